@@ -1,0 +1,232 @@
+#include "Runtime/Allocator/AllocationBitmap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+struct AllocationBitmap::Leaf
+{
+    uint32_t words[64];
+    uint32_t count;
+};
+
+struct AllocationBitmap::Level3
+{
+    Leaf* children[32];
+    uint32_t count;
+};
+
+struct AllocationBitmap::Level2
+{
+    Level3* children[128];
+    uint32_t count;
+};
+
+struct AllocationBitmap::Level1
+{
+    Level2* children[128];
+    uint32_t count;
+};
+
+namespace
+{
+struct Address
+{
+    uint32_t high, i1, i2, i3, word, bit;
+};
+
+Address Split(const void* ptr)
+{
+    const uint64_t a = reinterpret_cast<uintptr_t>(ptr);
+    const uint32_t low = static_cast<uint32_t>(a);
+    return {static_cast<uint32_t>(a >> 32), low >> 25, (low >> 18) & 127u, (low >> 13) & 31u,
+            (low >> 7) & 63u, (low >> 2) & 31u};
+}
+} // namespace
+
+AllocationBitmap::~AllocationBitmap()
+{
+    for (int d = 0; d < m_DirectoryCount; ++d)
+    {
+        Level1* l1 = m_Directory[d].node;
+        for (Level2* l2 : l1->children)
+        {
+            if (!l2)
+                continue;
+            for (Level3* l3 : l2->children)
+            {
+                if (!l3)
+                    continue;
+                for (Leaf* leaf : l3->children)
+                    free(leaf);
+                free(l3);
+            }
+            free(l2);
+        }
+        free(l1);
+    }
+    free(m_Directory);
+}
+
+void* AllocationBitmap::NewNode(size_t size)
+{
+    void* node = calloc(1, size);
+    if (node)
+        m_NodeBytes += size;
+    return node;
+}
+
+void AllocationBitmap::FreeNode(void* node, size_t size)
+{
+    free(node);
+    m_NodeBytes -= size;
+}
+
+AllocationBitmap::Level1* AllocationBitmap::FindLevel1(uint32_t high) const
+{
+    for (int d = 0; d < m_DirectoryCount; ++d)
+        if (m_Directory[d].high == high)
+            return m_Directory[d].node;
+    return nullptr;
+}
+
+AllocationBitmap::Level1* AllocationBitmap::FindOrCreateLevel1(uint32_t high)
+{
+    if (Level1* found = FindLevel1(high))
+        return found;
+    if (m_DirectoryCount == m_DirectoryCapacity)
+    {
+        const int capacity = m_DirectoryCapacity ? m_DirectoryCapacity * 2 : 4;
+        void* grown = realloc(m_Directory, sizeof(DirectoryEntry) * capacity);
+        if (!grown)
+            return nullptr;
+        m_NodeBytes += sizeof(DirectoryEntry) * (capacity - m_DirectoryCapacity);
+        m_Directory = static_cast<DirectoryEntry*>(grown);
+        m_DirectoryCapacity = capacity;
+    }
+    Level1* node = static_cast<Level1*>(NewNode(sizeof(Level1)));
+    if (!node)
+        return nullptr;
+    m_Directory[m_DirectoryCount++] = {high, node};
+    return node;
+}
+
+void AllocationBitmap::RemoveLevel1(uint32_t high)
+{
+    for (int d = 0; d < m_DirectoryCount; ++d)
+    {
+        if (m_Directory[d].high != high)
+            continue;
+        FreeNode(m_Directory[d].node, sizeof(Level1));
+        m_Directory[d] = m_Directory[--m_DirectoryCount];
+        return;
+    }
+}
+
+bool AllocationBitmap::Register(const void* ptr)
+{
+    const Address a = Split(ptr);
+    Level1* l1 = FindOrCreateLevel1(a.high);
+    if (!l1)
+        return false;
+    Level2*& l2 = l1->children[a.i1];
+    if (!l2 && !(l2 = static_cast<Level2*>(NewNode(sizeof(Level2)))))
+    {
+        if (l1->count == 0)
+            RemoveLevel1(a.high);
+        return false;
+    }
+    Level3*& l3 = l2->children[a.i2];
+    if (!l3 && !(l3 = static_cast<Level3*>(NewNode(sizeof(Level3)))))
+    {
+        if (l2->count == 0)
+        {
+            FreeNode(l2, sizeof(Level2));
+            l2 = nullptr;
+            if (l1->count == 0)
+                RemoveLevel1(a.high);
+        }
+        return false;
+    }
+    Leaf*& leaf = l3->children[a.i3];
+    if (!leaf && !(leaf = static_cast<Leaf*>(NewNode(sizeof(Leaf)))))
+    {
+        if (l3->count == 0)
+        {
+            FreeNode(l3, sizeof(Level3));
+            l3 = nullptr;
+            if (l2->count == 0)
+            {
+                FreeNode(l2, sizeof(Level2));
+                l2 = nullptr;
+                if (l1->count == 0)
+                    RemoveLevel1(a.high);
+            }
+        }
+        return false;
+    }
+    const uint32_t mask = 1u << a.bit;
+    if (leaf->words[a.word] & mask)
+        return true;
+    leaf->words[a.word] |= mask;
+    ++leaf->count;
+    ++l3->count;
+    ++l2->count;
+    ++l1->count;
+    return true;
+}
+
+void AllocationBitmap::Unregister(const void* ptr)
+{
+    const Address a = Split(ptr);
+    Level1* l1 = FindLevel1(a.high);
+    if (!l1)
+        return;
+    Level2*& l2 = l1->children[a.i1];
+    if (!l2)
+        return;
+    Level3*& l3 = l2->children[a.i2];
+    if (!l3)
+        return;
+    Leaf*& leaf = l3->children[a.i3];
+    if (!leaf)
+        return;
+    const uint32_t mask = 1u << a.bit;
+    if (!(leaf->words[a.word] & mask))
+        return;
+    leaf->words[a.word] &= ~mask;
+    if (--leaf->count == 0)
+    {
+        FreeNode(leaf, sizeof(Leaf));
+        leaf = nullptr;
+    }
+    if (--l3->count == 0)
+    {
+        FreeNode(l3, sizeof(Level3));
+        l3 = nullptr;
+    }
+    if (--l2->count == 0)
+    {
+        FreeNode(l2, sizeof(Level2));
+        l2 = nullptr;
+    }
+    if (--l1->count == 0)
+        RemoveLevel1(a.high);
+}
+
+bool AllocationBitmap::Contains(const void* ptr) const
+{
+    const Address a = Split(ptr);
+    const Level1* l1 = FindLevel1(a.high);
+    if (!l1)
+        return false;
+    const Level2* l2 = l1->children[a.i1];
+    if (!l2)
+        return false;
+    const Level3* l3 = l2->children[a.i2];
+    if (!l3)
+        return false;
+    const Leaf* leaf = l3->children[a.i3];
+    if (!leaf)
+        return false;
+    return (leaf->words[a.word] >> a.bit) & 1u;
+}

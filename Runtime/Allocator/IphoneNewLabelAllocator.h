@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Runtime/Allocator/AllocationBitmap.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Threads/Mutex.h"
+
+// Serves operator new and delete straight from the C library. It registers the blocks it hands
+// out, so asking it about a pointer it never made reads nothing but its own bitmap.
+class IphoneNewLabelAllocator : public BaseAllocator
+{
+public:
+    IphoneNewLabelAllocator();
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* ptr, size_t size, int alignment) override;
+    void Deallocate(void* ptr) override;
+    bool OwnsPointer(const void* ptr) override;
+    size_t GetBlockSize(const void* ptr) const override;
+
+private:
+    Mutex m_Mutex;
+    AllocationBitmap m_Bitmap;
+};

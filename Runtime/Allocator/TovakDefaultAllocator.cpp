@@ -1,0 +1,194 @@
+#include "Runtime/Allocator/TovakDefaultAllocator.h"
+
+#include "Runtime/Allocator/LowLevelAllocator.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace
+{
+bool ValidRequest(size_t size, int alignment, size_t maxSize, int maxAlignment)
+{
+    return size <= maxSize && alignment > 0 && alignment <= maxAlignment &&
+           std::has_single_bit(static_cast<unsigned>(alignment));
+}
+} // namespace
+
+template <class LL>
+TovakDefaultAllocator<LL>::TovakDefaultAllocator(const char* name) : BaseAllocator(name)
+{
+}
+
+template <class LL>
+uint32_t TovakDefaultAllocator<LL>::PaddingFor(const void* raw, int alignment)
+{
+    const uintptr_t r = reinterpret_cast<uintptr_t>(raw);
+    return static_cast<uint32_t>((alignment - 1) - ((r + 7) % alignment));
+}
+
+template <class LL>
+void* TovakDefaultAllocator<LL>::WriteHeader(void* raw, uint32_t size, int alignment, uint32_t padding, int index)
+{
+    // The raw layer hands out 16-byte aligned blocks, so a non-zero padding is never below 8
+    // and always has room for its 16-bit length.
+    char* header = static_cast<char*>(raw) + padding;
+    const uint16_t words[4] = {
+        static_cast<uint16_t>(((size & 0x7FFF) << 1) | (padding ? 1 : 0)),
+        static_cast<uint16_t>((size >> 15) & 0xFFFF),
+        static_cast<uint16_t>(index),
+        static_cast<uint16_t>((kMarker << 4) | std::countr_zero(static_cast<unsigned>(alignment))),
+    };
+    memcpy(header, words, sizeof(words));
+    if (padding)
+    {
+        const uint16_t length = static_cast<uint16_t>(padding);
+        memcpy(header - sizeof(length), &length, sizeof(length));
+    }
+    return header + kHeaderSize;
+}
+
+template <class LL>
+typename TovakDefaultAllocator<LL>::BlockInfo TovakDefaultAllocator<LL>::ReadHeader(const void* ptr)
+{
+    const char* header = static_cast<const char*>(ptr) - kHeaderSize;
+    uint16_t words[4];
+    memcpy(words, header, sizeof(words));
+    BlockInfo info;
+    info.size = (static_cast<uint32_t>(words[0]) >> 1) | (static_cast<uint32_t>(words[1]) << 15);
+    info.alignment = 1 << (words[3] & 0xF);
+    info.padding = 0;
+    if (words[0] & 1)
+    {
+        uint16_t length;
+        memcpy(&length, header - sizeof(length), sizeof(length));
+        info.padding = length;
+    }
+    return info;
+}
+
+template <class LL>
+bool TovakDefaultAllocator<LL>::RegisterAllocation(const void* ptr, uint32_t size, int alignment)
+{
+    const size_t nodesBefore = m_Bitmap.GetNodeBytes();
+    if (!m_Bitmap.Register(ptr))
+    {
+        m_OverheadBytes += static_cast<uint32_t>(m_Bitmap.GetNodeBytes() - nodesBefore);
+        return false;
+    }
+    m_OverheadBytes += static_cast<uint32_t>(m_Bitmap.GetNodeBytes() - nodesBefore);
+    m_UsedBytes += size;
+    m_OverheadBytes += alignment + 7;
+    m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+    ++m_NumAllocations;
+    return true;
+}
+
+template <class LL>
+void TovakDefaultAllocator<LL>::UnregisterAllocation(const void* ptr, uint32_t size, int alignment)
+{
+    const size_t nodesBefore = m_Bitmap.GetNodeBytes();
+    m_Bitmap.Unregister(ptr);
+    m_OverheadBytes -= static_cast<uint32_t>(nodesBefore - m_Bitmap.GetNodeBytes());
+    m_UsedBytes -= size;
+    m_OverheadBytes -= alignment + 7;
+    --m_NumAllocations;
+}
+
+template <class LL>
+void* TovakDefaultAllocator<LL>::Allocate(size_t size, int alignment)
+{
+    if (size == 0 || !ValidRequest(size, alignment, kMaxSize, kMaxAlignment))
+        return nullptr;
+    void* raw = LL::Malloc(size + kHeaderSize + (alignment - 1));
+    if (!raw)
+        return nullptr;
+    const uint32_t size32 = static_cast<uint32_t>(size);
+    void* ptr = WriteHeader(raw, size32, alignment, PaddingFor(raw, alignment), m_AllocatorIndex);
+    bool registered;
+    {
+        MutexLock lock(m_Mutex);
+        registered = RegisterAllocation(ptr, size32, alignment);
+    }
+    if (!registered)
+    {
+        LL::Free(raw);
+        return nullptr;
+    }
+    return ptr;
+}
+
+template <class LL>
+void TovakDefaultAllocator<LL>::Deallocate(void* ptr)
+{
+    if (!ptr)
+        return;
+    const BlockInfo info = ReadHeader(ptr);
+    {
+        MutexLock lock(m_Mutex);
+        UnregisterAllocation(ptr, info.size, info.alignment);
+    }
+    LL::Free(static_cast<char*>(ptr) - kHeaderSize - info.padding);
+}
+
+template <class LL>
+void* TovakDefaultAllocator<LL>::Reallocate(void* ptr, size_t size, int alignment)
+{
+    if (!ptr)
+        return Allocate(size, alignment);
+    if (size == 0 || !ValidRequest(size, alignment, kMaxSize, kMaxAlignment))
+        return nullptr;
+
+    const BlockInfo old = ReadHeader(ptr);
+    const uint32_t size32 = static_cast<uint32_t>(size);
+    const uint32_t keep = std::min(old.size, size32);
+    {
+        MutexLock lock(m_Mutex);
+        UnregisterAllocation(ptr, old.size, old.alignment);
+    }
+
+    // The payload may still sit at the old padding after the resize; the block must reach past
+    // it, or shrinking to a smaller alignment would cut off the bytes being kept.
+    const size_t rawSize = std::max<size_t>(size + kHeaderSize + (alignment - 1),
+                                            old.padding + kHeaderSize + keep);
+    char* oldRaw = static_cast<char*>(ptr) - kHeaderSize - old.padding;
+    char* raw = static_cast<char*>(LL::Realloc(oldRaw, rawSize));
+    if (!raw)
+    {
+        // The old block is untouched: keep it owned and counted.
+        MutexLock lock(m_Mutex);
+        RegisterAllocation(ptr, old.size, old.alignment);
+        return nullptr;
+    }
+
+    const uint32_t padding = PaddingFor(raw, alignment);
+    if (padding != old.padding)
+        memmove(raw + padding + kHeaderSize, raw + old.padding + kHeaderSize, keep);
+    void* result = WriteHeader(raw, size32, alignment, padding, m_AllocatorIndex);
+    bool registered;
+    {
+        MutexLock lock(m_Mutex);
+        registered = RegisterAllocation(result, size32, alignment);
+    }
+    if (!registered)
+    {
+        LL::Free(raw);
+        return nullptr;
+    }
+    return result;
+}
+
+template <class LL>
+bool TovakDefaultAllocator<LL>::OwnsPointer(const void* ptr)
+{
+    MutexLock lock(m_Mutex);
+    return m_Bitmap.Contains(ptr);
+}
+
+template <class LL>
+size_t TovakDefaultAllocator<LL>::GetBlockSize(const void* ptr) const
+{
+    return ReadHeader(ptr).size;
+}
+
+template class TovakDefaultAllocator<LowLevelAllocator>;

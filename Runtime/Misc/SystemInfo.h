@@ -1,0 +1,4 @@
+#pragma once
+
+// Number of processors of the device.
+int GetProcessorCount();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <pthread.h>
+
+// Recursive mutex: the owning thread may lock it again; each Lock needs its Unlock.
+class Mutex
+{
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void Lock();
+    void Unlock();
+    bool TryLock();
+    // True when another thread holds the mutex (the holder itself gets false).
+    bool IsLocked();
+
+private:
+    pthread_mutex_t m_Mutex;
+};
+
+class MutexLock
+{
+public:
+    explicit MutexLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+    ~MutexLock() { m_Mutex.Unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& m_Mutex;
+};

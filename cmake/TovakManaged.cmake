@@ -1,0 +1,53 @@
+# Managed assemblies: every .cs under api/ becomes TovakEngine.dll, every .cs under game/
+# becomes Assembly-CSharp.dll (referencing TovakEngine.dll). Both land in Data/Managed beside
+# the class-library assemblies the host loads. A generated assembly-info file is always compiled
+# in, so the rules also hold while a folder has no sources yet.
+find_program(TOVAK_MCS mcs REQUIRED)
+set(TOVAK_CLASS_LIBRARY_DIR "/usr/lib/mono/4.5" CACHE PATH "Folder of the host's class library")
+set(TOVAK_CLASS_LIBRARY mscorlib.dll System.dll System.Core.dll Mono.Security.dll)
+
+file(MAKE_DIRECTORY "${TOVAK_MANAGED_DIR}")
+set(TOVAK_MANAGED_GEN "${CMAKE_BINARY_DIR}/managed")
+file(MAKE_DIRECTORY "${TOVAK_MANAGED_GEN}")
+
+function(tovak_managed_assembly name folder)
+  cmake_parse_arguments(ARG "" "" "REFERENCES;DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cs")
+  list(SORT sources)
+  set(info "${TOVAK_MANAGED_GEN}/${name}.AssemblyInfo.cs")
+  file(CONFIGURE OUTPUT "${info}" CONTENT
+       "[assembly: System.Reflection.AssemblyTitle(\"${name}\")]\n")
+  set(out "${TOVAK_MANAGED_DIR}/${name}.dll")
+  set(refs)
+  set(ref_files)
+  foreach(ref IN LISTS ARG_REFERENCES)
+    list(APPEND refs "-r:${TOVAK_MANAGED_DIR}/${ref}.dll")
+    list(APPEND ref_files "${TOVAK_MANAGED_DIR}/${ref}.dll")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND "${TOVAK_MCS}" -nologo -target:library -unsafe -optimize+ -debug-
+            "-out:${out}" ${refs} "${info}" ${sources}
+    DEPENDS ${sources} "${info}" ${ref_files} ${ARG_DEPENDS}
+    COMMENT "Compiling managed assembly ${name}.dll"
+    VERBATIM)
+  set(TOVAK_MANAGED_OUTPUTS ${TOVAK_MANAGED_OUTPUTS} "${out}" PARENT_SCOPE)
+endfunction()
+
+set(TOVAK_MANAGED_OUTPUTS)
+tovak_managed_assembly(TovakEngine api)
+tovak_managed_assembly(Assembly-CSharp game REFERENCES TovakEngine)
+
+set(class_library_copies)
+foreach(lib IN LISTS TOVAK_CLASS_LIBRARY)
+  set(dst "${TOVAK_MANAGED_DIR}/${lib}")
+  add_custom_command(
+    OUTPUT "${dst}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${TOVAK_CLASS_LIBRARY_DIR}/${lib}" "${dst}"
+    DEPENDS "${TOVAK_CLASS_LIBRARY_DIR}/${lib}"
+    COMMENT "Copying class library ${lib}"
+    VERBATIM)
+  list(APPEND class_library_copies "${dst}")
+endforeach()
+
+add_custom_target(TovakManagedAssemblies ALL DEPENDS ${TOVAK_MANAGED_OUTPUTS} ${class_library_copies})
