@@ -17,13 +17,7 @@ void ReportSemaphoreFailure(const char* action, int error)
 
 Semaphore::Semaphore()
 {
-    int error = pthread_mutex_init(&m_Mutex, nullptr);
-    if (error == 0)
-    {
-        error = pthread_cond_init(&m_Condition, nullptr);
-        if (error != 0)
-            pthread_mutex_destroy(&m_Mutex);
-    }
+    const int error = pthread_mutex_init(&m_Mutex, nullptr);
     if (error != 0)
     {
         ReportSemaphoreFailure("open", error);
@@ -36,10 +30,7 @@ Semaphore::~Semaphore()
 {
     if (!m_Valid)
         return;
-    int error = pthread_cond_destroy(&m_Condition);
-    int mutexError = pthread_mutex_destroy(&m_Mutex);
-    if (error == 0)
-        error = mutexError;
+    const int error = pthread_mutex_destroy(&m_Mutex);
     if (error != 0)
         ReportSemaphoreFailure("close", error);
 }
@@ -52,25 +43,38 @@ void Semaphore::WaitForSignal()
         return;
     }
     pthread_mutex_lock(&m_Mutex);
-    const uint64_t ticket = m_NextTicket++;
-    while (m_Count == 0 || ticket != m_ServedTicket)
+    if (m_Count > 0)
     {
-        int error = pthread_cond_wait(&m_Condition, &m_Mutex);
-        if (error != 0)
-        {
-            // Give up the place in line so later waiters are not stuck behind us.
-            if (ticket == m_ServedTicket)
-                ++m_ServedTicket;
-            pthread_mutex_unlock(&m_Mutex);
-            ReportSemaphoreFailure("wait on", error);
-            return;
-        }
+        --m_Count;
+        pthread_mutex_unlock(&m_Mutex);
+        return;
     }
-    --m_Count;
-    ++m_ServedTicket;
+    Waiter self{PTHREAD_COND_INITIALIZER, false, nullptr};
+    (m_Tail ? m_Tail->next : m_Head) = &self;
+    m_Tail = &self;
+    ++m_WaitingCount;
+    int error = 0;
+    while (!self.signaled && error == 0)
+        error = pthread_cond_wait(&self.wake, &m_Mutex);
+    if (!self.signaled)
+    {
+        // Leave the queue so that no signal is handed to a waiter that is gone.
+        Waiter** link = &m_Head;
+        Waiter* previous = nullptr;
+        while (*link != &self)
+        {
+            previous = *link;
+            link = &(*link)->next;
+        }
+        *link = self.next;
+        if (m_Tail == &self)
+            m_Tail = previous;
+        --m_WaitingCount;
+    }
     pthread_mutex_unlock(&m_Mutex);
-    // The next waiter in line may already have a signal waiting for it.
-    pthread_cond_broadcast(&m_Condition);
+    pthread_cond_destroy(&self.wake);
+    if (error != 0)
+        ReportSemaphoreFailure("wait on", error);
 }
 
 void Semaphore::Signal()
@@ -80,10 +84,22 @@ void Semaphore::Signal()
         ReportSemaphoreFailure("post to", EINVAL);
         return;
     }
+    int error = 0;
     pthread_mutex_lock(&m_Mutex);
-    ++m_Count;
+    if (Waiter* oldest = m_Head)
+    {
+        m_Head = oldest->next;
+        if (!m_Head)
+            m_Tail = nullptr;
+        --m_WaitingCount;
+        oldest->signaled = true;
+        error = pthread_cond_signal(&oldest->wake);
+    }
+    else
+    {
+        ++m_Count;
+    }
     pthread_mutex_unlock(&m_Mutex);
-    int error = pthread_cond_broadcast(&m_Condition);
     if (error != 0)
         ReportSemaphoreFailure("post to", error);
 }
@@ -93,7 +109,7 @@ int Semaphore::GetAvailableCount()
     if (!m_Valid)
         return 0;
     pthread_mutex_lock(&m_Mutex);
-    int count = static_cast<int>(m_Count);
+    const int count = static_cast<int>(m_Count);
     pthread_mutex_unlock(&m_Mutex);
     return count;
 }
@@ -103,7 +119,7 @@ int Semaphore::GetWaitingCount()
     if (!m_Valid)
         return 0;
     pthread_mutex_lock(&m_Mutex);
-    int count = static_cast<int>(m_NextTicket - m_ServedTicket);
+    const int count = m_WaitingCount;
     pthread_mutex_unlock(&m_Mutex);
     return count;
 }

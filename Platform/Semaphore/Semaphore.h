@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// Counting semaphore created with count 0 that wakes its waiters first in, first out.
-// Built on a mutex and a condition variable with tickets, since POSIX unnamed semaphores make no
-// promise about the order in which waiters wake.
+// Counting semaphore created with count 0 that wakes its waiters first in, first out. POSIX
+// unnamed semaphores make no promise about the order in which waiters wake, so each waiter
+// queues a node of its own and a signal wakes exactly the oldest one.
 class Semaphore
 {
 public:
@@ -23,10 +23,17 @@ public:
     int GetWaitingCount();
 
 private:
+    struct Waiter
+    {
+        pthread_cond_t wake;
+        bool signaled;
+        Waiter* next;
+    };
+
     pthread_mutex_t m_Mutex;
-    pthread_cond_t m_Condition;
     bool m_Valid = false;
-    uint64_t m_NextTicket = 0;   // handed to the next waiter
-    uint64_t m_ServedTicket = 0; // the waiter holding this ticket is first in line
-    int64_t m_Count = 0;         // signals not yet consumed
+    int64_t m_Count = 0; // signals nobody has consumed yet
+    int m_WaitingCount = 0;
+    Waiter* m_Head = nullptr;
+    Waiter* m_Tail = nullptr;
 };

@@ -65,10 +65,30 @@ AllocationBitmap::~AllocationBitmap()
         free(l1);
     }
     free(m_Directory);
+    for (void* spare : m_Spare)
+        free(spare);
+}
+
+void*& AllocationBitmap::SpareSlot(size_t size)
+{
+    if (size == sizeof(Leaf))
+        return m_Spare[0];
+    if (size == sizeof(Level3))
+        return m_Spare[1];
+    if (size == sizeof(Level2))
+        return m_Spare[2];
+    return m_Spare[3];
 }
 
 void* AllocationBitmap::NewNode(size_t size)
 {
+    void*& spare = SpareSlot(size);
+    if (void* node = spare)
+    {
+        spare = nullptr;
+        memset(node, 0, size);
+        return node;
+    }
     void* node = calloc(1, size);
     if (node)
         m_NodeBytes += size;
@@ -77,6 +97,12 @@ void* AllocationBitmap::NewNode(size_t size)
 
 void AllocationBitmap::FreeNode(void* node, size_t size)
 {
+    void*& spare = SpareSlot(size);
+    if (!spare)
+    {
+        spare = node;
+        return;
+    }
     free(node);
     m_NodeBytes -= size;
 }

@@ -39,9 +39,13 @@ private:
     void RemoveLevel1(uint32_t high);
     void* NewNode(size_t size);
     void FreeNode(void* node, size_t size);
+    void*& SpareSlot(size_t size);
 
     DirectoryEntry* m_Directory = nullptr;
     int m_DirectoryCount = 0;
     int m_DirectoryCapacity = 0;
     size_t m_NodeBytes = 0;
+    // One emptied node of each size is kept for reuse, so a block allocated and freed alone in
+    // its address range does not create and free four nodes every time.
+    void* m_Spare[4] = {};
 };

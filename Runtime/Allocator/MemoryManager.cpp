@@ -110,8 +110,18 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
 {
     if (size == 0)
         return nullptr;
-    BaseAllocator* allocator = GetAllocator(label);
-    void* ptr = allocator ? allocator->Allocate(size, alignment) : nullptr;
+    void* ptr;
+    // Temporary work memory is the hot path: straight to this thread's stack.
+    StackAllocator* stack = IsTempLabel(label) ? TempAllocator::Current() : nullptr;
+    if (stack && stack->GetReservedBytes() != 0)
+    {
+        ptr = stack->Allocate(size, alignment);
+    }
+    else
+    {
+        BaseAllocator* allocator = GetAllocator(label);
+        ptr = allocator ? allocator->Allocate(size, alignment) : nullptr;
+    }
     if (!ptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         ReportOutOfMemory(size, alignment, label, line, file);
     return ptr;
@@ -137,6 +147,12 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
+    StackAllocator* stack = IsTempLabel(label) ? TempAllocator::Current() : nullptr;
+    if (stack && stack->GetReservedBytes() != 0 && stack->OwnsPointer(ptr))
+    {
+        stack->Deallocate(ptr);
+        return;
+    }
     BaseAllocator* allocator = GetAllocator(label);
     if (!(allocator && allocator->OwnsPointer(ptr)))
         allocator = FindOwningAllocator(ptr);

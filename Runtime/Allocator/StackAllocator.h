@@ -9,7 +9,7 @@
 // size word (size << 1, bit 0 = freed mark), link to the previous allocation, start of the raw
 // region. Frees out of order only mark; a block is released when everything above it goes.
 // When the block is full, allocations fall back to the heap under TempOverflow.
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     static constexpr size_t kHeaderWords = 3;
