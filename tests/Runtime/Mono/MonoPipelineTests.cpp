@@ -1,0 +1,211 @@
+// Pipeline check: the build's TovakEngine.dll runs inside the embedded Boehm Mono and reaches
+// native code through a registered internal call. The real scripting host replaces this setup.
+#include <gtest/gtest.h>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kManagedDir = TOVAK_TEST_MANAGED_DIR;
+
+struct LoggedCall
+{
+    int level = -1;
+    std::string text;
+    bool textWasNull = false;
+    MonoObject* context = nullptr;
+};
+
+// What the native side of "TovakEngine.Debug::Internal_Log" saw. An internal call carries no user
+// data, so the record has to live at namespace scope.
+std::vector<LoggedCall> g_LoggedCalls;
+
+void Internal_Log(int level, MonoString* msg, MonoObject* obj)
+{
+    LoggedCall call;
+    call.level = level;
+    call.context = obj;
+    call.textWasNull = msg == nullptr;
+    if (msg)
+    {
+        char* utf8 = mono_string_to_utf8(msg);
+        call.text = utf8;
+        mono_free(utf8);
+    }
+    g_LoggedCalls.push_back(call);
+}
+
+// mono_jit_init may run once per process, so every test shares one runtime, started on first use
+// (never while gtest only lists the tests) and left to the process exit to tear down.
+class PipelineRuntime
+{
+public:
+    static PipelineRuntime& Get()
+    {
+        static PipelineRuntime runtime;
+        return runtime;
+    }
+
+    MonoDomain* domain = nullptr;
+    MonoImage* engineImage = nullptr;
+    std::string error;
+
+private:
+    PipelineRuntime()
+    {
+        // Corlib and every other class-library assembly come from Data/Managed, not the host.
+        mono_set_dirs(kManagedDir.c_str(), kManagedDir.c_str());
+        mono_set_assemblies_path(kManagedDir.c_str());
+
+        // Prints a warning and runs the 4.x profile; that is expected.
+        domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");
+        if (!domain)
+        {
+            error = "mono_jit_init_version returned null";
+            return;
+        }
+        mono_add_internal_call("TovakEngine.Debug::Internal_Log",
+                               reinterpret_cast<const void*>(&Internal_Log));
+        engineImage = LoadAssembly(kManagedDir + "/TovakEngine.dll");
+    }
+
+    MonoImage* LoadAssembly(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+        {
+            error = "cannot read " + path;
+            return nullptr;
+        }
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_with_name(
+            bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
+        if (!image || status != MONO_IMAGE_OK)
+        {
+            error = "mono_image_open_from_data_with_name failed for " + path + ": " +
+                    mono_image_strerror(status);
+            return nullptr;
+        }
+        MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, 0);
+        if (!assembly || status != MONO_IMAGE_OK)
+        {
+            error = "mono_assembly_load_from_full failed for " + path + ": " +
+                    mono_image_strerror(status);
+            return nullptr;
+        }
+        return mono_assembly_get_image(assembly);
+    }
+};
+
+class MonoPipeline : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PipelineRuntime& runtime = PipelineRuntime::Get();
+        ASSERT_TRUE(runtime.error.empty()) << runtime.error;
+        m_Domain = runtime.domain;
+        m_Engine = runtime.engineImage;
+        g_LoggedCalls.clear();
+    }
+
+    MonoMethod* FindMethod(const char* fullName)
+    {
+        MonoMethodDesc* desc = mono_method_desc_new(fullName, true);
+        MonoMethod* method = desc ? mono_method_desc_search_in_image(desc, m_Engine) : nullptr;
+        if (desc)
+            mono_method_desc_free(desc);
+        return method;
+    }
+
+    MonoDomain* m_Domain = nullptr;
+    MonoImage* m_Engine = nullptr;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST_F(MonoPipeline, HostsRootDomainWithClassLibraryFromDataManaged)
+{
+    EXPECT_STREQ(mono_domain_get_friendly_name(m_Domain), "Tovak Root Domain");
+    const std::string corlib = mono_image_get_filename(mono_get_corlib());
+    EXPECT_TRUE(StartsWith(corlib, kManagedDir + "/")) << corlib;
+    EXPECT_STREQ(mono_image_get_name(m_Engine), "TovakEngine");
+    EXPECT_EQ(std::string(mono_image_get_filename(m_Engine)), kManagedDir + "/TovakEngine.dll");
+}
+
+// Native code reads and writes these fields by offset, so their order and types are load-bearing.
+TEST_F(MonoPipeline, EngineObjectCarriesInstanceIdThenCachedPointer)
+{
+    MonoClass* klass = mono_class_from_name(m_Engine, "TovakEngine", "Object");
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(mono_class_get_parent(klass), mono_get_object_class());
+
+    std::vector<MonoClassField*> fields;
+    void* iter = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iter))
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_STREQ(mono_field_get_name(fields[0]), "m_InstanceID");
+    EXPECT_EQ(mono_type_get_type(mono_field_get_type(fields[0])), MONO_TYPE_I4);
+    EXPECT_STREQ(mono_field_get_name(fields[1]), "m_CachedPtr");
+    EXPECT_EQ(mono_type_get_type(mono_field_get_type(fields[1])), MONO_TYPE_I);
+    EXPECT_LT(mono_field_get_offset(fields[0]), mono_field_get_offset(fields[1]));
+}
+
+TEST_F(MonoPipeline, LogObjectToStringReachesInternalLogAsPlainLine)
+{
+    MonoMethod* log = FindMethod("TovakEngine.Debug:LogObjectToString(object)");
+    ASSERT_NE(log, nullptr);
+
+    int boxedValue = -42;
+    const char* nonAscii = "gr\xC3\xBC\xC3\x9F \xE2\x9C\x93";
+    auto managedString = [this](const char* text) {
+        return reinterpret_cast<MonoObject*>(mono_string_new(m_Domain, text));
+    };
+    struct Case
+    {
+        const char* name;
+        MonoObject* message;
+        const char* expected;
+    } cases[] = {
+        {"ascii string", managedString("hello from native"), "hello from native"},
+        {"non-ascii string", managedString(nonAscii), nonAscii},
+        {"boxed int uses its own ToString",
+         mono_value_box(m_Domain, mono_get_int32_class(), &boxedValue), "-42"},
+        {"null message logs the placeholder", nullptr, "Null"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_LoggedCalls.clear();
+        void* args[] = {c.message};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(log, nullptr, args, &exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_EQ(g_LoggedCalls.size(), 1u);
+        EXPECT_EQ(g_LoggedCalls[0].level, 0);
+        EXPECT_FALSE(g_LoggedCalls[0].textWasNull);
+        EXPECT_EQ(g_LoggedCalls[0].text, c.expected);
+        EXPECT_EQ(g_LoggedCalls[0].context, nullptr);
+    }
+}
+} // namespace
