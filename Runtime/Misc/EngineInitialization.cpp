@@ -36,4 +36,5 @@ void CleanupEngine()
         DestroyJobScheduler();
         s_GraphicsInitialized = false;
     }
+    GetMemoryManager().ReleaseThreadStackAllocator();
 }
