@@ -34,17 +34,23 @@ struct ThreadStack
     ~ThreadStack() { GetMemoryManager().ReleaseThreadStackAllocator(); }
 };
 
+// Allocate-free pairs of the sizes above, allocated under one label and freed under another.
+void AllocateFreePairs(benchmark::State& state, MemoryLabel allocateLabel, MemoryLabel freeLabel)
+{
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        void* p = AllocateWithLabel(kSizes[i++ & 7], 16, allocateLabel);
+        benchmark::DoNotOptimize(p);
+        FreeWithLabel(p, freeLabel);
+    }
+}
+
 // LIFO pairs on the temporary label: the stack allocator's bump and pop.
 void BM_TempLabelLifo(benchmark::State& state)
 {
     ThreadStack stack;
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        void* p = AllocateWithLabel(kSizes[i++ & 7], 16, kMemDefaultTemp);
-        benchmark::DoNotOptimize(p);
-        FreeWithLabel(p, kMemDefaultTemp);
-    }
+    AllocateFreePairs(state, kMemDefaultTemp, kMemDefaultTemp);
 }
 BENCHMARK(BM_TempLabelLifo);
 
@@ -63,13 +69,7 @@ BENCHMARK(BM_MallocFree);
 void BM_DefaultLabel(benchmark::State& state)
 {
     WarmHeap warm(kMemDefault);
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        void* p = AllocateWithLabel(kSizes[i++ & 7], 16, kMemDefault);
-        benchmark::DoNotOptimize(p);
-        FreeWithLabel(p, kMemDefault);
-    }
+    AllocateFreePairs(state, kMemDefault, kMemDefault);
 }
 BENCHMARK(BM_DefaultLabel);
 
@@ -77,26 +77,14 @@ BENCHMARK(BM_DefaultLabel);
 void BM_FreeUnderWrongLabel(benchmark::State& state)
 {
     WarmHeap warm(kMemTexture);
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        void* p = AllocateWithLabel(kSizes[i++ & 7], 16, kMemTexture);
-        benchmark::DoNotOptimize(p);
-        FreeWithLabel(p, kMemDefault);
-    }
+    AllocateFreePairs(state, kMemTexture, kMemDefault);
 }
 BENCHMARK(BM_FreeUnderWrongLabel);
 
 void BM_FreeUnderRightLabel(benchmark::State& state)
 {
     WarmHeap warm(kMemTexture);
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        void* p = AllocateWithLabel(kSizes[i++ & 7], 16, kMemTexture);
-        benchmark::DoNotOptimize(p);
-        FreeWithLabel(p, kMemTexture);
-    }
+    AllocateFreePairs(state, kMemTexture, kMemTexture);
 }
 BENCHMARK(BM_FreeUnderRightLabel);
 } // namespace
