@@ -3,13 +3,14 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// Captures console output and log-callback reports for the lifetime of the object. The callback
-// only sees reports from the thread recorded as the main thread, so construct it on the test's
-// own thread (it records that thread as the main one).
+// Captures console output, log-callback reports and every LogMessage with its mode for the
+// lifetime of the object. The callback only sees reports from the thread recorded as the main
+// thread, so construct it on the test's own thread (it records that thread as the main one).
 class LogCapture
 {
 public:
@@ -19,6 +20,12 @@ public:
         std::string stackTrace;
         LogType type;
     };
+    // One LogMessage call as made: its text and mode word.
+    struct Entry
+    {
+        std::string message;
+        int mode;
+    };
 
     explicit LogCapture(bool callbackOnAnyThread = false)
     {
@@ -26,9 +33,11 @@ public:
         Current() = this;
         SetConsoleWriter(&LogCapture::OnConsole);
         SetLogCallback(&LogCapture::OnReport, callbackOnAnyThread);
+        SetLogPreprocessCallback(&LogCapture::OnLogMessage);
     }
     ~LogCapture()
     {
+        SetLogPreprocessCallback(nullptr);
         SetLogCallback(nullptr, false);
         SetConsoleWriter(nullptr);
         Current() = nullptr;
@@ -46,6 +55,23 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Reports;
     }
+    std::vector<Entry> Entries()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Entries;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Entries.size();
+    }
+    // LogMessage calls whose text is exactly the message.
+    size_t Count(const std::string& message)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return static_cast<size_t>(std::count_if(m_Entries.begin(), m_Entries.end(),
+                                                 [&](const Entry& e) { return e.message == message; }));
+    }
     // How many times the console output contains the text.
     int CountInConsole(const std::string& text)
     {
@@ -60,6 +86,7 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Console.clear();
         m_Reports.clear();
+        m_Entries.clear();
     }
 
     // Extra behaviour run inside the callback (e.g. logging again).
@@ -92,7 +119,18 @@ private:
             self->onReport(message);
     }
 
+    static void OnLogMessage(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode,
+                             int)
+    {
+        if (LogCapture* self = Current())
+        {
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            self->m_Entries.push_back({message, mode});
+        }
+    }
+
     std::mutex m_Mutex;
     std::string m_Console;
     std::vector<Report> m_Reports;
+    std::vector<Entry> m_Entries;
 };

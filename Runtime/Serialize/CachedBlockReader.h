@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Read cursor over the blocks of a CacheReaderBase, limited to a byte range. It keeps exactly one
+// block locked. A read that leaves the range (or the source) logs the corruption message once
+// and yields zeros from then on; reads that stay inside the locked block still copy.
+class CachedBlockReader
+{
+public:
+    CachedBlockReader();
+    ~CachedBlockReader();
+    CachedBlockReader(const CachedBlockReader&) = delete;
+    CachedBlockReader& operator=(const CachedBlockReader&) = delete;
+
+    // Only the first block's end is clamped to the range.
+    void Init(CacheReaderBase* reader, size_t start, size_t size);
+    void Seek(size_t position);
+    void Skip(ptrdiff_t bytes);
+    // Rounds the cursor up to a multiple of 4 from the locked block's begin.
+    void Align();
+
+    // Reads that may pass the locked block's end.
+    void ReadSpanningBlocks(void* destination, size_t size);
+    void ReadBytes(void* destination, size_t size)
+    {
+        if (static_cast<ptrdiff_t>(size) <= m_End - m_Cursor)
+        {
+            std::memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadBytesOutsideBlock(static_cast<uint8_t*>(destination), size);
+    }
+    template <class T>
+    void Read(T& value)
+    {
+        ReadBytes(&value, sizeof(T));
+    }
+
+    // Checks the position, releases the block and returns the absolute position.
+    size_t End();
+    void CheckRange(size_t position, size_t size);
+
+    size_t GetPosition() const
+    {
+        return static_cast<size_t>(m_Cursor - m_Begin) + m_Block * m_BlockSize;
+    }
+    bool IsOutOfRange() const { return m_OutOfRange; }
+
+private:
+    static constexpr size_t kNoBlock = static_cast<size_t>(-1);
+
+    void ReadBytesOutsideBlock(uint8_t* destination, size_t size);
+    void LockBlockOf(size_t block);
+
+    uint8_t* m_Cursor;
+    uint8_t* m_Begin;
+    uint8_t* m_End;
+    CacheReaderBase* m_Reader;
+    size_t m_Block;
+    size_t m_BlockSize;
+    size_t m_RangeStart;
+    size_t m_RangeEnd;
+    bool m_OutOfRange;
+};

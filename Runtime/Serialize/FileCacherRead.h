@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Utilities/File.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a file on demand in blocks and keeps at most maximumCachedBlocks of them, evicting the
+// least recently used unlocked block. Locked blocks are never evicted, so the cache may hold
+// more than its maximum while they stay locked.
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    FileCacherRead(const std::string& path, size_t blockSize, size_t maximumCachedBlocks);
+    ~FileCacherRead() override;
+    FileCacherRead(const FileCacherRead&) = delete;
+    FileCacherRead& operator=(const FileCacherRead&) = delete;
+
+    void DirectRead(void* destination, size_t position, size_t size) override;
+    void LockBlock(size_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockBlock(size_t block) override;
+    size_t GetBlockSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return m_Path; }
+    size_t GetFileLength() const override { return m_FileSize; }
+
+    size_t GetCachedBlockCount() const { return m_Blocks.size(); }
+    bool IsBlockCached(size_t block) const;
+
+private:
+    struct CachedBlock
+    {
+        uint8_t* data;
+        size_t block;
+        int lockCount;
+        uint64_t lastUse;
+    };
+
+    size_t BlockLength(size_t block) const;
+    CachedBlock* FindBlock(size_t block);
+    void EvictOneBlock();
+
+    File m_File;
+    std::string m_Path;
+    size_t m_FileSize;
+    size_t m_BlockSize;
+    size_t m_MaximumCachedBlocks;
+    uint64_t m_UseCounter;
+    // A handful of blocks per file: a flat list searched in order beats a tree here.
+    std::vector<CachedBlock> m_Blocks;
+};
