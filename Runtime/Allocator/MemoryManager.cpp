@@ -229,11 +229,6 @@ void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, 
     LogMessage(text.c_str(), 0, TOVAK_FILE, __LINE__, kLogModeFatal);
 }
 
-void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
 void* MallocWithLabel(size_t size, MemoryLabel label, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, 16, label, 0, file, line);
@@ -243,16 +238,6 @@ void* ReallocateWithLabel(void* ptr, size_t size, int alignment, MemoryLabel lab
                           int line)
 {
     return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(ptr, label);
-}
-
-void FreeWithLabel(void* ptr, MemoryLabel label, const char*, int)
-{
-    GetMemoryManager().Deallocate(ptr, label);
 }
 
 // The engine's global operator new and delete: every plain C++ allocation is labelled NewDelete.

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Runtime/Allocator/MemoryLabel.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 class BaseAllocator;
-class StackAllocator;
-template <class T> class TLSAllocator;
 
 // Options bit 0: the call may return null without an out-of-memory report.
 enum AllocateOptions
@@ -61,13 +61,43 @@ private:
 
 MemoryManager& GetMemoryManager();
 
-void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options = 0,
-                        const char* file = nullptr, int line = 0);
+// Temporary labels on a thread with a stack allocator are served inline: a bump and a pop in the
+// thread's own block. Everything else goes through the memory manager.
+inline void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options = 0,
+                               const char* file = nullptr, int line = 0)
+{
+    if (IsTempLabel(label) && size != 0)
+    {
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::Current())
+        {
+            if (void* ptr = stack->TryAllocate(size, alignment))
+                return ptr;
+        }
+    }
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemoryLabel label)
+{
+    if (IsTempLabel(label))
+    {
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::Current())
+        {
+            if (stack->TryDeallocateTop(ptr))
+                return;
+        }
+    }
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+inline void FreeWithLabel(void* ptr, MemoryLabel label, const char*, int)
+{
+    FreeWithLabel(ptr, label);
+}
+
 void* MallocWithLabel(size_t size, MemoryLabel label, const char* file = nullptr, int line = 0);
 void* ReallocateWithLabel(void* ptr, size_t size, int alignment, MemoryLabel label, int options = 0,
                           const char* file = nullptr, int line = 0);
-void FreeWithLabel(void* ptr, MemoryLabel label);
-void FreeWithLabel(void* ptr, MemoryLabel label, const char* file, int line);
 
 void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file);
 

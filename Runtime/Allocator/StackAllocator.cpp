@@ -7,20 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-// Headers are pointer-wide words, so blocks are at least pointer aligned.
-size_t EffectiveAlignment(int alignment)
-{
-    return std::max<size_t>(alignment > 0 ? alignment : 1, sizeof(uintptr_t));
-}
-
-uintptr_t RoundUp(uintptr_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
-}
-} // namespace
-
 StackAllocator::StackAllocator(uint32_t blockSize, const char* name) : BaseAllocator(name)
 {
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
@@ -32,43 +18,19 @@ StackAllocator::~StackAllocator()
     LowLevelAllocator::Free(m_Block);
 }
 
-bool StackAllocator::InBlock(const void* ptr) const
-{
-    const char* p = static_cast<const char*>(ptr);
-    return m_Block && p >= m_Block && p < m_Block + m_ReservedBytes;
-}
-
-char* StackAllocator::Top() const
-{
-    if (!m_Last)
-        return m_Block;
-    return static_cast<char*>(m_Last) + SizeOf(m_Last);
-}
-
 void* StackAllocator::Allocate(size_t size, int alignment)
 {
+    if (void* ptr = TryAllocate(size, alignment))
+        return ptr;
+    // The block is full (or a heap block is on top): fall back to the heap.
     const size_t align = EffectiveAlignment(alignment);
     const size_t header = RoundUp(kHeaderBytes, align);
     const size_t total = RoundUp(size + header, align);
-    char* start = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(Top()), align));
-    void* raw = start;
-    if (!(InBlock(start) && total < static_cast<size_t>(m_Block + m_ReservedBytes - start)))
-    {
-        raw = AllocateWithLabel(total, static_cast<int>(align), kMemTempOverflow, 0, __FILE__, __LINE__);
-        if (!raw)
-            return nullptr;
-        start = static_cast<char*>(raw);
-    }
-    void* ptr = start + header;
-    SizeWord(ptr) = static_cast<uintptr_t>(size) << 1;
-    Link(ptr) = m_Last;
-    RawStart(ptr) = raw;
-    m_Last = ptr;
-    m_UsedBytes += static_cast<uint32_t>(size);
-    m_OverheadBytes += kHeaderBytes;
-    m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
-    ++m_NumAllocations;
-    return ptr;
+    char* raw = static_cast<char*>(
+        AllocateWithLabel(total, static_cast<int>(align), kMemTempOverflow, 0, __FILE__, __LINE__));
+    if (!raw)
+        return nullptr;
+    return Push(raw + header, raw, size);
 }
 
 void StackAllocator::Deallocate(void* ptr)
