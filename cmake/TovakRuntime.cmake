@@ -18,6 +18,7 @@ target_link_libraries(TovakRuntime PUBLIC
   Threads::Threads
   ${TOVAK_MONO_BOEHM}
   PkgConfig::EGL PkgConfig::GLESV2 ${TOVAK_GLESV1}
+  PNG::PNG
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
 target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS})

@@ -1,0 +1,109 @@
+#include "Platform/GLES/GLESPlatform.h"
+
+#include "Platform/GLES/PNGImageWriter.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+GfxDeviceFactory s_CreateGLES20 = nullptr;
+GfxDeviceFactory s_CreateGLES1x = nullptr;
+std::unique_ptr<GLESContext> s_PlatformContext;
+GfxDeviceStats s_PresentedStats;
+std::uint64_t s_PresentedFrames = 0;
+std::string s_CapturePath;
+} // namespace
+
+void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x)
+{
+    s_CreateGLES20 = createGLES20;
+    s_CreateGLES1x = createGLES1x;
+}
+
+GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options)
+{
+    s_PlatformContext.reset();
+    s_PlatformContext = GLESContext::Create(options);
+    if (!s_PlatformContext && options.apiVersion == 2)
+    {
+        GLESContextOptions fallback = options;
+        fallback.apiVersion = 1;
+        s_PlatformContext = GLESContext::Create(fallback);
+    }
+    if (!s_PlatformContext)
+        return nullptr;
+
+    const int api = s_PlatformContext->GetAPIVersion();
+    GfxDeviceFactory factory = api == 2 ? s_CreateGLES20 : s_CreateGLES1x;
+    if (!factory)
+    {
+        ErrorString(("No graphics device factory for OpenGL ES " + std::to_string(api)).c_str());
+        s_PlatformContext.reset();
+        return nullptr;
+    }
+    GfxDevice* device = factory();
+    if (!device)
+        s_PlatformContext.reset();
+    return device;
+}
+
+GLESContext* GetPlatformGLESContext()
+{
+    return s_PlatformContext.get();
+}
+
+void DestroyPlatformGLESContext()
+{
+    s_PlatformContext.reset();
+}
+
+void PresentSurfaceWithStats(const GfxDeviceStats& stats)
+{
+    s_PresentedStats = stats;
+    ++s_PresentedFrames;
+    GLESContext* context = s_PlatformContext.get();
+    if (!context || !context->IsCurrent())
+    {
+        ConsolePrintf("failed to present renderbuffer (%s:%i)\n", TOVAK_FILE, __LINE__);
+        return;
+    }
+    GL().Finish();
+    if (s_CapturePath.empty())
+        return;
+    const std::string path = std::move(s_CapturePath);
+    s_CapturePath.clear();
+    std::vector<std::uint8_t> pixels;
+    if (!context->ReadScreenPixels(pixels))
+    {
+        ErrorString(("Could not read the screen for " + path).c_str());
+        return;
+    }
+    WritePNGImage(path, context->GetWidth(), context->GetHeight(), pixels.data());
+}
+
+const GfxDeviceStats& GetPresentedFrameStats()
+{
+    return s_PresentedStats;
+}
+
+std::uint64_t GetPresentedFrameCount()
+{
+    return s_PresentedFrames;
+}
+
+void RequestScreenCapture(const std::string& pngPath)
+{
+    s_CapturePath = pngPath;
+}
+
+bool IsMultisampledOffscreenTarget(GLuint)
+{
+    return false;
+}
+
+bool ResolveMultisampleIntoSurface(GLuint, TextureID, GLuint, TextureID, GLuint)
+{
+    return false;
+}
