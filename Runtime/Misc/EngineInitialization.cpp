@@ -1,6 +1,9 @@
 #include "Runtime/Misc/EngineInitialization.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -16,6 +19,11 @@ bool InitializeEngine()
 {
     Thread::mainThreadId = CurrentThreadId();
     GetMemoryManager().CreateThreadStackAllocator(kMainThreadTempAllocatorSize);
+    // Classes first: the message identifiers, the manager table and the tags all look
+    // classes up by name or ID. The message identifiers are numbered right after this, before
+    // the manager table's class IDs; the default tags and layers are registered after it.
+    Object::InitializeAllClasses();
+    GetManagerContext().InitializeClassIDs();
     return true;
 }
 
@@ -26,6 +34,7 @@ bool InitializeEngineGraphics()
     s_GraphicsInitialized = true;
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
     CreateJobScheduler();
+    CallClassInitFunctions();
     return true;
 }
 
@@ -36,5 +45,6 @@ void CleanupEngine()
         DestroyJobScheduler();
         s_GraphicsInitialized = false;
     }
+    CallClassCleanupFunctions();
     GetMemoryManager().ReleaseThreadStackAllocator();
 }

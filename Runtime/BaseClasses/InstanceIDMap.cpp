@@ -1,0 +1,106 @@
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentObjectStore.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+InstanceIDToObjectMap* s_InstanceIDMap = nullptr;
+} // namespace
+
+InstanceIDToObjectMap* GetInstanceIDMap()
+{
+    return s_InstanceIDMap;
+}
+
+void CreateInstanceIDMap()
+{
+    if (s_InstanceIDMap != nullptr)
+        return;
+    s_InstanceIDMap = new InstanceIDToObjectMap(kInstanceIDMapInitialSize, InstanceIDHash(), std::equal_to<int>(),
+                                                LabelledAllocator<std::pair<const int, Object*>>(kMemSTL));
+    s_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
+    s_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
+}
+
+void DestroyInstanceIDMap()
+{
+    delete s_InstanceIDMap;
+    s_InstanceIDMap = nullptr;
+}
+
+Object* FindObjectByInstanceId(int instanceID)
+{
+    // The map's reserved keys must never reach find().
+    if (s_InstanceIDMap == nullptr || instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey)
+        return nullptr;
+    InstanceIDToObjectMap::const_iterator found = s_InstanceIDMap->find(instanceID);
+    return found != s_InstanceIDMap->end() ? found->second : nullptr;
+}
+
+Object* LookupInstanceIdMap(int instanceID)
+{
+    return FindObjectByInstanceId(instanceID);
+}
+
+Object* FindObjectByInstanceIdLocked(int instanceID)
+{
+    ObjectCreationLock lock;
+    return FindObjectByInstanceId(instanceID);
+}
+
+Object* LoadObjectByInstanceId(int instanceID)
+{
+    if (instanceID <= 0)
+        return nullptr;
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    return store != nullptr ? store->LoadObject(instanceID) : nullptr;
+}
+
+Object* GetObjectByInstanceIdThreadSafe(int instanceID)
+{
+    if (IsCurrentThread(Thread::mainThreadId))
+        return PPtrToAnyObject(instanceID);
+    if (Object* object = FindObjectByInstanceIdLocked(instanceID))
+        return object;
+    if (instanceID <= 0)
+        return nullptr;
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    return store != nullptr ? store->LoadObjectThreaded(instanceID) : nullptr;
+}
+
+void ClearIdsOfLiveObjects(int* instanceIDs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (FindObjectByInstanceId(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+}
+
+bool IsObjectAvailableForInstanceId(int instanceID)
+{
+    if (FindObjectByInstanceId(instanceID) != nullptr)
+        return true;
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    return store != nullptr && store->IsObjectAvailable(instanceID);
+}
+
+Object* ResolveTaggedInstanceIdSlow(TaggedObjectSlot& slot)
+{
+    Object* object = InstanceIdToObject(TaggedSlotInstanceID(slot));
+    slot = reinterpret_cast<TaggedObjectSlot>(object);
+    return object;
+}
+
+void LocalIdentifierToInstanceId(const LocalSerializedObjectIdentifier& local, int& instanceID)
+{
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    instanceID = store != nullptr ? store->FileLocalToInstanceID(local) : 0;
+}
+
+void InstanceIdToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& local)
+{
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    local = store != nullptr ? store->InstanceIDToFileLocal(instanceID) : LocalSerializedObjectIdentifier();
+}
