@@ -21,7 +21,9 @@ public:
     void WriteSpanningBlocks(const void* source, size_t size);
     void WriteBytes(const void* source, size_t size)
     {
-        if (static_cast<ptrdiff_t>(size) <= m_End - m_Cursor)
+        // Strictly below the end: a value that ends exactly at the block end moves on to the
+        // next block through the spanning path.
+        if (static_cast<ptrdiff_t>(size) < m_End - m_Cursor)
         {
             std::memcpy(m_Cursor, source, size);
             m_Cursor += size;
