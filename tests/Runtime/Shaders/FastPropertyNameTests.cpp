@@ -1,0 +1,175 @@
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+int Register(const char* name)
+{
+    FastPropertyName id;
+    id.Init(name);
+    return id.index;
+}
+
+std::string NameOf(int index)
+{
+    FastPropertyName id;
+    id.index = index;
+    return id.GetName();
+}
+
+class FastPropertyNameTest : public testing::Test
+{
+protected:
+    void SetUp() override { FastPropertyName::CleanupNames(); }
+    void TearDown() override { FastPropertyName::CleanupNames(); }
+};
+} // namespace
+
+TEST_F(FastPropertyNameTest, BuiltinAndOrdinaryIDs)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t id;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"_Time", 0x40000030, "_Time"},
+        {"_World2Shadow1", 0x80000003, "_World2Shadow1"},
+        {"tovak_World2Shadow0", 0x80000002, "_World2Shadow"},
+        {"glstate_light1_position", 0x40000005, "tovak_LightPosition1"},
+        {"glstate_light3_attenuation", 0x4000000F, "tovak_LightAtten3"},
+        {"black", 0xC0000001, "black"},
+        {"tovak_RandomRotation16", 0xC000000D, "tovak_RandomRotation16"},
+        {"_glesFogParams", 0x4000005F, "_glesFogParams"},
+        // Built-in vectors although the textures themselves are ordinary names.
+        {"_LightTextureB0_TexelSize", 0x4000004B, "_LightTextureB0_TexelSize"},
+        {"_GUIClipTexture_TexelSize", 0x4000004C, "_GUIClipTexture_TexelSize"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(static_cast<int>(c.id), Register(c.name)) << c.name;
+        EXPECT_EQ(c.readBack, NameOf(static_cast<int>(c.id))) << c.name;
+    }
+
+    // Ordinary names count from 0 in order of first registration; names are case-sensitive,
+    // and the GPU-program matrix table is not searched.
+    EXPECT_EQ(0, Register("White"));
+    EXPECT_EQ(1, Register("_MainTex"));
+    EXPECT_EQ(0, Register("White"));
+    EXPECT_EQ(2, Register("_LightTextureB0"));
+    EXPECT_EQ(3, Register("glstate_matrix_mvp"));
+    EXPECT_EQ(4, Register(""));
+    EXPECT_EQ(4, Register(""));
+    EXPECT_EQ("", NameOf(4));
+    EXPECT_EQ("_MainTex", NameOf(1));
+    // A built-in keeps its ID when registered again through the registry.
+    EXPECT_EQ(0x40000030, Register("_Time"));
+}
+
+TEST_F(FastPropertyNameTest, NamesOfUnknownIDs)
+{
+    EXPECT_EQ("<noninit>", NameOf(-1));
+    EXPECT_EQ("<noninit>", NameOf(0));
+    Register("_A");
+    EXPECT_EQ("<noninit>", NameOf(12345));
+    // Built-in indices past their tables were never handed out.
+    EXPECT_EQ("<noninit>", NameOf(0x40000060));
+    EXPECT_EQ("<noninit>", NameOf(0x8000000C));
+    EXPECT_EQ("<noninit>", NameOf(static_cast<int>(0xC000000E)));
+    EXPECT_EQ("white", NameOf(static_cast<int>(0xC0000000)));
+}
+
+TEST_F(FastPropertyNameTest, CleanupStartsAFreshRegistry)
+{
+    EXPECT_EQ(0, Register("_A"));
+    EXPECT_EQ(1, Register("_B"));
+    FastPropertyName::CleanupNames();
+    EXPECT_EQ("<noninit>", NameOf(1));
+    EXPECT_EQ(0, Register("_B"));
+}
+
+TEST_F(FastPropertyNameTest, ConcurrentRegistration)
+{
+    // Two threads register shared names and names of their own at once: every text must end up
+    // with exactly one ID, and IDs must stay distinct.
+    constexpr int kNames = 500;
+    auto worker = [](int own, std::vector<int>* sharedIDs, std::vector<int>* ownIDs) {
+        for (int i = 0; i < kNames; ++i)
+        {
+            const std::string shared = "_Shared" + std::to_string(i);
+            const std::string mine = "_Own" + std::to_string(own) + "_" + std::to_string(i);
+            sharedIDs->push_back(Register(shared.c_str()));
+            ownIDs->push_back(Register(mine.c_str()));
+            FastPropertyName id;
+            id.index = ownIDs->back();
+            EXPECT_STREQ(mine.c_str(), id.GetName());
+        }
+    };
+    std::vector<int> sharedA, sharedB, ownA, ownB;
+    std::thread a(worker, 0, &sharedA, &ownA);
+    std::thread b(worker, 1, &sharedB, &ownB);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(sharedA, sharedB);
+    std::set<int> all(sharedA.begin(), sharedA.end());
+    all.insert(ownA.begin(), ownA.end());
+    all.insert(ownB.begin(), ownB.end());
+    EXPECT_EQ(static_cast<size_t>(3 * kNames), all.size());
+    EXPECT_EQ(0, *all.begin());
+    EXPECT_EQ(3 * kNames - 1, *all.rbegin());
+}
+
+TEST(BuiltinShaderParamNames, TablesAndAliases)
+{
+    struct Table
+    {
+        int count;
+        bool (*find)(const char*, int&);
+        const char* (*get)(int);
+    };
+    const Table tables[] = {
+        {BuiltinShaderParamNames::kMatrixParamCount, &BuiltinShaderParamNames::FindMatrixParam,
+         &BuiltinShaderParamNames::GetMatrixParamName},
+        {BuiltinShaderParamNames::kVectorCount, &BuiltinShaderParamNames::FindVector, &BuiltinShaderParamNames::GetVectorName},
+        {BuiltinShaderParamNames::kMatrixCount, &BuiltinShaderParamNames::FindMatrix, &BuiltinShaderParamNames::GetMatrixName},
+        {BuiltinShaderParamNames::kTexEnvCount, &BuiltinShaderParamNames::FindTexEnv, &BuiltinShaderParamNames::GetTexEnvName},
+    };
+    for (const Table& table : tables)
+    {
+        // Every entry is found at its own index: the lists hold no duplicates.
+        for (int i = 0; i < table.count; ++i)
+        {
+            const char* name = table.get(i);
+            ASSERT_NE(nullptr, name);
+            int index = -1;
+            EXPECT_TRUE(table.find(name, index)) << name;
+            EXPECT_EQ(i, index) << name;
+        }
+        EXPECT_EQ(nullptr, table.get(table.count));
+        EXPECT_EQ(nullptr, table.get(-1));
+        int index = -1;
+        EXPECT_FALSE(table.find("", index));
+    }
+
+    int index = -1;
+    EXPECT_EQ(std::string("_glesNormalMatrix"), BuiltinShaderParamNames::GetMatrixParamName(15));
+    EXPECT_TRUE(BuiltinShaderParamNames::FindVector("glstate_light2_diffuse", index));
+    EXPECT_EQ(2, index);
+    EXPECT_TRUE(BuiltinShaderParamNames::FindMatrix("tovak_World2Shadow", index));
+    EXPECT_EQ(2, index);
+    EXPECT_TRUE(BuiltinShaderParamNames::FindMatrix("tovak_World2Shadow3", index));
+    EXPECT_EQ(5, index);
+    EXPECT_FALSE(BuiltinShaderParamNames::FindTexEnv("White", index));
+    EXPECT_FALSE(BuiltinShaderParamNames::FindTexEnv("_LightTextureB0", index));
+    EXPECT_FALSE(BuiltinShaderParamNames::FindVector("_time", index));
+}
