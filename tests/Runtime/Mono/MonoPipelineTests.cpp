@@ -1,21 +1,16 @@
 // Pipeline check: the build's TovakEngine.dll runs inside the embedded Boehm Mono and reaches
-// native code through a registered internal call. The real scripting host replaces this setup.
+// native code through a registered internal call.
 #include <gtest/gtest.h>
 
-#include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
-#include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/image.h>
-#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/TestSupport/MonoTestRuntime.h"
 
 namespace
 {
@@ -48,91 +43,22 @@ void Internal_Log(int level, MonoString* msg, MonoObject* obj)
     g_LoggedCalls.push_back(call);
 }
 
-// mono_jit_init may run once per process, so every test shares one runtime, started on first use
-// (never while gtest only lists the tests) and left to the process exit to tear down.
-class PipelineRuntime
-{
-public:
-    static PipelineRuntime& Get()
-    {
-        static PipelineRuntime runtime;
-        return runtime;
-    }
-
-    MonoDomain* domain = nullptr;
-    MonoImage* engineImage = nullptr;
-    std::string error;
-
-private:
-    PipelineRuntime()
-    {
-        // Corlib and every other class-library assembly come from Data/Managed, not the host.
-        mono_set_dirs(kManagedDir.c_str(), kManagedDir.c_str());
-        mono_set_assemblies_path(kManagedDir.c_str());
-
-        // Prints a warning and runs the 4.x profile; that is expected.
-        domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");
-        if (!domain)
-        {
-            error = "mono_jit_init_version returned null";
-            return;
-        }
-        mono_add_internal_call("TovakEngine.Debug::Internal_Log",
-                               reinterpret_cast<const void*>(&Internal_Log));
-        engineImage = LoadAssembly(kManagedDir + "/TovakEngine.dll");
-    }
-
-    MonoImage* LoadAssembly(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-        {
-            error = "cannot read " + path;
-            return nullptr;
-        }
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-
-        MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_with_name(
-            bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, path.c_str());
-        if (!image || status != MONO_IMAGE_OK)
-        {
-            error = "mono_image_open_from_data_with_name failed for " + path + ": " +
-                    mono_image_strerror(status);
-            return nullptr;
-        }
-        MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, 0);
-        if (!assembly || status != MONO_IMAGE_OK)
-        {
-            error = "mono_assembly_load_from_full failed for " + path + ": " +
-                    mono_image_strerror(status);
-            return nullptr;
-        }
-        return mono_assembly_get_image(assembly);
-    }
-};
+MonoTestRuntime::InternalCall s_InternalLog("TovakEngine.Debug::Internal_Log",
+                                             reinterpret_cast<const void*>(&Internal_Log));
 
 class MonoPipeline : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        PipelineRuntime& runtime = PipelineRuntime::Get();
-        ASSERT_TRUE(runtime.error.empty()) << runtime.error;
-        m_Domain = runtime.domain;
-        m_Engine = runtime.engineImage;
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        ASSERT_TRUE(runtime.Error().empty()) << runtime.Error();
+        m_Domain = runtime.Domain();
+        m_Engine = runtime.Engine();
         g_LoggedCalls.clear();
     }
 
-    MonoMethod* FindMethod(const char* fullName)
-    {
-        MonoMethodDesc* desc = mono_method_desc_new(fullName, true);
-        MonoMethod* method = desc ? mono_method_desc_search_in_image(desc, m_Engine) : nullptr;
-        if (desc)
-            mono_method_desc_free(desc);
-        return method;
-    }
+    MonoMethod* FindMethod(const char* fullName) { return MonoTestRuntime::Get().FindMethod(fullName); }
 
     MonoDomain* m_Domain = nullptr;
     MonoImage* m_Engine = nullptr;

@@ -1,0 +1,173 @@
+#pragma once
+
+// The embedded Mono runtime shared by every test (and benchmark) of a process: mono_jit_init may
+// run only once per process, so the runtime starts on first use (never while gtest only lists
+// the tests), loads the build's TovakEngine.dll and is left to the process exit to tear down.
+// Internal calls must be known before the engine assembly loads: the engine's own tables are
+// registered here, and a test adds its own with a MonoTestRuntime::InternalCall at namespace
+// scope, which static initialisation runs before any test starts the runtime.
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/ExportGenerated/MathBindings.h"
+
+class MonoTestRuntime
+{
+public:
+    // Registers a test's internal call at start-up (or at once if the runtime already runs, which
+    // still binds methods that have not been compiled yet).
+    struct InternalCall
+    {
+        InternalCall(const char* name, const void* function)
+        {
+            if (Started())
+                mono_add_internal_call(name, function);
+            else
+                Pending().emplace_back(name, function);
+        }
+    };
+
+    static MonoTestRuntime& Get()
+    {
+        static MonoTestRuntime runtime;
+        return runtime;
+    }
+
+    MonoDomain* Domain() const { return m_Domain; }
+    MonoImage* Engine() const { return m_Engine; }
+    // Empty when the runtime is up and the engine assembly loaded.
+    const std::string& Error() const { return m_Error; }
+    const std::string& ManagedDir() const { return m_ManagedDir; }
+
+    // A method of the engine assembly by its full description, for example
+    // "TovakEngine.Vector3:Dot(TovakEngine.Vector3,TovakEngine.Vector3)"; null when absent.
+    MonoMethod* FindMethod(const std::string& fullName)
+    {
+        auto found = m_Methods.find(fullName);
+        if (found != m_Methods.end())
+            return found->second;
+        MonoMethod* method = nullptr;
+        if (m_Engine)
+        {
+            if (MonoMethodDesc* desc = mono_method_desc_new(fullName.c_str(), true))
+            {
+                method = mono_method_desc_search_in_image(desc, m_Engine);
+                mono_method_desc_free(desc);
+            }
+        }
+        m_Methods.emplace(fullName, method);
+        return method;
+    }
+
+    // A class of the engine assembly in the TovakEngine namespace; null when absent.
+    MonoClass* FindClass(const char* name) const
+    {
+        return m_Engine ? mono_class_from_name(m_Engine, "TovakEngine", name) : nullptr;
+    }
+
+    // The build's Data/Managed folder: given to tests by the build, else found beside the
+    // executable's folder (build/<folder>/program -> build/Data/Managed).
+    static std::string DefaultManagedDir()
+    {
+#ifdef TOVAK_TEST_MANAGED_DIR
+        return TOVAK_TEST_MANAGED_DIR;
+#else
+        char path[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (length <= 0)
+            return "Data/Managed";
+        std::string exe(path, static_cast<size_t>(length));
+        std::string folder = exe.substr(0, exe.rfind('/'));
+        return folder.substr(0, folder.rfind('/')) + "/Data/Managed";
+#endif
+    }
+
+private:
+    MonoTestRuntime() : m_ManagedDir(DefaultManagedDir())
+    {
+        Started() = true;
+        // Corlib and every other class-library assembly come from Data/Managed, not the host.
+        mono_set_dirs(m_ManagedDir.c_str(), m_ManagedDir.c_str());
+        mono_set_assemblies_path(m_ManagedDir.c_str());
+        // With the config folder moved to Data/Managed the host's dllmap is not read, and the
+        // class library's own native part (culture data behind every number format) would not
+        // load: String.Format of a float raises a type-initialisation exception without this.
+        mono_dllmap_insert(nullptr, "System.Native", nullptr, "libmono-native.so", nullptr);
+
+        // Prints a warning and runs the 4.x profile; that is expected.
+        m_Domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");
+        if (!m_Domain)
+        {
+            m_Error = "mono_jit_init_version returned null";
+            return;
+        }
+        RegisterMathInternalCalls();
+        for (const auto& [name, function] : Pending())
+            mono_add_internal_call(name, function);
+        Pending().clear();
+        m_Engine = LoadAssembly(m_ManagedDir + "/TovakEngine.dll");
+    }
+
+    static bool& Started()
+    {
+        static bool started = false;
+        return started;
+    }
+
+    static std::vector<std::pair<const char*, const void*>>& Pending()
+    {
+        static std::vector<std::pair<const char*, const void*>> pending;
+        return pending;
+    }
+
+    MonoImage* LoadAssembly(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+        {
+            m_Error = "cannot read " + path;
+            return nullptr;
+        }
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                               &status, 0, path.c_str());
+        if (!image || status != MONO_IMAGE_OK)
+        {
+            m_Error = "mono_image_open_from_data_with_name failed for " + path + ": " + mono_image_strerror(status);
+            return nullptr;
+        }
+        MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, 0);
+        if (!assembly || status != MONO_IMAGE_OK)
+        {
+            m_Error = "mono_assembly_load_from_full failed for " + path + ": " + mono_image_strerror(status);
+            return nullptr;
+        }
+        return mono_assembly_get_image(assembly);
+    }
+
+    std::string m_ManagedDir;
+    MonoDomain* m_Domain = nullptr;
+    MonoImage* m_Engine = nullptr;
+    std::string m_Error;
+    std::map<std::string, MonoMethod*> m_Methods;
+};
