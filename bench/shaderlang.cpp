@@ -1,18 +1,28 @@
+#include "External/shaderlang/Library/PropertyValues.h"
+#include "External/shaderlang/Library/properties.h"
 #include "External/shaderlang/ShaderErrors.h"
 #include "External/shaderlang/ShaderParser.h"
 #include "External/shaderlang/ShaderScanner.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Program.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 // Parsing a fixed-function shader of 5 subshaders and 20 passes against a scanner-only pass
 // over the same text: the parser should cost at most 3x the scan. Looking up an already
 // registered property name among 1000 against std::map<std::string, int>::find of the same
-// names: at most 2x, lock included.
+// names: at most 2x, lock included. Choosing among 64 program variants with the keyword set
+// unchanged against the same call with the set changed before every call: the cached choice
+// at most 0.1x. A vector property found in a 50-property sheet against std::map<int,
+// Vector4f>::find of the same keys: at most 1.5x.
 
 namespace
 {
@@ -135,6 +145,127 @@ void BM_StdMapFind(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdMapFind);
+class BenchGpuProgram : public GpuProgram
+{
+public:
+    void ProgramHookA(int) override {}
+};
+
+// Makes a supported program for every text and frees the sub-programs it is handed back.
+class BenchGfxDevice : public RecordingGfxDevice
+{
+public:
+    GpuProgram* CreateGpuProgram(ShaderLang::SubProgram&, const std::string&, ShaderErrors&) override
+    {
+        return new BenchGpuProgram();
+    }
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override { delete subProgram; }
+};
+
+constexpr int kVariantCount = 64;
+
+// 64 variants, variant i compiled for keyword i % 19 and, for odd i, keyword (i + 5) % 19.
+struct VariantFixture
+{
+    VariantFixture()
+    {
+        SetGfxDevice(&device);
+        program = new ShaderLang::Program(kVariantCount);
+        ShaderErrors errors;
+        for (int i = 0; i < kVariantCount; ++i)
+        {
+            ShaderKeywordSet keywords;
+            keywords.Enable(i % 19);
+            if (i % 2 == 1)
+                keywords.Enable((i + 5) % 19);
+            program->AddSubProgram(new ShaderLang::SubProgram("bench", errors), keywords);
+        }
+    }
+    ~VariantFixture()
+    {
+        program->Release();
+        GlobalShaderKeywords.Reset();
+        SetGfxDevice(nullptr);
+    }
+
+    BenchGfxDevice device;
+    ShaderLang::Program* program = nullptr;
+};
+
+void BM_SelectVariantCached(benchmark::State& state)
+{
+    VariantFixture fixture;
+    GlobalShaderKeywords.Reset();
+    GlobalShaderKeywords.Enable(3);
+    GlobalShaderKeywords.Enable(8);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.program->SelectVariant());
+}
+BENCHMARK(BM_SelectVariantCached);
+
+void BM_SelectVariantKeywordsChanged(benchmark::State& state)
+{
+    VariantFixture fixture;
+    GlobalShaderKeywords.Reset();
+    GlobalShaderKeywords.Enable(3);
+    int toggle = 0;
+    for (auto _ : state)
+    {
+        toggle ^= 1;
+        if (toggle)
+            GlobalShaderKeywords.Enable(8);
+        else
+            GlobalShaderKeywords.Disable(8);
+        benchmark::DoNotOptimize(fixture.program->SelectVariant());
+    }
+}
+BENCHMARK(BM_SelectVariantKeywordsChanged);
+
+constexpr int kSheetPropertyCount = 50;
+
+std::vector<FastPropertyName> MakePropertyNames()
+{
+    std::vector<FastPropertyName> names;
+    for (int i = 0; i < kSheetPropertyCount; ++i)
+    {
+        FastPropertyName name;
+        name.Init(("_BenchVector" + std::to_string(i * 31 % kSheetPropertyCount)).c_str());
+        names.push_back(name);
+    }
+    return names;
+}
+
+void BM_GetVectorPropertyHit(benchmark::State& state)
+{
+    const std::vector<FastPropertyName> names = MakePropertyNames();
+    ShaderLang::PropertySheet sheet;
+    for (size_t i = 0; i < names.size(); ++i)
+        sheet.SetVector(names[i], Vector4f(static_cast<float>(i), 0.0f, 0.0f, 1.0f));
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        Vector4f value = ShaderLang::GetVectorProperty(&sheet, names[next]);
+        benchmark::DoNotOptimize(value);
+        next = next + 1 == names.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_GetVectorPropertyHit);
+
+void BM_StdMapVectorFind(benchmark::State& state)
+{
+    const std::vector<FastPropertyName> names = MakePropertyNames();
+    std::map<int, Vector4f> map;
+    for (size_t i = 0; i < names.size(); ++i)
+        map.emplace(names[i].index, Vector4f(static_cast<float>(i), 0.0f, 0.0f, 1.0f));
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        Vector4f value = map.find(names[next].index)->second;
+        benchmark::DoNotOptimize(value);
+        next = next + 1 == names.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_StdMapVectorFind);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "External/shaderlang/Library/texenv.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector4f.h"
 
@@ -10,11 +11,12 @@ constexpr int kBuiltinMatrixParamCount = 12;
 constexpr int kBuiltinTexEnvParamCount = 14;
 
 // The device's current values of the built-in shader parameters, indexed like the built-in name
-// tables. The texture environments join when the shader library's TexEnv exists.
+// tables.
 struct BuiltinShaderParamValues
 {
     Vector4f vectors[kBuiltinVectorParamCount];
     Matrix4x4f matrices[kBuiltinMatrixParamCount];
+    ShaderLang::TexEnv texEnvs[kBuiltinTexEnvParamCount];
 };
 
 // Where a program takes one built-in matrix parameter.

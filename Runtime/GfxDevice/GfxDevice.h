@@ -113,8 +113,9 @@ public:
                                      const Matrix4x4f& matrix) = 0; // 48
     virtual void SetMaterialProperties(const MaterialPropertyBlock& block) = 0; // 49
 
+    // Base behaviour for both devices: recognises the program kind by the text's prefix.
     virtual GpuProgram* CreateGpuProgram(ShaderLang::SubProgram& owner, const std::string& source,
-                                         ShaderErrors& errors) = 0; // 50
+                                         ShaderErrors& errors); // 50
     // Null sub-programs select fixed-function emulation.
     virtual void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
                             const ShaderLang::PropertySheet* props) = 0; // 51

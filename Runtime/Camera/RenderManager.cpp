@@ -1,0 +1,7 @@
+#include "Runtime/Camera/RenderManager.h"
+
+RenderManager& GetRenderManager()
+{
+    static RenderManager manager;
+    return manager;
+}

@@ -1,0 +1,3 @@
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+GpuProgram::~GpuProgram() = default;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace ShaderLang
+{
+class TexEnv;
+}
+
+// A texture the device can draw into. This is what the shader library uses of it: its size
+// and format, grabbing the current target into it, and binding it as a global texture.
+class RenderTexture : public Texture
+{
+public:
+    // dimension: 2, or 4 for a cube render texture. Takes a texture ID from the device.
+    RenderTexture(int width, int height, int format, int dimension = 2);
+    ~RenderTexture() override;
+
+    int GetDimension() const override { return m_Dimension; }
+    int GetGLWidth() const override { return m_Width; }
+    int GetGLHeight() const override { return m_Height; }
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetFormat() const { return m_Format; }
+
+    // Copies that rectangle of the current render target into this texture.
+    void GrabPixels(int x, int y, int width, int height);
+    // Binds this texture to the global sheet's texture property of that name and gives that
+    // property's environment (null before the shader library starts).
+    ShaderLang::TexEnv* SetGlobalShaderProperty(FastPropertyName name);
+
+    // Render-to-texture support in the capability record and the global switch.
+    static bool IsEnabled();
+    static void SetEnabled(bool enabled);
+    // The render texture being drawn into; null for the screen.
+    static RenderTexture* GetActive();
+
+private:
+    int m_Width;
+    int m_Height;
+    int m_Format;
+    int m_Dimension;
+    RenderSurfaceHandle m_ColorHandle = nullptr;
+    RenderSurfaceHandle m_DepthHandle = nullptr;
+};
