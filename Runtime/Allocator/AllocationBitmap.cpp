@@ -155,47 +155,37 @@ bool AllocationBitmap::Register(const void* ptr)
     if (!l1)
         return false;
     Level2*& l2 = l1->children[a.i1];
-    if (!l2 && !(l2 = static_cast<Level2*>(NewNode(sizeof(Level2)))))
+    if (!l2)
+        l2 = static_cast<Level2*>(NewNode(sizeof(Level2)));
+    Level3** l3 = l2 ? &l2->children[a.i2] : nullptr;
+    if (l3 && !*l3)
+        *l3 = static_cast<Level3*>(NewNode(sizeof(Level3)));
+    Leaf** leaf = (l3 && *l3) ? &(*l3)->children[a.i3] : nullptr;
+    if (leaf && !*leaf)
+        *leaf = static_cast<Leaf*>(NewNode(sizeof(Leaf)));
+    if (!leaf || !*leaf)
     {
+        // A node could not be made: drop the empty ones created on the way down.
+        if (l3 && *l3 && (*l3)->count == 0)
+        {
+            FreeNode(*l3, sizeof(Level3));
+            *l3 = nullptr;
+        }
+        if (l2 && l2->count == 0)
+        {
+            FreeNode(l2, sizeof(Level2));
+            l2 = nullptr;
+        }
         if (l1->count == 0)
             RemoveLevel1(a.high);
         return false;
     }
-    Level3*& l3 = l2->children[a.i2];
-    if (!l3 && !(l3 = static_cast<Level3*>(NewNode(sizeof(Level3)))))
-    {
-        if (l2->count == 0)
-        {
-            FreeNode(l2, sizeof(Level2));
-            l2 = nullptr;
-            if (l1->count == 0)
-                RemoveLevel1(a.high);
-        }
-        return false;
-    }
-    Leaf*& leaf = l3->children[a.i3];
-    if (!leaf && !(leaf = static_cast<Leaf*>(NewNode(sizeof(Leaf)))))
-    {
-        if (l3->count == 0)
-        {
-            FreeNode(l3, sizeof(Level3));
-            l3 = nullptr;
-            if (l2->count == 0)
-            {
-                FreeNode(l2, sizeof(Level2));
-                l2 = nullptr;
-                if (l1->count == 0)
-                    RemoveLevel1(a.high);
-            }
-        }
-        return false;
-    }
     const uint32_t mask = 1u << a.bit;
-    if (leaf->words[a.word] & mask)
+    if ((*leaf)->words[a.word] & mask)
         return true;
-    leaf->words[a.word] |= mask;
-    ++leaf->count;
-    ++l3->count;
+    (*leaf)->words[a.word] |= mask;
+    ++(*leaf)->count;
+    ++(*l3)->count;
     ++l2->count;
     ++l1->count;
     return true;
