@@ -3,14 +3,25 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 
 void RegisterAllClasses()
 {
     RegisterMaximumClassID(kMaximumClassID);
-    RegisterGameManagerCallbacks();
+    RegisterGameObjectCallbacks();
+    RegisterComponentCallbacks();
     RegisterLevelGameManagerCallbacks();
+    RegisterTimeManagerCallbacks();
     RegisterGlobalGameManagerCallbacks();
+    RegisterGameManagerCallbacks();
+    RegisterInputManagerCallbacks();
     RegisterEditorExtensionCallbacks();
+    RegisterNotificationManagerCallbacks();
+    RegisterTagManagerCallbacks();
     RegisterNamedObjectCallbacks();
 }

@@ -3,7 +3,10 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -20,10 +23,11 @@ bool InitializeEngine()
     Thread::mainThreadId = CurrentThreadId();
     GetMemoryManager().CreateThreadStackAllocator(kMainThreadTempAllocatorSize);
     // Classes first: the message identifiers, the manager table and the tags all look
-    // classes up by name or ID. The message identifiers are numbered right after this, before
-    // the manager table's class IDs; the default tags and layers are registered after it.
+    // classes up by name or ID.
     Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
     GetManagerContext().InitializeClassIDs();
+    RegisterDefaultTagsAndLayerMasks();
     return true;
 }
 
@@ -34,7 +38,9 @@ bool InitializeEngineGraphics()
     s_GraphicsInitialized = true;
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
     CreateJobScheduler();
+    // The classes register their message callbacks here; the tables are built once after.
     CallClassInitFunctions();
+    InitializeMessageHandlers();
     return true;
 }
 
@@ -46,5 +52,6 @@ void CleanupEngine()
         s_GraphicsInitialized = false;
     }
     CallClassCleanupFunctions();
+    CleanupMessageIdentifierList();
     GetMemoryManager().ReleaseThreadStackAllocator();
 }

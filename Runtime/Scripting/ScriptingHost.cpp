@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingHost.h"
 
+#include "Runtime/BaseClasses/Object.h"
+
 namespace
 {
 class InertScriptingHost final : public ScriptingHost
@@ -16,6 +18,50 @@ InertScriptingHost s_InertHost;
 ScriptingHost* s_Host = &s_InertHost;
 } // namespace
 
+ScriptingObjectPtr ScriptingHost::GetOrCreateScriptingWrapper(Object& object)
+{
+    return object.GetScriptingWrapper();
+}
+
+std::string ScriptingHost::ScriptingStringToStdString(ScriptingStringPtr)
+{
+    return std::string();
+}
+
+ScriptingClassPtr ScriptingHost::GetClassOfSystemType(ScriptingTypePtr)
+{
+    return nullptr;
+}
+
+bool ScriptingHost::IsNativeEngineClass(ScriptingClassPtr)
+{
+    return false;
+}
+
+std::string ScriptingHost::GetScriptingClassName(ScriptingClassPtr)
+{
+    return std::string();
+}
+
+MonoScript* ScriptingHost::FindMonoScriptByClass(ScriptingClassPtr)
+{
+    return nullptr;
+}
+
+MonoScript* ScriptingHost::CreateMonoScriptForClass(ScriptingClassPtr)
+{
+    return nullptr;
+}
+
+void ScriptingHost::HandleMessageFromEngine(Tovak::Component*, int, MessageData&)
+{
+}
+
+bool ScriptingHost::WillHandleMessageFromEngine(Tovak::Component*, int)
+{
+    return false;
+}
+
 ScriptingHost& GetScriptingHost()
 {
     return *s_Host;
@@ -24,4 +70,49 @@ ScriptingHost& GetScriptingHost()
 void SetScriptingHost(ScriptingHost* host)
 {
     s_Host = host != nullptr ? host : &s_InertHost;
+}
+
+ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
+{
+    return object != nullptr ? GetScriptingHost().GetOrCreateScriptingWrapper(*object) : nullptr;
+}
+
+std::string ScriptingStringToStdString(ScriptingStringPtr string)
+{
+    return string != nullptr ? GetScriptingHost().ScriptingStringToStdString(string) : std::string();
+}
+
+ScriptingClassPtr GetClassOfSystemType(ScriptingTypePtr type)
+{
+    return type != nullptr ? GetScriptingHost().GetClassOfSystemType(type) : nullptr;
+}
+
+bool IsNativeEngineClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr && GetScriptingHost().IsNativeEngineClass(klass);
+}
+
+std::string GetScriptingClassName(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? GetScriptingHost().GetScriptingClassName(klass) : std::string();
+}
+
+MonoScript* FindMonoScriptByClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? GetScriptingHost().FindMonoScriptByClass(klass) : nullptr;
+}
+
+MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? GetScriptingHost().CreateMonoScriptForClass(klass) : nullptr;
+}
+
+void ScriptingHandleMessageFromEngine(Tovak::Component* receiver, int messageID, MessageData& data)
+{
+    GetScriptingHost().HandleMessageFromEngine(receiver, messageID, data);
+}
+
+bool ScriptingWillHandleMessageFromEngine(Tovak::Component* receiver, int messageID, MessageData&)
+{
+    return GetScriptingHost().WillHandleMessageFromEngine(receiver, messageID);
 }

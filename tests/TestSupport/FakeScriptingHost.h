@@ -1,13 +1,19 @@
 #pragma once
 
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/ScriptingHost.h"
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 // Stand-in for the scripting runtime: managed wrappers are plain records, handles a table, and
 // Collect() plays the garbage collector (wrappers reachable only through weak handles die).
+// Managed strings, classes and types are records the test makes; scripts are whatever pointers
+// the test hands in.
 class FakeScriptingHost : public ScriptingHost
 {
 public:
@@ -53,6 +59,87 @@ public:
         }
     }
 
+    ScriptingStringPtr NewString(const std::string& text)
+    {
+        m_Strings.push_back(std::make_unique<std::string>(text));
+        return reinterpret_cast<ScriptingStringPtr>(m_Strings.back().get());
+    }
+    struct Class
+    {
+        std::string name;
+        bool nativeEngineClass;
+    };
+    ScriptingClassPtr NewClass(const std::string& name, bool nativeEngineClass)
+    {
+        m_Classes.push_back(std::make_unique<Class>(Class{name, nativeEngineClass}));
+        return reinterpret_cast<ScriptingClassPtr>(m_Classes.back().get());
+    }
+    // A type object standing for the class (null: a type without class).
+    ScriptingTypePtr NewType(ScriptingClassPtr klass)
+    {
+        m_Types.push_back(std::make_unique<ScriptingClassPtr>(klass));
+        return reinterpret_cast<ScriptingTypePtr>(m_Types.back().get());
+    }
+
+    ScriptingObjectPtr GetOrCreateScriptingWrapper(Object& object) override
+    {
+        if (ScriptingObjectPtr existing = object.GetScriptingWrapper())
+            return existing;
+        ScriptingObjectPtr wrapper = NewWrapper(&object);
+        object.SetScriptingWrapper(wrapper);
+        return wrapper;
+    }
+    std::string ScriptingStringToStdString(ScriptingStringPtr string) override
+    {
+        return *reinterpret_cast<std::string*>(string);
+    }
+    ScriptingClassPtr GetClassOfSystemType(ScriptingTypePtr type) override
+    {
+        return *reinterpret_cast<ScriptingClassPtr*>(type);
+    }
+    bool IsNativeEngineClass(ScriptingClassPtr klass) override
+    {
+        return reinterpret_cast<Class*>(klass)->nativeEngineClass;
+    }
+    std::string GetScriptingClassName(ScriptingClassPtr klass) override
+    {
+        return reinterpret_cast<Class*>(klass)->name;
+    }
+    MonoScript* FindMonoScriptByClass(ScriptingClassPtr klass) override
+    {
+        auto found = scripts.find(klass);
+        return found != scripts.end() ? found->second : nullptr;
+    }
+    MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass) override
+    {
+        createdScriptsFor.push_back(klass);
+        if (createdScript != nullptr)
+            scripts[klass] = createdScript;
+        return createdScript;
+    }
+    void HandleMessageFromEngine(Tovak::Component* receiver, int messageID, MessageData& data) override
+    {
+        handledMessages.push_back({receiver, messageID, data.type});
+    }
+    bool WillHandleMessageFromEngine(Tovak::Component*, int messageID) override
+    {
+        return scriptMethods.count(messageID) != 0;
+    }
+
+    // The script cache; CreateMonoScriptForClass answers createdScript and enters it.
+    std::map<ScriptingClassPtr, MonoScript*> scripts;
+    MonoScript* createdScript = nullptr;
+    std::vector<ScriptingClassPtr> createdScriptsFor;
+    struct HandledMessage
+    {
+        Tovak::Component* receiver;
+        int messageID;
+        int dataType;
+    };
+    std::vector<HandledMessage> handledMessages;
+    // Message IDs the per-instance check answers true for.
+    std::set<int> scriptMethods;
+
     size_t HandleCount() const { return m_Handles.size(); }
     bool IsWeak(ScriptingGCHandle handle) const
     {
@@ -80,6 +167,9 @@ private:
     }
 
     std::vector<std::unique_ptr<Wrapper>> m_Wrappers;
+    std::vector<std::unique_ptr<std::string>> m_Strings;
+    std::vector<std::unique_ptr<Class>> m_Classes;
+    std::vector<std::unique_ptr<ScriptingClassPtr>> m_Types;
     std::map<ScriptingGCHandle, Entry> m_Handles;
     ScriptingGCHandle m_NextHandle = 1;
 };

@@ -20,11 +20,12 @@ public:
         std::string stackTrace;
         LogType type;
     };
-    // One LogMessage call as made: its text and mode word.
+    // One LogMessage call as made: its text, mode word and object.
     struct Entry
     {
         std::string message;
         int mode;
+        int objectInstanceID = 0;
     };
 
     explicit LogCapture(bool callbackOnAnyThread = false)
@@ -120,12 +121,12 @@ private:
     }
 
     static void OnLogMessage(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode,
-                             int)
+                             int objectInstanceID)
     {
         if (LogCapture* self = Current())
         {
             std::lock_guard<std::mutex> lock(self->m_Mutex);
-            self->m_Entries.push_back({message, mode});
+            self->m_Entries.push_back({message, mode, objectInstanceID});
         }
     }
 

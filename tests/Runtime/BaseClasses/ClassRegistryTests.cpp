@@ -161,12 +161,14 @@ TEST(ClassRegistryFresh, InitializeEngineRegistersClassesBeforeTheManagerTable)
         ASSERT_TRUE(InitializeEngine());
         EXPECT_EQ(Object::StringToClassID("GlobalGameManager"), 6);
         EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kTimeManager], 5);
+        EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kTagManager], 78);
+        EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[kNotificationManager], 52);
+        // Every slot: the class registered under its name, or -1.
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         {
-            if (slot != kTimeManager)
-            {
-                EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[slot], -1) << slot;
-            }
+            EXPECT_EQ(GetManagerContext().m_ManagerClassIDs[slot],
+                      Object::StringToClassID(ManagerContext::GetSlotClassName(slot)))
+                << slot;
         }
         EXPECT_NE(GetInstanceIDMap(), nullptr);
     });
@@ -210,8 +212,8 @@ TEST_F(ClassRegistry, DerivedClassesInAscendingOrder)
 
     // Appends after what the vector held.
     std::vector<int> appended{-1};
-    Object::FindAllDerivedClasses(9, appended, true);
-    EXPECT_EQ(appended, (std::vector<int>{-1, 213, 214}));
+    Object::FindAllDerivedClasses(211, appended, true);
+    EXPECT_EQ(appended, (std::vector<int>{-1, 212}));
 }
 
 TEST_F(ClassRegistry, DerivedObjectsCountWithoutVectorAndSortOnRequest)

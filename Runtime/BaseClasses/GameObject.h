@@ -1,0 +1,209 @@
+#pragma once
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/LabelledAllocator.h"
+#include "Runtime/BaseClasses/LabelledString.h"
+#include "Runtime/BaseClasses/LinkedList.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+struct MessageIdentifier;
+
+// The bits of a game object's supported-message mask; -1 means stale.
+enum SupportedMessageMask
+{
+    kHasCollisionStay = 1,
+    kHasCollisionEnterExit = 2,
+    kTransformChangedSupported = 8,
+    kWillRenderObjectSupported = 16,
+    kSupportedMessagesStale = -1,
+};
+
+// What Component::Deactivate is told.
+enum DeactivateMode
+{
+    kNormalDeactivate = 0,
+    kDeactivateKeptAcrossLevelLoad = 1,
+    kDeactivateDestroyingComponent = 2,
+    kDeactivateDestroyingGameObject = 3,
+};
+
+// Object::AfterLoad modes used by game objects.
+constexpr int kAfterLoadDefault = 0;
+constexpr int kAfterLoadActivated = 8;
+
+namespace Tovak
+{
+class Component;
+
+// The scene entity: an ordered list of components, a layer, a tag, an active flag and the
+// cached OR of what its components want to be told. It owns the list, not the components.
+class GameObject : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // The class ID is stored beside the link so that queries and dispatch never resolve (or
+    // load) components they do not return.
+    struct ComponentPair
+    {
+        int32_t classID = 0;
+        CachedPPtr<Component> component;
+
+        static const char* GetTypeString() { return "pair"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer);
+    };
+    using Container = std::vector<ComponentPair, LabelledAllocator<ComponentPair>>;
+
+    GameObject(MemoryLabel label, ObjectCreationMode mode);
+    ~GameObject() override;
+
+    void AfterLoad(int mode) override;
+    void CheckConsistency() override;
+    void ResetDefaults() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void ClearAfterSerializedCopy() override;
+    void SetHideFlags(int flags) override;
+
+    // Component list.
+    void AddComponentInternal(Component& component);
+    // Detaches without notifying or destroying the component.
+    void RemoveComponentAtIndex(int index);
+    int GetComponentIndex(const Component* component);
+    int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
+    int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
+    // Resolves (and for persistent components loads) the component; null when it is gone.
+    Component* GetComponentPtrAtIndex(int index);
+    Container& GetComponentContainer() { return m_Component; }
+    Component* QueryComponentExactClassID(int classID);
+    // The first component whose class is or derives from the class.
+    Component* QueryComponentByClassID(int classID);
+    int CountDerivedComponents(int classID) const;
+    Component* QueryTransform();
+    Component* GetTransformComponent() { return QueryTransform(); }
+    template <class T>
+    T* QueryComponent()
+    {
+        return static_cast<T*>(QueryComponentByClassID(T::GetClassIDStatic()));
+    }
+
+    // Properties.
+    uint32_t GetLayer() const { return m_Layer; }
+    // 0 to 31; anything else is refused with an error.
+    void SetLayer(uint32_t layer);
+    uint16_t GetTag() const { return m_Tag; }
+    // Not checked against the tag table.
+    void SetTag(uint16_t tag);
+    // No static flag is kept at run time.
+    bool GetIsStatic() const { return false; }
+    bool GetIsStaticBatchable() const { return false; }
+    void SetIsStatic(bool) {}
+
+    // Supported-message mask.
+    int GetSupportedMessagesMask() const { return m_SupportedMessages; }
+    // The mask, recomputed and stored when stale.
+    int GetSupportedMessages();
+    int RecomputeSupportedMessages();
+    // Stale while inactive or being destroyed; tells the components only when it changed.
+    void RefreshSupportedMessages();
+
+    // Messages: every component whose stored class handles the message, the sender included.
+    void SendMessage(const MessageIdentifier& message, MessageData& data);
+    void SendMessage(const MessageIdentifier& message)
+    {
+        MessageData empty;
+        SendMessage(message, empty);
+    }
+    bool WillHandleMessage(const MessageIdentifier& message);
+
+    // Activation.
+    bool IsActive() const { return m_IsActive != 0; }
+    void Activate();
+    void Deactivate(int mode);
+    // The whole Transform hierarchy below, children before parents, whatever the previous state.
+    void SetActiveRecursively(bool state);
+    void WillDestroyGameObject();
+    bool IsDestroying() const { return m_IsDestroying != 0; }
+    void UpdateActiveListMembership();
+    ListNode<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
+
+private:
+    void ActivateAwakeRecursively(bool state);
+    void SetActiveFlagRecursively(bool state);
+    void CollectChildren(std::vector<GameObject*>& children);
+
+    Container m_Component;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    uint8_t m_IsActive;
+    uint8_t m_IsDestroying;
+    int m_SupportedMessages;
+    LabelledString m_Name;
+    ListNode<GameObject> m_ActiveGONode;
+};
+
+// Base of everything attached to a game object.
+class Component : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(Component, EditorExtension, 2)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    Component(MemoryLabel label, ObjectCreationMode mode);
+    // Posts OnDestroyedComponent for this component.
+    ~Component() override;
+
+    void CheckConsistency() override;
+    // The game object's name, or the class name when detached.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    void ClearAfterSerializedCopy() override;
+
+    // SupportedMessageMask bits this component wants.
+    virtual int GetSupportedMessages();
+    virtual void SupportedMessagesDidChange(int mask);
+    // Right before the component (or its game object) is destroyed.
+    virtual void WillDestroy();
+    // The game object is being deactivated; mode is a DeactivateMode.
+    virtual void Deactivate(int mode);
+
+    // Resolved (a persistent game object is loaded); null when detached.
+    GameObject* GetGameObject() { return m_GameObject.Resolve(); }
+    int GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+    // The game object exists and is active.
+    bool IsActive();
+    // To the game object's components; nothing when detached.
+    void SendMessage(const MessageIdentifier& message, MessageData& data);
+
+    // Only for the game object's own list maintenance.
+    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = CachedPPtr<GameObject>(gameObject); }
+
+private:
+    CachedPPtr<GameObject> m_GameObject;
+};
+
+// The game objects that are active: tagged (m_Tag not 0) first, untagged second.
+struct ActiveGameObjectLists
+{
+    List<GameObject> tagged;
+    List<GameObject> untagged;
+};
+ActiveGameObjectLists& GetActiveGameObjectLists();
+
+} // namespace Tovak
+
+using Tovak::ActiveGameObjectLists;
+using Tovak::Component;
+using Tovak::GameObject;
+using Tovak::GetActiveGameObjectLists;
+
+void SendMessageToComponent(Component& component, const MessageIdentifier& message, MessageData& data);
+
+void RegisterGameObjectClass();
+void RegisterComponentClass();
+void RegisterGameObjectCallbacks();
+void RegisterComponentCallbacks();

@@ -1,0 +1,189 @@
+#include "Platform/UIKit/UserDefaults.h"
+
+#include "Platform/Foundation/PlatformFolders.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST(UserDefaults, TypedValuesSurviveAReload)
+{
+    TestTempFolder folder;
+    const std::string path = folder.Join("Library/Preferences/UserDefaults.prefs");
+    const char raw[] = "line\nbreak\ttab\\slash\r\0nul";
+    const std::string awkward(raw, sizeof(raw) - 1);
+    {
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.Load()); // no file yet: empty
+        defaults.SetInteger("int", -123456789);
+        defaults.SetInteger("max", INT32_MAX);
+        defaults.SetFloat("float", 0.1f);
+        defaults.SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+        defaults.SetFloat("negative zero", -0.0f);
+        defaults.SetFloat("infinite", -std::numeric_limits<float>::infinity());
+        defaults.SetString("text", "h\xC3\xA9llo");
+        defaults.SetString("empty", "");
+        defaults.SetString(awkward, awkward);
+        defaults.SetInteger("", 7);
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+
+    UserDefaults reloaded(path);
+    ASSERT_TRUE(reloaded.Load());
+    EXPECT_EQ(reloaded.GetAllKeys().size(), 10u);
+    UserDefaultsValue value;
+    ASSERT_TRUE(reloaded.GetValue("int", value));
+    EXPECT_EQ(value.type, UserDefaultsValue::kInteger);
+    EXPECT_STREQ(value.GetObjCType(), "i");
+    EXPECT_EQ(value.GetIntValue(), -123456789);
+    ASSERT_TRUE(reloaded.GetValue("max", value));
+    EXPECT_EQ(value.GetIntValue(), INT32_MAX);
+    ASSERT_TRUE(reloaded.GetValue("float", value));
+    EXPECT_EQ(value.type, UserDefaultsValue::kFloat);
+    EXPECT_STREQ(value.GetObjCType(), "f");
+    EXPECT_EQ(value.GetFloatValue(), 0.1f);
+    ASSERT_TRUE(reloaded.GetValue("tiny", value));
+    EXPECT_EQ(value.GetFloatValue(), std::numeric_limits<float>::denorm_min());
+    ASSERT_TRUE(reloaded.GetValue("negative zero", value));
+    EXPECT_TRUE(std::signbit(value.GetFloatValue()));
+    ASSERT_TRUE(reloaded.GetValue("infinite", value));
+    EXPECT_EQ(value.GetFloatValue(), -std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(reloaded.GetValue("text", value));
+    EXPECT_EQ(value.type, UserDefaultsValue::kString);
+    EXPECT_FALSE(value.IsNumber());
+    EXPECT_EQ(value.stringValue, "h\xC3\xA9llo");
+    ASSERT_TRUE(reloaded.GetValue("empty", value));
+    EXPECT_EQ(value.stringValue, "");
+    ASSERT_TRUE(reloaded.GetValue(awkward, value));
+    EXPECT_EQ(value.stringValue, awkward);
+    ASSERT_TRUE(reloaded.GetValue("", value));
+    EXPECT_EQ(value.GetIntValue(), 7);
+    EXPECT_FALSE(reloaded.GetValue("absent", value));
+
+    // A value changes type when another setter writes its key.
+    reloaded.SetString("int", "now text");
+    ASSERT_TRUE(reloaded.GetValue("int", value));
+    EXPECT_EQ(value.type, UserDefaultsValue::kString);
+}
+
+TEST(UserDefaults, SaveReplacesTheFileWhole)
+{
+    TestTempFolder folder;
+    const std::string path = folder.Join("prefs");
+    UserDefaults defaults(path);
+    defaults.SetInteger("level", 1);
+    ASSERT_TRUE(defaults.Synchronize());
+    const std::string first = ReadText(path);
+
+    // A second name for the old file keeps its contents: the save wrote a new file and renamed
+    // it into place instead of rewriting the old one, which a crash could have left half done.
+    ASSERT_EQ(link(path.c_str(), folder.Join("old").c_str()), 0);
+    defaults.SetInteger("level", 2);
+    defaults.SetString("name", "knight");
+    ASSERT_TRUE(defaults.Synchronize());
+    EXPECT_EQ(ReadText(folder.Join("old")), first);
+    EXPECT_NE(ReadText(path), first);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"old", "prefs"}));
+
+    // Nothing pending: nothing written.
+    std::filesystem::remove(path);
+    EXPECT_TRUE(defaults.Synchronize());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    defaults.Remove("absent");
+    EXPECT_TRUE(defaults.Synchronize());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(UserDefaults, FailedSaveIsReportedAndLeavesNoTemporaryFile)
+{
+    TestTempFolder folder;
+    // The store's path is a folder, so the new file cannot be renamed over it.
+    const std::string path = folder.Join("taken");
+    std::filesystem::create_directory(path);
+    UserDefaults defaults(path);
+    defaults.SetInteger("a", 1);
+    LogCapture log;
+    EXPECT_FALSE(defaults.Synchronize());
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"taken"}));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+
+    // A store whose file cannot be read starts empty and does not save over it.
+    log.Clear();
+    UserDefaults unreadable(path);
+    EXPECT_FALSE(unreadable.Load());
+    EXPECT_EQ(log.Count("Could not read the preferences file " + path + "; it is kept and changes are not saved"), 1u);
+    unreadable.SetInteger("b", 2);
+    EXPECT_FALSE(unreadable.Synchronize());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+
+    // Without a file the changes cannot be kept.
+    UserDefaults memoryOnly;
+    memoryOnly.SetInteger("a", 1);
+    EXPECT_FALSE(memoryOnly.Synchronize());
+    UserDefaultsValue value;
+    EXPECT_TRUE(memoryOnly.GetValue("a", value));
+}
+
+TEST(UserDefaults, DamagedLinesAreSkipped)
+{
+    TestTempFolder folder;
+    const std::string path = folder.WriteFile("prefs", "TovakUserDefaults 1\n"
+                                                       "i good\t5\n"
+                                                       "i bad int\tfive\n"
+                                                       "f bad float\t1.5x\n"
+                                                       "x unknown\t1\n"
+                                                       "s bad escape\t\\q\n"
+                                                       "no tab here\n"
+                                                       "s fine\tok\n");
+    UserDefaults defaults(path);
+    LogCapture log;
+    ASSERT_TRUE(defaults.Load());
+    EXPECT_EQ(defaults.GetAllKeys(), (std::vector<std::string>{"fine", "good"}));
+    EXPECT_EQ(log.Count("5 damaged entries skipped in the preferences file " + path), 1u);
+
+    // Loading again replaces what was there.
+    folder.WriteFile("prefs", "TovakUserDefaults 1\ni other\t1\n");
+    ASSERT_TRUE(defaults.Load());
+    EXPECT_EQ(defaults.GetAllKeys(), (std::vector<std::string>{"other"}));
+}
+
+TEST(UserDefaults, DefaultPathIsInTheSandboxPreferences)
+{
+    TestTempFolder folder;
+    SetSandboxRootFolder(folder.Path());
+    EXPECT_EQ(GetDefaultUserDefaultsPath(), folder.Path() + "/Library/Preferences/UserDefaults.prefs");
+    SetSandboxRootFolder("");
+    EXPECT_EQ(GetDefaultUserDefaultsPath(), "");
+}
