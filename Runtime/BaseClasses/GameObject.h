@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/LabelledAllocator.h"
 #include "Runtime/BaseClasses/LabelledString.h"
-#include "Runtime/BaseClasses/LinkedList.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
@@ -130,7 +130,7 @@ public:
     void WillDestroyGameObject();
     bool IsDestroying() const { return m_IsDestroying != 0; }
     void UpdateActiveListMembership();
-    ListNode<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
+    LinkedListElement<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
 
 private:
     void ActivateAwakeRecursively(bool state);
@@ -144,7 +144,7 @@ private:
     uint8_t m_IsDestroying;
     int m_SupportedMessages;
     LabelledString m_Name;
-    ListNode<GameObject> m_ActiveGONode;
+    LinkedListElement<GameObject> m_ActiveGONode;
 };
 
 // Base of everything attached to a game object.
@@ -189,8 +189,8 @@ private:
 // The game objects that are active: tagged (m_Tag not 0) first, untagged second.
 struct ActiveGameObjectLists
 {
-    List<GameObject> tagged;
-    List<GameObject> untagged;
+    LinkedList<GameObject> tagged;
+    LinkedList<GameObject> untagged;
 };
 ActiveGameObjectLists& GetActiveGameObjectLists();
 

@@ -34,19 +34,26 @@ protected:
     }
     TestComponent* TransformOf(GameObject* gameObject) { return m_Transforms[gameObject]; }
 
-    static bool InList(const List<GameObject>& list, const GameObject* gameObject)
+    static bool InList(LinkedList<GameObject>& list, const GameObject* gameObject)
     {
-        for (const ListNode<GameObject>* node = list.First(); node != nullptr; node = list.Next(node))
-            if (node->GetOwner() == gameObject)
+        for (GameObject* node : list)
+            if (node == gameObject)
                 return true;
         return false;
     }
-    static const GameObject* Last(const List<GameObject>& list)
+    static const GameObject* Last(LinkedList<GameObject>& list)
     {
-        const ListNode<GameObject>* last = nullptr;
-        for (const ListNode<GameObject>* node = list.First(); node != nullptr; node = list.Next(node))
+        const GameObject* last = nullptr;
+        for (GameObject* node : list)
             last = node;
-        return last != nullptr ? last->GetOwner() : nullptr;
+        return last;
+    }
+    static size_t Size(LinkedList<GameObject>& list)
+    {
+        size_t count = 0;
+        for (GameObject* node : list)
+            count += node != nullptr;
+        return count;
     }
 
     FakeTransformHierarchy m_Hierarchy;
@@ -246,8 +253,8 @@ TEST_F(Activation, TagChangesMoveBetweenLists)
     EXPECT_EQ(component->afterLoadModes, (std::vector<int>{0}));
 
     // Destroying an active game object leaves no node behind.
-    const size_t before = lists.untagged.Size();
+    const size_t before = Size(lists.untagged);
     Forget(copy);
     DestroySingleObject(copy);
-    EXPECT_EQ(lists.untagged.Size(), before - 1);
+    EXPECT_EQ(Size(lists.untagged), before - 1);
 }
