@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 
@@ -15,6 +16,7 @@ void RegisterAllClasses()
     RegisterMaximumClassID(kMaximumClassID);
     RegisterGameObjectCallbacks();
     RegisterComponentCallbacks();
+    AddTransformClassCallbacks();
     RegisterLevelGameManagerCallbacks();
     RegisterTimeManagerCallbacks();
     RegisterGlobalGameManagerCallbacks();

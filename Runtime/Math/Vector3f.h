@@ -55,6 +55,16 @@ inline Vector3f Cross(const Vector3f& a, const Vector3f& b)
 inline float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
 inline float Magnitude(const Vector3f& v) { return std::sqrt(Dot(v, v)); }
 
+// Near-zero components invert to 0, so a flattened axis maps points onto a plane instead of to infinity.
+inline float InvertFloatSafe(float x)
+{
+    return std::fabs(x) > 0.00001f ? 1.0f / x : 0.0f;
+}
+inline Vector3f InvertVector3Safe(const Vector3f& v)
+{
+    return Vector3f(InvertFloatSafe(v.x), InvertFloatSafe(v.y), InvertFloatSafe(v.z));
+}
+
 // No guard: a zero vector gives NaN.
 inline Vector3f NormalizeVector3(const Vector3f& v) { return v / Magnitude(v); }
 

@@ -27,6 +27,8 @@ enum TransferMetaFlags
     kMetaFlagHidden = 0x1,
     // The reference collector follows only references marked this way.
     kStrongReference = 0x40,
+    // A value the object's owner edits as a setting (the local position, rotation and scale).
+    kMetaFlagSetting = 0x800,
     // Not numbered in type trees made with kDontNumberUnnumberedNodes.
     kMetaFlagNotNumbered = 0x1000,
     // The stream is aligned to 4 bytes after this field.

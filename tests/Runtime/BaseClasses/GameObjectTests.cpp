@@ -466,9 +466,12 @@ TEST_F(GameObjects, CheckConsistencyRepairsLoadedComponents)
 
     gameObject->CheckConsistency();
 
-    ASSERT_EQ(gameObject->GetComponentCount(), 2);
+    // Transform is a registered class, so the utility really attaches one at the end.
+    ASSERT_EQ(gameObject->GetComponentCount(), 3);
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), kept);
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(1), broken);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(2), 4);
+    Own(gameObject->GetComponentPtrAtIndex(2));
     EXPECT_EQ(broken->GetGameObject(), gameObject);
     EXPECT_EQ(foreign->GetGameObject(), elsewhere);
     EXPECT_EQ(foreign->GetHideFlags(), 13);
