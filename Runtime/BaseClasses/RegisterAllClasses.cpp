@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -20,10 +22,12 @@ void RegisterAllClasses()
     RegisterLevelGameManagerCallbacks();
     RegisterTimeManagerCallbacks();
     RegisterGlobalGameManagerCallbacks();
+    RegisterBehaviourCallbacks();
     RegisterGameManagerCallbacks();
     RegisterInputManagerCallbacks();
     RegisterEditorExtensionCallbacks();
     RegisterNotificationManagerCallbacks();
     RegisterTagManagerCallbacks();
+    RegisterDelayedCallManagerCallbacks();
     RegisterNamedObjectCallbacks();
 }
