@@ -1,0 +1,135 @@
+#include "Classes/PlayerCommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace
+{
+bool ParseLong(const std::string& text, long minimum, long& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < minimum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseScreen(const std::string& text, PlayerOptions& options)
+{
+    int width = 0;
+    int height = 0;
+    float scale = 1.0f;
+    char tail = 0;
+    const int read = std::sscanf(text.c_str(), "%dx%d@%f%c", &width, &height, &scale, &tail);
+    if (read == 2 && text.find('@') == std::string::npos)
+        scale = 1.0f;
+    else if (read != 3)
+        return false;
+    if (width <= 0 || height <= 0 || !(scale > 0.0f) || scale > 16.0f)
+        return false;
+    options.screenWidth = width;
+    options.screenHeight = height;
+    options.screenScale = scale;
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::ifstream file(path);
+    return file.good();
+}
+} // namespace
+
+bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool known = option == "--bundle" || option == "--screen" || option == "--device" || option == "--ios" ||
+                           option == "--frames" || option == "--input" || option == "--capture" ||
+                           option == "--capture-every" || option == "--audio-wav" || option == "--prefs";
+        if (!known)
+        {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= argc)
+        {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "--bundle")
+        {
+            if (!IsFolder(value))
+            {
+                error = "cannot read bundle folder '" + value + "'";
+                return false;
+            }
+            options.bundle = value;
+        }
+        else if (option == "--screen")
+        {
+            if (!ParseScreen(value, options))
+            {
+                error = "bad value for --screen '" + value + "' (expected WxH or WxH@S)";
+                return false;
+            }
+        }
+        else if (option == "--device")
+            options.device = value;
+        else if (option == "--ios")
+            options.ios = value;
+        else if (option == "--frames")
+        {
+            if (!ParseLong(value, 0, options.frames))
+            {
+                error = "bad value for --frames '" + value + "'";
+                return false;
+            }
+        }
+        else if (option == "--input")
+        {
+            if (!IsReadableFile(value))
+            {
+                error = "cannot read input script '" + value + "'";
+                return false;
+            }
+            options.input = value;
+        }
+        else if (option == "--capture")
+            options.capture = value;
+        else if (option == "--capture-every")
+        {
+            long every = 0;
+            if (!ParseLong(value, 1, every) || every > INT_MAX)
+            {
+                error = "bad value for --capture-every '" + value + "'";
+                return false;
+            }
+            options.captureEvery = static_cast<int>(every);
+        }
+        else if (option == "--audio-wav")
+            options.audioWav = value;
+        else
+            options.prefs = value;
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// How the simulated device and the player run, as given on the player's command line.
+struct PlayerOptions
+{
+    std::string bundle;   // empty: the executable's folder
+    int screenWidth = 480; // points
+    int screenHeight = 320;
+    float screenScale = 1.0f;
+    std::string device;   // empty: the simulated device's default model
+    std::string ios = "6.0";
+    long frames = -1;     // -1: run until the game quits
+    std::string input;
+    std::string capture;
+    int captureEvery = 1;
+    std::string audioWav;
+    std::string prefs;    // empty: under the bundle's Library/Preferences
+};
+
+// False with a one-line reason for an unknown option, a missing or malformed value, a bundle
+// that is not a folder or an input script that cannot be read.
+bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error);

@@ -1,0 +1,89 @@
+#include "Classes/RegisterAllInternalCalls.h"
+
+#include "Runtime/ExportGenerated/MathBindings.h"
+
+#include <mono/metadata/loader.h>
+
+#include <vector>
+
+namespace
+{
+std::span<const InternalCallEntry> MathCalls()
+{
+    static const std::vector<InternalCallEntry> calls = [] {
+        std::vector<InternalCallEntry> result;
+        for (const MathInternalCall& call : GetMathInternalCalls())
+            result.push_back({call.name, call.function});
+        return result;
+    }();
+    return calls;
+}
+
+const InternalCallArea kAreas[] = {
+    {"Game Center (first part)", nullptr},
+    {"utilities (web requests)", nullptr},
+    {"animation", nullptr},
+    {"base classes", nullptr},
+    {"Game Center (rest)", nullptr},
+    {"graphics", nullptr},
+    {"LOD groups", nullptr},
+    {"GUI", nullptr},
+    {"GUI internals", nullptr},
+    {"keyboard and handheld", nullptr},
+    {"gizmos and events", nullptr},
+    {"iOS services", nullptr},
+    {"light-probe groups", nullptr},
+    {"math", &MathCalls},
+    {"networking", nullptr},
+    {"physics", nullptr},
+    {"particle systems", nullptr},
+    {"text assets", nullptr},
+    {"procedural materials", nullptr},
+    {"terrain", nullptr},
+    {"utilities (caching and log writer)", nullptr},
+    {"asynchronous operations", nullptr},
+    {"application", nullptr},
+    {"behaviour", nullptr},
+    {"camera", nullptr},
+    {"debug", nullptr},
+    {"MonoBehaviour", nullptr},
+    {"input", nullptr},
+    {"object", nullptr},
+    {"component", nullptr},
+    {"light", nullptr},
+    {"game object", nullptr},
+    {"transform", nullptr},
+    {"time", nullptr},
+    {"random", nullptr},
+    {"web-camera textures", nullptr},
+    {"navigation agents", nullptr},
+    {"navigation meshes and off-mesh links", nullptr},
+    {"navigation paths", nullptr},
+};
+
+void AddToMono(const char* name, const void* function)
+{
+    mono_add_internal_call(name, function);
+}
+} // namespace
+
+std::span<const InternalCallArea> GetInternalCallAreas()
+{
+    return kAreas;
+}
+
+void RegisterAllInternalCalls(InternalCallSink sink)
+{
+    for (const InternalCallArea& area : kAreas)
+    {
+        if (!area.calls)
+            continue;
+        for (const InternalCallEntry& call : area.calls())
+            sink(call.name, call.function);
+    }
+}
+
+void RegisterAllInternalCalls()
+{
+    RegisterAllInternalCalls(&AddToMono);
+}

@@ -1,0 +1,83 @@
+#include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
+
+#include "Classes/RegisterMonoModules.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdlib>
+
+namespace
+{
+PlayerStartupSteps s_Steps;
+PlayerExitHook s_ExitHook = nullptr;
+
+bool Fail(const char* line)
+{
+    ConsolePrintf("%s", line);
+    PlayerExit(1);
+    return false;
+}
+} // namespace
+
+void SetPlayerStartupSteps(const PlayerStartupSteps& steps)
+{
+    s_Steps = steps;
+}
+
+const PlayerStartupSteps& GetPlayerStartupSteps()
+{
+    return s_Steps;
+}
+
+void SetPlayerExitHook(PlayerExitHook hook)
+{
+    s_ExitHook = hook;
+}
+
+void PlayerExit(int status)
+{
+    if (s_ExitHook)
+    {
+        s_ExitHook(status);
+        return;
+    }
+    std::exit(status);
+}
+
+std::string JoinBundlePath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    size_t end = folder.size();
+    while (end > 1 && folder[end - 1] == '/')
+        --end;
+    size_t start = 0;
+    while (start < name.size() && name[start] == '/')
+        ++start;
+    std::string joined = folder.substr(0, end);
+    if (joined.back() != '/')
+        joined += '/';
+    return joined + name.substr(start);
+}
+
+bool PlayerInitApplication(const char* bundlePath)
+{
+    const std::string bundle = bundlePath ? bundlePath : "";
+    const std::string dataFolder = JoinBundlePath(bundle, "Data");
+    const std::string managedFolder = JoinBundlePath(dataFolder, "Managed");
+
+    if (!s_Steps.initializeScripting || !s_Steps.initializeScripting(managedFolder))
+        return Fail("   mono intialization failed\n");
+    if (!s_Steps.initEngineNoGraphics || !s_Steps.initEngineNoGraphics(dataFolder, bundle))
+        return Fail("   engine intialization failed\n");
+    if (s_Steps.applyOrientationSettings)
+        s_Steps.applyOrientationSettings();
+    if (!s_Steps.createGfxDevice || !s_Steps.createGfxDevice())
+        return Fail("   gfx device intialization failed\n");
+    if (!s_Steps.initEngineGraphics || !s_Steps.initEngineGraphics())
+        return Fail("   gfx intialization failed\n");
+    if (GetScriptingBuildSwitches().startMotionSensorsAtLaunch && s_Steps.startMotionUpdates)
+        s_Steps.startMotionUpdates();
+    if (s_Steps.initInput)
+        s_Steps.initInput();
+    return true;
+}

@@ -1,0 +1,80 @@
+#include "Classes/PlayerCommandLine.h"
+#include "TestSupport/TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+bool Parse(const std::vector<std::string>& args, PlayerOptions& options, std::string& error)
+{
+    std::vector<const char*> argv = {"TovakPlayer"};
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    return ParsePlayerCommandLine(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(PlayerCommandLine, DefaultsAndEveryOption)
+{
+    PlayerOptions defaults;
+    std::string error;
+    ASSERT_TRUE(Parse({}, defaults, error));
+    EXPECT_EQ(defaults.screenWidth, 480);
+    EXPECT_EQ(defaults.screenHeight, 320);
+    EXPECT_EQ(defaults.screenScale, 1.0f);
+    EXPECT_EQ(defaults.ios, "6.0");
+    EXPECT_EQ(defaults.frames, -1);
+    EXPECT_EQ(defaults.captureEvery, 1);
+
+    TestTempFolder folder;
+    const std::string script = folder.WriteFile("input.txt", std::vector<unsigned char>{'#', '\n'});
+    PlayerOptions options;
+    ASSERT_TRUE(Parse({"--bundle", folder.Path(), "--screen", "320x568@2", "--device", "iPad3,1", "--ios", "5.1",
+                       "--frames", "10", "--input", script, "--capture", folder.Join("frames"), "--capture-every", "3",
+                       "--audio-wav", folder.Join("out.wav"), "--prefs", folder.Join("prefs")},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.bundle, folder.Path());
+    EXPECT_EQ(options.screenWidth, 320);
+    EXPECT_EQ(options.screenHeight, 568);
+    EXPECT_EQ(options.screenScale, 2.0f);
+    EXPECT_EQ(options.device, "iPad3,1");
+    EXPECT_EQ(options.ios, "5.1");
+    EXPECT_EQ(options.frames, 10);
+    EXPECT_EQ(options.input, script);
+    EXPECT_EQ(options.captureEvery, 3);
+    EXPECT_EQ(options.prefs, folder.Join("prefs"));
+
+    ASSERT_TRUE(Parse({"--screen", "1024x768"}, options, error));
+    EXPECT_EQ(options.screenScale, 1.0f);
+}
+
+TEST(PlayerCommandLine, RejectsWithOneLine)
+{
+    TestTempFolder folder;
+    const std::vector<std::vector<std::string>> bad = {
+        {"--fullscreen"},
+        {"--frames"},
+        {"--frames", "-3"},
+        {"--frames", "ten"},
+        {"--screen", "480"},
+        {"--screen", "480x320@0"},
+        {"--screen", "480x320@2x"},
+        {"--screen", "0x320"},
+        {"--capture-every", "0"},
+        {"--bundle", folder.Join("missing")},
+        {"--input", folder.Join("missing.txt")},
+        {"--input", folder.Path()},
+    };
+    for (const auto& args : bad)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+} // namespace

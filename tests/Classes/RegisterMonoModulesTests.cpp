@@ -1,0 +1,195 @@
+#include "Classes/RegisterAllInternalCalls.h"
+#include "Classes/RegisterMonoModules.h"
+#include "Classes/TovakStore.h"
+#include "Runtime/ExportGenerated/MathBindings.h"
+#include "TestSupport/MonoTestRuntime.h"
+#include "TestSupport/TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+class RecordingRegistrar : public ScriptingModuleRegistrar
+{
+public:
+    void SetAOTOnly(bool aotOnly) override { calls.push_back(aotOnly ? "aot-only 1" : "aot-only 0"); }
+    void RegisterAOTModule(void*) override { calls.push_back("module"); }
+    void RegisterPluginSymbol(const char* name, const void* function) override
+    {
+        calls.push_back(std::string("symbol ") + name);
+        functions.push_back(function);
+    }
+    void ReportRunningWithJIT() override { calls.push_back("jit"); }
+
+    std::vector<std::string> calls;
+    std::vector<const void*> functions;
+};
+
+TEST(RegisterScriptingModules, SetsSwitchesAndMapsThePluginEntriesInTableOrder)
+{
+    RecordingRegistrar recorder;
+    RegisterScriptingModules(recorder);
+
+    const ScriptingBuildSwitches& switches = GetScriptingBuildSwitches();
+    EXPECT_FALSE(switches.startMotionSensorsAtLaunch);
+    EXPECT_EQ(switches.useDirectAOTMethodEntryPoints, 0);
+    EXPECT_EQ(switches.monoAOTOnly, 1);
+
+    // This build links no full-AOT images: the AOT-only switch must not reach the runtime.
+    ASSERT_TRUE(GetAOTModuleRecords().empty());
+    const std::vector<std::string> expected = {
+        "jit",
+        "symbol _InitStore",
+        "symbol _CloseStore",
+        "symbol _BuyItem",
+        "symbol _CheckTransaction",
+        "symbol _ResultTranscation",
+        "symbol _InitAdMob",
+        "symbol _ShowAdMob",
+        "symbol _HideAdMob",
+        "symbol _ResizeAdMob",
+    };
+    EXPECT_EQ(recorder.calls, expected);
+    ASSERT_EQ(recorder.functions.size(), 9u);
+    EXPECT_EQ(recorder.functions[0], reinterpret_cast<const void*>(&InitStore));
+    EXPECT_EQ(recorder.functions[4], reinterpret_cast<const void*>(&ResultTranscation));
+    EXPECT_EQ(recorder.functions[8], reinterpret_cast<const void*>(&ResizeAdMob));
+}
+
+TEST(RegisterScriptingModules, OnlyRegisteredNamesResolve)
+{
+    RegisterScriptingModules();
+    EXPECT_EQ(FindRegisteredPluginSymbol("_BuyItem"), reinterpret_cast<const void*>(&BuyItem));
+    EXPECT_EQ(FindRegisteredPluginSymbol("BuyItem"), nullptr);
+    EXPECT_EQ(FindRegisteredPluginSymbol("strlen"), nullptr);
+    EXPECT_EQ(FindRegisteredPluginSymbol(nullptr), nullptr);
+}
+
+TEST(TovakStorePlugin, AnswersNothingWithoutItsObjects)
+{
+    CloseStore();
+    BuyItem("com.example.item");
+    EXPECT_FALSE(CheckTransaction());
+    EXPECT_EQ(ResultTranscation(), 0);
+    ShowAdMob();
+    ResizeAdMob(10, 20);
+    TovakStoreState state = GetTovakStoreState();
+    EXPECT_FALSE(state.storeExists);
+    EXPECT_FALSE(state.bannerShown);
+
+    InitStore();
+    InitAdMob(nullptr);
+    ShowAdMob();
+    ResizeAdMob(10, 20);
+    state = GetTovakStoreState();
+    EXPECT_TRUE(state.observingTransactions);
+    EXPECT_TRUE(state.bannerShown);
+    EXPECT_EQ(state.bannerY, 20);
+    CloseStore();
+    EXPECT_FALSE(GetTovakStoreState().storeExists);
+    CloseStore();
+}
+
+TEST(RegisterAllInternalCalls, AreasRunInOrderWithoutDuplicateNames)
+{
+    std::span<const InternalCallArea> areas = GetInternalCallAreas();
+    ASSERT_EQ(areas.size(), 39u);
+    EXPECT_STREQ(areas.front().name, "Game Center (first part)");
+    EXPECT_STREQ(areas[13].name, "math");
+    EXPECT_STREQ(areas.back().name, "navigation paths");
+
+    static std::vector<std::pair<std::string, const void*>> seen;
+    seen.clear();
+    RegisterAllInternalCalls([](const char* name, const void* function) { seen.emplace_back(name, function); });
+
+    std::span<const MathInternalCall> math = GetMathInternalCalls();
+    ASSERT_EQ(seen.size(), math.size());
+    std::set<std::string> names;
+    for (size_t i = 0; i < math.size(); ++i)
+    {
+        EXPECT_EQ(seen[i].first, math[i].name);
+        EXPECT_EQ(seen[i].second, math[i].function);
+        EXPECT_TRUE(names.insert(seen[i].first).second) << "duplicate " << seen[i].first;
+        EXPECT_EQ(seen[i].first.rfind("TovakEngine.", 0), 0u) << seen[i].first;
+    }
+}
+
+const char* const kPluginProbeSource = R"(
+using System;
+using System.Runtime.InteropServices;
+public static class PluginProbe
+{
+    [DllImport("__Internal")] static extern void _InitStore();
+    [DllImport("__Internal")] static extern void _CloseStore();
+    [DllImport("__Internal")] static extern bool _CheckTransaction();
+    [DllImport("__Internal")] static extern int _ResultTranscation();
+    [DllImport("__Internal")] static extern void _NoSuchEntry();
+    [DllImport("__Internal", EntryPoint = "strlen")] static extern int HostStrlen(string text);
+
+    public static int CallRegistered()
+    {
+        _InitStore();
+        int answer = (_CheckTransaction() ? 10 : 0) + _ResultTranscation();
+        _CloseStore();
+        return answer == 0 ? 1 : 0;
+    }
+    public static int CallUnregistered()
+    {
+        try { _NoSuchEntry(); return 0; }
+        catch (EntryPointNotFoundException) { return 1; }
+    }
+    public static int CallExportedButUnregistered()
+    {
+        try { HostStrlen("abc"); return 0; }
+        catch (EntryPointNotFoundException) { return 1; }
+    }
+}
+)";
+
+int InvokeProbe(MonoImage* image, const char* method)
+{
+    MonoClass* klass = mono_class_from_name(image, "", "PluginProbe");
+    if (!klass)
+        return -1;
+    MonoMethod* found = mono_class_get_method_from_name(klass, method, 0);
+    if (!found)
+        return -1;
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, nullptr, nullptr, &exception);
+    if (exception || !result)
+        return -2;
+    return *static_cast<int*>(mono_object_unbox(result));
+}
+
+TEST(PluginEntries, ManagedCallsReachOnlyTheTable)
+{
+    if (std::system("command -v mcs > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the managed compiler mcs is not installed";
+    MonoTestRuntime& runtime = MonoTestRuntime::Get();
+    ASSERT_EQ(runtime.Error(), "");
+
+    TestTempFolder folder;
+    const std::string source = folder.Join("PluginProbe.cs");
+    const std::string dll = folder.Join("PluginProbe.dll");
+    std::ofstream(source) << kPluginProbeSource;
+    const std::string command = "mcs -nologo -target:library -out:" + dll + " " + source + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    RegisterScriptingModules();
+    MonoAssembly* assembly = mono_domain_assembly_open(runtime.Domain(), dll.c_str());
+    ASSERT_NE(assembly, nullptr);
+    MonoImage* image = mono_assembly_get_image(assembly);
+
+    // The unknown name is harmless until called; the registered ones work before and after it.
+    EXPECT_EQ(InvokeProbe(image, "CallRegistered"), 1);
+    EXPECT_EQ(InvokeProbe(image, "CallUnregistered"), 1);
+    EXPECT_EQ(InvokeProbe(image, "CallExportedButUnregistered"), 1);
+    EXPECT_EQ(InvokeProbe(image, "CallRegistered"), 1);
+}
+} // namespace
