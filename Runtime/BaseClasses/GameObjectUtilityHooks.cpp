@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObjectUtilityHooks.h"
 
+#include "Runtime/Misc/GameObjectUtility.h"
+
 namespace
 {
 GameObjectUtilityHooks* s_Hooks = nullptr;
@@ -7,7 +9,7 @@ GameObjectUtilityHooks* s_Hooks = nullptr;
 
 GameObjectUtilityHooks* GetGameObjectUtilityHooks()
 {
-    return s_Hooks;
+    return s_Hooks != nullptr ? s_Hooks : &GetEngineGameObjectUtilities();
 }
 
 void SetGameObjectUtilityHooks(GameObjectUtilityHooks* hooks)

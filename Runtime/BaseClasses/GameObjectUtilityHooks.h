@@ -11,7 +11,7 @@ class Component;
 
 // The game-object utilities that the game object and the script entry points call: creating a
 // game object with components by name, and adding components with or without the requirement
-// rules. The utilities install their implementation; without one nothing is created or added.
+// rules. The engine's own utilities answer unless a stand-in is installed.
 class GameObjectUtilityHooks
 {
 public:
@@ -30,6 +30,7 @@ public:
                                                  std::string* error) = 0;
 };
 
-// Null when no implementation is installed.
+// Never null.
 GameObjectUtilityHooks* GetGameObjectUtilityHooks();
+// Null restores the engine's own utilities.
 void SetGameObjectUtilityHooks(GameObjectUtilityHooks* hooks);

@@ -53,6 +53,75 @@ MonoScript* ScriptingHost::CreateMonoScriptForClass(ScriptingClassPtr)
     return nullptr;
 }
 
+MonoScript* ScriptingHost::FindMonoScriptByName(const std::string&)
+{
+    return nullptr;
+}
+
+ScriptingClassPtr ScriptingHost::GetCommonClass(int)
+{
+    return nullptr;
+}
+
+std::string ScriptingHost::GetScriptingClassNamespace(ScriptingClassPtr)
+{
+    return std::string();
+}
+
+bool ScriptingHost::IsGenericClass(ScriptingClassPtr)
+{
+    return false;
+}
+
+bool ScriptingHost::IsInterfaceClass(ScriptingClassPtr)
+{
+    return false;
+}
+
+bool ScriptingHost::IsSubclassOrSame(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return klass != nullptr && klass == base;
+}
+
+bool ScriptingHost::GetRequiredComponents(ScriptingClassPtr, std::vector<ScriptingTypePtr>&)
+{
+    return false;
+}
+
+int ScriptingHost::GetScriptStatus(MonoScript*)
+{
+    return kScriptUsable;
+}
+
+bool ScriptingHost::IsEditorScript(MonoScript*)
+{
+    return false;
+}
+
+ScriptingClassPtr ScriptingHost::GetScriptClass(MonoScript*)
+{
+    return nullptr;
+}
+
+std::string ScriptingHost::GetScriptName(MonoScript*)
+{
+    return std::string();
+}
+
+MonoScript* ScriptingHost::GetScript(Tovak::Component&)
+{
+    return nullptr;
+}
+
+void ScriptingHost::SetScript(Tovak::Component&, MonoScript*)
+{
+}
+
+bool ScriptingHost::IsDestroying(Tovak::Component&)
+{
+    return false;
+}
+
 void ScriptingHost::HandleMessageFromEngine(Tovak::Component*, int, MessageData&)
 {
 }

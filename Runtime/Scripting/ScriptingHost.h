@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Object;
 class MonoScript;
@@ -60,9 +61,48 @@ public:
     // A new script object bound to the class, entered in the script cache and awakened.
     virtual MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);
 
+    // The loaded script of that name, or null.
+    virtual MonoScript* FindMonoScriptByName(const std::string& name);
+    // The managed class that stands for an engine class ID, or null.
+    virtual ScriptingClassPtr GetCommonClass(int classID);
+
+    // Managed class metadata.
+    virtual std::string GetScriptingClassNamespace(ScriptingClassPtr klass);
+    // A generic definition or a generic instance.
+    virtual bool IsGenericClass(ScriptingClassPtr klass);
+    virtual bool IsInterfaceClass(ScriptingClassPtr klass);
+    // klass is base or derives from it, interfaces included.
+    virtual bool IsSubclassOrSame(ScriptingClassPtr klass, ScriptingClassPtr base);
+    // The component types a script class asks for (the managed attribute helper's answer);
+    // entries may be null. False when the helper gave nothing.
+    virtual bool GetRequiredComponents(ScriptingClassPtr scriptClass, std::vector<ScriptingTypePtr>& types);
+
+    // What a script asset tells about itself.
+    virtual int GetScriptStatus(MonoScript* script);
+    virtual bool IsEditorScript(MonoScript* script);
+    // Null when the script has no usable class.
+    virtual ScriptingClassPtr GetScriptClass(MonoScript* script);
+    virtual std::string GetScriptName(MonoScript* script);
+
+    // Script components (class 114).
+    virtual MonoScript* GetScript(Tovak::Component& behaviour);
+    // Stores the script (null for none) and, when it changed, makes the managed instance.
+    virtual void SetScript(Tovak::Component& behaviour, MonoScript* script);
+    // Set while the component's OnDisable and OnDestroy calls run.
+    virtual bool IsDestroying(Tovak::Component& behaviour);
+
     // The script components' fallback message handler and its per-instance check.
     virtual void HandleMessageFromEngine(Tovak::Component* receiver, int messageID, MessageData& data);
     virtual bool WillHandleMessageFromEngine(Tovak::Component* receiver, int messageID);
+};
+
+// Status values of a script asset.
+enum ScriptStatus
+{
+    kScriptUsable = 0,
+    kScriptNotCompiled = -1,
+    kScriptFileNameMismatch = 4,
+    kScriptAbstractOrInterface = 5,
 };
 
 // Never null: without an installed host an inert one answers.

@@ -68,10 +68,29 @@ public:
     {
         std::string name;
         bool nativeEngineClass;
+        std::string nameSpace;
+        ScriptingClassPtr base = nullptr;
+        bool generic = false;
+        bool interface = false;
     };
+    static Class& ClassOf(ScriptingClassPtr klass) { return *reinterpret_cast<Class*>(klass); }
+    // A script asset: its name, status, editor flag and class.
+    struct Script
+    {
+        std::string name;
+        int status = 0;
+        bool editor = false;
+        ScriptingClassPtr klass = nullptr;
+    };
+    MonoScript* NewScript(const std::string& name, ScriptingClassPtr klass, int status = 0)
+    {
+        m_Scripts.push_back(std::make_unique<Script>(Script{name, status, false, klass}));
+        return reinterpret_cast<MonoScript*>(m_Scripts.back().get());
+    }
+    static Script& ScriptOf(MonoScript* script) { return *reinterpret_cast<Script*>(script); }
     ScriptingClassPtr NewClass(const std::string& name, bool nativeEngineClass)
     {
-        m_Classes.push_back(std::make_unique<Class>(Class{name, nativeEngineClass}));
+        m_Classes.push_back(std::make_unique<Class>(Class{name, nativeEngineClass, std::string(), nullptr, false, false}));
         return reinterpret_cast<ScriptingClassPtr>(m_Classes.back().get());
     }
     // A type object standing for the class (null: a type without class).
@@ -117,6 +136,53 @@ public:
             scripts[klass] = createdScript;
         return createdScript;
     }
+    MonoScript* FindMonoScriptByName(const std::string& name) override
+    {
+        for (const auto& script : m_Scripts)
+            if (script->name == name)
+                return reinterpret_cast<MonoScript*>(script.get());
+        return nullptr;
+    }
+    ScriptingClassPtr GetCommonClass(int classID) override
+    {
+        auto found = commonClasses.find(classID);
+        return found != commonClasses.end() ? found->second : nullptr;
+    }
+    std::string GetScriptingClassNamespace(ScriptingClassPtr klass) override { return ClassOf(klass).nameSpace; }
+    bool IsGenericClass(ScriptingClassPtr klass) override { return ClassOf(klass).generic; }
+    bool IsInterfaceClass(ScriptingClassPtr klass) override { return ClassOf(klass).interface; }
+    bool IsSubclassOrSame(ScriptingClassPtr klass, ScriptingClassPtr base) override
+    {
+        for (ScriptingClassPtr at = klass; at != nullptr; at = ClassOf(at).base)
+            if (at == base)
+                return true;
+        return false;
+    }
+    bool GetRequiredComponents(ScriptingClassPtr scriptClass, std::vector<ScriptingTypePtr>& types) override
+    {
+        ++requiredComponentQueries;
+        auto found = requiredComponents.find(scriptClass);
+        if (found == requiredComponents.end())
+            return false;
+        types.insert(types.end(), found->second.begin(), found->second.end());
+        return true;
+    }
+    int GetScriptStatus(MonoScript* script) override { return ScriptOf(script).status; }
+    bool IsEditorScript(MonoScript* script) override { return ScriptOf(script).editor; }
+    ScriptingClassPtr GetScriptClass(MonoScript* script) override { return ScriptOf(script).klass; }
+    std::string GetScriptName(MonoScript* script) override { return ScriptOf(script).name; }
+    MonoScript* GetScript(Tovak::Component& behaviour) override
+    {
+        auto found = componentScripts.find(&behaviour);
+        return found != componentScripts.end() ? found->second : nullptr;
+    }
+    void SetScript(Tovak::Component& behaviour, MonoScript* script) override
+    {
+        componentScripts[&behaviour] = script;
+        setScriptCalls.push_back(&behaviour);
+    }
+    bool IsDestroying(Tovak::Component& behaviour) override { return destroying.count(&behaviour) != 0; }
+
     void HandleMessageFromEngine(Tovak::Component* receiver, int messageID, MessageData& data) override
     {
         handledMessages.push_back({receiver, messageID, data.type});
@@ -139,6 +205,14 @@ public:
     std::vector<HandledMessage> handledMessages;
     // Message IDs the per-instance check answers true for.
     std::set<int> scriptMethods;
+    // What the attribute helper answers per script class.
+    std::map<ScriptingClassPtr, std::vector<ScriptingTypePtr>> requiredComponents;
+    int requiredComponentQueries = 0;
+    std::map<int, ScriptingClassPtr> commonClasses;
+    // Script components: their scripts, SetScript calls, and those under OnDisable/OnDestroy.
+    std::map<Tovak::Component*, MonoScript*> componentScripts;
+    std::vector<Tovak::Component*> setScriptCalls;
+    std::set<Tovak::Component*> destroying;
 
     size_t HandleCount() const { return m_Handles.size(); }
     bool IsWeak(ScriptingGCHandle handle) const
@@ -169,6 +243,7 @@ private:
     std::vector<std::unique_ptr<Wrapper>> m_Wrappers;
     std::vector<std::unique_ptr<std::string>> m_Strings;
     std::vector<std::unique_ptr<Class>> m_Classes;
+    std::vector<std::unique_ptr<Script>> m_Scripts;
     std::vector<std::unique_ptr<ScriptingClassPtr>> m_Types;
     std::map<ScriptingGCHandle, Entry> m_Handles;
     ScriptingGCHandle m_NextHandle = 1;

@@ -1,4 +1,5 @@
 #include "Runtime/Export/GameObjectExport.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "GameObjectTestSupport.h"
 #include "TestSupport/FakeGameObjectUtilities.h"
 #include "TestSupport/FakeScriptingHost.h"
@@ -127,15 +128,22 @@ TEST_F(GameObjectExport, AddComponentByName)
     ExpectLogged(log, "Can't add component because class 'Moat' doesn't exist!", gameObject->GetInstanceID(), 29);
 }
 
-TEST(GameObjectExportWithoutUtilities, NothingIsCreatedOrAdded)
+TEST(GameObjectExportWithEngineUtilities, CreatesAndAddsThroughTheEngine)
 {
     EnsureGameObjectTestsInitialized();
     LogCapture log;
     FakeScriptingHost host;
-    EXPECT_EQ(ScriptingCreateGameObject(nullptr), nullptr);
-    auto* gameObject = static_cast<GameObject*>(CreateObjectOfClass(1, 0, kMemBaseObject, kCreateObjectDefault));
-    EXPECT_EQ(ScriptingAddComponentByName(*gameObject, host.NewString("TestComponent")), nullptr);
-    EXPECT_EQ(gameObject->GetComponentCount(), 0);
-    EXPECT_EQ(log.Count(""), 1u);
-    DestroySingleObject(gameObject);
+    GameObject* gameObject = ScriptingCreateGameObject(nullptr);
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "New Game Object");
+    EXPECT_TRUE(gameObject->IsActive());
+    ASSERT_EQ(gameObject->GetComponentCount(), 1);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(0), 4);
+    EXPECT_NE(ScriptingAddComponentByName(*gameObject, host.NewString("TestComponent")), nullptr);
+    EXPECT_EQ(gameObject->GetComponentCount(), 2);
+    EXPECT_EQ(ScriptingAddComponentByName(*gameObject, host.NewString("Moat")), nullptr);
+    EXPECT_EQ(log.Count("Can't add component because class 'Moat' doesn't exist!"), 1u);
+    const int instanceID = gameObject->GetInstanceID();
+    DestroyObjectImmediate(gameObject);
+    EXPECT_EQ(FindObjectByInstanceId(instanceID), nullptr);
 }
