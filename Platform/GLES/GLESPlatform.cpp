@@ -14,6 +14,7 @@ std::unique_ptr<GLESContext> s_PlatformContext;
 GfxDeviceStats s_PresentedStats;
 std::uint64_t s_PresentedFrames = 0;
 std::string s_CapturePath;
+MultisampledOffscreenTargetQuery s_MultisampledQuery = nullptr;
 } // namespace
 
 void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x)
@@ -98,9 +99,14 @@ void RequestScreenCapture(const std::string& pngPath)
     s_CapturePath = pngPath;
 }
 
-bool IsMultisampledOffscreenTarget(GLuint)
+bool IsMultisampledOffscreenTarget(GLuint framebuffer)
 {
-    return false;
+    return s_MultisampledQuery ? s_MultisampledQuery(framebuffer) : false;
+}
+
+void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query)
+{
+    s_MultisampledQuery = query;
 }
 
 bool ResolveMultisampleIntoSurface(GLuint, TextureID, GLuint, TextureID, GLuint)

@@ -31,5 +31,8 @@ void RequestScreenCapture(const std::string& pngPath);
 
 // The simulated screen is never multisampled, so both answer false.
 bool IsMultisampledOffscreenTarget(GLuint framebuffer);
+// Tests answer IsMultisampledOffscreenTarget in place of the screen; null restores it.
+using MultisampledOffscreenTargetQuery = bool (*)(GLuint framebuffer);
+void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query);
 bool ResolveMultisampleIntoSurface(GLuint framebuffer, TextureID colorTexture, GLuint colorBuffer,
                                    TextureID depthTexture, GLuint depthBuffer);

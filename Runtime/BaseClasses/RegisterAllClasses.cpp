@@ -12,6 +12,9 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 void RegisterAllClasses()
 {
@@ -26,8 +29,11 @@ void RegisterAllClasses()
     RegisterGameManagerCallbacks();
     RegisterInputManagerCallbacks();
     RegisterEditorExtensionCallbacks();
+    RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
+    RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
+    RegisterBuildSettingsCallbacks();
 }

@@ -64,6 +64,7 @@ const FlagField kFlagFields[] = {
     TOVAK_CAPS_FIELD(hasClientMemoryDynamicGeometry),
     TOVAK_CAPS_FIELD(furtherFlag9),
     TOVAK_CAPS_FIELD(furtherFlag10),
+    TOVAK_CAPS_FIELD(hasLinearColorSpace),
 };
 
 #undef TOVAK_CAPS_FIELD

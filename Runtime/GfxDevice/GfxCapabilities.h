@@ -77,6 +77,7 @@ struct GfxCapabilities
     bool hasClientMemoryDynamicGeometry;
     bool furtherFlag9;
     bool furtherFlag10;
+    bool hasLinearColorSpace; // linear-space rendering; the OpenGL ES devices never set it
 };
 
 GfxCapabilities& GetGraphicsCaps();

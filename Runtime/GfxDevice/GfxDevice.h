@@ -60,7 +60,7 @@ public:
     virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;    // 11
 
     virtual void SetBlendStateFromProperty(const DeviceBlendState* state, const ShaderLang::FloatVal& alphaRef,
-                                           const ShaderLang::PropertySheet* props) = 0; // 12
+                                           const ShaderLang::PropertySheet* props); // 12
     virtual void SetBlendState(const DeviceBlendState* state, float alphaRef) = 0;        // 13
     virtual void SetRasterState(const DeviceRasterState* state) = 0;                      // 14
     virtual void SetDepthState(const DeviceDepthState* state) = 0;                        // 15
@@ -78,16 +78,16 @@ public:
     virtual const Matrix4x4f& GetViewMatrix() const = 0;                                  // 26
     virtual const Matrix4x4f& GetProjectionMatrix() const = 0;                            // 27
     virtual const Matrix4x4f& GetDeviceProjectionMatrix() const = 0;                      // 28
-    virtual void SetInverseScale(float invScale) = 0;                                     // 29
+    virtual void SetInverseScale(float invScale);                                         // 29
     virtual void SetNormalizationBackface(NormalizationMode mode, bool backface) = 0;     // 30
     virtual void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) = 0; // 31
     virtual void SetMaterialFromProperties(const ShaderLang::VectorVal& ambient, const ShaderLang::VectorVal& diffuse,
                                            const ShaderLang::VectorVal& specular, const ShaderLang::VectorVal& emissive,
                                            const ShaderLang::FloatVal& shininess,
-                                           const ShaderLang::PropertySheet* props) = 0; // 32
+                                           const ShaderLang::PropertySheet* props); // 32
     virtual void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                              const float emissive[4], float shininess) = 0; // 33
-    virtual void SetColorFromProperty(const ShaderLang::VectorVal& color, const ShaderLang::PropertySheet* props) = 0; // 34
+    virtual void SetColorFromProperty(const ShaderLang::VectorVal& color, const ShaderLang::PropertySheet* props); // 34
     virtual void SetColor(const float color[4]) = 0;                                      // 35
     virtual void SetViewport(int x, int y, int width, int height) = 0;                    // 36
     virtual void GetViewport(int port[4]) const = 0;                                      // 37
@@ -127,7 +127,7 @@ public:
     virtual void SetAmbient(const float ambient[4]) = 0;                   // 56
     virtual void SetFogFromProperties(FogMode mode, const ShaderLang::FloatVal& start, const ShaderLang::FloatVal& end,
                                       const ShaderLang::FloatVal& density, const ShaderLang::VectorVal& color,
-                                      const ShaderLang::PropertySheet* props) = 0; // 57
+                                      const ShaderLang::PropertySheet* props); // 57
     virtual void EnableFog(const GfxFogParams& fog) = 0; // 58
     virtual void DisableFog() = 0;                       // 59
 
@@ -135,9 +135,11 @@ public:
     virtual void DeleteVBO(VBO* vbo) = 0;    // 61
     virtual DynamicVBO* GetDynamicVBO() = 0; // 62
 
-    virtual void BeginSkinning(int jobCount) = 0;                       // 63
-    virtual bool SkinMesh(const SkinMeshInfo& job, VBO* destination) = 0; // 64
-    virtual void EndSkinning() = 0;                                     // 65
+    virtual void BeginSkinning(int jobCount);                       // 63
+    // destination is the vertex buffer that takes the skinned vertices, or null. False (the
+    // job's memory released) when it has no room for them.
+    virtual bool SkinMesh(const SkinMeshInfo& job, VBO* destination); // 64
+    virtual void EndSkinning();                                     // 65
 
     virtual void BeginStaticBatching(const ChannelAssigns& channels, bool strip) = 0; // 66
     virtual void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
@@ -226,11 +228,11 @@ public:
     virtual bool IsNormalRequiredForAnyTexGen() const = 0;        // 119
     virtual void DeviceHookH();                                   // 120
 
-    virtual void ResetFrameStats() = 0;   // 121
-    virtual void BeginFrameStats() = 0;   // 122
-    virtual void EndFrameStats() = 0;     // 123
-    virtual void SaveFrameStats() = 0;    // 124
-    virtual void RestoreFrameStats() = 0; // 125
+    virtual void ResetFrameStats();   // 121
+    virtual void BeginFrameStats();   // 122
+    virtual void EndFrameStats();     // 123
+    virtual void SaveFrameStats();    // 124
+    virtual void RestoreFrameStats(); // 125
     virtual void DeviceHookI(int value);  // 126
     virtual void ReloadResources() = 0;   // 127
     virtual int ResolveDefaultRenderTextureFormat();    // 128
@@ -250,10 +252,15 @@ public:
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const GfxFogParams& GetFogParams() const { return m_FogParams; }
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedStats; }
     const BuiltinMatrixParamBinding* GetBuiltinMatrixParamTable(int index) const { return m_BuiltinMatrixParamTables[index]; }
     const BuiltinMatrixParamBinding* GetDefaultBuiltinMatrixParamTable() const { return m_DefaultBuiltinMatrixParams; }
 
 protected:
+    // What construction gives the statistics, the active render texture and the vertex-buffer
+    // list; devices run it again once their own parts are set up.
+    void ResetBaseState();
+
     // The head of the circular intrusive list of the device's vertex buffers; empty when both
     // links point at the head itself.
     struct VBOListHead
@@ -284,3 +291,35 @@ GfxDevice& GetRealGfxDevice();
 bool IsGfxDevice();
 void SetGfxDevice(GfxDevice* device);
 void SetRealGfxDevice(GfxDevice* device);
+
+// A new texture ID without a device object (the probe needs names before the device exists);
+// what slot 83 hands out.
+TextureID CreateNewTextureID();
+
+// The skinning record list of the device base.
+int GetSkinningJobCount();
+int GetSkinningJobCapacity();
+bool IsSkinningBegun();
+
+// The owners of textures, shaders and render textures register how they reload; a hook not
+// registered (null) is skipped.
+struct GraphicsResourceReloadHooks
+{
+    void (*reloadTextures)() = nullptr;             // Texture::ReloadAll
+    void (*reloadShaders)() = nullptr;              // Shader::ReloadAll
+    void (*releaseRenderTextures)() = nullptr;      // RenderTexture::ReleaseAll
+};
+void SetGraphicsResourceReloadHooks(const GraphicsResourceReloadHooks& hooks);
+
+enum GraphicsResourceReloadFlags
+{
+    kReloadRenderTextures = 1, // the screen becomes the target again, surfaces released
+    kReloadShaders = 2,
+    kReloadTextures = 4,
+};
+// Runs the flagged steps in the order textures, shaders, render textures.
+void ReloadGraphicsResources(int flags);
+
+// Device projection from a GL projection: unchanged for bottom-up texture coordinates; else
+// row 2 negated when invertY, and depth -1..1 mapped to 0..1.
+Matrix4x4f CalculateDeviceProjectionMatrix(const Matrix4x4f& matrix, bool textureCoordsBottomUp, bool invertY);

@@ -73,6 +73,8 @@ struct DeviceDepthState
 {
     GfxDepthState sourceState;
     unsigned glFunc = 0;
+    // Only Disabled turns the test off; Never keeps it on and passes nothing.
+    bool depthTest = false;
 };
 
 struct DeviceStencilState

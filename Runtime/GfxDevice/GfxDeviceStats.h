@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// Per-frame counters of the device; the device keeps a current and a saved record.
+// Per-frame counters of the device; the device keeps a current and a saved record. Tick counts
+// are host monotonic ticks (nanoseconds).
 struct GfxDeviceStats
 {
     struct StateChanges
@@ -51,4 +52,51 @@ struct GfxDeviceStats
     float collectionTime = 0.0f;
     int furtherSavedInt = 0;
     std::uint8_t collecting = 0;
+
+    // derivedTriangles of 0 or less: the caller's count stands for it.
+    void AddDrawCall(int triangles, int vertices, std::uint64_t ticks, int derivedTriangles = 0)
+    {
+        ++draws.calls;
+        draws.triangles += triangles;
+        draws.trianglesSent += derivedTriangles > 0 ? derivedTriangles : triangles;
+        draws.vertices += vertices;
+        drawTicks += ticks;
+    }
+    void AddBatch(int meshes, int triangles, int vertices, std::uint64_t ticks)
+    {
+        ++batch.batches;
+        batch.meshes += meshes;
+        batch.triangles += triangles;
+        batch.vertices += vertices;
+        batchTicks += ticks;
+    }
+    // The screen record; its bytes count colour plus depth and stencil per sample.
+    void SetScreenSize(int width, int height, int samples)
+    {
+        memory.screenWidth = width;
+        memory.screenHeight = height;
+        memory.screenSamples = samples;
+        memory.screenBytes = width * height * (4 + (4 + 4) * (samples > 1 ? samples : 1));
+    }
+    // Zeroes the state changes, draw and batch counters, times and the further values; the
+    // memory record, start time, the further int and the flag stay.
+    void ResetCounters()
+    {
+        CopyCountersFrom(GfxDeviceStats());
+    }
+    // The state changes, draw and batch counters, times and further values (not the memory
+    // record or the collection fields).
+    void CopyCountersFrom(const GfxDeviceStats& other)
+    {
+        changes = other.changes;
+        draws = other.draws;
+        batch = other.batch;
+        drawTicks = other.drawTicks;
+        batchTicks = other.batchTicks;
+        furtherCount1 = other.furtherCount1;
+        furtherCount2 = other.furtherCount2;
+        furtherCount3 = other.furtherCount3;
+        furtherValue = other.furtherValue;
+        clearTicks = other.clearTicks;
+    }
 };

@@ -18,6 +18,7 @@ const DeviceDepthState* GfxStateCache::CreateDepthState(const GfxDepthState& sta
         DeviceDepthState& object = it->second;
         object.sourceState = state;
         object.glFunc = GetGLCompareFunction(state.depthFunc);
+        object.depthTest = state.depthFunc != kFuncDisabled;
     }
     return &it->second;
 }

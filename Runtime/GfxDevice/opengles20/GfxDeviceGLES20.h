@@ -1,0 +1,194 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxStateCache.h"
+
+#include <GLES2/gl2.h>
+
+// The GL state the ES 2.0 device last applied. -1 (or -1.0, -1000.0) is "unknown": the next set
+// call reaches GL.
+struct DeviceStateGLES20
+{
+    int depthFunc = -1;
+    int depthTest = -1;
+    int depthWrite = -1;
+    int blending = -1;
+    int srcBlend = -1;
+    int dstBlend = -1;
+    int srcBlendAlpha = -1;
+    int dstBlendAlpha = -1;
+    int blendOp = -1;
+    int blendOpAlpha = -1;
+    int colorWrite = -1;
+    int alphaFunc = -1; // read by the fixed-function emulation
+    float alphaValue = -1.0f;
+    int culling = -1;
+    float offsetFactor = -1000.0f;
+    float offsetUnits = -1000.0f;
+    int stencilRef = -1;
+    int scissor = -1;
+    int scissorRect[4] = {};
+    int viewport[4] = {};
+
+    const DeviceBlendState* blendState = nullptr;
+    const DeviceDepthState* depthState = nullptr;
+    const DeviceStencilState* stencilState = nullptr;
+    const DeviceRasterState* rasterState = nullptr;
+
+    // Render-texture format of the bound colour surface; -1 for the screen.
+    int activeColorFormat = -1;
+    GLuint workFramebuffer = 0; // made on first need
+};
+
+class GfxDeviceGLES20 : public GfxDevice
+{
+public:
+    GfxDeviceGLES20();
+    ~GfxDeviceGLES20() override;
+
+    void InvalidateState() override;
+    void ClearCachedPassState() override;
+    void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    bool GetReadbackFlip() const override;
+
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetInvertBackfaces(bool invert) override;
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetModelViewMatrix(Matrix4x4f& out) const override;
+    const Matrix4x4f& GetWorldMatrix() const override;
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+    void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
+    void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int port[4]) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    void GetScissorRect(int rect[4]) const override;
+
+    TextureCombinersHandle CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
+                                                  const ShaderLang::PropertySheet* props, bool hasVertexColorOrLighting,
+                                                  bool usesAddSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
+    void SetTextureCombiners(TextureCombinersHandle textureCombiners, const ShaderLang::PropertySheet* props) override;
+    void SetTexture(int unit, TextureID texture, TextureDimension dim) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
+    void SetTextureBias(int unit, float bias) override;
+    void SetTextureTransform(int unit, TextureDimension dim, TexGenMode texGen, bool identity,
+                             const Matrix4x4f& matrix) override;
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+
+    void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
+                    const ShaderLang::PropertySheet* props) override;
+    bool IsShaderActive(int programKind) const override;
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
+
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO* GetDynamicVBO() override;
+
+    void BeginStaticBatching(const ChannelAssigns& channels, bool strip) override;
+    void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
+                         std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
+    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
+                           std::uint32_t missingChannels, std::uint32_t bufferChannels) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
+                              std::size_t maxIndices, bool strip) override;
+    std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, std::uint32_t firstVertex,
+                                 std::uint32_t vertexCount, const IndexBufferData& indices,
+                                 std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
+    void EndDynamicBatching(int transformType) override;
+
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 std::uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int face) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData, int sourceSize,
+                         int width, int height, TextureFormat format, int mipCount, std::uint8_t uploadFlags,
+                         int skipMipLevels, int usageFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int mipLevel,
+                                int x, int y, int width, int height, TextureFormat format) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int faceDataSize,
+                           int size, TextureFormat format, int mipCount) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int width, int height,
+                         int depth, TextureFormat format, int mipCount) override;
+    void DeleteTexture(TextureID texture) override;
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    bool NeedsFrameAroundCameraRender() const override;
+    void PresentFrame() override;
+    bool IsValidState() const override;
+    void FinishRendering() override;
+
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int kind) override;
+    void ImmediateEnd() override;
+
+    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall(bool immediateMode) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForAnyTexGen() const override;
+    bool IsNormalRequiredForAnyTexGen() const override;
+
+    void ReloadResources() override;
+
+    const DeviceStateGLES20& GetState() const { return m_State; }
+    // What the render-target code reports about the bound colour surface (-1: the screen).
+    void SetActiveColorSurfaceFormat(int renderTextureFormat) { m_State.activeColorFormat = renderTextureFormat; }
+    // The framebuffer for render-target work; made on first need when the device has
+    // framebuffers, else 0.
+    GLuint GetWorkFramebuffer();
+
+private:
+    void ResetDeviceState();
+
+    DeviceStateGLES20 m_State;
+    GfxStateCache m_StateObjects;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    bool m_InvertBackfaces = false;
+    bool m_MirroredWorld = false;
+};
+
+// Probes the current ES 2.0 context into the global capability record, then makes the device;
+// null when it cannot be allocated.
+GfxDevice* CreateGfxDeviceGLES20();
