@@ -36,6 +36,9 @@ struct SimulatedDeviceRecord
     std::vector<std::string> preferredLanguages = {"en"};
     int idiom = kSimulatedIdiomPhone;
     float screenScale = 1.0f;
+    // The main screen's bounds in points.
+    float screenWidth = 320.0f;
+    float screenHeight = 480.0f;
     // Hardware address of the interface "en0"; without one the interface does not exist.
     bool hasEn0 = true;
     uint8_t en0Address[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};

@@ -1,0 +1,81 @@
+#include "Classes/PlayerMain.h"
+
+#include "Classes/AppController.h"
+#include "Classes/PlayerCommandLine.h"
+#include "Classes/RegisterMonoModules.h"
+#include "Platform/UIKit/MainBundle.h"
+#include "Platform/UIKit/SimulatedApplication.h"
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "Platform/UIKit/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+std::string ExecutableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string executable(path, static_cast<size_t>(length));
+    const size_t slash = executable.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : executable.substr(0, slash));
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void ConfigureDevice(const PlayerOptions& options)
+{
+    SimulatedDeviceRecord device = GetSimulatedDevice();
+    device.screenWidth = static_cast<float>(options.screenWidth);
+    device.screenHeight = static_cast<float>(options.screenHeight);
+    device.screenScale = options.screenScale;
+    if (!options.device.empty())
+        device.hardwareModel = options.device;
+    device.systemVersion = options.ios;
+    SetSimulatedDevice(device);
+}
+} // namespace
+
+int PlayerMain(int argc, char** argv)
+{
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerCommandLine(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
+    ConfigureDevice(options);
+    SetMainBundle(bundle, InfoDictionary());
+    if (!options.prefs.empty())
+        SetStandardUserDefaultsPath(options.prefs);
+
+    // Checked before the scripting runtime or the engine start, so a bundle without data ends
+    // cleanly instead of half way through start-up.
+    if (!IsRegularFile(JoinBundlePath(JoinBundlePath(bundle, "Data"), "mainData")))
+    {
+        ConsolePrintf("No mainData file was found, quitting player!\n");
+        return 1;
+    }
+
+    SetShellFrameLimit(options.frames);
+    RegisterScriptingModules();
+    static const char kRegistrationMark = 0;
+    ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));
+    RegisterAppControllerClass();
+    return ApplicationMain(argc, argv, "AppController");
+}

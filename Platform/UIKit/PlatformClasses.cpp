@@ -1,0 +1,36 @@
+#include "Platform/UIKit/PlatformClasses.h"
+
+#include <mutex>
+#include <set>
+
+namespace
+{
+struct ClassTable
+{
+    std::mutex mutex;
+    std::set<std::string> available = {"CADisplayLink", "CMMotionManager"};
+};
+
+ClassTable& GetClassTable()
+{
+    static ClassTable table;
+    return table;
+}
+} // namespace
+
+bool IsPlatformClassAvailable(const std::string& name)
+{
+    ClassTable& table = GetClassTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.available.count(name) != 0;
+}
+
+void SetPlatformClassAvailable(const std::string& name, bool available)
+{
+    ClassTable& table = GetClassTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (available)
+        table.available.insert(name);
+    else
+        table.available.erase(name);
+}

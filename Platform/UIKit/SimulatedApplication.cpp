@@ -1,0 +1,149 @@
+#include "Platform/UIKit/SimulatedApplication.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+struct DelegateClasses
+{
+    std::mutex mutex;
+    std::map<std::string, ApplicationDelegateFactory> factories;
+};
+
+DelegateClasses& GetDelegateClasses()
+{
+    static DelegateClasses classes;
+    return classes;
+}
+
+SimulatedApplication* s_SharedApplication = nullptr;
+} // namespace
+
+void RegisterApplicationDelegateClass(const std::string& name, ApplicationDelegateFactory factory)
+{
+    DelegateClasses& classes = GetDelegateClasses();
+    std::lock_guard<std::mutex> lock(classes.mutex);
+    classes.factories[name] = factory;
+}
+
+SimulatedApplication::SimulatedApplication(SimulatedRunLoop::ClockMode clock) : m_RunLoop(clock)
+{
+}
+
+SimulatedApplication::~SimulatedApplication()
+{
+    // The delegate goes while the shared application still answers, so it can end its threads.
+    m_RunLoop.Stop();
+    m_Delegate.reset();
+    if (s_SharedApplication == this)
+        s_SharedApplication = nullptr;
+}
+
+bool SimulatedApplication::Launch(const std::string& delegateClassName, const ApplicationLaunchOptions& options)
+{
+    ApplicationDelegateFactory factory = nullptr;
+    {
+        DelegateClasses& classes = GetDelegateClasses();
+        std::lock_guard<std::mutex> lock(classes.mutex);
+        auto found = classes.factories.find(delegateClassName);
+        if (found != classes.factories.end())
+            factory = found->second;
+    }
+    if (!factory)
+        return false;
+    m_Delegate = factory();
+    if (!m_Delegate)
+        return false;
+    m_Delegate->DidFinishLaunching(options);
+    return true;
+}
+
+int SimulatedApplication::Run()
+{
+    if (!m_Terminated)
+        m_RunLoop.Run();
+    return m_ExitStatus;
+}
+
+void SimulatedApplication::ResignActive()
+{
+    if (!m_Active || m_Terminated)
+        return;
+    m_Active = false;
+    if (m_Delegate)
+        m_Delegate->WillResignActive();
+}
+
+void SimulatedApplication::BecomeActive()
+{
+    if (m_Active || m_Terminated)
+        return;
+    m_Active = true;
+    if (m_Delegate)
+        m_Delegate->DidBecomeActive();
+}
+
+void SimulatedApplication::EnterBackground()
+{
+    if (m_Background || m_Terminated)
+        return;
+    ResignActive();
+    m_Background = true;
+    if (m_Delegate)
+        m_Delegate->DidEnterBackground();
+}
+
+void SimulatedApplication::EnterForeground()
+{
+    if (!m_Background || m_Terminated)
+        return;
+    m_Background = false;
+    if (m_Delegate)
+        m_Delegate->WillEnterForeground();
+}
+
+void SimulatedApplication::ReceiveMemoryWarning()
+{
+    if (m_Delegate && !m_Terminated)
+        m_Delegate->DidReceiveMemoryWarning();
+}
+
+void SimulatedApplication::Terminate(int status)
+{
+    if (m_Terminated)
+        return;
+    m_Terminated = true;
+    m_ExitStatus = status;
+    if (m_Delegate)
+        m_Delegate->WillTerminate();
+    m_RunLoop.Stop();
+}
+
+SimulatedApplication* GetSharedApplication()
+{
+    return s_SharedApplication;
+}
+
+void SetSharedApplication(SimulatedApplication* application)
+{
+    s_SharedApplication = application;
+}
+
+int ApplicationMain(int, const char* const*, const char* delegateClassName, SimulatedRunLoop::ClockMode clock)
+{
+    SimulatedApplication application(clock);
+    SetSharedApplication(&application);
+    const std::string name = delegateClassName ? delegateClassName : "";
+    if (!application.Launch(name))
+    {
+        ConsolePrintf("Unable to instantiate the application delegate class '%s'\n", name.c_str());
+        SetSharedApplication(nullptr);
+        return 1;
+    }
+    const int status = application.Run();
+    SetSharedApplication(nullptr);
+    return status;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Platform/UIKit/SimulatedRunLoop.h"
+
+#include <memory>
+#include <string>
+
+// What the application was launched with.
+struct ApplicationLaunchOptions
+{
+    bool hasLocalNotification = false;
+    std::string localNotification;
+    bool hasRemoteNotification = false;
+    std::string remoteNotification;
+};
+
+// The application delegate's callbacks, all on the main thread.
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool DidFinishLaunching(const ApplicationLaunchOptions& options) = 0;
+    virtual void WillResignActive() {}
+    virtual void DidBecomeActive() {}
+    virtual void DidEnterBackground() {}
+    virtual void WillEnterForeground() {}
+    virtual void DidReceiveMemoryWarning() {}
+    virtual void WillTerminate() {}
+};
+
+// Delegate classes are found by name, as the application main is given one.
+using ApplicationDelegateFactory = std::unique_ptr<ApplicationDelegate> (*)();
+void RegisterApplicationDelegateClass(const std::string& name, ApplicationDelegateFactory factory);
+
+// The shared application: its main run loop, its delegate and the system events it delivers.
+class SimulatedApplication
+{
+public:
+    explicit SimulatedApplication(SimulatedRunLoop::ClockMode clock = SimulatedRunLoop::kVirtualClock);
+    ~SimulatedApplication();
+    SimulatedApplication(const SimulatedApplication&) = delete;
+    SimulatedApplication& operator=(const SimulatedApplication&) = delete;
+
+    SimulatedRunLoop& GetRunLoop() { return m_RunLoop; }
+    ApplicationDelegate* GetDelegate() { return m_Delegate.get(); }
+
+    // Creates the delegate by class name and delivers the launch; false for an unknown name.
+    bool Launch(const std::string& delegateClassName, const ApplicationLaunchOptions& options = {});
+    // Runs the main run loop until the application terminates; the exit status.
+    int Run();
+
+    // System events; each reaches the delegate once per change of state.
+    void ResignActive();
+    void BecomeActive();
+    void EnterBackground();
+    void EnterForeground();
+    void ReceiveMemoryWarning();
+    // Ends the application as the system does: the delegate's terminate callback, then the run
+    // loop stops and Run returns the status.
+    void Terminate(int status);
+    bool IsTerminated() const { return m_Terminated; }
+
+    bool IsGeneratingDeviceOrientationNotifications() const { return m_OrientationNotifications; }
+    void BeginGeneratingDeviceOrientationNotifications() { m_OrientationNotifications = true; }
+
+private:
+    SimulatedRunLoop m_RunLoop;
+    std::unique_ptr<ApplicationDelegate> m_Delegate;
+    bool m_Active = true;
+    bool m_Background = false;
+    bool m_Terminated = false;
+    bool m_OrientationNotifications = false;
+    int m_ExitStatus = 0;
+};
+
+// The application of the running application main; null outside it (tests may install one).
+SimulatedApplication* GetSharedApplication();
+void SetSharedApplication(SimulatedApplication* application);
+
+// Makes the shared application, launches the named delegate and runs it until it terminates.
+// 1 with a line when no delegate class has the name.
+int ApplicationMain(int argc, const char* const* argv, const char* delegateClassName,
+                    SimulatedRunLoop::ClockMode clock = SimulatedRunLoop::kRealClock);

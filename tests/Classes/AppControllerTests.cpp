@@ -1,0 +1,183 @@
+#include "Classes/AppController.h"
+#include "Classes/RegisterMonoModules.h"
+#include "Platform/UIKit/MainBundle.h"
+#include "Platform/UIKit/PlatformClasses.h"
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Calls;
+std::vector<double> s_FrameTimes;
+std::vector<int> s_ExitStatuses;
+int s_TargetFrameRate = 0;
+SimulatedApplication* s_App = nullptr;
+
+PlayerStartupSteps PassingSteps()
+{
+    PlayerStartupSteps steps;
+    steps.initializeScripting = [](const std::string&) { s_Calls.push_back("init"); return true; };
+    steps.initEngineNoGraphics = [](const std::string&, const std::string&) { return true; };
+    steps.createGfxDevice = [] { return true; };
+    steps.initEngineGraphics = [] { return true; };
+    return steps;
+}
+
+ShellEngineEntries RecordingEntries()
+{
+    ShellEngineEntries entries;
+    entries.loadFirstLevel = [] { s_Calls.push_back("load@" + std::to_string(s_App->GetRunLoop().GetTime())); };
+    entries.updateInput = [] { s_Calls.push_back("input"); };
+    entries.runFrame = [] {
+        s_Calls.push_back("frame");
+        s_FrameTimes.push_back(s_App->GetRunLoop().GetTime());
+    };
+    entries.pause = [](bool pause) { s_Calls.push_back(pause ? "pause" : "unpause"); };
+    entries.quit = [] { s_Calls.push_back("quit"); };
+    entries.shellTargetFrameRate = [] { return ShellTargetFrameRateFor(s_TargetFrameRate); };
+    entries.didReceiveLocalNotification = [](const std::string& note) { s_Calls.push_back("local " + note); };
+    return entries;
+}
+
+class AppControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Calls.clear();
+        s_FrameTimes.clear();
+        s_ExitStatuses.clear();
+        s_TargetFrameRate = 0;
+        m_SavedSteps = GetPlayerStartupSteps();
+        m_SavedDevice = GetSimulatedDevice();
+        SetPlayerStartupSteps(PassingSteps());
+        SetShellEngineEntries(RecordingEntries());
+        SetPlayerExitHook([](int status) { s_ExitStatuses.push_back(status); });
+        RegisterScriptingModules();
+        RegisterAppControllerClass();
+        SetMainBundle("/bundle", InfoDictionary());
+        s_App = &m_App;
+        SetSharedApplication(&m_App);
+    }
+    void TearDown() override
+    {
+        SetShellFrameLimit(-1);
+        SetShellEngineEntries(ShellEngineEntries());
+        SetPlayerExitHook(nullptr);
+        SetPlayerStartupSteps(m_SavedSteps);
+        SetSimulatedDevice(m_SavedDevice);
+        SetPlatformClassAvailable("CADisplayLink", true);
+    }
+    AppController& Controller() { return *static_cast<AppController*>(m_App.GetDelegate()); }
+
+    PlayerStartupSteps m_SavedSteps;
+    SimulatedDeviceRecord m_SavedDevice;
+    SimulatedApplication m_App;
+};
+} // namespace
+
+TEST_F(AppControllerTest, LaunchRoadPreparesTheRunLoopATenthOfASecondLaterAndEndsAfterTheFrameLimit)
+{
+    LogCapture log;
+    SimulatedDeviceRecord device = m_SavedDevice;
+    device.systemVersion = "5.1.1";
+    SetSimulatedDevice(device);
+    SetShellFrameLimit(5);
+    ApplicationLaunchOptions options;
+    options.hasLocalNotification = true;
+    options.localNotification = "wake";
+    ASSERT_TRUE(m_App.Launch("AppController", options));
+    EXPECT_TRUE(m_App.IsGeneratingDeviceOrientationNotifications());
+    const SystemVersionFlags flags = Controller().GetVersionFlags();
+    EXPECT_TRUE(flags.atLeast30 && flags.atLeast31 && flags.atLeast50);
+    EXPECT_FALSE(flags.atLeast60);
+    EXPECT_FALSE(Controller().IsRunLoopPrepared());
+
+    EXPECT_EQ(m_App.Run(), 0);
+    EXPECT_TRUE(Controller().GetDisplayLink() != nullptr);
+    // Unset target rate: the shell drives 30 frames a second, so every second refresh.
+    EXPECT_EQ(Controller().GetDisplayLink()->GetFrameInterval(), 2);
+    EXPECT_FALSE(Controller().IsSplashShown());
+    ASSERT_GE(s_Calls.size(), 3u);
+    EXPECT_EQ(s_Calls[0], "local wake");
+    EXPECT_EQ(s_Calls[1], "init");
+    EXPECT_EQ(s_Calls[2], "load@" + std::to_string(0.1));
+    EXPECT_EQ(s_Calls.back(), "quit");
+    ASSERT_EQ(s_FrameTimes.size(), 5u);
+    // Two repaints as the run loop is prepared, then one per display-link firing.
+    EXPECT_DOUBLE_EQ(s_FrameTimes[0], 0.1);
+    EXPECT_DOUBLE_EQ(s_FrameTimes[1], 0.1);
+    EXPECT_NEAR(s_FrameTimes[2], 0.1 + 2.0 / 60.0, 1e-9);
+    EXPECT_NEAR(s_FrameTimes[3] - s_FrameTimes[2], 2.0 / 60.0, 1e-9);
+    EXPECT_EQ(log.CountInConsole("-> applicationDidFinishLaunching()\n"), 1);
+    EXPECT_EQ(log.CountInConsole("-> applicationWillTerminate()\n"), 1);
+    EXPECT_TRUE(s_ExitStatuses.empty());
+}
+
+TEST_F(AppControllerTest, PausedRepaintRunsNoFrameAndRateChangesUseTheRuntimeRule)
+{
+    LogCapture log;
+    SetShellFrameLimit(-1);
+    s_TargetFrameRate = 60;
+    ASSERT_TRUE(m_App.Launch("AppController"));
+    m_App.GetRunLoop().RunUntil(0.1);
+    ASSERT_TRUE(Controller().IsRunLoopPrepared());
+    EXPECT_EQ(Controller().GetDisplayLink()->GetFrameInterval(), 1);
+    const long framesBefore = Controller().GetFramesRun();
+
+    m_App.ResignActive();
+    EXPECT_TRUE(Controller().IsPaused());
+    m_App.GetRunLoop().RunUntil(1.0 + 0.25 / 60.0);
+    EXPECT_EQ(Controller().GetFramesRun(), framesBefore);
+    m_App.BecomeActive();
+    m_App.BecomeActive(); // already active: no second callback
+    m_App.GetRunLoop().RunUntil(1.0 + 3.25 / 60.0);
+    EXPECT_EQ(Controller().GetFramesRun(), framesBefore + 3);
+
+    const int cases[][2] = {{20, 3}, {25, 2}, {45, 1}, {120, 1}, {-1, 1}};
+    for (const auto& c : cases)
+    {
+        UpdateDisplayLinkInterval(c[0]);
+        EXPECT_EQ(Controller().GetDisplayLink()->GetFrameInterval(), c[1]) << c[0];
+    }
+    EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), "pause"), 1);
+    EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), "unpause"), 1);
+    EXPECT_EQ(log.CountInConsole("-> applicationWillResignActive()\n"), 1);
+    EXPECT_EQ(log.CountInConsole("-> applicationDidBecomeActive()\n"), 1);
+}
+
+TEST_F(AppControllerTest, WithoutADisplayLinkAFrameThreadDrivesTheFramesOnTheMainThread)
+{
+    SetPlatformClassAvailable("CADisplayLink", false);
+    s_TargetFrameRate = 60;
+    SetShellFrameLimit(6);
+    ASSERT_TRUE(m_App.Launch("AppController"));
+    // Bounded by the frame limit: the thread's sixth request ends the application.
+    EXPECT_EQ(m_App.Run(), 0);
+    EXPECT_EQ(Controller().GetDisplayLink(), nullptr);
+    EXPECT_TRUE(Controller().HasFrameThread());
+    EXPECT_EQ(Controller().GetFramesRun(), 6);
+    EXPECT_EQ(s_Calls.back(), "quit");
+}
+
+TEST_F(AppControllerTest, FailingStartUpEndsWithStatusOneAndNeverPreparesTheRunLoop)
+{
+    LogCapture log;
+    PlayerStartupSteps steps = PassingSteps();
+    steps.createGfxDevice = [] { return false; };
+    SetPlayerStartupSteps(steps);
+    ASSERT_TRUE(m_App.Launch("AppController"));
+    m_App.GetRunLoop().RunUntil(5.0);
+    EXPECT_EQ(s_ExitStatuses, std::vector<int>{1});
+    EXPECT_FALSE(Controller().IsRunLoopPrepared());
+    EXPECT_EQ(Controller().GetFramesRun(), 0);
+    EXPECT_EQ(log.CountInConsole("   gfx device intialization failed\n"), 1);
+}
