@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+// One object of one serialized file.
+struct SerializedObjectKey
+{
+    int32_t serializedFileIndex = -1;
+    int32_t localIdentifierInFile = 0;
+
+    bool operator<(const SerializedObjectKey& other) const
+    {
+        if (serializedFileIndex != other.serializedFileIndex)
+            return serializedFileIndex < other.serializedFileIndex;
+        return localIdentifierInFile < other.localIdentifierInFile;
+    }
+    bool operator==(const SerializedObjectKey& other) const = default;
+};
+
+// Hands out the positive, even instance IDs of objects in files and maps them back. While a
+// whole file is loaded in scene mode its listed objects take IDs from a preallocated range that
+// neither map holds.
+class Remapper
+{
+public:
+    // 0 for file index -1.
+    int KeyToInstanceID(const SerializedObjectKey& key);
+    // False (and key (-1, 0)) when the ID names no object of a file.
+    bool InstanceIDToKey(int instanceID, SerializedObjectKey& key) const;
+    void Remove(int instanceID);
+    // Forgets every mapping of the file and lists the IDs it had.
+    void RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs);
+    // The mapped IDs of the file whose objects are alive.
+    void CollectLoadedIDsOfFile(int serializedFileIndex, std::set<int>& out) const;
+
+    // Local IDs 0..maximumLocalID of the file get highest + 2 + 2k.
+    void SetPreallocatedRange(int serializedFileIndex, int maximumLocalID);
+    void ClearPreallocatedRange();
+    bool IsInPreallocatedRange(int instanceID) const
+    {
+        return m_RangeFileIndex != -1 && instanceID >= m_RangeFirst && instanceID <= m_RangeLast;
+    }
+
+    int GetHighestInstanceID() const { return m_HighestInstanceID; }
+    // Only raises the counter.
+    void RaiseHighestInstanceID(int atLeast)
+    {
+        if (m_HighestInstanceID < atLeast)
+            m_HighestInstanceID = atLeast;
+    }
+    int GetRangeFirst() const { return m_RangeFirst; }
+    int GetRangeLast() const { return m_RangeLast; }
+    int GetRangeFileIndex() const { return m_RangeFileIndex; }
+    size_t GetMappedCount() const { return m_IDToKey.size(); }
+
+private:
+    std::map<SerializedObjectKey, int> m_KeyToID;
+    std::map<int, SerializedObjectKey> m_IDToKey;
+    int m_HighestInstanceID = 0;
+    int m_RangeFirst = 0;
+    int m_RangeLast = 0;
+    int m_RangeFileIndex = -1;
+};

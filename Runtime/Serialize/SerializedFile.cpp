@@ -1,0 +1,409 @@
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include "Runtime/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr size_t kHeaderSize = 20;
+constexpr int kTargetPlatform = 9;
+constexpr int kScriptBehaviourClassID = 114;
+constexpr int kAllHideFlags = 0xF;
+const char* const kEngineVersion = "3.5.6f4";
+
+uint32_t ReadBigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+template <class T>
+T SwapBytes(T value)
+{
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    std::reverse(raw, raw + sizeof(T));
+    std::memcpy(&value, raw, sizeof(T));
+    return value;
+}
+
+// Bounded cursor over the metadata block: any read past its end fails the parse.
+template <bool kSwap>
+class MetadataReader
+{
+public:
+    MetadataReader(const uint8_t* data, size_t size) : m_Cursor(data), m_End(data + size) {}
+
+    template <class T>
+    bool Read(T& value)
+    {
+        if (Remaining() < sizeof(T))
+            return false;
+        std::memcpy(&value, m_Cursor, sizeof(T));
+        m_Cursor += sizeof(T);
+        if constexpr (kSwap && sizeof(T) > 1)
+            value = SwapBytes(value);
+        return true;
+    }
+    bool ReadString(std::string& text)
+    {
+        const uint8_t* terminator = static_cast<const uint8_t*>(std::memchr(m_Cursor, 0, Remaining()));
+        if (terminator == nullptr)
+            return false;
+        text.assign(reinterpret_cast<const char*>(m_Cursor), static_cast<size_t>(terminator - m_Cursor));
+        m_Cursor = terminator + 1;
+        return true;
+    }
+    size_t Remaining() const { return static_cast<size_t>(m_End - m_Cursor); }
+
+private:
+    const uint8_t* m_Cursor;
+    const uint8_t* m_End;
+};
+
+bool IsExpectedEngineVersion(const std::string& text)
+{
+    const size_t lineBreak = text.find('\n');
+    if (lineBreak == std::string::npos)
+        return text == kEngineVersion;
+    return text.compare(lineBreak + 1, std::string::npos, "1") == 0;
+}
+} // namespace
+
+SerializedFile::SerializedFile() = default;
+
+SerializedFile::~SerializedFile() = default;
+
+bool SerializedFile::InitializeRead(const std::string& path, std::unique_ptr<ResourceImage> images[kResourceImageCount],
+                                    size_t blockSize, size_t cachedBlocks, uint32_t loadFlags, size_t baseOffset)
+{
+    m_PathName = path;
+    m_BaseOffset = baseOffset;
+    m_Reader = std::make_unique<FileCacherRead>(path, blockSize, cachedBlocks);
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = images != nullptr ? std::move(images[i]) : nullptr;
+    return FinishInitialize(loadFlags);
+}
+
+bool SerializedFile::InitializeReadFromMemory(const std::string& name, uint8_t* const* blocks, size_t totalLength,
+                                              size_t baseOffset, uint32_t loadFlags)
+{
+    m_PathName = name;
+    m_BaseOffset = baseOffset;
+    m_Reader = std::make_unique<MemoryCacherReadBlocks>(blocks, totalLength, kMemoryBlockSize);
+    m_MemoryFile = true;
+    return FinishInitialize(loadFlags);
+}
+
+bool SerializedFile::FinishInitialize(uint32_t loadFlags)
+{
+    m_Options = loadFlags | kLoadFromSerializedFile;
+    m_SwapEndian = (m_Options & kLoadSwapEndianess) != 0;
+    return m_Reader ? ReadHeader() : true;
+}
+
+bool SerializedFile::ReadHeader()
+{
+    const uint64_t sourceLength = m_Reader->GetFileLength();
+    const uint64_t base = m_BaseOffset;
+    if (base > sourceLength || sourceLength - base < kHeaderSize)
+        return false;
+
+    uint8_t header[kHeaderSize];
+    m_Reader->DirectRead(header, m_BaseOffset, kHeaderSize);
+    const uint64_t metadataSize = ReadBigEndian32(header + 0);
+    const uint64_t fileSize = ReadBigEndian32(header + 4);
+    const uint32_t version = ReadBigEndian32(header + 8);
+    const uint64_t headerDataOffset = ReadBigEndian32(header + 12);
+
+    if (metadataSize == 0xFFFFFFFFu || version == 1 || version > kNewestVersion)
+        return false;
+
+    uint64_t metadataStart;
+    uint64_t metadataLength;
+    uint64_t dataOffset;
+    uint64_t dataEnd;
+    uint8_t endianess;
+    if (version == kNewestVersion)
+    {
+        // The metadata block must lie inside both the file and the source, or reading it would
+        // run off the data.
+        if (base + fileSize > sourceLength || headerDataOffset > fileSize || kHeaderSize + metadataSize > fileSize)
+            return false;
+        metadataStart = kHeaderSize;
+        metadataLength = metadataSize;
+        dataOffset = headerDataOffset;
+        dataEnd = fileSize;
+        endianess = header[16];
+    }
+    else
+    {
+        if (metadataSize == 0 || base + fileSize > sourceLength || metadataSize > fileSize)
+            return false;
+        m_Reader->DirectRead(&endianess, m_BaseOffset + (fileSize - metadataSize), 1);
+        metadataStart = fileSize - metadataSize + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        dataEnd = fileSize - metadataSize;
+    }
+    if (endianess > 1)
+        return false;
+    // The file's own byte order decides, whatever the load flags asked for.
+    m_SwapEndian = endianess == 1;
+
+    std::vector<uint8_t, LabelledAllocator<uint8_t>> metadata(static_cast<size_t>(metadataLength), 0,
+                                                              LabelledAllocator<uint8_t>(kMemSerialization));
+    if (metadataLength > 0)
+        m_Reader->DirectRead(metadata.data(), m_BaseOffset + metadataStart, metadata.size());
+
+    const bool parsed = endianess == 1 ? ReadMetadataSwapped(version, int64_t(dataOffset), int64_t(dataEnd),
+                                                             metadata.data(), metadata.size())
+                                       : ReadMetadata(version, int64_t(dataOffset), int64_t(dataEnd), metadata.data(),
+                                                      metadata.size());
+    if (!parsed)
+    {
+        ErrorString(FormatString("Failed to read file '%s' because it is corrupted.", m_PathName.c_str()).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SerializedFile::ReadMetadata(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data,
+                                  size_t size)
+{
+    return ReadMetadataImpl<false>(version, dataOffset, dataEnd, data, size);
+}
+
+bool SerializedFile::ReadMetadataSwapped(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data,
+                                         size_t size)
+{
+    return ReadMetadataImpl<true>(version, dataOffset, dataEnd, data, size);
+}
+
+template <bool kSwap>
+bool SerializedFile::ReadMetadataImpl(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data,
+                                      size_t size)
+{
+    MetadataReader<kSwap> reader(data, size);
+
+    std::string engineVersion;
+    if (version >= 7 && !reader.ReadString(engineVersion))
+        return false;
+    if (version >= 8)
+    {
+        int32_t target = 0;
+        if (!reader.Read(target))
+            return false;
+        m_TargetPlatform = target;
+        if (target != kTargetPlatform)
+        {
+            ErrorString(FormatString("The file can not be loaded because it was created for another build target that "
+                                     "is not compatible with this platform.\nPlease make sure to build asset bundles "
+                                     "using the build target platform that it is used by.\nFile's Build target is: "
+                                     "%d\n",
+                                     target)
+                            .c_str());
+            return false;
+        }
+    }
+
+    int32_t typeTreeFlag = 0;
+    if (!reader.Read(typeTreeFlag))
+        return false;
+    if (typeTreeFlag != 0)
+        ErrorString("Serialized file contains typetree's but the target can't use them. Will ignore typetrees.");
+
+    int32_t longIDs = 0;
+    if (version >= 7 && !reader.Read(longIDs))
+        return false;
+
+    int32_t objectCount = 0;
+    if (!reader.Read(objectCount))
+        return false;
+    const size_t entrySize = (longIDs != 0 ? 8 : 4) + 4 + 4 + 4 + 2 + 2;
+    // A count that cannot fit in what is left is corrupt; refuse it before reserving memory.
+    if (objectCount < 0 || static_cast<size_t>(objectCount) > reader.Remaining() / entrySize)
+        return false;
+    m_Objects.reserve(static_cast<size_t>(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectInfo info;
+        if (longIDs != 0)
+        {
+            int64_t pathID = 0;
+            if (!reader.Read(pathID))
+                return false;
+            info.localIdentifier = static_cast<int32_t>(static_cast<uint64_t>(pathID) & 0xFFFFFFFFu);
+        }
+        else if (!reader.Read(info.localIdentifier))
+            return false;
+        int32_t byteStart = 0;
+        if (!reader.Read(byteStart) || !reader.Read(info.byteSize) || !reader.Read(info.typeID) ||
+            !reader.Read(info.classID) || !reader.Read(info.isDestroyed))
+            return false;
+        // 64-bit arithmetic: neither sum can overflow.
+        info.byteStart = dataOffset + byteStart;
+        if (info.byteStart < 0 || info.byteSize < 0 || info.byteStart + info.byteSize > dataEnd)
+            return false;
+        m_Objects.push_back(info);
+    }
+
+    if (!m_Objects.empty() && typeTreeFlag == 0 && (m_Options & kBuiltinResourcesFile) == 0 &&
+        !IsExpectedEngineVersion(engineVersion))
+    {
+        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: 3.5.6f4. Actual "
+                                 "version: %s.",
+                                 m_PathName.c_str(), engineVersion.c_str())
+                        .c_str());
+        return false;
+    }
+
+    int32_t externalCount = 0;
+    if (!reader.Read(externalCount))
+        return false;
+    const size_t externalSize = (version >= 6 ? 1 : 0) + (version >= 5 ? 16 + 4 : 0) + 1;
+    if (externalCount < 0 || static_cast<size_t>(externalCount) > reader.Remaining() / externalSize)
+        return false;
+    m_Externals.clear();
+    m_Externals.resize(static_cast<size_t>(externalCount));
+    for (FileIdentifier& external : m_Externals)
+    {
+        if (version >= 6 && !reader.ReadString(external.bufferedPath))
+            return false;
+        if (version >= 5)
+        {
+            for (uint32_t& word : external.guid)
+                if (!reader.Read(word))
+                    return false;
+            if (!reader.Read(external.type))
+                return false;
+        }
+        if (!reader.ReadString(external.pathName))
+            return false;
+    }
+    if (version >= 5)
+    {
+        std::string trailing;
+        if (!reader.ReadString(trailing))
+            return false;
+    }
+    return true;
+}
+
+const SerializedObjectInfo* SerializedFile::FindEntry(int localID) const
+{
+    auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
+                                  [](const SerializedObjectInfo& info, int id) { return info.localIdentifier < id; });
+    if (found == m_Objects.end() || found->localIdentifier != localID)
+        return nullptr;
+    return &*found;
+}
+
+void SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool isPersistent,
+                                Object** objectSlot, bool* didTypeTreeChange)
+{
+    const SerializedObjectInfo* info = FindEntry(localID);
+    if (info == nullptr || info->isDestroyed != 0)
+        return;
+
+    if (*objectSlot == nullptr)
+    {
+        *objectSlot = CreateObjectOfClass(info->classID, instanceID, kMemBaseObject, mode);
+        if (*objectSlot == nullptr)
+        {
+            ErrorString(("Could not produce class with ID " + IntToString(info->classID)).c_str());
+            return;
+        }
+    }
+    Object& object = **objectSlot;
+
+    int flags = static_cast<int>(m_Options) | kReadWriteFromSerializedFile;
+    if (m_SwapEndian)
+        flags |= kSwapEndianess;
+    if (mode == kCreateObjectFromNonMainThread)
+        flags |= kThreadedLoad;
+    object.SetPersistent(isPersistent);
+
+    // Objects of a byte-swapped file keep their constructed values.
+    if (!m_SwapEndian)
+    {
+        BinaryReadTransfer transfer(flags);
+        const size_t start = m_BaseOffset + static_cast<size_t>(info->byteStart);
+        transfer.Init(m_Reader.get(), start, static_cast<size_t>(info->byteSize));
+        ResourceImage* images[kResourceImageCount] = {m_ResourceImages[0].get(), m_ResourceImages[1].get(),
+                                                      m_ResourceImages[2].get()};
+        transfer.SetResourceImages(images);
+        object.TransferBinaryRead(transfer);
+        const size_t consumed = transfer.End() - start;
+        if (consumed != static_cast<size_t>(info->byteSize))
+        {
+            if (info->classID == kScriptBehaviourClassID)
+                ErrorString(FormatString("A script behaviour has a different serialization layout when loading. (Read "
+                                         "%d bytes but expected %d bytes)\nDid you #ifdef TOVAK_EDITOR a section of "
+                                         "your serialized properties in any of your scripts?",
+                                         static_cast<int>(consumed), info->byteSize)
+                                .c_str());
+            else
+                ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                                         "expected %d bytes)",
+                                         Object::ClassIDToString(info->classID).c_str(), static_cast<int>(consumed),
+                                         info->byteSize)
+                                .c_str());
+        }
+        if (didTypeTreeChange != nullptr)
+            *didTypeTreeChange = false;
+    }
+
+    if (m_Options & kBuiltinResourcesFile)
+        object.SetHideFlags(kAllHideFlags);
+}
+
+bool SerializedFile::IsAvailable(int localID) const
+{
+    const SerializedObjectInfo* info = FindEntry(localID);
+    return info != nullptr && info->isDestroyed == 0;
+}
+
+int SerializedFile::GetClassID(int localID) const
+{
+    const SerializedObjectInfo* info = FindEntry(localID);
+    return info != nullptr ? info->classID : -1;
+}
+
+bool SerializedFile::MarkDestroyed(int localID)
+{
+    m_Modified = true;
+    auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
+                                  [](const SerializedObjectInfo& info, int id) { return info.localIdentifier < id; });
+    if (found != m_Objects.end() && found->localIdentifier == localID)
+    {
+        found->isDestroyed = 1;
+        return true;
+    }
+    // Inserted in place so the table stays searchable.
+    SerializedObjectInfo info;
+    info.localIdentifier = localID;
+    info.isDestroyed = 1;
+    m_Objects.insert(found, info);
+    return false;
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<int>& out) const
+{
+    for (const SerializedObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed != 0)
+            continue;
+        const RTTI* rtti = Object::ClassIDToRTTI(info.classID);
+        if (rtti != nullptr && rtti->factory != nullptr && !rtti->isAbstract)
+            out.push_back(info.localIdentifier);
+    }
+}

@@ -1,0 +1,3 @@
+#include "SerializedFileTestSupport.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(SerialThing)
