@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts the embedded runtime in its single root domain: assembly folders, defaults, the main
+// thread and every internal call. False when the root domain could not be created (or the class
+// library is missing, which would otherwise end the process inside the runtime).
+bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
+// Shuts the runtime down at player exit.
+void CleanupMonoRuntime();
+
+// The platform-assembly test the runtime calls while loading: whether the assembly's folder is
+// one of the folders given to InitializeMonoRuntime.
+bool IsPlatformAssembly(const char* path);
+// Installs IsPlatformAssembly in the runtime (the assembly loader does so before loading).
+void InstallPlatformAssemblyCallback();
+// The folders kept by InitializeMonoRuntime.
+const std::vector<std::string>& GetMonoAssemblyFolders();
+// The start-up step the player installs: the runtime on the bundle's Data/Managed folder.
+bool InitializeMonoRuntimeForDataFolder(const std::string& dataFolder);

@@ -1,0 +1,98 @@
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+
+#include "Runtime/Threads/Mutex.h"
+
+#include <mono/metadata/threads.h>
+
+#include <pthread.h>
+
+namespace
+{
+struct AttachedThread
+{
+    pthread_t thread{};
+    bool used = false;
+    MonoThread* runtimeThread = nullptr;
+    int count = 0;
+};
+
+constexpr int kAttachedThreadCount = 4;
+AttachedThread s_Threads[kAttachedThreadCount];
+
+pthread_t s_MainThread{};
+bool s_HasMainThread = false;
+
+Mutex& AttachMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+} // namespace
+
+void SetScriptingMainThread()
+{
+    s_MainThread = pthread_self();
+    s_HasMainThread = true;
+}
+
+bool IsScriptingMainThread()
+{
+    return s_HasMainThread && pthread_equal(s_MainThread, pthread_self());
+}
+
+void* AttachCurrentThreadToScripting(MonoDomain* domain)
+{
+    MutexLock lock(AttachMutex());
+    const pthread_t self = pthread_self();
+    // The thread's own entry wins over a free one before it: claiming the free one would attach
+    // the thread twice, and its first detach would detach it while the other entry still counts.
+    AttachedThread* freeEntry = nullptr;
+    for (AttachedThread& entry : s_Threads)
+    {
+        if (entry.used && pthread_equal(entry.thread, self))
+        {
+            ++entry.count;
+            return &entry;
+        }
+        if (!entry.used && freeEntry == nullptr)
+            freeEntry = &entry;
+    }
+    if (freeEntry == nullptr)
+        return nullptr;
+    freeEntry->used = true;
+    freeEntry->thread = self;
+    freeEntry->runtimeThread = mono_thread_attach(domain);
+    freeEntry->count = 1;
+    return freeEntry;
+}
+
+bool DetachCurrentThreadFromScripting()
+{
+    MutexLock lock(AttachMutex());
+    const pthread_t self = pthread_self();
+    for (AttachedThread& entry : s_Threads)
+    {
+        if (!entry.used || !pthread_equal(entry.thread, self))
+            continue;
+        if (--entry.count == 0)
+        {
+            mono_thread_detach(entry.runtimeThread);
+            entry = AttachedThread();
+        }
+        return true;
+    }
+    return false;
+}
+
+ScriptingThreadScope::ScriptingThreadScope(MonoDomain* domain) : m_Attached(false)
+{
+    if (IsScriptingMainThread())
+        return;
+    m_Attached = AttachCurrentThreadToScripting(domain) != nullptr;
+}
+
+ScriptingThreadScope::~ScriptingThreadScope()
+{
+    if (m_Attached)
+        DetachCurrentThreadFromScripting();
+}

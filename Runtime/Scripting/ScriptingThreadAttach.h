@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mono/metadata/appdomain.h>
+
+// Native threads that run managed code attach first. Four threads can be attached at once; a
+// thread may attach several times and stays attached until it detached as often.
+// The runtime start-up records its thread as the main thread.
+void SetScriptingMainThread();
+bool IsScriptingMainThread();
+// Non-null when the calling thread is attached; null when four other threads hold every entry.
+void* AttachCurrentThreadToScripting(MonoDomain* domain);
+// False when the calling thread had no entry.
+bool DetachCurrentThreadFromScripting();
+
+// Attaches for its lifetime off the main thread; on the main thread it does nothing.
+class ScriptingThreadScope
+{
+public:
+    explicit ScriptingThreadScope(MonoDomain* domain);
+    ~ScriptingThreadScope();
+    ScriptingThreadScope(const ScriptingThreadScope&) = delete;
+    ScriptingThreadScope& operator=(const ScriptingThreadScope&) = delete;
+    bool IsAttached() const { return m_Attached; }
+
+private:
+    bool m_Attached;
+};
