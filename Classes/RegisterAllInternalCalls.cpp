@@ -1,24 +1,15 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/TimeBindings.h"
 
 #include <mono/metadata/loader.h>
 
-#include <vector>
 
 namespace
 {
-std::span<const InternalCallEntry> MathCalls()
-{
-    static const std::vector<InternalCallEntry> calls = [] {
-        std::vector<InternalCallEntry> result;
-        for (const MathInternalCall& call : GetMathInternalCalls())
-            result.push_back({call.name, call.function});
-        return result;
-    }();
-    return calls;
-}
-
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
     {"utilities (web requests)", nullptr},
@@ -33,7 +24,7 @@ const InternalCallArea kAreas[] = {
     {"gizmos and events", nullptr},
     {"iOS services", nullptr},
     {"light-probe groups", nullptr},
-    {"math", &MathCalls},
+    {"math", &GetMathInternalCalls},
     {"networking", nullptr},
     {"physics", nullptr},
     {"particle systems", nullptr},
@@ -45,7 +36,7 @@ const InternalCallArea kAreas[] = {
     {"application", nullptr},
     {"behaviour", nullptr},
     {"camera", nullptr},
-    {"debug", nullptr},
+    {"debug", &GetDebugInternalCalls},
     {"MonoBehaviour", nullptr},
     {"input", nullptr},
     {"object", nullptr},
@@ -53,8 +44,8 @@ const InternalCallArea kAreas[] = {
     {"light", nullptr},
     {"game object", nullptr},
     {"transform", nullptr},
-    {"time", nullptr},
-    {"random", nullptr},
+    {"time", &GetTimeInternalCalls},
+    {"random", &GetRandomInternalCalls},
     {"web-camera textures", nullptr},
     {"navigation agents", nullptr},
     {"navigation meshes and off-mesh links", nullptr},

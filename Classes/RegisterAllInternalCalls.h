@@ -1,14 +1,12 @@
 #pragma once
 
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
+
 #include <span>
 
 // One internal call: its managed name ("TovakEngine.Transform::INTERNAL_get_position") and the
 // native body bound to it.
-struct InternalCallEntry
-{
-    const char* name;
-    const void* function;
-};
+using InternalCallEntry = ScriptingInternalCall;
 
 // A binding area's calls in their registration order. An area whose bindings are not built yet
 // has no calls.

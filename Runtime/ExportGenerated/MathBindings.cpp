@@ -197,12 +197,12 @@ float Mathf_CUSTOM_PerlinNoise(float x, float y)
 }
 
 template <typename Function>
-MathInternalCall Entry(const char* name, Function* function)
+ScriptingInternalCall Entry(const char* name, Function* function)
 {
-    return MathInternalCall{name, reinterpret_cast<const void*>(function)};
+    return MakeScriptingInternalCall(name, function);
 }
 
-const MathInternalCall kMathInternalCalls[] = {
+const ScriptingInternalCall kMathInternalCalls[] = {
     Entry("TovakEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3_CUSTOM_INTERNAL_CALL_Slerp),
     Entry("TovakEngine.Vector3::INTERNAL_CALL_RotateTowards", &Vector3_CUSTOM_INTERNAL_CALL_RotateTowards),
     Entry("TovakEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2",
@@ -235,13 +235,13 @@ const MathInternalCall kMathInternalCalls[] = {
 };
 } // namespace
 
-std::span<const MathInternalCall> GetMathInternalCalls()
+std::span<const ScriptingInternalCall> GetMathInternalCalls()
 {
     return kMathInternalCalls;
 }
 
 void RegisterMathInternalCalls()
 {
-    for (const MathInternalCall& call : kMathInternalCalls)
+    for (const ScriptingInternalCall& call : kMathInternalCalls)
         mono_add_internal_call(call.name, call.function);
 }

@@ -203,6 +203,17 @@ namespace TovakEngine
             return Abs(difference) < Max(kApproximatelyFactor * Max(Abs(a), Abs(b)), kApproximatelyFloor);
         }
 
+        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, float.PositiveInfinity, Time.deltaTime);
+        }
+
+        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime,
+                                       float maxSpeed)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
+        }
+
         public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime,
                                        float maxSpeed, float deltaTime)
         {
@@ -225,6 +236,18 @@ namespace TovakEngine
                 currentVelocity = (output - goal) / deltaTime;
             }
             return output;
+        }
+
+        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime)
+        {
+            return SmoothDampAngle(current, target, ref currentVelocity, smoothTime, float.PositiveInfinity,
+                                   Time.deltaTime);
+        }
+
+        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime,
+                                            float maxSpeed)
+        {
+            return SmoothDampAngle(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
         }
 
         public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime,

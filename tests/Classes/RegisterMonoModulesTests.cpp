@@ -108,16 +108,26 @@ TEST(RegisterAllInternalCalls, AreasRunInOrderWithoutDuplicateNames)
     seen.clear();
     RegisterAllInternalCalls([](const char* name, const void* function) { seen.emplace_back(name, function); });
 
-    std::span<const MathInternalCall> math = GetMathInternalCalls();
-    ASSERT_EQ(seen.size(), math.size());
-    std::set<std::string> names;
-    for (size_t i = 0; i < math.size(); ++i)
+    // Every filled area's table, in area order, each in its own order.
+    std::vector<std::pair<std::string, const void*>> expected;
+    for (const InternalCallArea& area : areas)
     {
-        EXPECT_EQ(seen[i].first, math[i].name);
-        EXPECT_EQ(seen[i].second, math[i].function);
+        if (!area.calls)
+            continue;
+        for (const InternalCallEntry& call : area.calls())
+            expected.emplace_back(call.name, call.function);
+    }
+    EXPECT_GE(expected.size(), GetMathInternalCalls().size());
+    ASSERT_EQ(seen.size(), expected.size());
+    std::set<std::string> names;
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_EQ(seen[i], expected[i]);
         EXPECT_TRUE(names.insert(seen[i].first).second) << "duplicate " << seen[i].first;
         EXPECT_EQ(seen[i].first.rfind("TovakEngine.", 0), 0u) << seen[i].first;
     }
+    // Math comes before the debug, time and random areas.
+    EXPECT_EQ(seen.front().first, GetMathInternalCalls().front().name);
 }
 
 const char* const kPluginProbeSource = R"(

@@ -5,7 +5,8 @@
 // the tests), loads the build's TovakEngine.dll and is left to the process exit to tear down.
 // Internal calls must be known before the engine assembly loads: the engine's own tables are
 // registered here, and a test adds its own with a MonoTestRuntime::InternalCall at namespace
-// scope, which static initialisation runs before any test starts the runtime.
+// scope, which static initialisation runs before any test starts the runtime. A test's call
+// registered under an engine name replaces the engine's body.
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -27,7 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/TimeBindings.h"
 
 class MonoTestRuntime
 {
@@ -120,6 +124,9 @@ private:
             return;
         }
         RegisterMathInternalCalls();
+        RegisterDebugInternalCalls();
+        RegisterTimeInternalCalls();
+        RegisterRandomInternalCalls();
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();

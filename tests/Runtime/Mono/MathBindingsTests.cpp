@@ -20,7 +20,7 @@ class MathBindings : public ManagedMathTest
 TEST_F(MathBindings, TableCoversEveryExternMemberOfTheMathTypes)
 {
     std::set<std::string> registered;
-    for (const MathInternalCall& call : GetMathInternalCalls())
+    for (const ScriptingInternalCall& call : GetMathInternalCalls())
     {
         EXPECT_NE(call.function, nullptr) << call.name;
         EXPECT_TRUE(registered.insert(call.name).second) << "registered twice: " << call.name;
