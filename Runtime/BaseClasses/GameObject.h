@@ -123,6 +123,8 @@ public:
 
     // Activation.
     bool IsActive() const { return m_IsActive != 0; }
+    // Stores the flag without activating anything (a clone is marked active before it wakes).
+    void SetActiveFlag(bool active) { m_IsActive = active ? 1 : 0; }
     void Activate();
     void Deactivate(int mode);
     // The whole Transform hierarchy below, children before parents, whatever the previous state.

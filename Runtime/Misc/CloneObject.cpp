@@ -33,17 +33,6 @@ void RenameClone(Object& clone)
     clone.SetName(name.c_str());
 }
 
-// A clone wakes active whatever its source was. m_IsActive is the last field a game object
-// writes, so the flag is set in the bytes before the clone reads them.
-void ForceActiveFlagInStream(BlockMemoryCacheWriter& writer, size_t written)
-{
-    if (written == 0)
-        return;
-    const size_t last = written - 1;
-    uint8_t* const* blocks = writer.GetBlocks();
-    blocks[last / BlockMemoryCacheWriter::kBlockSize][last % BlockMemoryCacheWriter::kBlockSize] = 1;
-}
-
 void CollectAndProduceClonedObjects(Object& source, TempRemapTable& table)
 {
     table.reserve(kReservedPairs);
@@ -146,15 +135,14 @@ Object* CloneObjectImpl(Object* source, TempRemapTable& table)
         const size_t written = write.GetCachedWriter().GetPosition();
         write.CompleteWriting();
 
-        Tovak::GameObject* cloneObject = CastToGameObject(clone);
-        if (cloneObject != nullptr)
-            ForceActiveFlagInStream(writer, written);
-
         MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
         BinaryReadTransfer read(kIgnoreOwnershipLinks);
         read.Init(&reader, 0, written);
         clone->TransferBinaryRead(read);
         read.End();
+        // A clone wakes active whatever its source was.
+        if (Tovak::GameObject* cloneObject = CastToGameObject(clone))
+            cloneObject->SetActiveFlag(true);
 
         clone->TransferRemap(remap);
     }
