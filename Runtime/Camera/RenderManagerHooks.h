@@ -16,6 +16,8 @@ public:
 
     // In pixels.
     virtual Rectf GetWindowRect() = 0;
+    // The device's screen manager sets it whenever the size follows a rotation.
+    virtual void SetWindowRect(const Rectf&) {}
     // The camera list in render order.
     virtual void GetCameras(std::vector<int>& cameras) = 0;
     // RenderManager::RenderCameras.

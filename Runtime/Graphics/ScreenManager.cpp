@@ -1,6 +1,10 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -177,10 +181,29 @@ void ScreenManager::SetVerticalOrientation(bool vertical)
     SetScreenOrientation(vertical ? kPortrait : kLandscapeLeft);
 }
 
-bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool fullScreen, int)
+bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, int)
 {
-    SetSize(width, height);
-    m_FullScreen = fullScreen;
+    // The size follows the orientation; full screen and refresh rate are the device's own.
+    const int smaller = std::min(width, height);
+    const int larger = std::max(width, height);
+    switch (GetScreenOrientation())
+    {
+    case kPortrait:
+    case kPortraitUpsideDown:
+        SetSize(smaller, larger);
+        break;
+    case kLandscapeLeft:
+    case kLandscapeRight:
+        SetSize(larger, smaller);
+        break;
+    default:
+        break;
+    }
+    if (RenderManagerHooks* renderManager = GetRenderManagerHooks())
+        renderManager->SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(GetWidth()), static_cast<float>(GetHeight())));
+    PlayerPrefsSetInt("Screenmanager Resolution Width", GetWidth());
+    PlayerPrefsSetInt("Screenmanager Resolution Height", GetHeight());
+    PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", IsFullScreen() ? 1 : 0);
     return true;
 }
 
@@ -193,12 +216,12 @@ Resolution ScreenManagerIPhone::GetCurrentResolution() const
 
 int ScreenManagerIPhone::GetSleepTimeout() const
 {
-    return m_SleepTimeout;
+    return GetScreenCanDarken() ? 15 : -1;
 }
 
 void ScreenManagerIPhone::SetSleepTimeout(int timeout)
 {
-    m_SleepTimeout = timeout;
+    SetScreenCanDarken(timeout != -1);
 }
 
 int ScreenManagerIPhone::GetWidth() const
@@ -218,10 +241,11 @@ float ScreenManagerIPhone::GetDPI() const
 
 void ScreenManagerIPhone::SetScreenOrientation(int orientation)
 {
-    if (orientation < kScreenOrientationUnknown || orientation > kAutoRotation)
+    if (orientation == GetScreenOrientation() || orientation < kScreenOrientationUnknown ||
+        orientation > kAutoRotation)
         return;
     m_Orientation = orientation;
-    SetResolutionImmediate(GetWidth(), GetHeight(), IsFullScreen(), 0);
+    SetResolutionImmediate(GetWidth(), GetHeight(), true, 60);
 }
 
 ScreenManager* GetScreenManagerPtr()

@@ -116,11 +116,9 @@ public:
     int GetWidth() const override;
     int GetHeight() const override;
     float GetDPI() const override;
-    // Accepts 0 to 5 and re-applies the current size.
+    // A new orientation in 0..5 is stored and the current size re-applied, which swaps it to
+    // match; the same orientation or any other value does nothing.
     void SetScreenOrientation(int orientation) override;
-
-private:
-    int m_SleepTimeout = -1;
 };
 
 ScreenManager* GetScreenManagerPtr();

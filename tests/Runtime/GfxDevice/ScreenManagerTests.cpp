@@ -117,8 +117,10 @@ TEST(ScreenManager, GlobalInstanceIsThePlatformOne)
     ASSERT_NE(dynamic_cast<ScreenManagerIPhone*>(&screen), nullptr);
     screen.SetSize(480, 320);
     EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
-    screen.SetSleepTimeout(-2);
-    EXPECT_EQ(screen.GetSleepTimeout(), -2);
+    screen.SetSleepTimeout(-1);
+    EXPECT_EQ(screen.GetSleepTimeout(), -1);
+    screen.SetSleepTimeout(30);
+    EXPECT_EQ(screen.GetSleepTimeout(), 15);
     screen.SetScreenOrientation(7); // out of range: kept
     EXPECT_EQ(screen.GetScreenOrientation(), kPortrait);
     screen.SetScreenOrientation(kLandscapeRight);
@@ -130,3 +132,98 @@ TEST(ScreenManager, GlobalInstanceIsThePlatformOne)
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
 }
 } // namespace
+
+#include "Platform/UIKit/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
+#include "TestSupport/TestTempFolder.h"
+
+namespace
+{
+// Records the window rectangle the device screen manager sets; nothing else is used.
+class WindowRectRecorder : public RenderManagerHooks
+{
+public:
+    std::vector<Rectf> windowRects;
+    Rectf GetWindowRect() override { return windowRects.empty() ? Rectf() : windowRects.back(); }
+    void SetWindowRect(const Rectf& rect) override { windowRects.push_back(rect); }
+    void GetCameras(std::vector<int>&) override {}
+    void RenderCameras() override {}
+    bool CameraExists(int) override { return false; }
+    Rectf GetNormalizedViewportRect(int) override { return Rectf(); }
+    void SetNormalizedViewportRect(int, const Rectf&) override {}
+    bool IsOrthographic(int) override { return false; }
+    Rectf GetPixelRect(int) override { return Rectf(); }
+    Matrix4x4f GetProjectionMatrix(int) override { return Matrix4x4f(); }
+    void SetProjectionMatrix(int, const Matrix4x4f&) override {}
+    void ResetProjectionMatrix(int) override {}
+};
+
+class DeviceScreenManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetStandardUserDefaultsPath(m_Folder.Join("prefs"));
+        SetRenderManagerHooks(&m_RenderManager);
+    }
+    void TearDown() override
+    {
+        SetRenderManagerHooks(nullptr);
+        SetStandardUserDefaultsPath("");
+    }
+    static int Pref(const char* key) { return PlayerPrefsGetInt(key, -100); }
+
+    TestTempFolder m_Folder;
+    WindowRectRecorder m_RenderManager;
+};
+} // namespace
+
+TEST_F(DeviceScreenManagerTest, SizeFollowsTheOrientationWithPreferenceWrites)
+{
+    ScreenManagerIPhone screen; // portrait at construction
+    ASSERT_TRUE(screen.SetResolutionImmediate(960, 640, false, 30));
+    EXPECT_EQ(screen.GetWidth(), 640);
+    EXPECT_EQ(screen.GetHeight(), 960);
+    EXPECT_EQ(Pref("Screenmanager Resolution Width"), 640);
+    EXPECT_EQ(Pref("Screenmanager Resolution Height"), 960);
+    EXPECT_EQ(Pref("Screenmanager Is Fullscreen mode"), screen.IsFullScreen() ? 1 : 0);
+
+    screen.SetScreenOrientation(kLandscapeLeft);
+    EXPECT_EQ(screen.GetWidth(), 960);
+    EXPECT_EQ(screen.GetHeight(), 640);
+    EXPECT_EQ(Pref("Screenmanager Resolution Width"), 960);
+    EXPECT_EQ(Pref("Screenmanager Resolution Height"), 640);
+    ASSERT_FALSE(m_RenderManager.windowRects.empty());
+    const Rectf window = m_RenderManager.windowRects.back();
+    EXPECT_EQ(window.x, 0.0f);
+    EXPECT_EQ(window.y, 0.0f);
+    EXPECT_EQ(window.width, 960.0f);
+    EXPECT_EQ(window.height, 640.0f);
+
+    // The same orientation again writes nothing.
+    PlayerPrefsDeleteAll();
+    const size_t rects = m_RenderManager.windowRects.size();
+    screen.SetScreenOrientation(kLandscapeLeft);
+    EXPECT_EQ(Pref("Screenmanager Resolution Width"), -100);
+    EXPECT_EQ(m_RenderManager.windowRects.size(), rects);
+}
+
+TEST_F(DeviceScreenManagerTest, UnknownAndAutoRotationKeepTheSizeOutOfRangeIsIgnored)
+{
+    ScreenManagerIPhone screen;
+    screen.SetResolutionImmediate(640, 960, true, 60);
+    for (int orientation : {kAutoRotation, kScreenOrientationUnknown})
+    {
+        screen.SetScreenOrientation(orientation);
+        EXPECT_EQ(screen.GetScreenOrientation(), orientation);
+        EXPECT_EQ(screen.GetWidth(), 640);
+        EXPECT_EQ(screen.GetHeight(), 960);
+    }
+    for (int orientation : {6, -1})
+    {
+        screen.SetScreenOrientation(orientation);
+        EXPECT_EQ(screen.GetScreenOrientation(), kScreenOrientationUnknown);
+    }
+    EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
+}

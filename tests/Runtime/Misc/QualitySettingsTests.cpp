@@ -248,9 +248,11 @@ TEST_F(QualitySettingsTest, ExpensiveChangesReRequestTheResolution)
     m_Quality->SetCurrentIndex(kBeautiful, true);
     EXPECT_EQ(GetScreenManager().GetRequestedWidth(), 480);
     EXPECT_EQ(GetScreenManager().GetRequestedHeight(), 320);
-    // The request keeps the screen in full-screen mode.
+    // The request carries the screen's own full-screen flag, so carrying it out changes nothing
+    // (the device screen manager ignores the flag anyway).
+    const bool fullScreen = GetScreenManager().IsFullScreen();
     m_Screen.ApplyRequest();
-    EXPECT_TRUE(GetScreenManager().IsFullScreen());
+    EXPECT_EQ(GetScreenManager().IsFullScreen(), fullScreen);
     EXPECT_EQ(GetScreenManager().GetWidth(), 480);
 
     // No previous level: nothing to compare against.

@@ -83,7 +83,11 @@ public:
     TestScreen(int width, int height, bool fullScreen)
     {
         InitScreenManager();
-        GetScreenManager().SetResolutionImmediate(width, height, fullScreen, 60);
+        // The device's size follows its orientation: a wide screen is a landscape one.
+        ScreenManager& screen = GetScreenManager();
+        screen.SetScreenOrientation(width > height ? kLandscapeLeft : kPortrait);
+        screen.SetIsFullScreenImmediate(fullScreen);
+        screen.SetResolutionImmediate(width, height, fullScreen, 60);
     }
     ~TestScreen() { ReleaseScreenManager(); }
     TestScreen(const TestScreen&) = delete;
