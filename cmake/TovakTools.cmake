@@ -1,0 +1,15 @@
+# Host tools. Each tools/<Name>/ folder is a library of its sources plus main.cpp as the program,
+# so tests can drive the same code in-process.
+set(TOVAK_DATA_BUILDER_MAIN "${CMAKE_SOURCE_DIR}/tools/DataBuilder/main.cpp")
+file(GLOB_RECURSE TOVAK_DATA_BUILDER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/DataBuilder/*.cpp")
+list(REMOVE_ITEM TOVAK_DATA_BUILDER_SOURCES "${TOVAK_DATA_BUILDER_MAIN}")
+if(TOVAK_DATA_BUILDER_SOURCES)
+  add_library(TovakDataBuilderLib STATIC ${TOVAK_DATA_BUILDER_SOURCES})
+  target_compile_options(TovakDataBuilderLib PRIVATE ${TOVAK_WARNINGS})
+  target_link_libraries(TovakDataBuilderLib PUBLIC TovakRuntime)
+  if(EXISTS "${TOVAK_DATA_BUILDER_MAIN}")
+    add_executable(TovakDataBuilder "${TOVAK_DATA_BUILDER_MAIN}")
+    target_compile_options(TovakDataBuilder PRIVATE ${TOVAK_WARNINGS})
+    target_link_libraries(TovakDataBuilder PRIVATE TovakDataBuilderLib)
+  endif()
+endif()
