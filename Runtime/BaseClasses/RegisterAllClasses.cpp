@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -36,4 +37,5 @@ void RegisterAllClasses()
     RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
+    RegisterAssetBundleCallbacks();
 }

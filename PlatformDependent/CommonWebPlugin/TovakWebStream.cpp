@@ -1,0 +1,457 @@
+#include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
+
+#include "PlatformDependent/CommonWebPlugin/CompressedFileStream.h"
+#include "PlatformDependent/CommonWebPlugin/CompressedFileStreamDiskCache.h"
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/UncompressedFileStream.h"
+#include "PlatformDependent/CommonWebPlugin/UncompressedFileStreamDiskCache.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr double kPollSeconds = 0.05;
+
+LinkedList<TovakWebStream>& StreamList()
+{
+    static LinkedList<TovakWebStream> list;
+    return list;
+}
+
+struct StreamBufferPool
+{
+    Mutex mutex;
+    std::vector<uint8_t*> buffers;
+};
+
+StreamBufferPool& BufferPool()
+{
+    static StreamBufferPool pool;
+    return pool;
+}
+} // namespace
+
+Mutex& GetWebStreamMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
+uint8_t* AcquireStreamBuffer(TovakWebStream& stream)
+{
+    while (stream.m_BuffersInFlight.fetch_add(1) + 1 > TovakWebStream::kMaxBuffersInFlight)
+    {
+        stream.m_BuffersInFlight.fetch_sub(1);
+        if (stream.HasError())
+            return nullptr;
+        Thread::SleepSeconds(kPollSeconds);
+    }
+    StreamBufferPool& pool = BufferPool();
+    {
+        MutexLock lock(pool.mutex);
+        if (!pool.buffers.empty())
+        {
+            uint8_t* buffer = pool.buffers.back();
+            pool.buffers.pop_back();
+            return buffer;
+        }
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(
+        AllocateWithLabel(TovakWebStream::kBufferSize, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory));
+    if (buffer == nullptr)
+        stream.m_BuffersInFlight.fetch_sub(1);
+    return buffer;
+}
+
+void ReleaseStreamBuffer(TovakWebStream& stream, uint8_t* buffer)
+{
+    stream.m_BuffersInFlight.fetch_sub(1);
+    StreamBufferPool& pool = BufferPool();
+    MutexLock lock(pool.mutex);
+    if (pool.buffers.size() >= TovakWebStream::kMaxPooledBuffers)
+        FreeWithLabel(buffer, kMemFile);
+    else
+        pool.buffers.push_back(buffer);
+}
+
+size_t GetPooledStreamBufferCount()
+{
+    StreamBufferPool& pool = BufferPool();
+    MutexLock lock(pool.mutex);
+    return pool.buffers.size();
+}
+
+TovakWebStream::TovakWebStream(const char* cacheUrl, int cacheVersion)
+    : m_BuffersInFlight(0), m_CacheUrl(cacheUrl != nullptr ? cacheUrl : ""), m_CacheVersion(cacheVersion),
+      m_LevelsComplete(0), m_RefCount(0), m_BytesProcessed(0), m_AssetBundleID(0),
+      m_IntegrateWithPersistentManager(false), m_Ready(false), m_HeaderParsed(false), m_Abort(false),
+      m_AllDataArrived(false), m_Finished(false), m_Error(false), m_StreamListNode(this), m_FileStream(nullptr)
+{
+    {
+        MutexLock lock(GetWebStreamMutex());
+        StreamList().PushBack(m_StreamListNode);
+    }
+    m_Thread.SetName("TovakWebStream");
+    m_Thread.Start(&TovakWebStream::ThreadEntry, this);
+}
+
+TovakWebStream::~TovakWebStream()
+{
+    Destroy();
+}
+
+void TovakWebStream::Retain()
+{
+    MutexLock lock(GetWebStreamMutex());
+    ++m_RefCount;
+}
+
+void TovakWebStream::Release()
+{
+    {
+        MutexLock lock(GetWebStreamMutex());
+        if (--m_RefCount > 0)
+            return;
+        // Out of the list first, so no update can reach it while it is torn down.
+        m_StreamListNode.RemoveFromList();
+    }
+    // Torn down outside the mutex: the thread may be waiting for it to create its FileStream.
+    delete this;
+}
+
+int TovakWebStream::GetRefCount()
+{
+    MutexLock lock(GetWebStreamMutex());
+    return m_RefCount;
+}
+
+bool TovakWebStream::IsInStreamList()
+{
+    MutexLock lock(GetWebStreamMutex());
+    return m_StreamListNode.IsInList();
+}
+
+std::deque<int> TovakWebStream::GetQueuedBufferFills()
+{
+    MutexLock lock(m_QueueMutex);
+    std::deque<int> fills;
+    for (const StreamBuffer& buffer : m_Queue)
+        fills.push_back(buffer.used);
+    return fills;
+}
+
+void TovakWebStream::Destroy()
+{
+    m_Abort = true;
+    m_Thread.StopAndJoin(true);
+    delete m_FileStream.exchange(nullptr);
+    {
+        MutexLock lock(m_QueueMutex);
+        for (StreamBuffer& buffer : m_Queue)
+            ReleaseStreamBuffer(*this, buffer.data);
+        m_Queue.clear();
+    }
+    MutexLock lock(GetWebStreamMutex());
+    m_StreamListNode.RemoveFromList();
+}
+
+void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiece)
+{
+    while (length > 0)
+    {
+        StreamBuffer buffer;
+        bool fresh = false;
+        {
+            MutexLock lock(m_QueueMutex);
+            if (m_Queue.empty() || m_Queue.back().used == static_cast<int>(kBufferSize))
+            {
+                fresh = true;
+            }
+            else
+            {
+                // The partly filled buffer leaves the queue while it is filled, so the thread
+                // never sees it change.
+                buffer = m_Queue.back();
+                m_Queue.pop_back();
+            }
+        }
+        if (fresh)
+        {
+            buffer.data = AcquireStreamBuffer(*this);
+            buffer.used = 0;
+            if (buffer.data == nullptr)
+                break;
+        }
+        const size_t piece = std::min(kBufferSize - static_cast<size_t>(buffer.used), length);
+        std::memcpy(buffer.data + buffer.used, bytes, piece);
+        buffer.used += static_cast<int>(piece);
+        bytes += piece;
+        length -= piece;
+        MutexLock lock(m_QueueMutex);
+        m_Queue.push_back(buffer);
+    }
+    if (lastPiece)
+        m_AllDataArrived = true;
+}
+
+void* TovakWebStream::ThreadEntry(void* self)
+{
+    TovakWebStream& stream = *static_cast<TovakWebStream*>(self);
+    for (;;)
+    {
+        if (stream.m_Abort)
+        {
+            if (FileStream* fileStream = stream.GetFileStream())
+                fileStream->Finish(false);
+            return nullptr;
+        }
+        const bool allDataArrived = stream.m_AllDataArrived;
+        bool wait = false;
+        for (;;)
+        {
+            StreamBuffer buffer;
+            {
+                MutexLock lock(stream.m_QueueMutex);
+                if (stream.m_Queue.empty())
+                {
+                    if (!allDataArrived)
+                    {
+                        wait = true;
+                        break;
+                    }
+                }
+                else if (stream.m_Queue.front().used != static_cast<int>(kBufferSize) && !allDataArrived)
+                {
+                    wait = true;
+                    break;
+                }
+                else
+                {
+                    buffer = stream.m_Queue.front();
+                    stream.m_Queue.pop_front();
+                }
+            }
+            if (buffer.data == nullptr)
+            {
+                if (stream.CheckFileLength())
+                    stream.FinishStream();
+                return nullptr;
+            }
+            const bool processed = stream.ProcessChunk(buffer.data, static_cast<size_t>(buffer.used));
+            ReleaseStreamBuffer(stream, buffer.data);
+            if (!processed)
+                return nullptr;
+            // A teardown need not wait for the rest of the queue.
+            if (stream.m_Abort)
+                break;
+        }
+        if (wait)
+            Thread::SleepSeconds(kPollSeconds);
+    }
+}
+
+void TovakWebStream::SetErrorText(const std::string& text)
+{
+    if (m_Error.load(std::memory_order_relaxed))
+        return;
+    m_ErrorText = text;
+    m_Error.store(true, std::memory_order_release);
+}
+
+const uint8_t* TovakWebStream::ParseHeaderChunk(const uint8_t* bytes, size_t& length)
+{
+    if (ParseWebStreamHeader(m_Header, bytes, bytes + length) != kWebStreamHeaderOk)
+    {
+        SetErrorText("Invalid Tovak Web File (Can't parse header).");
+        m_Abort = true;
+        return nullptr;
+    }
+    bytes += m_Header.headerSize;
+    length -= m_Header.headerSize;
+    m_HeaderParsed.store(true, std::memory_order_release);
+    return bytes;
+}
+
+void TovakWebStream::CreateFileStream()
+{
+    MutexLock lock(GetWebStreamMutex());
+    if (!m_Header.valid || GetFileStream() != nullptr)
+        return;
+    const bool toCache = !m_CacheUrl.empty();
+    const uint32_t version = static_cast<uint32_t>(m_CacheVersion);
+    FileStream* fileStream = nullptr;
+    if (m_Header.compressed)
+    {
+        if (toCache)
+            fileStream = new CompressedFileStreamDiskCache(m_CacheUrl, version);
+        else
+            fileStream = new CompressedFileStreamMemory();
+    }
+    else
+    {
+        UncompressedFileStream* stored = toCache ? new UncompressedFileStreamDiskCache(m_CacheUrl, version)
+                                                 : new UncompressedFileStream();
+        stored->SetExpectedSize(m_Header.completeFileSize - static_cast<int32_t>(m_Header.headerSize));
+        fileStream = stored;
+    }
+    m_FileStream.store(fileStream, std::memory_order_release);
+}
+
+bool TovakWebStream::ProcessChunk(const uint8_t* bytes, size_t length)
+{
+    if (!m_HeaderParsed.load(std::memory_order_relaxed))
+    {
+        bytes = ParseHeaderChunk(bytes, length);
+        // Later buffers must not be taken for a header.
+        if (bytes == nullptr)
+            return false;
+    }
+    if (GetFileStream() == nullptr)
+        CreateFileStream();
+    FileStream* fileStream = GetFileStream();
+    if (length > 0 && fileStream != nullptr)
+    {
+        fileStream->Write(bytes, length);
+        if (fileStream->HasError())
+        {
+            SetErrorText(fileStream->GetError());
+            fileStream->Finish(false);
+            return false;
+        }
+    }
+    m_BytesProcessed.fetch_add(static_cast<int>(length), std::memory_order_release);
+    return true;
+}
+
+bool TovakWebStream::CheckFileLength()
+{
+    FileStream* fileStream = GetFileStream();
+    if (fileStream != nullptr && fileStream->GetProcessedSize() == fileStream->GetExpectedSize())
+        return true;
+    if (m_Error)
+        return true;
+    SetErrorText("Bad file length.");
+    m_Finished.store(true, std::memory_order_release);
+    if (fileStream != nullptr)
+        fileStream->Finish(false);
+    return false;
+}
+
+void TovakWebStream::FinishStream()
+{
+    FileStream* fileStream = GetFileStream();
+    if (fileStream != nullptr)
+    {
+        fileStream->Finish(true);
+        if (fileStream->HasError())
+            SetErrorText(fileStream->GetError());
+    }
+    m_Finished.store(true, std::memory_order_release);
+}
+
+float TovakWebStream::GetProgressForLevel(int level) const
+{
+    if (level < 0 || level >= static_cast<int>(m_Header.levels.size()))
+    {
+        ErrorString("GetProgressForLevel level index is out of range");
+        return 0.0f;
+    }
+    if (level < m_LevelsComplete)
+        return 1.0f;
+    const uint32_t compressedEnd = m_Header.levels[static_cast<size_t>(level)].compressedEnd;
+    // An empty level has nothing left to wait for.
+    if (compressedEnd == 0)
+        return 1.0f;
+    const float progress = static_cast<float>(GetBytesProcessed()) / static_cast<float>(compressedEnd);
+    return std::clamp(progress, 0.0f, 1.0f);
+}
+
+float TovakWebStream::GetProgress() const
+{
+    if (!IsHeaderParsed() || !m_Header.valid)
+        return 0.0f;
+    return GetProgressForLevel(static_cast<int>(m_Header.requiredLevelCount) - 1);
+}
+
+void TovakWebStream::UpdateProgress()
+{
+    FileStream* fileStream = GetFileStream();
+    if (HasError() || fileStream == nullptr)
+        return;
+    const int levelCount = static_cast<int>(m_Header.levels.size());
+    const int processed = fileStream->GetProcessedSize();
+    int i = m_LevelsComplete;
+    while (i < levelCount && static_cast<int64_t>(m_Header.levels[static_cast<size_t>(i)].uncompressedEnd) <= processed)
+        ++i;
+    if (i == m_LevelsComplete)
+        return;
+
+    const int kind = fileStream->GetKind();
+    if (kind == kCompressedFileStreamMemory || kind == kUncompressedFileStream)
+    {
+        uint8_t** blocks = nullptr;
+        bool directoryRead = false;
+        if (kind == kCompressedFileStreamMemory)
+        {
+            CompressedFileStreamMemory* memory = static_cast<CompressedFileStreamMemory*>(fileStream);
+            directoryRead = memory->UpdateDirectory(true);
+            blocks = memory->GetBlocks();
+        }
+        else
+        {
+            UncompressedFileStream* memory = static_cast<UncompressedFileStream*>(fileStream);
+            directoryRead = memory->UpdateDirectory(true);
+            blocks = memory->GetBlocks();
+        }
+        if (!directoryRead)
+            return;
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (m_IntegrateWithPersistentManager && manager != nullptr && blocks != nullptr)
+        {
+            manager->Lock();
+            for (const FileStreamEntry& entry : fileStream->GetFiles())
+                if (!manager->IsStreamLoaded(entry.name))
+                    manager->LoadStreamFromMemory(entry.name, entry.blocks, entry.end, entry.start);
+            manager->Unlock();
+        }
+        m_LevelsComplete = i;
+    }
+    else
+    {
+        // The cached files exist only once the download has been moved into place.
+        if (!IsFinished())
+            return;
+        m_LevelsComplete = i;
+    }
+
+    m_Ready = m_LevelsComplete >= static_cast<int>(m_Header.requiredLevelCount);
+    if (m_LevelsComplete >= levelCount)
+    {
+        MutexLock lock(GetWebStreamMutex());
+        m_StreamListNode.RemoveFromList();
+    }
+}
+
+void TovakWebStream::WaitUntilDone()
+{
+    m_Thread.StopAndJoin(false);
+    UpdateProgress();
+}
+
+void UpdateAllWebStreams()
+{
+    MutexLock lock(GetWebStreamMutex());
+    LinkedList<TovakWebStream>& list = StreamList();
+    for (auto it = list.begin(); it != list.end();)
+    {
+        TovakWebStream* stream = *it;
+        // The stream may leave the list during its update.
+        ++it;
+        stream->UpdateProgress();
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class FileStream;
+
+// One filled (or filling) input buffer of a stream's queue.
+struct StreamBuffer
+{
+    int used = 0;
+    uint8_t* data = nullptr;
+};
+
+// The receiver of one web-stream container. The main thread feeds the container's bytes in
+// pieces; a decompression thread per stream parses the header and passes the payload to the
+// FileStream that stores it; the main thread tracks the complete levels once per frame.
+// Reference counted under the global web-stream mutex.
+class TovakWebStream
+{
+public:
+    static constexpr size_t kBufferSize = 131072;
+    static constexpr int kMaxBuffersInFlight = 9;
+    static constexpr size_t kMaxPooledBuffers = 4;
+
+    // Null or empty cacheUrl keeps the payload in memory. Starts the decompression thread and
+    // joins the list of streams; the creator retains once.
+    TovakWebStream(const char* cacheUrl, int cacheVersion);
+    TovakWebStream(const TovakWebStream&) = delete;
+    TovakWebStream& operator=(const TovakWebStream&) = delete;
+
+    void Retain();
+    // Destroys the stream when the last reference goes.
+    void Release();
+
+    // Main thread.
+    void FeedData(const uint8_t* bytes, size_t length, bool lastPiece);
+    void UpdateProgress();
+    float GetProgress() const;
+    float GetProgressForLevel(int level) const;
+    // Joins the decompression thread (it ends once all data is processed, or on abort), then
+    // updates the progress.
+    void WaitUntilDone();
+    void SetThreadPriority(int priority) { m_Thread.ApplyPriority(priority); }
+    void SetIntegrateWithPersistentManager(bool integrate) { m_IntegrateWithPersistentManager = integrate; }
+
+    // Null until the first payload bytes are processed.
+    FileStream* GetFileStream() const { return m_FileStream.load(std::memory_order_acquire); }
+    // Valid once IsHeaderParsed.
+    const WebStreamHeader& GetHeader() const { return m_Header; }
+    bool IsHeaderParsed() const { return m_HeaderParsed.load(std::memory_order_acquire); }
+    bool IsReady() const { return m_Ready; }
+    bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }
+    bool HasError() const { return m_Error.load(std::memory_order_acquire); }
+    // Meaningful once HasError.
+    const std::string& GetErrorText() const { return m_ErrorText; }
+    int GetLevelsComplete() const { return m_LevelsComplete; }
+    int GetBytesProcessed() const { return m_BytesProcessed.load(std::memory_order_acquire); }
+    int GetAssetBundleID() const { return m_AssetBundleID; }
+    void SetAssetBundleID(int instanceID) { m_AssetBundleID = instanceID; }
+    const std::string& GetCacheUrl() const { return m_CacheUrl; }
+    int GetCacheVersion() const { return m_CacheVersion; }
+    int GetRefCount();
+    bool IsInStreamList();
+    // The fill of each queued buffer, first to last.
+    std::deque<int> GetQueuedBufferFills();
+    int GetBuffersInFlight() const { return m_BuffersInFlight.load(); }
+
+    // The buffer pool (shared by all streams).
+    friend uint8_t* AcquireStreamBuffer(TovakWebStream& stream);
+    friend void ReleaseStreamBuffer(TovakWebStream& stream, uint8_t* buffer);
+
+private:
+    ~TovakWebStream();
+    void Destroy();
+    static void* ThreadEntry(void* self);
+    bool ProcessChunk(const uint8_t* bytes, size_t length);
+    // The bytes after the header, or null (error and abort set).
+    const uint8_t* ParseHeaderChunk(const uint8_t* bytes, size_t& length);
+    void CreateFileStream();
+    bool CheckFileLength();
+    void FinishStream();
+    // The first error wins; the text is published before the flag.
+    void SetErrorText(const std::string& text);
+
+    std::atomic<int> m_BuffersInFlight;
+    std::string m_CacheUrl;
+    int m_CacheVersion;
+    int m_LevelsComplete;
+    int m_RefCount;
+    std::atomic<int> m_BytesProcessed;
+    int m_AssetBundleID;
+    bool m_IntegrateWithPersistentManager;
+    bool m_Ready;
+    std::atomic<bool> m_HeaderParsed;
+    std::atomic<bool> m_Abort;
+    std::atomic<bool> m_AllDataArrived;
+    std::atomic<bool> m_Finished;
+    std::atomic<bool> m_Error;
+    std::string m_ErrorText;
+    WebStreamHeader m_Header;
+
+    Thread m_Thread;
+    LinkedListElement<TovakWebStream> m_StreamListNode;
+    std::atomic<FileStream*> m_FileStream;
+    std::deque<StreamBuffer> m_Queue;
+    Mutex m_QueueMutex;
+};
+
+uint8_t* AcquireStreamBuffer(TovakWebStream& stream);
+void ReleaseStreamBuffer(TovakWebStream& stream, uint8_t* buffer);
+// Free buffers kept for reuse.
+size_t GetPooledStreamBufferCount();
+
+// Once per frame: updates every stream whose levels are not all complete.
+void UpdateAllWebStreams();
+// The global web-stream mutex (recursive): the stream list, reference counts, FileStream creation.
+Mutex& GetWebStreamMutex();

@@ -1,0 +1,93 @@
+#include "Runtime/Export/WWW.h"
+
+#include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
+#include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
+
+WWW::WWW(bool cached, int version)
+    : m_WebStream(nullptr), m_Cached(cached), m_Version(version), m_Priority(kDefaultPriority), m_NotAStream(false),
+      m_RefCount(0)
+{
+}
+
+WWW::~WWW()
+{
+    if (m_WebStream != nullptr)
+        m_WebStream->Release();
+    m_WebStream = nullptr;
+}
+
+void WWW::Retain()
+{
+    ++m_RefCount;
+}
+
+void WWW::Release()
+{
+    if (--m_RefCount <= 0)
+        delete this;
+}
+
+float WWW::GetETA() const
+{
+    return IsDone() ? 0.0f : -1.0f;
+}
+
+bool WWW::IsDone() const
+{
+    if (m_WebStream != nullptr)
+        return m_WebStream->IsReady() || m_WebStream->HasError();
+    return IsDownloadFinished();
+}
+
+float WWW::GetProgress() const
+{
+    if (m_WebStream != nullptr)
+        return m_WebStream->GetProgress();
+    return IsDownloadFinished() ? 1.0f : 0.0f;
+}
+
+const char* WWW::GetError() const
+{
+    if (m_WebStream != nullptr && m_WebStream->HasError())
+        return m_WebStream->GetErrorText().c_str();
+    return m_Error.empty() ? nullptr : m_Error.c_str();
+}
+
+void WWW::BlockUntilDone()
+{
+    if (m_WebStream != nullptr)
+        m_WebStream->WaitUntilDone();
+}
+
+void WWW::SetThreadPriority(int priority)
+{
+    m_Priority = priority;
+    if (m_WebStream != nullptr)
+        m_WebStream->SetThreadPriority(priority);
+}
+
+void WWW::FeedWebStream(const uint8_t* received, size_t receivedLength, size_t pieceLength, bool lastPiece)
+{
+    if (m_NotAStream)
+        return;
+    if (m_WebStream != nullptr)
+    {
+        m_WebStream->FeedData(received + receivedLength - pieceLength, pieceLength, lastPiece);
+        return;
+    }
+    LockPartialData();
+    WebStreamHeader header;
+    const int result = ParseWebStreamHeader(header, received, received + receivedLength);
+    UnlockPartialData();
+    if (result == kWebStreamHeaderInvalid)
+    {
+        m_NotAStream = true;
+        return;
+    }
+    if (result != kWebStreamHeaderOk)
+        return;
+    m_WebStream = new TovakWebStream(m_Cached ? GetUrl() : nullptr, m_Cached ? m_Version : 0);
+    m_WebStream->SetThreadPriority(m_Priority);
+    m_WebStream->Retain();
+    m_WebStream->FeedData(received, receivedLength, lastPiece);
+}

@@ -1,0 +1,58 @@
+#include "Runtime/Export/iPhoneWWW.h"
+
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+
+WWW* WWW::Create(const char* url, const uint8_t* /*body*/, size_t /*bodyLength*/, const HeaderMap& /*headers*/,
+                 bool cached, int version)
+{
+    return new iPhoneWWW(url != nullptr ? url : "", cached, version);
+}
+
+iPhoneWWW::iPhoneWWW(const std::string& url, bool cached, int version)
+    : WWW(cached, version), m_Url(url), m_Delivered(0), m_Started(false)
+{
+    std::string path = url;
+    if (StartsWith(path, "file://"))
+        path = path.substr(7);
+    std::string contents;
+    if (ReadFileToString(contents, path))
+        m_Content.assign(contents.begin(), contents.end());
+    else
+        m_Error = "Couldn't open file " + path;
+}
+
+iPhoneWWW::iPhoneWWW(const std::string& url, std::vector<uint8_t> content, bool cached, int version)
+    : WWW(cached, version), m_Url(url), m_Content(std::move(content)), m_Delivered(0), m_Started(false)
+{
+}
+
+void iPhoneWWW::Cancel()
+{
+    m_Content.resize(m_Delivered);
+}
+
+bool iPhoneWWW::DeliverNextPiece(size_t maxBytes)
+{
+    if (m_Started && m_Delivered == m_Content.size())
+        return false;
+    m_Started = true;
+    const size_t piece = std::min(maxBytes, m_Content.size() - m_Delivered);
+    LockPartialData();
+    m_PartialData.insert(m_PartialData.end(), m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered),
+                         m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered + piece));
+    UnlockPartialData();
+    m_Delivered += piece;
+    FeedWebStream(m_PartialData.data(), m_PartialData.size(), piece, m_Delivered == m_Content.size());
+    return m_Delivered < m_Content.size();
+}
+
+void iPhoneWWW::BlockUntilDone()
+{
+    while (DeliverNextPiece(65536))
+    {
+    }
+    WWW::BlockUntilDone();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Runtime/Misc/Cache.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Owner of the web cache: the one open cache ("Shared"), the enabled switch and, on demand, an
+// index of every cache folder under the root.
+class CachingManager
+{
+public:
+    static constexpr int64_t kDefaultMaximumSpace = INT64_MAX;
+
+    // Opens "Shared" with its scan, cleans the temporary folder, enables the cache.
+    CachingManager();
+    ~CachingManager();
+    CachingManager(const CachingManager&) = delete;
+    CachingManager& operator=(const CachingManager&) = delete;
+
+    void OpenCache(const std::string& name, int64_t maximumSpace);
+    Cache& GetCurrentCache() { return *m_Current; }
+
+    bool IsVersionCached(const std::string& url, int version);
+    bool MarkAsUsed(const std::string& url, int version);
+    void SetNoBackupFlag(const std::string& url, int version);
+    void ResetNoBackupFlag(const std::string& url, int version);
+    // Deletes the cache folder with its contents unless a file in it is locked.
+    bool DeleteCache(const std::string& name);
+    // Every cache folder under the root except "Temp"; expired caches are deleted instead.
+    std::vector<std::unique_ptr<Cache>>& GetCacheIndex();
+    void DisposeCacheIndex();
+
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+private:
+    // The listed files of a cached download, addressed inside its folder; false when its info
+    // file is not valid.
+    bool GetCachedFiles(const std::string& url, int version, std::vector<std::string>& paths);
+
+    std::unique_ptr<Cache> m_Current;
+    std::vector<std::unique_ptr<Cache>> m_CacheIndex;
+    bool m_CacheIndexBuilt;
+    std::atomic<bool> m_Enabled;
+};
+
+// Made on first use; any thread may ask.
+CachingManager& GetCachingManager();
+// Shutdown (and tests): the next GetCachingManager makes a new one.
+void DestroyCachingManager();
+
+// Every entry of the root's "Temp" survives only while a download holds its "__lock".
+void CleanCacheTempFolder();
