@@ -88,6 +88,9 @@ public:
     // False when either game object is being destroyed or the parent is this or below it.
     bool SetParent(Transform* parent, int options = kWorldPositionStays);
     void RemoveFromParent();
+    // Only the link to the parent: no child list, no world-position fix-up, no OnTransformChanged.
+    // For code that builds a hierarchy before its fields are read (cloning).
+    void SetParentInternal(Transform* parent) { m_Father = CachedPPtr<Transform>(parent); }
     // The index of child in m_Children, or -1.
     int FindChildSlot(const Transform* child) const;
     bool IsChildOf(const Transform* other);

@@ -98,6 +98,8 @@ Transform* CloneGameObjectHierarchy(Tovak::GameObject& gameObject, Transform* tr
     if (transform == nullptr)
         return nullptr;
     Transform* cloneTransform = ExactTransformOf(*clone);
+    if (cloneTransform != nullptr)
+        cloneTransform->GetChildrenInternal().reserve(static_cast<size_t>(transform->GetChildrenCount()));
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
     {
         Transform* child = transform->GetChild(i);
@@ -105,9 +107,12 @@ Transform* CloneGameObjectHierarchy(Tovak::GameObject& gameObject, Transform* tr
         if (childObject == nullptr)
             continue;
         Transform* childClone = CloneGameObjectHierarchy(*childObject, child, table);
-        // Local values are read later and must not be adjusted to keep a world position.
+        // Linked directly: the clone's fields are not read yet, so nothing may be told it moved.
         if (childClone != nullptr && cloneTransform != nullptr)
-            childClone->SetParent(cloneTransform, kKeepLocalValues);
+        {
+            childClone->SetParentInternal(cloneTransform);
+            cloneTransform->GetChildrenInternal().push_back(CachedPPtr<Transform>(childClone));
+        }
     }
     return cloneTransform;
 }

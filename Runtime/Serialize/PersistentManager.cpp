@@ -1,7 +1,11 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Serialize/AfterLoadQueue.h"
 #include "Runtime/Serialize/TypeNameConversion.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -17,6 +21,11 @@ constexpr int kReservedInstanceIDs = 10000;
 const char* const kDefaultResourcesPath = "library/tovak default resources";
 const char* const kResourceImageExtensions[SerializedFile::kResourceImageCount] = {"resG", "res", "resS"};
 constexpr int kStreamedResourceImage = 2;
+constexpr size_t kRecordPoolChunkSize = 0x4000;
+constexpr double kIntegrationPollSeconds = 0.1;
+// Object::AfterLoad modes.
+constexpr int kAfterLoadMainThread = 1;
+constexpr int kAfterLoadFromLoadingThread = 3;
 
 bool IsDefaultResourcesPath(const std::string& path)
 {
@@ -54,8 +63,18 @@ PersistentManager& GetPersistentManager()
     return *s_PersistentManager;
 }
 
+size_t PersistentManager::RecordBlockSize()
+{
+    static const size_t size = MeasureNodeSize<std::list<ThreadedLoadRecord, NodeSizeMeter<ThreadedLoadRecord>>>(
+        [](auto& list) { list.emplace_back(0); });
+    return size;
+}
+
 PersistentManager::PersistentManager(int cachedBlockCount)
-    : m_Remapper(std::make_unique<Remapper>()), m_CachedBlockCount(cachedBlockCount)
+    : m_Remapper(std::make_unique<Remapper>()),
+      m_CachedBlockCount(cachedBlockCount),
+      m_RecordPool("Remapper pool", RecordBlockSize(), kRecordPoolChunkSize, kMemSerialization),
+      m_IntegrationList(PoolNodeAllocator<ThreadedLoadRecord>(&m_RecordPool))
 {
     s_PersistentManager = this;
     SetPersistentObjectStore(this);
@@ -65,6 +84,13 @@ PersistentManager::PersistentManager(int cachedBlockCount)
 PersistentManager::~PersistentManager()
 {
     MutexLock lock(m_Mutex);
+    {
+        // Objects read on the loading thread and never integrated belong to nobody else.
+        MutexLock integrationLock(m_IntegrationMutex);
+        for (ThreadedLoadRecord& record : m_IntegrationList)
+            DeleteObject(record.object.load(std::memory_order_acquire));
+        m_IntegrationList.clear();
+    }
     for (StreamSlot& slot : m_Streams)
         ReleaseStream(slot);
     m_Remapper.reset();
@@ -161,9 +187,9 @@ void PersistentManager::ReserveLowInstanceIDs()
 
 SerializedFile* PersistentManager::GetSerializedFile(int fileIndex)
 {
+    MutexLock lock(m_Mutex);
     if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
         return nullptr;
-    MutexLock lock(m_Mutex);
     OpenStreamOnDemand(fileIndex);
     return m_Streams[static_cast<size_t>(fileIndex)].stream.get();
 }
@@ -334,10 +360,42 @@ void PersistentManager::UnloadStream(const std::string& path)
     const int fileIndex = InsertPathNameInternal(path, false);
     if (fileIndex == -1)
         return;
-    ReleaseStream(m_Streams[static_cast<size_t>(fileIndex)]);
-    m_Streams[static_cast<size_t>(fileIndex)].kept = false;
+    if (!m_Streams[static_cast<size_t>(fileIndex)].stream)
+        return;
+    ReleaseStreamAndTables(fileIndex);
     MutexLock pathsLock(m_LoadedPathsMutex);
     m_ExplicitlyLoadedPaths.erase(path);
+}
+
+void PersistentManager::ReleaseStreamAndTables(int fileIndex)
+{
+    const size_t index = static_cast<size_t>(fileIndex);
+    ReleaseStream(m_Streams[index]);
+    m_Streams[index].kept = false;
+    m_GlobalToLocal[index] = FileIDRemapTable();
+    m_LocalToGlobal[index] = FileIDRemapTable();
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    MutexLock lock(m_Mutex);
+    int unloaded = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        StreamSlot& slot = m_Streams[i];
+        if (!slot.stream)
+            continue;
+        if (slot.stream->IsMemoryFile() || slot.kept)
+        {
+            ++kept;
+            continue;
+        }
+        ReleaseStreamAndTables(static_cast<int>(i));
+        ++unloaded;
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n",
+                  unloaded, kept, 0);
 }
 
 void PersistentManager::ReadObjectFromFile(int fileIndex, SerializedFile& file, int localID, int instanceID,
@@ -349,35 +407,336 @@ void PersistentManager::ReadObjectFromFile(int fileIndex, SerializedFile& file, 
     m_ActiveFiles.pop_back();
 }
 
+SerializedFile* PersistentManager::FindFileOfInstanceID(int instanceID, SerializedObjectKey& key)
+{
+    if (!m_Remapper->InstanceIDToKey(instanceID, key))
+        return nullptr;
+    return GetSerializedFile(key.serializedFileIndex);
+}
+
 Object* PersistentManager::LoadObject(int instanceID)
 {
     MutexLock lock(m_Mutex);
+    if (Object* integrated = IntegrateObjectNow(instanceID))
+        return integrated;
     SerializedObjectKey key;
-    if (!m_Remapper->InstanceIDToKey(instanceID, key))
-        return nullptr;
-    SerializedFile* file = GetSerializedFile(key.serializedFileIndex);
+    SerializedFile* file = FindFileOfInstanceID(instanceID, key);
     if (file == nullptr)
         return nullptr;
     Object* object = nullptr;
     ReadObjectFromFile(key.serializedFileIndex, *file, key.localIdentifierInFile, instanceID, kCreateObjectDefault, true,
                        &object);
     if (object != nullptr)
-        object->AfterLoad(1);
+        InvokeAfterLoad(*object, kAfterLoadMainThread);
     return object;
 }
 
-Object* PersistentManager::LoadObjectThreaded(int)
+bool PersistentManager::ReloadFromDisk(Object& object)
 {
-    return nullptr;
+    MutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->InstanceIDToKey(object.GetInstanceID(), key))
+    {
+        ErrorString("Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedFile* file = GetSerializedFile(key.serializedFileIndex);
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    Object* slot = &object;
+    ReadObjectFromFile(key.serializedFileIndex, *file, key.localIdentifierInFile, object.GetInstanceID(),
+                       kCreateObjectDefault, true, &slot);
+    InvokeAfterLoad(object, kAfterLoadMainThread);
+    return true;
+}
+
+ThreadedLoadRecord& PersistentManager::AddRecord(int instanceID)
+{
+    MutexLock lock(m_IntegrationMutex);
+    return m_IntegrationList.emplace_back(instanceID);
+}
+
+void PersistentManager::ReadIntoRecord(int fileIndex, SerializedFile& file, int localID, ThreadedLoadRecord& record,
+                                       bool isPersistent, LoadProgress* progress)
+{
+    Object* object = nullptr;
+    ReadObjectFromFile(fileIndex, file, localID, record.instanceID, kCreateObjectFromNonMainThread, isPersistent,
+                       &object);
+    record.object.store(object, std::memory_order_release);
+    if (progress != nullptr)
+        progress->Step();
+    if (object != nullptr)
+        object->AfterLoadOnLoadingThread();
+    // The main thread may integrate the record from here on.
+    record.done.store(true, std::memory_order_release);
+}
+
+PersistentManager::RecordList::iterator PersistentManager::FindRecord(int instanceID)
+{
+    for (auto i = m_IntegrationList.begin(); i != m_IntegrationList.end(); ++i)
+        if (i->instanceID == instanceID)
+            return i;
+    return m_IntegrationList.end();
+}
+
+Object* PersistentManager::IntegrateRecordAndUnlock(RecordList::iterator record)
+{
+    Object* object = record->object.load(std::memory_order_acquire);
+    m_IntegrationList.erase(record);
+    if (object != nullptr)
+        Object::RegisterInstanceID(*object);
+    // AfterLoad may load further objects, so it runs outside the integration lock.
+    m_IntegrationMutex.Unlock();
+    if (object != nullptr)
+        InvokeAfterLoad(*object, kAfterLoadFromLoadingThread);
+    return object;
+}
+
+Object* PersistentManager::IntegrateObjectNow(int instanceID)
+{
+    m_IntegrationMutex.Lock();
+    auto record = FindRecord(instanceID);
+    if (record == m_IntegrationList.end())
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    if (!record->done.load(std::memory_order_acquire))
+    {
+        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    return IntegrateRecordAndUnlock(record);
+}
+
+void PersistentManager::IntegrateWithinBudget(double seconds)
+{
+    if (!IsIntegrationAllowed() || !m_IntegrationMutex.TryLock())
+        return;
+    if (m_IntegrationList.empty() || !IsIntegrationAllowed())
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+    const double start = GetMonotonicTimeSeconds();
+    for (;;)
+    {
+        auto front = m_IntegrationList.begin();
+        if (!front->done.load(std::memory_order_acquire))
+        {
+            ErrorString("Stalling Integration because ThreadAwake for object is not completed");
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+        IntegrateRecordAndUnlock(front);
+
+        if (!IsIntegrationAllowed() || !m_IntegrationMutex.TryLock())
+            return;
+        const double now = GetMonotonicTimeSeconds();
+        if (m_IntegrationList.empty() || now - start > seconds)
+        {
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+    }
+}
+
+void PersistentManager::ExtractThreadedObjects(AfterLoadQueue& queue)
+{
+    m_IntegrationMutex.Lock();
+    ObjectCreationLock creationLock;
+    queue.Reserve(m_IntegrationList.size());
+    while (!m_IntegrationList.empty())
+    {
+        Object* object = m_IntegrationList.front().object.load(std::memory_order_acquire);
+        m_IntegrationList.pop_front();
+        if (object == nullptr)
+            continue;
+        Object::RegisterInstanceIDNoLock(*object);
+        queue.Add(object);
+    }
+}
+
+void PersistentManager::AwakeExtractedObjects(AfterLoadQueue& queue)
+{
+    queue.SortAndAwakeAll(kAfterLoadFromLoadingThread);
+    m_IntegrationMutex.Unlock();
+}
+
+void PersistentManager::IntegrateAll()
+{
+    AfterLoadQueue queue;
+    ExtractThreadedObjects(queue);
+    AwakeExtractedObjects(queue);
+}
+
+void PersistentManager::AllowIntegrationAndWait()
+{
+    m_IntegrationMutex.Lock();
+    m_IntegrationAllowed.store(true, std::memory_order_release);
+    m_IntegrationMutex.Unlock();
+    while (HasThreadedObjectsToIntegrate())
+        Thread::SleepSeconds(kIntegrationPollSeconds);
+    MutexLock lock(m_IntegrationMutex);
+    m_IntegrationAllowed.store(false, std::memory_order_release);
+}
+
+bool PersistentManager::HasThreadedObjectsToIntegrate()
+{
+    MutexLock lock(m_IntegrationMutex);
+    return !m_IntegrationList.empty();
+}
+
+bool PersistentManager::IsThreadLoadedOrQueued(int instanceID)
+{
+    MutexLock lock(m_IntegrationMutex);
+    return m_ThreadLoadedIDs.count(instanceID) != 0 || FindRecord(instanceID) != m_IntegrationList.end();
+}
+
+Object* PersistentManager::FindThreadedObject(int instanceID)
+{
+    MutexLock lock(m_IntegrationMutex);
+    auto record = FindRecord(instanceID);
+    return record != m_IntegrationList.end() ? record->object.load(std::memory_order_acquire) : nullptr;
+}
+
+bool PersistentManager::IsThreadLoaded(int instanceID)
+{
+    MutexLock lock(m_IntegrationMutex);
+    return m_ThreadLoadedIDs.count(instanceID) != 0;
+}
+
+void PersistentManager::ClearThreadLoadedIDs()
+{
+    MutexLock lock(m_IntegrationMutex);
+    m_ThreadLoadedIDs.clear();
+}
+
+void PersistentManager::ClearAlreadyLoadedIDs(int* instanceIDs, int count)
+{
+    {
+        MutexLock lock(m_IntegrationMutex);
+        for (int i = 0; i < count; ++i)
+            if (instanceIDs[i] != 0 && FindRecord(instanceIDs[i]) != m_IntegrationList.end())
+                instanceIDs[i] = 0;
+    }
+    ObjectCreationLock creationLock;
+    ClearIdsOfLiveObjects(instanceIDs, count);
+}
+
+Object* PersistentManager::LoadObjectThreaded(int instanceID)
+{
+    MutexLock lock(m_Mutex);
+    {
+        MutexLock integrationLock(m_IntegrationMutex);
+        auto waiting = FindRecord(instanceID);
+        if (waiting != m_IntegrationList.end())
+            return waiting->object.load(std::memory_order_acquire);
+    }
+    SerializedObjectKey key;
+    SerializedFile* file = FindFileOfInstanceID(instanceID, key);
+    if (file == nullptr)
+        return nullptr;
+    ThreadedLoadRecord& record = AddRecord(instanceID);
+    {
+        MutexLock integrationLock(m_IntegrationMutex);
+        m_ThreadLoadedIDs.insert(instanceID);
+    }
+    const bool isPersistent = !m_Remapper->IsInPreallocatedRange(instanceID);
+    ReadIntoRecord(key.serializedFileIndex, *file, key.localIdentifierInFile, record, isPersistent, nullptr);
+    return record.object.load(std::memory_order_relaxed);
+}
+
+int PersistentManager::LoadWholeFileThreaded(const std::string& path, std::vector<int>& localIDs,
+                                             std::vector<int>& instanceIDs, int count, bool sceneMode,
+                                             LoadProgress* progress)
+{
+    MutexLock lock(m_Mutex);
+    const int fileIndex = InsertPathNameInternal(path, true);
+    SerializedFile* file = GetSerializedFile(fileIndex);
+    if (file == nullptr)
+        return 1;
+    if (count == -1)
+    {
+        localIDs.clear();
+        file->GetAllFileIDs(localIDs);
+        count = static_cast<int>(localIDs.size());
+        if (progress != nullptr)
+            progress->total += static_cast<float>(count);
+    }
+    count = std::min(count, static_cast<int>(localIDs.size()));
+    instanceIDs.assign(static_cast<size_t>(count), 0);
+
+    if (sceneMode)
+    {
+        int largest = 0;
+        for (int j = 0; j < count; ++j)
+            largest = std::max(largest, localIDs[static_cast<size_t>(j)]);
+        m_Remapper->SetPreallocatedRange(fileIndex, largest);
+    }
+    // In scene mode the listed IDs come from the range; negative local IDs have no place in it
+    // and go through the maps.
+    for (int j = 0; j < count; ++j)
+    {
+        const size_t at = static_cast<size_t>(j);
+        instanceIDs[at] = m_Remapper->KeyToInstanceID({fileIndex, localIDs[at]});
+    }
+    if (!sceneMode)
+        ClearAlreadyLoadedIDs(instanceIDs.data(), count);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int instanceID = instanceIDs[static_cast<size_t>(j)];
+        if (instanceID == 0 || IsThreadLoaded(instanceID))
+        {
+            if (progress != nullptr)
+                progress->Step();
+            continue;
+        }
+        ReadIntoRecord(fileIndex, *file, localIDs[static_cast<size_t>(j)], AddRecord(instanceID), !sceneMode, progress);
+    }
+
+    ClearThreadLoadedIDs();
+    if (sceneMode)
+        m_Remapper->ClearPreallocatedRange();
+    return 0;
+}
+
+void PersistentManager::LoadObjectListThreaded(const int* instanceIDs, int count, LoadProgress* progress)
+{
+    if (count <= 0)
+        return;
+    MutexLock lock(m_Mutex);
+    std::vector<int> ids(instanceIDs, instanceIDs + count);
+    ClearAlreadyLoadedIDs(ids.data(), count);
+    for (int instanceID : ids)
+    {
+        SerializedObjectKey key;
+        SerializedFile* file = instanceID != 0 && !IsThreadLoaded(instanceID) ? FindFileOfInstanceID(instanceID, key)
+                                                                               : nullptr;
+        if (file == nullptr)
+        {
+            if (progress != nullptr)
+                progress->Step();
+            continue;
+        }
+        ReadIntoRecord(key.serializedFileIndex, *file, key.localIdentifierInFile, AddRecord(instanceID), true,
+                       progress);
+    }
+    ClearThreadLoadedIDs();
 }
 
 bool PersistentManager::IsObjectAvailable(int instanceID)
 {
     MutexLock lock(m_Mutex);
+    if (IsThreadLoadedOrQueued(instanceID))
+        return true;
     SerializedObjectKey key;
-    if (!m_Remapper->InstanceIDToKey(instanceID, key))
-        return false;
-    SerializedFile* file = GetSerializedFile(key.serializedFileIndex);
+    SerializedFile* file = FindFileOfInstanceID(instanceID, key);
     if (file == nullptr || !file->IsAvailable(key.localIdentifierInFile))
         return false;
     const RTTI* rtti = Object::ClassIDToRTTI(file->GetClassID(key.localIdentifierInFile));

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
+#include "Runtime/Serialize/LoadProgress.h"
+#include "Runtime/Serialize/PoolNodeAllocator.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +39,20 @@ struct StreamSlot
     int highestLocalID = 0;
     // Survives the unloading of unused streams.
     bool kept = false;
+};
+
+class AfterLoadQueue;
+
+// One object read on the loading thread, waiting to be integrated on the main thread. The
+// loading thread fills the object and then sets done; the main thread takes the object only
+// once done is set.
+struct ThreadedLoadRecord
+{
+    explicit ThreadedLoadRecord(int id) : instanceID(id) {}
+
+    int instanceID;
+    std::atomic<Object*> object{nullptr};
+    std::atomic<bool> done{false};
 };
 
 // The one owner of the link between objects in memory and serialized files: file registry,
@@ -84,13 +103,49 @@ public:
     // Closes the stream of the path (a registered path only); its mappings stay.
     void UnloadStream(const std::string& path);
 
-    // Objects.
+    // Objects, main thread: read at once, AfterLoad mode 1 (mode 3 when the object was
+    // waiting to be integrated).
     Object* LoadObject(int instanceID) override;
-    // Threaded reading is not built yet: answers none.
+    // Any other thread: read now, integrated later with the other waiting objects.
     Object* LoadObjectThreaded(int instanceID) override;
     bool IsObjectAvailable(int instanceID) override;
     void MakeObjectUnpersistent(int instanceID, int mode) override;
     int GetClassIDAtPath(const std::string& path, int localID);
+    // Reads the object's fields again from its file; false (logged) when it has none.
+    bool ReloadFromDisk(Object& object);
+
+    // Bulk reads on the loading thread; the manager mutex is held for the whole call.
+    // count -1 reads every object of the file and fills localIDs and instanceIDs; otherwise the
+    // first count local IDs are read and instanceIDs receives their IDs (0 for those skipped).
+    // Scene mode gives the objects consecutive IDs from a preallocated range and no mapping
+    // after the load. 1 when the file does not open, else 0.
+    int LoadWholeFileThreaded(const std::string& path, std::vector<int>& localIDs, std::vector<int>& instanceIDs,
+                              int count, bool sceneMode, LoadProgress* progress);
+    void LoadObjectListThreaded(const int* instanceIDs, int count, LoadProgress* progress);
+    // Lets the main thread integrate and waits (polling every 0.1 s) until it has integrated
+    // everything. Loading thread; the manager mutex must not be held.
+    void AllowIntegrationAndWait();
+    // Zeroes the IDs that wait for integration or name a live object.
+    void ClearAlreadyLoadedIDs(int* instanceIDs, int count);
+
+    // Integration, main thread.
+    // Integrates waiting objects in read order until the budget is spent (at least one);
+    // nothing unless the loading thread allows it and the integration lock is free.
+    void IntegrateWithinBudget(double seconds);
+    // The waiting object of the ID, integrated now; null when none waits (or it is unfinished).
+    Object* IntegrateObjectNow(int instanceID);
+    void IntegrateAll();
+    // The halves of IntegrateAll: Extract takes the integration lock and keeps it until Awake.
+    void ExtractThreadedObjects(AfterLoadQueue& queue);
+    void AwakeExtractedObjects(AfterLoadQueue& queue);
+    bool HasThreadedObjectsToIntegrate();
+    bool IsThreadLoadedOrQueued(int instanceID);
+    // A waiting object, not integrated.
+    Object* FindThreadedObject(int instanceID);
+    bool IsIntegrationAllowed() const { return m_IntegrationAllowed.load(std::memory_order_acquire); }
+
+    // Closes every stream that was opened on demand (memory and kept streams stay).
+    void UnloadUnusedStreams();
 
     int GetStreamCount() const { return static_cast<int>(m_Streams.size()); }
     int GetHighestLocalID(int fileIndex) const { return m_Streams[static_cast<size_t>(fileIndex)].highestLocalID; }
@@ -104,6 +159,22 @@ private:
     void ReadObjectFromFile(int fileIndex, SerializedFile& file, int localID, int instanceID, ObjectCreationMode mode,
                             bool isPersistent, Object** slot);
     void AddExplicitlyLoadedPath(const std::string& path);
+    void ReleaseStreamAndTables(int fileIndex);
+    // The open file of the ID's key (opened on demand); null when unmapped or not openable.
+    SerializedFile* FindFileOfInstanceID(int instanceID, SerializedObjectKey& key);
+
+    using RecordList = std::list<ThreadedLoadRecord, PoolNodeAllocator<ThreadedLoadRecord>>;
+    static size_t RecordBlockSize();
+    // Integration lock held; appends an empty record.
+    ThreadedLoadRecord& AddRecord(int instanceID);
+    // Reads into the record on the loading thread, steps the progress and finishes the record.
+    void ReadIntoRecord(int fileIndex, SerializedFile& file, int localID, ThreadedLoadRecord& record, bool isPersistent,
+                        LoadProgress* progress);
+    RecordList::iterator FindRecord(int instanceID);
+    // Integration lock held on entry (once), released on exit.
+    Object* IntegrateRecordAndUnlock(RecordList::iterator record);
+    bool IsThreadLoaded(int instanceID);
+    void ClearThreadLoadedIDs();
 
     std::vector<StreamSlot> m_Streams;
     std::vector<FileIDRemapTable> m_GlobalToLocal;
@@ -116,6 +187,10 @@ private:
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_LoadedPathsMutex;
+    std::atomic<bool> m_IntegrationAllowed{false};
+    MemoryPool m_RecordPool;
+    RecordList m_IntegrationList;
+    std::set<int> m_ThreadLoadedIDs;
 };
 
 // Null before the manager is made and after it is gone.

@@ -3,6 +3,31 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+namespace
+{
+constexpr size_t kRemapperPoolChunkSize = 0x4000;
+} // namespace
+
+size_t Remapper::NodeBlockSize()
+{
+    static const size_t size = [] {
+        const size_t keyNode =
+            MeasureNodeSize<KeyMap<NodeSizeMeter<int>>>([](auto& map) { map[SerializedObjectKey()]; });
+        const size_t idNode = MeasureNodeSize<IDMap<NodeSizeMeter<int>>>([](auto& map) { map[0]; });
+        return keyNode > idNode ? keyNode : idNode;
+    }();
+    return size;
+}
+
+Remapper::Remapper()
+    : m_Pool("Remapper pool", NodeBlockSize(), kRemapperPoolChunkSize, kMemSerialization),
+      m_KeyToID(PoolNodeAllocator<int>(&m_Pool)),
+      m_IDToKey(PoolNodeAllocator<int>(&m_Pool))
+{
+}
+
+Remapper::~Remapper() = default;
+
 int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
 {
     if (key.serializedFileIndex == -1)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Runtime/Serialize/PoolNodeAllocator.h"
+#include "Runtime/Utilities/MemoryPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -28,6 +32,11 @@ struct SerializedObjectKey
 class Remapper
 {
 public:
+    Remapper();
+    ~Remapper();
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
+
     // 0 for file index -1.
     int KeyToInstanceID(const SerializedObjectKey& key);
     // False (and key (-1, 0)) when the ID names no object of a file.
@@ -57,10 +66,24 @@ public:
     int GetRangeLast() const { return m_RangeLast; }
     int GetRangeFileIndex() const { return m_RangeFileIndex; }
     size_t GetMappedCount() const { return m_IDToKey.size(); }
+    const MemoryPool& GetPool() const { return m_Pool; }
+
+    template <class Allocator>
+    using KeyMap = std::map<SerializedObjectKey, int, std::less<SerializedObjectKey>,
+                            typename std::allocator_traits<Allocator>::template rebind_alloc<
+                                std::pair<const SerializedObjectKey, int>>>;
+    template <class Allocator>
+    using IDMap = std::map<int, SerializedObjectKey, std::less<int>,
+                           typename std::allocator_traits<Allocator>::template rebind_alloc<
+                               std::pair<const int, SerializedObjectKey>>>;
+    // The block size of the pool both maps share: the larger of their node sizes.
+    static size_t NodeBlockSize();
 
 private:
-    std::map<SerializedObjectKey, int> m_KeyToID;
-    std::map<int, SerializedObjectKey> m_IDToKey;
+    // Declared before the maps, which hand their nodes back to it when they go.
+    MemoryPool m_Pool;
+    KeyMap<PoolNodeAllocator<int>> m_KeyToID;
+    IDMap<PoolNodeAllocator<int>> m_IDToKey;
     int m_HighestInstanceID = 0;
     int m_RangeFirst = 0;
     int m_RangeLast = 0;

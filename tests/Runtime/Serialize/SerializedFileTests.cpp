@@ -412,16 +412,32 @@ TEST_F(SerializedFiles, ReadsFromDiskAndOlderLayout)
 
 TEST_F(SerializedFiles, BaseOffsetShiftsEveryPosition)
 {
-    std::vector<uint8_t> bytes(100, 0xEE);
-    const std::vector<uint8_t> file = ThingFile(1).Build();
-    bytes.insert(bytes.end(), file.begin(), file.end());
-    std::vector<uint8_t*> blocks{bytes.data()};
-    SerializedFile serialized;
-    ASSERT_TRUE(serialized.InitializeReadFromMemory("shifted", blocks.data(), bytes.size(), 100, 0));
-    Object* object = nullptr;
-    serialized.ReadObject(1, 0, kCreateObjectDefault, true, &object, nullptr);
-    ASSERT_NE(object, nullptr);
-    EXPECT_EQ(static_cast<SerialThing*>(object)->m_Number, 101);
-    DestroySingleObject(object);
+    // An offset that is not a multiple of 4 (an asset bundle's data after its header) must not
+    // move the padding after the label.
+    for (size_t offset : {size_t(100), size_t(59)})
+    {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> bytes(offset, 0xEE);
+        const std::vector<uint8_t> file = ThingFile(1).Build();
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        std::vector<uint8_t*> blocks{bytes.data()};
+        TestTempFolder folder;
+        const std::string path = folder.WriteFile("shifted.assets", bytes);
+        SerializedFile inMemory;
+        ASSERT_TRUE(inMemory.InitializeReadFromMemory("shifted", blocks.data(), bytes.size(), offset, 0));
+        SerializedFile onDisk;
+        ASSERT_TRUE(onDisk.InitializeRead(path, nullptr, SerializedFile::kFileBlockSize, 2, 0, offset));
+        for (SerializedFile* serialized : {&inMemory, &onDisk})
+        {
+            Object* object = nullptr;
+            serialized->ReadObject(1, 0, kCreateObjectDefault, true, &object, nullptr);
+            ASSERT_NE(object, nullptr);
+            SerialThing* thing = static_cast<SerialThing*>(object);
+            EXPECT_EQ(thing->m_Number, 101);
+            EXPECT_EQ(thing->m_Label, "thing1");
+            EXPECT_EQ(thing->m_Target.GetInstanceID(), 0);
+            DestroySingleObject(object);
+        }
+    }
 }
 } // namespace
