@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class AsyncCachedTovakWebStream;
+
 // Owner of the web cache: the one open cache ("Shared"), the enabled switch and, on demand, an
 // index of every cache folder under the root.
 class CachingManager
@@ -25,6 +27,9 @@ public:
     Cache& GetCurrentCache() { return *m_Current; }
 
     bool IsVersionCached(const std::string& url, int version);
+    // A queued load of the cached download (AsyncCachedTovakWebStream.cpp); the caller holds the
+    // creator's reference.
+    AsyncCachedTovakWebStream* LoadFromCache(const std::string& url, int version);
     bool MarkAsUsed(const std::string& url, int version);
     void SetNoBackupFlag(const std::string& url, int version);
     void ResetNoBackupFlag(const std::string& url, int version);
