@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include "Classes/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/MonoScriptingHost.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathUtility.h"
@@ -8,6 +9,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/object.h>
@@ -90,6 +92,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
     // engine starts managed threads of its own.
 
     RegisterAllInternalCalls(&AddInternalCall);
+    InstallMonoScriptingHost();
     return true;
 }
 
@@ -130,4 +133,18 @@ const std::vector<std::string>& GetMonoAssemblyFolders()
 void InstallPlatformAssemblyCallback()
 {
     mono_security_set_core_clr_platform_callback(&PlatformAssemblyCallback);
+}
+
+void CollectScriptingHeap()
+{
+    if (mono_get_root_domain() == nullptr)
+        return;
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
+    if (collect == nullptr)
+        return;
+    int generation = mono_gc_max_generation();
+    void* arguments[] = {&generation};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(collect, nullptr, arguments, &exception);
 }

@@ -19,3 +19,7 @@ void InstallPlatformAssemblyCallback();
 const std::vector<std::string>& GetMonoAssemblyFolders();
 // The start-up step the player installs: the runtime on the bundle's Data/Managed folder.
 bool InitializeMonoRuntimeForDataFolder(const std::string& dataFolder);
+// A full collection of the managed heap (every generation); nothing before the runtime runs.
+// The runtime's native collect call aborts when made from native code in this runtime build
+// (its thread-state transition is missing), so the collection runs through the managed call.
+void CollectScriptingHeap();

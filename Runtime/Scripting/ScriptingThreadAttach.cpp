@@ -2,6 +2,7 @@
 
 #include "Runtime/Threads/Mutex.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/threads.h>
 
 #include <pthread.h>
@@ -61,7 +62,9 @@ void* AttachCurrentThreadToScripting(MonoDomain* domain)
         return nullptr;
     freeEntry->used = true;
     freeEntry->thread = self;
-    freeEntry->runtimeThread = mono_thread_attach(domain);
+    // A thread that is not attached yet has no current domain to pass; the runtime would crash
+    // on null.
+    freeEntry->runtimeThread = mono_thread_attach(domain != nullptr ? domain : mono_get_root_domain());
     freeEntry->count = 1;
     return freeEntry;
 }

@@ -25,11 +25,11 @@ TEST_F(MathBindings, TableCoversEveryExternMemberOfTheMathTypes)
         EXPECT_NE(call.function, nullptr) << call.name;
         EXPECT_TRUE(registered.insert(call.name).second) << "registered twice: " << call.name;
     }
-    EXPECT_EQ(24u, registered.size());
+    EXPECT_EQ(31u, registered.size());
 
     std::set<std::string> externs;
     for (const char* type : {"Vector2", "Vector3", "Vector4", "Quaternion", "Color", "Color32", "Rect", "Bounds", "Ray",
-                             "Plane", "Mathf"})
+                             "Plane", "Mathf", "Matrix4x4"})
     {
         MonoClass* klass = MonoTestRuntime::Get().FindClass(type);
         ASSERT_NE(klass, nullptr) << type;

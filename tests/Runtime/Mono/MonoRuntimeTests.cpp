@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/MonoScriptingHost.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
@@ -32,6 +33,8 @@ TEST(MonoRuntime, StartsRootDomainOnManagedFolder)
         MonoDomain* root = mono_get_root_domain();
         ASSERT_NE(root, nullptr);
         EXPECT_STREQ(mono_domain_get_friendly_name(root), "Tovak Root Domain");
+        // The engine's scripting services are the runtime's from here on.
+        EXPECT_NE(dynamic_cast<MonoScriptingHost*>(&GetScriptingHost()), nullptr);
         EXPECT_EQ(mono_assembly_getrootdir(), managed);
 
         EXPECT_TRUE(IsPlatformAssembly((managed + "/mscorlib.dll").c_str()));

@@ -43,7 +43,7 @@ TEST_F(BindingSupport, StringConversionAgreesWithRuntimeOnBothPaths)
     // A unit of 128 or more leaves the fast path and converts to UTF-8.
     EXPECT_EQ(ScriptingStringToStdString(FromUnits({0xE9})), "\xC3\xA9");
     EXPECT_EQ(ScriptingStringToStdString(FromUnits({'a', 0x20AC})), "a\xE2\x82\xAC");
-    EXPECT_EQ(ScriptingStringToStdString(nullptr), "");
+    EXPECT_EQ(ScriptingStringToStdString(static_cast<MonoString*>(nullptr)), "");
 }
 
 TEST_F(BindingSupport, CreatedStringsAreNeverNull)
@@ -85,6 +85,21 @@ TEST_F(BindingSupport, ThreadStaysAttachedUntilDetachedAsOften)
     });
     worker.join();
     EXPECT_TRUE(ok);
+}
+
+TEST_F(BindingSupport, ThreadWithoutDomainAttachesToTheRootDomain)
+{
+    bool attached = false;
+    bool detached = false;
+    std::thread([&] {
+        // What a native thread has to pass before it is attached.
+        MonoDomain* none = mono_domain_get();
+        attached = none == nullptr && AttachCurrentThreadToScripting(none) != nullptr &&
+                   mono_domain_get() == mono_get_root_domain();
+        detached = DetachCurrentThreadFromScripting();
+    }).join();
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(detached);
 }
 
 TEST_F(BindingSupport, FifthThreadIsRefused)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+// Managed classes, types and methods as the native code looks them up.
+
+// In the class library.
+MonoClass* FindCorlibClass(const char* nameSpace, const char* name);
+// The class found in the last loaded assembly that has one; null when none has it.
+MonoClass* FindClassInAnyAssembly(const char* nameSpace, const char* name);
+// The class of a managed System.Type object; null for null.
+MonoClass* ScriptingTypeToClass(MonoReflectionType* type);
+MonoClass* GetClassOfSystemType(MonoReflectionType* type);
+// A class of the engine assembly that is no script class: it stands for the native class of the
+// same name.
+bool IsNativeBackedEngineClass(MonoClass* klass);
+// Null when the method returns nothing.
+MonoClass* GetMethodReturnClass(MonoMethod* method);
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
+// A non-null boxed Boolean whose value is true.
+bool IsBoxedTrue(MonoObject* object);
+// The backing-array field of the class library's List<T>; null for every other type.
+MonoClassField* GetListStorageField(MonoType* type);
+
+// Searches the class's own methods in order, then its parents'.
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
+MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
+// The first instance method whose name ends with the suffix (explicit interface
+// implementations included).
+MonoMethod* FindInstanceMethodBySuffix(MonoClass* klass, const char* suffix);

@@ -1,0 +1,214 @@
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ObjectCasts.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentObjectStore.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+
+#include <cstring>
+
+namespace
+{
+// Byte offsets inside a wrapper, read from the runtime (the object header differs per platform).
+struct WrapperLayout
+{
+    uint32_t instanceIDOffset = 0;
+    uint32_t cachedPtrOffset = 0;
+    bool known = false;
+};
+
+WrapperLayout s_Layout;
+
+char* FieldAddress(MonoObject* object, uint32_t offset)
+{
+    return reinterpret_cast<char*>(object) + offset;
+}
+
+// The first instance field of a native-backed record's class; its offset from the runtime.
+MonoClassField* NativePointerField(MonoClass* klass)
+{
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & 0x10) == 0) // not static
+            return field;
+    }
+    return nullptr;
+}
+
+void SetNativePointer(MonoObject* object, void* nativeRecord)
+{
+    if (object == nullptr)
+        return;
+    if (MonoClassField* field = NativePointerField(mono_object_get_class(object)))
+        std::memcpy(FieldAddress(object, mono_field_get_offset(field)), &nativeRecord, sizeof(nativeRecord));
+}
+} // namespace
+
+bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
+{
+    s_Layout = WrapperLayout();
+    if (engineImage == nullptr)
+        return false;
+    MonoClass* objectClass = mono_class_from_name(engineImage, "TovakEngine", "Object");
+    if (objectClass == nullptr)
+        return false;
+    MonoClassField* instanceID = mono_class_get_field_from_name(objectClass, "m_InstanceID");
+    MonoClassField* cachedPtr = mono_class_get_field_from_name(objectClass, "m_CachedPtr");
+    if (instanceID == nullptr || cachedPtr == nullptr)
+        return false;
+    s_Layout.instanceIDOffset = mono_field_get_offset(instanceID);
+    s_Layout.cachedPtrOffset = mono_field_get_offset(cachedPtr);
+    s_Layout.known = true;
+    return true;
+}
+
+bool IsScriptingWrapperLayoutKnown()
+{
+    return s_Layout.known;
+}
+
+int GetScriptingWrapperInstanceID(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !s_Layout.known)
+        return 0;
+    int32_t instanceID;
+    std::memcpy(&instanceID, FieldAddress(wrapper, s_Layout.instanceIDOffset), sizeof(instanceID));
+    return instanceID;
+}
+
+Object* GetScriptingWrapperCachedPtr(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !s_Layout.known)
+        return nullptr;
+    Object* object;
+    std::memcpy(&object, FieldAddress(wrapper, s_Layout.cachedPtrOffset), sizeof(object));
+    return object;
+}
+
+void SetScriptingWrapperFields(MonoObject* wrapper, int instanceID, Object* object)
+{
+    if (wrapper == nullptr || !s_Layout.known)
+        return;
+    const int32_t id = instanceID;
+    std::memcpy(FieldAddress(wrapper, s_Layout.instanceIDOffset), &id, sizeof(id));
+    std::memcpy(FieldAddress(wrapper, s_Layout.cachedPtrOffset), &object, sizeof(object));
+}
+
+void SetScriptingWrapperCachedPtr(MonoObject* wrapper, Object* object)
+{
+    if (wrapper == nullptr || !s_Layout.known)
+        return;
+    std::memcpy(FieldAddress(wrapper, s_Layout.cachedPtrOffset), &object, sizeof(object));
+}
+
+MonoObject* GetOrCreateScriptingWrapperOfType(Object* object, MonoClass*)
+{
+    return ToMonoObject(GetOrCreateScriptingWrapper(object));
+}
+
+MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object& object)
+{
+    ObjectCreationLock lock;
+    if (ScriptingObjectPtr existing = object.GetScriptingWrapper())
+        return ToMonoObject(existing);
+    SetScriptingWrapperFields(wrapper, object.GetInstanceID(), &object);
+    object.SetScriptingWrapper(ToScriptingObject(wrapper));
+    return wrapper;
+}
+
+MonoObject* NewScriptingObjectForClassID(int classID)
+{
+    MonoVTable* vtable = GetScriptingVTableForClassID(classID);
+    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* GetScriptingWrapperForInstanceID(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return ToMonoObject(GetOrCreateScriptingWrapper(PPtrToAnyObject(instanceID)));
+}
+
+MonoObject* GetScriptingWrapperForInstanceIDThreadSafe(int instanceID, bool threadSafe)
+{
+    if (!threadSafe)
+        return GetScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = nullptr;
+    {
+        ObjectCreationLock lock;
+        object = FindObjectByInstanceIdLocked(instanceID);
+    }
+    if (object == nullptr)
+    {
+        if (PersistentObjectStore* store = GetPersistentObjectStore())
+            object = store->LoadObject(instanceID);
+    }
+    return ToMonoObject(GetOrCreateScriptingWrapper(object));
+}
+
+Object* ScriptingObjectToObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (Object* cached = GetScriptingWrapperCachedPtr(wrapper))
+        return cached;
+    // Every registered class derives from Object, so whatever the ID resolves to is the answer.
+    return PPtrToAnyObject(GetScriptingWrapperInstanceID(wrapper));
+}
+
+bool CompareScriptingObjects(MonoObject* left, MonoObject* right)
+{
+    const bool leftNull = ScriptingObjectToObject(left) == nullptr;
+    const bool rightNull = ScriptingObjectToObject(right) == nullptr;
+    if (leftNull || rightNull)
+        return leftNull && rightNull;
+    return GetScriptingWrapperInstanceID(left) == GetScriptingWrapperInstanceID(right);
+}
+
+MonoObject* GetOrCreateNativeBackedObject(void* nativeRecord, ScriptingGCHandle& handle, MonoClass* klass)
+{
+    if (nativeRecord == nullptr)
+        return nullptr;
+    if (handle != 0)
+    {
+        if (MonoObject* target = mono_gchandle_get_target(handle))
+            return target;
+        mono_gchandle_free(handle);
+        handle = 0;
+    }
+    if (klass == nullptr)
+        return nullptr;
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    if (object == nullptr)
+        return nullptr;
+    SetNativePointer(object, nativeRecord);
+    handle = mono_gchandle_new(object, 1);
+    return object;
+}
+
+ScriptingGCHandle NewScriptingObjectBoundToNative(void* nativeRecord, MonoClass* klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoObject* object = manager != nullptr ? manager->NewObjectOfClass(klass) : nullptr;
+    if (object == nullptr)
+        return 0;
+    mono_runtime_object_init(object);
+    SetNativePointer(object, nativeRecord);
+    return mono_gchandle_new(object, 1);
+}
+
+void ReleaseNativeBackedObject(ScriptingGCHandle& handle)
+{
+    if (handle == 0)
+        return;
+    SetNativePointer(mono_gchandle_get_target(handle), nullptr);
+    mono_gchandle_free(handle);
+    handle = 0;
+}

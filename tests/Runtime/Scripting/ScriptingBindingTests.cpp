@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingArrays.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/LogCapture.h"
+
+namespace
+{
+// The managed dispatcher records which way a call went and converts the argument itself.
+const char* const kBindingSource = R"(
+using System;
+using System.Reflection;
+namespace TovakEngine {
+  public class SetupCoroutine {
+    public static string route = "";
+    public static object InvokeMember(object target, string name, object arg) {
+      route = "InvokeMember:" + name;
+      MethodInfo m = target.GetType().GetMethod(name, BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic);
+      return m.Invoke(target, new object[] { Convert.ChangeType(arg, m.GetParameters()[0].ParameterType) });
+    }
+    public static object InvokeStatic(Type klass, string name, object arg) {
+      route = "InvokeStatic:" + klass.Name + "." + name;
+      MethodInfo m = klass.GetMethod(name, BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic);
+      return m.Invoke(null, new object[] { Convert.ChangeType(arg, m.GetParameters()[0].ParameterType) });
+    }
+  }
+}
+namespace Game {
+  public class Receiver {
+    public float received;
+    public static float staticReceived;
+    public void TakeFloat(float v) { received = v; }
+    public static void TakeFloatStatic(float v) { staticReceived = v; }
+    public void TakeTwo(int a, int b) {}
+    public int Answer() { return 42; }
+    public void Throws() { throw new InvalidOperationException("boom"); }
+  }
+  public class Derived : Receiver {}
+  public class NativeRecord {
+    public IntPtr native;
+    public bool constructed;
+    public NativeRecord() { constructed = true; }
+  }
+}
+)";
+
+class Bindings
+{
+public:
+    Bindings() : m_Ready(m_Player.LoadEngineAndScripts("Bindings", kBindingSource)) {}
+    bool Ready() const { return m_Ready; }
+    MonoClass* Class(const char* nameSpace, const char* name)
+    {
+        return m_Player.Manager().FindClassInImages(name, nameSpace);
+    }
+    MonoObject* New(const char* name)
+    {
+        MonoObject* object = mono_object_new(mono_domain_get(), Class("Game", name));
+        mono_runtime_object_init(object);
+        return object;
+    }
+    template <class T>
+    T Field(MonoObject* object, const char* name)
+    {
+        T value{};
+        mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name), &value);
+        return value;
+    }
+    template <class T>
+    T StaticField(MonoClass* klass, const char* name)
+    {
+        T value{};
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, name), &value);
+        return value;
+    }
+    std::string Route()
+    {
+        return ScriptingStringToStdString(StaticField<MonoString*>(Class("TovakEngine", "SetupCoroutine"), "route"));
+    }
+    void ClearRoute()
+    {
+        MonoClass* klass = Class("TovakEngine", "SetupCoroutine");
+        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, "route"), CreateScriptingString(""));
+    }
+
+private:
+    ManagedFixture::PlayerScripting m_Player;
+    bool m_Ready = false;
+};
+
+template <class T>
+MonoObject* Box(MonoClass* klass, T value)
+{
+    return mono_value_box(mono_domain_get(), klass, &value);
+}
+
+TEST(ScriptingInvocation, ArgumentsThatDoNotFitGoThroughTheManagedDispatcher)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        MonoObject* receiver = bindings.New("Receiver");
+        MonoClass* receiverClass = bindings.Class("Game", "Receiver");
+        MonoMethod* takeFloat = FindMethodByName(receiverClass, "TakeFloat", false);
+        ASSERT_NE(takeFloat, nullptr);
+
+        ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeFloat, Box(mono_get_single_class(), 2.5f), nullptr);
+        EXPECT_EQ(bindings.Route(), "");
+        EXPECT_EQ(bindings.Field<float>(receiver, "received"), 2.5f);
+
+        ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeFloat, Box(mono_get_int32_class(), 3), nullptr);
+        EXPECT_EQ(bindings.Route(), "InvokeMember:TakeFloat");
+        EXPECT_EQ(bindings.Field<float>(receiver, "received"), 3.0f);
+
+        bindings.ClearRoute();
+        MonoMethod* takeStatic = FindMethodByName(receiverClass, "TakeFloatStatic", true);
+        ASSERT_NE(takeStatic, nullptr);
+        EXPECT_EQ(FindMethodByName(receiverClass, "TakeFloatStatic", false), nullptr);
+        ScriptingInvokeWithOptionalArgument(receiverClass, nullptr, takeStatic, Box(mono_get_int32_class(), 7),
+                                            nullptr);
+        EXPECT_EQ(bindings.Route(), "InvokeStatic:Receiver.TakeFloatStatic");
+        EXPECT_EQ(bindings.StaticField<float>(receiverClass, "staticReceived"), 7.0f);
+
+        // By name up the hierarchy, with the result handed back.
+        MonoObject* derived = bindings.New("Derived");
+        MonoObject* answer = CallMethodByNameOnInstance(derived, "Answer", nullptr, nullptr);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(answer)), 42);
+    });
+}
+
+TEST(ScriptingInvocation, FailedCallsLogTheirTextsAndYieldNull)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        MonoObject* receiver = bindings.New("Receiver");
+        MonoClass* receiverClass = bindings.Class("Game", "Receiver");
+        Object* context = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        MonoObject* one = Box(mono_get_int32_class(), 1);
+
+        LogCapture log;
+        EXPECT_EQ(ScriptingInvokeWithOptionalArgument(nullptr, receiver, nullptr, nullptr, nullptr), nullptr);
+        EXPECT_EQ(ScriptingInvokeWithOptionalArgument(
+                      nullptr, nullptr, FindMethodByName(receiverClass, "Answer", false), nullptr, context),
+                  nullptr);
+        MonoMethod* takeTwo = FindMethodByName(receiverClass, "TakeTwo", false);
+        EXPECT_EQ(ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeTwo, one, nullptr), nullptr);
+        EXPECT_EQ(ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeTwo, nullptr, nullptr), nullptr);
+        EXPECT_EQ(ScriptingInvokeWithOptionalArgument(
+                      nullptr, nullptr, FindMethodByName(receiverClass, "TakeFloatStatic", true), one, nullptr),
+                  nullptr);
+        EXPECT_EQ(CallMethodByNameOnInstance(nullptr, "Answer", nullptr, context), nullptr);
+        EXPECT_EQ(CallStaticScriptingMethodByName("Receiver", "Nope", nullptr), nullptr);
+        EXPECT_EQ(CallScriptingMethodInClass(receiverClass, "Nope", nullptr, nullptr), nullptr);
+
+        const std::string expected[] = {
+            "Failed to call function because it was null",
+            "Failed to call function Answer because the instance was null",
+            "Failed to call function TakeTwo of class Receiver\nCalling function TakeTwo with 1 parameter but the "
+            "function requires 2.",
+            "Failed to call function TakeTwo of class Receiver\nCalling function TakeTwo with no parameters but the "
+            "function requires 2.",
+            "Failed to call function TakeFloatStatic because the class was null",
+            "Failed to call function Answer because the instance was null",
+            "Couldn't call method Nope because the method Nope couldn't be found.",
+            "Couldn't call method Nope in class Receiver because it wasn't found.",
+        };
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), std::size(expected));
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i].message, expected[i]) << i;
+        EXPECT_EQ(entries[1].objectInstanceID, context->GetInstanceID());
+        EXPECT_EQ(entries[5].objectInstanceID, context->GetInstanceID());
+
+        // A managed exception is caught, logged as one exception entry, and the call yields null.
+        log.Clear();
+        EXPECT_EQ(CallMethodByNameOnInstance(receiver, "Throws", nullptr, nullptr), nullptr);
+        const std::vector<LogCapture::Report> reports = log.Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].type, kLogTypeException);
+        EXPECT_NE(reports[0].message.find("InvalidOperationException: boom"), std::string::npos) << reports[0].message;
+    });
+}
+
+TEST(ScriptingWrappers, OneWrapperPerObjectAndDestroyedObjectsCompareAsNull)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        Object* first = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        Object* second = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        MonoObject* a = GetOrCreateScriptingWrapperOfType(first, nullptr);
+        MonoObject* b = GetOrCreateScriptingWrapperOfType(second, nullptr);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(GetOrCreateScriptingWrapperOfType(first, nullptr), a);
+        EXPECT_EQ(GetScriptingWrapperCachedPtr(a), first);
+        EXPECT_EQ(ScriptingObjectToObject<TextAsset>(a), first);
+        EXPECT_EQ(ScriptingObjectToObject<MonoManager>(a), nullptr);
+
+        // Binding another object to an engine object that has one keeps the first.
+        MonoObject* late = NewScriptingObjectForClassID(TextAsset::GetClassIDStatic());
+        EXPECT_EQ(BindScriptingWrapper(late, *first), a);
+        EXPECT_EQ(GetScriptingWrapperInstanceID(late), 0);
+
+        // Without the cached pointer the instance ID still finds a live object.
+        MonoObject* unbound = NewScriptingObjectForClassID(TextAsset::GetClassIDStatic());
+        SetScriptingWrapperFields(unbound, second->GetInstanceID(), nullptr);
+        EXPECT_EQ(ScriptingObjectToObject(unbound), second);
+
+        EXPECT_TRUE(CompareScriptingObjects(a, a));
+        EXPECT_TRUE(CompareScriptingObjects(b, unbound));
+        EXPECT_FALSE(CompareScriptingObjects(a, b));
+        EXPECT_FALSE(CompareScriptingObjects(a, nullptr));
+        EXPECT_TRUE(CompareScriptingObjects(nullptr, nullptr));
+
+        // Threads racing for one object's wrapper all get the one that was bound.
+        Object* contested = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        MonoObject* seen[4] = {};
+        std::vector<std::thread> threads;
+        MonoDomain* domain = mono_domain_get();
+        for (MonoObject*& slot : seen)
+            threads.emplace_back([&slot, contested, domain] {
+                ScriptingThreadScope attached(domain);
+                if (attached.IsAttached())
+                    slot = GetOrCreateScriptingWrapperOfType(contested, nullptr);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (MonoObject* wrapper : seen)
+            EXPECT_EQ(wrapper, ToMonoObject(contested->GetScriptingWrapper()));
+
+        DestroySingleObject(first);
+        EXPECT_EQ(GetScriptingWrapperCachedPtr(a), nullptr);
+        EXPECT_EQ(ScriptingObjectToObject(a), nullptr);
+        EXPECT_TRUE(CompareScriptingObjects(a, nullptr));
+        EXPECT_TRUE(CompareScriptingObjects(nullptr, a));
+        EXPECT_FALSE(CompareScriptingObjects(a, b));
+        EXPECT_EQ(ScriptingObjectToObject(nullptr), nullptr);
+        EXPECT_EQ(GetScriptingWrapperForInstanceID(0), nullptr);
+
+        // A behaviour's wrapper is its script instance, never a plain wrapper.
+        Object* behaviour = CreateObjectOfClass(MonoBehaviour::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(GetOrCreateScriptingWrapper(behaviour), nullptr);
+        EXPECT_EQ(behaviour->GetScriptingWrapper(), nullptr);
+    });
+}
+
+TEST(ScriptingWrappers, NativeBackedRecordsAndArrays)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        MonoClass* recordClass = bindings.Class("Game", "NativeRecord");
+        int native = 0;
+        ScriptingGCHandle handle = 0;
+        EXPECT_EQ(GetOrCreateNativeBackedObject(nullptr, handle, recordClass), nullptr);
+        MonoObject* record = GetOrCreateNativeBackedObject(&native, handle, recordClass);
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(handle, 0u);
+        EXPECT_EQ(bindings.Field<void*>(record, "native"), &native);
+        // Created without its constructor.
+        EXPECT_FALSE(bindings.Field<bool>(record, "constructed"));
+        EXPECT_EQ(GetOrCreateNativeBackedObject(&native, handle, recordClass), record);
+        ReleaseNativeBackedObject(handle);
+        EXPECT_EQ(handle, 0u);
+        EXPECT_EQ(bindings.Field<void*>(record, "native"), nullptr);
+
+        ScriptingGCHandle bound = NewScriptingObjectBoundToNative(&native, recordClass);
+        ASSERT_NE(bound, 0u);
+        MonoObject* constructed = mono_gchandle_get_target(bound);
+        EXPECT_TRUE(bindings.Field<bool>(constructed, "constructed"));
+        EXPECT_EQ(bindings.Field<void*>(constructed, "native"), &native);
+        ReleaseNativeBackedObject(bound);
+
+        // Reference elements, stored in order.
+        void* strings[] = {CreateScriptingString("a"), nullptr, CreateScriptingString("c")};
+        MonoArray* array = CreateScriptingArrayFromPointers(strings, 3, mono_get_string_class());
+        ASSERT_EQ(GetScriptingArrayLength(array), 3u);
+        EXPECT_EQ(mono_array_get(array, void*, 0), strings[0]);
+        EXPECT_EQ(mono_array_get(array, void*, 1), nullptr);
+        EXPECT_EQ(mono_array_get(array, void*, 2), strings[2]);
+        EXPECT_EQ(GetScriptingArrayLengthOrZero(nullptr), 0u);
+        // Pointer-sized values.
+        void* values[] = {&native, nullptr};
+        MonoArray* pointers = CreateScriptingArrayFromPointers(values, 2, mono_get_intptr_class());
+        EXPECT_EQ(mono_array_get(pointers, void*, 0), &native);
+
+        MonoArray* plane = NewScriptingArray2D(mono_get_single_class(), 3, 4);
+        MonoArray* volume = NewScriptingArray3D(mono_get_int32_class(), 2, 3, 4);
+        EXPECT_EQ(mono_class_get_rank(mono_object_get_class(reinterpret_cast<MonoObject*>(plane))), 2);
+        EXPECT_EQ(GetScriptingArrayLength(plane), 12u);
+        EXPECT_EQ(mono_class_get_rank(mono_object_get_class(reinterpret_cast<MonoObject*>(volume))), 3);
+        EXPECT_EQ(GetScriptingArrayLength(volume), 24u);
+
+        Object* asset = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        MonoArray* wrappers = CreateScriptingArrayOfWrappers({asset, nullptr}, GetScriptingClassForClassID(0));
+        EXPECT_EQ(mono_array_get(wrappers, MonoObject*, 0), ToMonoObject(asset->GetScriptingWrapper()));
+        EXPECT_EQ(mono_array_get(wrappers, MonoObject*, 1), nullptr);
+
+        // Class helpers.
+        EXPECT_TRUE(IsBoxedTrue(Box(mono_get_boolean_class(), static_cast<uint8_t>(1))));
+        EXPECT_FALSE(IsBoxedTrue(Box(mono_get_boolean_class(), static_cast<uint8_t>(0))));
+        EXPECT_FALSE(IsBoxedTrue(Box(mono_get_int32_class(), 1)));
+        EXPECT_EQ(GetMethodReturnClass(FindMethodByName(bindings.Class("Game", "Receiver"), "Answer", false)),
+                  mono_get_int32_class());
+        EXPECT_EQ(FindCorlibClass("System", "Int32"), mono_get_int32_class());
+        EXPECT_EQ(FindClassInAnyAssembly("Game", "Receiver"), bindings.Class("Game", "Receiver"));
+        EXPECT_TRUE(IsNativeBackedEngineClass(GetScriptingClassForClassID(0)));
+        EXPECT_FALSE(IsNativeBackedEngineClass(bindings.Class("Game", "Receiver")));
+        EXPECT_NE(FindInstanceMethodBySuffix(bindings.Class("Game", "Derived"), "Float"), nullptr);
+    });
+}
+} // namespace
