@@ -1,9 +1,17 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
+#include "Runtime/ExportGenerated/GameObjectBindings.h"
+#include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
+#include "Runtime/ExportGenerated/TransformBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -28,22 +36,22 @@ const InternalCallArea kAreas[] = {
     {"networking", nullptr},
     {"physics", nullptr},
     {"particle systems", nullptr},
-    {"text assets", nullptr},
+    {"text assets", &GetTextAssetInternalCalls},
     {"procedural materials", nullptr},
     {"terrain", nullptr},
-    {"utilities (caching and log writer)", nullptr},
-    {"asynchronous operations", nullptr},
+    {"utilities (caching and log writer)", &GetLogWriterInternalCalls},
+    {"asynchronous operations", &GetAsyncOperationInternalCalls},
     {"application", nullptr},
     {"behaviour", nullptr},
     {"camera", nullptr},
     {"debug", &GetDebugInternalCalls},
     {"MonoBehaviour", nullptr},
-    {"input", nullptr},
-    {"object", nullptr},
-    {"component", nullptr},
+    {"input", &GetInputInternalCalls},
+    {"object", &GetObjectInternalCalls},
+    {"component", &GetComponentInternalCalls},
     {"light", nullptr},
-    {"game object", nullptr},
-    {"transform", nullptr},
+    {"game object", &GetGameObjectInternalCalls},
+    {"transform", &GetTransformInternalCalls},
     {"time", &GetTimeInternalCalls},
     {"random", &GetRandomInternalCalls},
     {"web-camera textures", nullptr},

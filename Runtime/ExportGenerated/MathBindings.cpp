@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
-#include <mono/metadata/loader.h>
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/Export/AABBQueries.h"
@@ -13,6 +13,7 @@
 #include "Runtime/Export/PowerOfTwo.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/FloatMath.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -26,6 +27,30 @@ static_assert(sizeof(AABB) == 24 && std::is_trivially_copyable_v<AABB>);
 
 namespace
 {
+// The managed Matrix4x4 as it lies in managed memory: 16 floats, column-major, aligned only to
+// 4 bytes. Matrix4x4f is 16-byte aligned, so its vector loads and stores must never touch a
+// managed address or the return slot the runtime hands in; values go through a copy.
+struct ScriptingMatrix4x4
+{
+    float m[16];
+};
+static_assert(sizeof(ScriptingMatrix4x4) == 64 && alignof(ScriptingMatrix4x4) == 4);
+static_assert(std::is_trivially_copyable_v<ScriptingMatrix4x4>);
+
+Matrix4x4f ToMatrix(const ScriptingMatrix4x4& in)
+{
+    Matrix4x4f out;
+    std::memcpy(out.m_Data, in.m, sizeof(in.m));
+    return out;
+}
+
+ScriptingMatrix4x4 FromMatrix(const Matrix4x4f& in)
+{
+    ScriptingMatrix4x4 out;
+    std::memcpy(out.m, in.m_Data, sizeof(out.m));
+    return out;
+}
+
 // The managed Ray: origin, then unit direction.
 struct ScriptingRay
 {
@@ -196,42 +221,108 @@ float Mathf_CUSTOM_PerlinNoise(float x, float y)
     return PerlinNoiseNormalized(x, y);
 }
 
-template <typename Function>
-ScriptingInternalCall Entry(const char* name, Function* function)
+constexpr float kIdentityEpsilon = 0.00001f;
+
+MonoBoolean Matrix4x4_Get_Custom_PropIsIdentity(const ScriptingMatrix4x4* self)
 {
-    return MakeScriptingInternalCall(name, function);
+    return ToMatrix(*self).IsIdentity(kIdentityEpsilon);
+}
+
+// A singular matrix writes all zeros and answers false.
+MonoBoolean Matrix4x4_CUSTOM_INTERNAL_CALL_Invert(const ScriptingMatrix4x4* in, ScriptingMatrix4x4* out)
+{
+    Matrix4x4f inverse;
+    bool invertible = InvertMatrix4x4Full(ToMatrix(*in), inverse);
+    *out = FromMatrix(inverse);
+    return invertible;
+}
+
+ScriptingMatrix4x4 Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse(const ScriptingMatrix4x4* m)
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4Full(ToMatrix(*m), inverse);
+    return FromMatrix(inverse);
+}
+
+ScriptingMatrix4x4 Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose(const ScriptingMatrix4x4* m)
+{
+    Matrix4x4f transposed = ToMatrix(*m);
+    transposed.Transpose();
+    return FromMatrix(transposed);
+}
+
+// The rotation is taken as given: a quaternion that is not unit length also scales.
+ScriptingMatrix4x4 Matrix4x4_CUSTOM_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* rotation,
+                                                      const Vector3f* scale)
+{
+    Matrix4x4f trs;
+    trs.SetTRS(*position, *rotation, *scale);
+    return FromMatrix(trs);
+}
+
+// Neither projection checks its planes: equal ones give infinities.
+ScriptingMatrix4x4 Matrix4x4_CUSTOM_Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    Matrix4x4f ortho;
+    ortho.SetOrtho(left, right, bottom, top, zNear, zFar);
+    return FromMatrix(ortho);
+}
+
+ScriptingMatrix4x4 Matrix4x4_CUSTOM_Perspective(float fov, float aspect, float zNear, float zFar)
+{
+    Matrix4x4f perspective;
+    perspective.SetPerspective(fov, aspect, zNear, zFar);
+    return FromMatrix(perspective);
 }
 
 const ScriptingInternalCall kMathInternalCalls[] = {
-    Entry("TovakEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3_CUSTOM_INTERNAL_CALL_Slerp),
-    Entry("TovakEngine.Vector3::INTERNAL_CALL_RotateTowards", &Vector3_CUSTOM_INTERNAL_CALL_RotateTowards),
-    Entry("TovakEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2",
-          &Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2),
-    Entry("TovakEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3",
-          &Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize3),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Inverse", &Quaternion_CUSTOM_INTERNAL_CALL_Inverse),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
-          &Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
-          &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad",
-          &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToAxisAngleRad),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_AxisAngle", &Quaternion_CUSTOM_INTERNAL_CALL_AxisAngle),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_AngleAxis", &Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_FromToRotation", &Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_LookRotation", &Quaternion_CUSTOM_INTERNAL_CALL_LookRotation),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Slerp", &Quaternion_CUSTOM_INTERNAL_CALL_Slerp),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp", &Quaternion_CUSTOM_INTERNAL_CALL_UnclampedSlerp),
-    Entry("TovakEngine.Quaternion::INTERNAL_CALL_Lerp", &Quaternion_CUSTOM_INTERNAL_CALL_Lerp),
-    Entry("TovakEngine.Bounds::INTERNAL_CALL_Internal_Contains", &Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains),
-    Entry("TovakEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance),
-    Entry("TovakEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay),
-    Entry("TovakEngine.Mathf::NextPowerOfTwo", &Mathf_CUSTOM_NextPowerOfTwo),
-    Entry("TovakEngine.Mathf::ClosestPowerOfTwo", &Mathf_CUSTOM_ClosestPowerOfTwo),
-    Entry("TovakEngine.Mathf::IsPowerOfTwo", &Mathf_CUSTOM_IsPowerOfTwo),
-    Entry("TovakEngine.Mathf::GammaToLinearSpace", &Mathf_CUSTOM_GammaToLinearSpace),
-    Entry("TovakEngine.Mathf::LinearToGammaSpace", &Mathf_CUSTOM_LinearToGammaSpace),
-    Entry("TovakEngine.Mathf::PerlinNoise", &Mathf_CUSTOM_PerlinNoise),
+    MakeScriptingInternalCall("TovakEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3_CUSTOM_INTERNAL_CALL_Slerp),
+    MakeScriptingInternalCall("TovakEngine.Vector3::INTERNAL_CALL_RotateTowards",
+                              &Vector3_CUSTOM_INTERNAL_CALL_RotateTowards),
+    MakeScriptingInternalCall("TovakEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2",
+                              &Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2),
+    MakeScriptingInternalCall("TovakEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3",
+                              &Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize3),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Inverse",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_Inverse),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToAxisAngleRad),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_AxisAngle",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_AxisAngle),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_AngleAxis",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_FromToRotation",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_LookRotation",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_LookRotation),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Slerp", &Quaternion_CUSTOM_INTERNAL_CALL_Slerp),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp",
+                              &Quaternion_CUSTOM_INTERNAL_CALL_UnclampedSlerp),
+    MakeScriptingInternalCall("TovakEngine.Quaternion::INTERNAL_CALL_Lerp", &Quaternion_CUSTOM_INTERNAL_CALL_Lerp),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::get_isIdentity", &Matrix4x4_Get_Custom_PropIsIdentity),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::INTERNAL_CALL_Invert", &Matrix4x4_CUSTOM_INTERNAL_CALL_Invert),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::INTERNAL_CALL_Inverse", &Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::INTERNAL_CALL_Transpose",
+                              &Matrix4x4_CUSTOM_INTERNAL_CALL_Transpose),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::INTERNAL_CALL_TRS", &Matrix4x4_CUSTOM_INTERNAL_CALL_TRS),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::Ortho", &Matrix4x4_CUSTOM_Ortho),
+    MakeScriptingInternalCall("TovakEngine.Matrix4x4::Perspective", &Matrix4x4_CUSTOM_Perspective),
+    MakeScriptingInternalCall("TovakEngine.Bounds::INTERNAL_CALL_Internal_Contains",
+                              &Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains),
+    MakeScriptingInternalCall("TovakEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance",
+                              &Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance),
+    MakeScriptingInternalCall("TovakEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay",
+                              &Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay),
+    MakeScriptingInternalCall("TovakEngine.Mathf::NextPowerOfTwo", &Mathf_CUSTOM_NextPowerOfTwo),
+    MakeScriptingInternalCall("TovakEngine.Mathf::ClosestPowerOfTwo", &Mathf_CUSTOM_ClosestPowerOfTwo),
+    MakeScriptingInternalCall("TovakEngine.Mathf::IsPowerOfTwo", &Mathf_CUSTOM_IsPowerOfTwo),
+    MakeScriptingInternalCall("TovakEngine.Mathf::GammaToLinearSpace", &Mathf_CUSTOM_GammaToLinearSpace),
+    MakeScriptingInternalCall("TovakEngine.Mathf::LinearToGammaSpace", &Mathf_CUSTOM_LinearToGammaSpace),
+    MakeScriptingInternalCall("TovakEngine.Mathf::PerlinNoise", &Mathf_CUSTOM_PerlinNoise),
 };
 } // namespace
 
@@ -242,6 +333,5 @@ std::span<const ScriptingInternalCall> GetMathInternalCalls()
 
 void RegisterMathInternalCalls()
 {
-    for (const ScriptingInternalCall& call : kMathInternalCalls)
-        mono_add_internal_call(call.name, call.function);
+    AddScriptingInternalCalls(kMathInternalCalls);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // One internal call of the managed API: its registration name and native body.
 struct ScriptingInternalCall
 {
@@ -12,3 +14,7 @@ ScriptingInternalCall MakeScriptingInternalCall(const char* name, Function* func
 {
     return ScriptingInternalCall{name, reinterpret_cast<const void*>(function)};
 }
+
+// Hands every call to the scripting runtime under its name. Call before TovakEngine.dll is
+// loaded: methods compiled earlier keep what they were bound to.
+void AddScriptingInternalCalls(std::span<const ScriptingInternalCall> calls);

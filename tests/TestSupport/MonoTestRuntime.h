@@ -28,10 +28,21 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
+#include "Runtime/ExportGenerated/GameObjectBindings.h"
+#include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
+#include "Runtime/ExportGenerated/TransformBindings.h"
+#include "Runtime/Scripting/MonoScriptingHost.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 class MonoTestRuntime
 {
@@ -127,10 +138,27 @@ private:
         RegisterDebugInternalCalls();
         RegisterTimeInternalCalls();
         RegisterRandomInternalCalls();
+        RegisterInputInternalCalls();
+        RegisterTransformInternalCalls();
+        RegisterObjectInternalCalls();
+        RegisterComponentInternalCalls();
+        RegisterGameObjectInternalCalls();
+        RegisterAsyncOperationInternalCalls();
+        RegisterTextAssetInternalCalls();
+        RegisterLogWriterInternalCalls();
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();
         m_Engine = LoadAssembly(m_ManagedDir + "/TovakEngine.dll");
+        if (m_Engine)
+        {
+            // What the player's assembly loader does once the engine assembly is in: the bindings
+            // raise the engine's exception class and unwrap receivers through these.
+            SetEngineExceptionImage(m_Engine);
+            InitializeScriptingWrapperLayout(m_Engine);
+            // Wrappers and GC handles made in tests are the runtime's own.
+            InstallMonoScriptingHost();
+        }
     }
 
     static bool& Started()

@@ -1,0 +1,117 @@
+#include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <string_view>
+
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+namespace
+{
+// The native pointer is the class's first instance field, wherever the runtime put it.
+MonoClassField* PointerField(MonoObject* managed)
+{
+    MonoClass* klass = mono_object_get_class(managed);
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (std::string_view(mono_class_get_name(klass)) != "AsyncOperation")
+            continue;
+        void* iter = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iter))
+            if ((mono_field_get_flags(field) & 0x10) == 0) // not static
+                return field;
+    }
+    return nullptr;
+}
+
+// A handle without an operation (never given one, or after InternalDestroy) raises instead of
+// calling through a null pointer.
+AsyncOperation& Receiver(MonoObject* self)
+{
+    AsyncOperation* operation = self != nullptr ? GetManagedAsyncOperationPointer(self) : nullptr;
+    if (operation == nullptr)
+        RaiseNullReferenceException();
+    return *operation;
+}
+
+MonoBoolean AsyncOperation_Get_Custom_PropIsDone(MonoObject* self)
+{
+    return Receiver(self).IsDone() ? 1 : 0;
+}
+
+float AsyncOperation_Get_Custom_PropProgress(MonoObject* self)
+{
+    return Receiver(self).GetProgress();
+}
+
+int AsyncOperation_Get_Custom_PropPriority(MonoObject* self)
+{
+    return Receiver(self).GetPriority();
+}
+
+void AsyncOperation_Set_Custom_PropPriority(MonoObject* self, int value)
+{
+    Receiver(self).SetPriority(value);
+}
+
+// May run on the runtime's finaliser thread: only the guarded release happens here. The field is
+// cleared first so a second call finds nothing to release.
+void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException();
+    MonoClassField* field = PointerField(self);
+    if (field == nullptr)
+        return;
+    AsyncOperation* operation = nullptr;
+    mono_field_get_value(self, field, &operation);
+    if (operation == nullptr)
+        return;
+    AsyncOperation* cleared = nullptr;
+    mono_field_set_value(self, field, &cleared);
+    operation->Release();
+}
+
+const ScriptingInternalCall kAsyncOperationInternalCalls[] = {
+    MakeScriptingInternalCall("TovakEngine.AsyncOperation::InternalDestroy", &AsyncOperation_CUSTOM_InternalDestroy),
+    MakeScriptingInternalCall("TovakEngine.AsyncOperation::get_isDone", &AsyncOperation_Get_Custom_PropIsDone),
+    MakeScriptingInternalCall("TovakEngine.AsyncOperation::get_progress", &AsyncOperation_Get_Custom_PropProgress),
+    MakeScriptingInternalCall("TovakEngine.AsyncOperation::get_priority", &AsyncOperation_Get_Custom_PropPriority),
+    MakeScriptingInternalCall("TovakEngine.AsyncOperation::set_priority", &AsyncOperation_Set_Custom_PropPriority),
+};
+} // namespace
+
+AsyncOperation* GetManagedAsyncOperationPointer(MonoObject* managed)
+{
+    MonoClassField* field = managed != nullptr ? PointerField(managed) : nullptr;
+    AsyncOperation* operation = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(managed, field, &operation);
+    return operation;
+}
+
+MonoObject* NewManagedAsyncOperation(AsyncOperation* operation)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    MonoClass* klass = common != nullptr ? common->asyncOperation : nullptr;
+    if (klass == nullptr || operation == nullptr)
+        return nullptr;
+    MonoObject* managed = mono_object_new(mono_domain_get(), klass);
+    if (MonoClassField* field = PointerField(managed))
+        mono_field_set_value(managed, field, &operation);
+    return managed;
+}
+
+std::span<const ScriptingInternalCall> GetAsyncOperationInternalCalls()
+{
+    return kAsyncOperationInternalCalls;
+}
+
+void RegisterAsyncOperationInternalCalls()
+{
+    AddScriptingInternalCalls(kAsyncOperationInternalCalls);
+}

@@ -1,0 +1,216 @@
+// Object and Component binding costs.
+// 1. Component.transform from managed code on a game object with five components (wrappers
+//    already made), against an empty registered internal call in the same run.
+//    Target: at most 1.5x the empty call.
+// 2. The FindObjectsOfType native body over 10,000 live objects of which 1,000 match (wrappers
+//    made), against a baseline that copies the 1,000 IDs, sorts them and fills a managed array
+//    with their wrappers. Target: at most 2x the baseline; ten times the objects at most 12x.
+#include <benchmark/benchmark.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Export/ScriptingUtility.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Scripting/ScriptingArrays.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/MonoTestRuntime.h"
+#include "tests/TestSupport/TestObjects.h"
+
+namespace
+{
+constexpr int kCallsPerLoop = 10000;
+
+const char* const kLoopsSource = R"(
+using System.Runtime.CompilerServices;
+using TovakEngine;
+namespace Bench {
+  public static class ComponentLoops {
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void Empty(object self);
+    public static void EmptyLoop(Component self, int n) { for (int i = 0; i < n; ++i) Empty(self); }
+    public static void TransformLoop(Component self, int n) { for (int i = 0; i < n; ++i) { Transform t = self.transform; } }
+  }
+}
+)";
+
+void EmptyCall(MonoObject*)
+{
+}
+
+MonoTestRuntime::InternalCall s_Empty("Bench.ComponentLoops::Empty", reinterpret_cast<const void*>(&EmptyCall));
+
+MonoObject* Bind(Object& object, const char* className)
+{
+    MonoTestRuntime& runtime = MonoTestRuntime::Get();
+    MonoObject* wrapper = mono_object_new(runtime.Domain(), runtime.FindClass(className));
+    mono_gchandle_new(wrapper, 1);
+    return BindScriptingWrapper(wrapper, object);
+}
+
+struct LoopFixture
+{
+    MonoMethod* emptyLoop = nullptr;
+    MonoMethod* transformLoop = nullptr;
+    MonoObject* component = nullptr;
+    std::string error;
+
+    LoopFixture()
+    {
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        if (!runtime.Error().empty())
+        {
+            error = runtime.Error();
+            return;
+        }
+        EnsureObjectModelInitialized();
+        Transform::InitializeClass();
+        const std::string path = ManagedFixture::Compile("BenchComponentLoops", kLoopsSource);
+        MonoAssembly* assembly = path.empty() ? nullptr : mono_domain_assembly_open(runtime.Domain(), path.c_str());
+        if (assembly == nullptr)
+        {
+            error = "cannot compile or load the loop assembly";
+            return;
+        }
+        MonoClass* loops = mono_class_from_name(mono_assembly_get_image(assembly), "Bench", "ComponentLoops");
+        emptyLoop = mono_class_get_method_from_name(loops, "EmptyLoop", 2);
+        transformLoop = mono_class_get_method_from_name(loops, "TransformLoop", 2);
+
+        // Four components before the Transform, so the exact-class query walks the list.
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->ResetDefaults();
+        Tovak::Component* last = nullptr;
+        for (int i = 0; i < 4; ++i)
+        {
+            last = NewTestObject<TestComponent>();
+            gameObject->AddComponentInternal(*last);
+        }
+        Transform* transform = NewTestObject<Transform>();
+        gameObject->AddComponentInternal(*transform);
+        Bind(*transform, "Transform");
+        component = Bind(*last, "Component");
+    }
+};
+
+LoopFixture& Loops()
+{
+    static LoopFixture fixture;
+    return fixture;
+}
+
+void RunLoop(benchmark::State& state, MonoMethod* LoopFixture::*which)
+{
+    LoopFixture& fixture = Loops();
+    if (!fixture.error.empty() || fixture.*which == nullptr)
+    {
+        state.SkipWithError(fixture.error.empty() ? "loop method missing" : fixture.error.c_str());
+        return;
+    }
+    int calls = kCallsPerLoop;
+    void* arguments[] = {fixture.component, &calls};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(fixture.*which, nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_EmptyComponentInternalCall(benchmark::State& state)
+{
+    RunLoop(state, &LoopFixture::emptyLoop);
+}
+BENCHMARK(BM_EmptyComponentInternalCall);
+
+void BM_ComponentGetTransform(benchmark::State& state)
+{
+    RunLoop(state, &LoopFixture::transformLoop);
+}
+BENCHMARK(BM_ComponentGetTransform);
+
+// Live objects, one in ten a game object with its wrapper made; the others are plain test
+// objects that the search must not pay for.
+struct Population
+{
+    std::vector<int> matchingIDs;
+    MonoReflectionType* type = nullptr;
+};
+
+Population& PopulationOf(int total)
+{
+    static std::vector<std::pair<int, Population>> populations;
+    for (auto& [size, population] : populations)
+        if (size == total)
+            return population;
+    populations.emplace_back(total, Population());
+    Population& population = populations.back().second;
+    if (Loops().error.empty())
+    {
+        for (int i = 0; i < total; ++i)
+        {
+            if (i % 10 == 0)
+            {
+                GameObject* gameObject = NewTestObject<GameObject>();
+                gameObject->ResetDefaults();
+                Bind(*gameObject, "GameObject");
+                population.matchingIDs.push_back(gameObject->GetInstanceID());
+            }
+            else
+                NewTestObject<TestConcreteThing>();
+        }
+        MonoClass* klass = MonoTestRuntime::Get().FindClass("GameObject");
+        population.type = mono_type_get_object(MonoTestRuntime::Get().Domain(), mono_class_get_type(klass));
+    }
+    return population;
+}
+
+void BM_FindObjectsOfType(benchmark::State& state)
+{
+    Population& population = PopulationOf(static_cast<int>(state.range(0)));
+    if (population.type == nullptr)
+    {
+        state.SkipWithError("no managed runtime");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindAllObjectsOfType(population.type, kFindAllObjects));
+}
+BENCHMARK(BM_FindObjectsOfType)->Arg(10000)->Arg(100000);
+
+void BM_FindObjectsOfTypeBaseline(benchmark::State& state)
+{
+    Population& population = PopulationOf(static_cast<int>(state.range(0)));
+    if (population.type == nullptr)
+    {
+        state.SkipWithError("no managed runtime");
+        return;
+    }
+    MonoClass* klass = MonoTestRuntime::Get().FindClass("GameObject");
+    std::vector<Object*> objects;
+    for (auto _ : state)
+    {
+        std::vector<int> ids = population.matchingIDs;
+        std::sort(ids.begin(), ids.end());
+        objects.clear();
+        for (int id : ids)
+            objects.push_back(FindObjectByInstanceId(id));
+        benchmark::DoNotOptimize(CreateScriptingArrayOfWrappers(objects, klass));
+    }
+}
+BENCHMARK(BM_FindObjectsOfTypeBaseline)->Arg(10000)->Arg(100000);
+} // namespace
+
+BENCHMARK_MAIN();
