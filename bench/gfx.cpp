@@ -10,9 +10,23 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
+#include "External/shaderlang/Library/properties.h"
+#include "External/shaderlang/ShaderErrors.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Shaders/Pass.h"
+#include "Runtime/Shaders/Program.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageBlitter.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -241,6 +255,494 @@ void BM_StateSetsAgainstDirectGL(benchmark::State& state)
     state.counters["gl_calls_per_repeated_set"] = static_cast<double>(repeatedCalls) / 1000.0;
 }
 BENCHMARK(BM_StateSetsAgainstDirectGL)->Unit(benchmark::kMillisecond);
+
+// The ES 2.0 device installed as the engine's device, for benchmarks that draw through it.
+struct InstalledDevice
+{
+    std::unique_ptr<GfxDeviceGLES20> device;
+    InstalledDevice()
+    {
+        GetGraphicsCaps().Reset();
+        device.reset(static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20()));
+        SetGfxDevice(device.get());
+    }
+    ~InstalledDevice()
+    {
+        EmptyFixedFunctionCaches();
+        SetGfxDevice(nullptr);
+    }
+    InstalledDevice(const InstalledDevice&) = delete;
+    InstalledDevice& operator=(const InstalledDevice&) = delete;
+};
+
+constexpr int kGlslVectors = 20;
+constexpr int kGlslMatrices = 4;
+constexpr int kGlslSamplers = 4;
+constexpr int kApplyRepeats = 1000;
+
+std::string MakeGlslBenchText()
+{
+    std::string text = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nvarying vec4 c;\n";
+    std::string sum = "_glesVertex";
+    for (int i = 0; i < kGlslVectors; ++i)
+    {
+        text += "uniform vec4 _V" + std::to_string(i) + ";\n";
+        sum += " + _V" + std::to_string(i);
+    }
+    std::string matrices = "_glesVertex";
+    for (int i = 0; i < kGlslMatrices; ++i)
+    {
+        text += "uniform mat4 _M" + std::to_string(i) + ";\n";
+        matrices = "_M" + std::to_string(i) + " * (" + matrices + ")";
+    }
+    text += "void main() { c = " + sum + "; gl_Position = " + matrices + "; }\n#endif\n";
+    text += "#ifdef FRAGMENT\nvarying lowp vec4 c;\n";
+    std::string samples = "c";
+    for (int i = 0; i < kGlslSamplers; ++i)
+    {
+        text += "uniform sampler2D _T" + std::to_string(i) + ";\n";
+        samples += " * texture2D(_T" + std::to_string(i) + ", c.xy)";
+    }
+    text += "void main() { gl_FragColor = " + samples + "; }\n#endif\n";
+    return text;
+}
+
+[[gnu::noinline]] void DirectUniformCalls(GLuint program, const GLint* vectors, const GLint* matrices,
+                                          const float* values)
+{
+    GL().UseProgram(program);
+    for (int i = 0; i < kGlslVectors; ++i)
+        GL().Uniform4fv(vectors[i], 1, values);
+    for (int i = 0; i < kGlslMatrices; ++i)
+        GL().UniformMatrix4fv(matrices[i], 1, GL_FALSE, values);
+    for (int i = 0; i < kGlslSamplers; ++i)
+    {
+        GL().ActiveTexture(GL_TEXTURE0 + i);
+        GL().BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(i + 1));
+    }
+}
+
+// ApplyGlslProgram of a program with 20 vectors, 4 matrices and 4 samplers against the same
+// uniform and bind calls issued directly ("apply_over_direct", target at most 2).
+void BM_ApplyGlslProgramAgainstDirectGL(benchmark::State& state)
+{
+    if (!RequireContext(state))
+        return;
+    InstalledDevice installed;
+    ShaderErrors errors;
+    ShaderLang::SubProgram owner("!!GLES" + MakeGlslBenchText(), errors);
+    auto* program = static_cast<GlslGpuProgramGLES20*>(owner.GetGpuProgram());
+    if (!program || program->GetGLProgram(0) == 0)
+    {
+        state.SkipWithError("the benchmark program did not build");
+        return;
+    }
+    ShaderLang::PropertySheet sheet;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GLint vectors[kGlslVectors], matrices[kGlslMatrices];
+    const GLuint gl = program->GetGLProgram(0);
+    for (int i = 0; i < kGlslVectors; ++i)
+    {
+        const std::string name = "_V" + std::to_string(i);
+        FastPropertyName id;
+        id.Init(name.c_str());
+        sheet.SetVector(id, 0.1f * i, 0.2f, 0.3f, 0.4f);
+        vectors[i] = GL().GetUniformLocation(gl, name.c_str());
+    }
+    for (int i = 0; i < kGlslMatrices; ++i)
+    {
+        const std::string name = "_M" + std::to_string(i);
+        FastPropertyName id;
+        id.Init(name.c_str());
+        sheet.SetMatrix(id, matrix);
+        matrices[i] = GL().GetUniformLocation(gl, name.c_str());
+    }
+    installed.device->DisableFog();
+    Clock::duration apply{}, direct{};
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < kApplyRepeats; ++i)
+            benchmark::DoNotOptimize(ApplyGlslProgram(*program, &sheet, *installed.device));
+        const Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < kApplyRepeats; ++i)
+            DirectUniformCalls(gl, vectors, matrices, matrix);
+        const Clock::time_point t2 = Clock::now();
+        apply += t1 - t0;
+        direct += t2 - t1;
+    }
+    const double applies = static_cast<double>(state.iterations()) * kApplyRepeats;
+    state.counters["apply_ns"] = applies > 0 ? std::chrono::duration<double, std::nano>(apply).count() / applies : 0;
+    state.counters["direct_ns"] = applies > 0 ? std::chrono::duration<double, std::nano>(direct).count() / applies : 0;
+    state.counters["apply_over_direct"] =
+        direct.count() > 0 ? static_cast<double>(apply.count()) / static_cast<double>(direct.count()) : 0.0;
+}
+BENCHMARK(BM_ApplyGlslProgramAgainstDirectGL)->Unit(benchmark::kMillisecond);
+
+// First use of 50 distinct fixed-function keys (generate, compile, link) against the warm lookup
+// of the same keys ("first_over_warm": what a level-load hitch costs; no target).
+void BM_FixedFunctionFirstUseAgainstWarmLookup(benchmark::State& state)
+{
+    if (!RequireContext(state))
+        return;
+    InstalledDevice installed;
+    std::vector<FixedFunctionStateGLES20> keys;
+    for (int i = 0; i < 50; ++i)
+    {
+        FixedFunctionStateGLES20 key;
+        key.texUnitCount = 1 + i % 3;
+        for (int u = 0; u < key.texUnitCount; ++u)
+            key.colorCombiner[u] = key.alphaCombiner[u] = 0x00010100u | static_cast<std::uint32_t>(u + i) % 4u;
+        key.fogMode = static_cast<std::int8_t>(i % 4);
+        key.lightingOn = static_cast<std::uint8_t>((i / 4) % 2);
+        key.lightCount = key.lightingOn ? 4 : 0;
+        key.alphaTestFunc = static_cast<std::int8_t>((i / 8) % 2 ? 5 : 0);
+        keys.push_back(key);
+    }
+    Clock::duration first{}, warm{};
+    for (auto _ : state)
+    {
+        EmptyFixedFunctionCaches();
+        const Clock::time_point t0 = Clock::now();
+        for (const FixedFunctionStateGLES20& key : keys)
+            benchmark::DoNotOptimize(GetFixedFunctionProgramGLES20(key));
+        const Clock::time_point t1 = Clock::now();
+        for (const FixedFunctionStateGLES20& key : keys)
+            benchmark::DoNotOptimize(GetFixedFunctionProgramGLES20(key));
+        const Clock::time_point t2 = Clock::now();
+        first += t1 - t0;
+        warm += t2 - t1;
+    }
+    state.counters["first_use_us_per_key"] =
+        std::chrono::duration<double, std::micro>(first).count() / (50.0 * static_cast<double>(state.iterations()));
+    state.counters["warm_ns_per_key"] =
+        std::chrono::duration<double, std::nano>(warm).count() / (50.0 * static_cast<double>(state.iterations()));
+    state.counters["first_over_warm"] =
+        warm.count() > 0 ? static_cast<double>(first.count()) / static_cast<double>(warm.count()) : 0.0;
+}
+BENCHMARK(BM_FixedFunctionFirstUseAgainstWarmLookup)->Unit(benchmark::kMillisecond);
+
+constexpr int kChunkDraws = 10000;
+
+struct ChunkVertex
+{
+    float x, y, z;
+    std::uint32_t color;
+};
+const ChunkVertex kQuad[4] = {{-1, -1, 0, 0xFF0000FFu}, {1, -1, 0, 0xFF0000FFu}, {1, 1, 0, 0xFF0000FFu}, {-1, 1, 0, 0xFF0000FFu}};
+
+// A fixed-function pass without textures on an 8 x 8 viewport.
+void SetUpChunkPass(GfxDeviceGLES20& device, TextureCombinersHandle& combiners)
+{
+    GfxBlendState blend;
+    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+    device.SetBlendState(device.CreateBlendState(blend), 0.5f);
+    device.SetDepthState(device.CreateDepthState(GfxDepthState()));
+    device.SetRasterState(device.CreateRasterState(GfxRasterState()));
+    device.SetViewport(0, 0, 8, 8);
+    ShaderLang::TextureStage none;
+    combiners = device.CreateTextureCombiners(0, &none, nullptr, true, false);
+    device.SetTextureCombiners(combiners, nullptr);
+    device.DisableFog();
+}
+
+[[gnu::noinline]] void DeviceChunkDraws(GfxDeviceGLES20& device, const ChannelAssigns& channels, bool alternate,
+                                        const DeviceBlendState* const* blends)
+{
+    DynamicVBO* dynamic = device.GetDynamicVBO();
+    const std::uint32_t mask = 1u << kShaderChannelVertex | 1u << kShaderChannelColor;
+    for (int i = 0; i < kChunkDraws; ++i)
+    {
+        if (alternate)
+        {
+            GfxFogParams fog;
+            fog.mode = i % 4;
+            fog.end = 10.0f;
+            device.EnableFog(fog);
+            device.SetBlendState(blends[(i / 4) % 2], 0.5f);
+        }
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        dynamic->GetChunk(mask, 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices);
+        std::memcpy(vertices, kQuad, sizeof(kQuad));
+        dynamic->ReleaseChunk(4, 0);
+        dynamic->DrawChunk(channels, 2);
+    }
+}
+
+struct RawProgram
+{
+    GLuint program = 0;
+    GLuint quadIndices = 0;
+    GLint mvp = -1;
+    bool Create()
+    {
+        static const std::uint16_t indices[6] = {1, 2, 0, 2, 3, 0};
+        GL().GenBuffers(1, &quadIndices);
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+        GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+        const char* vs = "attribute vec4 p; attribute vec4 c; uniform mat4 m; varying lowp vec4 v;\n"
+                         "void main() { v = c; gl_Position = m * p; }\n";
+        const char* fs = "varying lowp vec4 v; void main() { gl_FragColor = v; }\n";
+        const GLuint v = GL().CreateShader(GL_VERTEX_SHADER);
+        const GLuint f = GL().CreateShader(GL_FRAGMENT_SHADER);
+        GL().ShaderSource(v, 1, &vs, nullptr);
+        GL().ShaderSource(f, 1, &fs, nullptr);
+        GL().CompileShader(v);
+        GL().CompileShader(f);
+        program = GL().CreateProgram();
+        GL().AttachShader(program, v);
+        GL().AttachShader(program, f);
+        GL().BindAttribLocation(program, 0, "p");
+        GL().BindAttribLocation(program, 1, "c");
+        GL().LinkProgram(program);
+        GL().DeleteShader(v);
+        GL().DeleteShader(f);
+        GLint linked = 0;
+        GL().GetProgramiv(program, GL_LINK_STATUS, &linked);
+        mvp = GL().GetUniformLocation(program, "m");
+        return linked == GL_TRUE;
+    }
+};
+
+// The same quads: client-memory vertices, indices from a quad element buffer.
+[[gnu::noinline]] void RawChunkDraws(const RawProgram& raw, ChunkVertex* staging)
+{
+    const Matrix4x4f identity;
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw.quadIndices);
+    GL().UseProgram(raw.program);
+    GL().EnableVertexAttribArray(0);
+    GL().EnableVertexAttribArray(1);
+    for (int i = 0; i < kChunkDraws; ++i)
+    {
+        std::memcpy(staging, kQuad, sizeof(kQuad));
+        GL().VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ChunkVertex), &staging->x);
+        GL().VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ChunkVertex), &staging->color);
+        GL().UniformMatrix4fv(raw.mvp, 1, GL_FALSE, identity.m_Data);
+        GL().DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+}
+
+// 10,000 draws of a 4-vertex dynamic chunk through the draw preparation with one warm key and
+// with eight alternating keys, against the same draws as raw GL calls with one hand-written
+// program ("one_key_over_raw", "eight_keys_over_raw": target at most 2).
+void BM_DynamicChunkDrawsAgainstRawGL(benchmark::State& state)
+{
+    if (!RequireContext(state))
+        return;
+    InstalledDevice installed;
+    GfxDeviceGLES20& device = *installed.device;
+    TextureCombinersHandle combiners = nullptr;
+    SetUpChunkPass(device, combiners);
+    GfxBlendState blend;
+    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+    blend.alphaTest = kFuncGreater;
+    const DeviceBlendState* blends[2] = {device.CreateBlendState(blend), nullptr};
+    blend.alphaTest = kFuncDisabled;
+    blends[1] = device.CreateBlendState(blend);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, 1);
+    channels.Bind(kShaderChannelColor, 2);
+    RawProgram raw;
+    if (!raw.Create())
+    {
+        state.SkipWithError("the raw program did not link");
+        return;
+    }
+    std::vector<ChunkVertex> staging(4);
+    DeviceChunkDraws(device, channels, true, blends); // warm every key
+    Clock::duration one{}, eight{}, direct{};
+    for (auto _ : state)
+    {
+        device.DisableFog();
+        device.SetBlendState(blends[1], 0.5f);
+        const Clock::time_point t0 = Clock::now();
+        DeviceChunkDraws(device, channels, false, blends);
+        GL().Finish();
+        const Clock::time_point t1 = Clock::now();
+        DeviceChunkDraws(device, channels, true, blends);
+        GL().Finish();
+        const Clock::time_point t2 = Clock::now();
+        RawChunkDraws(raw, staging.data());
+        GL().Finish();
+        const Clock::time_point t3 = Clock::now();
+        // The device's attribute and program caches must not trust what the raw loop left.
+        device.InvalidateState();
+        SetUpChunkPass(device, combiners);
+        one += t1 - t0;
+        eight += t2 - t1;
+        direct += t3 - t2;
+    }
+    device.DeleteTextureCombiners(combiners);
+    GL().DeleteProgram(raw.program);
+    GL().DeleteBuffers(1, &raw.quadIndices);
+    const double draws = static_cast<double>(state.iterations()) * kChunkDraws;
+    const auto ns = [draws](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / draws; };
+    state.counters["one_key_ns_per_draw"] = ns(one);
+    state.counters["eight_keys_ns_per_draw"] = ns(eight);
+    state.counters["raw_ns_per_draw"] = ns(direct);
+    state.counters["one_key_over_raw"] = direct.count() > 0 ? ns(one) / ns(direct) : 0.0;
+    state.counters["eight_keys_over_raw"] = direct.count() > 0 ? ns(eight) / ns(direct) : 0.0;
+}
+BENCHMARK(BM_DynamicChunkDrawsAgainstRawGL)->Unit(benchmark::kMillisecond);
+
+// Mesh draws of 5 meshes with 3 channel masks, with and without the vertex array caches
+// ("vao_ns_per_draw", "plain_ns_per_draw"; report only: on llvmpipe they may not pay off).
+void BM_MeshDrawsWithAndWithoutVertexArrays(benchmark::State& state)
+{
+    if (!RequireContext(state))
+        return;
+    InstalledDevice installed;
+    GfxDeviceGLES20& device = *installed.device;
+    TextureCombinersHandle combiners = nullptr;
+    SetUpChunkPass(device, combiners);
+    struct Mesh
+    {
+        float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        std::uint32_t colors[4] = {~0u, ~0u, ~0u, ~0u};
+        float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    } mesh;
+    std::vector<VBO*> vbos;
+    for (int i = 0; i < 5; ++i)
+    {
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = mesh.positions;
+        data.channels[kShaderChannelColor] = mesh.colors;
+        data.channels[kShaderChannelTexCoord0] = mesh.uv;
+        data.vertexCount = 4;
+        IndexBufferData indices;
+        indices.indices = mesh.indices;
+        indices.count = 6;
+        VBO* vbo = device.CreateVBO();
+        vbo->UpdateVertexData(data);
+        vbo->UpdateIndexData(indices);
+        vbos.push_back(vbo);
+    }
+    ChannelAssigns masks[3];
+    masks[0].Bind(kShaderChannelVertex, 1);
+    masks[1].Bind(kShaderChannelVertex, 1);
+    masks[1].Bind(kShaderChannelColor, 2);
+    masks[2] = masks[1];
+    masks[2].Bind(kShaderChannelTexCoord0, 5);
+    constexpr int kRounds = 200;
+    const auto drawAll = [&]() {
+        for (int round = 0; round < kRounds; ++round)
+            for (VBO* vbo : vbos)
+                for (const ChannelAssigns& mask : masks)
+                    vbo->DrawVBO(mask, 0, 6, 0, 2, 0, 4, 0);
+        GL().Finish();
+    };
+    GfxCapabilities& caps = GetGraphicsCaps();
+    const bool hadArrays = caps.hasVertexArrayObject;
+    Clock::duration withArrays{}, without{};
+    for (auto _ : state)
+    {
+        caps.hasVertexArrayObject = hadArrays;
+        const Clock::time_point t0 = Clock::now();
+        drawAll();
+        const Clock::time_point t1 = Clock::now();
+        caps.hasVertexArrayObject = false;
+        drawAll();
+        const Clock::time_point t2 = Clock::now();
+        withArrays += t1 - t0;
+        without += t2 - t1;
+    }
+    caps.hasVertexArrayObject = hadArrays;
+    for (VBO* vbo : vbos)
+        device.DeleteVBO(vbo);
+    device.DeleteTextureCombiners(combiners);
+    const double draws = static_cast<double>(state.iterations()) * kRounds * 15;
+    state.counters["vao_ns_per_draw"] = std::chrono::duration<double, std::nano>(withArrays).count() / draws;
+    state.counters["plain_ns_per_draw"] = std::chrono::duration<double, std::nano>(without).count() / draws;
+}
+BENCHMARK(BM_MeshDrawsWithAndWithoutVertexArrays)->Unit(benchmark::kMillisecond);
+
+// ARGB32 -> RGBA32 conversion of a 1024^2 level as the upload does it, against memcpy of the
+// same bytes ("convert_over_memcpy": target at most 4).
+void BM_ARGB32ConversionAgainstMemcpy(benchmark::State& state)
+{
+    constexpr int kSize = 1024;
+    std::vector<std::uint8_t> source(kSize * kSize * 4, 0x5A), destination(source.size());
+    ImageReference from(kSize, kSize, kSize * 4, kTexFormatARGB32, source.data());
+    ImageReference to(kSize, kSize, kSize * 4, kTexFormatRGBA32, destination.data());
+    Clock::duration convert{}, copy{};
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        BlitImage(from, to);
+        benchmark::DoNotOptimize(destination.data());
+        const Clock::time_point t1 = Clock::now();
+        std::memcpy(destination.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(destination.data());
+        const Clock::time_point t2 = Clock::now();
+        convert += t1 - t0;
+        copy += t2 - t1;
+    }
+    state.counters["convert_over_memcpy"] =
+        copy.count() > 0 ? static_cast<double>(convert.count()) / static_cast<double>(copy.count()) : 0.0;
+}
+BENCHMARK(BM_ARGB32ConversionAgainstMemcpy)->Unit(benchmark::kMillisecond);
+
+// Immediate-mode quads against the same geometry through one dynamic chunk
+// ("immediate_over_chunk": target at most 3; vertices per second of both).
+void BM_ImmediateModeAgainstDynamicChunk(benchmark::State& state)
+{
+    if (!RequireContext(state))
+        return;
+    InstalledDevice installed;
+    GfxDeviceGLES20& device = *installed.device;
+    TextureCombinersHandle combiners = nullptr;
+    SetUpChunkPass(device, combiners);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, 1);
+    channels.Bind(kShaderChannelColor, 2);
+    constexpr int kQuads = 500;
+    constexpr int kRepeats = 20;
+    std::vector<ChunkVertex> quads;
+    for (int q = 0; q < kQuads; ++q)
+        quads.insert(quads.end(), kQuad, kQuad + 4);
+    Clock::duration immediate{}, chunk{};
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        for (int r = 0; r < kRepeats; ++r)
+        {
+            device.ImmediateBegin(2);
+            for (const ChunkVertex& v : quads)
+            {
+                device.ImmediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+                device.ImmediateVertex(v.x, v.y, v.z);
+            }
+            device.ImmediateEnd();
+        }
+        GL().Finish();
+        const Clock::time_point t1 = Clock::now();
+        DynamicVBO* dynamic = device.GetDynamicVBO();
+        for (int r = 0; r < kRepeats; ++r)
+        {
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            dynamic->GetChunk(1u << kShaderChannelVertex | 1u << kShaderChannelColor, kQuads * 4, 0,
+                              DynamicVBO::kDrawQuads, &vertices, &indices);
+            std::memcpy(vertices, quads.data(), quads.size() * sizeof(ChunkVertex));
+            dynamic->ReleaseChunk(kQuads * 4, 0);
+            dynamic->DrawChunk(channels, kQuads * 2);
+        }
+        GL().Finish();
+        const Clock::time_point t2 = Clock::now();
+        immediate += t1 - t0;
+        chunk += t2 - t1;
+    }
+    device.DeleteTextureCombiners(combiners);
+    const double vertices = static_cast<double>(state.iterations()) * kRepeats * kQuads * 4;
+    state.counters["immediate_vertices_per_s"] = vertices / std::chrono::duration<double>(immediate).count();
+    state.counters["chunk_vertices_per_s"] = vertices / std::chrono::duration<double>(chunk).count();
+    state.counters["immediate_over_chunk"] =
+        chunk.count() > 0 ? static_cast<double>(immediate.count()) / static_cast<double>(chunk.count()) : 0.0;
+}
+BENCHMARK(BM_ImmediateModeAgainstDynamicChunk)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

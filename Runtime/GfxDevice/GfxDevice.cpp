@@ -79,16 +79,7 @@ GfxDevice::GfxDevice(GfxDeviceRenderer renderer)
 GfxDevice::~GfxDevice()
 {
     // Buffers still registered belong to their owners; the device only forgets them.
-    VBOListHead* node = m_VBOList.next;
-    while (node != &m_VBOList)
-    {
-        VBOListHead* next = node->next;
-        node->prev = nullptr;
-        node->next = nullptr;
-        node = next;
-    }
-    m_VBOList.prev = &m_VBOList;
-    m_VBOList.next = &m_VBOList;
+    m_VBOList.Clear();
 }
 
 void GfxDevice::ResetBaseState()
@@ -96,8 +87,43 @@ void GfxDevice::ResetBaseState()
     m_Stats.ResetCounters();
     m_SavedStats.ResetCounters();
     m_ActiveRenderTexture = nullptr;
-    m_VBOList.prev = &m_VBOList;
-    m_VBOList.next = &m_VBOList;
+    m_VBOList.Clear();
+}
+
+VBO* GfxDevice::RegisterVBO(VBO* vbo)
+{
+    if (vbo != nullptr)
+        m_VBOList.PushBack(*vbo);
+    return vbo;
+}
+
+void GfxDevice::UnregisterAndDeleteVBO(VBO* vbo)
+{
+    if (vbo == nullptr)
+        return;
+    vbo->RemoveFromList();
+    delete vbo;
+}
+
+bool GfxDevice::IsVBORegistered(const VBO& vbo) const
+{
+    LinkedList<VBO>& list = const_cast<LinkedList<VBO>&>(m_VBOList);
+    for (VBO* registered : list)
+        if (registered == &vbo)
+            return true;
+    return false;
+}
+
+void GfxDevice::ReloadVertexBuffers()
+{
+    for (LinkedList<VBO>::Iterator it = m_VBOList.begin(); it != m_VBOList.end();)
+    {
+        VBO* vbo = *it;
+        ++it;
+        vbo->Recreate();
+    }
+    if (DynamicVBO* dynamic = GetDynamicVBO())
+        dynamic->Recreate();
 }
 
 void GfxDevice::SetBlendStateFromProperty(const DeviceBlendState* state, const ShaderLang::FloatVal& alphaRef,

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/TextureID.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -177,7 +178,8 @@ public:
     virtual TextureID CreateTextureID();           // 83
     virtual void FreeTextureID(TextureID texture); // 84
     // uploadFlags, usageFormat and colorSpace are passed on for the device; the GL devices
-    // ignore sourceSize, usageFormat and colorSpace.
+    // ignore usageFormat and colorSpace. sourceSize is the bytes readable at sourceData: an
+    // upload whose levels need more is refused.
     virtual void UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData,
                                  int sourceSize, int width, int height, TextureFormat format, int mipCount,
                                  std::uint8_t uploadFlags, int skipMipLevels, int usageFormat,
@@ -256,18 +258,20 @@ public:
     const BuiltinMatrixParamBinding* GetBuiltinMatrixParamTable(int index) const { return m_BuiltinMatrixParamTables[index]; }
     const BuiltinMatrixParamBinding* GetDefaultBuiltinMatrixParamTable() const { return m_DefaultBuiltinMatrixParams; }
 
+    // After a context loss: VBO::Recreate on every registered buffer in registry order, then
+    // DynamicVBO::Recreate on the dynamic buffer.
+    void ReloadVertexBuffers();
+    bool IsVBORegistered(const VBO& vbo) const;
+
 protected:
     // What construction gives the statistics, the active render texture and the vertex-buffer
     // list; devices run it again once their own parts are set up.
     void ResetBaseState();
 
-    // The head of the circular intrusive list of the device's vertex buffers; empty when both
-    // links point at the head itself.
-    struct VBOListHead
-    {
-        VBOListHead* prev;
-        VBOListHead* next;
-    };
+    // The registry half of CreateVBO and DeleteVBO: every buffer a device makes is linked in,
+    // and unlinked before it is destroyed.
+    VBO* RegisterVBO(VBO* vbo);
+    void UnregisterAndDeleteVBO(VBO* vbo);
 
     BuiltinShaderParamValues m_BuiltinParamValues;
     GfxFogParams m_FogParams;
@@ -280,7 +284,7 @@ protected:
     std::uint8_t m_TextureCoordsBottomUp;
     std::uint8_t m_HalfTexelOffset;
     int m_MaxBufferedFrames;
-    VBOListHead m_VBOList;
+    LinkedList<VBO> m_VBOList;
 };
 
 GfxDevice& GetGfxDevice();

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Shaders/Shader.h"
 
 bool InitializeGfxDevice(const GLESContextOptions& options)
 {
@@ -13,5 +14,13 @@ bool InitializeGfxDevice(const GLESContextOptions& options)
     SetGfxDevice(device);
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     SetActiveColorSpace(settings ? settings->GetValidatedColorSpace() : 0);
-    return device != nullptr;
+    if (device == nullptr)
+        return false;
+    // Shaders parse against the device's renderer; the shared default must exist before a
+    // shader loaded on the loading thread falls back to it.
+    GraphicsResourceReloadHooks hooks;
+    hooks.reloadShaders = &Shader::ReloadAll;
+    SetGraphicsResourceReloadHooks(hooks);
+    Shader::InitializeSharedDefault();
+    return true;
 }

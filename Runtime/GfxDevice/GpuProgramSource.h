@@ -15,8 +15,8 @@ class SubProgram;
 // not recognised. Prints a note for the retired "!!ATIfs1.0" kind.
 bool IsGpuProgramSourceSupported(const std::string& source);
 
-// Makes the GLSL program of the ES 2.0 device from the text after "!!GLES". The GLSL program
-// code installs it; until then "!!GLES" texts give no program.
+// Makes the GLSL program of the ES 2.0 device from the text after "!!GLES". The ES 2.0 device
+// installs it when it is created; without one "!!GLES" texts give no program.
 using GlslGpuProgramFactory = GpuProgram* (*)(ShaderLang::SubProgram& owner, const std::string& source,
                                               ShaderErrors& errors);
 void SetGlslGpuProgramFactory(GlslGpuProgramFactory factory);

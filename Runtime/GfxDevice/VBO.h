@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Runtime/Filters/Mesh/VertexBufferData.h"
+#include "Runtime/Utilities/LinkedList.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class ChannelAssigns;
-struct IndexBufferData;
-struct VertexBufferData;
-
-constexpr int kShaderChannelCount = 6;
 
 // Where each vertex channel lies for the attribute setup: a client address, or a byte offset
 // into the bound GL buffer; null when the channel is absent.
@@ -16,17 +15,21 @@ struct ChannelLayout
     void* channels[kShaderChannelCount] = {};
     int stride = 0;
     int vertexCount = 0;
+
+    // The present channels packed from base on, in channel order; absent ones take no room.
+    void Rebase(void* base);
 };
 
-// The per-mesh vertex buffer a device creates. The virtual operations are in slot order (the
-// destructor takes 0 and 1).
-class VBO
+// The per-mesh vertex buffer a device creates; it sits in the device's registry (the list
+// links of the base) from GfxDevice::CreateVBO until it is destroyed. The virtual operations
+// are in slot order (the destructor takes 0 and 1).
+class VBO : public LinkedListElement<VBO>
 {
 public:
-    VBO() = default;
+    VBO() : LinkedListElement<VBO>(this) {}
     VBO(const VBO&) = delete;
     VBO& operator=(const VBO&) = delete;
-    virtual ~VBO() = default; // 0, 1
+    virtual ~VBO() = default; // 0, 1; the list element unlinks itself
 
     virtual void UpdateVertexData(const VertexBufferData& buffer) = 0; // 2
     virtual void UpdateIndexData(const IndexBufferData& buffer) = 0;   // 3
@@ -48,9 +51,47 @@ public:
     virtual std::size_t GetRuntimeMemorySize() const = 0;       // 14
     virtual void UnloadBuffers() {}                             // 15
 
+    int GetVertexStreamMode() const { return m_VertexStreamMode; }
+    bool IsStreamed() const { return m_IsStreamed != 0; }
+
 protected:
     int m_Stride = 0;
     std::uint8_t m_IsMapped = 0;
     std::uint8_t m_IsStreamed = 0;
     int m_VertexStreamMode = 0; // 0 static, 1 rewritten often
+};
+
+// The device's one buffer for geometry made anew for each draw. Locked between GetChunk and
+// ReleaseChunk.
+class DynamicVBO
+{
+public:
+    // Render modes of a chunk.
+    enum
+    {
+        kDrawIndexedTriangles = 0,
+        kDrawTriangleStrip = 1,
+        kDrawQuads = 2,
+        kDrawIndexedTriangleStrip = 3,
+    };
+
+    DynamicVBO() = default;
+    DynamicVBO(const DynamicVBO&) = delete;
+    DynamicVBO& operator=(const DynamicVBO&) = delete;
+    virtual ~DynamicVBO() = default; // 0, 1
+
+    virtual bool GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices,
+                          int renderMode, void** outVertices, void** outIndices) = 0; // 2
+    virtual void ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices) = 0; // 3
+    virtual void DrawChunk(const ChannelAssigns& channels, int triangleCount) = 0;         // 4
+    virtual void Recreate() {}                                                                // 5
+
+    bool IsLocked() const { return m_IsLocked != 0; }
+
+protected:
+    std::uint32_t m_LastChunkShaderChannelMask = 0;
+    std::uint32_t m_LastChunkStride = 0;
+    std::uint32_t m_LastChunkVertices = 0;
+    std::uint32_t m_LastChunkIndices = 0;
+    std::uint8_t m_IsLocked = 0;
 };

@@ -5,11 +5,30 @@
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
+#include "Runtime/GfxDevice/GpuProgramSource.h"
+#include "External/shaderlang/Library/PropertyValues.h"
+#include "External/shaderlang/Library/texenv.h"
+#include "Runtime/GfxDevice/GpuProgramParamTable.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Shaders/Pass.h"
+#include "Runtime/Shaders/Program.h"
 #include "Runtime/GfxDevice/opengles20/GfxCapabilitiesGLES20.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -37,6 +56,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     : GfxDevice(kGfxRendererOpenGLES20)
 {
     ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
+    SetGlslGpuProgramFactory(&CreateGlslGpuProgramGLES20);
     ResetBaseState();
     InvalidateState();
     m_Renderer = kGfxRendererOpenGLES20;
@@ -50,6 +70,9 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    delete m_DynamicVBO;
+    if (m_ImmediateQuadBuffer != 0)
+        GL().DeleteBuffers(1, &m_ImmediateQuadBuffer);
     if (m_State.workFramebuffer != 0)
         GL().DeleteFramebuffers(1, &m_State.workFramebuffer);
 }
@@ -75,9 +98,9 @@ void GfxDeviceGLES20::InvalidateState()
     // same objects again, and they must reach the new context.
     ResetDeviceState();
 
-    m_WorldMatrix = Matrix4x4f();
-    m_ViewMatrix = Matrix4x4f();
-    m_ProjectionMatrix = Matrix4x4f();
+    m_FF = TransformAndFixedFunctionStateGLES20();
+    m_PropertyBlock.Clear();
+    DisableVertexAttribArraysGLES20();
 
     BuiltinShaderParamValues& values = m_BuiltinParamValues;
     const Vector4f one(1.0f, 1.0f, 1.0f, 1.0f);
@@ -97,13 +120,19 @@ void GfxDeviceGLES20::InvalidateState()
         name[sizeof(name) - 2] = static_cast<char>('0' + unit);
         SetBuiltinVector(values, name, zero);
     }
-    m_InvertBackfaces = false;
-    m_MirroredWorld = false;
     GL().FrontFace(GL_CW);
 }
 
 void GfxDeviceGLES20::ClearCachedPassState()
 {
+}
+
+void GfxDeviceGLES20::UseProgram(GLuint program)
+{
+    if (m_State.programInUse == static_cast<long long>(program))
+        return;
+    GL().UseProgram(program);
+    m_State.programInUse = program;
 }
 
 GLuint GfxDeviceGLES20::GetWorkFramebuffer()
@@ -349,12 +378,6 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     m_State.stencilRef = stencilRef;
 }
 
-void GfxDeviceGLES20::SetInvertBackfaces(bool invert)
-{
-    m_InvertBackfaces = invert;
-    GL().FrontFace(m_InvertBackfaces != m_MirroredWorld ? GL_CCW : GL_CW);
-}
-
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
     m_State.viewport[0] = x;
@@ -434,7 +457,11 @@ void GfxDeviceGLES20::FinishRendering()
 
 void GfxDeviceGLES20::ReloadResources()
 {
+    ReloadVertexBuffers();
     ReloadGraphicsResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+    EmptyFixedFunctionCaches();
+    // The old context's framebuffer name is gone with it.
+    m_State.workFramebuffer = 0;
     InvalidateState();
 }
 
@@ -444,51 +471,166 @@ GfxDevice* CreateGfxDeviceGLES20()
     return new (std::nothrow) GfxDeviceGLES20();
 }
 
-// Transforms and fixed-function state are kept here until the draw preparation applies them;
-// resources, render targets, immediate mode and read-back join with the draw path. Until then
-// these slots keep their values or do nothing.
+namespace
+{
+// Slots of the built-in vectors and matrix parameters the draw preparation writes.
+struct BuiltinSlotsGLES20
+{
+    int lightColor[kLightSlotCountGLES20];
+    int lightPosition[kLightSlotCountGLES20];
+    int spotDirection[kLightSlotCountGLES20];
+    int lightAtten[kLightSlotCountGLES20];
+    int lightModelAmbient;
+    int scale;
+    int ffColor;
+    int envColor[kTextureUnitCountGLES20];
+    int materialEmission, materialAmbient, materialDiffuse, materialSpecular, materialShininess;
+    int alphaTestReference;
+    int fogColor;
+    int fogParams;
+    int mvp, modelview, objectToWorld, projection, worldToObject, transposeModelview, invTransModelview, normalMatrix;
+    int textureMatrix[kTextureUnitCountGLES20];
+};
+
+int VectorSlot(const std::string& name)
+{
+    int index = -1;
+    BuiltinShaderParamNames::FindVector(name.c_str(), index);
+    return index;
+}
+
+int MatrixParamSlot(const std::string& name)
+{
+    int index = -1;
+    BuiltinShaderParamNames::FindMatrixParam(name.c_str(), index);
+    return index;
+}
+
+const BuiltinSlotsGLES20& GetBuiltinSlots()
+{
+    static const BuiltinSlotsGLES20 slots = [] {
+        BuiltinSlotsGLES20 s{};
+        for (int k = 0; k < kLightSlotCountGLES20; ++k)
+        {
+            const std::string n = std::to_string(k);
+            s.lightColor[k] = VectorSlot("tovak_LightColor" + n);
+            s.lightPosition[k] = VectorSlot("tovak_LightPosition" + n);
+            s.spotDirection[k] = VectorSlot("glstate_light" + n + "_spotDirection");
+            s.lightAtten[k] = VectorSlot("tovak_LightAtten" + n);
+        }
+        s.lightModelAmbient = VectorSlot("glstate_lightmodel_ambient");
+        s.scale = VectorSlot("tovak_Scale");
+        s.ffColor = VectorSlot("_glesFFColor");
+        for (int u = 0; u < kTextureUnitCountGLES20; ++u)
+        {
+            s.envColor[u] = VectorSlot("_glesTextureEnvColor" + std::to_string(u));
+            s.textureMatrix[u] = MatrixParamSlot("glstate_matrix_texture" + std::to_string(u));
+        }
+        s.materialEmission = VectorSlot("_glesFrontMaterial.emission");
+        s.materialAmbient = VectorSlot("_glesFrontMaterial.ambient");
+        s.materialDiffuse = VectorSlot("_glesFrontMaterial.diffuse");
+        s.materialSpecular = VectorSlot("_glesFrontMaterial.specular");
+        s.materialShininess = VectorSlot("_glesFrontMaterial.shininess");
+        s.alphaTestReference = VectorSlot("_glesAlphaTestReference");
+        s.fogColor = VectorSlot("_glesFogColor");
+        s.fogParams = VectorSlot("_glesFogParams");
+        s.mvp = MatrixParamSlot("glstate_matrix_mvp");
+        s.modelview = MatrixParamSlot("glstate_matrix_modelview0");
+        s.objectToWorld = MatrixParamSlot("_Object2World");
+        s.projection = MatrixParamSlot("glstate_matrix_projection");
+        s.worldToObject = MatrixParamSlot("_World2Object");
+        s.transposeModelview = MatrixParamSlot("glstate_matrix_transpose_modelview0");
+        s.invTransModelview = MatrixParamSlot("glstate_matrix_invtrans_modelview0");
+        s.normalMatrix = MatrixParamSlot("_glesNormalMatrix");
+        return s;
+    }();
+    return slots;
+}
+
+Vector4f ToVector(const float v[4])
+{
+    return Vector4f(v[0], v[1], v[2], v[3]);
+}
+
+// The upper-left 3x3 (translation and bottom row cleared).
+Matrix4x4f WithoutTranslation(const Matrix4x4f& m)
+{
+    Matrix4x4f r = m;
+    r[12] = r[13] = r[14] = 0.0f;
+    r[3] = r[7] = r[11] = 0.0f;
+    r[15] = 1.0f;
+    return r;
+}
+
+// The length of R's first column; tiny lengths count as 1 so that no NaN reaches the shader.
+float FirstColumnLength(const Matrix4x4f& r)
+{
+    const float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    return length < 1e-6f ? 1.0f : length;
+}
+
+constexpr float kLODBiasUnset = 1000000.0f;
+} // namespace
+
+void GfxDeviceGLES20::SetBuiltinVectorAt(int index, const Vector4f& value)
+{
+    if (index >= 0 && index < kBuiltinVectorParamCount)
+        m_BuiltinParamValues.vectors[index] = value;
+}
+
+void GfxDeviceGLES20::ApplyFrontFace()
+{
+    GL().FrontFace(m_FF.backface == m_FF.invertBackfaces ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES20::RefreshModelView() const
+{
+    if (m_FF.dirty & 3)
+    {
+        MultiplyMatrices4x4NEON(m_FF.view, m_FF.world, m_FF.modelview);
+        m_FF.dirty &= ~3;
+    }
+}
 
 void GfxDeviceGLES20::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    m_WorldMatrix = matrix;
+    m_FF.world = matrix;
+    m_FF.dirty |= 1;
 }
 
 void GfxDeviceGLES20::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    m_ViewMatrix = matrix;
-    m_WorldMatrix = Matrix4x4f();
+    m_FF.view = matrix;
+    m_FF.dirty |= 2;
+    SetWorldMatrix(Matrix4x4f());
 }
 
 void GfxDeviceGLES20::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    m_ProjectionMatrix = matrix;
+    m_FF.projection = matrix;
+    m_FF.deviceProjection = matrix;
+    m_FF.dirty |= 4;
 }
 
 void GfxDeviceGLES20::GetModelViewMatrix(Matrix4x4f& out) const
 {
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += m_ViewMatrix.Get(row, k) * m_WorldMatrix.Get(k, column);
-            out.Get(row, column) = sum;
-        }
+    RefreshModelView();
+    out = m_FF.modelview;
 }
 
 const Matrix4x4f& GfxDeviceGLES20::GetWorldMatrix() const
 {
-    return m_WorldMatrix;
+    return m_FF.world;
 }
 
 const Matrix4x4f& GfxDeviceGLES20::GetViewMatrix() const
 {
-    return m_ViewMatrix;
+    return m_FF.view;
 }
 
 const Matrix4x4f& GfxDeviceGLES20::GetProjectionMatrix() const
 {
-    return m_ProjectionMatrix;
+    return m_FF.projection;
 }
 
 const Matrix4x4f& GfxDeviceGLES20::GetDeviceProjectionMatrix() const
@@ -496,84 +638,94 @@ const Matrix4x4f& GfxDeviceGLES20::GetDeviceProjectionMatrix() const
     return GetProjectionMatrix();
 }
 
-void GfxDeviceGLES20::SetNormalizationBackface(NormalizationMode, bool backface)
+void GfxDeviceGLES20::SetNormalizationBackface(NormalizationMode mode, bool backface)
 {
-    if (backface == m_MirroredWorld)
+    m_FF.normalization = mode;
+    if (backface == m_FF.backface)
         return;
-    m_MirroredWorld = backface;
-    GL().FrontFace(m_InvertBackfaces != m_MirroredWorld ? GL_CCW : GL_CW);
+    m_FF.backface = backface;
+    ApplyFrontFace();
 }
 
-void GfxDeviceGLES20::SetFFLighting(bool, bool, ColorMaterialMode)
+void GfxDeviceGLES20::SetInvertBackfaces(bool invert)
 {
+    if (invert == m_FF.invertBackfaces)
+        return;
+    m_FF.invertBackfaces = invert;
+    ApplyFrontFace();
 }
 
-void GfxDeviceGLES20::SetMaterial(const float[4], const float[4], const float[4], const float[4], float)
+void GfxDeviceGLES20::SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial)
 {
+    m_FF.lighting = on;
+    m_FF.separateSpecular = separateSpecular;
+    m_FF.colorMaterial = colorMaterial;
 }
 
-void GfxDeviceGLES20::SetColor(const float[4])
+void GfxDeviceGLES20::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                                  const float emissive[4], float shininess)
 {
+    m_FF.ambient = Vector4f(ambient[0], ambient[1], ambient[2], 1.0f);
+    m_FF.diffuse = ToVector(diffuse);
+    m_FF.specular = Vector4f(specular[0], specular[1], specular[2], 1.0f);
+    m_FF.emissive = Vector4f(emissive[0], emissive[1], emissive[2], 1.0f);
+    m_FF.shininess = std::clamp(shininess, 0.0f, 1.0f) * 128.0f;
 }
 
-TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int, const ShaderLang::TextureStage*,
-                                                               const ShaderLang::PropertySheet*, bool, bool)
+void GfxDeviceGLES20::SetAmbient(const float ambient[4])
 {
-    return nullptr;
+    m_FF.globalAmbient = ToVector(ambient);
+    SetBuiltinVectorAt(GetBuiltinSlots().lightModelAmbient, m_FF.globalAmbient);
 }
 
-void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& textureCombiners)
+void GfxDeviceGLES20::SetColor(const float color[4])
 {
-    textureCombiners = nullptr;
+    m_FF.color = ToVector(color);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
 }
 
-void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle, const ShaderLang::PropertySheet*)
+void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
 {
+    if (light < 0 || light >= kLightSlotCountGLES20)
+        return;
+    const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
+    m_FF.lightTypes[light] = data.type;
+    const Vector3f direction(data.spotDirection.x, data.spotDirection.y, data.spotDirection.z);
+    const Vector3f viewDirection = m_FF.view.MultiplyVector3(direction);
+    const Vector4f negatedDirection(-viewDirection.x, -viewDirection.y, -viewDirection.z, 0.0f);
+    SetBuiltinVectorAt(slots.spotDirection[light],
+                       data.spotAngle > 0.0f ? negatedDirection : Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    if (data.type == 1)
+    {
+        SetBuiltinVectorAt(slots.lightPosition[light], negatedDirection);
+    }
+    else
+    {
+        const Vector3f p = m_FF.view.MultiplyPoint3(Vector3f(data.position.x, data.position.y, data.position.z));
+        SetBuiltinVectorAt(slots.lightPosition[light], Vector4f(p.x, p.y, p.z, 1.0f));
+    }
+    SetBuiltinVectorAt(slots.lightColor[light], Vector4f(data.color.r, data.color.g, data.color.b, data.color.a));
+    if (data.spotAngle <= 0.0f)
+    {
+        SetBuiltinVectorAt(slots.lightAtten[light], Vector4f(-1.0f, 1.0f, data.quadAtten, 0.0f));
+        return;
+    }
+    const float radians = data.spotAngle / 360.0f * 2.0f * 3.14159265358979f;
+    const float cosHalf = std::cos(radians / 2.0f);
+    const float difference = std::cos(radians / 4.0f) - cosHalf;
+    SetBuiltinVectorAt(slots.lightAtten[light],
+                       Vector4f(cosHalf, difference != 0.0f ? 1.0f / difference : 1.0f, data.quadAtten, 0.0f));
 }
 
-void GfxDeviceGLES20::SetTexture(int, TextureID, TextureDimension)
+void GfxDeviceGLES20::DisableLights(int startLight)
 {
-}
-
-void GfxDeviceGLES20::SetTextureParams(TextureID, TextureDimension, int, int, int, bool)
-{
-}
-
-void GfxDeviceGLES20::SetTextureBias(int, float)
-{
-}
-
-void GfxDeviceGLES20::SetTextureTransform(int, TextureDimension, TexGenMode, bool, const Matrix4x4f&)
-{
-}
-
-void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyBlock&)
-{
-}
-
-void GfxDeviceGLES20::SetShaders(ShaderLang::SubProgram*, ShaderLang::SubProgram*, const ShaderLang::PropertySheet*)
-{
-}
-
-bool GfxDeviceGLES20::IsShaderActive(int) const
-{
-    return false;
-}
-
-void GfxDeviceGLES20::DestroySubProgram(ShaderLang::SubProgram*)
-{
-}
-
-void GfxDeviceGLES20::DisableLights(int)
-{
-}
-
-void GfxDeviceGLES20::SetLight(int, const GfxVertexLight&)
-{
-}
-
-void GfxDeviceGLES20::SetAmbient(const float[4])
-{
+    const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
+    m_FF.lightCount = std::min(std::max(startLight, 0), GetGraphicsCaps().maxLights);
+    for (int k = std::max(m_FF.lightCount, 0); k < kLightSlotCountGLES20; ++k)
+    {
+        SetBuiltinVectorAt(slots.lightPosition[k], Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        SetBuiltinVectorAt(slots.lightColor[k], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    }
 }
 
 void GfxDeviceGLES20::EnableFog(const GfxFogParams& fog)
@@ -583,21 +735,452 @@ void GfxDeviceGLES20::EnableFog(const GfxFogParams& fog)
 
 void GfxDeviceGLES20::DisableFog()
 {
-    m_FogParams.mode = kFogDisabled;
+    if (m_FogParams.mode != kFogDisabled)
+    {
+        m_FogParams.mode = kFogDisabled;
+        m_FogParams.density = 0.0f;
+    }
+}
+
+void GfxDeviceGLES20::RefreshTexGenMasks(int unit)
+{
+    const std::uint32_t bit = 1u << unit;
+    const TextureUnitStateGLES20& u = m_FF.units[unit];
+    m_FF.texGenPositionMask = u.texGenNeedsPosition ? (m_FF.texGenPositionMask | bit) : (m_FF.texGenPositionMask & ~bit);
+    m_FF.texGenNormalMask = u.texGenNeedsNormal ? (m_FF.texGenNormalMask | bit) : (m_FF.texGenNormalMask & ~bit);
+}
+
+void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension dim)
+{
+    if (unit < 0 || unit >= kTextureUnitCountGLES20)
+        return;
+    if (m_FF.activeTexture != unit)
+    {
+        GL().ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        m_FF.activeTexture = unit;
+    }
+    TextureUnitStateGLES20& u = m_FF.units[unit];
+    if (unit < m_FF.unitCount && u.texture == static_cast<long long>(texture))
+        return;
+    if (dim == kTexDim2D)
+        GL().BindTexture(GL_TEXTURE_2D, texture);
+    else if (dim == kTexDimCUBE)
+        GL().BindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    if (m_FF.unitCount < unit + 1)
+        m_FF.unitCount = unit + 1;
+    u.texture = texture;
+    u.dimension = dim;
+    if (u.texGen == -1)
+        u.texGen = 0;
+    RefreshTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension, TexGenMode texGen, bool identity,
+                                          const Matrix4x4f& matrix)
+{
+    if (unit < 0 || unit >= kTextureUnitCountGLES20)
+        return;
+    TextureUnitStateGLES20& u = m_FF.units[unit];
+    u.texGen = texGen;
+    u.texGenNeedsPosition = texGen == kTexGenObject || texGen == kTexGenEyeLinear;
+    u.texGenNeedsNormal = texGen == kTexGenSphereMap || texGen == kTexGenCubeReflect || texGen == kTexGenCubeNormal;
+    u.matrix = identity ? Matrix4x4f() : matrix;
+    u.identityMatrix = identity ? 1 : 0;
+    RefreshTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
+{
+    if (unit >= 0 && unit < kTextureUnitCountGLES20 && m_FF.units[unit].bias != bias)
+        m_FF.units[unit].bias = bias;
+}
+
+namespace
+{
+struct TextureCombinersGLES20 : TextureCombinersBase
+{
+    int count = 0;
+    const ShaderLang::TextureStage* stages = nullptr;
+};
+
+// The environment a stage samples, with the stage's matrix property when it names one.
+ShaderLang::TexEnv* GetTextureStageTexEnv(const ShaderLang::TextureStage& stage, const ShaderLang::PropertySheet* sheet)
+{
+    ShaderLang::TexEnv* env = ShaderLang::GetTexEnvProperty(sheet, FastPropertyName{stage.textureName}, kTexDimAny);
+    if (env != nullptr && stage.matrixName != -1)
+    {
+        env->SetMatrixName(stage.matrixName);
+        env->SetIdentityMatrix(false);
+    }
+    return env;
+}
+} // namespace
+
+TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
+                                                               const ShaderLang::PropertySheet*, bool, bool)
+{
+    if (count + 3 >= GetGraphicsCaps().maxVertexAttribs)
+        return nullptr;
+    TextureCombinersGLES20* combiners = new TextureCombinersGLES20();
+    combiners->count = count;
+    combiners->stages = stages;
+    return combiners;
+}
+
+void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& textureCombiners)
+{
+    delete static_cast<TextureCombinersGLES20*>(textureCombiners);
+    textureCombiners = nullptr;
+}
+
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle textureCombiners,
+                                          const ShaderLang::PropertySheet* props)
+{
+    const TextureCombinersGLES20* combiners = static_cast<const TextureCombinersGLES20*>(textureCombiners);
+    const int fixedUnits = std::min(GetGraphicsCaps().maxTexUnits, kTextureUnitCountGLES20);
+    const int count = combiners ? std::max(0, std::min(combiners->count, fixedUnits)) : 0;
+    m_FF.unitCount = count;
+    // Stages past the unit records are ignored: there is no unit to apply them to.
+    for (int stage = 0; stage < count; ++stage)
+    {
+        const ShaderLang::TextureStage& desc = combiners->stages[stage];
+        if (ShaderLang::TexEnv* env = GetTextureStageTexEnv(desc, props))
+        {
+            ShaderLang::TexEnvBinding binding;
+            env->PrepareBinding(stage, props, binding);
+            ShaderLang::TexEnv::ApplyBinding(stage, binding);
+        }
+        TextureUnitStateGLES20& unit = m_FF.units[stage];
+        unit.color = ShaderLang::EvaluateVectorVal(desc.constantColor, props);
+        unit.colorCombiner = desc.colorCombiner;
+        unit.alphaCombiner = desc.alphaCombiner;
+    }
+    for (int unit = count; unit < fixedUnits; ++unit)
+    {
+        m_FF.texGenPositionMask &= ~(1u << unit);
+        m_FF.texGenNormalMask &= ~(1u << unit);
+    }
+    m_FF.userProgram = nullptr;
+    if (m_FF.activeTexture != 0)
+    {
+        GL().ActiveTexture(GL_TEXTURE0);
+        m_FF.activeTexture = 0;
+    }
+}
+
+void GfxDeviceGLES20::SetMaterialProperties(const MaterialPropertyBlock& block)
+{
+    m_PropertyBlock = block;
+}
+
+void GfxDeviceGLES20::SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram*,
+                                 const ShaderLang::PropertySheet* props)
+{
+    const GpuProgram* program = vertex ? vertex->GetGpuProgram() : nullptr;
+    m_FF.userProgram = program && program->GetKind() == GpuProgram::kKindGLSLES20 ? vertex : nullptr;
+    m_FF.userSheet = props;
+}
+
+bool GfxDeviceGLES20::IsShaderActive(int) const
+{
+    return m_FF.userProgram != nullptr;
+}
+
+void GfxDeviceGLES20::DestroySubProgram(ShaderLang::SubProgram* subProgram)
+{
+    if (m_FF.userProgram == subProgram)
+        m_FF.userProgram = nullptr;
+    delete subProgram;
+}
+
+bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= m_FF.unitCount || m_FF.userProgram)
+        return false;
+    return m_FF.units[unit].texGenNeedsPosition != 0;
+}
+
+bool GfxDeviceGLES20::IsNormalRequiredForTexGen(int unit) const
+{
+    if (unit < 0 || unit >= m_FF.unitCount || m_FF.userProgram)
+        return false;
+    return m_FF.units[unit].texGenNeedsNormal != 0;
+}
+
+void GfxDeviceGLES20::FillFixedFunctionKey(FixedFunctionStateGLES20& key) const
+{
+    key.Init();
+    if (m_FF.lighting)
+    {
+        key.lightingOn = 1;
+        key.specularOn = m_FF.separateSpecular ? 1 : 0;
+        const int count = std::clamp(m_FF.lightCount, 0, 8);
+        bool onlyDirectional = true;
+        for (int i = 0; i < count; ++i)
+            onlyDirectional = onlyDirectional && m_FF.lightTypes[i] == 1;
+        key.onlyDirectionalLights = onlyDirectional ? 1 : 0;
+        key.lightCount = static_cast<std::int8_t>(onlyDirectional ? count : (count + 3) / 4 * 4);
+        switch (m_FF.colorMaterial)
+        {
+        case kColorMatDisabled:
+            break;
+        case kColorMatEmission:
+            key.colorMaterialEmission = 1;
+            break;
+        case kColorMatAmbientAndDiffuse:
+            key.colorMaterialAmbientDiffuse = 1;
+            break;
+        default:
+            ErrorString("Unsupported color material mode");
+            break;
+        }
+    }
+    else
+    {
+        key.lightingOn = 0;
+        key.lightCount = 0;
+    }
+    key.useConstantColor = m_FF.vertexColorPresent ? 0 : 1;
+    key.texUnitCount = m_FF.unitCount;
+    for (int i = 0; i < m_FF.unitCount && i < kTextureUnitCountGLES20; ++i)
+    {
+        const TextureUnitStateGLES20& unit = m_FF.units[i];
+        key.colorCombiner[i] = unit.colorCombiner;
+        key.alphaCombiner[i] = unit.alphaCombiner;
+        key.isCube[i] = unit.dimension == kTexDimCUBE ? 1 : 0;
+        key.texGen[i] = unit.texGen < 0 ? 0 : unit.texGen;
+    }
+    key.fogMode = static_cast<std::int8_t>(m_FogParams.mode > 0 ? m_FogParams.mode : 0);
+    // Never stays Never: it must reject everything, not switch the test off.
+    const int alpha = m_State.alphaFunc;
+    key.alphaTestFunc = static_cast<std::int8_t>(alpha == -1 || alpha == kFuncDisabled || alpha == kFuncAlways ? 0 : alpha);
+}
+
+void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* table)
+{
+    if (table == nullptr)
+        return;
+    const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
+    const auto bound = [table](int slot) { return slot >= 0 && table[slot].location != -1 ? table[slot].location : -1; };
+    const auto upload4 = [](GLint location, const Matrix4x4f& m) { GL().UniformMatrix4fv(location, 1, GL_FALSE, m.m_Data); };
+    const Matrix4x4f& modelview = m_FF.modelview;
+
+    if (const GLint location = bound(slots.mvp); location != -1)
+        upload4(location, m_FF.deviceProjection * modelview);
+    if (const GLint location = bound(slots.modelview); location != -1)
+        upload4(location, modelview);
+    if (const GLint location = bound(slots.projection); location != -1)
+        upload4(location, m_FF.deviceProjection);
+    if (const GLint location = bound(slots.transposeModelview); location != -1)
+    {
+        Matrix4x4f t = modelview;
+        upload4(location, t.Transpose());
+    }
+    if (const GLint location = bound(slots.invTransModelview); location != -1)
+    {
+        Matrix4x4f inverse;
+        InvertMatrix3x4(modelview, inverse); // all zero when singular
+        upload4(location, inverse.Transpose());
+    }
+    if (const GLint location = bound(slots.objectToWorld); location != -1)
+        upload4(location, m_FF.world);
+    const bool rescale = m_FF.normalization == kNormalizationScale;
+    const float inverseScale = slots.scale >= 0 ? m_BuiltinParamValues.vectors[slots.scale].w : 1.0f;
+    if (const GLint location = bound(slots.worldToObject); location != -1)
+    {
+        Matrix4x4f world = m_FF.world;
+        if (rescale)
+            for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+                world[i] *= inverseScale;
+        Matrix4x4f inverse;
+        InvertMatrix3x4(world, inverse);
+        upload4(location, inverse);
+    }
+    if (const GLint location = bound(slots.normalMatrix); location != -1)
+    {
+        const float factor = rescale ? inverseScale : 1.0f;
+        const GLfloat m3[9] = {modelview[0] * factor, modelview[1] * factor, modelview[2] * factor,
+                               modelview[4] * factor, modelview[5] * factor, modelview[6] * factor,
+                               modelview[8] * factor, modelview[9] * factor, modelview[10] * factor};
+        GL().UniformMatrix3fv(location, 1, GL_FALSE, m3);
+    }
+    for (int unit = 0; unit < kTextureUnitCountGLES20; ++unit)
+    {
+        const GLint location = bound(slots.textureMatrix[unit]);
+        if (location == -1)
+            continue;
+        if (unit >= m_FF.unitCount)
+        {
+            upload4(location, Matrix4x4f());
+            continue;
+        }
+        const TextureUnitStateGLES20& u = m_FF.units[unit];
+        const Matrix4x4f& matrix = u.identityMatrix ? Matrix4x4f::identity : u.matrix;
+        switch (u.texGen < 0 ? 0 : u.texGen)
+        {
+        case kTexGenNone:
+        case kTexGenObject:
+            upload4(location, matrix);
+            break;
+        case kTexGenEyeLinear:
+            upload4(location, u.matrix * modelview);
+            break;
+        case kTexGenSphereMap:
+        {
+            // Scaled by R's own column length, not the distance to the eye (zero at the eye).
+            const Matrix4x4f r = WithoutTranslation(modelview);
+            const float l = FirstColumnLength(r);
+            Matrix4x4f s;
+            s.SetScale(Vector3f(0.5f / l, 0.5f / l, 0.0f));
+            s[12] = 0.5f;
+            s[13] = 0.5f;
+            upload4(location, u.matrix * (s * r));
+            break;
+        }
+        case kTexGenCubeReflect:
+        case kTexGenCubeNormal:
+        {
+            // Normalised by R's scale, so reflect() gets unit normals wherever the object is.
+            Matrix4x4f r = WithoutTranslation(modelview);
+            const float inverse = 1.0f / FirstColumnLength(r);
+            for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+                r[i] *= inverse;
+            upload4(location, r);
+            break;
+        }
+        default:
+        {
+            char message[64];
+            std::snprintf(message, sizeof(message), "Unknown TexGen mode %d", u.texGen);
+            ErrorString(message);
+            break;
+        }
+        }
+    }
+}
+
+void GfxDeviceGLES20::UploadPropertyBlock(GpuProgramParamTable& table)
+{
+    const float* values = m_PropertyBlock.GetBuffer();
+    const size_t valueCount = m_PropertyBlock.GetBufferSize();
+    for (const MaterialPropertyBlock::Property& record : m_PropertyBlock.GetProperties())
+    {
+        const size_t offset = static_cast<size_t>(std::max(record.offset, 0));
+        const size_t held = std::min(static_cast<size_t>(record.rows) * record.cols, valueCount - std::min(offset, valueCount));
+        if (record.rows == 1)
+        {
+            const GpuProgramParameter* param = table.FindVectorParam(record.name.index);
+            if (!param)
+                continue;
+            // Never read past the record: missing components are 0.
+            GLfloat v[4] = {};
+            for (size_t i = 0; i < 4 && i < held; ++i)
+                v[i] = values[offset + i];
+            switch (param->columns)
+            {
+            case 1:
+                GL().Uniform1fv(param->location, 1, v);
+                break;
+            case 2:
+                GL().Uniform2fv(param->location, 1, v);
+                break;
+            case 3:
+                GL().Uniform3fv(param->location, 1, v);
+                break;
+            default:
+                GL().Uniform4fv(param->location, 1, v);
+                break;
+            }
+        }
+        else if (record.rows == 4)
+        {
+            const GpuProgramParameter* param = table.FindMatrixParam(record.name.index);
+            if (!param || held < 16)
+                continue;
+            const float* m = values + offset;
+            if (param->rows == 3)
+            {
+                const GLfloat m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+                GL().UniformMatrix3fv(param->location, 1, GL_FALSE, m3);
+            }
+            else
+            {
+                GL().UniformMatrix4fv(param->location, 1, GL_FALSE, m);
+            }
+        }
+    }
+}
+
+void GfxDeviceGLES20::BeforeDrawCall(bool)
+{
+    const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
+    RefreshModelView();
+    if (m_FF.lighting)
+    {
+        SetBuiltinVectorAt(slots.materialEmission, m_FF.emissive);
+        SetBuiltinVectorAt(slots.materialAmbient, m_FF.ambient);
+        SetBuiltinVectorAt(slots.materialDiffuse, m_FF.diffuse);
+        SetBuiltinVectorAt(slots.materialSpecular, m_FF.specular);
+        SetBuiltinVectorAt(slots.materialShininess,
+                           Vector4f(m_FF.shininess, m_FF.shininess, m_FF.shininess, m_FF.shininess));
+    }
+    if (m_FogParams.mode >= kFogLinear)
+    {
+        const ColorRGBAf& c = m_FogParams.color;
+        SetBuiltinVectorAt(slots.fogColor, Vector4f(c.r, c.g, c.b, c.a));
+        SetBuiltinVectorAt(slots.fogParams, ComputeFogParamsGLES20(m_FogParams));
+    }
+    const float reference = m_State.alphaValue;
+    SetBuiltinVectorAt(slots.alphaTestReference, Vector4f(reference, reference, reference, reference));
+
+    GpuProgramParamTable* userTable = nullptr;
+    if (m_FF.userProgram == nullptr)
+    {
+        SetBuiltinVectorAt(slots.ffColor, m_FF.color);
+        for (int unit = 0; unit < m_FF.unitCount && unit < kTextureUnitCountGLES20; ++unit)
+            SetBuiltinVectorAt(slots.envColor[unit], m_FF.units[unit].color);
+        FixedFunctionStateGLES20 key;
+        FillFixedFunctionKey(key);
+        FixedFunctionProgramGLES20* program = GetFixedFunctionProgramGLES20(key);
+        program->Apply(m_FF.userSheet, *this);
+        m_BuiltinMatrixParamTables[0] = program->GetParams().GetBuiltinMatrixParams();
+    }
+    else
+    {
+        auto& program = static_cast<GlslGpuProgramGLES20&>(*m_FF.userProgram->GetGpuProgram());
+        const int index = ApplyGlslProgram(program, m_FF.userSheet, *this);
+        userTable = &m_FF.userProgram->GetParams(index);
+        m_BuiltinMatrixParamTables[0] = userTable->GetBuiltinMatrixParams();
+    }
+    UploadBuiltinMatrices(m_BuiltinMatrixParamTables[0]);
+    if (userTable)
+        UploadPropertyBlock(*userTable);
+    m_PropertyBlock.Clear();
 }
 
 VBO* GfxDeviceGLES20::CreateVBO()
 {
-    return nullptr;
+    return RegisterVBO(new GLES2VBO(*this));
 }
 
-void GfxDeviceGLES20::DeleteVBO(VBO*)
+void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
 {
+    UnregisterAndDeleteVBO(vbo);
 }
 
 DynamicVBO* GfxDeviceGLES20::GetDynamicVBO()
 {
-    return nullptr;
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = new DynamicGLES2VBO(*this);
+    return m_DynamicVBO;
+}
+
+void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
+{
+    const auto byte = [](float v) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+    };
+    m_ImmediateCurrent.color = byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
 }
 
 void GfxDeviceGLES20::BeginStaticBatching(const ChannelAssigns&, bool)
@@ -627,121 +1210,554 @@ void GfxDeviceGLES20::EndDynamicBatching(int)
 {
 }
 
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, std::uint32_t)
-{
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    surface = nullptr;
-}
-
-bool GfxDeviceGLES20::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int)
-{
-    return false;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int) const
-{
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface() const
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES20::UploadTexture2D(TextureID, TextureDimension, const std::uint8_t*, int, int, int, TextureFormat,
-                                      int, std::uint8_t, int, int, int)
-{
-}
-
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const std::uint8_t*, int, int, int, int, int, int,
-                                             TextureFormat)
-{
-}
-
-void GfxDeviceGLES20::UploadTextureCube(TextureID, const std::uint8_t*, int, int, int, TextureFormat, int)
-{
-}
-
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const std::uint8_t*, int, int, int, int, TextureFormat, int)
 {
     ErrorString("3D textures are not supported by OpenGLES!");
 }
 
-void GfxDeviceGLES20::DeleteTexture(TextureID)
-{
-}
-
-void GfxDeviceGLES20::ImmediateVertex(float, float, float)
-{
-}
-
-void GfxDeviceGLES20::ImmediateNormal(float, float, float)
-{
-}
-
-void GfxDeviceGLES20::ImmediateColor(float, float, float, float)
-{
-}
-
-void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float)
-{
-}
-
-void GfxDeviceGLES20::ImmediateTexCoord(int, float, float, float)
-{
-}
-
-void GfxDeviceGLES20::ImmediateBegin(int)
-{
-}
-
-void GfxDeviceGLES20::ImmediateEnd()
-{
-}
-
-bool GfxDeviceGLES20::ReadPixels(int, int, int, int, std::uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
-}
-
-void GfxDeviceGLES20::BeforeDrawCall(bool)
-{
-}
-
-bool GfxDeviceGLES20::IsPositionRequiredForTexGen(int) const
-{
-    return false;
-}
-
-bool GfxDeviceGLES20::IsNormalRequiredForTexGen(int) const
-{
-    return false;
-}
-
 bool GfxDeviceGLES20::IsPositionRequiredForAnyTexGen() const
 {
-    return false;
+    return m_FF.texGenPositionMask != 0 && !m_FF.userProgram;
 }
 
 bool GfxDeviceGLES20::IsNormalRequiredForAnyTexGen() const
 {
-    return false;
+    return m_FF.texGenNormalMask != 0 && !m_FF.userProgram;
+}
+
+// Textures.
+
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrap, int anisoLevel,
+                                       bool hasMipMap)
+{
+    SetTexture(0, texture, dim);
+    const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const GfxCapabilities& caps = GetGraphicsCaps();
+    if (caps.hasAnisoFilter)
+        GL().TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                           static_cast<GLfloat>(std::min(anisoLevel, caps.maxAnisoLevel)));
+    const GLint wrapMode = wrap == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GL().TexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    GL().TexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    GLint mag = filter == 0 ? GL_NEAREST : GL_LINEAR;
+    GLint min = filter == 0 ? GL_NEAREST : GL_LINEAR;
+    if (hasMipMap)
+        min = filter == 0 ? GL_NEAREST_MIPMAP_NEAREST : filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    else if (filter == 2)
+        mag = min = GL_LINEAR;
+    GL().TexParameteri(target, GL_TEXTURE_MAG_FILTER, mag);
+    GL().TexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
+}
+
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData,
+                                      int sourceSize, int width, int height, TextureFormat format, int mipCount,
+                                      std::uint8_t, int skipMipLevels, int, int)
+{
+    UploadTexture2DGLES20(*this, texture, dim, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                          width, height, format, mipCount, skipMipLevels);
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize,
+                                             int mipLevel, int x, int y, int width, int height, TextureFormat format)
+{
+    UploadTextureSubData2DGLES20(*this, texture, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                                 mipLevel, x, y, width, height, format);
+}
+
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const std::uint8_t* sourceData, int sourceSize,
+                                        int faceDataSize, int size, TextureFormat format, int mipCount)
+{
+    UploadTextureCubeGLES20(*this, texture, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                            faceDataSize > 0 ? static_cast<std::size_t>(faceDataSize) : 0, size, format, mipCount);
+}
+
+void GfxDeviceGLES20::DeleteTexture(TextureID texture)
+{
+    GL().DeleteTextures(1, &texture);
+    const int units = std::min(GetGraphicsCaps().maxTexUnits, kTextureUnitCountGLES20);
+    for (int unit = 0; unit < units; ++unit)
+        if (m_FF.units[unit].texture == static_cast<long long>(texture))
+            m_FF.units[unit] = TextureUnitStateGLES20();
+}
+
+bool GfxDeviceGLES20::ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination)
+{
+    GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL().ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgbaDestination);
+    return true;
+}
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                    int destY)
+{
+    return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
+}
+
+// Render surfaces and targets.
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                              std::uint32_t createFlags)
+{
+    GetWorkFramebuffer();
+    const GfxCapabilities& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToTexture || format < 0 || format >= kRTFormatTableSize ||
+        !caps.supportsRenderTextureFormat[format])
+        return nullptr;
+    RenderSurfaceGLES20* surface = new RenderSurfaceGLES20();
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->isColor = 1;
+    surface->format = format;
+    surface->createFlags = createFlags;
+    if (IsDepthRenderTextureFormat(format))
+    {
+        surface->textureID = 0;
+        GL().GenRenderbuffers(1, &surface->renderBuffer);
+        GL().BindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
+        GL().RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
+        return surface;
+    }
+    GLenum glFormat = 0, glType = 0;
+    switch (format)
+    {
+    case kRTFormatARGB32:
+        glFormat = GL_RGBA, glType = GL_UNSIGNED_BYTE;
+        break;
+    case kRTFormatRGB565:
+        glFormat = GL_RGB, glType = GL_UNSIGNED_SHORT_5_6_5;
+        break;
+    case kRTFormatARGB4444:
+        glFormat = GL_RGBA, glType = GL_UNSIGNED_SHORT_4_4_4_4;
+        break;
+    case kRTFormatARGB1555:
+        glFormat = GL_RGBA, glType = GL_UNSIGNED_SHORT_5_5_5_1;
+        break;
+    default:
+        break;
+    }
+    const bool cube = (createFlags & 1u) != 0;
+    SetTexture(0, texture, cube ? kTexDimCUBE : kTexDim2D);
+    if (cube)
+    {
+        for (int face = 0; face < 6; ++face)
+            GL().TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, static_cast<GLint>(glFormat),
+                            width, height, 0, glFormat, glType, nullptr);
+        return surface;
+    }
+    GL().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat), width, height, 0, glFormat, glType, nullptr);
+    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (createFlags & 2u)
+    {
+        ConsolePrintf("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
+        GL().GenerateMipmap(GL_TEXTURE_2D);
+    }
+    return surface;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture, int width, int height,
+                                                              int depthFormat)
+{
+    GetWorkFramebuffer();
+    const GfxCapabilities& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToTexture)
+        return nullptr;
+    RenderSurfaceGLES20* surface = new RenderSurfaceGLES20();
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->format = depthFormat;
+    GLenum glFormat = GL_DEPTH_COMPONENT, glType = GL_UNSIGNED_INT, bufferFormat = GL_DEPTH_COMPONENT16;
+    if (depthFormat == 2 && caps.hasStencilInDepthTexture)
+    {
+        glFormat = GL_DEPTH_STENCIL_OES, glType = GL_UNSIGNED_INT_24_8_OES, bufferFormat = GL_DEPTH24_STENCIL8_OES;
+    }
+    else if (depthFormat == 2 && caps.has24bitDepth)
+    {
+        // GL_UNSIGNED_BYTE is no depth texture type; GL rejects it and the attachment stays
+        // incomplete.
+        glType = GL_UNSIGNED_INT;
+        bufferFormat = GL_DEPTH_COMPONENT24_OES;
+    }
+    if (texture != 0)
+    {
+        SetTexture(0, texture, kTexDim2D);
+        GL().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat), width, height, 0, glFormat, glType, nullptr);
+        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    else if (depthFormat != 0)
+    {
+        GL().GenRenderbuffers(1, &surface->renderBuffer);
+        GL().BindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
+        GL().RenderbufferStorage(GL_RENDERBUFFER, bufferFormat, width, height);
+    }
+    return surface;
+}
+
+void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle)
+{
+    if (handle == nullptr)
+        return;
+    GetWorkFramebuffer();
+    RenderSurfaceGLES20* surface = static_cast<RenderSurfaceGLES20*>(handle);
+    if (surface->textureID != 0)
+        DeleteTexture(surface->textureID);
+    if (surface == m_CurrentColorSurface || surface == m_CurrentDepthSurface)
+    {
+        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+        RenderSurfaceHandle screen = nullptr;
+        SetRenderTargets(1, &screen, nullptr, 0);
+    }
+    if (surface->renderBuffer != 0)
+        GL().DeleteRenderbuffers(1, &surface->renderBuffer);
+    delete surface;
+    handle = nullptr;
+    InvalidateState();
+}
+
+bool GfxDeviceGLES20::SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)
+{
+    if (color == m_CurrentColorSurface && depth == m_CurrentDepthSurface && face == m_CurrentFace)
+        return false;
+    const GLuint work = GetWorkFramebuffer();
+    if (m_ScreenFramebuffer < 0)
+    {
+        GLint bound = 0;
+        GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        m_ScreenFramebuffer = bound;
+    }
+    ++m_Stats.changes.renderTargetChanges;
+    if (color && depth)
+    {
+        GL().BindFramebuffer(GL_FRAMEBUFFER, work);
+        if (IsDepthRenderTextureFormat(color->format) || color->textureID == 0)
+        {
+            if (color->renderBuffer != 0)
+                GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color->renderBuffer);
+        }
+        else
+        {
+            const GLenum target = (color->createFlags & 1u) ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
+                                                           : GL_TEXTURE_2D;
+            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, color->textureID, 0);
+        }
+        if (depth->textureID != 0)
+            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->textureID, 0);
+        else
+            GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderBuffer);
+        // An incomplete pair would draw nothing while reporting success: say so, once per pair.
+        const GLenum status = GL().CheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE && color->incompleteLoggedWith != depth)
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "Render texture framebuffer is incomplete (status 0x%04X)",
+                          static_cast<unsigned>(status));
+            ErrorString(message);
+            color->incompleteLoggedWith = depth;
+        }
+    }
+    else
+    {
+        GLint bound = 0;
+        GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        if (static_cast<long long>(bound) != m_ScreenFramebuffer)
+        {
+            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        GL().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_ScreenFramebuffer));
+    }
+    if (m_CurrentColorSurface && (m_CurrentColorSurface->createFlags & 2u) && m_CurrentColorSurface->textureID != 0)
+    {
+        SetTexture(0, m_CurrentColorSurface->textureID, kTexDim2D);
+        GL().GenerateMipmap(GL_TEXTURE_2D);
+    }
+    m_CurrentColorSurface = color;
+    m_CurrentDepthSurface = depth;
+    m_CurrentFace = face;
+    return true;
+}
+
+bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                                       int face)
+{
+    RenderSurfaceGLES20* color =
+        count > 0 && colorSurfaces ? static_cast<RenderSurfaceGLES20*>(colorSurfaces[0]) : nullptr;
+    const bool changed = SetRenderTargetsGLES20(color, static_cast<RenderSurfaceGLES20*>(depthSurface), face);
+    if (changed)
+    {
+        // The colour mask depends on the target.
+        m_State.blendState = nullptr;
+        SetActiveColorSurfaceFormat(color && color->isColor ? color->format : -1);
+    }
+    return changed;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index) const
+{
+    return index == 0 ? m_CurrentColorSurface : nullptr;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface() const
+{
+    return m_CurrentDepthSurface;
+}
+
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int x,
+                                            int y, int width, int height)
+{
+    RenderSurfaceGLES20* color = static_cast<RenderSurfaceGLES20*>(colorHandle);
+    RenderSurfaceGLES20* depth = static_cast<RenderSurfaceGLES20*>(depthHandle);
+    if (color == nullptr)
+        return;
+    const GLuint screen = m_ScreenFramebuffer >= 0 ? static_cast<GLuint>(m_ScreenFramebuffer) : 0;
+    if (IsMultisampledOffscreenTarget(screen))
+    {
+        const ScreenManager* screenManager = GetScreenManagerPtr();
+        const int screenWidth = screenManager ? screenManager->GetWidth() : width;
+        const int screenHeight = screenManager ? screenManager->GetHeight() : height;
+        if (x == 0 && y == 0 && width == screenWidth && height == screenHeight)
+        {
+            ResolveMultisampleIntoSurface(screen, color->textureID, color->renderBuffer, depth ? depth->textureID : 0,
+                                          depth ? depth->renderBuffer : 0);
+            return;
+        }
+        RenderSurfaceGLES20* previousColor = m_CurrentColorSurface;
+        RenderSurfaceGLES20* previousDepth = m_CurrentDepthSurface;
+        const int previousFace = m_CurrentFace;
+        GLint previousBinding = 0;
+        GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &previousBinding);
+        RenderSurfaceHandle tempColor =
+            CreateRenderColorSurface(CreateTextureID(), screenWidth, screenHeight, color->format, 0);
+        RenderSurfaceHandle tempDepth =
+            CreateRenderDepthSurface(CreateTextureID(), screenWidth, screenHeight, depth ? depth->format : 0);
+        if (tempColor && tempDepth)
+        {
+            auto* c = static_cast<RenderSurfaceGLES20*>(tempColor);
+            auto* d = static_cast<RenderSurfaceGLES20*>(tempDepth);
+            ResolveMultisampleIntoSurface(screen, c->textureID, c->renderBuffer, d->textureID, d->renderBuffer);
+            SetRenderTargetsGLES20(c, d, 0);
+            SetTexture(0, color->textureID, kTexDim2D);
+            GL().CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+            SetRenderTargetsGLES20(previousColor, previousDepth, previousFace);
+            GL().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousBinding));
+        }
+        DestroyRenderSurface(tempColor);
+        DestroyRenderSurface(tempDepth);
+        return;
+    }
+    SetTexture(0, color->textureID, kTexDim2D);
+    GL().CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+}
+
+// Immediate mode.
+
+namespace
+{
+constexpr std::size_t kImmediateFlushVertices = 2043;
+constexpr std::uint32_t kImmediateQuadTableQuads = 2048;
+constexpr std::uint32_t kImmediateQuadBufferQuads = 1024;
+} // namespace
+
+void GfxDeviceGLES20::ImmediateBegin(int kind)
+{
+    m_ImmediateKind = kind;
+    m_ImmediateVertices.clear();
+}
+
+void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateCurrent.normal[0] = x;
+    m_ImmediateCurrent.normal[1] = y;
+    m_ImmediateCurrent.normal[2] = z;
+}
+
+void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
+{
+    const int sets = std::min(GetGraphicsCaps().maxTexCoords, 8);
+    for (int unit = 0; unit < sets; ++unit)
+    {
+        m_ImmediateCurrent.texCoords[unit][0] = x;
+        m_ImmediateCurrent.texCoords[unit][1] = y;
+        m_ImmediateCurrent.texCoords[unit][2] = z;
+    }
+}
+
+void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    // Scripts pass the unit: a negative one must not write before the coordinates.
+    if (static_cast<unsigned>(unit) >= 8u)
+    {
+        ErrorString("Invalid unit for texcoord");
+        return;
+    }
+    m_ImmediateCurrent.texCoords[unit][0] = x;
+    m_ImmediateCurrent.texCoords[unit][1] = y;
+    m_ImmediateCurrent.texCoords[unit][2] = z;
+}
+
+void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
+{
+    const std::size_t count = m_ImmediateVertices.size();
+    const std::size_t primitive = m_ImmediateKind == 0 ? 3 : 4;
+    if (count > kImmediateFlushVertices && count % primitive == 0)
+    {
+        // A strip goes on from its last two vertices, so no triangle is lost at the split (an
+        // even split keeps the winding).
+        ImmediateVertexGLES20 last[2];
+        const bool strip = m_ImmediateKind == 1;
+        if (strip)
+        {
+            last[0] = m_ImmediateVertices[count - 2];
+            last[1] = m_ImmediateVertices[count - 1];
+        }
+        ImmediateEnd();
+        ImmediateBegin(m_ImmediateKind);
+        if (strip)
+            m_ImmediateVertices.assign(last, last + 2);
+    }
+    m_ImmediateCurrent.position[0] = x;
+    m_ImmediateCurrent.position[1] = y;
+    m_ImmediateCurrent.position[2] = z;
+    m_ImmediateVertices.push_back(m_ImmediateCurrent);
+}
+
+void GfxDeviceGLES20::ImmediateEnd()
+{
+    const std::size_t n = m_ImmediateVertices.size();
+    if (n == 0)
+        return;
+    const std::size_t bytes = n * sizeof(ImmediateVertexGLES20);
+    std::uint8_t* staging = static_cast<std::uint8_t*>(AcquireStreamStagingGLES20(*this, GL_ARRAY_BUFFER, bytes));
+    if (staging == nullptr)
+        return;
+    std::memcpy(staging, m_ImmediateVertices.data(), bytes);
+    DisableVertexAttribArraysGLES20();
+    GL().BindBuffer(GL_ARRAY_BUFFER, ReleaseStreamStagingGLES20());
+    if (m_ImmediateKind == 2)
+    {
+        if (m_ImmediateQuadBuffer == 0)
+        {
+            if (m_ImmediateQuadIndices.empty())
+            {
+                m_ImmediateQuadIndices.resize(kImmediateQuadTableQuads * 6);
+                for (std::uint32_t q = 0; q < kImmediateQuadTableQuads; ++q)
+                {
+                    const std::uint16_t v = static_cast<std::uint16_t>(q * 4);
+                    const std::uint16_t quad[6] = {static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2), v,
+                                                   static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 3), v};
+                    std::memcpy(&m_ImmediateQuadIndices[q * 6], quad, sizeof(quad));
+                }
+            }
+            GL().GenBuffers(1, &m_ImmediateQuadBuffer);
+            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
+            GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, kImmediateQuadBufferQuads * 6 * sizeof(std::uint16_t),
+                            m_ImmediateQuadIndices.data(), GL_STATIC_DRAW);
+        }
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
+    }
+    else
+    {
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    const GLsizei stride = sizeof(ImmediateVertexGLES20);
+    const ImmediateVertexGLES20* v = reinterpret_cast<const ImmediateVertexGLES20*>(staging);
+    GL().EnableVertexAttribArray(0);
+    GL().VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, v->position);
+    GL().EnableVertexAttribArray(2);
+    GL().VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, v->normal);
+    GL().EnableVertexAttribArray(1);
+    GL().VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &v->color);
+    const GfxCapabilities& caps = GetGraphicsCaps();
+    for (int i = 0; i < std::min(caps.maxTexUnits, 8) && i + 3 < caps.maxVertexAttribs; ++i)
+    {
+        GL().EnableVertexAttribArray(static_cast<GLuint>(i + 3));
+        GL().VertexAttribPointer(static_cast<GLuint>(i + 3), 3, GL_FLOAT, GL_FALSE, stride, v->texCoords[i]);
+    }
+    SetVertexColorPresent(true);
+    BeforeDrawCall(true);
+    const GLsizei count = static_cast<GLsizei>(n);
+    switch (m_ImmediateKind)
+    {
+    case 0:
+        GL().DrawArrays(GL_TRIANGLES, 0, count);
+        m_Stats.AddDrawCall(count / 3, count, 0);
+        break;
+    case 1:
+        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        m_Stats.AddDrawCall(std::max(count - 2, 0), count, 0);
+        break;
+    case 2:
+        // Whole quads only: a partial one would index past the collected vertices.
+        GL().DrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
+        m_Stats.AddDrawCall(count / 2, count, 0);
+        break;
+    default:
+        GL().DrawArrays(GL_LINES, 0, count);
+        m_Stats.AddDrawCall(count / 2, count, 0);
+        break;
+    }
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    DisableVertexAttribArraysGLES20();
+    ReleaseStreamStagingGLES20();
+    m_ImmediateVertices.clear();
+}
+
+// Default render-texture formats.
+
+namespace
+{
+// The render-texture format of the bound colour buffer of the screen.
+int ScreenColorFormat()
+{
+    GLint renderBuffer = 0;
+    GL().GetIntegerv(GL_RENDERBUFFER_BINDING, &renderBuffer);
+    if (renderBuffer != 0)
+    {
+        GLint internal = 0;
+        GL().GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internal);
+        switch (internal)
+        {
+        case GL_RGBA4:
+            return kRTFormatARGB4444;
+        case GL_RGB5_A1:
+            return kRTFormatARGB1555;
+        case GL_RGB565:
+            return kRTFormatRGB565;
+        default:
+            return kRTFormatARGB32;
+        }
+    }
+    GLint r = 0, g = 0, b = 0, a = 0;
+    GL().GetIntegerv(GL_RED_BITS, &r);
+    GL().GetIntegerv(GL_GREEN_BITS, &g);
+    GL().GetIntegerv(GL_BLUE_BITS, &b);
+    GL().GetIntegerv(GL_ALPHA_BITS, &a);
+    if (r == 4 && g == 4 && b == 4 && a == 4)
+        return kRTFormatARGB4444;
+    if (r == 5 && g == 5 && b == 5 && a == 1)
+        return kRTFormatARGB1555;
+    if (r == 5 && g == 6 && b == 5 && a == 0)
+        return kRTFormatRGB565;
+    return kRTFormatARGB32;
+}
+} // namespace
+
+int GfxDeviceGLES20::ResolveDefaultRenderTextureFormat()
+{
+    const int format = m_CurrentColorSurface ? m_CurrentColorSurface->format : ScreenColorFormat();
+    return format >= 0 && format < kRTFormatTableSize && GetGraphicsCaps().supportsRenderTextureFormat[format] ? format
+                                                                                                               : 0;
+}
+
+int GfxDeviceGLES20::ResolveDefaultHDRRenderTextureFormat()
+{
+    return ResolveDefaultRenderTextureFormat();
 }

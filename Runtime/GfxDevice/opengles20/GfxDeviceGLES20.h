@@ -2,8 +2,13 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 
 #include <GLES2/gl2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // The GL state the ES 2.0 device last applied. -1 (or -1.0, -1000.0) is "unknown": the next set
 // call reaches GL.
@@ -38,6 +43,87 @@ struct DeviceStateGLES20
     // Render-texture format of the bound colour surface; -1 for the screen.
     int activeColorFormat = -1;
     GLuint workFramebuffer = 0; // made on first need
+    long long programInUse = -1; // what glUseProgram was last given
+};
+
+class DynamicGLES2VBO;
+class GpuProgramParamTable;
+struct FixedFunctionStateGLES20;
+
+// One texture unit of the fixed-function emulation. Unset values force the next call through.
+struct TextureUnitStateGLES20
+{
+    long long texture = -1; // a TextureID, -1 unknown
+    int dimension = 0;
+    std::uint32_t colorCombiner = 0xFFFFFFFFu;
+    std::uint32_t alphaCombiner = 0xFFFFFFFFu;
+    Vector4f color = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    int texGen = -1;
+    Matrix4x4f matrix;
+    float bias = 1000000.0f;
+    std::uint8_t identityMatrix = 1;
+    std::uint8_t texGenNeedsPosition = 0;
+    std::uint8_t texGenNeedsNormal = 0;
+};
+
+constexpr int kTextureUnitCountGLES20 = 8;
+constexpr int kLightSlotCountGLES20 = 4;
+
+// Transforms, fixed-function state and texture units as the draw preparation reads them.
+struct TransformAndFixedFunctionStateGLES20
+{
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    Matrix4x4f deviceProjection;
+    Matrix4x4f modelview;
+    int dirty = 7; // 1 world, 2 view, 4 projection
+    bool backface = false;
+    bool invertBackfaces = false;
+    int normalization = -1;
+    bool lighting = false;
+    bool separateSpecular = false;
+    int colorMaterial = -1;
+    int lightCount = 0;
+    int lightTypes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    Vector4f ambient = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f diffuse = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f specular = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f emissive = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f globalAmbient = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    float shininess = -1.0f;
+    Vector4f color = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    TextureUnitStateGLES20 units[kTextureUnitCountGLES20];
+    int unitCount = 0;
+    std::uint32_t texGenPositionMask = 0;
+    std::uint32_t texGenNormalMask = 0;
+    int activeTexture = -1;
+    std::uint8_t vertexColorPresent = 1;
+    ShaderLang::SubProgram* userProgram = nullptr;
+    const ShaderLang::PropertySheet* userSheet = nullptr;
+};
+
+// One vertex of immediate mode: 124 bytes.
+struct ImmediateVertexGLES20
+{
+    float position[3];
+    float normal[3];
+    std::uint32_t color; // red in the lowest byte
+    float texCoords[8][3];
+};
+static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are 124 bytes");
+
+// A colour or depth buffer of a render texture.
+struct RenderSurfaceGLES20 : RenderSurfaceBase
+{
+    TextureID textureID = 0; // 0: a render buffer only
+    int width = 0;
+    int height = 0;
+    int isColor = 0;
+    GLuint renderBuffer = 0;
+    int format = 0; // render-texture format (colour) or depth format (depth)
+    std::uint32_t createFlags = 0; // bit 0 cube map, bit 1 mip-mapped
+    const RenderSurfaceGLES20* incompleteLoggedWith = nullptr;
 };
 
 class GfxDeviceGLES20 : public GfxDevice
@@ -169,6 +255,8 @@ public:
     bool IsNormalRequiredForAnyTexGen() const override;
 
     void ReloadResources() override;
+    int ResolveDefaultRenderTextureFormat() override;
+    int ResolveDefaultHDRRenderTextureFormat() override;
 
     const DeviceStateGLES20& GetState() const { return m_State; }
     // What the render-target code reports about the bound colour surface (-1: the screen).
@@ -176,17 +264,48 @@ public:
     // The framebuffer for render-target work; made on first need when the device has
     // framebuffers, else 0.
     GLuint GetWorkFramebuffer();
+    // glUseProgram through the cache of the program in use.
+    void UseProgram(GLuint program);
+    // The vertex buffers tell the device before each draw whether their layout has colours.
+    void SetVertexColorPresent(bool present) { m_FF.vertexColorPresent = present ? 1 : 0; }
+    const TransformAndFixedFunctionStateGLES20& GetFixedFunctionState() const { return m_FF; }
+    // The key of the coming draw from the current state.
+    void FillFixedFunctionKey(FixedFunctionStateGLES20& key) const;
+    // The packed immediate-mode colour (red in the lowest byte).
+    std::uint32_t GetImmediateColor() const { return m_ImmediateCurrent.color; }
+    const ImmediateVertexGLES20& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
+    std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
+    // The screen framebuffer the render-target code switches back to (-1 before the first switch).
+    long long GetScreenFramebufferName() const { return m_ScreenFramebuffer; }
+    const MaterialPropertyBlock& GetMaterialPropertyBlock() const { return m_PropertyBlock; }
+    int GetUnitCount() const { return m_FF.unitCount; }
 
 private:
     void ResetDeviceState();
+    void ApplyFrontFace();
+    void RefreshModelView() const;
+    void RefreshTexGenMasks(int unit);
+    void SetBuiltinVectorAt(int index, const Vector4f& value);
+    void UploadBuiltinMatrices(const BuiltinMatrixParamBinding* table);
+    void UploadPropertyBlock(GpuProgramParamTable& table);
 
     DeviceStateGLES20 m_State;
     GfxStateCache m_StateObjects;
-    Matrix4x4f m_WorldMatrix;
-    Matrix4x4f m_ViewMatrix;
-    Matrix4x4f m_ProjectionMatrix;
-    bool m_InvertBackfaces = false;
-    bool m_MirroredWorld = false;
+    mutable TransformAndFixedFunctionStateGLES20 m_FF;
+    MaterialPropertyBlock m_PropertyBlock;
+    DynamicGLES2VBO* m_DynamicVBO = nullptr;
+
+    bool SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
+    RenderSurfaceGLES20* m_CurrentColorSurface = nullptr;
+    RenderSurfaceGLES20* m_CurrentDepthSurface = nullptr;
+    int m_CurrentFace = 0;
+    long long m_ScreenFramebuffer = -1;
+
+    int m_ImmediateKind = 0;
+    std::vector<ImmediateVertexGLES20> m_ImmediateVertices;
+    ImmediateVertexGLES20 m_ImmediateCurrent{};
+    std::vector<std::uint16_t> m_ImmediateQuadIndices;
+    GLuint m_ImmediateQuadBuffer = 0;
 };
 
 // Probes the current ES 2.0 context into the global capability record, then makes the device;

@@ -1,0 +1,607 @@
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+
+#include "Platform/GLES/GLFunctions.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/Allocator/MemoryLabel.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int kStagingAlignment = 32;
+constexpr std::size_t kInitialVertexStaging = 8096;
+constexpr std::size_t kInitialIndexStaging = 4096;
+constexpr int kAttributeCount = 11;
+constexpr int kColorTarget = 2;
+constexpr int kColorChannel = 2;
+
+// Generic attributes currently enabled while no vertex array object is bound; target bits.
+std::uint32_t s_EnabledAttributes = 0;
+
+int TargetOfAttribute(int attribute)
+{
+    return attribute < 3 ? attribute + 1 : attribute + 2;
+}
+
+struct ChannelFormat
+{
+    GLint components;
+    GLenum type;
+};
+constexpr ChannelFormat kChannelFormats[kShaderChannelCount] = {
+    {3, GL_FLOAT}, {3, GL_FLOAT}, {4, GL_UNSIGNED_BYTE}, {2, GL_FLOAT}, {2, GL_FLOAT}, {4, GL_FLOAT},
+};
+
+std::size_t RoundUpTo1024(std::size_t bytes)
+{
+    return (bytes + 1023u) & ~static_cast<std::size_t>(1023u);
+}
+
+std::uint64_t TicksBetween(double start, double end)
+{
+    return end > start ? static_cast<std::uint64_t>((end - start) * 1e9) : 0;
+}
+
+void GrowStaging(void*& staging, std::size_t& capacity, std::size_t bytes)
+{
+    if (bytes <= capacity && staging != nullptr)
+        return;
+    if (staging)
+        FreeWithLabel(staging, kMemDynamicGeometry);
+    staging = AllocateWithLabel(bytes, kStagingAlignment, kMemDynamicGeometry);
+    capacity = bytes;
+}
+
+// Offsets of the present channels packed from byte 32 on.
+ChannelLayout PackedLayout(const VertexBufferData& data, int stride)
+{
+    ChannelLayout layout;
+    static std::uint8_t placeholder;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (data.channels[channel] != nullptr)
+            layout.channels[channel] = &placeholder;
+    layout.Rebase(reinterpret_cast<void*>(kVertexDataPrefixGLES20));
+    layout.stride = stride;
+    layout.vertexCount = data.vertexCount;
+    return layout;
+}
+
+void BindVertexArrayIfSupported(GLuint array)
+{
+    if (GetGraphicsCaps().hasVertexArrayObject)
+        GL().BindVertexArrayOES(array);
+}
+} // namespace
+
+std::uint32_t GetEnabledVertexAttribsGLES20()
+{
+    return s_EnabledAttributes;
+}
+
+void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
+                              int stride, std::uint32_t missingChannels)
+{
+    std::uint32_t wanted = channels.GetTargetMap();
+    if (missingChannels != 0)
+    {
+        // Missing source channel -> the target that would read it.
+        static const int kMissingTarget[5] = {1, 3, 2, 5, 6};
+        for (int channel = 0; channel < 5; ++channel)
+            if (missingChannels & (1u << channel))
+                wanted &= ~(1u << kMissingTarget[channel]);
+    }
+    std::uint32_t enabled = 0;
+    for (int attribute = 0; attribute < kAttributeCount; ++attribute)
+    {
+        const int target = TargetOfAttribute(attribute);
+        const std::uint32_t bit = 1u << target;
+        const int source = channels.GetSourceForTarget(target);
+        // A source the layout lacks would point GL at nothing.
+        const bool use = (wanted & bit) && source >= 0 && source < kShaderChannelCount &&
+                         layout.channels[source] != nullptr;
+        if (use)
+        {
+            if (!(s_EnabledAttributes & bit))
+                GL().EnableVertexAttribArray(static_cast<GLuint>(attribute));
+            const ChannelFormat& format = kChannelFormats[source];
+            GL().VertexAttribPointer(static_cast<GLuint>(attribute), format.components, format.type,
+                                     attribute == 1 ? GL_TRUE : GL_FALSE, stride, layout.channels[source]);
+            enabled |= bit;
+        }
+        else if (s_EnabledAttributes & bit)
+        {
+            GL().DisableVertexAttribArray(static_cast<GLuint>(attribute));
+        }
+    }
+    s_EnabledAttributes = enabled;
+
+    const int units = device.GetUnitCount();
+    const auto feed = [&](bool any, int channel, bool (GfxDeviceGLES20::*required)(int) const) {
+        if (!any || !(channels.GetSourceMap() & (1u << channel)) || layout.channels[channel] == nullptr)
+            return;
+        for (int unit = 0; unit < units; ++unit)
+        {
+            if (!(device.*required)(unit))
+                continue;
+            const GLuint attribute = static_cast<GLuint>(3 + unit);
+            const std::uint32_t bit = 1u << (5 + unit);
+            if (!(s_EnabledAttributes & bit))
+                GL().EnableVertexAttribArray(attribute);
+            GL().VertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, stride, layout.channels[channel]);
+            s_EnabledAttributes |= bit;
+        }
+    };
+    feed(device.IsPositionRequiredForAnyTexGen(), kShaderChannelVertex, &GfxDeviceGLES20::IsPositionRequiredForTexGen);
+    feed(device.IsNormalRequiredForAnyTexGen(), kShaderChannelNormal, &GfxDeviceGLES20::IsNormalRequiredForTexGen);
+}
+
+void DisableVertexAttribArraysGLES20()
+{
+    const GfxCapabilities& caps = GetGraphicsCaps();
+    BindVertexArrayIfSupported(0);
+    GL().DisableVertexAttribArray(0);
+    GL().DisableVertexAttribArray(2);
+    GL().DisableVertexAttribArray(1);
+    for (int unit = 0; unit < kTextureUnitCountGLES20 && unit < caps.maxTexUnits && 3 + unit < caps.maxVertexAttribs;
+         ++unit)
+        GL().DisableVertexAttribArray(static_cast<GLuint>(3 + unit));
+    s_EnabledAttributes = 0;
+}
+
+void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint indexBuffer, const ChannelLayout& layout,
+                       int stride, const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
+                       int strip, int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels,
+                       VertexArrayCacheGLES20* cache)
+{
+    const bool useArray = GetGraphicsCaps().hasVertexArrayObject && cache != nullptr && vertexBuffer != 0 &&
+                          channels.IsDirectlyWired() && !device.IsPositionRequiredForAnyTexGen() &&
+                          !device.IsNormalRequiredForAnyTexGen();
+    const std::uint32_t rememberedEnabled = s_EnabledAttributes;
+    // A colour binding the mesh cannot serve is no colour stream: the constant colour draws.
+    const bool colorStream = channels.GetSourceForTarget(kColorTarget) == kColorChannel &&
+                             !(missingChannels & (1u << kColorChannel));
+    bool hit = false;
+    if (useArray)
+    {
+        const std::uint32_t key = channels.GetSourceMap();
+        const VertexArrayCacheGLES20::iterator found = cache->find(key);
+        if (found != cache->end())
+        {
+            GL().BindVertexArrayOES(found->second);
+            device.SetVertexColorPresent(colorStream);
+            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+            hit = true;
+        }
+        else
+        {
+            GL().BindVertexArrayOES(0);
+            GLuint array = 0;
+            GL().GenVertexArraysOES(1, &array);
+            (*cache)[key] = array;
+            s_EnabledAttributes = 0;
+            GL().BindVertexArrayOES(array);
+        }
+    }
+    else
+    {
+        BindVertexArrayIfSupported(0);
+    }
+    if (!hit)
+    {
+        device.SetVertexColorPresent(colorStream);
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        GL().BindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        SetupVertexAttribsGLES20(device, channels, layout, stride, missingChannels);
+    }
+
+    device.BeforeDrawCall(false);
+    const double start = GetMonotonicTimeSeconds();
+    GL().DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                      indices);
+    const double end = GetMonotonicTimeSeconds();
+    const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
+    device.GetFrameStats().AddDrawCall(triangleCount, static_cast<int>(vertexCount), TicksBetween(start, end),
+                                       primitives);
+    if (useArray)
+    {
+        GL().BindVertexArrayOES(0);
+        s_EnabledAttributes = rememberedEnabled;
+    }
+}
+
+GLES2VBO::GLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
+{
+}
+
+GLES2VBO::~GLES2VBO()
+{
+    UnloadBuffers();
+    if (m_CpuVertexData)
+        FreeWithLabel(m_CpuVertexData, kMemVertexData);
+}
+
+void GLES2VBO::ClearVertexArrayCaches()
+{
+    for (VertexArrayCacheGLES20& cache : m_VaoCaches)
+    {
+        for (const auto& entry : cache)
+        {
+            GLuint array = entry.second;
+            GL().BindVertexArrayOES(array);
+            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            GL().BindVertexArrayOES(0);
+            GL().DeleteVertexArraysOES(1, &array);
+        }
+        cache.clear();
+    }
+}
+
+void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
+{
+    const GLenum usage = m_VertexStreamMode == 1 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    const int vertexSize = buffer.GetVertexSize();
+    const std::size_t size = buffer.GetDataSize() + kVertexDataPrefixGLES20;
+    if (m_CpuVertexData)
+        FreeWithLabel(m_CpuVertexData, kMemVertexData);
+    m_CpuVertexData = static_cast<std::uint8_t*>(AllocateWithLabel(size, kStagingAlignment, kMemVertexData));
+    std::memset(m_CpuVertexData, 0, kVertexDataPrefixGLES20);
+    m_Stride = buffer.CopyInterleaved(m_CpuVertexData + kVertexDataPrefixGLES20);
+    m_Layout = PackedLayout(buffer, vertexSize);
+
+    bool allocate = size != m_VertexDataSize || usage != m_Usage;
+    if (m_VertexBuffers[0] == 0)
+    {
+        GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
+        allocate = true;
+    }
+    else if (UsedBufferCount() == 1 && m_VertexBuffers[1] != 0)
+    {
+        GL().DeleteBuffers(2, &m_VertexBuffers[1]);
+        m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
+    }
+    else if (UsedBufferCount() == 3 && m_VertexBuffers[1] == 0)
+    {
+        GL().GenBuffers(2, &m_VertexBuffers[1]);
+        allocate = true;
+    }
+    m_Usage = usage;
+    m_VertexDataSize = size;
+
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    for (int i = 0; i < UsedBufferCount(); ++i)
+    {
+        GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        if (allocate)
+            GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), m_CpuVertexData, usage);
+        else
+            GL().BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), m_CpuVertexData);
+        ++stats.changes.vertexBufferUploads;
+        stats.changes.vertexBufferUploadBytes += static_cast<int>(size);
+    }
+    m_CurrentBuffer = 0;
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    ClearVertexArrayCaches();
+}
+
+void GLES2VBO::UploadIndices()
+{
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+    GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_IndexDataSize), m_IndexData, GL_STATIC_DRAW);
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    ++stats.changes.indexBufferUploads;
+    stats.changes.indexBufferUploadBytes += static_cast<int>(m_IndexDataSize);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
+{
+    if (m_IndexBuffer == 0)
+        GL().GenBuffers(1, &m_IndexBuffer);
+    m_IndexData = buffer.indices;
+    m_IndexCount = buffer.count > 0 ? static_cast<std::uint32_t>(buffer.count) : 0;
+    m_IndexElementSize = static_cast<std::uint32_t>(buffer.elementSize);
+    m_IndexDataSize = buffer.GetDataSize();
+    UploadIndices();
+}
+
+void GLES2VBO::DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount,
+                       int strip, int triangleCount, std::uint32_t, std::uint32_t vertexCount,
+                       std::uint32_t missingChannels)
+{
+    // Without an element buffer the index offset would be read as a client address.
+    const GLuint vertexBuffer = m_VertexBuffers[m_CurrentBuffer];
+    if (m_IndexBuffer == 0 || vertexBuffer == 0)
+        return;
+    DrawIndexedGLES20(m_Device, vertexBuffer, m_IndexBuffer, m_Layout, m_Stride, channels,
+                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstIndexByte)), indexCount, strip,
+                      triangleCount, vertexCount, missingChannels, m_VaoAllowed ? &m_VaoCaches[0] : nullptr);
+}
+
+void GLES2VBO::DrawCustomIndexed(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
+                                 int strip, int triangleCount, std::uint32_t, std::uint32_t, std::uint32_t vertexCount,
+                                 std::uint32_t missingChannels, std::uint32_t)
+{
+    const GLuint vertexBuffer = m_VertexBuffers[m_CurrentBuffer];
+    if (vertexBuffer == 0 || indices == nullptr)
+        return;
+    DrawIndexedGLES20(m_Device, vertexBuffer, 0, m_Layout, m_Stride, channels, indices, indexCount, strip,
+                      triangleCount, vertexCount, missingChannels, m_VaoAllowed ? &m_VaoCaches[2] : nullptr);
+}
+
+void GLES2VBO::Recreate()
+{
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    if (m_VertexDataSize > 0)
+    {
+        m_VertexBuffers[0] = m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
+        GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
+        for (int i = 0; i < UsedBufferCount(); ++i)
+        {
+            GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+            GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, m_Usage);
+            ++stats.changes.vertexBufferUploads;
+            stats.changes.vertexBufferUploadBytes += static_cast<int>(m_VertexDataSize);
+        }
+        GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+        m_CurrentBuffer = 0;
+    }
+    if (m_IndexDataSize > 0)
+    {
+        m_IndexBuffer = 0;
+        GL().GenBuffers(1, &m_IndexBuffer);
+        UploadIndices();
+    }
+    for (VertexArrayCacheGLES20& cache : m_VaoCaches)
+        cache.clear(); // the old objects died with the context
+}
+
+bool GLES2VBO::MapVertexStream(ChannelLayout& out)
+{
+    // Only stream mode 1 has three buffers to rotate through; elsewhere the one buffer is mapped.
+    if (m_VertexStreamMode == 1 && m_VertexBuffers[1] != 0)
+    {
+        m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
+        m_VaoAllowed = 0;
+    }
+    const GLuint buffer = m_VertexBuffers[m_CurrentBuffer];
+    if (buffer == 0)
+        return false;
+    out = m_Layout;
+    if (GetGraphicsCaps().hasMapbuffer)
+    {
+        GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+        void* mapped = GL().MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (mapped == nullptr)
+        {
+            GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+            return false;
+        }
+        out.Rebase(static_cast<std::uint8_t*>(mapped) + kVertexDataPrefixGLES20);
+        if (m_CpuVertexData)
+        {
+            FreeWithLabel(m_CpuVertexData, kMemVertexData);
+            m_CpuVertexData = nullptr;
+        }
+    }
+    else
+    {
+        if (m_CpuVertexData == nullptr)
+            return false;
+        out.Rebase(m_CpuVertexData + kVertexDataPrefixGLES20);
+    }
+    m_IsMapped = 1;
+    return true;
+}
+
+void GLES2VBO::UnmapVertexStream()
+{
+    m_IsMapped = 0;
+    const GLuint buffer = m_VertexBuffers[m_CurrentBuffer];
+    if (buffer == 0)
+        return;
+    GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (GetGraphicsCaps().hasMapbuffer)
+        GL().UnmapBufferOES(GL_ARRAY_BUFFER);
+    else if (m_CpuVertexData)
+        GL().BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GLES2VBO::IsVertexBufferLost() const
+{
+    return m_VertexBuffers[m_CurrentBuffer] == 0;
+}
+
+std::size_t GLES2VBO::GetRuntimeMemorySize() const
+{
+    return m_VertexDataSize + m_IndexDataSize;
+}
+
+void GLES2VBO::UnloadBuffers()
+{
+    ClearVertexArrayCaches();
+    for (GLuint& buffer : m_VertexBuffers)
+    {
+        if (buffer != 0)
+            GL().DeleteBuffers(1, &buffer);
+        buffer = 0;
+    }
+    if (m_IndexBuffer != 0)
+        GL().DeleteBuffers(1, &m_IndexBuffer);
+    m_IndexBuffer = 0;
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
+{
+    GrowStaging(m_VertexStaging, m_VertexCapacity, kInitialVertexStaging);
+    GrowStaging(m_IndexStaging, m_IndexCapacity, kInitialIndexStaging);
+}
+
+DynamicGLES2VBO::~DynamicGLES2VBO()
+{
+    FreeWithLabel(m_VertexStaging, kMemDynamicGeometry);
+    FreeWithLabel(m_IndexStaging, kMemDynamicGeometry);
+    delete[] m_QuadIndices;
+    if (m_QuadIndexBuffer != 0)
+        GL().DeleteBuffers(1, &m_QuadIndexBuffer);
+}
+
+bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices,
+                               int renderMode, void** outVertices, void** outIndices)
+{
+    if (renderMode == kDrawQuads && maxVertices > kMaxQuadsGLES20 * 4)
+        return false;
+    m_IsLocked = 1;
+    m_RenderMode = renderMode;
+    m_LastChunkShaderChannelMask = channelMask;
+    std::uint32_t stride = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (channelMask & (1u << channel))
+            stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
+    m_LastChunkStride = stride;
+    const std::size_t vertexBytes =
+        RoundUpTo1024(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
+    GrowStaging(m_VertexStaging, m_VertexCapacity, vertexBytes);
+    if (outVertices)
+        *outVertices = m_VertexStaging;
+    if (outIndices)
+        *outIndices = nullptr;
+    if (maxIndices > 0 && renderMode != kDrawTriangleStrip && renderMode != kDrawQuads)
+    {
+        GrowStaging(m_IndexStaging, m_IndexCapacity, RoundUpTo1024(static_cast<std::size_t>(maxIndices) * 2));
+        if (outIndices)
+            *outIndices = m_IndexStaging;
+    }
+    return true;
+}
+
+void DynamicGLES2VBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
+{
+    m_IsLocked = 0;
+    m_LastChunkVertices = actualVertices;
+    m_LastChunkIndices = actualIndices;
+    const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
+    if (actualVertices == 0 || (indexed && actualIndices == 0))
+    {
+        m_LastChunkShaderChannelMask = 0;
+        return;
+    }
+    m_Layout = ChannelLayout();
+    std::uint8_t* address = static_cast<std::uint8_t*>(m_VertexStaging);
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (!(m_LastChunkShaderChannelMask & (1u << channel)))
+            continue;
+        m_Layout.channels[channel] = address;
+        address += GetVertexChannelByteSize(channel);
+    }
+    m_Layout.stride = static_cast<int>(m_LastChunkStride);
+    m_Layout.vertexCount = static_cast<int>(actualVertices);
+}
+
+void DynamicGLES2VBO::CreateQuadIndexBuffer()
+{
+    if (m_QuadIndices == nullptr)
+    {
+        m_QuadIndices = new std::uint16_t[kMaxQuadsGLES20 * 6];
+        for (std::uint32_t q = 0; q < kMaxQuadsGLES20; ++q)
+        {
+            const std::uint16_t v = static_cast<std::uint16_t>(q * 4);
+            std::uint16_t* out = m_QuadIndices + q * 6;
+            out[0] = static_cast<std::uint16_t>(v + 1);
+            out[1] = static_cast<std::uint16_t>(v + 2);
+            out[2] = v;
+            out[3] = static_cast<std::uint16_t>(v + 2);
+            out[4] = static_cast<std::uint16_t>(v + 3);
+            out[5] = v;
+        }
+    }
+    GL().GenBuffers(1, &m_QuadIndexBuffer);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+    GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuadsGLES20 * 6 * sizeof(std::uint16_t)),
+                    m_QuadIndices, GL_STATIC_DRAW);
+}
+
+void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
+{
+    const std::uint32_t mask = m_LastChunkShaderChannelMask;
+    if (mask == 0)
+        return;
+    // Client-memory arrays need vertex array 0.
+    BindVertexArrayIfSupported(0);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_RenderMode == kDrawQuads)
+    {
+        if (m_QuadIndexBuffer == 0)
+            CreateQuadIndexBuffer();
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+    }
+    else
+    {
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    m_Device.SetVertexColorPresent((mask & (1u << kShaderChannelColor)) != 0);
+    m_Device.BeforeDrawCall(false);
+    SetupVertexAttribsGLES20(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
+                             channels.GetSourceMap() & ~mask);
+    const GLsizei vertices = static_cast<GLsizei>(m_LastChunkVertices);
+    const GLsizei indices = static_cast<GLsizei>(m_LastChunkIndices);
+    const double start = GetMonotonicTimeSeconds();
+    switch (m_RenderMode)
+    {
+    case kDrawIndexedTriangles:
+        GL().DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
+        break;
+    case kDrawTriangleStrip:
+        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
+        break;
+    case kDrawQuads:
+        // Whole quads only, so a partial one never indexes past the chunk.
+        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
+        break;
+    default:
+        GL().DrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
+        break;
+    }
+    const double end = GetMonotonicTimeSeconds();
+    m_Device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+}
+
+void DynamicGLES2VBO::Recreate()
+{
+    m_QuadIndexBuffer = 0;
+}
+
+void* DynamicGLES2VBO::AcquireStaging(GLenum target, std::size_t bytes)
+{
+    if (target == GL_ARRAY_BUFFER)
+    {
+        GrowStaging(m_VertexStaging, m_VertexCapacity, bytes);
+        return m_VertexStaging;
+    }
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+    {
+        GrowStaging(m_IndexStaging, m_IndexCapacity, bytes);
+        return m_IndexStaging;
+    }
+    return nullptr;
+}
+
+void* AcquireStreamStagingGLES20(GfxDeviceGLES20& device, GLenum target, std::size_t bytes)
+{
+    DynamicGLES2VBO* dynamic = static_cast<DynamicGLES2VBO*>(device.GetDynamicVBO());
+    return dynamic ? dynamic->AcquireStaging(target, bytes) : nullptr;
+}
+
+GLuint ReleaseStreamStagingGLES20()
+{
+    return 0;
+}

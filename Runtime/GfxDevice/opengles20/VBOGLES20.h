@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+class GfxDeviceGLES20;
+
+// Source-channel mask to vertex array object.
+using VertexArrayCacheGLES20 = std::map<std::uint32_t, GLuint>;
+
+// Bytes in front of every vertex buffer and CPU copy: channel offsets then never are 0, which
+// the layouts use for "absent".
+constexpr std::size_t kVertexDataPrefixGLES20 = 32;
+// Quads the dynamic buffer's index table holds (65520 vertices).
+constexpr std::uint32_t kMaxQuadsGLES20 = 16380;
+
+// A mesh's vertices and indices in GL buffers; in stream mode 1 three vertex buffers rotate on
+// each map.
+class GLES2VBO : public VBO
+{
+public:
+    explicit GLES2VBO(GfxDeviceGLES20& device);
+    ~GLES2VBO() override;
+
+    void UpdateVertexData(const VertexBufferData& buffer) override;
+    void UpdateIndexData(const IndexBufferData& buffer) override;
+    void DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount, int strip,
+                 int triangleCount, std::uint32_t firstVertex, std::uint32_t vertexCount,
+                 std::uint32_t missingChannels) override;
+    void DrawCustomIndexed(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
+                           int triangleCount, std::uint32_t firstVertex, std::uint32_t endVertex,
+                           std::uint32_t vertexCount, std::uint32_t missingChannels, std::uint32_t further) override;
+    void Recreate() override;
+    bool MapVertexStream(ChannelLayout& out) override;
+    void UnmapVertexStream() override;
+    bool IsVertexBufferLost() const override;
+    std::size_t GetRuntimeMemorySize() const override;
+    void UnloadBuffers() override;
+
+    int GetCurrentBufferIndex() const { return m_CurrentBuffer; }
+    GLuint GetVertexBuffer(int index) const { return m_VertexBuffers[index]; }
+    GLuint GetIndexBuffer() const { return m_IndexBuffer; }
+    GLenum GetUsage() const { return m_Usage; }
+    bool IsVertexArrayAllowed() const { return m_VaoAllowed != 0; }
+    std::size_t GetVertexArrayCacheSize(int cache) const { return m_VaoCaches[cache].size(); }
+    const ChannelLayout& GetLayout() const { return m_Layout; }
+
+private:
+    int UsedBufferCount() const { return m_VertexStreamMode == 1 ? 3 : 1; }
+    void ClearVertexArrayCaches();
+    void UploadIndices();
+
+    GfxDeviceGLES20& m_Device;
+    ChannelLayout m_Layout;
+    std::uint32_t m_IndexCount = 0;
+    std::uint32_t m_IndexElementSize = 2;
+    GLuint m_VertexBuffers[3] = {};
+    int m_CurrentBuffer = 0;
+    GLuint m_IndexBuffer = 0;
+    GLenum m_Usage = GL_STATIC_DRAW;
+    std::uint8_t* m_CpuVertexData = nullptr;
+    std::size_t m_VertexDataSize = 0;
+    std::size_t m_IndexDataSize = 0;
+    VertexArrayCacheGLES20 m_VaoCaches[3];
+    std::uint8_t m_VaoAllowed = 1;
+    const void* m_IndexData = nullptr;
+};
+
+// The device's buffer for geometry made for one draw, drawn from client memory.
+class DynamicGLES2VBO : public DynamicVBO
+{
+public:
+    explicit DynamicGLES2VBO(GfxDeviceGLES20& device);
+    ~DynamicGLES2VBO() override;
+
+    // A quads chunk holds at most 65520 vertices (the quad table); more is refused.
+    bool GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices, int renderMode,
+                  void** outVertices, void** outIndices) override;
+    void ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices) override;
+    void DrawChunk(const ChannelAssigns& channels, int triangleCount) override;
+    void Recreate() override;
+
+    // Staging for callers that write vertices or indices themselves (immediate mode): the array
+    // target gives the vertex staging, the element target the index staging, grown to bytes.
+    void* AcquireStaging(GLenum target, std::size_t bytes);
+
+    std::size_t GetVertexStagingCapacity() const { return m_VertexCapacity; }
+    std::size_t GetIndexStagingCapacity() const { return m_IndexCapacity; }
+    GLuint GetQuadIndexBuffer() const { return m_QuadIndexBuffer; }
+    std::uint32_t GetChunkChannelMask() const { return m_LastChunkShaderChannelMask; }
+
+private:
+    void CreateQuadIndexBuffer();
+
+    GfxDeviceGLES20& m_Device;
+    ChannelLayout m_Layout;
+    int m_RenderMode = 0;
+    std::uint16_t* m_QuadIndices = nullptr;
+    GLuint m_QuadIndexBuffer = 0;
+    void* m_VertexStaging = nullptr;
+    std::size_t m_VertexCapacity = 0;
+    void* m_IndexStaging = nullptr;
+    std::size_t m_IndexCapacity = 0;
+};
+
+// The shared draw path: vertex array object from the cache (or a new one) when allowed, else
+// the attributes set up directly; then the device's draw preparation, the draw and its
+// statistics. vertexBuffer 0 means client memory.
+void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint indexBuffer, const ChannelLayout& layout,
+                       int stride, const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
+                       int strip, int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels,
+                       VertexArrayCacheGLES20* cache);
+// Enables and points the generic attributes the bindings want (less the missing channels), and
+// the texgen feeds of positions or normals.
+void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
+                              int stride, std::uint32_t missingChannels);
+void DisableVertexAttribArraysGLES20();
+// The enabled-attribute mask, in target bits.
+std::uint32_t GetEnabledVertexAttribsGLES20();
+
+void* AcquireStreamStagingGLES20(GfxDeviceGLES20& device, GLenum target, std::size_t bytes);
+// The buffer name to draw from: 0, client memory.
+GLuint ReleaseStreamStagingGLES20();

@@ -1,0 +1,365 @@
+// ES 2.0 vertex buffers and the dynamic buffer: uploads, mapping, vertex array caches, the
+// attribute setup, chunks, and real draws read back by pixel.
+#include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+
+#include "Platform/GLES/GLCallRecorder.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Shaders/Pass.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kSize = 8;
+
+struct Triangle
+{
+    float positions[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f}; // covers the screen
+    std::uint32_t colors[3];
+    float uv1[6] = {};
+    std::uint16_t indices[3] = {0, 1, 2};
+
+    explicit Triangle(std::uint32_t color) { colors[0] = colors[1] = colors[2] = color; }
+    VertexBufferData Vertices(bool withColor) const
+    {
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = positions;
+        if (withColor)
+            data.channels[kShaderChannelColor] = colors;
+        data.vertexCount = 3;
+        return data;
+    }
+    IndexBufferData Indices() const
+    {
+        IndexBufferData data;
+        data.indices = indices;
+        data.count = 3;
+        return data;
+    }
+};
+
+class VBOGLES20Test : public GLES20DeviceFixture
+{
+protected:
+    void MakeScreen(const std::string& profile = "")
+    {
+        MakeDevice(profile, kSize, kSize);
+        m_Channels.Bind(kShaderChannelVertex, 1);
+        m_Channels.Bind(kShaderChannelColor, 2);
+        // A fixed-function pass without textures that writes the vertex colour.
+        GfxBlendState blend;
+        blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+        Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
+        GfxDepthState depth;
+        Device().SetDepthState(Device().CreateDepthState(depth));
+        Device().SetRasterState(Device().CreateRasterState(GfxRasterState()));
+        Device().SetViewport(0, 0, kSize, kSize);
+        ShaderLang::TextureStage none;
+        m_Combiners = Device().CreateTextureCombiners(0, &none, nullptr, true, false);
+        Device().SetTextureCombiners(m_Combiners, nullptr);
+        Device().SetFFLighting(false, false, kColorMatDisabled);
+        Device().DisableFog();
+        ClearScreen();
+    }
+    void TearDown() override
+    {
+        if (m_Device)
+            Device().DeleteTextureCombiners(m_Combiners);
+        GLES20DeviceFixture::TearDown();
+    }
+    void ClearScreen()
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    }
+    std::uint32_t Pixel(int x, int y)
+    {
+        std::uint8_t rgba[4] = {};
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<std::uint32_t>(rgba[0]) | rgba[1] << 8 | rgba[2] << 16 | static_cast<std::uint32_t>(rgba[3]) << 24;
+    }
+    std::unique_ptr<VBO, void (*)(VBO*)> MakeVBO()
+    {
+        return {Device().CreateVBO(), [](VBO* vbo) { GetGfxDevice().DeleteVBO(vbo); }};
+    }
+    void Draw(VBO& vbo, std::uint32_t missing = 0)
+    {
+        vbo.DrawVBO(m_Channels, 0, 3, 0, 1, 0, 3, missing);
+    }
+
+    ChannelAssigns m_Channels;
+    TextureCombinersHandle m_Combiners = nullptr;
+};
+
+constexpr std::uint32_t kRed = 0xFF0000FFu;
+constexpr std::uint32_t kGreen = 0xFF00FF00u;
+
+TEST_F(VBOGLES20Test, FirstFrameDrawsAMeshAndADynamicQuad)
+{
+    MakeScreen();
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    vbo->UpdateIndexData(triangle.Indices());
+    EXPECT_EQ(Device().GetFrameStats().changes.vertexBufferUploads, 1);
+    EXPECT_EQ(Device().GetFrameStats().changes.indexBufferUploadBytes, 6);
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 32u + 3 * 16 + 6);
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, 1);
+    EXPECT_EQ(Device().GetFrameStats().draws.trianglesSent, 1);
+
+    // A quad over the right half through the dynamic buffer.
+    DynamicVBO* dynamic = Device().GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic->GetChunk(1u << kShaderChannelVertex | 1u << kShaderChannelColor, 4, 0, DynamicVBO::kDrawQuads,
+                                  &vertices, &indices));
+    EXPECT_TRUE(dynamic->IsLocked());
+    struct V
+    {
+        float x, y, z;
+        std::uint32_t color;
+    } quad[4] = {{0, -1, 0, kGreen}, {1, -1, 0, kGreen}, {1, 1, 0, kGreen}, {0, 1, 0, kGreen}};
+    std::memcpy(vertices, quad, sizeof(quad));
+    dynamic->ReleaseChunk(4, 0);
+    dynamic->DrawChunk(m_Channels, 2);
+    EXPECT_EQ(Pixel(6, 4), kGreen);
+    EXPECT_EQ(Pixel(1, 4), kRed);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, 2);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(VBOGLES20Test, WithoutAColourChannelTheConstantColourDraws)
+{
+    MakeScreen();
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(false));
+    vbo->UpdateIndexData(triangle.Indices());
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    Device().SetColor(blue);
+    Draw(*vbo, 1u << kShaderChannelColor);
+    EXPECT_EQ(Pixel(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(GetEnabledVertexAttribsGLES20() & (1u << 2), 0u);
+}
+
+TEST_F(VBOGLES20Test, ZTestNeverAndAlphaTestNeverDrawNothing)
+{
+    MakeScreen();
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    vbo->UpdateIndexData(triangle.Indices());
+
+    GfxDepthState depth;
+    depth.depthFunc = kFuncNever;
+    Device().SetDepthState(Device().CreateDepthState(depth));
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), 0xFF000000u);
+    depth.depthFunc = kFuncAlways;
+    Device().SetDepthState(Device().CreateDepthState(depth));
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+
+    ClearScreen();
+    GfxBlendState blend;
+    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+    blend.alphaTest = kFuncNever;
+    Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), 0xFF000000u);
+    blend.alphaTest = kFuncAlways;
+    Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+}
+
+TEST_F(VBOGLES20Test, VertexArrayCachesHitsAndBypasses)
+{
+    MakeScreen();
+    ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
+    const Triangle triangle(kRed);
+    auto owned = MakeVBO();
+    auto& vbo = static_cast<GLES2VBO&>(*owned);
+    vbo.UpdateVertexData(triangle.Vertices(true));
+    vbo.UpdateIndexData(triangle.Indices());
+    Draw(vbo);
+    EXPECT_EQ(vbo.GetVertexArrayCacheSize(0), 1u);
+    {
+        GLCallRecorder recorder;
+        Draw(vbo);
+        EXPECT_EQ(recorder.GetCount(GLEntry::VertexAttribPointer), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::GenVertexArraysOES), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::DrawElements), 1u);
+    }
+    vbo.UpdateVertexData(triangle.Vertices(true));
+    EXPECT_EQ(vbo.GetVertexArrayCacheSize(0), 0u);
+
+    // Texgen feeds are set up directly every time.
+    Device().SetTexture(0, 1, kTexDim2D);
+    Device().SetTextureTransform(0, kTexDim2D, kTexGenObject, true, Matrix4x4f());
+    GLCallRecorder recorder;
+    Draw(vbo);
+    EXPECT_EQ(recorder.GetCount(GLEntry::GenVertexArraysOES), 0u);
+    EXPECT_EQ(vbo.GetVertexArrayCacheSize(0), 0u);
+    EXPECT_NE(GetEnabledVertexAttribsGLES20() & (1u << 5), 0u); // attribute 3 fed with positions
+}
+
+TEST_F(VBOGLES20Test, MissingSecondCoordinateLeavesItsAttributeOff)
+{
+    MakeScreen("hide-extension GL_OES_vertex_array_object\n");
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    vbo->UpdateIndexData(triangle.Indices());
+    m_Channels.Bind(kShaderChannelTexCoord1, 6);
+    GLCallRecorder recorder;
+    Draw(*vbo, 1u << kShaderChannelTexCoord1);
+    for (const GLCall& call : recorder.GetCalls(GLEntry::EnableVertexAttribArray))
+        EXPECT_NE(call.args[0].u, 4u);
+    EXPECT_EQ(GetEnabledVertexAttribsGLES20() & (1u << 6), 0u);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+}
+
+TEST_F(VBOGLES20Test, StreamModeMapsRotateAndOtherModesKeepTheirWrites)
+{
+    MakeScreen();
+    const Triangle offscreen(kGreen);
+    Triangle moved = offscreen;
+    for (int i = 0; i < 3; ++i)
+        moved.positions[i * 3] += 10.0f; // off the screen
+    auto owned = MakeVBO();
+    auto& streamed = static_cast<GLES2VBO&>(*owned);
+    streamed.SetVertexStreamMode(1);
+    streamed.UpdateVertexData(moved.Vertices(true));
+    streamed.UpdateIndexData(moved.Indices());
+    EXPECT_EQ(streamed.GetUsage(), static_cast<GLenum>(GL_DYNAMIC_DRAW));
+    const int expected[] = {1, 2, 0, 1};
+    for (int map = 0; map < 4; ++map)
+    {
+        ChannelLayout layout;
+        ASSERT_TRUE(streamed.MapVertexStream(layout));
+        EXPECT_TRUE(streamed.IsVertexStreamMapped());
+        EXPECT_EQ(streamed.GetCurrentBufferIndex(), expected[map]);
+        // Only the last write lands on the screen.
+        float* positions = static_cast<float*>(layout.channels[kShaderChannelVertex]);
+        for (int v = 0; v < 3; ++v)
+        {
+            std::memcpy(positions + v * 4, offscreen.positions + v * 3, 12); // stride 16
+            positions[v * 4 + 0] += map == 3 ? 0.0f : 10.0f;
+        }
+        std::memcpy(static_cast<std::uint8_t*>(layout.channels[kShaderChannelColor]), &offscreen.colors[0], 4);
+        std::memcpy(static_cast<std::uint8_t*>(layout.channels[kShaderChannelColor]) + 16, &offscreen.colors[1], 4);
+        std::memcpy(static_cast<std::uint8_t*>(layout.channels[kShaderChannelColor]) + 32, &offscreen.colors[2], 4);
+        streamed.UnmapVertexStream();
+    }
+    EXPECT_FALSE(streamed.IsVertexArrayAllowed());
+    GLCallRecorder recorder;
+    Draw(streamed);
+    EXPECT_EQ(Pixel(3, 3), kGreen);
+    bool boundCurrent = false;
+    for (const GLCall& call : recorder.GetCalls(GLEntry::BindBuffer))
+        boundCurrent = boundCurrent || (call.args[0].u == GL_ARRAY_BUFFER && call.args[1].u == streamed.GetVertexBuffer(1));
+    EXPECT_TRUE(boundCurrent);
+
+    // Outside stream mode 1 the one buffer is mapped and keeps what was written.
+    ClearScreen();
+    auto plain = MakeVBO();
+    plain->UpdateVertexData(moved.Vertices(true));
+    plain->UpdateIndexData(moved.Indices());
+    ChannelLayout layout;
+    ASSERT_TRUE(plain->MapVertexStream(layout));
+    float* positions = static_cast<float*>(layout.channels[kShaderChannelVertex]);
+    for (int v = 0; v < 3; ++v)
+        std::memcpy(positions + v * 4, offscreen.positions + v * 3, 12);
+    plain->UnmapVertexStream();
+    Draw(*plain);
+    EXPECT_EQ(Pixel(3, 3), kGreen);
+    EXPECT_TRUE(static_cast<GLES2VBO&>(*plain).IsVertexArrayAllowed());
+}
+
+TEST_F(VBOGLES20Test, NoIndexBufferUnloadAndRecreate)
+{
+    MakeScreen();
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    {
+        GLCallRecorder recorder;
+        Draw(*vbo);
+        EXPECT_EQ(recorder.GetCount(GLEntry::DrawElements), 0u);
+        EXPECT_EQ(Device().GetFrameStats().draws.calls, 0);
+    }
+    vbo->UpdateIndexData(triangle.Indices());
+    vbo->UnloadBuffers();
+    EXPECT_TRUE(vbo->IsVertexBufferLost());
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), 0xFF000000u);
+    vbo->Recreate();
+    EXPECT_FALSE(vbo->IsVertexBufferLost());
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+
+    // ReloadVertexBuffers reaches it through the registry (the old names are forgotten, not
+    // deleted: they belonged to the lost context).
+    ClearScreen();
+    Device().ReloadVertexBuffers();
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(3, 3), kRed);
+}
+
+TEST_F(VBOGLES20Test, DynamicChunkRules)
+{
+    MakeScreen();
+    DynamicVBO* dynamic = Device().GetDynamicVBO();
+    auto& gles = static_cast<DynamicGLES2VBO&>(*dynamic);
+    EXPECT_EQ(gles.GetVertexStagingCapacity(), 8096u);
+    EXPECT_EQ(gles.GetIndexStagingCapacity(), 4096u);
+    const std::uint32_t mask = 1u << kShaderChannelVertex | 1u << kShaderChannelColor;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+
+    GLCallRecorder recorder;
+    for (int mode : {DynamicVBO::kDrawIndexedTriangles, DynamicVBO::kDrawIndexedTriangleStrip})
+    {
+        ASSERT_TRUE(dynamic->GetChunk(mask, 4, 6, mode, &vertices, &indices));
+        EXPECT_NE(indices, nullptr);
+        dynamic->ReleaseChunk(4, 0);
+        dynamic->DrawChunk(m_Channels, 2);
+        ASSERT_TRUE(dynamic->GetChunk(mask, 4, 6, mode, &vertices, &indices));
+        dynamic->ReleaseChunk(0, 6);
+        dynamic->DrawChunk(m_Channels, 2);
+    }
+    EXPECT_EQ(recorder.GetCount(GLEntry::DrawElements) + recorder.GetCount(GLEntry::DrawArrays), 0u);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, 0);
+
+    EXPECT_FALSE(dynamic->GetChunk(mask, 65521, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    EXPECT_FALSE(dynamic->IsLocked());
+    ASSERT_TRUE(dynamic->GetChunk(mask, 65520, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(gles.GetVertexStagingCapacity(), (65520u * 16u + 1023u) / 1024u * 1024u);
+    dynamic->ReleaseChunk(6, 0);
+    recorder.Clear();
+    dynamic->DrawChunk(m_Channels, 2);
+    const std::vector<GLCall> draws = recorder.GetCalls(GLEntry::DrawElements);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].args[1].i, 6); // one whole quad
+    EXPECT_NE(gles.GetQuadIndexBuffer(), 0u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::BufferData), 1u);
+    dynamic->Recreate();
+    EXPECT_EQ(gles.GetQuadIndexBuffer(), 0u);
+
+    // Staging for immediate mode.
+    EXPECT_EQ(AcquireStreamStagingGLES20(Device(), GL_TEXTURE_2D, 16), nullptr);
+    EXPECT_NE(AcquireStreamStagingGLES20(Device(), GL_ELEMENT_ARRAY_BUFFER, 100000), nullptr);
+    EXPECT_EQ(gles.GetIndexStagingCapacity(), 100000u);
+    EXPECT_EQ(ReleaseStreamStagingGLES20(), 0u);
+}
+} // namespace
