@@ -1,12 +1,22 @@
 #include "External/shaderlang/Library/PropertyValues.h"
+#include "External/shaderlang/Library/ShaderLibrary.h"
 #include "External/shaderlang/Library/properties.h"
+#include "External/shaderlang/Library/intshader.h"
+#include "External/shaderlang/ParserShader.h"
+#include "External/shaderlang/ShaderBuilder.h"
 #include "External/shaderlang/ShaderErrors.h"
 #include "External/shaderlang/ShaderParser.h"
 #include "External/shaderlang/ShaderScanner.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Program.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +32,9 @@
 // names: at most 2x, lock included. Choosing among 64 program variants with the keyword set
 // unchanged against the same call with the set changed before every call: the cached choice
 // at most 0.1x. A vector property found in a 50-property sheet against std::map<int,
-// Vector4f>::find of the same keys: at most 1.5x.
+// Vector4f>::find of the same keys: at most 1.5x. Material::SetPass of a warm material (50
+// properties, 2 textures) against Pass::ApplyPass of the same pass and sheet: at most 1.2x.
+// CreateShaderFromText of the parse benchmark's text against ParseShaderText alone: reported.
 
 namespace
 {
@@ -266,6 +278,106 @@ void BM_StdMapVectorFind(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdMapVectorFind);
+void DiscardConsole(const char*, size_t)
+{
+}
+
+// The parse benchmark's text built into a runtime shader. Its fallback is not found (there is
+// no name map), so the console is muted.
+void BM_CreateShaderFromText(benchmark::State& state)
+{
+    BenchGfxDevice device;
+    SetGfxDevice(&device);
+    SetConsoleWriter(&DiscardConsole);
+    ShaderLang::InitShaderLang();
+    const std::string& text = ShaderText();
+    for (auto _ : state)
+    {
+        ShaderErrors errors;
+        std::unique_ptr<ShaderLang::ParserShader> parsed;
+        std::unique_ptr<ShaderLang::IntShader> shader(
+            ShaderLang::CreateShaderFromText(text.data(), text.size(), parsed, errors, kRendererGLES20));
+        if (shader == nullptr)
+            state.SkipWithError("the benchmark text does not build");
+        benchmark::DoNotOptimize(shader.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    ShaderLang::CleanupShaderLang();
+    SetConsoleWriter(nullptr);
+    SetGfxDevice(nullptr);
+}
+BENCHMARK(BM_CreateShaderFromText);
+
+// 48 float and colour properties and 2 textures, one fixed-function pass sampling both.
+std::string MakeMaterialShaderText()
+{
+    std::string text = "Shader \"Bench/Material\" { Properties {\n";
+    for (int i = 0; i < 24; ++i)
+        text += " _F" + std::to_string(i) + " (\"f\", Float) = 1\n _C" + std::to_string(i) +
+                " (\"c\", Color) = (1,1,1,1)\n";
+    text += " _MainTex (\"a\", 2D) = \"white\" {}\n _Detail (\"b\", 2D) = \"gray\" {}\n}\n"
+            "SubShader { Pass { Material { Diffuse [_C0] Ambient [_C1] Shininess [_F0] } Lighting On\n"
+            " SetTexture [_MainTex] { ConstantColor [_C2] Combine texture * primary double, texture * constant }\n"
+            " SetTexture [_Detail] { Combine previous * texture, previous } } } }";
+    return text;
+}
+
+struct MaterialFixture
+{
+    MaterialFixture()
+    {
+        SetGfxDevice(&device);
+        static bool registered = false;
+        if (!registered)
+        {
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+            registered = true;
+        }
+        material = Tovak::Material::CreateMaterialFromText(MakeMaterialShaderText().c_str(), 0);
+        shader = material->GetShader();
+        material->SetPass(0, 0); // warm: the sheet and the pass's combiners exist
+    }
+    ~MaterialFixture()
+    {
+        DestroySingleObject(material);
+        DestroySingleObject(shader);
+        Shader::Cleanup();
+        SetGfxDevice(nullptr);
+    }
+
+    BenchGfxDevice device;
+    Tovak::Material* material = nullptr;
+    Shader* shader = nullptr;
+};
+
+void BM_MaterialSetPass(benchmark::State& state)
+{
+    MaterialFixture fixture;
+    if (!fixture.shader->IsSupported())
+        state.SkipWithError("the material shader does not build");
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(fixture.material->SetPass(0, 0));
+        fixture.device.ClearCalls();
+    }
+}
+BENCHMARK(BM_MaterialSetPass);
+
+void BM_PassApplyPass(benchmark::State& state)
+{
+    MaterialFixture fixture;
+    if (!fixture.shader->IsSupported())
+        state.SkipWithError("the material shader does not build");
+    ShaderLang::Pass* pass = fixture.shader->GetShaderLabShader()->GetSubShader(0)->GetPass(0);
+    const ShaderLang::PropertySheet* sheet = &fixture.material->GetProperties();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(pass->ApplyPass(sheet));
+        fixture.device.ClearCalls();
+    }
+}
+BENCHMARK(BM_PassApplyPass);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -11,9 +11,18 @@
 #include <utility>
 #include <vector>
 
-// The parse tree of one shader text. The root owns everything below it.
+class ShaderErrors;
+
+// The parse tree of one shader text. The root owns everything below it. The Create functions
+// build the runtime objects from it (ShaderBuilder.cpp) and never change the tree.
 namespace ShaderLang
 {
+class IntShader;
+class Pass;
+class Program;
+class SubProgram;
+class SubShader;
+
 struct ParserTextureDefault
 {
     std::string matrixName;
@@ -81,12 +90,18 @@ struct ParserSubProgram
     std::vector<ParserTextureParam> textureParams;
     std::vector<ParserConstantBuffer> constantBuffers;
     std::vector<std::pair<std::string, int>> bufferBindings;
+
+    // Null for program text the device cannot use.
+    SubProgram* CreateSubProgram(ShaderErrors& errors) const;
 };
 
 // The subprograms of one program block that suit the renderer, in text order.
 struct ParserProgram
 {
     std::vector<std::unique_ptr<ParserSubProgram>> subPrograms;
+
+    // The caller owns the reference.
+    Program* CreateProgram(ShaderErrors& errors) const;
 };
 
 struct ParserTextureStage
@@ -126,6 +141,9 @@ public:
     std::vector<ParserTextureStage> textureStages;
     // Slot 1 vertex, slot 2 fragment; the text never fills slot 0.
     std::unique_ptr<ParserProgram> programs[3];
+
+    // The caller owns the reference; referenced property names are added to usedProperties.
+    Pass* CreatePass(ShaderErrors& errors, std::vector<int>& usedProperties) const;
 };
 
 class ParserUsePass : public ParserBasePass
@@ -144,6 +162,8 @@ public:
     std::string name; // upper-cased
     std::string textureName; // empty for the default grab texture
     std::map<int, int> tags;
+
+    Pass* CreatePass() const;
 };
 
 struct ParserSubShader
@@ -151,6 +171,9 @@ struct ParserSubShader
     std::vector<std::unique_ptr<ParserBasePass>> passes;
     std::map<int, int> tags;
     int lod = 0;
+
+    // Null when a UsePass line added no pass. Shaders UsePass resolved to join usedShaders.
+    SubShader* CreateSubShader(std::vector<int>& usedShaders, ShaderErrors& errors) const;
 };
 
 struct ParserShader
@@ -161,5 +184,7 @@ struct ParserShader
     std::string fallbackName;
     std::vector<std::pair<std::string, std::string>> dependencies; // (dependency name, shader name)
     bool fallbackOff = false;
+
+    IntShader* CreateIntShader(ShaderErrors& errors) const;
 };
 } // namespace ShaderLang

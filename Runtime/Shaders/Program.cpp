@@ -54,7 +54,7 @@ void Program::AddSubProgram(SubProgram* variant, ShaderKeywordSet keywords)
         return;
     m_Offered = true;
     const GpuProgram* program = variant->GetGpuProgram();
-    if (program == nullptr || !program->IsSupported())
+    if (program == nullptr || !program->IsSupported() || variant->IsMarkedNotSupported())
     {
         m_SomeUnsupported = true;
         delete variant;

@@ -35,6 +35,9 @@ public:
     int GetParamTableCount() const { return static_cast<int>(m_Tables.size()); }
 
     GpuProgram* GetGpuProgram() const { return m_Program.get(); }
+    // A variant asking more of the device than it has (too many textures); its program refuses it.
+    void MarkNotSupported() { m_NotSupported = true; }
+    bool IsMarkedNotSupported() const { return m_NotSupported; }
     ChannelAssigns& GetChannels() { return m_Channels; }
     const ChannelAssigns& GetChannels() const { return m_Channels; }
 
@@ -43,6 +46,7 @@ private:
     GpuProgramParamTable* m_FogTables[kFogModeCount] = {};
     ChannelAssigns m_Channels;
     std::unique_ptr<GpuProgram> m_Program;
+    bool m_NotSupported = false;
 };
 
 // One program slot of a pass: its variants, one per keyword combination, and the choice of

@@ -2,6 +2,7 @@
 
 #include "External/shaderlang/Library/properties.h"
 #include "External/shaderlang/Library/texenv.h"
+#include "External/shaderlang/ShaderTags.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -47,6 +48,7 @@ void CleanupShaderLang()
         texEnv.reset();
     FastPropertyName::CleanupNames();
     CleanupShaderKeywords();
+    CleanupShaderTags();
     s_Initialized = false;
 }
 

@@ -1,3 +1,4 @@
+#include "External/shaderlang/Library/ShaderLibrary.h"
 #include "External/shaderlang/ShaderTags.h"
 
 #include <gtest/gtest.h>
@@ -16,5 +17,14 @@ TEST(ShaderTags, IDsInOrderOfFirstUseIgnoringCase)
     EXPECT_EQ("<unknown tag>", ShaderLang::GetTagName(4));
     EXPECT_EQ("<unknown tag>", ShaderLang::GetTagName(-1));
     ShaderLang::CleanupShaderTags();
+    EXPECT_EQ("<unknown tag>", ShaderLang::GetTagName(0));
+}
+
+TEST(ShaderTags, ShaderLibraryShutdownEmptiesTheDictionary)
+{
+    ShaderLang::CleanupShaderTags();
+    ShaderLang::InitShaderLang();
+    EXPECT_EQ(0, ShaderLang::GetTagID("Queue"));
+    ShaderLang::CleanupShaderLang();
     EXPECT_EQ("<unknown tag>", ShaderLang::GetTagName(0));
 }

@@ -1,0 +1,117 @@
+// Materials drawn on the real ES 2.0 device and read back: a pass set through the material
+// shows its property values, and a shader that cannot run draws magenta.
+#include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/ShaderTags.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "TestSupport/TestObjects.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kSize = 8;
+
+class MaterialDrawTest : public GLES20DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        FastPropertyName::CleanupNames();
+        ShaderLang::CleanupShaderTags();
+        MakeDevice("", kSize, kSize);
+        EnsureObjectModelInitialized();
+        ShaderLang::InitShaderLang();
+        m_Mapper = NewTestObject<ScriptMapper>();
+        SetManagerInContext(kScriptMapper, m_Mapper);
+        Device().SetViewport(0, 0, kSize, kSize);
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        for (int classID : {Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()})
+        {
+            std::vector<Object*> objects;
+            Object::FindAllDerivedObjectPointers(classID, &objects, false);
+            for (Object* object : objects)
+                DestroySingleObject(object);
+        }
+        DestroySingleObject(m_Mapper);
+        SetManagerInContext(kScriptMapper, nullptr);
+        Shader::Cleanup();
+        ShaderLang::CleanupShaderTags();
+        GlobalShaderKeywords.Reset();
+        GLES20DeviceFixture::TearDown();
+    }
+
+    // A triangle over the whole screen in clip space, wound as a back face: passes say Cull Off.
+    void DrawScreen(const ChannelAssigns& channels)
+    {
+        const float positions[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
+        const std::uint16_t indices[3] = {0, 1, 2};
+        VertexBufferData vertices;
+        vertices.channels[kShaderChannelVertex] = positions;
+        vertices.vertexCount = 3;
+        IndexBufferData indexData;
+        indexData.indices = indices;
+        indexData.count = 3;
+        std::unique_ptr<VBO, void (*)(VBO*)> vbo(Device().CreateVBO(), [](VBO* v) { GetGfxDevice().DeleteVBO(v); });
+        vbo->UpdateVertexData(vertices);
+        vbo->UpdateIndexData(indexData);
+        vbo->DrawVBO(channels, 0, 3, 0, 1, 0, 3, 0);
+    }
+    std::uint32_t Pixel(int x, int y)
+    {
+        std::uint8_t rgba[4] = {};
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<std::uint32_t>(rgba[0]) | rgba[1] << 8 | rgba[2] << 16 |
+               static_cast<std::uint32_t>(rgba[3]) << 24;
+    }
+
+    ScriptMapper* m_Mapper = nullptr;
+};
+} // namespace
+
+TEST_F(MaterialDrawTest, PassShowsTheMaterialColour)
+{
+    LogCapture quiet;
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromText(
+        "Shader \"Tinted\" { Properties { _Color (\"c\", Color) = (1,0,0,1) } "
+        "SubShader { Pass { Cull Off SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }",
+        0);
+    ASSERT_NE(nullptr, material);
+    ASSERT_TRUE(material->GetShader()->IsSupported());
+    FastPropertyName color;
+    color.Init("_Color");
+    material->SetColor(color, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    const ChannelAssigns* channels = material->SetPass(0, 0);
+    ASSERT_NE(nullptr, channels);
+    DrawScreen(*channels);
+    EXPECT_EQ(0xFF00FF00u, Pixel(4, 4));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
+
+TEST_F(MaterialDrawTest, ShaderWithoutRunnableSubShaderDrawsMagenta)
+{
+    LogCapture quiet;
+    Tovak::Material* material =
+        Tovak::Material::CreateMaterialFromText("Shader \"Nothing\" { SubShader { UsePass \"Nowhere/P\" } }", 0);
+    ASSERT_NE(nullptr, material);
+    EXPECT_FALSE(material->GetShader()->IsSupported());
+    const ChannelAssigns* channels = material->SetPass(0, 0);
+    ASSERT_NE(nullptr, channels);
+    DrawScreen(*channels);
+    EXPECT_EQ(0xFFFF00FFu, Pixel(4, 4));
+}
