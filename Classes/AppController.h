@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Classes/GlesSurface.h"
 #include "Classes/InterfaceOrientation.h"
+#include "Platform/Device/SimulatedTouch.h"
+#include "Platform/GLES/GLESContext.h"
+#include "Platform/UIKit/SimulatedAccelerometer.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDisplayLink.h"
+#include "Platform/UIKit/SimulatedViews.h"
 
 #include <condition_variable>
 #include <memory>
@@ -21,6 +26,10 @@ struct ShellEngineEntries
     int (*shellTargetFrameRate)() = nullptr;
     void (*didReceiveLocalNotification)(const std::string& notification) = nullptr;
     void (*didReceiveRemoteNotification)(const std::string& notification) = nullptr;
+    void (*didAccelerate)(float x, float y, float z, double timestamp) = nullptr;
+    // Player settings the shell reads; missing entries read the loaded player settings.
+    int (*accelerometerFrequency)() = nullptr;
+    int (*activityIndicatorStyle)() = nullptr;
 };
 void SetShellEngineEntries(const ShellEngineEntries& entries);
 const ShellEngineEntries& GetShellEngineEntries();
@@ -29,9 +38,61 @@ const ShellEngineEntries& GetShellEngineEntries();
 // ends it (the terminate callback, status 0); -1 runs until the game quits.
 void SetShellFrameLimit(long frames);
 
+// The GL view: its layer is what the surface takes its storage from. Its touch methods hand
+// the event's touches to touch input.
+class EAGLView : public SimulatedView, public TouchResponder
+{
+public:
+    explicit EAGLView(const SimulatedRect& frame);
+    // Bounds and content scale go to the layer as well.
+    void SetBounds(float width, float height);
+    GlesView& GetSurfaceView() { return m_SurfaceView; }
+
+    void TouchesBegan(const SimulatedTouchSet& touches, const SimulatedTouchSet& allTouches) override;
+    void TouchesMoved(const SimulatedTouchSet& touches, const SimulatedTouchSet& allTouches) override;
+    void TouchesEnded(const SimulatedTouchSet& touches, const SimulatedTouchSet& allTouches) override;
+    void TouchesCancelled(const SimulatedTouchSet& touches, const SimulatedTouchSet& allTouches) override;
+
+private:
+    GlesView m_SurfaceView;
+};
+
+class AppController;
+
+// The root view controller; its rotation callbacks drive the surface and the engine's orientation.
+class TovakViewController : public SimulatedViewController
+{
+public:
+    explicit TovakViewController(AppController& shell) : m_Shell(shell) {}
+    void WillRotateToInterfaceOrientation(int orientation, double duration) override;
+    void DidRotateFromInterfaceOrientation(int fromOrientation) override;
+
+protected:
+    AppController& m_Shell;
+};
+
+class TovakViewController_preIOS6 : public TovakViewController
+{
+public:
+    using TovakViewController::TovakViewController;
+    bool ShouldAutorotateToInterfaceOrientation(int orientation) override;
+};
+
+class TovakViewController_IOS6 : public TovakViewController
+{
+public:
+    using TovakViewController::TovakViewController;
+    bool ShouldAutorotate() override;
+    int SupportedInterfaceOrientations() override;
+};
+
+// Notification names the root controller posts, with itself as object.
+extern const char* const kTovakViewWillRotate; // "kTovakViewWillRotate"
+extern const char* const kTovakViewDidRotate;  // "kTovakViewDidRotate"
+
 // The application delegate: launches the engine, then drives one engine frame per display
 // refresh interval (or per frame-thread period where there is no display link).
-class AppController : public ApplicationDelegate
+class AppController : public ApplicationDelegate, public AccelerometerDelegate
 {
 public:
     AppController();
@@ -44,6 +105,21 @@ public:
     void WillEnterForeground() override;
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
+    int SupportedInterfaceOrientationsForWindow() override { return kAllInterfaceOrientationsMask; }
+    void DidAccelerate(double x, double y, double z, double timestamp) override;
+
+    // Window, views, context and surface; false when no GL context can be made current. The
+    // context takes the given options but for its API and size.
+    bool InitWindowAndContext(int& width, int& height, int& apiVersion,
+                              const GLESContextOptions& contextOptions = GLESContextOptions());
+    void UpdateOrientationFromEngine();
+    void ApplyInterfaceOrientation(int orientation);
+    void RegisterAccelerometer();
+    // The rotation callbacks of the root controller.
+    void WillRotateTo(int orientation);
+    void DidRotateFrom(int fromOrientation);
+    // The movie controller's rotation, applied at the next frame.
+    void SetPendingMovieOrientation(int orientation) { m_PendingMovieOrientation = orientation; }
 
     void StartTovak();
     void PrepareRunLoop();
@@ -59,6 +135,17 @@ public:
     SimulatedDisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
     bool HasFrameThread() const { return m_FrameThread.joinable(); }
     long GetFramesRun() const { return m_FramesRun; }
+    bool IsSurfaceReady() const { return m_SurfaceReady; }
+    bool IsRecreationFrame() const { return m_RecreationFrame; }
+    int GetInterfaceOrientation() const { return m_InterfaceOrientation; }
+    GlesSurface& GetSurface() { return m_Surface; }
+    SimulatedWindow* GetWindow() { return m_Window.get(); }
+    EAGLView* GetGLView() { return m_GLView; }
+    SimulatedViewController* GetRootViewController() { return m_RootController; }
+    SimulatedImageView* GetSplashView() { return m_SplashView; }
+    SimulatedActivityIndicator* GetActivityIndicator() { return m_ActivityIndicator; }
+    // The content scale the surface applied (touch input reads it).
+    float GetScreenScale() const { return m_ScreenScale; }
 
     // The delegate of the running application, or null.
     static AppController* GetCurrent();
@@ -68,6 +155,12 @@ private:
     void RequestFrameThreadStop();
     void StopFrameThread();
     bool FrameLimitReached() const;
+    void RunRecreationFrames(int frames);
+    void RebuildSurface();
+    void RotateSplashView(int orientation);
+    void CenterActivityIndicator(const SimulatedView& in);
+    std::string SplashImageNameFor(int orientation) const;
+    void ReleaseWindowAndContext();
 
     SystemVersionFlags m_VersionFlags;
     bool m_Paused = false;
@@ -79,6 +172,22 @@ private:
     std::mutex m_FrameThreadMutex;
     std::condition_variable m_FrameThreadWake;
     bool m_FrameThreadStop = false;
+
+    std::unique_ptr<SimulatedWindow> m_Window;
+    EAGLView* m_GLView = nullptr;
+    SimulatedViewController* m_RootController = nullptr;
+    SimulatedImageView* m_SplashView = nullptr;
+    SimulatedActivityIndicator* m_ActivityIndicator = nullptr;
+    GlesSurface m_Surface;
+    bool m_OwnsContext = false;
+    bool m_SurfaceReady = false;
+    bool m_RecreationFrame = false;
+    bool m_FirstLevelLoaded = false;
+    int m_InterfaceOrientation = 0;
+    int m_PendingMovieOrientation = 0;
+    bool m_AccelerometerSampleSeen = false;
+    int m_AccelerometerCountdown = 0;
+    float m_ScreenScale = 1.0f;
 };
 
 // Called with the new value each time the target frame rate is set.

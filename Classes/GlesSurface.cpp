@@ -13,16 +13,12 @@
 namespace
 {
 GlesSurfaceEnvironment s_Env;
-GlesSurfaceExtensionCalls s_Ext;
 bool s_DiscardSupported = false;
 bool s_MultisampleSupported = false;
 GlesSurface* s_ShellSurface = nullptr;
 
 constexpr GLenum kReadFramebuffer = 0x8CA8; // GL_READ_FRAMEBUFFER_APPLE
 constexpr GLenum kDrawFramebuffer = 0x8CA9; // GL_DRAW_FRAMEBUFFER_APPLE
-constexpr GLenum kColorExt = 0x1800;        // GL_COLOR_EXT
-constexpr GLenum kDepthExt = 0x1801;        // GL_DEPTH_EXT
-constexpr GLenum kStencilExt = 0x1802;      // GL_STENCIL_EXT
 
 #define GLES_CHK(call)                                                                                       \
     do                                                                                                       \
@@ -122,6 +118,24 @@ bool StorageFromLayer(GlesLayer* layer, const GlesSurface& surface)
     return GL().GetError() == GL_NO_ERROR;
 }
 
+// The platform's screen context reads back and captures the framebuffer the shell presents, so
+// the surface's system framebuffer stands in for the context's own screen.
+void PublishAsScreen(const GlesSurface& surface)
+{
+    GLESContext* context = GetPlatformGLESContext();
+    if (context && context->IsCurrent())
+        context->UseScreenFramebuffer(surface.systemFramebuffer, static_cast<int>(surface.width),
+                                      static_cast<int>(surface.height));
+}
+
+void WithdrawAsScreen(GLuint systemFramebuffer)
+{
+    GLESContext* context = GetPlatformGLESContext();
+    if (systemFramebuffer && context && !context->OwnsScreenFramebuffer() &&
+        context->GetScreenFramebuffer() == systemFramebuffer)
+        context->UseScreenFramebuffer(0, 0, 0);
+}
+
 bool MultisampleOn(const GlesSurface& surface)
 {
     return s_MultisampleSupported && surface.sampleCount >= 2;
@@ -136,6 +150,7 @@ void DestroySurfaceBuffers(GlesSurface& surface)
         GLES_CHK(BindRenderbuffer(0));
         GLES_CHK(DeleteRenderbuffer(surface.colorRenderbuffer));
     }
+    WithdrawAsScreen(surface.systemFramebuffer);
     GLES_CHK(DeleteFramebuffer(surface.systemFramebuffer));
     GLES_CHK(DeleteRenderbuffer(surface.depthRenderbuffer));
     GLES_CHK(DeleteRenderbuffer(surface.msaaColorRenderbuffer));
@@ -171,16 +186,14 @@ void CreateDepthAndMultisampleBuffers(GlesSurface& surface)
     GLES_CHK(GenFramebuffer(&surface.msaaFramebuffer));
     GLES_CHK(BindFramebuffer(GL_FRAMEBUFFER, surface.msaaFramebuffer));
     PublishDefaultFramebuffer(surface.msaaFramebuffer);
-    if (s_Ext.renderbufferStorageMultisample)
-        GLES_CHK(s_Ext.renderbufferStorageMultisample(GL_RENDERBUFFER, surface.sampleCount, surface.colorFormat, width,
-                                                      height));
+    GLES_CHK(GL().RenderbufferStorageMultisampleAPPLE(GL_RENDERBUFFER, surface.sampleCount, surface.colorFormat,
+                                                      width, height));
     GLES_CHK(AttachRenderbuffer(GL_COLOR_ATTACHMENT0, surface.msaaColorRenderbuffer));
     if (surface.depthFormat != 0)
     {
         GLES_CHK(GenRenderbuffer(&surface.msaaDepthRenderbuffer));
         GLES_CHK(BindRenderbuffer(surface.msaaDepthRenderbuffer));
-        if (s_Ext.renderbufferStorageMultisample)
-            GLES_CHK(s_Ext.renderbufferStorageMultisample(GL_RENDERBUFFER, surface.sampleCount, kGlesDepthFormat16,
+        GLES_CHK(GL().RenderbufferStorageMultisampleAPPLE(GL_RENDERBUFFER, surface.sampleCount, kGlesDepthFormat16,
                                                           width, height));
         GLES_CHK(AttachRenderbuffer(GL_DEPTH_ATTACHMENT, surface.msaaDepthRenderbuffer));
     }
@@ -209,6 +222,7 @@ void CreateSurfaceBuffers(GlesSurface& surface)
     GLES_CHK(BindFramebuffer(GL_FRAMEBUFFER, surface.systemFramebuffer));
     PublishDefaultFramebuffer(surface.systemFramebuffer);
     GLES_CHK(AttachRenderbuffer(GL_COLOR_ATTACHMENT0, surface.colorRenderbuffer));
+    PublishAsScreen(surface);
     CreateDepthAndMultisampleBuffers(surface);
 }
 
@@ -238,11 +252,6 @@ private:
 void SetGlesSurfaceEnvironment(const GlesSurfaceEnvironment& environment)
 {
     s_Env = environment;
-}
-
-void SetGlesSurfaceExtensionCalls(const GlesSurfaceExtensionCalls& calls)
-{
-    s_Ext = calls;
 }
 
 bool InitGlesSurface(GlesView& view, GLenum colorFormat, GLenum depthFormat, int sampleCount, GlesSurface& surface)
@@ -297,8 +306,7 @@ void PresentSurface(GlesSurface& surface)
     {
         GLES_CHK(BindFramebuffer(kReadFramebuffer, surface.msaaFramebuffer));
         GLES_CHK(BindFramebuffer(kDrawFramebuffer, surface.systemFramebuffer));
-        if (s_Ext.resolveMultisampleFramebuffer)
-            GLES_CHK(s_Ext.resolveMultisampleFramebuffer());
+        GLES_CHK(GL().ResolveMultisampleFramebufferAPPLE());
     }
     if (s_Env.isScreenshotPending && s_Env.isScreenshotPending() == 1)
     {
@@ -308,16 +316,18 @@ void PresentSurface(GlesSurface& surface)
             s_Env.captureScreenshotNow();
         GLES_CHK(BindFramebuffer(GL_FRAMEBUFFER, previous));
     }
-    if (s_DiscardSupported && s_Ext.discardFramebuffer)
+    if (s_DiscardSupported)
     {
         GLenum attachments[3];
         GLsizei count = 0;
+        // The surface's framebuffers are framebuffer objects, which name attachments (the
+        // GL_COLOR_EXT family is only for the window system's framebuffer 0).
         if (multisample)
-            attachments[count++] = kColorExt;
+            attachments[count++] = GL_COLOR_ATTACHMENT0;
         if (surface.depthFormat != 0)
-            attachments[count++] = kDepthExt;
-        attachments[count++] = kStencilExt;
-        GLES_CHK(s_Ext.discardFramebuffer(multisample ? kReadFramebuffer : GL_FRAMEBUFFER, count, attachments));
+            attachments[count++] = GL_DEPTH_ATTACHMENT;
+        attachments[count++] = GL_STENCIL_ATTACHMENT;
+        GLES_CHK(GL().DiscardFramebufferEXT(multisample ? kReadFramebuffer : GL_FRAMEBUFFER, count, attachments));
     }
 
     // The host's layer shows what was finished into its renderbuffer.
@@ -413,8 +423,7 @@ bool ResolveMultisampledSurfaceInto(GLuint framebuffer, GLuint colorTexture, GLu
                          : GL().FramebufferRenderbuffer(kDrawFramebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                                         depthRenderbuffer));
     GLES_CHK(BindFramebuffer(kReadFramebuffer, s_ShellSurface->msaaFramebuffer));
-    if (s_Ext.resolveMultisampleFramebuffer)
-        GLES_CHK(s_Ext.resolveMultisampleFramebuffer());
+    GLES_CHK(GL().ResolveMultisampleFramebufferAPPLE());
     GLES_CHK(BindFramebuffer(GL_FRAMEBUFFER, previous));
     return true;
 }

@@ -46,17 +46,6 @@ struct GlesSurfaceEnvironment
 };
 void SetGlesSurfaceEnvironment(const GlesSurfaceEnvironment& environment);
 
-// The extension entries the surface calls. The host's GL table has none of them, so they are
-// given here by whoever provides the extensions; missing entries are not called.
-struct GlesSurfaceExtensionCalls
-{
-    void(GL_APIENTRY* renderbufferStorageMultisample)(GLenum target, GLsizei samples, GLenum format, GLsizei width,
-                                                      GLsizei height) = nullptr;
-    void(GL_APIENTRY* resolveMultisampleFramebuffer)() = nullptr;
-    void(GL_APIENTRY* discardFramebuffer)(GLenum target, GLsizei count, const GLenum* attachments) = nullptr;
-};
-void SetGlesSurfaceExtensionCalls(const GlesSurfaceExtensionCalls& calls);
-
 constexpr GLenum kGlesColorFormatRGBA8 = 0x8058;  // GL_RGBA8_OES
 constexpr GLenum kGlesColorFormatRGB565 = 0x8D62; // GL_RGB565
 constexpr GLenum kGlesDepthFormat16 = 0x81A5;     // GL_DEPTH_COMPONENT16

@@ -33,6 +33,28 @@ bool RotationRebuildsSurface(int fromOrientation, int toOrientation)
     return IsLandscapeInterfaceOrientation(fromOrientation) != IsLandscapeInterfaceOrientation(toOrientation);
 }
 
+float GetOrientationTransform(int interfaceOrientation)
+{
+    constexpr float kPi = 3.14159265358979323846f;
+    switch (interfaceOrientation)
+    {
+    case 2: return kPi;
+    case 3: return kPi / 2.0f;
+    case 4: return -kPi / 2.0f;
+    default: return 0.0f;
+    }
+}
+
+void GetBoundsForOrientation(int interfaceOrientation, float screenWidth, float screenHeight, float& width,
+                             float& height)
+{
+    const float narrow = std::min(screenWidth, screenHeight);
+    const float wide = std::max(screenWidth, screenHeight);
+    const bool landscape = IsLandscapeInterfaceOrientation(interfaceOrientation);
+    width = landscape ? wide : narrow;
+    height = landscape ? narrow : wide;
+}
+
 int InterfaceOrientationFromPlistString(const std::string& value)
 {
     if (value == "UIInterfaceOrientationPortrait")

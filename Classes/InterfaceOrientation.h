@@ -14,6 +14,13 @@ bool IsLandscapeInterfaceOrientation(int interfaceOrientation);
 bool RotationRebuildsSurface(int fromOrientation, int toOrientation);
 // An Info.plist orientation string, 0 when it names none.
 int InterfaceOrientationFromPlistString(const std::string& value);
+// The GL view's rotation for orientations 1-4 (0, pi, pi/2, -pi/2; 0 otherwise), radians.
+float GetOrientationTransform(int interfaceOrientation);
+// The GL view's bounds size for an orientation on a screen of the given size in points: the
+// portrait orientations take the screen's narrow side as width, the landscape ones its long side.
+// On a screen given in portrait this is the screen's bounds, swapped for 3 and 4.
+void GetBoundsForOrientation(int interfaceOrientation, float screenWidth, float screenHeight, float& width,
+                             float& height);
 // The platform mask (2, 4, 8, 16 per orientation) of the engine's allowed bits.
 int SupportedInterfaceOrientationsMask(int allowedOrientationBits);
 // Every orientation, the answer to the window's supported-orientations query.

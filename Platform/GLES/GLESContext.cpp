@@ -158,6 +158,20 @@ FramebufferCalls GetFramebufferCalls(int apiVersion, const GLFunctions& gl)
             gl.GenRenderbuffers, gl.BindRenderbuffer,        gl.DeleteRenderbuffers,
             gl.RenderbufferStorage, gl.FramebufferRenderbuffer, gl.CheckFramebufferStatus};
 }
+
+// Optional entries are only callable while their extension is listed; a driver may hand out a
+// dispatch stub for any name it is asked.
+void MaskOptionalEntries(const char* extensions, GLFunctions& table)
+{
+    const GLFunctions& unavailable = GetUnavailableGLFunctions();
+    if (!HasToken(extensions, "GL_EXT_discard_framebuffer"))
+        table.DiscardFramebufferEXT = unavailable.DiscardFramebufferEXT;
+    if (!HasToken(extensions, "GL_APPLE_framebuffer_multisample"))
+    {
+        table.RenderbufferStorageMultisampleAPPLE = unavailable.RenderbufferStorageMultisampleAPPLE;
+        table.ResolveMultisampleFramebufferAPPLE = unavailable.ResolveMultisampleFramebufferAPPLE;
+    }
+}
 } // namespace
 
 std::uint32_t GetGLContextGeneration()
@@ -297,7 +311,9 @@ bool GLESContext::Initialize()
     m_Vendor = settings.vendor.value_or("");
     m_Version = settings.version.value_or("");
 
+    MaskOptionalEntries(driverExtensions, m_Driver);
     m_Functions = m_Driver;
+    MaskOptionalEntries(m_Extensions.c_str(), m_Functions);
     m_Functions.GetString = &ProfileGetString;
     m_Functions.GetIntegerv = &ProfileGetIntegerv;
     m_Functions.GetFloatv = &ProfileGetFloatv;
@@ -346,7 +362,7 @@ bool GLESContext::CreateScreenFramebuffer()
 
 void GLESContext::DestroyScreenFramebuffer()
 {
-    if (!m_ScreenFramebuffer && !m_ScreenColorBuffer && !m_ScreenDepthBuffer)
+    if (!m_OwnsScreen || (!m_ScreenFramebuffer && !m_ScreenColorBuffer && !m_ScreenDepthBuffer))
         return;
     const FramebufferCalls fb = GetFramebufferCalls(m_Options.apiVersion, m_Driver);
     fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -403,6 +419,21 @@ bool GLESContext::MakeCurrent()
     }
     InstallGLFunctions(m_Functions);
     return true;
+}
+
+void GLESContext::UseScreenFramebuffer(GLuint framebuffer, int width, int height)
+{
+    if (m_OwnsScreen && IsCurrent())
+        DestroyScreenFramebuffer();
+    m_OwnsScreen = false;
+    m_ScreenFramebuffer = framebuffer;
+    m_ScreenColorBuffer = 0;
+    m_ScreenDepthBuffer = 0;
+    if (width > 0 && height > 0)
+    {
+        m_Options.width = width;
+        m_Options.height = height;
+    }
 }
 
 void GLESContext::BindScreenFramebuffer()

@@ -52,6 +52,12 @@ public:
     // 0 in pbuffer mode.
     GLuint GetScreenFramebuffer() const { return m_ScreenFramebuffer; }
     void BindScreenFramebuffer();
+    // The shell's surface becomes the screen: its framebuffer (made on this context, which the
+    // caller keeps alive) is what is read back and captured, at its size. The context's own
+    // screen buffers are freed. A framebuffer of 0 leaves the context without a screen until the
+    // next call (while the surface is rebuilt).
+    void UseScreenFramebuffer(GLuint framebuffer, int width, int height);
+    bool OwnsScreenFramebuffer() const { return m_OwnsScreen; }
 
     const GLDeviceProfile& GetProfile() const { return m_Profile; }
     // What GL() holds while this context is current.
@@ -89,6 +95,7 @@ private:
     std::string m_Vendor;
     std::string m_Version;
     GLuint m_ScreenFramebuffer = 0;
+    bool m_OwnsScreen = true;
     GLuint m_ScreenColorBuffer = 0;
     GLuint m_ScreenDepthBuffer = 0;
 };

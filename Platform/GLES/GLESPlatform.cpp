@@ -1,6 +1,8 @@
 #include "Platform/GLES/GLESPlatform.h"
 
 #include "Platform/GLES/PNGImageWriter.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <memory>
@@ -15,7 +17,30 @@ GfxDeviceStats s_PresentedStats;
 std::uint64_t s_PresentedFrames = 0;
 std::string s_CapturePath;
 MultisampledOffscreenTargetQuery s_MultisampledQuery = nullptr;
+PlatformSurfaceHooks s_SurfaceHooks;
+
+// The window's size is the screen's until the first rotation reports otherwise.
+void PublishWindowSize(const PlatformWindow& window)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetSize(window.width, window.height);
+    if (RenderManagerHooks* renderManager = GetRenderManagerHooks())
+        renderManager->SetWindowRect(
+            Rectf(0.0f, 0.0f, static_cast<float>(window.width), static_cast<float>(window.height)));
+}
 } // namespace
+
+void SetPlatformSurfaceHooks(const PlatformSurfaceHooks& hooks)
+{
+    s_SurfaceHooks = hooks;
+}
+
+GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options)
+{
+    s_PlatformContext.reset();
+    s_PlatformContext = GLESContext::Create(options);
+    return s_PlatformContext.get();
+}
 
 void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x)
 {
@@ -25,13 +50,23 @@ void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory creat
 
 GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options)
 {
-    s_PlatformContext.reset();
-    s_PlatformContext = GLESContext::Create(options);
-    if (!s_PlatformContext && options.apiVersion == 2)
+    if (s_SurfaceHooks.createWindow)
     {
-        GLESContextOptions fallback = options;
-        fallback.apiVersion = 1;
-        s_PlatformContext = GLESContext::Create(fallback);
+        PlatformWindow window;
+        if (!s_SurfaceHooks.createWindow(options, window) || !s_PlatformContext)
+            return nullptr;
+        PublishWindowSize(window);
+    }
+    else
+    {
+        s_PlatformContext.reset();
+        s_PlatformContext = GLESContext::Create(options);
+        if (!s_PlatformContext && options.apiVersion == 2)
+        {
+            GLESContextOptions fallback = options;
+            fallback.apiVersion = 1;
+            s_PlatformContext = GLESContext::Create(fallback);
+        }
     }
     if (!s_PlatformContext)
         return nullptr;
@@ -65,13 +100,19 @@ void PresentSurfaceWithStats(const GfxDeviceStats& stats)
     s_PresentedStats = stats;
     ++s_PresentedFrames;
     GLESContext* context = s_PlatformContext.get();
-    if (!context || !context->IsCurrent())
+    if (s_SurfaceHooks.present)
+    {
+        if (!s_SurfaceHooks.present())
+            return;
+    }
+    else if (!context || !context->IsCurrent())
     {
         ConsolePrintf("failed to present renderbuffer (%s:%i)\n", TOVAK_FILE, __LINE__);
         return;
     }
-    GL().Finish();
-    if (s_CapturePath.empty())
+    else
+        GL().Finish();
+    if (s_CapturePath.empty() || !context)
         return;
     const std::string path = std::move(s_CapturePath);
     s_CapturePath.clear();
@@ -101,7 +142,9 @@ void RequestScreenCapture(const std::string& pngPath)
 
 bool IsMultisampledOffscreenTarget(GLuint framebuffer)
 {
-    return s_MultisampledQuery ? s_MultisampledQuery(framebuffer) : false;
+    if (s_MultisampledQuery)
+        return s_MultisampledQuery(framebuffer);
+    return s_SurfaceHooks.needsMultisampledResolve && s_SurfaceHooks.needsMultisampledResolve(framebuffer);
 }
 
 void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query)
@@ -109,7 +152,12 @@ void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query)
     s_MultisampledQuery = query;
 }
 
-bool ResolveMultisampleIntoSurface(GLuint, TextureID, GLuint, TextureID, GLuint)
+bool ResolveMultisampleIntoSurface(GLuint framebuffer, TextureID colorTexture, GLuint colorBuffer,
+                                   TextureID depthTexture, GLuint depthBuffer)
 {
-    return false;
+    if (!s_SurfaceHooks.resolveMultisampledSurfaceInto)
+        return false;
+    return s_SurfaceHooks.resolveMultisampledSurfaceInto(framebuffer, static_cast<GLuint>(colorTexture),
+                                                         colorBuffer, static_cast<GLuint>(depthTexture),
+                                                         depthBuffer);
 }

@@ -13,23 +13,53 @@ class GfxDevice;
 using GfxDeviceFactory = GfxDevice* (*)();
 void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x);
 
-// Makes the screen context and the device of its kind. Asked for OpenGL ES 2.0 it falls back to
-// 1.1 when no 2.0 context can be made. Nothing (logged) when no context or no device results;
-// start-up then ends.
+// What the application shell makes for the device: its window with the GL view, the context and
+// the surface, sized in pixels.
+struct PlatformWindow
+{
+    int width = 0;
+    int height = 0;
+    int apiVersion = 0;
+};
+
+// The shell's side of the screen. Without hooks the platform makes the context itself and the
+// context's own framebuffer is the screen.
+struct PlatformSurfaceHooks
+{
+    // Makes window, context (through CreatePlatformGLESContext, from the given options with its
+    // own API and size) and surface; false on failure.
+    bool (*createWindow)(const GLESContextOptions& options, PlatformWindow& window) = nullptr;
+    // Presents the shell's surface; false when nothing was presented (paused, recreating).
+    bool (*present)() = nullptr;
+    bool (*needsMultisampledResolve)(GLuint framebuffer) = nullptr;
+    bool (*resolveMultisampledSurfaceInto)(GLuint framebuffer, GLuint colorTexture, GLuint colorBuffer,
+                                           GLuint depthTexture, GLuint depthBuffer) = nullptr;
+};
+void SetPlatformSurfaceHooks(const PlatformSurfaceHooks& hooks);
+
+// Makes the screen context of exactly the options' API (replacing any earlier one) and makes it
+// current; null (logged) when it cannot be made.
+GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options);
+
+// Makes the screen context and the device of its kind. With the shell's createWindow hook the
+// shell makes window and context, and the screen manager and the render window get its size;
+// without it, a request for OpenGL ES 2.0 falls back to 1.1 when no 2.0 context can be made.
+// Nothing (logged) when no context or no device results; start-up then ends.
 GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options);
 // The screen context the device draws on, or null.
 GLESContext* GetPlatformGLESContext();
 void DestroyPlatformGLESContext();
 
-// The present step of the devices: keeps the frame's statistics for the profiler, finishes the
-// frame and, when one was requested, writes the screen to a PNG file.
+// The present step of the devices: keeps the frame's statistics for the profiler, presents (the
+// shell's surface, or a finish of the context's own screen) and, when one was requested and the
+// frame was presented, writes the screen to a PNG file.
 void PresentSurfaceWithStats(const GfxDeviceStats& stats);
 const GfxDeviceStats& GetPresentedFrameStats();
 std::uint64_t GetPresentedFrameCount();
 // The next present writes the screen to this file.
 void RequestScreenCapture(const std::string& pngPath);
 
-// The simulated screen is never multisampled, so both answer false.
+// Answered by the shell's surface (false without one, or without multisampling).
 bool IsMultisampledOffscreenTarget(GLuint framebuffer);
 // Tests answer IsMultisampledOffscreenTarget in place of the screen; null restores it.
 using MultisampledOffscreenTargetQuery = bool (*)(GLuint framebuffer);

@@ -111,12 +111,13 @@ bool LoadGLFunctions(int apiVersion, GLProcLoader loader, GLFunctions& table, co
     if ((entryAPI) & api)                                                                    \
     {                                                                                        \
         void* address = loader("gl" #name);                                                  \
-        if (!address)                                                                        \
+        if (!address && (entryAPI) != kGLAPIOptional)                                        \
         {                                                                                    \
             missingName = "gl" #name;                                                        \
             return false;                                                                    \
         }                                                                                    \
-        table.name = reinterpret_cast<decltype(GLFunctions::name)>(address);                 \
+        if (address)                                                                         \
+            table.name = reinterpret_cast<decltype(GLFunctions::name)>(address);             \
     }
     TOVAK_GL_ENTRIES(TOVAK_GL_LOAD)
 #undef TOVAK_GL_LOAD

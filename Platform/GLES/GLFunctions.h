@@ -70,6 +70,11 @@
     X(kGLAPIBoth, void, GenVertexArraysOES, (GLsizei n, GLuint * arrays))                                  \
     X(kGLAPIBoth, void, BindVertexArrayOES, (GLuint array))                                                \
     X(kGLAPIBoth, void, DeleteVertexArraysOES, (GLsizei n, const GLuint* arrays))                          \
+    /* extensions that may be missing: the unavailable stub stays when the driver lacks them */          \
+    X(kGLAPIOptional, void, DiscardFramebufferEXT, (GLenum target, GLsizei count, const GLenum* attachments)) \
+    X(kGLAPIOptional, void, RenderbufferStorageMultisampleAPPLE,                                           \
+      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height))             \
+    X(kGLAPIOptional, void, ResolveMultisampleFramebufferAPPLE, ())                                        \
     /* OpenGL ES 2.0 */                                                                                    \
     X(kGLAPIES2, void, AttachShader, (GLuint program, GLuint shader))                                      \
     X(kGLAPIES2, void, BindAttribLocation, (GLuint program, GLuint index, const GLchar* name))             \
@@ -112,6 +117,8 @@
     X(kGLAPIES2, void, GetShaderiv, (GLuint shader, GLenum pname, GLint * params))                         \
     X(kGLAPIES2, void, GetShaderSource, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * source)) \
     X(kGLAPIES2, GLint, GetUniformLocation, (GLuint program, const GLchar* name))                          \
+    X(kGLAPIES2, void, GetUniformfv, (GLuint program, GLint location, GLfloat * params))                   \
+    X(kGLAPIES2, void, GetUniformiv, (GLuint program, GLint location, GLint * params))                     \
     X(kGLAPIES2, void, LinkProgram, (GLuint program))                                                      \
     X(kGLAPIES2, void, RenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height)) \
     X(kGLAPIES2, void, ShaderSource,                                                                       \
@@ -183,6 +190,8 @@ enum GLAPIMask
     kGLAPIES1 = 1,
     kGLAPIES2 = 2,
     kGLAPIBoth = 3,
+    // Both APIs, loaded only when the context lists the entry's extension.
+    kGLAPIOptional = 7,
 };
 
 enum class GLEntry : int
@@ -211,7 +220,8 @@ int GetGLEntryAPIs(GLEntry entry);
 const GLFunctions& GetUnavailableGLFunctions();
 
 // Fills the entries of one API (1 or 2) through the loader; entries of the other API get the
-// unavailable stubs. Returns false and the first name the loader could not resolve.
+// unavailable stubs, and so do optional entries the loader cannot resolve. Returns false and the
+// first required name the loader could not resolve.
 using GLProcLoader = void* (*)(const char* name);
 bool LoadGLFunctions(int apiVersion, GLProcLoader loader, GLFunctions& table, const char*& missingName);
 

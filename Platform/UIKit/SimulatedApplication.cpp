@@ -1,7 +1,11 @@
 #include "Platform/UIKit/SimulatedApplication.h"
 
+#include "Platform/UIKit/NotificationCenter.h"
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "Platform/UIKit/SimulatedViews.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -120,6 +124,42 @@ void SimulatedApplication::Terminate(int status)
     if (m_Delegate)
         m_Delegate->WillTerminate();
     m_RunLoop.Stop();
+}
+
+void SimulatedApplication::SetDeviceOrientation(int orientation)
+{
+    m_DeviceOrientation = orientation;
+    if (m_OrientationNotifications)
+        NotificationCenter::GetDefault().Post(kDeviceOrientationDidChangeNotification, this);
+    AttemptRotationToDeviceOrientation();
+}
+
+void SimulatedApplication::AttemptRotationToDeviceOrientation()
+{
+    ++m_RotationAttempts;
+    SimulatedWindow* window = GetKeyWindow();
+    SimulatedViewController* controller = window ? window->GetRootViewController() : nullptr;
+    const int target = m_DeviceOrientation;
+    // Face up, face down and unknown leave the interface as it is.
+    if (!controller || target < 1 || target > 4 || target == controller->interfaceOrientation)
+        return;
+    bool allowed = false;
+    if (std::atoi(GetSimulatedDevice().systemVersion.c_str()) >= 6)
+    {
+        int mask = controller->SupportedInterfaceOrientations();
+        if (m_Delegate)
+            mask &= m_Delegate->SupportedInterfaceOrientationsForWindow();
+        allowed = controller->ShouldAutorotate() && (mask & (1 << target)) != 0;
+    }
+    else
+        allowed = controller->ShouldAutorotateToInterfaceOrientation(target);
+    if (!allowed)
+        return;
+    const int from = controller->interfaceOrientation;
+    controller->WillRotateToInterfaceOrientation(target, 0.3);
+    controller->interfaceOrientation = target;
+    m_StatusBarOrientation = target;
+    controller->DidRotateFromInterfaceOrientation(from);
 }
 
 SimulatedApplication* GetSharedApplication()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UIKit/SimulatedAccelerometer.h"
 #include "Platform/UIKit/SimulatedRunLoop.h"
 
 #include <memory>
@@ -26,6 +27,8 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // UIKit mask of the orientations any window may take (30: all four).
+    virtual int SupportedInterfaceOrientationsForWindow() { return 30; }
 };
 
 // Delegate classes are found by name, as the application main is given one.
@@ -62,6 +65,21 @@ public:
 
     bool IsGeneratingDeviceOrientationNotifications() const { return m_OrientationNotifications; }
     void BeginGeneratingDeviceOrientationNotifications() { m_OrientationNotifications = true; }
+    void EndGeneratingDeviceOrientationNotifications() { m_OrientationNotifications = false; }
+
+    // The device turning: posts the orientation notification (while generating them) and lets
+    // the key window's root controller rotate the interface when it agrees.
+    void SetDeviceOrientation(int orientation);
+    int GetDeviceOrientation() const { return m_DeviceOrientation; }
+    // attemptRotationToDeviceOrientation: asks the root controller again (from 6.0 through
+    // ShouldAutorotate and the masks, before it through ShouldAutorotateToInterfaceOrientation).
+    void AttemptRotationToDeviceOrientation();
+    unsigned GetRotationAttemptCount() const { return m_RotationAttempts; }
+
+    void SetStatusBarOrientation(int orientation) { m_StatusBarOrientation = orientation; }
+    int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
+
+    SimulatedAccelerometer& GetAccelerometer() { return m_Accelerometer; }
 
 private:
     SimulatedRunLoop m_RunLoop;
@@ -71,6 +89,10 @@ private:
     bool m_Terminated = false;
     bool m_OrientationNotifications = false;
     int m_ExitStatus = 0;
+    int m_DeviceOrientation = 1;
+    int m_StatusBarOrientation = 1;
+    unsigned m_RotationAttempts = 0;
+    SimulatedAccelerometer m_Accelerometer;
 };
 
 // The application of the running application main; null outside it (tests may install one).

@@ -103,6 +103,33 @@ public:
             m_Head.m_Next->RemoveFromList();
     }
 
+    // Moves every node of other, front to back, to the end of this list; other ends empty.
+    void AppendAll(LinkedList& other)
+    {
+        if (&other == this)
+            return;
+        while (!other.IsEmpty())
+            PushBack(*other.m_Head.m_Next);
+    }
+    // Exchanges the contents; an emptied list points at its own head again.
+    void Swap(LinkedList& other)
+    {
+        if (&other == this)
+            return;
+        LinkedList moved;
+        moved.AppendAll(*this);
+        AppendAll(other);
+        other.AppendAll(moved);
+    }
+    // Walks the list.
+    int Count() const
+    {
+        int count = 0;
+        for (const Element* node = m_Head.m_Next; node != &m_Head; node = node->m_Next)
+            ++count;
+        return count;
+    }
+
     bool IsEmpty() const { return m_Head.m_Next == &m_Head; }
     Iterator begin() { return Iterator(m_Head.m_Next); }
     Iterator end() { return Iterator(&m_Head); }

@@ -67,7 +67,10 @@ protected:
         env.isPaused = [] { return s_World->paused; };
         env.isRecreationFrame = [] { return s_World->recreation; };
         SetGlesSurfaceEnvironment(env);
-        SetGlesSurfaceExtensionCalls({&FakeStorageMultisample, &FakeResolve, &FakeDiscard});
+        // The host lists no multisample extension, so the test answers the extension entries.
+        GL().RenderbufferStorageMultisampleAPPLE = &FakeStorageMultisample;
+        GL().ResolveMultisampleFramebufferAPPLE = &FakeResolve;
+        GL().DiscardFramebufferEXT = &FakeDiscard;
         ProbeGLExtensions();
         m_View.layer.boundsWidth = 16.4f;
         m_View.layer.boundsHeight = 24.0f;
@@ -79,7 +82,6 @@ protected:
         s_World->extensions = false;
         ProbeGLExtensions();
         SetGlesSurfaceEnvironment({});
-        SetGlesSurfaceExtensionCalls({});
         s_World = nullptr;
     }
     GLenum Status(GLuint framebuffer)
@@ -167,7 +169,7 @@ TEST_F(GlesSurfaceTest, MultisamplingStartsAfterProbeAndFollowsTheSampleCount)
     m_World.extensions = true;
     ProbeGLExtensions();
     PresentSurface(m_Surface);
-    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_EXT, GL_STENCIL_EXT}), m_World.discarded);
+    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), m_World.discarded);
     EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER), m_World.discardTarget);
 
     m_World.samples = 4;
@@ -186,7 +188,7 @@ TEST_F(GlesSurfaceTest, MultisamplingStartsAfterProbeAndFollowsTheSampleCount)
     m_World.extCalls.clear();
     PresentSurface(m_Surface);
     EXPECT_EQ((std::vector<std::string>{"resolve"}), m_World.extCalls);
-    EXPECT_EQ((std::vector<GLenum>{GL_COLOR_EXT, GL_DEPTH_EXT, GL_STENCIL_EXT}), m_World.discarded);
+    EXPECT_EQ((std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), m_World.discarded);
     EXPECT_EQ(static_cast<GLenum>(GL_READ_FRAMEBUFFER_APPLE), m_World.discardTarget);
 
     m_World.samples = 1; // one sample is no multisampling
