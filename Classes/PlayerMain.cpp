@@ -2,6 +2,7 @@
 
 #include "Classes/AppController.h"
 #include "Classes/PlayerCommandLine.h"
+#include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/SimulatedApplication.h"
@@ -60,7 +61,7 @@ int PlayerMain(int argc, char** argv)
     }
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
     ConfigureDevice(options);
-    SetMainBundle(bundle, InfoDictionary());
+    OpenMainBundle(bundle);
     if (!options.prefs.empty())
         SetStandardUserDefaultsPath(options.prefs);
 
@@ -76,6 +77,7 @@ int PlayerMain(int argc, char** argv)
     RegisterScriptingModules();
     static const char kRegistrationMark = 0;
     ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));
+    InstallPlayerEngineSteps();
     RegisterAppControllerClass();
     return ApplicationMain(argc, argv, "AppController");
 }

@@ -1,6 +1,16 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 
 #include "Classes/RegisterMonoModules.h"
+#include "PlatformDependent/iPhonePlayer/LocationService.h"
+#include "PlatformDependent/iPhonePlayer/MotionService.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdlib>
@@ -80,4 +90,51 @@ bool PlayerInitApplication(const char* bundlePath)
     if (s_Steps.initInput)
         s_Steps.initInput();
     return true;
+}
+
+void ApplyOrientationSettings()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (settings == nullptr || screen == nullptr)
+        return;
+    screen->SetOrientationAllowed(kAutorotateToPortrait, settings->GetAutorotationAllowed(0));
+    screen->SetOrientationAllowed(kAutorotateToPortraitUpsideDown, settings->GetAutorotationAllowed(1));
+    screen->SetOrientationAllowed(kAutorotateToLandscapeRight, settings->GetAutorotationAllowed(2));
+    screen->SetOrientationAllowed(kAutorotateToLandscapeLeft, settings->GetAutorotationAllowed(3));
+    screen->SetRequestedOrientation(RequestedOrientationFromDefault(settings->GetDefaultScreenOrientation()));
+}
+
+void PlayerUpdateInput()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    SampleMotionSensors();
+    UpdateTouchFrame();
+}
+
+void PlayerRunFrame()
+{
+    if (GetPlayerPause() == kPlayerRunning)
+    {
+        UpdateLocationService();
+        PlayerLoop();
+    }
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->ShouldQuit())
+    {
+        PlayerQuit();
+        PlayerExit(0);
+    }
+}
+
+void PlayerPause(bool pause)
+{
+    SetPlayerPause(pause ? kPlayerPaused : kPlayerRunning);
+    PlayerPrefsSave();
+}
+
+void PlayerQuit()
+{
+    PlayerShutdown(true, true);
 }

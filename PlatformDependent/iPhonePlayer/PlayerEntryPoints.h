@@ -16,6 +16,10 @@ struct PlayerStartupSteps
     bool (*initEngineGraphics)() = nullptr;
     void (*startMotionUpdates)() = nullptr;
     void (*initInput)() = nullptr;
+    // The shutdown counterparts, run by PlayerShutdown; an uninstalled one is skipped (nothing
+    // was started that needs stopping).
+    void (*cleanupScripting)() = nullptr;
+    void (*shutdownInput)() = nullptr;
 };
 void SetPlayerStartupSteps(const PlayerStartupSteps& steps);
 const PlayerStartupSteps& GetPlayerStartupSteps();
@@ -32,3 +36,15 @@ std::string JoinBundlePath(const std::string& folder, const std::string& name);
 // its line and ends the process with status 1; false is returned only when the exit hook
 // returned.
 bool PlayerInitApplication(const char* bundlePath);
+
+// Allowed auto-rotation orientations and the requested orientation from the player settings
+// (nothing without player settings or a screen manager).
+void ApplyOrientationSettings();
+// Unless paused: the motion sensors, then the touch frame.
+void PlayerUpdateInput();
+// Unless paused: one player loop; then a quit the scripts requested ends the process (status 0).
+void PlayerRunFrame();
+// Pause state 2 or 0, then the preferences to disk.
+void PlayerPause(bool pause);
+// The orderly quit that unloads everything and cannot be cancelled.
+void PlayerQuit();

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -48,6 +49,7 @@ void CleanupEngine()
 {
     if (s_GraphicsInitialized)
     {
+        Shader::Cleanup();
         DestroyJobScheduler();
         s_GraphicsInitialized = false;
     }

@@ -124,7 +124,7 @@ void InitCloneWorld()
 {
     RegisterClassCallbacks(208, &RegisterRefComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(209, &RegisterRefAssetClass, nullptr, nullptr);
-    RegisterClassCallbacks(114, &RegisterScriptStandInClass, nullptr, nullptr);
+    ReplaceClassCallbacks(114, &RegisterScriptStandInClass, nullptr, nullptr);
     EnsureGameObjectTestsInitialized();
     Transform::InitializeClass();
     AwakeLog().clear();

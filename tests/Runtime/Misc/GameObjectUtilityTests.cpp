@@ -90,7 +90,7 @@ void InitializeStubClasses()
     RegisterClassCallbacks(81, &RegisterStub<AudioListener, false, audio>, nullptr, nullptr);
     RegisterClassCallbacks(82, &RegisterStub<AudioSource, false, audio>, nullptr, nullptr);
     RegisterClassCallbacks(169, &RegisterStub<AudioLowPassFilter, false, &RegisterBehaviourClass>, nullptr, nullptr);
-    RegisterClassCallbacks(114, &RegisterStub<MonoBehaviour, false, &RegisterBehaviourClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(114, &RegisterStub<MonoBehaviour, false, &RegisterBehaviourClass>, nullptr, nullptr);
     EnsureGameObjectTestsInitialized();
     Transform::InitializeClass();
 }

@@ -1,0 +1,62 @@
+#include "Classes/PlayerEngineSteps.h"
+
+#include "Classes/AppController.h"
+#include "Platform/GLES/GLESContext.h"
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "PlatformDependent/iPhonePlayer/MotionService.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <cmath>
+
+namespace
+{
+bool InitializeScripting(const std::string& managedFolder)
+{
+    return InitializeMonoRuntime({managedFolder}, managedFolder);
+}
+
+// The device's screen in pixels.
+bool CreateGfxDevice()
+{
+    const SimulatedDeviceRecord& device = GetSimulatedDevice();
+    GLESContextOptions options;
+    options.width = static_cast<int>(std::lround(device.screenWidth * device.screenScale));
+    options.height = static_cast<int>(std::lround(device.screenHeight * device.screenScale));
+    return InitializeGfxDevice(options);
+}
+} // namespace
+
+void InstallPlayerEngineSteps()
+{
+    PlayerStartupSteps steps;
+    steps.initializeScripting = &InitializeScripting;
+    steps.initEngineNoGraphics = &PlayerInitEngineNoGraphics;
+    steps.applyOrientationSettings = &ApplyOrientationSettings;
+    steps.createGfxDevice = &CreateGfxDevice;
+    steps.initEngineGraphics = &PlayerInitEngineGraphics;
+    steps.startMotionUpdates = &StartMotionUpdates;
+    steps.cleanupScripting = &CleanupMonoRuntime;
+    steps.initInput = &InitInput;
+    steps.shutdownInput = &ShutdownInput;
+    SetPlayerStartupSteps(steps);
+
+    ShellEngineEntries entries = GetShellEngineEntries();
+    entries.loadFirstLevel = &PlayerLoadFirstLevel;
+    entries.shellTargetFrameRate = &GetShellTargetFrameRate;
+    entries.updateInput = &PlayerUpdateInput;
+    entries.runFrame = &PlayerRunFrame;
+    entries.pause = &PlayerPause;
+    entries.quit = &PlayerQuit;
+    entries.didAccelerate = &AddAccelerationSample;
+    SetShellEngineEntries(entries);
+
+    PlayerLoopHooks hooks = GetPlayerLoopHooks();
+    hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
+    SetPlayerLoopHooks(hooks);
+}

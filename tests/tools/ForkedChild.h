@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The engine starts once per process, and these suites start it from nothing in every case: each
+// case's engine runs in a child forked from the test process, which never starts the engine
+// itself, so state the parent prepared (fixture folders) is the child's too. Failures inside the
+// child print there and turn into a non-zero exit code.
+#define EXPECT_IN_FORKED_CHILD(...)                                                    \
+    do                                                                                 \
+    {                                                                                  \
+        GTEST_FLAG_SET(death_test_style, "fast");                                      \
+        auto forkedChildBody = [&]() __VA_ARGS__;                                      \
+        EXPECT_EXIT(                                                                   \
+            {                                                                          \
+                forkedChildBody();                                                     \
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);                      \
+            },                                                                         \
+            ::testing::ExitedWithCode(0), "");                                         \
+    } while (false)

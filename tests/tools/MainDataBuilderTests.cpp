@@ -1,0 +1,124 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/ForkedChild.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The builder starts the engine's classes; each case does so in a child of its own.
+class MainDataBuilder : public ::testing::Test
+{
+protected:
+    // Opens the bytes as the player opens "mainData".
+    static std::unique_ptr<SerializedFile> Open(std::vector<uint8_t>& bytes)
+    {
+        auto file = std::make_unique<SerializedFile>();
+        uint8_t* blocks[] = {bytes.data()};
+        if (!file->InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0))
+            return nullptr;
+        return file;
+    }
+};
+} // namespace
+
+TEST_F(MainDataBuilder, EachGlobalManagerSitsAtItsSlotPlusOne)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        std::vector<uint8_t> bytes = BuildMainData();
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        ASSERT_NE(file, nullptr);
+        int written = 0;
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        {
+            const int classID = GetManagerContext().m_ManagerClassIDs[slot];
+            if (slot >= kGlobalManagerCount || classID == -1)
+            {
+                EXPECT_FALSE(file->IsAvailable(slot + 1)) << slot;
+                continue;
+            }
+            EXPECT_EQ(file->GetClassID(slot + 1), classID) << slot;
+            ++written;
+        }
+        // The essential managers at least, and the scripting manager.
+        EXPECT_GE(written, 6);
+        EXPECT_EQ(file->GetClassID(kMonoManager + 1), MonoManager::GetClassIDStatic());
+    });
+}
+
+TEST_F(MainDataBuilder, TheScriptingManagerListsTheEngineAPlaceholderAndTheGameScripts)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        std::vector<uint8_t> bytes = BuildMainData();
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        ASSERT_NE(file, nullptr);
+        Object* object = nullptr;
+        file->ReadObject(kMonoManager + 1, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetClassID(), MonoManager::GetClassIDStatic());
+        const std::vector<std::string> names = static_cast<MonoManager*>(object)->GetAssemblyNames();
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], "TovakEngine.dll");
+        EXPECT_NE(names[1], "TovakEngine.dll");
+        EXPECT_NE(names[1], "Assembly-CSharp.dll");
+        EXPECT_EQ(names[2], "Assembly-CSharp.dll");
+        DestroySingleObject(object);
+    });
+}
+
+TEST_F(MainDataBuilder, LeftOutSlotsAreAbsentAndNothingStaysAlive)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        const int before = Object::FindAllDerivedObjects(Object::GetClassIDStatic(), nullptr, false);
+        MainDataOptions options;
+        options.omittedSlots = {kTagManager, kBuildSettings};
+        std::vector<uint8_t> bytes = BuildMainData(options);
+        EXPECT_EQ(Object::FindAllDerivedObjects(Object::GetClassIDStatic(), nullptr, false), before);
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(file->IsAvailable(kTagManager + 1));
+        EXPECT_FALSE(file->IsAvailable(kBuildSettings + 1));
+        EXPECT_TRUE(file->IsAvailable(kPlayerSettings + 1));
+    });
+}
+
+TEST(DataBuilderProgram, BadCommandLinesEndWithStatusTwo)
+{
+    const std::string program = BuildFolderProgram("TovakDataBuilder");
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    for (const char* arguments : {"", "--bogus", "--data", "--data x --omit-slot 23", "--data x --omit-slot a"})
+        EXPECT_EQ(RunProgram("'" + program + "' " + arguments).status, 2) << arguments;
+}
+
+TEST(DataBuilderProgram, ThePlayerRunsOnTheDemoDataAndQuitsWithStatusZero)
+{
+    const std::string builder = BuildFolderProgram("TovakDataBuilder");
+    const std::string player = BuildFolderProgram("TovakPlayer");
+    ASSERT_TRUE(std::filesystem::exists(player)) << player;
+    TestTempFolder bundle;
+    std::filesystem::create_directories(bundle.Join("Data"));
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, bundle.Join("Data/Managed"));
+    const ProgramRun built = RunProgram("'" + builder + "' --data '" + bundle.Join("Data") + "'");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const ProgramRun run = RunProgram("TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + player + "' --bundle '" +
+                               bundle.Path() + "' --frames 3 --prefs '" + bundle.Join("prefs.plist") + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Initialize engine version: 3.5.6f4\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Begin MonoManager ReloadAssembly\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+}

@@ -1,0 +1,204 @@
+#include "tools/DataBuilder/BuiltinAssets.h"
+
+#include "External/shaderlang/ShaderErrors.h"
+#include "External/shaderlang/ShaderParser.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+constexpr int kCheckedRenderers[] = {kGfxRendererOpenGLES, kGfxRendererOpenGLES20};
+constexpr const char* kShaderExtension = ".shader";
+
+struct BuiltinMaterial
+{
+    const char* fileName;
+    const char* objectName;
+    const char* shaderName;
+};
+constexpr BuiltinMaterial kBuiltinMaterials[] = {
+    {"Default-Diffuse.mat", "Default-Diffuse", "Diffuse"},
+};
+
+struct ResourceRow
+{
+    std::string name;
+    int classID;
+    int localID;
+};
+
+// The engine's own table of built-in resources. It numbers its rows through a persistent
+// manager, so one lives for the read; the builder's store is installed again afterwards.
+std::vector<ResourceRow> ReadBuiltinResourceTable(BuilderObjectStore& store, std::string& resourcePath)
+{
+    std::vector<ResourceRow> rows;
+    {
+        PathNamePersistentManager numbering(1);
+        DefaultResourceManager& resources = GetDefaultResourceManager();
+        resources.InitBuiltinResources();
+        for (const DefaultResourceManager::Row& row : resources.GetRows())
+            rows.push_back(ResourceRow{row.name, row.classID, row.localID});
+        resourcePath = resources.GetResourcePath();
+        resources.Clear();
+    }
+    SetPersistentObjectStore(&store);
+    return rows;
+}
+
+const ResourceRow* FindRow(const std::vector<ResourceRow>& rows, const std::string& name, int classID)
+{
+    for (const ResourceRow& row : rows)
+        if (row.classID == classID && row.name == name)
+            return &row;
+    return nullptr;
+}
+
+bool ReadText(const std::filesystem::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+} // namespace
+
+BuiltinAssets::~BuiltinAssets()
+{
+    for (Tovak::Material* material : m_Materials)
+        DestroySingleObject(material);
+    for (Shader* shader : m_Shaders)
+        DestroySingleObject(shader);
+}
+
+bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& store, std::string& error)
+{
+    std::error_code code;
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(shaderFolder, code))
+        if (entry.is_regular_file() && entry.path().extension() == kShaderExtension)
+            files.push_back(entry.path());
+    if (code)
+    {
+        error = "cannot read the shader folder '" + shaderFolder + "': " + code.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+
+    const std::vector<ResourceRow> rows = ReadBuiltinResourceTable(store, m_ResourcePath);
+    // Every text is checked before any object is made.
+    std::vector<std::pair<const ResourceRow*, std::string>> texts;
+    for (const std::filesystem::path& file : files)
+    {
+        const std::string fileName = file.filename().string();
+        const ResourceRow* row = FindRow(rows, fileName, Shader::GetClassIDStatic());
+        if (row == nullptr)
+        {
+            error = "'" + fileName + "' is not a shader of the built-in resource table";
+            return false;
+        }
+        std::string text;
+        if (!ReadText(file, text))
+        {
+            error = "cannot read '" + file.string() + "'";
+            return false;
+        }
+        error = CheckBuiltinShaderText(fileName, text);
+        if (!error.empty())
+            return false;
+        texts.emplace_back(row, std::move(text));
+    }
+
+    for (const auto& [row, text] : texts)
+    {
+        Shader* shader = static_cast<Shader*>(
+            CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (shader == nullptr)
+        {
+            error = "cannot create a shader";
+            return false;
+        }
+        shader->ResetDefaults();
+        shader->SetScript(text);
+        shader->SetName(shader->GetName());
+        m_Shaders.push_back(shader);
+        m_Objects.emplace_back(row->localID, shader);
+        store.Assign(*shader, m_ResourcePath, row->localID);
+    }
+
+    for (const BuiltinMaterial& builtin : kBuiltinMaterials)
+    {
+        const ResourceRow* row = FindRow(rows, builtin.fileName, Tovak::Material::GetClassIDStatic());
+        auto shader = std::find_if(m_Shaders.begin(), m_Shaders.end(),
+                                   [&](const Shader* s) { return std::string(s->GetName()) == builtin.shaderName; });
+        if (row == nullptr || shader == m_Shaders.end())
+        {
+            error = std::string("the built-in material '") + builtin.fileName + "' needs the shader '" +
+                    builtin.shaderName + "' and a row of the built-in resource table";
+            return false;
+        }
+        Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(*shader, 0);
+        if (material == nullptr)
+        {
+            error = "cannot create a material";
+            return false;
+        }
+        material->SetName(builtin.objectName);
+        m_Materials.push_back(material);
+        m_Objects.emplace_back(row->localID, material);
+        store.Assign(*material, m_ResourcePath, row->localID);
+    }
+    return true;
+}
+
+std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& store) const
+{
+    store.BeginFile(m_ResourcePath);
+    SerializedFileWriter writer;
+    for (const auto& [localID, object] : m_Objects)
+        writer.AddObject(localID, *object);
+    store.AddExternalsTo(writer);
+    return writer.Build();
+}
+
+std::string CheckBuiltinShaderText(const std::string& fileName, const std::string& text)
+{
+    for (int renderer : kCheckedRenderers)
+    {
+        ShaderErrors errors;
+        const bool parsed = ParseShaderText(text.data(), text.size(), renderer, errors) != nullptr;
+        if (parsed && !errors.HasErrors())
+            continue;
+        std::ostringstream message;
+        message << fileName << " (renderer " << renderer << "): ";
+        auto first = std::find_if(errors.GetErrors().begin(), errors.GetErrors().end(),
+                                  [](const ShaderError& e) { return !e.warning; });
+        if (first == errors.GetErrors().end())
+            message << "does not parse";
+        else
+            message << "line " << first->line << ": " << first->message;
+        return message.str();
+    }
+    return std::string();
+}
+
+std::string DefaultBuiltinShaderFolder(const std::string& buildFolder)
+{
+    std::filesystem::path source(__FILE__);
+    if (source.is_relative())
+        source = std::filesystem::path(buildFolder) / source;
+    return (source.parent_path().parent_path() / "shaders").lexically_normal().string();
+}

@@ -1,0 +1,112 @@
+#include "tools/DataBuilder/MainDataBuilder.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <filesystem>
+
+namespace
+{
+// A manager as a freshly made one is, before anything has loaded for it.
+Object* CreateManagerForFile(int classID, const MainDataOptions& options)
+{
+    const RTTI* rtti = Object::ClassIDToRTTI(classID);
+    if (rtti == nullptr || rtti->isAbstract)
+        return nullptr;
+    Object* object = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->ResetDefaults();
+    if (classID == MonoManager::GetClassIDStatic())
+        static_cast<MonoManager*>(object)->SetAssemblyNames(options.assemblyNames);
+    if (classID == ScriptMapper::GetClassIDStatic())
+        for (const Shader* shader : options.mappedShaders)
+            static_cast<ScriptMapper*>(object)->AddShader(*shader);
+    return object;
+}
+} // namespace
+
+void InitializeDataBuilderEngine()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterAllClasses();
+    InitializeEngine();
+    // Kept for the process: shaders made by the builder refer to it until exit.
+    static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+    SetGfxDevice(&device);
+    Shader::InitializeSharedDefault();
+}
+
+std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
+{
+    if (options.store != nullptr)
+        options.store->BeginFile("mainData");
+    SerializedFileWriter writer;
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if (options.omittedSlots.count(slot) != 0)
+            continue;
+        const int classID = GetManagerContext().m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        Object* manager = CreateManagerForFile(classID, options);
+        if (manager == nullptr)
+            continue;
+        writer.AddObject(slot + 1, *manager);
+        DestroySingleObject(manager);
+    }
+    if (options.store != nullptr)
+        options.store->AddExternalsTo(writer);
+    return writer.Build();
+}
+
+bool WriteMainData(const std::string& path, const MainDataOptions& options)
+{
+    return SerializedFileWriter::WriteFile(path, BuildMainData(options));
+}
+
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    if (!builtins.Create(shaderFolder, store, error))
+        return false;
+    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
+    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
+    {
+        error = "could not write " + resourcesPath;
+        return false;
+    }
+    MainDataOptions options;
+    options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
+    options.store = &store;
+    const std::string mainDataPath = PathJoin(dataFolder, "mainData");
+    if (!WriteMainData(mainDataPath, options))
+    {
+        error = "could not write " + mainDataPath;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class BuilderObjectStore;
+class Shader;
+
+// What goes into "mainData": a default manager of every creatable global-manager class, manager
+// #i at local ID i + 1, and the script assemblies the scripting manager loads.
+struct MainDataOptions
+{
+    // Left out of the file, as a broken or older main data file would leave them.
+    std::set<int> omittedSlots;
+    // File names inside Data/Managed. Index 0 must be the engine assembly; index 1 is never
+    // loaded, so a placeholder keeps the game scripts at an index that is.
+    std::vector<std::string> assemblyNames = {"TovakEngine.dll", "Reserved.dll", "Assembly-CSharp.dll"};
+    // Listed by name in the ScriptMapper. They live in other files, which the store knows; it
+    // must be given with them.
+    std::vector<const Shader*> mappedShaders;
+    BuilderObjectStore* store = nullptr;
+};
+
+// The default-resources file of a Data folder, as the player looks for it.
+constexpr const char* kDefaultResourcesFileName = "tovak default resources";
+
+// The engine's classes and manager table, once per process: the builder makes its objects with
+// the engine's own classes, on a recording device of the ES 2.0 renderer type so that shaders
+// build without GL.
+void InitializeDataBuilderEngine();
+
+// The file's bytes; requires InitializeDataBuilderEngine.
+std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());
+bool WriteMainData(const std::string& path, const MainDataOptions& options = MainDataOptions());
+// The demo Data folder: its main data file and the default-resources file with the built-in
+// shaders of shaderFolder (the assemblies are placed there by the build). False, with the
+// reason, when a shader text has an error or a file cannot be written.
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error);

@@ -1,0 +1,87 @@
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// The folder this program lies in, where its build ran.
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    return std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path().string();
+}
+} // namespace
+
+// TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]...
+// Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
+// built-in shader texts of tools/shaders unless --shaders names another folder. With slots left
+// out, only DIR/mainData, without the built-in assets.
+int main(int argc, char** argv)
+{
+    std::string dataFolder;
+    std::string shaderFolder;
+    MainDataOptions options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--data" && i + 1 < argc)
+        {
+            dataFolder = argv[++i];
+        }
+        else if (argument == "--shaders" && i + 1 < argc)
+        {
+            shaderFolder = argv[++i];
+        }
+        else if (argument == "--omit-slot" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            const long slot = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || slot < 0 || slot > 22)
+            {
+                std::fprintf(stderr, "TovakDataBuilder: bad slot '%s'\n", argv[i]);
+                return 2;
+            }
+            options.omittedSlots.insert(static_cast<int>(slot));
+        }
+        else
+        {
+            std::fprintf(stderr, "TovakDataBuilder: unknown option '%s'\n", argument.c_str());
+            return 2;
+        }
+    }
+    if (dataFolder.empty())
+    {
+        std::fprintf(stderr,
+                     "TovakDataBuilder: usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]...\n");
+        return 2;
+    }
+    if (shaderFolder.empty())
+        shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
+
+    InitializeDataBuilderEngine();
+    if (!options.omittedSlots.empty())
+    {
+        if (!WriteMainData(dataFolder + "/mainData", options))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: could not write %s/mainData\n", dataFolder.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::string error;
+    if (!BuildDemoDataFolder(dataFolder, shaderFolder, error))
+    {
+        std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
