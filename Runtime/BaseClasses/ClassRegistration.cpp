@@ -13,6 +13,7 @@ struct ClassCallbacks
     ClassRegistrationFunction registerClass = nullptr;
     ClassRegistrationFunction initClass = nullptr;
     ClassRegistrationFunction cleanupClass = nullptr;
+    bool replaced = false;
 };
 
 // Created on first use: registration runs before main may have constructed statics.
@@ -36,6 +37,8 @@ void RegisterClassCallbacks(int classID, ClassRegistrationFunction registerClass
     if (table->size() < static_cast<size_t>(classID) + 1)
         table->resize(static_cast<size_t>(classID) + 1);
     ClassCallbacks& entry = (*table)[classID];
+    if (entry.replaced)
+        return;
     if (entry.registerClass != nullptr || entry.initClass != nullptr || entry.cleanupClass != nullptr)
     {
         const std::string message =
@@ -45,6 +48,19 @@ void RegisterClassCallbacks(int classID, ClassRegistrationFunction registerClass
     entry.registerClass = registerClass;
     entry.initClass = initClass;
     entry.cleanupClass = cleanupClass;
+}
+
+void ReplaceClassCallbacks(int classID, ClassRegistrationFunction registerClass, ClassRegistrationFunction initClass,
+                           ClassRegistrationFunction cleanupClass)
+{
+    if (classID < 0)
+        return;
+    std::vector<ClassCallbacks>*& table = StartupTable();
+    if (table == nullptr)
+        table = new std::vector<ClassCallbacks>();
+    if (table->size() < static_cast<size_t>(classID) + 1)
+        table->resize(static_cast<size_t>(classID) + 1);
+    (*table)[classID] = ClassCallbacks{registerClass, initClass, cleanupClass, true};
 }
 
 void RegisterMaximumClassID(int maximumClassID)

@@ -6,6 +6,11 @@ using ClassRegistrationFunction = void (*)();
 
 void RegisterClassCallbacks(int classID, ClassRegistrationFunction registerClass, ClassRegistrationFunction initClass,
                             ClassRegistrationFunction cleanupClass);
+// Puts other callbacks in a class's place, before or after its own registration, which is then
+// ignored: a host that stands in its own class for an engine class (tests of code that only
+// needs the class ID).
+void ReplaceClassCallbacks(int classID, ClassRegistrationFunction registerClass, ClassRegistrationFunction initClass,
+                           ClassRegistrationFunction cleanupClass);
 void RegisterMaximumClassID(int maximumClassID);
 // 0 until set.
 int GetPredefinedMaximumClassID();

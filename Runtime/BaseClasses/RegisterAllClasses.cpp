@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -14,8 +15,17 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterAllClasses()
 {
@@ -37,5 +47,16 @@ void RegisterAllClasses()
     RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
+    RegisterRenderManagerCallbacks();
+    RegisterTextAssetCallbacks();
+    RegisterShaderCallbacks();
+    RegisterCGProgramCallbacks();
+    RegisterScriptMapperCallbacks();
+    RegisterMaterialCallbacks();
     RegisterAssetBundleCallbacks();
+    RegisterPreloadDataCallbacks();
+    RegisterResourceManagerCallbacks();
+    RegisterMonoManagerCallbacks();
+    RegisterMonoBehaviourCallbacks();
+    RegisterMonoScriptCallbacks();
 }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 
@@ -53,8 +54,9 @@ private:
     int m_Processor;
     void* m_UserData;
     EntryFunction m_Entry;
-    volatile bool m_Running;
-    volatile bool m_QuitRequested;
+    // Written by the thread's exit path while the owner reads them.
+    std::atomic<bool> m_Running;
+    std::atomic<bool> m_QuitRequested;
     int m_Priority;
     const char* m_Name;
 };

@@ -51,7 +51,7 @@ void RegisterFakeDerivedScriptComponentClass()
 void InitializeWithScriptClasses()
 {
     RegisterAllClasses();
-    RegisterClassCallbacks(114, &RegisterFakeScriptComponentClass, nullptr, nullptr);
+    ReplaceClassCallbacks(114, &RegisterFakeScriptComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(217, &RegisterTestComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(218, &RegisterTestDerivedComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(219, &RegisterTestOtherComponentClass, nullptr, nullptr);
