@@ -197,8 +197,13 @@ std::string CheckBuiltinShaderText(const std::string& fileName, const std::strin
 
 std::string DefaultBuiltinShaderFolder(const std::string& buildFolder)
 {
+#ifdef TOVAK_BUILTIN_SHADERS_DIR
+    (void)buildFolder;
+    return TOVAK_BUILTIN_SHADERS_DIR;
+#else
     std::filesystem::path source(__FILE__);
     if (source.is_relative())
         source = std::filesystem::path(buildFolder) / source;
     return (source.parent_path().parent_path() / "shaders").lexically_normal().string();
+#endif
 }

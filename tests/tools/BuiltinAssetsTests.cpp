@@ -1,0 +1,196 @@
+#include "External/shaderlang/ParserShader.h"
+#include "External/shaderlang/ShaderErrors.h"
+#include "External/shaderlang/ShaderParser.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "TestSupport/RecordingGfxDevice.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string ShaderFolder()
+{
+    return DefaultBuiltinShaderFolder(BuildFolder());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> BuiltinShaderFileNames()
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(ShaderFolder()))
+        if (entry.path().extension() == ".shader")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class BuiltinAssetsData : public ::testing::Test
+{
+protected:
+    std::string DataFolder() const { return m_Bundle.Join("Data"); }
+
+    // The demo Data folder, written by the builder in a child of its own.
+    void BuildDemoData()
+    {
+        const std::string dataFolder = DataFolder();
+        EXPECT_IN_FORKED_CHILD({
+            InitializeDataBuilderEngine();
+            std::string error;
+            ASSERT_TRUE(BuildDemoDataFolder(dataFolder, ShaderFolder(), error)) << error;
+        });
+    }
+
+    TestTempFolder m_Bundle;
+};
+} // namespace
+
+TEST_F(BuiltinAssetsData, TheDemoDataMapsEveryBuiltinShaderAndDefaultDiffuseUsesDiffuse)
+{
+    BuildDemoData();
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_Bundle.Join("Data/tovak default resources")));
+    EXPECT_IN_FORKED_CHILD({
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        // Shaders build on loading; the device stays for the rest of the child.
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        PersistentManager& persistent = GetPersistentManager();
+        Object* object = PPtrToAnyObject(persistent.GetInstanceIDFromPathAndLocalID("mainData", kScriptMapper + 1));
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetClassID(), ScriptMapper::GetClassIDStatic());
+        const ScriptMapper& mapper = *static_cast<ScriptMapper*>(object);
+
+        Shader* diffuse = mapper.FindShader("Diffuse");
+        ASSERT_NE(diffuse, nullptr);
+        EXPECT_STREQ(diffuse->GetName(), "Diffuse");
+        EXPECT_TRUE(diffuse->IsSupported());
+        // The name map points into the default resources, not at a copy.
+        EXPECT_EQ(diffuse, GetBuiltinResource<Shader>("Normal-Diffuse.shader"));
+        const std::vector<std::string> files = BuiltinShaderFileNames();
+        EXPECT_EQ(mapper.GetShaders().GetObjectToName().size(), files.size());
+        for (const std::string& file : files)
+        {
+            Shader* shader = GetBuiltinResource<Shader>(file);
+            ASSERT_NE(shader, nullptr) << file;
+            EXPECT_EQ(mapper.FindShader(shader->GetName()), shader) << file;
+        }
+
+        Tovak::Material* material = GetBuiltinResource<Tovak::Material>("Default-Diffuse.mat");
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(material->GetName(), "Default-Diffuse");
+        EXPECT_EQ(material->GetShader(), diffuse);
+        for (const char* name : {"_MainTex", "_Color"})
+        {
+            FastPropertyName property;
+            property.Init(name);
+            EXPECT_TRUE(material->HasProperty(property)) << name;
+        }
+    });
+}
+
+TEST(BuiltinShaders, DiffuseIsFixedFunctionAndRunsOnBothGLRenderers)
+{
+    const std::string text = ReadFile(ShaderFolder() + "/Normal-Diffuse.shader");
+    ASSERT_FALSE(text.empty());
+    for (int renderer : {int(kGfxRendererOpenGLES), int(kGfxRendererOpenGLES20)})
+    {
+        ShaderErrors errors;
+        std::unique_ptr<ShaderLang::ParserShader> parsed = ParseShaderText(text.data(), text.size(), renderer, errors);
+        ASSERT_NE(parsed, nullptr) << renderer;
+        EXPECT_TRUE(errors.IsEmpty()) << renderer;
+        EXPECT_EQ(parsed->name, "Diffuse");
+        ASSERT_FALSE(parsed->subShaders.empty());
+        for (const auto& subShader : parsed->subShaders)
+            for (const auto& pass : subShader->passes)
+            {
+                ASSERT_EQ(pass->kind, ShaderLang::ParserBasePass::kNormalPass);
+                const auto& normal = static_cast<const ShaderLang::ParserPass&>(*pass);
+                for (const auto& program : normal.programs)
+                    EXPECT_EQ(program, nullptr) << renderer;
+            }
+
+        EXPECT_IN_FORKED_CHILD({
+            InitializeDataBuilderEngine();
+            static RecordingGfxDevice device(static_cast<GfxDeviceRenderer>(renderer));
+            SetGfxDevice(&device);
+            Shader* shader = static_cast<Shader*>(
+                CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            ASSERT_NE(shader, nullptr);
+            EXPECT_TRUE(shader->SetScript(text)) << renderer;
+            EXPECT_TRUE(shader->IsSupported()) << renderer;
+        });
+    }
+}
+
+TEST(BuiltinShaders, TheCheckNamesTheFileRendererAndLineOfTheFirstError)
+{
+    EXPECT_EQ(CheckBuiltinShaderText("Good.shader", "Shader \"G\" { SubShader { Pass { } } }"), "");
+    const std::string broken = "Shader \"B\" {\n SubShader { Pass { Cull Sideways } }\n}";
+    const std::string message = CheckBuiltinShaderText("Broken.shader", broken);
+    EXPECT_EQ(message.rfind("Broken.shader (renderer 7): line 2: ", 0), 0u) << message;
+}
+
+TEST(DataBuilderProgram, ABadBuiltinShaderFolderFailsTheBuildAndWritesNothing)
+{
+    const std::string builder = BuildFolderProgram("TovakDataBuilder");
+    ASSERT_TRUE(std::filesystem::exists(builder)) << builder;
+    struct Case
+    {
+        const char* fileName;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Normal-Diffuse.shader", "Shader \"Diffuse\" {\n SubShader { Pass { Cull Sideways } }\n}",
+         "TovakDataBuilder: Normal-Diffuse.shader (renderer 7): line 2: "},
+        {"Normal-Diffuse.shader", "Shader \"Diffuse\" {\n SubShader { Pass {\n", "Normal-Diffuse.shader (renderer 7)"},
+        {"Mystery.shader", "Shader \"Mystery\" { SubShader { Pass { } } }",
+         "TovakDataBuilder: 'Mystery.shader' is not a shader of the built-in resource table\n"},
+    };
+    for (const Case& c : cases)
+    {
+        TestTempFolder folder;
+        std::filesystem::create_directories(folder.Join("shaders"));
+        std::filesystem::copy_file(ShaderFolder() + "/Normal-Diffuse.shader", folder.Join("shaders/Normal-Diffuse.shader"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        WriteFile(folder.Join("shaders/") + c.fileName, c.text);
+        const ProgramRun run = RunProgram("'" + builder + "' --data '" + folder.Join("Data") + "' --shaders '" +
+                                          folder.Join("shaders") + "'");
+        EXPECT_EQ(run.status, 1) << c.text;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(folder.Join("Data/mainData"))) << c.text;
+        EXPECT_FALSE(std::filesystem::exists(folder.Join("Data/tovak default resources"))) << c.text;
+    }
+    const ProgramRun missing = RunProgram("'" + builder + "' --data /tmp/x --shaders /nonexistent/shaders");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("cannot read the shader folder '/nonexistent/shaders'"), std::string::npos)
+        << missing.output;
+}
