@@ -24,6 +24,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/UserAuthorizationManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
@@ -124,6 +125,11 @@ void CleanupEngineObjects()
     CleanupEngine();
     ReleaseScreenManager();
 }
+// Materials such as "Default-Diffuse.mat" come from the default-resources file.
+Tovak::Material* FindBuiltinMaterial(const char* name)
+{
+    return GetBuiltinResource<Tovak::Material>(name != nullptr ? name : "");
+}
 } // namespace
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
@@ -147,6 +153,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     InitGUIManager();
     InitScreenManager();
     GetDefaultResourceManager().InitBuiltinResources();
+    SetBuiltinMaterialLookup(&FindBuiltinMaterial);
     GetUserAuthorizationManager().Reset();
 
     const std::string error = PreloadEssentialGlobalManagers(kMainDataFileName);
