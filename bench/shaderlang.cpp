@@ -369,7 +369,7 @@ void BM_PassApplyPass(benchmark::State& state)
     MaterialFixture fixture;
     if (!fixture.shader->IsSupported())
         state.SkipWithError("the material shader does not build");
-    ShaderLang::Pass* pass = fixture.shader->GetShaderLabShader()->GetSubShader(0)->GetPass(0);
+    ShaderLang::Pass* pass = fixture.shader->GetShaderLangShader()->GetSubShader(0)->GetPass(0);
     const ShaderLang::PropertySheet* sheet = &fixture.material->GetProperties();
     for (auto _ : state)
     {

@@ -166,9 +166,9 @@ void Material::ResetDefaults()
     AfterLoad(0);
     m_SavedProperties = SavedProperties();
     Shader* shader = GetShader();
-    if (shader != nullptr && shader->GetShaderLabShader() != nullptr &&
-        shader->GetShaderLabShader()->GetDefaultProperties() != nullptr)
-        AddNewShaderProperties(*shader->GetShaderLabShader()->GetDefaultProperties());
+    if (shader != nullptr && shader->GetShaderLangShader() != nullptr &&
+        shader->GetShaderLangShader()->GetDefaultProperties() != nullptr)
+        AddNewShaderProperties(*shader->GetShaderLangShader()->GetDefaultProperties());
     BuildProperties();
 }
 
@@ -345,9 +345,9 @@ std::string Material::GetTag(const std::string& tag, bool currentSubShaderOnly, 
 {
     EnsurePropertiesExist();
     const Shader* shader = m_Shader.Resolve();
-    if (shader == nullptr || shader->GetShaderLabShader() == nullptr)
+    if (shader == nullptr || shader->GetShaderLangShader() == nullptr)
         return defaultValue;
-    const int value = shader->GetShaderLabShader()->GetTag(ShaderLang::GetTagID(tag), currentSubShaderOnly);
+    const int value = shader->GetShaderLangShader()->GetTag(ShaderLang::GetTagID(tag), currentSubShaderOnly);
     return value != -1 ? ShaderLang::GetTagName(value) : defaultValue;
 }
 
@@ -355,7 +355,7 @@ int Material::GetPassCount()
 {
     EnsurePropertiesExist();
     const Shader* shader = GetShader();
-    const ShaderLang::IntShader* intShader = shader != nullptr ? shader->GetShaderLabShader() : nullptr;
+    const ShaderLang::IntShader* intShader = shader != nullptr ? shader->GetShaderLangShader() : nullptr;
     const ShaderLang::SubShader* first = intShader != nullptr ? intShader->GetSubShader(0) : nullptr;
     return first != nullptr ? first->GetValidPassCount() : 0;
 }
@@ -468,7 +468,7 @@ void Material::SetShader(Shader* shader)
         return;
     }
     m_Shader = PPtr<Shader>(shader);
-    const ShaderLang::IntShader* intShader = shader->GetShaderLabShader();
+    const ShaderLang::IntShader* intShader = shader->GetShaderLangShader();
     if (intShader != nullptr && intShader->GetDefaultProperties() != nullptr)
         AddNewShaderProperties(*intShader->GetDefaultProperties());
     BuildProperties();
@@ -530,7 +530,7 @@ Material* Material::CreateMaterialFromShader(Shader* shader, int hideFlags)
         return nullptr;
     material->SetName(shader != nullptr ? shader->GetName() : "");
     material->m_Shader = PPtr<Shader>(shader);
-    const ShaderLang::IntShader* intShader = shader != nullptr ? shader->GetShaderLabShader() : nullptr;
+    const ShaderLang::IntShader* intShader = shader != nullptr ? shader->GetShaderLangShader() : nullptr;
     if (intShader != nullptr && intShader->GetDefaultProperties() != nullptr)
         material->AddNewShaderProperties(*intShader->GetDefaultProperties());
     material->BuildProperties();

@@ -193,7 +193,7 @@ ShaderLang::IntShader* FindShaderLangShader(const std::string& name, int* instan
         CurrentShaderName = savedName;
     }
     // Null too for a shader whose own parse is under way (a lookup cycle).
-    ShaderLang::IntShader* result = shader->GetShaderLabShader();
+    ShaderLang::IntShader* result = shader->GetShaderLangShader();
     if (result != nullptr && instanceID != nullptr)
         *instanceID = shader->GetInstanceID();
     return result;

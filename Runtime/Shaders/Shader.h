@@ -48,7 +48,7 @@ public:
 
     bool IsSupported() const;
     // The runtime shader: its own, the shared default, or null while a parse is pending.
-    ShaderLang::IntShader* GetShaderLabShader() const { return m_Shader; }
+    ShaderLang::IntShader* GetShaderLangShader() const { return m_Shader; }
     ShaderLang::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     ShaderLang::Pass* GetShadowCollectorPass() const { return m_ShadowCollectorPass; }
 

@@ -168,7 +168,7 @@ TEST_F(IntShaderTest, FallbackSubShadersAppended)
 {
     Shader* base = MakeShader("Shader \"Base\" { SubShader { LOD 50 Pass { Name \"P\" } } }");
     ASSERT_TRUE(base->IsSupported());
-    Pass* basePass = base->GetShaderLabShader()->GetSubShader(0)->GetPass(0);
+    Pass* basePass = base->GetShaderLangShader()->GetSubShader(0)->GetPass(0);
     const int refs = basePass->GetRefCount();
 
     std::unique_ptr<IntShader> shader = Build("Shader \"s\" { SubShader { Pass { } } Fallback \"Base\" }");

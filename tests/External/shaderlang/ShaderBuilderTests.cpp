@@ -102,7 +102,7 @@ TEST_F(ShaderBuilderTest, UsePassReferences)
     std::unique_ptr<IntShader> used = Build("Shader \"u\" { SubShader { UsePass \"Hidden/Other/BASE\" Pass { } } }");
     ASSERT_NE(nullptr, used);
     ASSERT_EQ(2, used->GetSubShader(0)->GetTotalPassCount());
-    EXPECT_EQ(other->GetShaderLabShader()->GetSubShader(0)->GetPass(0), used->GetSubShader(0)->GetPass(0));
+    EXPECT_EQ(other->GetShaderLangShader()->GetSubShader(0)->GetPass(0), used->GetSubShader(0)->GetPass(0));
     ASSERT_EQ(1u, used->GetUsedShaders().size());
     EXPECT_EQ(other->GetInstanceID(), used->GetUsedShaders()[0]);
 
@@ -199,10 +199,10 @@ TEST_F(ShaderBuilderTest, LookupCyclesTerminate)
     ASSERT_TRUE(a->IsSupported());
     EXPECT_FALSE(b->IsParsePending());
     // B could not see A while A was being built: its UsePass subshader and its fallback are gone.
-    ASSERT_NE(nullptr, b->GetShaderLabShader());
-    EXPECT_EQ(1, b->GetShaderLabShader()->GetSubShaderCount());
+    ASSERT_NE(nullptr, b->GetShaderLangShader());
+    EXPECT_EQ(1, b->GetShaderLangShader()->GetSubShaderCount());
     EXPECT_EQ(1, log.CountInConsole("Shader 'B': fallback shader 'A' not found\n"));
-    EXPECT_EQ(2, a->GetShaderLabShader()->GetSubShaderCount());
+    EXPECT_EQ(2, a->GetShaderLangShader()->GetSubShaderCount());
     EXPECT_STREQ("A", a->GetName());
     EXPECT_STREQ("B", b->GetName());
 
@@ -211,7 +211,7 @@ TEST_F(ShaderBuilderTest, LookupCyclesTerminate)
                                              "SubShader { UsePass \"Self/P\" } }");
     self->AfterLoad(0);
     ASSERT_TRUE(self->IsSupported());
-    EXPECT_EQ(1, self->GetShaderLabShader()->GetSubShaderCount());
+    EXPECT_EQ(1, self->GetShaderLangShader()->GetSubShaderCount());
 
     // Dependencies round a ring.
     Shader* x = MakePendingShader("X", "Shader \"X\" { SubShader { Pass { } } Dependency \"D\" = \"Y\" }");
@@ -222,8 +222,8 @@ TEST_F(ShaderBuilderTest, LookupCyclesTerminate)
     EXPECT_TRUE(y->IsSupported());
     EXPECT_TRUE(z->IsSupported());
     EXPECT_EQ(1, log.CountInConsole("Shader 'Z': dependency 'D' shader 'X' not found\n"));
-    ASSERT_EQ(1u, x->GetShaderLabShader()->GetUsedShaders().size());
-    EXPECT_EQ(y->GetInstanceID(), x->GetShaderLabShader()->GetUsedShaders()[0]);
+    ASSERT_EQ(1u, x->GetShaderLangShader()->GetUsedShaders().size());
+    EXPECT_EQ(y->GetInstanceID(), x->GetShaderLangShader()->GetUsedShaders()[0]);
 }
 
 TEST_F(ShaderBuilderTest, NestedLookupKeepsTheCurrentShaderName)

@@ -123,7 +123,7 @@ TEST_F(MaterialTest, CreatedFromShaderDefaults)
 TEST_F(MaterialTest, NewShaderPropertiesFromAPlacedTextureDefault)
 {
     Shader* shader = MakeShader(kTexturedText);
-    ShaderLang::PropertySheet defaults(*shader->GetShaderLabShader()->GetDefaultProperties());
+    ShaderLang::PropertySheet defaults(*shader->GetShaderLangShader()->GetDefaultProperties());
     Matrix4x4f placed;
     placed[0] = 2.0f;
     placed[5] = 3.0f;
@@ -447,7 +447,7 @@ TEST_F(MaterialTest, UnsupportedShaderDrawsMagenta)
     Shader* shader = material->GetShader();
     ASSERT_NE(nullptr, shader);
     EXPECT_FALSE(shader->IsSupported());
-    const ShaderLang::SubShader* subShader = shader->GetShaderLabShader()->GetSubShader(0);
+    const ShaderLang::SubShader* subShader = shader->GetShaderLangShader()->GetSubShader(0);
     ASSERT_NE(nullptr, subShader);
     const ShaderLang::TextureStage& stage = subShader->GetPass(0)->GetTextureStages().at(0);
     EXPECT_TRUE(stage.hasConstantColor);

@@ -63,7 +63,7 @@ TEST_F(ShaderAssetBehaviour, UnsupportedTextUsesTheSharedDefault)
     Shader* shader = MakeShader("Shader \"Broken/Thing\" { SubShader { " + UnsupportedPass("") + " } }");
     EXPECT_EQ(1, log.CountInConsole("Unsupported: Broken/Thing\n"));
     EXPECT_FALSE(shader->IsSupported());
-    EXPECT_EQ(Shader::GetSharedDefaultShader(), shader->GetShaderLabShader());
+    EXPECT_EQ(Shader::GetSharedDefaultShader(), shader->GetShaderLangShader());
     EXPECT_STREQ("Broken/Thing", shader->GetName());
     EXPECT_EQ(&shader->GetScriptClassName(), &shader->GetScriptClassName());
     EXPECT_EQ("Broken/Thing", std::string(shader->GetScriptClassName().c_str()));
@@ -80,8 +80,8 @@ TEST_F(ShaderAssetBehaviour, SetScriptRebuilds)
     Shader* shader = MakeShader("Shader \"S\" { SubShader { Pass { } } }");
     ASSERT_TRUE(shader->IsSupported());
     EXPECT_TRUE(shader->SetScript("Shader \"S\" { SubShader { Pass { } Pass { } } }"));
-    ASSERT_NE(nullptr, shader->GetShaderLabShader());
-    EXPECT_EQ(2, shader->GetShaderLabShader()->GetSubShader(0)->GetTotalPassCount());
+    ASSERT_NE(nullptr, shader->GetShaderLangShader());
+    EXPECT_EQ(2, shader->GetShaderLangShader()->GetSubShader(0)->GetTotalPassCount());
     EXPECT_FALSE(shader->SetScript("Shader \"S\" { SubShader { " + UnsupportedPass("") + " } }"));
     EXPECT_FALSE(shader->IsSupported());
     // The text-asset entry parses as well.
@@ -96,8 +96,8 @@ TEST_F(ShaderAssetBehaviour, DefaultShaderObject)
     EXPECT_EQ(defaultShader, Shader::GetDefault());
     EXPECT_EQ(13, defaultShader->GetHideFlags());
     EXPECT_FALSE(defaultShader->IsSupported());
-    ASSERT_NE(nullptr, defaultShader->GetShaderLabShader());
-    EXPECT_EQ(1, defaultShader->GetShaderLabShader()->GetSubShaderCount());
+    ASSERT_NE(nullptr, defaultShader->GetShaderLangShader());
+    EXPECT_EQ(1, defaultShader->GetShaderLangShader()->GetSubShaderCount());
 }
 
 TEST_F(ShaderAssetBehaviour, LoadingThreadDefersTheParse)
@@ -106,7 +106,7 @@ TEST_F(ShaderAssetBehaviour, LoadingThreadDefersTheParse)
     shader->TextAsset::SetScript("Shader \"L\" { SubShader { Pass { } } }", false);
     shader->AfterLoadOnLoadingThread();
     EXPECT_TRUE(shader->IsParsePending());
-    EXPECT_EQ(nullptr, shader->GetShaderLabShader());
+    EXPECT_EQ(nullptr, shader->GetShaderLangShader());
     EXPECT_EQ(nullptr, shader->CreatePropertySheet());
     EXPECT_EQ(nullptr, shader->ApplyPass(0, 0, nullptr));
     shader->AfterLoad(0);
@@ -143,7 +143,7 @@ TEST_F(ShaderAssetBehaviour, MaximumLODAndUserQueues)
 
     shader->SetMaximumLOD(200);
     EXPECT_EQ(200, shader->GetMaximumLOD());
-    EXPECT_EQ(1, shader->GetShaderLabShader()->GetRenderPathChoice(kRenderPathVertexLit));
+    EXPECT_EQ(1, shader->GetShaderLangShader()->GetRenderPathChoice(kRenderPathVertexLit));
     // The queue comes from the first subshader whatever the LOD.
     EXPECT_EQ(3000, follower->GetActualRenderQueue());
     EXPECT_FALSE(follower->HasCustomRenderQueue());
@@ -152,10 +152,10 @@ TEST_F(ShaderAssetBehaviour, MaximumLODAndUserQueues)
 
     shader->SetMaximumLOD(-1);
     Shader::SetGlobalMaximumLOD(Shader::GetGlobalMaximumLOD());
-    EXPECT_EQ(0, shader->GetShaderLabShader()->GetRenderPathChoice(kRenderPathVertexLit));
+    EXPECT_EQ(0, shader->GetShaderLangShader()->GetRenderPathChoice(kRenderPathVertexLit));
     Shader::SetGlobalMaximumLOD(150);
     EXPECT_EQ(150, Shader::GetGlobalMaximumLOD());
-    EXPECT_EQ(1, shader->GetShaderLabShader()->GetRenderPathChoice(kRenderPathVertexLit));
+    EXPECT_EQ(1, shader->GetShaderLangShader()->GetRenderPathChoice(kRenderPathVertexLit));
     EXPECT_FALSE(follower->HasCustomRenderQueue());
     EXPECT_EQ(3000, follower->GetActualRenderQueue());
 }
@@ -166,11 +166,11 @@ TEST_F(ShaderAssetBehaviour, ReloadAllParsesOwnShadersAgain)
     Shader* broken = MakeShader("Shader \"Broken\" { SubShader { " + UnsupportedPass("") + " } }");
     Shader* defaultShader = Shader::GetDefault();
     Shader::ReloadAll();
-    ASSERT_NE(nullptr, own->GetShaderLabShader());
+    ASSERT_NE(nullptr, own->GetShaderLangShader());
     EXPECT_TRUE(own->IsSupported());
     EXPECT_FALSE(own->IsParsePending());
-    EXPECT_EQ(Shader::GetSharedDefaultShader(), broken->GetShaderLabShader());
-    EXPECT_EQ(Shader::GetSharedDefaultShader(), defaultShader->GetShaderLabShader());
+    EXPECT_EQ(Shader::GetSharedDefaultShader(), broken->GetShaderLangShader());
+    EXPECT_EQ(Shader::GetSharedDefaultShader(), defaultShader->GetShaderLangShader());
 }
 
 TEST_F(ShaderAssetBehaviour, DestroyingARuntimeShaderLeavesTheNameMap)
@@ -228,8 +228,8 @@ TEST_F(ShaderAssetBehaviour, CleanupBeforeTheShadersAreDestroyed)
     Shader* own = MakeShader("Shader \"Own\" { SubShader { Pass { } } }");
     Shader::GetDefault();
     Shader::Cleanup();
-    EXPECT_EQ(nullptr, broken->GetShaderLabShader());
-    EXPECT_NE(nullptr, own->GetShaderLabShader());
+    EXPECT_EQ(nullptr, broken->GetShaderLangShader());
+    EXPECT_NE(nullptr, own->GetShaderLangShader());
     // Destroying them afterwards (the fixture does) frees only what each owns.
     ShaderLang::InitShaderLang();
 }

@@ -62,7 +62,7 @@ TEST_F(ShaderLoadingTest, ParsedOnTheMainThreadOnly)
     ASSERT_NE(nullptr, loadedMaterial);
     Shader* shader = static_cast<Shader*>(loadedShader);
     EXPECT_TRUE(shader->IsParsePending());
-    EXPECT_EQ(nullptr, shader->GetShaderLabShader());
+    EXPECT_EQ(nullptr, shader->GetShaderLangShader());
     // Nothing was parsed: not even the shared default, whose tags would be in the dictionary.
     EXPECT_EQ("<unknown tag>", ShaderLang::GetTagName(0));
 
