@@ -15,14 +15,35 @@
 
 #include <mono/metadata/loader.h>
 
+#include <vector>
+
 
 namespace
 {
+// Areas spanning several classes list them in their registration order.
+std::span<const InternalCallEntry> GetBaseClassesInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // LayerMask, the audio classes, PlayerPrefs, SystemInfo, Coroutine, ScriptableObject,
+        // Resources, AssetBundleCreateRequest, AssetBundle, Profiler, Reproduction
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // Caching, then the log writer
+        GetLogWriterInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
     {"utilities (web requests)", nullptr},
     {"animation", nullptr},
-    {"base classes", nullptr},
+    {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
     {"graphics", nullptr},
     {"LOD groups", nullptr},
@@ -39,7 +60,7 @@ const InternalCallArea kAreas[] = {
     {"text assets", &GetTextAssetInternalCalls},
     {"procedural materials", nullptr},
     {"terrain", nullptr},
-    {"utilities (caching and log writer)", &GetLogWriterInternalCalls},
+    {"utilities (caching and log writer)", &GetUtilitiesRestInternalCalls},
     {"asynchronous operations", &GetAsyncOperationInternalCalls},
     {"application", nullptr},
     {"behaviour", nullptr},
