@@ -6,10 +6,14 @@
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
+#include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/MonoPreloadManagerHost.h"
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include <cmath>
@@ -18,7 +22,18 @@ namespace
 {
 bool InitializeScripting(const std::string& managedFolder)
 {
-    return InitializeMonoRuntime({managedFolder}, managedFolder);
+    if (!InitializeMonoRuntime({managedFolder}, managedFolder))
+        return false;
+    InstallMonoPreloadManagerHost();
+    return true;
+}
+
+void CleanupScripting()
+{
+    // The loading thread is attached to the runtime, whose cleanup waits for attached threads.
+    StopPreloadManager();
+    UninstallMonoPreloadManagerHost();
+    CleanupMonoRuntime();
 }
 
 // The device's screen in pixels.
@@ -41,7 +56,7 @@ void InstallPlayerEngineSteps()
     steps.createGfxDevice = &CreateGfxDevice;
     steps.initEngineGraphics = &PlayerInitEngineGraphics;
     steps.startMotionUpdates = &StartMotionUpdates;
-    steps.cleanupScripting = &CleanupMonoRuntime;
+    steps.cleanupScripting = &CleanupScripting;
     steps.initInput = &InitInput;
     steps.shutdownInput = &ShutdownInput;
     SetPlayerStartupSteps(steps);
@@ -54,9 +69,12 @@ void InstallPlayerEngineSteps()
     entries.pause = &PlayerPause;
     entries.quit = &PlayerQuit;
     entries.didAccelerate = &AddAccelerationSample;
+    entries.didReceiveLocalNotification = &QueueLocalNotificationText;
+    entries.didReceiveRemoteNotification = &QueueRemoteNotificationText;
     SetShellEngineEntries(entries);
 
     PlayerLoopHooks hooks = GetPlayerLoopHooks();
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
+    hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
 }

@@ -13,6 +13,7 @@
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <filesystem>
@@ -46,6 +47,8 @@ void InitializeDataBuilderEngine()
     initialized = true;
     RegisterAllClasses();
     InitializeEngine();
+    // The builder edits data; nothing it makes runs.
+    SetIsWorldPlaying(false);
     // Kept for the process: shaders made by the builder refer to it until exit.
     static RecordingGfxDevice device(kGfxRendererOpenGLES20);
     SetGfxDevice(&device);
@@ -70,6 +73,8 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         writer.AddObject(slot + 1, *manager);
         DestroySingleObject(manager);
     }
+    for (const auto& [localID, object] : options.sceneObjects)
+        writer.AddObject(localID, *object);
     if (options.store != nullptr)
         options.store->AddExternalsTo(writer);
     return writer.Build();
@@ -99,7 +104,17 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + resourcesPath;
         return false;
     }
+    DemoLevel level;
+    if (!level.Create(store, error))
+        return false;
+    const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
+    if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
+    {
+        error = "could not write " + sharedAssetsPath;
+        return false;
+    }
     MainDataOptions options;
+    options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");

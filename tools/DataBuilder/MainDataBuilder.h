@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BuilderObjectStore;
+class Object;
 class Shader;
 
 // What goes into "mainData": a default manager of every creatable global-manager class, manager
@@ -21,6 +23,8 @@ struct MainDataOptions
     // must be given with them.
     std::vector<const Shader*> mappedShaders;
     BuilderObjectStore* store = nullptr;
+    // Level 0's scene objects, (local ID, object), written after the managers.
+    std::vector<std::pair<int, Object*>> sceneObjects;
 };
 
 // The default-resources file of a Data folder, as the player looks for it.
@@ -34,7 +38,8 @@ void InitializeDataBuilderEngine();
 // The file's bytes; requires InitializeDataBuilderEngine.
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());
 bool WriteMainData(const std::string& path, const MainDataOptions& options = MainDataOptions());
-// The demo Data folder: its main data file and the default-resources file with the built-in
-// shaders of shaderFolder (the assemblies are placed there by the build). False, with the
+// The demo Data folder: its main data file with level 0, the level's shared-asset file and the
+// default-resources file with the built-in shaders of shaderFolder (the assemblies are placed
+// there by the build). False, with the
 // reason, when a shader text has an error or a file cannot be written.
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class BuilderObjectStore;
+class MonoScript;
+class Object;
+class PreloadData;
+namespace Tovak
+{
+class GameObject;
+}
+
+// The demo's first level: one game object carrying the game's demo script. The player reads
+// level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
+class DemoLevel
+{
+public:
+    static constexpr const char* kSharedAssetsFileName = "sharedassets0.assets";
+    static constexpr const char* kGameObjectName = "Demo";
+    // The script class of game/ that the game object carries.
+    static constexpr const char* kScriptClassName = "DemoMover";
+    static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
+    // Past the global managers, which take local IDs 1 to the manager count.
+    static constexpr int kFirstSceneLocalID = 101;
+
+    DemoLevel() = default;
+    ~DemoLevel();
+    DemoLevel(const DemoLevel&) = delete;
+    DemoLevel& operator=(const DemoLevel&) = delete;
+
+    // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
+    bool Create(BuilderObjectStore& store, std::string& error);
+    // The level's asset file: its preload table at local ID 1, the script after it.
+    std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
+    // (local ID, object) of the scene objects that go into "mainData".
+    const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
+
+private:
+    MonoScript* m_Script = nullptr;
+    PreloadData* m_Preload = nullptr;
+    Tovak::GameObject* m_GameObject = nullptr;
+    std::vector<std::pair<int, Object*>> m_SceneObjects;
+};
