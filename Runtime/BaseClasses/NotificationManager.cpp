@@ -47,10 +47,11 @@ void NotificationManager::AddObserver(const MessageIdentifier& message, Callback
                                       Object* target)
 {
     const int messageID = message.messageID;
-    if (target == nullptr || callback == nullptr || messageID < 0 ||
-        static_cast<size_t>(messageID) >= m_Receivers.size())
+    if (callback == nullptr || messageID < 0 || static_cast<size_t>(messageID) >= m_Receivers.size())
         return;
-    m_Receivers[messageID].insert({target->GetInstanceID(), Receiver{callback, userData}});
+    // multimap::insert keeps entries of one key in insertion order.
+    const int targetID = target != nullptr ? target->GetInstanceID() : 0;
+    m_Receivers[messageID].insert({targetID, Receiver{callback, userData}});
 }
 
 void NotificationManager::AddObserver(const char* messageName, Callback callback, void* userData, Object* target)
@@ -62,21 +63,30 @@ void NotificationManager::AddObserver(const char* messageName, Callback callback
             return AddObserver(message, callback, userData, target);
 }
 
+bool NotificationManager::RemoveObserver(const MessageIdentifier& message, void* userData)
+{
+    const int messageID = message.messageID;
+    if (messageID < 0 || static_cast<size_t>(messageID) >= m_Receivers.size())
+        return false;
+    return std::erase_if(m_Receivers[messageID], [userData](const ReceiverMap::value_type& entry) {
+               return entry.second.userData == userData;
+           }) != 0;
+}
+
 void NotificationManager::PostNotification(const MessageIdentifier& message, Object* object)
 {
     const int messageID = message.messageID;
-    if (object == nullptr || messageID < 0 || static_cast<size_t>(messageID) >= m_Receivers.size())
+    if (messageID < 0 || static_cast<size_t>(messageID) >= m_Receivers.size())
         return;
-    ReceiverMap& receivers = m_Receivers[messageID];
-    auto [first, last] = receivers.equal_range(object->GetInstanceID());
-    if (first == last)
+    const ReceiverMap& receivers = m_Receivers[messageID];
+    // lower_bound, not find: the first entry of the key is the earliest registered.
+    const int targetID = object != nullptr ? object->GetInstanceID() : 0;
+    auto found = receivers.lower_bound(targetID);
+    if (found == receivers.end() || found->first != targetID)
         return;
-    // A receiver may register or post again; call from a copy.
-    std::vector<Receiver> calls;
-    for (auto it = first; it != last; ++it)
-        calls.push_back(it->second);
-    for (const Receiver& receiver : calls)
-        receiver.callback(object, receiver.userData);
+    // The callback may add or remove receivers, which would invalidate the entry.
+    const Receiver receiver = found->second;
+    receiver.callback(object, receiver.userData);
 }
 
 NotificationManager* GetNotificationManager()

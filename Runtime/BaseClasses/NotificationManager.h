@@ -21,10 +21,15 @@ public:
     NotificationManager(MemoryLabel label, ObjectCreationMode mode);
     ~NotificationManager() override;
 
+    // A null target registers under target 0, which posts for a null object reach.
     void AddObserver(const MessageIdentifier& message, Callback callback, void* userData, Object* target);
     // By message name; unknown names are ignored.
     void AddObserver(const char* messageName, Callback callback, void* userData, Object* target) override;
-    // Calls the receivers registered for (message, the object's instance ID) with the object.
+    // Removes every entry of the message with the user data, whatever its target; true when one
+    // was removed.
+    bool RemoveObserver(const MessageIdentifier& message, void* userData);
+    // Calls the earliest-registered receiver of (message, the object's instance ID, 0 for null)
+    // with the object; the others registered for that target stay but are not called.
     void PostNotification(const MessageIdentifier& message, Object* object);
 
     int GetMessageCount() const { return static_cast<int>(m_Messages.size()); }
