@@ -1,7 +1,8 @@
 // Object and Component binding costs.
 // 1. Component.transform from managed code on a game object with five components (wrappers
 //    already made), against an empty registered internal call in the same run.
-//    Target: at most 1.5x the empty call.
+//    Target: at most 1.5x the empty call. An empty call that returns its argument is measured
+//    beside them.
 // 2. The FindObjectsOfType native body over 10,000 live objects of which 1,000 match (wrappers
 //    made), against a baseline that copies the 1,000 IDs, sorts them and fills a managed array
 //    with their wrappers. Target: at most 2x the baseline; ten times the objects at most 12x.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Export/ScriptingUtility.h"
 #include "Runtime/Graphics/Transform.h"
@@ -36,7 +38,9 @@ using TovakEngine;
 namespace Bench {
   public static class ComponentLoops {
     [MethodImpl(MethodImplOptions.InternalCall)] static extern void Empty(object self);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern object EmptyReturning(object self);
     public static void EmptyLoop(Component self, int n) { for (int i = 0; i < n; ++i) Empty(self); }
+    public static void EmptyReturningLoop(Component self, int n) { for (int i = 0; i < n; ++i) { object o = EmptyReturning(self); } }
     public static void TransformLoop(Component self, int n) { for (int i = 0; i < n; ++i) { Transform t = self.transform; } }
   }
 }
@@ -46,7 +50,15 @@ void EmptyCall(MonoObject*)
 {
 }
 
+// Returning a reference costs the runtime more than returning nothing; this tells that share.
+MonoObject* EmptyReturningCall(MonoObject* self)
+{
+    return self;
+}
+
 MonoTestRuntime::InternalCall s_Empty("Bench.ComponentLoops::Empty", reinterpret_cast<const void*>(&EmptyCall));
+MonoTestRuntime::InternalCall s_EmptyReturning("Bench.ComponentLoops::EmptyReturning",
+                                               reinterpret_cast<const void*>(&EmptyReturningCall));
 
 MonoObject* Bind(Object& object, const char* className)
 {
@@ -59,6 +71,7 @@ MonoObject* Bind(Object& object, const char* className)
 struct LoopFixture
 {
     MonoMethod* emptyLoop = nullptr;
+    MonoMethod* emptyReturningLoop = nullptr;
     MonoMethod* transformLoop = nullptr;
     MonoObject* component = nullptr;
     std::string error;
@@ -82,6 +95,7 @@ struct LoopFixture
         }
         MonoClass* loops = mono_class_from_name(mono_assembly_get_image(assembly), "Bench", "ComponentLoops");
         emptyLoop = mono_class_get_method_from_name(loops, "EmptyLoop", 2);
+        emptyReturningLoop = mono_class_get_method_from_name(loops, "EmptyReturningLoop", 2);
         transformLoop = mono_class_get_method_from_name(loops, "TransformLoop", 2);
 
         // Four components before the Transform, so the exact-class query walks the list.
@@ -135,6 +149,12 @@ void BM_EmptyComponentInternalCall(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyComponentInternalCall);
 
+void BM_EmptyReturningInternalCall(benchmark::State& state)
+{
+    RunLoop(state, &LoopFixture::emptyReturningLoop);
+}
+BENCHMARK(BM_EmptyReturningInternalCall);
+
 void BM_ComponentGetTransform(benchmark::State& state)
 {
     RunLoop(state, &LoopFixture::transformLoop);
@@ -142,37 +162,44 @@ void BM_ComponentGetTransform(benchmark::State& state)
 BENCHMARK(BM_ComponentGetTransform);
 
 // Live objects, one in ten a game object with its wrapper made; the others are plain test
-// objects that the search must not pay for.
+// objects that the search must not pay for. One population lives at a time, so a search sees
+// only the game objects of its own size, whatever order the benchmarks run in.
 struct Population
 {
+    int total = -1;
+    std::vector<Object*> objects;
     std::vector<int> matchingIDs;
     MonoReflectionType* type = nullptr;
 };
 
 Population& PopulationOf(int total)
 {
-    static std::vector<std::pair<int, Population>> populations;
-    for (auto& [size, population] : populations)
-        if (size == total)
-            return population;
-    populations.emplace_back(total, Population());
-    Population& population = populations.back().second;
+    static Population population;
+    if (population.total == total)
+        return population;
+    for (Object* object : population.objects)
+        DestroySingleObject(object);
+    population = Population();
+    population.total = total;
     if (Loops().error.empty())
     {
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        MonoClass* klass = runtime.FindClass("GameObject");
         for (int i = 0; i < total; ++i)
         {
             if (i % 10 == 0)
             {
                 GameObject* gameObject = NewTestObject<GameObject>();
                 gameObject->ResetDefaults();
-                Bind(*gameObject, "GameObject");
+                // The object's own handle keeps the wrapper; it goes with the object.
+                BindScriptingWrapper(mono_object_new(runtime.Domain(), klass), *gameObject);
                 population.matchingIDs.push_back(gameObject->GetInstanceID());
+                population.objects.push_back(gameObject);
             }
             else
-                NewTestObject<TestConcreteThing>();
+                population.objects.push_back(NewTestObject<TestConcreteThing>());
         }
-        MonoClass* klass = MonoTestRuntime::Get().FindClass("GameObject");
-        population.type = mono_type_get_object(MonoTestRuntime::Get().Domain(), mono_class_get_type(klass));
+        population.type = mono_type_get_object(runtime.Domain(), mono_class_get_type(klass));
     }
     return population;
 }

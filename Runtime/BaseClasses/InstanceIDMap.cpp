@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
 #include "Runtime/Threads/Thread.h"
@@ -29,6 +30,7 @@ void DestroyInstanceIDMap()
 {
     delete s_InstanceIDMap;
     s_InstanceIDMap = nullptr;
+    GetObjectClassIndex().Clear();
 }
 
 Object* FindObjectByInstanceId(int instanceID)

@@ -51,3 +51,8 @@ bool IsWorldPlaying()
 {
     return s_IsWorldPlaying != 0;
 }
+
+void SetIsWorldPlaying(bool playing)
+{
+    s_IsWorldPlaying = playing ? 1 : 0;
+}

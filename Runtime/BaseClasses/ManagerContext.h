@@ -69,5 +69,7 @@ inline void SetManagerInContext(int slot, GameManager* manager)
     GetManagerContext().m_Managers[slot] = manager;
 }
 
-// True for the whole run: nothing clears it.
+// True for the whole run: the player never clears it. Tests clear it to reach the edit-mode
+// branches of the engine.
 bool IsWorldPlaying();
+void SetIsWorldPlaying(bool playing);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BitArray.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -67,7 +68,13 @@ void InsertIntoMap(Object& object)
     // The map's reserved keys cannot be stored.
     if (map == nullptr || instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey)
         return;
-    (*map)[object.GetInstanceID()] = &object;
+    Object*& slot = (*map)[instanceID];
+    ObjectClassIndex& index = GetObjectClassIndex();
+    // The index lists exactly what the map holds: a replaced object leaves both.
+    if (slot != nullptr && slot != &object)
+        index.Remove(*slot);
+    slot = &object;
+    index.Add(object, instanceID);
 }
 } // namespace
 
@@ -81,7 +88,9 @@ Object::Object(MemoryLabel label)
       m_HideFlags(0),
       m_UnusedAssetMarks(0),
       m_ScriptingHandle(0),
-      m_ScriptingObject(nullptr)
+      m_ScriptingObject(nullptr),
+      m_IndexedClassID(-1),
+      m_IndexSlot(-1)
 {
 }
 
@@ -98,6 +107,7 @@ Object::~Object()
         if (found != map->end() && found->second == this)
             map->erase(found);
     }
+    GetObjectClassIndex().Remove(*this);
     if (m_ScriptingObject != nullptr || m_ScriptingHandle != 0)
         SetScriptingWrapper(nullptr);
     m_InstanceID = 0;
@@ -344,43 +354,37 @@ void Object::FindAllDerivedClasses(int classID, std::vector<int>& out, bool only
 
 int Object::FindAllDerivedObjects(int classID, std::vector<int>* out, bool sorted)
 {
-    InstanceIDToObjectMap* map = GetInstanceIDMap();
-    if (map == nullptr)
+    if (GetInstanceIDMap() == nullptr)
         return 0;
     const size_t first = out != nullptr ? out->size() : 0;
-    int count = 0;
-    for (const auto& [instanceID, object] : *map)
-    {
-        if (!object->IsDerivedFrom(classID))
-            continue;
-        ++count;
+    size_t count = 0;
+    GetObjectClassIndex().ForEachDerivedList(classID, [&](const ObjectClassIndex::EntryList& list) {
+        count += list.size();
         if (out != nullptr)
-            out->push_back(instanceID);
-    }
+            for (const ObjectClassIndex::Entry& entry : list)
+                out->push_back(entry.instanceID);
+    });
     if (out != nullptr && sorted)
         std::sort(out->begin() + static_cast<ptrdiff_t>(first), out->end());
-    return count;
+    return static_cast<int>(count);
 }
 
 int Object::FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out, bool sorted)
 {
-    InstanceIDToObjectMap* map = GetInstanceIDMap();
-    if (map == nullptr)
+    if (GetInstanceIDMap() == nullptr)
         return 0;
     const size_t first = out != nullptr ? out->size() : 0;
-    int count = 0;
-    for (const auto& [instanceID, object] : *map)
-    {
-        if (!object->IsDerivedFrom(classID))
-            continue;
-        ++count;
+    size_t count = 0;
+    GetObjectClassIndex().ForEachDerivedList(classID, [&](const ObjectClassIndex::EntryList& list) {
+        count += list.size();
         if (out != nullptr)
-            out->push_back(object);
-    }
+            for (const ObjectClassIndex::Entry& entry : list)
+                out->push_back(entry.object);
+    });
     if (out != nullptr && sorted)
         std::sort(out->begin() + static_cast<ptrdiff_t>(first), out->end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-    return count;
+    return static_cast<int>(count);
 }
 
 void Object::AllocateInstanceID(Object& object)

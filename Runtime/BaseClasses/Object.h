@@ -116,6 +116,9 @@ public:
     }
     static bool IsDerivedFromClass(const Object& object, int classID) { return object.IsDerivedFrom(classID); }
     static void FindAllDerivedClasses(int classID, std::vector<int>& out, bool onlyNonAbstract);
+    // The objects of the instance-ID map whose class derives from classID; only the per-class
+    // lists of the derived classes are visited. Appended to out (when given), ascending by
+    // instance ID when sorted; returns how many there are.
     static int FindAllDerivedObjects(int classID, std::vector<int>* out, bool sorted);
     static int FindAllDerivedObjectPointers(int classID, std::vector<Object*>* out, bool sorted);
     // Stride of the derivation matrix (0 before InitializeAllClasses).
@@ -137,6 +140,10 @@ private:
     uint8_t m_UnusedAssetMarks;
     ScriptingGCHandle m_ScriptingHandle;
     ScriptingObjectPtr m_ScriptingObject;
+    // Place in the per-class index while the object is in the instance-ID map; -1 otherwise.
+    int32_t m_IndexedClassID;
+    int32_t m_IndexSlot;
+    friend class ObjectClassIndex;
 
     static uint32_t ms_MatrixStride;
     static const uint32_t* ms_DerivationWords;
