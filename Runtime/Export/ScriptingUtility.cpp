@@ -1,12 +1,15 @@
 #include "Runtime/Export/ScriptingUtility.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PrimitiveGameObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingArrays.h"
@@ -31,7 +34,7 @@ constexpr int kCubemapClassID = 89;
 // Candidates of a search are gathered on the stack up to this size.
 constexpr size_t kStackScratchBytes = 2000;
 
-CreatePrimitiveHook s_CreatePrimitive = nullptr;
+CreatePrimitiveHook s_CreatePrimitive = &BuildPrimitiveGameObject;
 SampleAnimationHook s_SampleAnimation = nullptr;
 
 MonoClass* ScriptableObjectClass()
@@ -213,23 +216,24 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, FindObjectsMode mode)
         return nullptr;
     }
 
-    std::vector<int> instanceIDs;
-    Object::FindAllDerivedObjects(classID, &instanceIDs, true);
+    // Objects in the map are loaded; making wrappers runs no managed code, so the pointers stay
+    // good for the whole walk.
+    std::vector<ObjectClassIndex::Entry> candidates;
+    if (GetInstanceIDMap() != nullptr)
+        GetObjectClassIndex().CollectDerived(classID, candidates, true);
 
     void* stackScratch[kStackScratchBytes / sizeof(void*)];
     std::vector<void*> heapScratch;
     void** kept = stackScratch;
-    if (instanceIDs.size() * sizeof(void*) >= kStackScratchBytes)
+    if (candidates.size() * sizeof(void*) >= kStackScratchBytes)
     {
-        heapScratch.resize(instanceIDs.size());
+        heapScratch.resize(candidates.size());
         kept = heapScratch.data();
     }
     size_t count = 0;
-    for (int instanceID : instanceIDs)
+    for (const ObjectClassIndex::Entry& candidate : candidates)
     {
-        Object* object = PPtrToAnyObject(instanceID);
-        if (object == nullptr)
-            continue;
+        Object* object = candidate.object;
         if (mode != kFindEverything && (object->GetHideFlags() & 4) != 0)
             continue;
         if (mode == kFindSceneObjects && IsLeftOutOfScene(*object))

@@ -19,6 +19,32 @@ namespace TovakEngine
             get;
         }
 
+        // The shortcuts answer with the first component of the game object whose class is, or
+        // derives from, the property's class (Transform: exactly that class).
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Camera camera
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIElement guiElement
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Collider collider
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern GameObject gameObject
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

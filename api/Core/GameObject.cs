@@ -52,11 +52,26 @@ namespace TovakEngine
         extern Component GetComponentByName(string type);
 
         // Depth first: an inactive object's own components are skipped, its children still
-        // searched; the engine's recursive search visits them in the same order.
+        // searched.
         public Component GetComponentInChildren(Type type)
         {
-            Component[] found = GetComponentsInternal(type, false, true, false);
-            return found.Length > 0 ? found[0] : null;
+            if (active)
+            {
+                Component own = GetComponent(type);
+                if (own != null)
+                    return own;
+            }
+            Transform t = transform;
+            if (t != null)
+            {
+                foreach (Transform child in t)
+                {
+                    Component found = child.gameObject.GetComponentInChildren(type);
+                    if (found != null)
+                        return found;
+                }
+            }
+            return null;
         }
 
         public T GetComponentInChildren<T>() where T : Component
@@ -112,6 +127,30 @@ namespace TovakEngine
         extern Component[] GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive);
 
         public extern Transform transform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Camera camera
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIElement guiElement
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Collider collider
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -153,6 +153,12 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
 
+        // Hidden objects too.
+        public static Object[] FindObjectsOfTypeAll(Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public override extern string ToString();
 

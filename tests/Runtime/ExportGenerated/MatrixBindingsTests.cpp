@@ -1,5 +1,5 @@
-// The Matrix4x4 internal calls through the managed struct of TovakEngine.dll: the matrix crosses
-// as 16 column-major floats by reference and comes back by value.
+// The managed Matrix4x4 of TovakEngine.dll: its internal calls (the matrix crosses as 16
+// column-major floats by reference and comes back by value) and its managed members.
 #include "tests/Runtime/Mono/ManagedMathTestSupport.h"
 
 #include <cmath>
@@ -154,5 +154,165 @@ TEST_F(MatrixBindings, ProjectionsFollowTheGLFormulas)
     M4 flat = Call<M4>("TovakEngine.Matrix4x4:Ortho(single,single,single,single,single,single)", 1.0f, 1.0f, 0.0f,
                        1.0f, 0.0f, 1.0f);
     EXPECT_TRUE(std::isinf(flat.At(0, 0)));
+}
+
+M4 ScaleOf(float x, float y, float z)
+{
+    M4 out{};
+    out.At(0, 0) = x;
+    out.At(1, 1) = y;
+    out.At(2, 2) = z;
+    out.At(3, 3) = 1.0f;
+    return out;
+}
+
+TEST_F(MatrixBindings, ElementAccessValidatesOnlyTheStorageIndex)
+{
+    M4 m{};
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i + 1);
+    // Field order is storage order: m01 is element 4.
+    EXPECT_EQ(5.0f, CallOn<float>("TovakEngine.Matrix4x4:get_Item(int)", m, 4));
+    EXPECT_EQ(5.0f, CallOn<float>("TovakEngine.Matrix4x4:get_Item(int,int)", m, 0, 1));
+    EXPECT_EQ(5.0f, CallOn<float>("TovakEngine.Matrix4x4:get_Item(int,int)", m, 4, 0));
+    for (int index : {16, -1})
+        EXPECT_EQ("IndexOutOfRangeException", ExceptionOf("TovakEngine.Matrix4x4:get_Item(int)", &m, index));
+    float value = 9.0f;
+    EXPECT_EQ("IndexOutOfRangeException", ExceptionOf("TovakEngine.Matrix4x4:set_Item(int,single)", &m, -1, value));
+
+    V4 row = CallOn<V4>("TovakEngine.Matrix4x4:GetRow(int)", m, 1);
+    EXPECT_EQ(2.0f, row.x);
+    EXPECT_EQ(14.0f, row.w);
+    V4 column = CallOn<V4>("TovakEngine.Matrix4x4:GetColumn(int)", m, 3);
+    EXPECT_EQ(13.0f, column.x);
+    EXPECT_EQ(16.0f, column.w);
+
+    // Row 4 writes m01, m02 and m03 before the fourth element's index (16) throws.
+    M4 target{};
+    V4 v{1, 2, 3, 4};
+    EXPECT_EQ("IndexOutOfRangeException", ExceptionOf("TovakEngine.Matrix4x4:SetRow(int,Vector4)", &target, 4, v));
+    EXPECT_EQ(1.0f, target.At(0, 1));
+    EXPECT_EQ(2.0f, target.At(0, 2));
+    EXPECT_EQ(3.0f, target.At(0, 3));
+    EXPECT_EQ(0.0f, target.At(3, 3));
+}
+
+TEST_F(MatrixBindings, ProductsAndPointTransforms)
+{
+    const float values[16] = {2, 0, 1, 0, 0, 3, 0, 1, 1, 0, 4, 0, 5, 6, 7, 1};
+    M4 a{};
+    M4 b{};
+    for (int i = 0; i < 16; ++i)
+    {
+        a.m[i] = values[i];
+        b.m[i] = values[15 - i];
+    }
+    M4 product = Call<M4>("TovakEngine.Matrix4x4:op_Multiply(TovakEngine.Matrix4x4,TovakEngine.Matrix4x4)", a, b);
+    M4 expected = Multiply(a, b);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(expected.m[i], product.m[i]) << i;
+    V4 column = Call<V4>("TovakEngine.Matrix4x4:op_Multiply(TovakEngine.Matrix4x4,Vector4)", a, V4{1, 2, 3, 4});
+    EXPECT_EQ(2.0f * 1 + 0 * 2 + 1 * 3 + 5 * 4, column.x);
+    EXPECT_EQ(0.0f * 1 + 1 * 2 + 0 * 3 + 1 * 4, column.w);
+
+    M4 identity = Identity();
+    V3 p{1.5f, -2.0f, 7.0f};
+    V3 same = CallOn<V3>("TovakEngine.Matrix4x4:MultiplyPoint(Vector3)", identity, p);
+    EXPECT_V3_BITS(1.5f, -2.0f, 7.0f, same);
+    // Translation counts for points, not for directions; MultiplyPoint divides by w.
+    M4 moved = Identity();
+    moved.At(0, 3) = 10.0f;
+    moved.At(3, 3) = 2.0f;
+    EXPECT_V3_BITS(5.75f, -1.0f, 3.5f, CallOn<V3>("TovakEngine.Matrix4x4:MultiplyPoint(Vector3)", moved, p));
+    EXPECT_V3_BITS(11.5f, -2.0f, 7.0f, CallOn<V3>("TovakEngine.Matrix4x4:MultiplyPoint3x4(Vector3)", moved, p));
+    EXPECT_V3_BITS(1.5f, -2.0f, 7.0f, CallOn<V3>("TovakEngine.Matrix4x4:MultiplyVector(Vector3)", moved, p));
+    // w = 0 is not guarded.
+    M4 flat = Identity();
+    flat.At(3, 3) = 0.0f;
+    V3 infinite = CallOn<V3>("TovakEngine.Matrix4x4:MultiplyPoint(Vector3)", flat, p);
+    EXPECT_TRUE(std::isinf(infinite.x));
+    EXPECT_EQ(nullptr, m_Exception);
+}
+
+TEST_F(MatrixBindings, ScaleInverseAndTheProjectionOfNinetyDegrees)
+{
+    M4 scale = Call<M4>("TovakEngine.Matrix4x4:Scale(Vector3)", V3{2, 4, 8});
+    M4 inverse = Inverse(scale);
+    M4 expected = ScaleOf(0.5f, 0.25f, 0.125f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_BITS_EQ(expected.m[i], inverse.m[i]) << i;
+    M4 viaProperty = CallOn<M4>("TovakEngine.Matrix4x4:get_inverse()", scale);
+    EXPECT_BITS_EQ(0.125f, viaProperty.At(2, 2));
+
+    M4 singular = Call<M4>("TovakEngine.Matrix4x4:Scale(Vector3)", V3{0, 1, 1});
+    M4 out;
+    for (float& f : out.m)
+        f = 3.0f;
+    EXPECT_FALSE(Invert(singular, out));
+    for (float f : out.m)
+        EXPECT_BITS_EQ(0.0f, f);
+
+    M4 perspective =
+        Call<M4>("TovakEngine.Matrix4x4:Perspective(single,single,single,single)", 90.0f, 1.0f, 1.0f, 3.0f);
+    EXPECT_NEAR(1.0f, perspective.At(0, 0), 1e-6f);
+    EXPECT_NEAR(1.0f, perspective.At(1, 1), 1e-6f);
+    EXPECT_EQ(-2.0f, perspective.At(2, 2));
+    EXPECT_EQ(-3.0f, perspective.At(2, 3));
+    EXPECT_EQ(-1.0f, perspective.At(3, 2));
+    EXPECT_BITS_EQ(0.0f, perspective.At(3, 3));
+
+    M4 trs{};
+    CallOn<void>("TovakEngine.Matrix4x4:SetTRS(Vector3,Quaternion,Vector3)", trs, V3{1, 2, 3}, Quat{0, 0, 0, 1},
+                 V3{2, 2, 2});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(2.0f, trs.At(i, i));
+    EXPECT_EQ(3.0f, trs.At(2, 3));
+    M4 transposed = CallOn<M4>("TovakEngine.Matrix4x4:get_transpose()", trs);
+    EXPECT_EQ(3.0f, transposed.At(3, 2));
+}
+
+TEST_F(MatrixBindings, ToleranceEqualityExactEqualsAndHash)
+{
+    const char* const equal = "TovakEngine.Matrix4x4:op_Equality(TovakEngine.Matrix4x4,TovakEngine.Matrix4x4)";
+    const char* const unequal = "TovakEngine.Matrix4x4:op_Inequality(TovakEngine.Matrix4x4,TovakEngine.Matrix4x4)";
+    const char* const equals = "TovakEngine.Matrix4x4:Equals(object)";
+    M4 identity = Identity();
+    M4 close = Identity();
+    close.At(0, 0) = 1.000001f;
+    EXPECT_TRUE(Call<bool>(equal, identity, close));
+    EXPECT_FALSE(Call<bool>(unequal, identity, close));
+    EXPECT_TRUE(IsIdentity(close));
+    EXPECT_FALSE(CallOn<bool>(equals, identity, Box("Matrix4x4", close)));
+    M4 far = Identity();
+    far.At(0, 0) = 1.00002f;
+    EXPECT_FALSE(Call<bool>(equal, identity, far));
+    EXPECT_TRUE(Call<bool>(unequal, identity, far));
+    EXPECT_FALSE(IsIdentity(far));
+
+    // A NaN element: == false and != true with itself, while the exact Equals holds.
+    M4 nan = Identity();
+    nan.At(1, 2) = kNaN;
+    EXPECT_FALSE(Call<bool>(equal, nan, nan));
+    EXPECT_TRUE(Call<bool>(unequal, nan, nan));
+    EXPECT_TRUE(CallOn<bool>(equals, nan, Box("Matrix4x4", nan)));
+    EXPECT_FALSE(CallOn<bool>(equals, identity, Box("Vector4", V4{1, 0, 0, 0})));
+
+    M4 zero{};
+    EXPECT_EQ(0, CallOn<int>("TovakEngine.Matrix4x4:GetHashCode()", zero));
+    // The columns' vector hashes, shifted and combined.
+    auto vectorHash = [](float x, float y, float z, float w) {
+        auto bits = [](float f) { return f == 0.0f ? 0 : static_cast<int32_t>(Bits(f)); };
+        return bits(x) ^ (bits(y) << 2) ^ (bits(z) >> 2) ^ (bits(w) >> 1);
+    };
+    const int32_t identityHash = vectorHash(1, 0, 0, 0) ^ (vectorHash(0, 1, 0, 0) << 2) ^
+                                 (vectorHash(0, 0, 1, 0) >> 2) ^ (vectorHash(0, 0, 0, 1) >> 1);
+    EXPECT_EQ(identityHash, CallOn<int>("TovakEngine.Matrix4x4:GetHashCode()", identity));
+    // The text lists the elements row by row.
+    M4 m{};
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i);
+    const std::string text = Text(InvokeRaw("TovakEngine.Matrix4x4:ToString()", &m));
+    EXPECT_LT(text.find("4.00000"), text.find("1.00000"));
+    EXPECT_EQ(0u, text.find("0.00000\t4.00000\t8.00000\t12.00000\n1.00000"));
 }
 } // namespace

@@ -1,7 +1,9 @@
-// The Transform internal calls through the managed Transform of TovakEngine.dll, on native
-// transforms whose wrappers the test binds.
+// The Transform internal calls through the managed Transform of TovakEngine.dll, and the managed
+// members built on them, on native transforms whose wrappers the test binds.
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -17,6 +19,7 @@
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "TestSupport/MonoTestRuntime.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
 
 // A transform that belongs to a prefab asset, which the player itself never loads. It keeps
 // Transform's class ID: the class registry has no room for test classes above its maximum.
@@ -439,5 +442,207 @@ TEST_F(TransformBindings, RotationsAboutAShortAxisChangeNothingAndNotifyNobody)
     Call<void>(Wrap(t), "RotateAround(TovakEngine.Vector3,single)", V3{0.0f, -1.0f, 0.0f}, kPI / 9.0f);
     EXPECT_TRUE(NearRotation(Quaternionf(), t->GetLocalRotation()));
     EXPECT_EQ(2u, m_Received.size());
+}
+
+Quaternionf AboutX(float degrees)
+{
+    return AxisAngleToQuaternion(Vector3f::xAxis, degrees * kPI / 180.0f);
+}
+
+constexpr int kWorld = 0;
+constexpr int kSelf = 1;
+
+TEST_F(TransformBindings, TranslateMovesAlongTheOwnAxesOrTheWorldAxes)
+{
+    Transform* t = Make("t");
+    Transform* other = Make("other");
+    other->SetLocalRotation(AboutY(-90.0f));
+    Transform* doomed = Make("doomed");
+    MonoObject* dead = Wrap(doomed);
+    Forget(doomed);
+    DestroySingleObject(doomed);
+    MonoObject* none = nullptr;
+
+    struct Case
+    {
+        const char* member;
+        int space;
+        MonoObject* relativeTo;
+        Vector3f expected;
+    };
+    // Turned 90 degrees about y, the transform's own x axis is the world's -z.
+    const Case cases[] = {
+        {"Translate(TovakEngine.Vector3)", -1, nullptr, Vector3f(1, 2, 2)},
+        {"Translate(TovakEngine.Vector3,TovakEngine.Space)", kSelf, nullptr, Vector3f(1, 2, 2)},
+        {"Translate(TovakEngine.Vector3,TovakEngine.Space)", kWorld, nullptr, Vector3f(2, 2, 3)},
+        {"Translate(TovakEngine.Vector3,TovakEngine.Transform)", -1, none, Vector3f(2, 2, 3)},
+        {"Translate(TovakEngine.Vector3,TovakEngine.Transform)", -1, dead, Vector3f(2, 2, 3)},
+        {"Translate(TovakEngine.Vector3,TovakEngine.Transform)", -1, Wrap(other), Vector3f(1, 2, 4)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.member);
+        t->SetLocalPosition(Vector3f(1, 2, 3));
+        t->SetLocalRotation(AboutY(90.0f));
+        const V3 step{1, 0, 0};
+        if (std::string(c.member).find("Transform)") != std::string::npos)
+        {
+            MonoObject* relativeTo = c.relativeTo;
+            Call<void>(Wrap(t), c.member, step, relativeTo);
+        }
+        else if (c.space >= 0)
+            Call<void>(Wrap(t), c.member, step, c.space);
+        else
+            Call<void>(Wrap(t), c.member, step);
+        EXPECT_TRUE(Near(c.expected, t->GetPosition())) << c.space;
+    }
+    // The three-float forms build the vector and go the same way.
+    t->SetLocalPosition(Vector3f(1, 2, 3));
+    Call<void>(Wrap(t), "Translate(single,single,single,TovakEngine.Space)", 0.0f, 0.0f, 5.0f, kWorld);
+    EXPECT_TRUE(Near(Vector3f(1, 2, 8), t->GetPosition()));
+}
+
+TEST_F(TransformBindings, RotateInWorldOrOwnSpaceDiffersForATiltedTransform)
+{
+    Transform* parent = Make("parent");
+    parent->SetLocalRotation(AboutY(30.0f));
+    Transform* t = Make("t", parent);
+    const Quaternionf tilt = AboutX(90.0f);
+    const V3 turn{0, 90, 0};
+
+    t->SetLocalRotation(tilt);
+    Call<void>(Wrap(t), "Rotate(TovakEngine.Vector3)", turn);
+    EXPECT_TRUE(NearRotation(tilt * AboutY(90.0f), t->GetLocalRotation()));
+
+    t->SetLocalRotation(tilt);
+    const Quaternionf before = t->GetRotation();
+    Call<void>(Wrap(t), "Rotate(TovakEngine.Vector3,TovakEngine.Space)", turn, kWorld);
+    EXPECT_TRUE(NearRotation(AboutY(90.0f) * before, t->GetRotation()));
+    EXPECT_FALSE(NearRotation(tilt * AboutY(90.0f), t->GetLocalRotation()));
+
+    // The axis forms take degrees and reach the radian RotateAround; Self turns the axis first.
+    t->SetLocalRotation(tilt);
+    Call<void>(Wrap(t), "Rotate(TovakEngine.Vector3,single)", V3{0, 1, 0}, 90.0f);
+    EXPECT_TRUE(NearRotation(tilt * AboutY(90.0f), t->GetLocalRotation()));
+    t->SetLocalRotation(tilt);
+    Call<void>(Wrap(t), "Rotate(TovakEngine.Vector3,single,TovakEngine.Space)", V3{0, 1, 0}, 90.0f, kWorld);
+    EXPECT_TRUE(NearRotation(AboutY(90.0f) * before, t->GetRotation()));
+}
+
+TEST_F(TransformBindings, RotateAroundAPointByNothingOrAFullTurn)
+{
+    Transform* t = Make("t");
+    const char* const member = "RotateAround(TovakEngine.Vector3,TovakEngine.Vector3,single)";
+    const Vector3f start(3, 1, -2);
+    const Quaternionf turned = AboutX(20.0f);
+    t->SetLocalPosition(start);
+    t->SetLocalRotation(turned);
+    Call<void>(Wrap(t), member, V3{1, 1, 1}, V3{0, 1, 0}, 0.0f);
+    EXPECT_TRUE(Near(start, t->GetPosition(), 1e-6f));
+    EXPECT_TRUE(NearRotation(turned, t->GetRotation(), 1e-6f));
+
+    Call<void>(Wrap(t), member, V3{1, 1, 1}, V3{0, 1, 0}, 90.0f);
+    EXPECT_TRUE(Near(Vector3f(-2, 1, -1), t->GetPosition()));
+    EXPECT_TRUE(NearRotation(AboutY(90.0f) * turned, t->GetRotation()));
+    Call<void>(Wrap(t), member, V3{1, 1, 1}, V3{0, 1, 0}, 270.0f);
+    EXPECT_TRUE(Near(start, t->GetPosition(), 1e-4f));
+    EXPECT_TRUE(NearRotation(turned, t->GetRotation()));
+}
+
+TEST_F(TransformBindings, DirectionPropertiesAndEulerAnglesAreManaged)
+{
+    Transform* t = Make("t");
+    t->SetLocalRotation(AboutY(90.0f));
+    EXPECT_TRUE(Near(Vector3f(1, 0, 0), ToNative(GetV3(t, "forward"))));
+    EXPECT_TRUE(Near(Vector3f(0, 0, -1), ToNative(GetV3(t, "right"))));
+    EXPECT_TRUE(Near(Vector3f(0, 1, 0), ToNative(GetV3(t, "up"))));
+    EXPECT_TRUE(Near(Vector3f(0, 90, 0), ToNative(GetV3(t, "eulerAngles")), 1e-3f));
+
+    SetV3(t, "forward", V3{0, 0, -1});
+    EXPECT_TRUE(Near(Vector3f(0, 0, -1), t->TransformDirection(Vector3f::zAxis)));
+    SetV3(t, "right", V3{0, 1, 0});
+    EXPECT_TRUE(Near(Vector3f(0, 1, 0), t->TransformDirection(Vector3f::xAxis)));
+    SetV3(t, "up", V3{1, 0, 0});
+    EXPECT_TRUE(Near(Vector3f(1, 0, 0), t->TransformDirection(Vector3f::yAxis)));
+    SetV3(t, "eulerAngles", V3{0, 0, 90});
+    EXPECT_TRUE(Near(Vector3f(0, 1, 0), t->TransformDirection(Vector3f::xAxis)));
+}
+
+TEST_F(TransformBindings, LookAtATransformIgnoresADeadTarget)
+{
+    Transform* t = Make("t");
+    Transform* target = Make("target");
+    target->SetLocalPosition(Vector3f(0, 0, -5));
+    t->SetLocalRotation(AboutY(10.0f));
+    Call<void>(Wrap(t), "LookAt(TovakEngine.Transform)", Wrap(target));
+    EXPECT_TRUE(Near(Vector3f(0, 0, -1), t->TransformDirection(Vector3f::zAxis)));
+
+    const Quaternionf kept = t->GetRotation();
+    MonoObject* dead = Wrap(target);
+    Forget(target);
+    DestroySingleObject(target);
+    Call<void>(Wrap(t), "LookAt(TovakEngine.Transform,TovakEngine.Vector3)", dead, V3{0, 1, 0});
+    MonoObject* none = nullptr;
+    Call<void>(Wrap(t), "LookAt(TovakEngine.Transform)", none);
+    EXPECT_TRUE(NearRotation(kept, t->GetRotation(), 1e-6f));
+    Call<void>(Wrap(t), "LookAt(TovakEngine.Vector3)", V3{3, 0, 0});
+    EXPECT_TRUE(Near(Vector3f(1, 0, 0), t->TransformDirection(Vector3f::zAxis)));
+}
+
+const char* const kWalkSource = R"(
+using TovakEngine;
+namespace TransformFixture {
+  public static class Walks {
+    // Detaches each child it visits and lists the names it saw.
+    public static string DetachWhileWalking(Transform parent) {
+      string visited = "";
+      foreach (Transform child in parent) { visited += child.name + ";"; child.parent = null; }
+      return visited;
+    }
+    public static string Visit(Transform parent) {
+      string visited = "";
+      foreach (Transform child in parent) visited += child.name + ";";
+      return visited;
+    }
+    public static string CurrentBeforeMoveNext(Transform parent) {
+      System.Collections.IEnumerator walk = parent.GetEnumerator();
+      try { object current = walk.Current; return "no error"; }
+      catch (TovakException e) { return e.Message; }
+    }
+  }
+}
+)";
+
+TEST_F(TransformBindings, TheChildEnumeratorReadsTheLiveListAtEveryStep)
+{
+    const std::string path = ManagedFixture::Compile("TransformWalks", kWalkSource);
+    ASSERT_FALSE(path.empty());
+    MonoAssembly* assembly = mono_domain_assembly_open(MonoTestRuntime::Get().Domain(), path.c_str());
+    ASSERT_NE(assembly, nullptr);
+    MonoClass* walks = mono_class_from_name(mono_assembly_get_image(assembly), "TransformFixture", "Walks");
+    ASSERT_NE(walks, nullptr);
+    auto run = [&](const char* name, Transform* parent) {
+        MonoMethod* method = mono_class_get_method_from_name(walks, name, 1);
+        void* arguments[] = {Wrap(parent)};
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        if (result == nullptr)
+            return std::string("<null>");
+        char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+        std::string text = utf8;
+        mono_free(utf8);
+        return text;
+    };
+
+    Transform* parent = Make("parent");
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        Make(name, parent);
+    EXPECT_EQ("a;b;c;d;e;", run("Visit", parent));
+    EXPECT_EQ("Transform child out of bounds", run("CurrentBeforeMoveNext", parent));
+    // Each detach shifts the next child into the index already passed.
+    EXPECT_EQ("a;c;e;", run("DetachWhileWalking", parent));
+    EXPECT_EQ(2, parent->GetChildrenCount());
+    EXPECT_EQ("b;d;", run("Visit", parent));
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/ScriptingUtility.h"
 #include "Runtime/Graphics/Transform.h"
@@ -201,6 +202,42 @@ TEST(ManagedObjectBindings, DestroyWithDelayKeepsTheObjectUntilItsTimeAndImmedia
     });
 }
 
+TEST(ManagedObjectBindings, DestroyOutsidePlayModeOnlyLogsTheError)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        GameObject* kept = world.MakeGameObject("Kept");
+        TestBehaviour* behaviour = world.Attach<TestBehaviour>(*kept);
+        behaviour->SetEnabled(true);
+        MonoObject* handle = world.Wrap(kept);
+
+        SetIsWorldPlaying(false);
+        LogCapture log;
+        float later = 2.0f;
+        world.Call("TovakEngine.Object:Destroy(TovakEngine.Object)", nullptr, {handle});
+        world.Call("TovakEngine.Object:DestroyObject(TovakEngine.Object,single)", nullptr,
+                   {world.Wrap(behaviour), &later});
+        world.RunDelayedCalls();
+        SetIsWorldPlaying(true);
+        world.RunDelayedCalls();
+
+        EXPECT_EQ(ScriptingObjectToObject(handle), kept);
+        EXPECT_TRUE(behaviour->GetEnabled());
+        ASSERT_EQ(log.Entries().size(), 2u);
+        EXPECT_EQ(log.Entries()[0].message,
+                  "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                  "really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
+        EXPECT_EQ(log.Entries()[0].objectInstanceID, kept->GetInstanceID());
+        // Immediate destruction is what edit mode allows.
+        SetIsWorldPlaying(false);
+        world.Call("TovakEngine.Object:DestroyImmediate(TovakEngine.Object)", nullptr, {handle});
+        SetIsWorldPlaying(true);
+        EXPECT_EQ(ScriptingObjectToObject(handle), nullptr);
+    });
+}
+
 TEST(ManagedObjectBindings, FindObjectsOfTypeInItsThreeModes)
 {
     EXPECT_IN_FRESH_PROCESS({
@@ -235,6 +272,8 @@ TEST(ManagedObjectBindings, FindObjectsOfTypeInItsThreeModes)
         EXPECT_EQ(ObjectsOf(find("FindObjectsOfTypeIncludingAssets", gameObjectType).Array()),
                   (std::vector<Object*>{second, asset, inactive, active}));
         EXPECT_EQ(ObjectsOf(FindAllObjectsOfType(gameObjectType, kFindEverything)),
+                  (std::vector<Object*>{second, asset, hidden, inactive, active}));
+        EXPECT_EQ(ObjectsOf(find("FindObjectsOfTypeAll", gameObjectType).Array()),
                   (std::vector<Object*>{second, asset, hidden, inactive, active}));
 
         // Components of inactive game objects stay out of the scene search only.
@@ -384,6 +423,15 @@ TEST(ManagedObjectBindings, ShortcutsAndComponentQueries)
                   transform);
         EXPECT_EQ(ScriptingObjectToObject(world.Call("TovakEngine.Component:get_gameObject()", world.Wrap(plain)).result),
                   parent);
+        // Shortcuts of classes the game object lacks are null, not an error.
+        for (const char* shortcut : {"get_rigidbody()", "get_camera()", "get_guiElement()", "get_collider()"})
+        {
+            Outcome onGameObject = world.Call(std::string("TovakEngine.GameObject:") + shortcut, handle);
+            Outcome onComponent = world.Call(std::string("TovakEngine.Component:") + shortcut, world.Wrap(plain));
+            EXPECT_FALSE(onGameObject.Raised() || onComponent.Raised()) << shortcut;
+            EXPECT_EQ(onGameObject.result, nullptr) << shortcut;
+            EXPECT_EQ(onComponent.result, nullptr) << shortcut;
+        }
 
         MonoReflectionType* componentType = world.EngineType("Component");
         MonoReflectionType* transformType = world.EngineType("Transform");

@@ -63,6 +63,40 @@ struct Outcome
     MonoArray* Array() const { return reinterpret_cast<MonoArray*>(result); }
 };
 
+// Calls a managed member of the image by its full description; what it returned or raised.
+inline Outcome CallManaged(MonoImage* image, const std::string& description, MonoObject* self,
+                           std::vector<void*> arguments = {})
+{
+    Outcome outcome;
+    MonoMethod* method = nullptr;
+    if (MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true))
+    {
+        method = mono_method_desc_search_in_image(desc, image);
+        mono_method_desc_free(desc);
+    }
+    if (method == nullptr)
+    {
+        ADD_FAILURE() << "no managed member " << description;
+        outcome.raised = "<missing>";
+        return outcome;
+    }
+    MonoObject* exception = nullptr;
+    outcome.result = mono_runtime_invoke(method, self, arguments.empty() ? nullptr : arguments.data(), &exception);
+    if (exception != nullptr)
+    {
+        outcome.result = nullptr;
+        MonoClass* klass = mono_object_get_class(exception);
+        outcome.raised = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
+        MonoProperty* property = mono_class_get_property_from_name(klass, "Message");
+        MonoObject* text =
+            property != nullptr ? mono_property_get_value(property, exception, nullptr, nullptr) : nullptr;
+        Outcome message;
+        message.result = text;
+        outcome.message = message.String();
+    }
+    return outcome;
+}
+
 class World
 {
 public:
@@ -132,34 +166,7 @@ public:
     // arguments are passed as they are, value arguments by address.
     Outcome Call(const std::string& description, MonoObject* self, std::vector<void*> arguments = {})
     {
-        Outcome outcome;
-        MonoMethod* method = nullptr;
-        if (MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true))
-        {
-            method = mono_method_desc_search_in_image(desc, m_Engine);
-            mono_method_desc_free(desc);
-        }
-        if (method == nullptr)
-        {
-            ADD_FAILURE() << "no managed member " << description;
-            outcome.raised = "<missing>";
-            return outcome;
-        }
-        MonoObject* exception = nullptr;
-        outcome.result = mono_runtime_invoke(method, self, arguments.empty() ? nullptr : arguments.data(), &exception);
-        if (exception != nullptr)
-        {
-            outcome.result = nullptr;
-            MonoClass* klass = mono_object_get_class(exception);
-            outcome.raised = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-            MonoProperty* property = mono_class_get_property_from_name(klass, "Message");
-            MonoObject* text = property != nullptr ? mono_property_get_value(property, exception, nullptr, nullptr)
-                                                   : nullptr;
-            Outcome message;
-            message.result = text;
-            outcome.message = message.String();
-        }
-        return outcome;
+        return CallManaged(m_Engine, description, self, std::move(arguments));
     }
 
 private:
