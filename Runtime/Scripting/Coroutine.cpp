@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Export/WWWDoneCallback.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -158,8 +161,16 @@ void ScheduleFromYield(Coroutine* coroutine, MonoObject* yielded)
             return;
         }
     }
-    // Web requests resume through the request's completion once the managed WWW class exists;
-    // until then a WWW is any other value.
+    // A web request resumes through its completion; one without a native request ends the coroutine.
+    if (IsOfCommonClass(klass, common->www))
+    {
+        WWW* request = ReadFirstField<WWW*>(yielded, common->www);
+        if (request == nullptr)
+            return;
+        ++coroutine->m_RefCount;
+        CallWhenWWWIsDone(*request, &CoroutineContinue, coroutine->m_Behaviour, coroutine, &Coroutine::Release);
+        return;
+    }
     if (IsOfCommonClass(klass, common->asyncOperation))
     {
         auto* operation = ReadFirstField<AsyncOperation*>(yielded, common->asyncOperation);
@@ -214,7 +225,7 @@ void Coroutine::Release(void* record)
         delete coroutine;
 }
 
-void Coroutine::ReleaseManaged(Coroutine* coroutine)
+void Coroutine::ReleaseFromScript(Coroutine* coroutine)
 {
     if (coroutine == nullptr || !coroutine->m_IsReferencedByManaged)
         return;
@@ -229,6 +240,45 @@ void Coroutine::ReleaseManaged(Coroutine* coroutine)
         coroutine->m_Node.RemoveFromList();
     }
     delete coroutine;
+}
+
+namespace
+{
+struct CoroutineReleaseQueue
+{
+    Mutex mutex;
+    std::vector<Coroutine*> records;
+};
+
+// Kept for the process: a finaliser may still run while the process exits.
+CoroutineReleaseQueue& ReleaseQueue()
+{
+    static CoroutineReleaseQueue* queue = new CoroutineReleaseQueue();
+    return *queue;
+}
+} // namespace
+
+void QueueCoroutineReleaseFromScript(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    CoroutineReleaseQueue& queue = ReleaseQueue();
+    MutexLock lock(queue.mutex);
+    queue.records.push_back(coroutine);
+}
+
+void ReleaseQueuedCoroutines()
+{
+    CoroutineReleaseQueue& queue = ReleaseQueue();
+    std::vector<Coroutine*> records;
+    {
+        MutexLock lock(queue.mutex);
+        if (queue.records.empty())
+            return;
+        records.swap(queue.records);
+    }
+    for (Coroutine* coroutine : records)
+        Coroutine::ReleaseFromScript(coroutine);
 }
 
 void CoroutineStep(Coroutine* coroutine)
@@ -388,7 +438,7 @@ void MonoBehaviour::StopAllCoroutines()
         return;
     // Cancelling a continuation releases its reference and can delete the record.
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
-        delayed->CancelCallDelayed(GetInstanceID(), &CoroutineContinue, nullptr, nullptr);
+        delayed->CancelCallDelayedPair(GetInstanceID(), &CoroutineContinue, &PollWWWDone);
 
     std::vector<Coroutine*> remaining;
     for (Coroutine* coroutine : m_ActiveCoroutines)

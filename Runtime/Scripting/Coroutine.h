@@ -38,9 +38,16 @@ struct Coroutine
     // The continuation's cleanup: drops one reference; at none the record is finished, its links
     // are cut and, unless a managed Coroutine object still refers to it, it is deleted.
     static void Release(void* coroutine);
-    // The managed Coroutine object was finalized.
-    static void ReleaseManaged(Coroutine* coroutine);
+    // The managed Coroutine object was finalized: with no reference left the record goes now,
+    // otherwise the last Release deletes it. Main thread only.
+    static void ReleaseFromScript(Coroutine* coroutine);
 };
+
+// Managed Coroutine objects are finalized on the runtime's finaliser thread, while the main
+// thread walks and frees the records: that thread only queues the record (any thread), and the
+// player loop releases the queue once per frame on the main thread.
+void QueueCoroutineReleaseFromScript(Coroutine* coroutine);
+void ReleaseQueuedCoroutines();
 
 // One step: MoveNext, then the resume point from the yielded value.
 void CoroutineStep(Coroutine* coroutine);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Script components against a compiled script assembly. The engine assembly does not carry the
-// managed component classes yet, so the fixture source declares the few engine classes a script
-// derives from (in the engine namespace, as the real ones will be) and the common-class record
+// Script components against a compiled script assembly. Scripts derive from the engine
+// assembly's MonoBehaviour; the few engine classes it does not carry yet are declared by the
+// fixture source (in the engine namespace, as the real ones will be) and the common-class record
 // is pointed at them.
 
 #include <mono/metadata/appdomain.h>
@@ -32,10 +32,6 @@ inline const char* EngineStandIns()
     return R"(
 namespace TovakEngine
 {
-    public class Component : Object {}
-    public class GameObject : Object {}
-    public class Behaviour : Component {}
-    public class MonoBehaviour : Behaviour {}
     public class ScriptableObject : Object {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}
@@ -52,9 +48,17 @@ public static class Trace
 )";
 }
 
-inline double FixedClock()
+// The time manager's clock: stands still unless a test moves it (each frame then still adds the
+// minimum delta).
+inline double& FakeClockSeconds()
 {
-    return 0.0;
+    static double seconds = 0.0;
+    return seconds;
+}
+
+inline double FakeClock()
+{
+    return FakeClockSeconds();
 }
 
 // A player-like scripting set-up in a fresh process: runtime, classes, messages, behaviour and
@@ -68,8 +72,6 @@ public:
             return false;
         m_Image = m_Player.Manager().GetImages()[2];
         CommonScriptingClasses& common = m_Player.Manager().GetCommonClasses();
-        common.monoBehaviour = Class("TovakEngine", "MonoBehaviour");
-        common.component = Class("TovakEngine", "Component");
         common.scriptableObject = Class("TovakEngine", "ScriptableObject");
         common.renderTexture = Class("TovakEngine", "RenderTexture");
         common.serializeField = Class("TovakEngine", "SerializeField");
@@ -81,13 +83,15 @@ public:
         CreateBehaviourManagers();
         m_Time = static_cast<TimeManager*>(
             CreateObjectOfClass(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Time->SetClockFunction(&FixedClock);
+        m_Time->SetClockFunction(&FakeClock);
         m_Time->ResetTime();
         SetManagerInContext(kTimeManager, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(
             CreateObjectOfClass(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInContext(kDelayedCallManager, m_Calls);
-        return m_Image != nullptr && common.monoBehaviour != nullptr;
+        // Scripts derive from the engine assembly's own MonoBehaviour.
+        return m_Image != nullptr && common.monoBehaviour != nullptr &&
+               mono_class_get_image(common.monoBehaviour) == m_Player.Manager().GetImages()[0];
     }
 
     MonoClass* Class(const char* nameSpace, const char* name) const
@@ -134,8 +138,17 @@ public:
         m_Calls->Update(mask);
     }
 
+    // One frame at the fake clock's time: a frame late by up to 10 s keeps its whole delta.
+    void RunDelayedCallsAt(double seconds, int mask = kRunDynamicFrameRate)
+    {
+        m_Time->SetMaximumDeltaTime(10.0f);
+        FakeClockSeconds() = seconds;
+        RunDelayedCalls(mask);
+    }
+
     ManagedFixture::PlayerScripting& Player() { return m_Player; }
     DelayedCallManager& Calls() { return *m_Calls; }
+    TimeManager& Time() { return *m_Time; }
 
 private:
     ManagedFixture::PlayerScripting m_Player;

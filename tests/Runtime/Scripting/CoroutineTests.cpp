@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include <string>
@@ -13,7 +12,6 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
@@ -22,25 +20,6 @@
 namespace
 {
 using MonoBehaviourTesting::Scripts;
-
-// The yield classes as the engine assembly will declare them: the scheduler reads their first
-// fields.
-const char* const kYieldStandIns = R"(
-namespace TovakEngine
-{
-    public class YieldInstruction {}
-    public class WaitForSeconds : YieldInstruction { float m_Seconds; public WaitForSeconds(float seconds) { m_Seconds = seconds; } }
-    public class WaitForFixedUpdate : YieldInstruction {}
-    public class WaitForEndOfFrame : YieldInstruction {}
-    public class Coroutine : YieldInstruction { System.IntPtr m_Ptr; }
-    public class AsyncOperation : YieldInstruction { System.IntPtr m_Ptr; }
-    public static class CoroutineCalls
-    {
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        public static extern Coroutine Start(MonoBehaviour owner, System.Collections.IEnumerator routine);
-    }
-}
-)";
 
 const char* const kSource = R"(
 using System.Collections;
@@ -71,32 +50,22 @@ public class Routines : MonoBehaviour
     IEnumerator WaitInner() { Trace.Add("wait0"); yield return inner; Trace.Add("wait1"); }
     IEnumerator WaitInnerToo() { Trace.Add("too0"); yield return inner; Trace.Add("too1"); }
     IEnumerator Finished() { Trace.Add("fin0"); yield return inner; Trace.Add("fin1"); }
-    IEnumerator Nested() { Trace.Add("outer0"); yield return CoroutineCalls.Start(this, Inner()); Trace.Add("outer1"); }
+    IEnumerator Nested() { Trace.Add("outer0"); yield return StartCoroutine(Inner()); Trace.Add("outer1"); }
     IEnumerator Loop() { while (true) { Trace.Add("loop"); yield return null; } }
     IEnumerator Throws() { Trace.Add("t0"); yield return null; throw new System.Exception("boom"); }
     int NotARoutine() { return 1; }
 }
 )";
 
-MonoObject* StartFromScript(MonoObject* owner, MonoObject* routine)
-{
-    auto* behaviour = ScriptingObjectToObject<MonoBehaviour>(owner);
-    return behaviour != nullptr ? behaviour->StartCoroutineManaged(routine) : nullptr;
-}
-
+// The yield classes are the engine assembly's own, found by the scripting manager.
 bool LoadRoutines(Scripts& scripts)
 {
-    if (!scripts.Load(std::string(kSource) + kYieldStandIns))
+    if (!scripts.Load(kSource))
         return false;
-    // Bound before any script method that calls it is compiled.
-    mono_add_internal_call("TovakEngine.CoroutineCalls::Start", reinterpret_cast<const void*>(&StartFromScript));
-    CommonScriptingClasses& common = scripts.Player().Manager().GetCommonClasses();
-    common.waitForSeconds = scripts.Class("TovakEngine", "WaitForSeconds");
-    common.waitForFixedUpdate = scripts.Class("TovakEngine", "WaitForFixedUpdate");
-    common.waitForEndOfFrame = scripts.Class("TovakEngine", "WaitForEndOfFrame");
-    common.coroutine = scripts.Class("TovakEngine", "Coroutine");
-    common.asyncOperation = scripts.Class("TovakEngine", "AsyncOperation");
-    return common.coroutine != nullptr && common.iEnumerator != nullptr;
+    const CommonScriptingClasses& common = scripts.Player().Manager().GetCommonClasses();
+    return common.coroutine != nullptr && common.iEnumerator != nullptr && common.waitForSeconds != nullptr &&
+           common.waitForFixedUpdate != nullptr && common.waitForEndOfFrame != nullptr &&
+           common.asyncOperation != nullptr;
 }
 
 void SetStatic(Scripts& scripts, const char* name, MonoObject* value)
@@ -251,7 +220,7 @@ TEST(Coroutines, WaitingForAnotherCoroutine)
         // Yielding a coroutine that has finished goes on within the same step.
         EXPECT_EQ(behaviour->StartCoroutineByName("Finished", nullptr), nullptr);
         EXPECT_EQ(scripts.Trace(), "fin0;fin1;");
-        Coroutine::ReleaseManaged(GetCoroutineOfManagedObject(inner));
+        Coroutine::ReleaseFromScript(GetCoroutineOfManagedObject(inner));
     });
 }
 
@@ -266,7 +235,7 @@ TEST(Coroutines, WaitingForAnAsynchronousOperation)
         scripts.Trace();
 
         auto* operation = new ManualOperation();
-        MonoClass* klass = scripts.Class("TovakEngine", "AsyncOperation");
+        MonoClass* klass = scripts.Player().Manager().GetCommonClasses().asyncOperation;
         MonoObject* managed = mono_object_new(mono_domain_get(), klass);
         AsyncOperation* pointer = operation;
         mono_field_set_value(managed, mono_class_get_field_from_name(klass, "m_Ptr"), &pointer);

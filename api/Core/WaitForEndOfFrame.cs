@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Resumes the coroutine at the end of the frame, after rendering.
+    public sealed class WaitForEndOfFrame : YieldInstruction
+    {
+    }
+}
