@@ -21,6 +21,8 @@
 #include "Runtime/Misc/PreloadManagerOperation.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Serialize/AfterLoadQueue.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -41,6 +43,30 @@ constexpr int kHideFlagDontSave = 4;
 constexpr int kLoadFirstLevelMode = 2;
 constexpr int kAfterLoadAfterLevelLoad = 0;
 constexpr double kWaitBrieflySeconds = 0.02;
+constexpr int kLightmapSettingsClassID = 157;
+
+LevelLoadingHooks s_Hooks;
+
+void Run(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+
+void Reseed(void (*reseed)(uint32_t), uint32_t seed)
+{
+    if (reseed != nullptr)
+        reseed(seed);
+}
+
+void ReseedRandomGenerators()
+{
+    Reseed(s_Hooks.reseedCloth, 1);
+    Reseed(s_Hooks.reseedParticleAnimator, 2);
+    Reseed(s_Hooks.reseedEllipsoidParticleEmitter, 3);
+    Reseed(s_Hooks.reseedMeshParticleEmitter, 4);
+    Reseed(s_Hooks.reseedParticleEmitter, 5);
+}
 
 std::set<int>& KeptObjects()
 {
@@ -107,6 +133,7 @@ void DestroyLevelManagers()
 
 void DestroyLevelObjects()
 {
+    Run(s_Hooks.flushCuller);
     std::vector<Object*> gameObjects;
     Object::FindAllDerivedObjectPointers(Tovak::GameObject::GetClassIDStatic(), &gameObjects, true);
     std::vector<int> doomed;
@@ -147,6 +174,8 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& loade
     RebuildManagerContext(loadedObjectIDs);
     IntegrateLoadedObjects(levelPath);
     GarbageCollectSharedAssets(true);
+    Run(s_Hooks.clearTextMeshCache);
+    Run(s_Hooks.releaseRenderTextures);
     if (IsGfxDevice())
         GetGfxDevice().InvalidateState();
     CollectManagedHeap();
@@ -159,7 +188,44 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& loade
         hooks.updatePendingRenderers();
     RunAfterLevelLoadHooks();
 }
+// The additive level's renderers and terrains move past the scene's lightmaps, whose list then
+// takes the loaded ones.
+void AppendAdditiveLightmaps(Object& loaded, const std::vector<int>& sceneIDs)
+{
+    GameManager* scene = GetManagerPtrFromContext(kLightmapSettings);
+    const int offset = scene != nullptr ? s_Hooks.lightmapCount(*scene) : 0;
+    if (offset > 0)
+    {
+        MessageData data = MessageData::Int(offset);
+        for (int instanceID : sceneIDs)
+        {
+            Object* object = FindObjectByInstanceId(instanceID);
+            if (object == nullptr || object == &loaded)
+                continue;
+            if (s_Hooks.shiftLightmapIndex != nullptr)
+                s_Hooks.shiftLightmapIndex(*object, offset);
+            if (!object->IsDerivedFrom(MonoBehaviour::GetClassIDStatic()))
+                continue;
+            auto* behaviour = static_cast<MonoBehaviour*>(object);
+            MonoScript* script = behaviour->GetScript();
+            if (script != nullptr && std::string(script->GetName()) == "Terrain")
+                SendMessageToComponent(*behaviour, kShiftLightmapIndex, data);
+        }
+    }
+    if (scene != nullptr && s_Hooks.appendLightmaps != nullptr)
+        s_Hooks.appendLightmaps(*scene, loaded);
+}
 } // namespace
+
+void SetLevelLoadingHooks(const LevelLoadingHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const LevelLoadingHooks& GetLevelLoadingHooks()
+{
+    return s_Hooks;
+}
 
 bool IsStreamedLevelAvailable(const std::string& levelName)
 {
@@ -233,6 +299,18 @@ int GetLoadedLevelIndex()
     return LoadedLevelIndex();
 }
 
+int GetLevelCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetLevelCount() : 0;
+}
+
+std::string GetCurrentLevelName()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetLevelName(LoadedLevelIndex()) : std::string();
+}
+
 bool IsLoadingLevel()
 {
     return GetPreloadManager().IsLoadingOrQueued();
@@ -261,6 +339,7 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& levelPath, con
         }
     }
 
+    Run(s_Hooks.pauseVideoTextures);
     DestroyLevelObjects();
 
     for (int instanceID : markedDontSave)
@@ -277,13 +356,30 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& levelPath, con
 
     MessageData data = MessageData::Int(levelIndex);
     SendMessageToEveryActiveGameObject(kOnLevelWasLoaded, data);
+    ReseedRandomGenerators();
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidLoadLevel();
 }
 
-void PlayerLoadLevelAdditiveFromThread(const std::string& levelPath, const std::vector<int>& /*sceneIDs*/)
+void PlayerLoadLevelAdditiveFromThread(const std::string& levelPath, const std::vector<int>& sceneIDs)
 {
     IntegrateLoadedObjects(levelPath);
+    Object* loaded = nullptr;
+    for (int instanceID : sceneIDs)
+    {
+        Object* object = FindObjectByInstanceId(instanceID);
+        if (object != nullptr && object->GetClassID() == kLightmapSettingsClassID)
+        {
+            loaded = object;
+            break;
+        }
+    }
+    if (loaded == nullptr)
+        return;
+    if (s_Hooks.lightmapCount != nullptr && s_Hooks.lightmapCount(*loaded) > 0)
+        AppendAdditiveLightmaps(*loaded, sceneIDs);
+    // Only the scene's settings live on; later settings in the list are not looked at.
+    DestroySingleObject(loaded);
 }
 
 void PlayerLoadFirstLevelFromThread(const std::vector<int>& levelManagerIDs)

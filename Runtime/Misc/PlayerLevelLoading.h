@@ -1,9 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class Object;
+
+// Level-change steps of subsystems that may be absent (culling, video textures, text meshes,
+// render textures, the random generators of particles and cloth, lightmaps): each subsystem
+// installs its own entries, and a missing entry is skipped.
+struct LevelLoadingHooks
+{
+    void (*flushCuller)() = nullptr;              // before the level's objects are destroyed
+    void (*pauseVideoTextures)() = nullptr;
+    void (*clearTextMeshCache)() = nullptr;       // the text-mesh generator's cached layouts
+    void (*releaseRenderTextures)() = nullptr;    // the device surfaces of every render texture
+    // Reseeded with fixed seeds after every level change, so their sequences restart alike.
+    void (*reseedCloth)(uint32_t seed) = nullptr;
+    void (*reseedParticleAnimator)(uint32_t seed) = nullptr;
+    void (*reseedEllipsoidParticleEmitter)(uint32_t seed) = nullptr;
+    void (*reseedMeshParticleEmitter)(uint32_t seed) = nullptr;
+    void (*reseedParticleEmitter)(uint32_t seed) = nullptr;
+    // Lightmap settings (class 157): the number of lightmaps they hold, and appending the loaded
+    // settings' lightmaps to the scene's.
+    int (*lightmapCount)(Object& settings) = nullptr;
+    void (*appendLightmaps)(Object& sceneSettings, Object& loadedSettings) = nullptr;
+    // Moves a renderer's lightmap index by the offset when it uses a lightmap; any other object
+    // is left alone.
+    void (*shiftLightmapIndex)(Object& object, int offset) = nullptr;
+};
+void SetLevelLoadingHooks(const LevelLoadingHooks& hooks);
+const LevelLoadingHooks& GetLevelLoadingHooks();
 
 // The player's level steps. Loading happens on the preload manager's thread; the steps below run
 // on the main thread when the preload manager integrates a level operation.
@@ -34,5 +61,9 @@ void RegisterKeptObject(Object& object);
 void DontDestroyOnLoad(Object& object);
 // The index of the level last made current; -1 before any.
 int GetLoadedLevelIndex();
+// The build settings' level count; 0 before they are read.
+int GetLevelCount();
+// The scene name of the level last made current; empty outside the build's level list.
+std::string GetCurrentLevelName();
 // The preload manager is integrating or still has queued operations.
 bool IsLoadingLevel();
