@@ -91,10 +91,14 @@ void UnloadAssetBundleFile(PersistentManager& manager, const std::string& path, 
 {
     std::set<int> loaded;
     manager.CollectLoadedInstanceIDsOfPath(path, loaded);
-    for (int instanceID : loaded)
-        if (instanceID != bundleID)
-            if (Object* object = FindObjectByInstanceId(instanceID))
-                DestroySingleObject(object);
+    {
+        // The loading thread must not register objects of the file while they are deleted.
+        ObjectCreationLock lock;
+        for (int instanceID : loaded)
+            if (instanceID != bundleID)
+                if (Object* object = FindObjectByInstanceId(instanceID))
+                    DestroySingleObject(object);
+    }
     loaded.clear();
     manager.CollectLoadedInstanceIDsOfPath(path, loaded);
     loaded.erase(bundleID);

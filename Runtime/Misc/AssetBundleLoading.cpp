@@ -192,8 +192,8 @@ void CollectAssets(AssetBundle& bundle, AssetBundle::Range range, ScriptingTypeP
             results.push_back(asset);
             if (firstOnly)
                 return;
-            continue;
         }
+        // Also for a game object that matched itself: a full listing gives both.
         Tovak::GameObject* gameObject = CastToGameObject(asset);
         if (gameObject == nullptr)
             continue;

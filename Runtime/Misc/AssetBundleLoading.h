@@ -32,7 +32,8 @@ bool CheckScriptCompatibility(AssetBundle& bundle);
 // component of it: then that component); null when none. The asset's preload slice is loaded
 // first.
 Object* LoadNamedAsset(AssetBundle& bundle, const std::string& name, ScriptingTypePtr type);
-// Every such asset of the bundle, in container order.
+// Every such asset of the bundle, in container order; a game object that is of the type itself
+// adds its component of the type after it.
 void LoadAllAssets(AssetBundle& bundle, ScriptingTypePtr type, std::vector<Object*>& results);
 // The main asset, with its preload slice loaded first while the asset is not in memory yet.
 Object* GetMainAsset(AssetBundle& bundle);

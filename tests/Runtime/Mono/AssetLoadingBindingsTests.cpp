@@ -1,0 +1,405 @@
+// The Resources, AssetBundle and AssetBundleCreateRequest internal calls through the engine
+// assembly's managed classes, over serialized files written in-process, each case in a fresh
+// process with a player-like scripting world.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "TestSupport/FakePersistentStore.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/TestTempFolder.h"
+#include "TestSupport/WebStreamBuilder.h"
+#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+
+using ManagedObjectTest::ObjectsOf;
+using ManagedObjectTest::Outcome;
+using ManagedObjectTest::World;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+PPtr<Object> Ref(int instanceID)
+{
+    PPtr<Object> pointer;
+    pointer.SetInstanceID(instanceID);
+    return pointer;
+}
+
+TextAsset* NewText(const char* name, const char* text)
+{
+    TextAsset* asset = NewTestObject<TextAsset>();
+    asset->SetName(name);
+    asset->SetScript(text, true);
+    return asset;
+}
+
+// A game object as a prefab asset stores it: inactive, with its Transform.
+GameObject* NewPrefabRoot(World& world, const char* name)
+{
+    GameObject* gameObject = world.MakeGameObject(name);
+    gameObject->Deactivate(0);
+    gameObject->SetActiveFlag(false);
+    return gameObject;
+}
+
+// A serialized file of the objects at local IDs 1, 2, ... in order; references between them are
+// written file-local. The in-memory originals are destroyed afterwards.
+Bytes WriteFile(const std::vector<Object*>& objects)
+{
+    SerializedFileBuilder file;
+    {
+        FakePersistentStore local;
+        for (size_t i = 0; i < objects.size(); ++i)
+            local.files[objects[i]->GetInstanceID()] = {0, static_cast<int>(i + 1)};
+        for (size_t i = 0; i < objects.size(); ++i)
+            file.AddObject(static_cast<int64_t>(i + 1), *objects[i]);
+    }
+    // Components go with their game object.
+    std::vector<Object*> gameObjects, others;
+    for (Object* object : objects)
+        if (object->IsDerivedFrom(GameObject::GetClassIDStatic()))
+            gameObjects.push_back(object);
+        else if (!object->IsDerivedFrom(Tovak::Component::GetClassIDStatic()))
+            others.push_back(object);
+    for (Object* object : gameObjects)
+        DestroyObjectImmediate(object);
+    for (Object* object : others)
+        DestroySingleObject(object);
+    return file.Build();
+}
+
+std::string TextOf(World& world, MonoObject* wrapper)
+{
+    return world.Call("TovakEngine.TextAsset:get_text()", wrapper).String();
+}
+
+MonoObject* Field(MonoObject* object, const char* name)
+{
+    MonoObject* value = nullptr;
+    mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name), &value);
+    return value;
+}
+
+bool IsDone(World& world, MonoObject* operation)
+{
+    return world.Call("TovakEngine.AsyncOperation:get_isDone()", operation).Bool();
+}
+
+MonoArray* ManagedBytes(const Bytes& bytes)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_byte_class(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        mono_array_set(array, uint8_t, i, bytes[i]);
+    return array;
+}
+
+// An uncompressed bundle container of one serialized file, with the header the engine writes.
+Bytes RawBundle(const std::string& fileName, const Bytes& file)
+{
+    const std::vector<WebStreamBuilder::File> files = {{fileName, file}};
+    WebStreamBuilder builder;
+    builder.playerVersion = "3.5.6";
+    builder.engineVersion = "3.5.6f4";
+    builder.directorySize = static_cast<uint32_t>(4 + fileName.size() + 1 + 8);
+    builder.headerPadding = 5;
+    return builder.Raw(files);
+}
+} // namespace
+
+TEST(AssetLoadingBindings, ResourcesLoadByPathTypeAndFolderWithDependencies)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        TestTempFolder folder;
+        GameObject* orc = NewPrefabRoot(world, "Orc");
+        GameObject* troll = NewPrefabRoot(world, "Troll");
+        const std::string path =
+            folder.WriteFile("resources.assets",
+                             WriteFile({NewText("hello", "Hello text"), NewText("dep", "dependency"), orc,
+                                        GetTransformOf(*orc), troll, GetTransformOf(*troll), NewText("x", "x")}));
+        PathNamePersistentManager persistent(2);
+        auto id = [&](int localID) { return persistent.GetInstanceIDFromPathAndLocalID(path, localID); };
+        ResourceManager* resources = NewTestObject<ResourceManager>();
+        SetManagerInContext(kResourceManager, resources);
+        resources->GetContainer().insert({"texts/hello", Ref(id(1))});
+        resources->GetContainer().insert({"enemies/orc", Ref(id(3))});
+        resources->GetContainer().insert({"Enemies/troll", Ref(id(5))});
+        resources->GetContainer().insert({"enemies2/x", Ref(id(7))});
+        // A cycle: each is loaded once and the walk ends.
+        resources->GetDependentAssets() = {{Ref(id(1)), {Ref(id(2))}},
+                                           {Ref(id(2)), {Ref(id(1))}}};
+        resources->SortDependentAssets();
+
+        LogCapture log;
+        const char* load = "TovakEngine.Resources:Load(string,System.Type)";
+        const char* loadAll = "TovakEngine.Resources:LoadAll(string,System.Type)";
+        MonoReflectionType* textType = world.EngineType("TextAsset");
+        MonoReflectionType* transformType = world.EngineType("Transform");
+        MonoReflectionType* objectType = world.EngineType("Object");
+
+        EXPECT_EQ(FindObjectByInstanceId(id(2)), nullptr);
+        Outcome hello = world.Call(load, nullptr, {world.String("Texts/HELLO"), textType});
+        ASSERT_FALSE(hello.Raised()) << hello.message;
+        EXPECT_EQ(TextOf(world, hello.result), "Hello text");
+        EXPECT_NE(FindObjectByInstanceId(id(2)), nullptr);
+
+        // Only a text asset under the path: another type finds nothing.
+        EXPECT_EQ(world.Call(load, nullptr, {world.String("texts/hello"), transformType}).result, nullptr);
+        // A prefab asked for its root's component type answers with the component.
+        Outcome transform = world.Call(load, nullptr, {world.String("enemies/orc"), transformType});
+        EXPECT_EQ(ScriptingObjectToObject(transform.result), FindObjectByInstanceId(id(4)));
+        EXPECT_EQ(world.Call(load, nullptr, {world.String("Enemies/Orc"), textType}).result, nullptr);
+        EXPECT_EQ(world.Call(load, nullptr, {world.String("enemies/none"), objectType}).result, nullptr);
+
+        Outcome enemies = world.Call(loadAll, nullptr, {world.String("enemies"), objectType});
+        EXPECT_EQ(ObjectsOf(enemies.Array()),
+                  (std::vector<Object*>{FindObjectByInstanceId(id(5)), FindObjectByInstanceId(id(3))}));
+        Outcome texts = world.Call(loadAll, nullptr, {world.String(""), textType});
+        EXPECT_EQ(ObjectsOf(texts.Array()),
+                  (std::vector<Object*>{FindObjectByInstanceId(id(7)), FindObjectByInstanceId(id(1))}));
+        Outcome none = world.Call(loadAll, nullptr, {world.String("nothing"), textType});
+        ASSERT_NE(none.Array(), nullptr);
+        EXPECT_EQ(mono_array_length(none.Array()), 0u);
+
+        for (const char* member : {load, loadAll})
+        {
+            Outcome raised = world.Call(member, nullptr, {world.String("texts/hello"), nullptr});
+            EXPECT_EQ(raised.raised, "System.NullReferenceException") << member;
+            EXPECT_EQ(raised.message, "(null)") << member;
+        }
+        Outcome atPath =
+            world.Call("TovakEngine.Resources:LoadAssetAtPath(string,System.Type)", nullptr, {nullptr, nullptr});
+        EXPECT_FALSE(atPath.Raised());
+        EXPECT_EQ(atPath.result, nullptr);
+        EXPECT_EQ(world.Call("TovakEngine.Resources:GetBuiltinResource(System.Type,string)", nullptr,
+                             {textType, world.String("missing.txt")})
+                      .result,
+                  nullptr);
+
+        // Hidden objects and assets alike.
+        TextAsset* hidden = NewText("hidden", "");
+        hidden->SetHideFlags(4);
+        Outcome all = world.Call("TovakEngine.Resources:FindObjectsOfTypeAll(System.Type)", nullptr, {textType});
+        const std::vector<Object*> found = ObjectsOf(all.Array());
+        EXPECT_NE(std::find(found.begin(), found.end(), hidden), found.end());
+        EXPECT_NE(std::find(found.begin(), found.end(), FindObjectByInstanceId(id(1))), found.end());
+        EXPECT_EQ(log.Count(), 0u);
+        for (const auto& entry : log.Entries())
+            ADD_FAILURE() << entry.message;
+    });
+}
+
+TEST(AssetLoadingBindings, UnloadAssetFreesAssetsAndRefusesSceneObjects)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        TestTempFolder folder;
+        const std::string path = folder.WriteFile("assets.assets", WriteFile({NewText("stored", "from the file")}));
+        PathNamePersistentManager persistent(2);
+        const int storedID = persistent.GetInstanceIDFromPathAndLocalID(path, 1);
+        const char* unload = "TovakEngine.Resources:UnloadAsset(TovakEngine.Object)";
+        LogCapture log;
+
+        MonoObject* stored = world.Wrap(LoadObjectByInstanceId(storedID));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_FALSE(world.Call(unload, nullptr, {stored}).Raised());
+        EXPECT_EQ(FindObjectByInstanceId(storedID), nullptr);
+        EXPECT_EQ(GetScriptingWrapperCachedPtr(stored), nullptr);
+        // The same handle reads the asset again from its file.
+        EXPECT_EQ(TextOf(world, stored), "from the file");
+
+        TextAsset* made = NewText("made", "in memory");
+        MonoObject* madeHandle = world.Wrap(made);
+        world.Call(unload, nullptr, {madeHandle});
+        EXPECT_EQ(world.Call("TovakEngine.TextAsset:get_text()", madeHandle).raised, "System.NullReferenceException");
+        EXPECT_EQ(log.Count(), 0u);
+
+        // Scene objects stay alive and untouched.
+        GameObject* gameObject = world.MakeGameObject("Scene");
+        Transform* transform = GetTransformOf(*gameObject);
+        for (Object* refused : std::vector<Object*>{gameObject, transform})
+        {
+            world.Call(unload, nullptr, {world.Wrap(refused)});
+            EXPECT_EQ(FindObjectByInstanceId(refused->GetInstanceID()), refused);
+        }
+        EXPECT_EQ(log.Count("UnloadAsset can only unload assets; game objects, components and asset bundles are "
+                            "refused."),
+                  2u);
+        EXPECT_EQ(gameObject->GetComponentCount(), 1);
+        EXPECT_EQ(GetTransformOf(*gameObject), transform);
+
+        // Null and dead handles do nothing.
+        EXPECT_FALSE(world.Call(unload, nullptr, {nullptr}).Raised());
+        EXPECT_FALSE(world.Call(unload, nullptr, {madeHandle}).Raised());
+        EXPECT_EQ(log.Count(), 2u);
+
+        Outcome unused = world.Call("TovakEngine.Resources:UnloadUnusedAssets()", nullptr);
+        ASSERT_NE(unused.result, nullptr);
+        EXPECT_STREQ(mono_class_get_name(mono_object_get_class(unused.result)), "AsyncOperation");
+        EXPECT_NE(GetManagedAsyncOperationPointer(unused.result), nullptr);
+        StopPreloadManager();
+    });
+}
+
+TEST(AssetLoadingBindings, BundlesFromFileAndMemory)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        TestTempFolder folder;
+        GameObject* hero = NewPrefabRoot(world, "Hero");
+        Transform* heroTransform = GetTransformOf(*hero);
+        TextAsset* notes = NewText("notes", "bundle notes");
+        AssetBundle* table = NewTestObject<AssetBundle>();
+        table->GetPreloadTable() = {PPtr<Object>(hero), PPtr<Object>(heroTransform), PPtr<Object>(notes)};
+        AssetInfo heroEntry;
+        heroEntry.preloadIndex = 0;
+        heroEntry.preloadSize = 2;
+        heroEntry.asset = PPtr<Object>(hero);
+        AssetInfo notesEntry;
+        notesEntry.preloadIndex = 2;
+        notesEntry.preloadSize = 1;
+        notesEntry.asset = PPtr<Object>(notes);
+        table->GetContainer().insert({"hero", heroEntry});
+        table->GetContainer().insert({"notes", notesEntry});
+        table->GetMainAsset() = heroEntry;
+        const Bytes bundleBytes =
+            RawBundle("CustomAssetBundle-1", WriteFile({table, hero, heroTransform, notes}));
+        const std::string path = folder.WriteFile("heroes.tovak3d", bundleBytes);
+        PathNamePersistentManager persistent(2);
+        LogCapture log;
+
+        const char* createFromFile = "TovakEngine.AssetBundle:CreateFromFile(string)";
+        const char* createFromMemory = "TovakEngine.AssetBundle:CreateFromMemory(byte[])";
+        const char* contains = "TovakEngine.AssetBundle:Contains(string)";
+        const char* load = "TovakEngine.AssetBundle:Load(string,System.Type)";
+        const char* loadAsync = "TovakEngine.AssetBundle:LoadAsync(string,System.Type)";
+        const char* loadAll = "TovakEngine.AssetBundle:LoadAll(System.Type)";
+        const char* unload = "TovakEngine.AssetBundle:Unload(bool)";
+        MonoReflectionType* textType = world.EngineType("TextAsset");
+        MonoReflectionType* objectType = world.EngineType("Object");
+
+        MonoObject* bundle = world.Call(createFromFile, nullptr, {world.String(path.c_str())}).result;
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(log.Count(), 0u);
+        const int heroID = persistent.GetInstanceIDFromPathAndLocalID("CustomAssetBundle-1", 2);
+        const int notesID = persistent.GetInstanceIDFromPathAndLocalID("CustomAssetBundle-1", 4);
+
+        // An asset not in memory yet is read on the loading thread.
+        ASSERT_EQ(FindObjectByInstanceId(notesID), nullptr);
+        Outcome request = world.Call(loadAsync, bundle, {world.String("Notes"), textType});
+        ASSERT_NE(request.result, nullptr);
+        EXPECT_STREQ(mono_class_get_name(mono_object_get_class(request.result)), "AssetBundleRequest");
+        GetPreloadManager().WaitForAllOperations();
+        EXPECT_TRUE(IsDone(world, request.result));
+        EXPECT_EQ(Field(request.result, "m_AssetBundle"), bundle);
+        EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(Field(request.result, "m_Path"))), "Notes");
+        EXPECT_EQ(Field(request.result, "m_Type"), reinterpret_cast<MonoObject*>(textType));
+        Outcome asset = world.Call("TovakEngine.AssetBundleRequest:get_asset()", request.result);
+        EXPECT_EQ(ScriptingObjectToObject(asset.result), FindObjectByInstanceId(notesID));
+        // Loaded already: done at once.
+        EXPECT_TRUE(IsDone(world, world.Call(loadAsync, bundle, {world.String("notes"), textType}).result));
+
+        EXPECT_TRUE(world.Call(contains, bundle, {world.String("Hero")}).Bool());
+        EXPECT_FALSE(world.Call(contains, bundle, {world.String("villain")}).Bool());
+        Outcome heroTransformOut = world.Call(load, bundle, {world.String("HERO"), world.EngineType("Transform")});
+        EXPECT_EQ(ScriptingObjectToObject(heroTransformOut.result),
+                  FindObjectByInstanceId(persistent.GetInstanceIDFromPathAndLocalID("CustomAssetBundle-1", 3)));
+        EXPECT_EQ(world.Call(load, bundle, {world.String("hero"), textType}).result, nullptr);
+        Outcome nullType = world.Call(load, bundle, {world.String("hero"), nullptr});
+        EXPECT_EQ(nullType.raised, "System.NullReferenceException");
+        EXPECT_EQ(nullType.message, "(null)");
+        EXPECT_EQ(ScriptingObjectToObject(world.Call("TovakEngine.AssetBundle:get_mainAsset()", bundle).result),
+                  FindObjectByInstanceId(heroID));
+
+        // A game-object asset gives itself and its first component.
+        const std::vector<Object*> all = ObjectsOf(world.Call(loadAll, bundle, {objectType}).Array());
+        ASSERT_EQ(all.size(), 3u);
+        EXPECT_EQ(all[0], FindObjectByInstanceId(heroID));
+        EXPECT_EQ(all[1], GetTransformOf(*static_cast<GameObject*>(all[0])));
+        EXPECT_EQ(all[2], FindObjectByInstanceId(notesID));
+
+        // Unloading without the objects keeps them; the handle is dead either way.
+        MonoBoolean keepObjects = 0;
+        world.Call(unload, bundle, {&keepObjects});
+        EXPECT_EQ(FindObjectByInstanceId(notesID), all[2]);
+        EXPECT_EQ(world.Call(contains, bundle, {world.String("hero")}).raised, "System.NullReferenceException");
+        // The type is checked before the receiver.
+        EXPECT_EQ(world.Call(load, bundle, {world.String("hero"), nullptr}).message, "(null)");
+        EXPECT_EQ(world.Call(loadAll, bundle, {nullptr}).message, "(null)");
+
+        MonoObject* again = world.Call(createFromFile, nullptr, {world.String(path.c_str())}).result;
+        ASSERT_NE(again, nullptr);
+        const std::vector<Object*> reloaded = ObjectsOf(world.Call(loadAll, again, {objectType}).Array());
+        ASSERT_EQ(reloaded.size(), 3u);
+        std::vector<int> reloadedIDs;
+        for (Object* object : reloaded)
+            reloadedIDs.push_back(object->GetInstanceID());
+        MonoBoolean withObjects = 1;
+        world.Call(unload, again, {&withObjects});
+        for (int reloadedID : reloadedIDs)
+            EXPECT_EQ(FindObjectByInstanceId(reloadedID), nullptr);
+        EXPECT_EQ(world.Call(createFromFile, nullptr, {world.String((path + ".missing").c_str())}).result, nullptr);
+        log.Clear();
+
+        // From memory: the bytes may go as soon as the call returns.
+        EXPECT_EQ(world.Call(createFromMemory, nullptr, {nullptr}).result, nullptr);
+        MonoArray* managedBytes = ManagedBytes(bundleBytes);
+        Outcome fromMemory = world.Call(createFromMemory, nullptr, {managedBytes});
+        ASSERT_NE(fromMemory.result, nullptr);
+        // What the script does with its array afterwards does not reach the request.
+        for (size_t i = 0; i < bundleBytes.size(); ++i)
+            mono_array_set(managedBytes, uint8_t, i, 0);
+        GetPreloadManager().WaitForAllOperations();
+        EXPECT_TRUE(IsDone(world, fromMemory.result));
+        MonoObject* memoryBundle =
+            world.Call("TovakEngine.AssetBundleCreateRequest:get_assetBundle()", fromMemory.result).result;
+        ASSERT_NE(memoryBundle, nullptr);
+        EXPECT_TRUE(world.Call(contains, memoryBundle, {world.String("notes")}).Bool());
+        EXPECT_EQ(log.Count(), 0u);
+        // A bundle owns loaded files: only its own Unload may free it.
+        world.Call("TovakEngine.Resources:UnloadAsset(TovakEngine.Object)", nullptr, {memoryBundle});
+        EXPECT_EQ(log.Count("UnloadAsset can only unload assets; game objects, components and asset bundles are "
+                            "refused."),
+                  1u);
+        EXPECT_TRUE(world.Call(contains, memoryBundle, {world.String("notes")}).Bool());
+
+        Outcome bad = world.Call(createFromMemory, nullptr, {ManagedBytes({'T', 'o', 'v'})});
+        ASSERT_NE(bad.result, nullptr);
+        EXPECT_TRUE(IsDone(world, bad.result));
+        EXPECT_EQ(world.Call("TovakEngine.AssetBundleCreateRequest:get_assetBundle()", bad.result).result, nullptr);
+        EXPECT_EQ(log.Count("Asset bundle is incomplete") + log.Count("Error parsing asset bundle"), 1u);
+
+        // A request made with `new` holds no operation.
+        MonoObject* empty = mono_object_new(world.Domain(), world.EngineClass("AssetBundleCreateRequest"));
+        EXPECT_EQ(world.Call("TovakEngine.AssetBundleCreateRequest:get_assetBundle()", empty).raised,
+                  "System.NullReferenceException");
+        StopPreloadManager();
+    });
+}
