@@ -2,6 +2,40 @@
 
 #include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 #include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct QueuedRelease
+{
+    WWW* download;
+    bool cancel;
+};
+
+struct ReleaseQueue
+{
+    Mutex mutex;
+    std::vector<QueuedRelease> releases;
+};
+
+// Kept for the process: a finalizer may still run while the process exits.
+ReleaseQueue& Queue()
+{
+    static ReleaseQueue* queue = new ReleaseQueue();
+    return *queue;
+}
+
+void CancelAndRelease(WWW& download, bool cancel)
+{
+    if (cancel)
+        download.Cancel();
+    download.Release();
+}
+} // namespace
 
 WWW::WWW(bool cached, int version)
     : m_WebStream(nullptr), m_Cached(cached), m_Version(version), m_Priority(kDefaultPriority), m_NotAStream(false),
@@ -25,6 +59,32 @@ void WWW::Release()
 {
     if (--m_RefCount <= 0)
         delete this;
+}
+
+void WWW::CancelAndReleaseFromAnyThread(bool cancel)
+{
+    if (IsCurrentThread(Thread::mainThreadId))
+    {
+        CancelAndRelease(*this, cancel);
+        return;
+    }
+    ReleaseQueue& queue = Queue();
+    MutexLock lock(queue.mutex);
+    queue.releases.push_back({this, cancel});
+}
+
+void WWW::ReleaseQueuedWWW()
+{
+    ReleaseQueue& queue = Queue();
+    std::vector<QueuedRelease> releases;
+    {
+        MutexLock lock(queue.mutex);
+        if (queue.releases.empty())
+            return;
+        releases.swap(queue.releases);
+    }
+    for (const QueuedRelease& release : releases)
+        CancelAndRelease(*release.download, release.cancel);
 }
 
 float WWW::GetETA() const

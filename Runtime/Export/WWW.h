@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,9 +44,23 @@ public:
     virtual const char* GetUrl() const = 0;
     virtual bool IsDownloadFinished() const = 0;
     virtual void BlockUntilDone();
+    // The bytes received so far (all of them once IsDownloadFinished); none by default.
+    virtual const uint8_t* GetData() { return nullptr; }
+    virtual size_t GetSize() { return 0; }
+    // 1 once the request has been sent, else 0.
+    virtual float GetUploadProgress() const { return 0.0f; }
+    // The raw response-header text; empty where the platform gives none.
+    virtual const char* GetResponseHeaders() const { return ""; }
+    // 1 when the data may be handed to scripts; every download of this platform may.
+    virtual int GetSecurityPolicy() const { return 1; }
     virtual int GetKind() const { return kWWWNetworkDownload; }
     virtual TovakWebStream* GetWebStream() const { return m_WebStream; }
     virtual void SetThreadPriority(int priority);
+
+    // Drops a reference, cancelling first when asked, from any thread: off the main thread (the
+    // runtime's finalizer) both wait for the main thread's next ReleaseQueuedWWW.
+    void CancelAndReleaseFromAnyThread(bool cancel);
+    static void ReleaseQueuedWWW();
 
     bool IsCached() const { return m_Cached; }
     int GetVersion() const { return m_Version; }
@@ -71,5 +86,6 @@ protected:
     std::string m_Error;
 
 private:
-    int m_RefCount;
+    // The last release can come from the runtime's finalizer thread.
+    std::atomic<int> m_RefCount;
 };

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
-WWW* WWW::Create(const char* url, const uint8_t* /*body*/, size_t /*bodyLength*/, const HeaderMap& /*headers*/,
-                 bool cached, int version)
+WWW* WWW::Create(const char* url, const uint8_t* body, size_t bodyLength, const HeaderMap& headers, bool cached,
+                 int version)
 {
-    return new iPhoneWWW(url != nullptr ? url : "", cached, version);
+    auto* download = new iPhoneWWW(url != nullptr ? url : "", cached, version);
+    download->SetRequest(body, bodyLength, headers);
+    return download;
 }
 
 iPhoneWWW::iPhoneWWW(const std::string& url, bool cached, int version)
@@ -27,6 +29,31 @@ iPhoneWWW::iPhoneWWW(const std::string& url, bool cached, int version)
 iPhoneWWW::iPhoneWWW(const std::string& url, std::vector<uint8_t> content, bool cached, int version)
     : WWW(cached, version), m_Url(url), m_Content(std::move(content)), m_Delivered(0), m_Started(false)
 {
+}
+
+void iPhoneWWW::SetRequest(const uint8_t* body, size_t bodyLength, const HeaderMap& headers)
+{
+    if (body != nullptr && bodyLength > 0)
+    {
+        m_Method = "POST";
+        m_PostData.assign(body, body + bodyLength);
+        m_RequestHeaders = {{"Content-Length", FormatString("%d", static_cast<int>(bodyLength))}};
+        for (const auto& [name, value] : headers)
+            m_RequestHeaders[name] = value;
+    }
+    else
+    {
+        m_Method = "GET";
+        m_PostData.clear();
+        m_RequestHeaders.clear();
+    }
+}
+
+float iPhoneWWW::GetProgress() const
+{
+    if (GetWebStream() != nullptr)
+        return WWW::GetProgress();
+    return m_Content.empty() ? 0.0f : static_cast<float>(m_Delivered) / static_cast<float>(m_Content.size());
 }
 
 void iPhoneWWW::Cancel()

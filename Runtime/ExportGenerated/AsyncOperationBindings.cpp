@@ -4,28 +4,16 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include <string_view>
-
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 namespace
 {
-// The native pointer is the class's first instance field, wherever the runtime put it.
 MonoClassField* PointerField(MonoObject* managed)
 {
-    MonoClass* klass = mono_object_get_class(managed);
-    for (; klass != nullptr; klass = mono_class_get_parent(klass))
-    {
-        if (std::string_view(mono_class_get_name(klass)) != "AsyncOperation")
-            continue;
-        void* iter = nullptr;
-        while (MonoClassField* field = mono_class_get_fields(klass, &iter))
-            if ((mono_field_get_flags(field) & 0x10) == 0) // not static
-                return field;
-    }
-    return nullptr;
+    return FindFirstInstanceFieldOfClass(managed, "AsyncOperation");
 }
 
 // A handle without an operation (never given one, or after InternalDestroy) raises instead of

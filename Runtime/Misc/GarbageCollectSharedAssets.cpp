@@ -187,7 +187,7 @@ void MarkFromManagedReferences(Marker& marker, const std::vector<Object*>& withW
         if (!runManagedSteps)
             continue;
         if (debugUnloadMode > 1)
-            ConsolePrintf("Mono references %s (%s)\n", object->GetName(), Object::ClassName(*object).c_str());
+            ConsolePrintf("Mono references %s (%s)", object->GetName(), Object::ClassName(*object).c_str());
         if (debugUnloadMode >= 1 && !Has(*object, kReachable))
             Set(*object, kReferencedFromManaged);
         marker.MarkRoot(*object);

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Export/WWW.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Misc/GUIManagerHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -223,6 +225,8 @@ bool PlayerLoop()
 
     UpdateTime();
     UpdateStreamingAndCaches();
+    ReleaseQueuedCoroutines();
+    WWW::ReleaseQueuedWWW();
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
         input->Update();

@@ -34,11 +34,11 @@ public:
     void SetThreadPriority(int priority) override;
 
     // The byte accessors report that only the bundle can be had and give nothing.
-    const uint8_t* GetData();
+    const uint8_t* GetData() override;
     const uint8_t* GetPartialData();
-    size_t GetSize();
+    size_t GetSize() override;
     size_t GetPartialSize();
-    float GetUploadProgress() const { return 0.0f; }
+    float GetUploadProgress() const override { return 0.0f; }
 
     // Blocks until done; null when the request ended without a bundle.
     AssetBundle* GetAssetBundle();

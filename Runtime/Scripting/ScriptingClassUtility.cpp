@@ -4,6 +4,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/attrdefs.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
@@ -156,4 +157,18 @@ MonoMethod* FindInstanceMethodBySuffix(MonoClass* klass, const char* suffix)
                                       std::strcmp(name + length - suffixLength, suffix) == 0 &&
                                       IsInstanceMethod(method);
                            });
+}
+
+MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* className)
+{
+    for (MonoClass* klass = mono_object_get_class(object); klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (std::strcmp(mono_class_get_name(klass), className) != 0)
+            continue;
+        void* iter = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iter))
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
+                return field;
+    }
+    return nullptr;
 }

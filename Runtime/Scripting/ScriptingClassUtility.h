@@ -23,6 +23,9 @@ bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
 bool IsBoxedTrue(MonoObject* object);
 // The backing-array field of the class library's List<T>; null for every other type.
 MonoClassField* GetListStorageField(MonoType* type);
+// The first instance field that the named class (the object's class or one of its bases)
+// declares, wherever the runtime put it: where a managed handle keeps its native pointer.
+MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* className);
 
 // Searches the class's own methods in order, then its parents'.
 MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -26,6 +27,41 @@
 namespace
 {
 constexpr int kDontSave = 4;
+
+std::vector<std::string> s_Steps;
+int s_LevelObjectID = 0;
+
+void Step(const std::string& what)
+{
+    // Whether the old level's game object was still there when the step ran.
+    s_Steps.push_back(what + (FindObjectByInstanceId(s_LevelObjectID) != nullptr ? "+" : "-"));
+}
+
+// The scene's and a loaded level's lightmap settings, as the lightmap code will be.
+class FakeLightmapSettings : public LevelGameManager
+{
+    DECLARE_OBJECT_CLASS(FakeLightmapSettings, LevelGameManager, 157)
+public:
+    FakeLightmapSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    int lightmaps = 0;
+};
+
+// A renderer of the loaded level that uses lightmap 1.
+class FakeRenderer : public TestNamedAsset
+{
+public:
+    FakeRenderer(MemoryLabel label, ObjectCreationMode mode) : TestNamedAsset(label, mode) {}
+    int lightmapIndex = 1;
+};
+
+FakeLightmapSettings* NewLightmapSettings(int lightmaps)
+{
+    auto* settings =
+        static_cast<FakeLightmapSettings*>(ProduceObject<FakeLightmapSettings>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateInstanceID(*settings);
+    settings->lightmaps = lightmaps;
+    return settings;
+}
 
 // Build settings that list the scenes (level 0 is read from the main data file).
 BuildSettings* MakeBuildSettings(const std::vector<std::string>& scenes)
@@ -152,6 +188,94 @@ TEST(LevelLoading, LevelChangeKeepsWhatSurvivesAndUnloadsTheRest)
         PlayerLoadLevelFromThread(4, "level3", {});
         ASSERT_EQ(FindObjectByInstanceId(inactiveID), keptInactive);
         EXPECT_EQ(keptInactive->GetHideFlags(), kDontSave);
+    });
+}
+
+TEST(LevelLoading, StepsOfAbsentSubsystemsRunInTheirPlacesWhenInstalled)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        EnsureObjectModelInitialized();
+        PathNamePersistentManager persistent(2);
+        s_LevelObjectID = CreateGameObject("level", "Transform", nullptr)->GetInstanceID();
+        LevelLoadingHooks hooks;
+        hooks.flushCuller = [] { Step("flushCuller"); };
+        hooks.pauseVideoTextures = [] { Step("pauseVideo"); };
+        hooks.clearTextMeshCache = [] { Step("textCache"); };
+        hooks.releaseRenderTextures = [] { Step("renderTextures"); };
+        hooks.reseedCloth = [](uint32_t seed) { Step("cloth" + std::to_string(seed)); };
+        hooks.reseedParticleAnimator = [](uint32_t seed) { Step("animator" + std::to_string(seed)); };
+        hooks.reseedEllipsoidParticleEmitter = [](uint32_t seed) { Step("ellipsoid" + std::to_string(seed)); };
+        hooks.reseedMeshParticleEmitter = [](uint32_t seed) { Step("mesh" + std::to_string(seed)); };
+        hooks.reseedParticleEmitter = [](uint32_t seed) { Step("emitter" + std::to_string(seed)); };
+        SetLevelLoadingHooks(hooks);
+
+        PlayerLoadLevelFromThread(1, "level1", {});
+        EXPECT_EQ(s_Steps, (std::vector<std::string>{"pauseVideo+", "flushCuller+", "textCache-", "renderTextures-",
+                                                     "cloth1-", "animator2-", "ellipsoid3-", "mesh4-",
+                                                     "emitter5-"}));
+        // Every change reseeds alike.
+        s_Steps.clear();
+        PlayerLoadLevelFromThread(2, "level2", {});
+        EXPECT_EQ(s_Steps.size(), 9u);
+        EXPECT_EQ(s_Steps.back(), "emitter5-");
+        SetLevelLoadingHooks(LevelLoadingHooks());
+        // Without hooks the change still completes.
+        PlayerLoadLevelFromThread(3, "level3", {});
+        EXPECT_EQ(GetLoadedLevelIndex(), 3);
+    });
+}
+
+TEST(LevelLoading, AdditiveLevelShiftsItsLightmapsPastTheScenes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        EnsureObjectModelInitialized();
+        PathNamePersistentManager persistent(2);
+        static std::vector<std::string> appended;
+        LevelLoadingHooks hooks;
+        hooks.lightmapCount = [](Object& settings) { return static_cast<FakeLightmapSettings&>(settings).lightmaps; };
+        hooks.appendLightmaps = [](Object& scene, Object& loaded) {
+            static_cast<FakeLightmapSettings&>(scene).lightmaps += static_cast<FakeLightmapSettings&>(loaded).lightmaps;
+            appended.push_back(loaded.GetName());
+        };
+        hooks.shiftLightmapIndex = [](Object& object, int offset) {
+            if (auto* renderer = dynamic_cast<FakeRenderer*>(&object))
+                renderer->lightmapIndex += offset;
+        };
+        SetLevelLoadingHooks(hooks);
+        FakeLightmapSettings* scene = NewLightmapSettings(3);
+        SetManagerInContext(kLightmapSettings, scene);
+
+        auto* renderer = static_cast<FakeRenderer*>(ProduceObject<FakeRenderer>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateInstanceID(*renderer);
+        FakeLightmapSettings* loaded = NewLightmapSettings(2);
+        FakeLightmapSettings* later = NewLightmapSettings(5);
+        const int loadedID = loaded->GetInstanceID();
+        PlayerLoadLevelAdditiveFromThread("extra", {renderer->GetInstanceID(), loadedID, later->GetInstanceID()});
+        EXPECT_EQ(renderer->lightmapIndex, 4);
+        EXPECT_EQ(scene->lightmaps, 5);
+        EXPECT_EQ(appended.size(), 1u);
+        // The loaded settings are gone at once; later ones are not looked at.
+        EXPECT_EQ(FindObjectByInstanceId(loadedID), nullptr);
+        EXPECT_EQ(later->lightmaps, 5);
+
+        // Settings without lightmaps shift nothing but are destroyed all the same.
+        FakeLightmapSettings* empty = NewLightmapSettings(0);
+        const int emptyID = empty->GetInstanceID();
+        PlayerLoadLevelAdditiveFromThread("extra2", {renderer->GetInstanceID(), emptyID});
+        EXPECT_EQ(renderer->lightmapIndex, 4);
+        EXPECT_EQ(FindObjectByInstanceId(emptyID), nullptr);
+
+        // A scene without lightmaps takes the loaded ones without shifting anything.
+        scene->lightmaps = 0;
+        PlayerLoadLevelAdditiveFromThread("extra3", {renderer->GetInstanceID(), NewLightmapSettings(2)->GetInstanceID()});
+        EXPECT_EQ(renderer->lightmapIndex, 4);
+        EXPECT_EQ(scene->lightmaps, 2);
+
+        SetManagerInContext(kLightmapSettings, nullptr);
+        DestroySingleObject(later);
+        DestroySingleObject(scene);
+        DestroySingleObject(renderer);
+        SetLevelLoadingHooks(LevelLoadingHooks());
     });
 }
 

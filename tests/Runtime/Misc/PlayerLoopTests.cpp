@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/BehaviourTestSupport.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GUIManagerHooks.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -296,6 +297,37 @@ TEST_F(PlayerLoopFrames, TimeScaleZeroSimulatesImmediatelyWithoutFixedSteps)
         EXPECT_EQ(std::count(frame.begin(), frame.end(), "physics.SyncBodies"), 0);
     }
     m_Time->SetTimeScale(1.0f);
+}
+
+TEST_F(PlayerLoopFrames, KeysThatMovedTheFocusIntoATextFieldAreResetAtTheFrameEnd)
+{
+    constexpr int kKey = 97;
+    InputManager* input = NewTestObject<InputManager>();
+    input->ResetDefaults();
+    SetManagerInContext(kInputManager, input);
+    PlayerLoopHooks hooks;
+    // Runs after the loop has noted the flag, like a script's Update that focuses a text field.
+    hooks.updateCrowd = [] {
+        GetInputManagerPtr()->SetTextFieldInput(true);
+        GetInputManagerPtr()->SetKeyState(kKey, true);
+    };
+    SetPlayerLoopHooks(hooks);
+
+    Frame(0.0);
+    EXPECT_FALSE(input->GetKey(kKey));
+    // Focus that was already there at the start of the frame leaves the input alone.
+    ASSERT_TRUE(input->GetTextFieldInput());
+    Frame(0.02);
+    EXPECT_TRUE(input->GetKey(kKey));
+    // Without a text field nothing is reset.
+    input->SetTextFieldInput(false);
+    hooks.updateCrowd = [] { GetInputManagerPtr()->SetKeyState(kKey + 1, true); };
+    SetPlayerLoopHooks(hooks);
+    Frame(0.04);
+    EXPECT_TRUE(input->GetKey(kKey + 1));
+
+    SetManagerInContext(kInputManager, nullptr);
+    DestroySingleObject(input);
 }
 
 TEST(PlayerLoopPacing, RateFromTargetFrameRateAndVSyncCount)

@@ -3,7 +3,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/SettingsTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
 #include "TestSupport/FakeScriptingHost.h"
 #include "TestSupport/FreshProcess.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -38,6 +42,18 @@ T* NewAsset(const char* name)
     asset->SetName(name);
     asset->SetPersistent(true);
     return asset;
+}
+
+// Player settings whose debugUnloadMode (the record's last field) is the given value.
+PlayerSettings* NewPlayerSettings(int debugUnloadMode)
+{
+    PlayerSettings* settings = NewTestObject<PlayerSettings>();
+    ByteVector bytes = WriteObject(*settings);
+    std::memcpy(bytes.data() + bytes.size() - sizeof(int), &debugUnloadMode, sizeof(int));
+    EXPECT_EQ(ReadObject(*settings, bytes), bytes.size());
+    EXPECT_EQ(settings->GetDebugUnloadMode(), debugUnloadMode);
+    SetManagerInContext(kPlayerSettings, settings);
+    return settings;
 }
 
 // The collector sees every live object of the process, so each case runs in a process of its own.
@@ -134,6 +150,66 @@ TEST(UnusedAssets, ManagedReferencesKeepAssetsOnlyWithTheManagedSteps)
         EXPECT_FALSE(Alive(heldID));
         EXPECT_EQ(FakeScriptingHost::Of(wrapper).cachedPtr, nullptr);
         host.FreeHandle(scriptField);
+        SetManagedHeapCollector(nullptr);
+    });
+}
+TEST(UnusedAssets, DebugUnloadModeReportsReferencesUnloadsAndAnOverview)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        EnsureObjectModelInitialized();
+        FakeScriptingHost host;
+        s_Host = &host;
+        SetManagedHeapCollector(&CollectFakeHeap);
+        PlayerSettings* settings = NewPlayerSettings(2);
+
+        TestNamedAsset* heldByScript = NewAsset<TestNamedAsset>("heldByScript");
+        ScriptingObjectPtr wrapper = host.NewWrapper(heldByScript);
+        heldByScript->SetScriptingWrapper(wrapper);
+        const ScriptingGCHandle scriptField = host.CreatePinnedHandle(wrapper);
+        NewAsset<TestNamedAsset>("hidden")->SetHideFlags(kDontSave);
+        NewAsset<TestNamedAsset>("loose");
+
+        {
+            LogCapture log;
+            GarbageCollectSharedAssets(true);
+            const std::string console = log.Console();
+            EXPECT_NE(console.find("Mono references heldByScript (TestNamedAsset)"), std::string::npos) << console;
+            EXPECT_NE(console.find("Unloading loose (TestNamedAsset)\n"), std::string::npos) << console;
+            EXPECT_EQ(console.find("Unloading hidden"), std::string::npos) << console;
+            for (const char* line : {"\n\nDumping class types:\n", "\tClass: TestNamedAsset Count: 2\n",
+                                     "\n\n --- Resources.UnloadUnusedAssets overview\n",
+                                     "Assets: 2 (In memory because a script or component references it)\n",
+                                     "\tReferenced by Managed: 0 C++: 1 Both: 1\n",
+                                     "Objects with HideFlags.DontSave: 1\n"})
+                EXPECT_NE(console.find(line), std::string::npos) << line << console;
+            EXPECT_TRUE(std::regex_search(console, std::regex("Scene Objects: [0-9]+ \\(Does it increase\\? User probably "
+                                                              "called DontDestroyOnLoad\\) \n")))
+                << console;
+            EXPECT_NE(console.find("Builtin resources: 0 (Referenced by scene objects, they are never unloaded by "
+                                   "design. Maximum 2-3 mb)\n"),
+                      std::string::npos);
+            // The summary comes last.
+            EXPECT_LT(console.find("Objects with HideFlags.DontSave"), console.find("\nUnloading 1 unused Assets"));
+        }
+
+        // Mode 1 prints the overview only; mode 0 nothing but the summary.
+        for (int mode : {1, 0})
+        {
+            DestroySingleObject(settings);
+            settings = NewPlayerSettings(mode);
+            NewAsset<TestNamedAsset>("loose");
+            LogCapture log;
+            GarbageCollectSharedAssets(true);
+            const std::string console = log.Console();
+            EXPECT_EQ(console.find("Mono references"), std::string::npos) << mode;
+            EXPECT_EQ(console.find("Unloading loose"), std::string::npos) << mode;
+            EXPECT_EQ(console.find("Dumping class types:") != std::string::npos, mode == 1) << mode;
+            EXPECT_NE(console.find("\nUnloading 1 unused Assets to reduce memory usage."), std::string::npos) << mode;
+        }
+
+        host.FreeHandle(scriptField);
+        SetManagerInContext(kPlayerSettings, nullptr);
+        DestroySingleObject(settings);
         SetManagedHeapCollector(nullptr);
     });
 }
