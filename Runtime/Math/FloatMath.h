@@ -27,3 +27,11 @@ inline float MoveTowardsFloat(float current, float target, float maxStep)
         return current + std::min(maxStep, target - current);
     return current - std::min(maxStep, current - target);
 }
+
+// Eases in and out between the two values; t is clamped to [0, 1].
+inline float SmoothStepLerp(float from, float to, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float d = 3.0f * t * t - 2.0f * t * t * t;
+    return to * d + from * (1.0f - d);
+}

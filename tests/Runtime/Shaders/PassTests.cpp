@@ -423,7 +423,7 @@ protected:
     }
 
     TestRenderBufferManager m_Pool;
-    Camera m_Camera;
+    Camera m_Camera{kMemBaseObject, kCreateObjectDefault};
 };
 } // namespace
 

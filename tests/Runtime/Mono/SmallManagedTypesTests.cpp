@@ -1,0 +1,206 @@
+// The small managed types of the engine assembly: native references, the script attribute
+// helpers and procedural materials.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/object.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/MonoTestRuntime.h"
+
+namespace
+{
+// The material constructor's native side is the graphics bindings'; this one records its call.
+MonoObject* s_CreatedMaterial = nullptr;
+std::string s_CreatedContents = "<not called>";
+void RecordMaterialCreation(MonoObject* material, MonoString* contents)
+{
+    s_CreatedMaterial = material;
+    s_CreatedContents = contents != nullptr ? ScriptingStringToUTF8(contents) : "<null>";
+}
+const MonoTestRuntime::InternalCall kMaterialCreation("TovakEngine.Material::Internal_CreateWithString",
+                                                      reinterpret_cast<const void*>(&RecordMaterialCreation));
+
+struct Outcome
+{
+    MonoObject* result = nullptr;
+    std::string raised;
+
+    bool Bool() const { return result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0; }
+    int Int() const { return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1; }
+};
+
+class SmallManagedTypes : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(MonoTestRuntime::Get().Error(), ""); }
+
+    static MonoClass* Engine(const char* name) { return MonoTestRuntime::Get().FindClass(name); }
+
+    // A member by its description within the class ("op_Equality(TovakEngine.NativeReference,...)").
+    static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
+    {
+        Outcome outcome;
+        const std::string description = std::string(mono_class_get_namespace(klass)) + "." +
+                                        mono_class_get_name(klass) + ":" + member;
+        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
+        MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
+        if (desc != nullptr)
+            mono_method_desc_free(desc);
+        EXPECT_NE(method, nullptr) << description;
+        if (method == nullptr)
+            return outcome;
+        MonoObject* exception = nullptr;
+        outcome.result = mono_runtime_invoke(method, self, args.empty() ? nullptr : args.data(), &exception);
+        if (exception != nullptr)
+        {
+            MonoClass* raised = mono_object_get_class(exception);
+            outcome.raised = std::string(mono_class_get_namespace(raised)) + "." + mono_class_get_name(raised);
+        }
+        return outcome;
+    }
+};
+
+void SetNativePointer(MonoObject* reference, intptr_t pointer)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(reference), "m_Ptr");
+    mono_field_set_value(reference, field, &pointer);
+}
+
+TEST_F(SmallManagedTypes, ANativeReferenceWithoutItsRecordCountsAsNull)
+{
+    MonoClass* klass = Engine("NativeReference");
+    ASSERT_NE(klass, nullptr);
+    MonoObject* gone = mono_object_new(mono_domain_get(), klass);
+    MonoObject* other = mono_object_new(mono_domain_get(), klass);
+    MonoString* text = mono_string_new(mono_domain_get(), "not a reference");
+    const std::string equality = "op_Equality(TovakEngine.NativeReference,TovakEngine.NativeReference)";
+    const std::string inequality = "op_Inequality(TovakEngine.NativeReference,TovakEngine.NativeReference)";
+    const std::string toBool = "op_Implicit(TovakEngine.NativeReference)";
+    const std::string equals = "Equals(object)";
+
+    // The managed object exists, yet it compares equal to null and converts to false.
+    EXPECT_TRUE(Call(klass, equality, nullptr, {gone, nullptr}).Bool());
+    EXPECT_TRUE(Call(klass, equality, nullptr, {nullptr, gone}).Bool());
+    EXPECT_FALSE(Call(klass, inequality, nullptr, {gone, nullptr}).Bool());
+    EXPECT_FALSE(Call(klass, toBool, nullptr, {gone}).Bool());
+    EXPECT_TRUE(Call(klass, equality, nullptr, {nullptr, nullptr}).Bool());
+    EXPECT_TRUE(Call(klass, equality, nullptr, {gone, other}).Bool());
+    EXPECT_TRUE(Call(klass, equals, gone, {nullptr}).Bool());
+    EXPECT_TRUE(Call(klass, equals, gone, {text}).Bool());
+    EXPECT_EQ(Call(klass, "GetHashCode()", gone).Int(), 0);
+
+    SetNativePointer(gone, 0x1234);
+    EXPECT_FALSE(Call(klass, equality, nullptr, {gone, nullptr}).Bool());
+    EXPECT_TRUE(Call(klass, toBool, nullptr, {gone}).Bool());
+    EXPECT_FALSE(Call(klass, equals, gone, {nullptr}).Bool());
+    EXPECT_FALSE(Call(klass, equals, gone, {text}).Bool());
+    EXPECT_FALSE(Call(klass, equality, nullptr, {gone, other}).Bool());
+    EXPECT_EQ(Call(klass, "GetHashCode()", gone).Int(), 0x1234);
+    SetNativePointer(other, 0x1234);
+    EXPECT_TRUE(Call(klass, equality, nullptr, {gone, other}).Bool());
+    EXPECT_TRUE(Call(klass, equals, gone, {other}).Bool());
+    EXPECT_FALSE(Call(klass, inequality, nullptr, {gone, other}).Bool());
+}
+
+const char* kAttributeSource = R"(
+using System;
+using TovakEngine;
+namespace AttributeFixture
+{
+    public class Plain : MonoBehaviour {}
+    [RequiredComponents(typeof(Transform))] public class One : MonoBehaviour {}
+    [RequiredComponents(typeof(Camera), null, typeof(Rigidbody))]
+    [RequiredComponents(typeof(Collider), typeof(Transform))]
+    public class Three : One {}
+    public class Inherits : Three {}
+    [EditModeScript] public class Editing : MonoBehaviour {}
+    public class EditingChild : Editing {}
+    public static class Probe
+    {
+        static Type Helper() { return typeof(TovakEngine.Object).Assembly.GetType("TovakEngine.AttributeHelperEngine"); }
+        public static string Required(Type type)
+        {
+            Type[] types = (Type[])Helper().GetMethod("GetRequiredComponents",
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic).Invoke(null, new object[] { type });
+            if (types == null) return "null";
+            string text = "";
+            foreach (Type t in types) text += (t == null ? "-" : t.Name) + ";";
+            return text;
+        }
+        public static bool Editor(Type type)
+        {
+            return (bool)Helper().GetMethod("CheckIsEditorScript",
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic).Invoke(null, new object[] { type });
+        }
+    }
+}
+)";
+
+TEST_F(SmallManagedTypes, RequiredComponentsAreReadLevelByLevelWithoutNulls)
+{
+    const std::string path = ManagedFixture::Compile("AttributeFixture", kAttributeSource);
+    ASSERT_FALSE(path.empty());
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
+    ASSERT_NE(assembly, nullptr);
+    MonoImage* image = mono_assembly_get_image(assembly);
+    MonoClass* probe = mono_class_from_name(image, "AttributeFixture", "Probe");
+    ASSERT_NE(probe, nullptr);
+    auto typeOf = [&](const char* name) {
+        return mono_type_get_object(mono_domain_get(), mono_class_get_type(mono_class_from_name(image, "AttributeFixture", name)));
+    };
+    auto required = [&](const char* name) {
+        Outcome outcome = Call(probe, "Required(System.Type)", nullptr, {typeOf(name)});
+        EXPECT_EQ(outcome.raised, "") << name;
+        return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(outcome.result));
+    };
+    EXPECT_EQ(required("Plain"), "null");
+    EXPECT_EQ(required("One"), "Transform;");
+    // Attributes as declared, the class's own level first, the null second type left out.
+    const std::string three = required("Three");
+    EXPECT_TRUE(three == "Camera;Rigidbody;Collider;Transform;Transform;" ||
+                three == "Collider;Transform;Camera;Rigidbody;Transform;")
+        << three;
+    EXPECT_EQ(required("Inherits"), three);
+
+    auto editor = [&](const char* name) { return Call(probe, "Editor(System.Type)", nullptr, {typeOf(name)}).Bool(); };
+    EXPECT_TRUE(editor("Editing"));
+    EXPECT_TRUE(editor("EditingChild"));
+    EXPECT_FALSE(editor("Plain"));
+}
+
+TEST_F(SmallManagedTypes, CameraAndProceduralMaterialTablesMatchTheirExterns)
+{
+    EXPECT_EQ(RegisteredInternalCallNames(GetProceduralMaterialInternalCalls()), ExternMembersOf({"ProceduralMaterial"}));
+    // The camera list and rays come with the render pipeline; every other extern is bound.
+    std::set<std::string> unbound = ExternMembersOf({"Camera"});
+    for (const std::string& name : RegisteredInternalCallNames(GetCameraInternalCalls()))
+        EXPECT_EQ(unbound.erase(name), 1u) << name;
+    EXPECT_EQ(unbound, (std::set<std::string>{"TovakEngine.Camera::INTERNAL_CALL_ScreenPointToRay",
+                                              "TovakEngine.Camera::get_allCameras"}));
+}
+
+TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
+{
+    MonoClass* klass = Engine("ProceduralMaterial");
+    ASSERT_NE(klass, nullptr);
+    EXPECT_TRUE(mono_class_is_subclass_of(klass, Engine("Material"), false));
+    MonoObject* material = mono_object_new(mono_domain_get(), klass);
+    ASSERT_EQ(Call(klass, ".ctor()", material).raised, "");
+    EXPECT_EQ(s_CreatedMaterial, material);
+    EXPECT_EQ(s_CreatedContents, "");
+    EXPECT_EQ(Call(klass, "StopRebuilds()", material).raised, "");
+}
+
+} // namespace
