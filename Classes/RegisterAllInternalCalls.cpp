@@ -1,17 +1,33 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/ApplicationBindings.h"
+#include "Runtime/ExportGenerated/AssetBundleBindings.h"
+#include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
 #include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/ExportGenerated/BehaviourBindings.h"
+#include "Runtime/ExportGenerated/CachingBindings.h"
+#include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
+#include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
+#include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
+#include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/ResourcesBindings.h"
+#include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
+#include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
+#include "Runtime/ExportGenerated/WWWBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -26,6 +42,16 @@ std::span<const InternalCallEntry> GetBaseClassesInternalCalls()
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // LayerMask, the audio classes, PlayerPrefs, SystemInfo, Coroutine, ScriptableObject,
         // Resources, AssetBundleCreateRequest, AssetBundle, Profiler, Reproduction
+        GetLayerMaskInternalCalls(),
+        GetPlayerPrefsInternalCalls(),
+        GetSystemInfoInternalCalls(),
+        GetCoroutineInternalCalls(),
+        GetScriptableObjectInternalCalls(),
+        GetResourcesInternalCalls(),
+        GetAssetBundleCreateRequestInternalCalls(),
+        GetAssetBundleInternalCalls(),
+        GetProfilerInternalCalls(),
+        GetReproductionInternalCalls(),
     });
     return calls;
 }
@@ -34,6 +60,7 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // Caching, then the log writer
+        GetCachingInternalCalls(),
         GetLogWriterInternalCalls(),
     });
     return calls;
@@ -41,7 +68,7 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
-    {"utilities (web requests)", nullptr},
+    {"utilities (web requests)", &GetWWWInternalCalls},
     {"animation", nullptr},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
@@ -58,15 +85,15 @@ const InternalCallArea kAreas[] = {
     {"physics", nullptr},
     {"particle systems", nullptr},
     {"text assets", &GetTextAssetInternalCalls},
-    {"procedural materials", nullptr},
+    {"procedural materials", &GetProceduralMaterialInternalCalls},
     {"terrain", nullptr},
     {"utilities (caching and log writer)", &GetUtilitiesRestInternalCalls},
     {"asynchronous operations", &GetAsyncOperationInternalCalls},
-    {"application", nullptr},
-    {"behaviour", nullptr},
-    {"camera", nullptr},
+    {"application", &GetApplicationInternalCalls},
+    {"behaviour", &GetBehaviourInternalCalls},
+    {"camera", &GetCameraInternalCalls},
     {"debug", &GetDebugInternalCalls},
-    {"MonoBehaviour", nullptr},
+    {"MonoBehaviour", &GetMonoBehaviourInternalCalls},
     {"input", &GetInputInternalCalls},
     {"object", &GetObjectInternalCalls},
     {"component", &GetComponentInternalCalls},

@@ -1,12 +1,14 @@
 #include "Classes/RegisterAllInternalCalls.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/TovakStore.h"
+#include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "TestSupport/MonoTestRuntime.h"
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -124,10 +126,14 @@ TEST(RegisterAllInternalCalls, AreasRunInOrderWithoutDuplicateNames)
     {
         EXPECT_EQ(seen[i], expected[i]);
         EXPECT_TRUE(names.insert(seen[i].first).second) << "duplicate " << seen[i].first;
-        EXPECT_EQ(seen[i].first.rfind("TovakEngine.", 0), 0u) << seen[i].first;
+        // "TovakEngine." or, for the reproduction class, "TovakEngineInternal.".
+        EXPECT_EQ(seen[i].first.rfind("TovakEngine", 0), 0u) << seen[i].first;
     }
     // Math comes before the debug, time and random areas.
-    EXPECT_EQ(seen.front().first, GetMathInternalCalls().front().name);
+    auto position = [](const char* name) {
+        return std::find_if(seen.begin(), seen.end(), [name](const auto& call) { return call.first == name; });
+    };
+    EXPECT_LT(position(GetMathInternalCalls().front().name), position(GetDebugInternalCalls().front().name));
 }
 
 const char* const kPluginProbeSource = R"(

@@ -28,18 +28,34 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/ExportGenerated/ApplicationBindings.h"
+#include "Runtime/ExportGenerated/AssetBundleBindings.h"
+#include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
 #include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/ExportGenerated/BehaviourBindings.h"
+#include "Runtime/ExportGenerated/CachingBindings.h"
+#include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
+#include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
+#include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
+#include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/ResourcesBindings.h"
+#include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
+#include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
+#include "Runtime/ExportGenerated/WWWBindings.h"
 #include "Runtime/Scripting/MonoScriptingHost.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -143,9 +159,26 @@ private:
         RegisterObjectInternalCalls();
         RegisterComponentInternalCalls();
         RegisterGameObjectInternalCalls();
+        RegisterBehaviourInternalCalls();
+        RegisterMonoBehaviourInternalCalls();
+        RegisterCoroutineInternalCalls();
         RegisterAsyncOperationInternalCalls();
+        RegisterApplicationInternalCalls();
         RegisterTextAssetInternalCalls();
         RegisterLogWriterInternalCalls();
+        RegisterCachingInternalCalls();
+        RegisterWWWInternalCalls();
+        RegisterLayerMaskInternalCalls();
+        RegisterPlayerPrefsInternalCalls();
+        RegisterScriptableObjectInternalCalls();
+        RegisterResourcesInternalCalls();
+        RegisterAssetBundleCreateRequestInternalCalls();
+        RegisterAssetBundleInternalCalls();
+        RegisterSystemInfoInternalCalls();
+        RegisterProfilerInternalCalls();
+        RegisterReproductionInternalCalls();
+        RegisterProceduralMaterialInternalCalls();
+        RegisterCameraInternalCalls();
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();

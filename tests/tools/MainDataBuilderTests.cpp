@@ -103,7 +103,7 @@ TEST(DataBuilderProgram, BadCommandLinesEndWithStatusTwo)
         EXPECT_EQ(RunProgram("'" + program + "' " + arguments).status, 2) << arguments;
 }
 
-TEST(DataBuilderProgram, ThePlayerRunsOnTheDemoDataAndQuitsWithStatusZero)
+TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
 {
     const std::string builder = BuildFolderProgram("TovakDataBuilder");
     const std::string player = BuildFolderProgram("TovakPlayer");
@@ -114,11 +114,21 @@ TEST(DataBuilderProgram, ThePlayerRunsOnTheDemoDataAndQuitsWithStatusZero)
     const ProgramRun built = RunProgram("'" + builder + "' --data '" + bundle.Join("Data") + "'");
     ASSERT_EQ(built.status, 0) << built.output;
 
-    const ProgramRun run = RunProgram("TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + player + "' --bundle '" +
-                               bundle.Path() + "' --frames 3 --prefs '" + bundle.Join("prefs.plist") + "'");
+    const std::string command = "TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + player + "' --bundle '" +
+                                bundle.Path() + "' --frames 61 --prefs '" + bundle.Join("prefs.plist") + "'";
+    const ProgramRun run = RunProgram(command);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: 3.5.6f4\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Begin MonoManager ReloadAssembly\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+    // Level 0's script runs: it logs, moves its transform and counts runs in the preferences.
+    EXPECT_NE(run.output.find("DemoMover: started, run 1\n"), std::string::npos) << run.output;
+    const size_t frame = run.output.find("DemoMover: frame 60, position (0.0, 0.0, ");
+    ASSERT_NE(frame, std::string::npos) << run.output;
+    EXPECT_NE(run.output.compare(frame, 44, "DemoMover: frame 60, position (0.0, 0.0, 0.0"), 0) << run.output;
+
+    const ProgramRun again = RunProgram(command);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("DemoMover: started, run 2\n"), std::string::npos) << again.output;
 }
