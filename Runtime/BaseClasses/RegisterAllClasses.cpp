@@ -10,6 +10,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -53,6 +55,8 @@ void RegisterAllClasses()
     RegisterCGProgramCallbacks();
     RegisterScriptMapperCallbacks();
     RegisterMaterialCallbacks();
+    RegisterTextureCallbacks();
+    RegisterTexture2DCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

@@ -3,6 +3,7 @@
 #include "Platform/GLES/GLESPlatform.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -20,6 +21,7 @@ bool InitializeGfxDevice(const GLESContextOptions& options)
     // shader loaded on the loading thread falls back to it.
     GraphicsResourceReloadHooks hooks;
     hooks.reloadShaders = &Shader::ReloadAll;
+    hooks.reloadTextures = &Texture::ReloadAll;
     SetGraphicsResourceReloadHooks(hooks);
     Shader::InitializeSharedDefault();
     return true;

@@ -2,8 +2,10 @@
 
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -178,7 +180,131 @@ bool Convert32Pair(const ImageReference& source, ImageReference& destination, in
 
 int BytesPerPixel(int format)
 {
-    return format == kTexFormat2BytesPerPixel ? 2 : GetImageBytesPerPixel(format);
+    return GetBytesPerPixel(format);
+}
+
+void RGBAToRGBA(const std::uint8_t* in, std::uint8_t* out)
+{
+    std::memcpy(out, in, 4);
+}
+void RGBAToRGBA4444(const std::uint8_t* in, std::uint8_t* out)
+{
+    const int v = (in[0] >> 4) << 12 | (in[1] >> 4) << 8 | (in[2] >> 4) << 4 | in[3] >> 4;
+    out[0] = static_cast<std::uint8_t>(v);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void RGBAToRGB565(const std::uint8_t* in, std::uint8_t* out)
+{
+    const int v = (in[0] >> 3) << 11 | (in[1] >> 2) << 5 | in[2] >> 3;
+    out[0] = static_cast<std::uint8_t>(v);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void RGBAToBGRA32(const std::uint8_t* in, std::uint8_t* out)
+{
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = in[3];
+}
+
+// Every image-view format into and out of RGBA bytes; null for the float format.
+PixelConversion AnyToRGBA(int format)
+{
+    if (format == kTexFormatRGBA32)
+        return &RGBAToRGBA;
+    if (format == kTexFormat3BytesPerPixel)
+        return &RGB24ToRGBA;
+    return FindToRGBA(format);
+}
+PixelConversion RGBAToAny(int format)
+{
+    switch (format)
+    {
+    case kTexFormatRGBA32:
+        return &RGBAToRGBA;
+    case kTexFormatARGB4444:
+        return &RGBAToRGBA4444;
+    case kTexFormatRGB565:
+        return &RGBAToRGB565;
+    case kTexFormat3BytesPerPixel:
+        return &RGBAToRGB24;
+    case kTexFormatBGRA32:
+        return &RGBAToBGRA32;
+    default:
+        return FindFromRGBA(format);
+    }
+}
+
+// Source pixel of a destination pixel, texel centres mapped onto each other.
+float SourceCoordinate(int destination, int destinationSize, int sourceSize)
+{
+    return (static_cast<float>(destination) + 0.5f) * static_cast<float>(sourceSize) /
+               static_cast<float>(destinationSize) -
+           0.5f;
+}
+
+int ClampIndex(int value, int size)
+{
+    return value < 0 ? 0 : value >= size ? size - 1 : value;
+}
+
+void ResampleNearest(const ImageReference& source, ImageReference& destination, PixelConversion in,
+                     PixelConversion out)
+{
+    const int inBytes = BytesPerPixel(source.GetFormat());
+    const int outBytes = BytesPerPixel(destination.GetFormat());
+    std::uint8_t rgba[4];
+    for (int y = 0; y < destination.GetHeight(); ++y)
+    {
+        const int sy = ClampIndex(static_cast<int>(std::floor(SourceCoordinate(y, destination.GetHeight(), source.GetHeight()) + 0.5f)),
+                                  source.GetHeight());
+        const std::uint8_t* row = source.GetRowPtr(sy);
+        std::uint8_t* target = destination.GetRowPtr(y);
+        for (int x = 0; x < destination.GetWidth(); ++x, target += outBytes)
+        {
+            const int sx = ClampIndex(static_cast<int>(std::floor(SourceCoordinate(x, destination.GetWidth(), source.GetWidth()) + 0.5f)),
+                                      source.GetWidth());
+            in(row + sx * inBytes, rgba);
+            out(rgba, target);
+        }
+    }
+}
+
+void ResampleBilinear(const ImageReference& source, ImageReference& destination, PixelConversion in,
+                      PixelConversion out)
+{
+    const int bytes = BytesPerPixel(source.GetFormat());
+    const int outBytes = BytesPerPixel(destination.GetFormat());
+    std::uint8_t corner[4][4];
+    std::uint8_t rgba[4];
+    for (int y = 0; y < destination.GetHeight(); ++y)
+    {
+        const float fy = SourceCoordinate(y, destination.GetHeight(), source.GetHeight());
+        const int y0 = static_cast<int>(std::floor(fy));
+        const float ty = fy - static_cast<float>(y0);
+        const std::uint8_t* row0 = source.GetRowPtr(ClampIndex(y0, source.GetHeight()));
+        const std::uint8_t* row1 = source.GetRowPtr(ClampIndex(y0 + 1, source.GetHeight()));
+        std::uint8_t* target = destination.GetRowPtr(y);
+        for (int x = 0; x < destination.GetWidth(); ++x, target += outBytes)
+        {
+            const float fx = SourceCoordinate(x, destination.GetWidth(), source.GetWidth());
+            const int x0 = static_cast<int>(std::floor(fx));
+            const float tx = fx - static_cast<float>(x0);
+            const int c0 = ClampIndex(x0, source.GetWidth()) * bytes;
+            const int c1 = ClampIndex(x0 + 1, source.GetWidth()) * bytes;
+            in(row0 + c0, corner[0]);
+            in(row0 + c1, corner[1]);
+            in(row1 + c0, corner[2]);
+            in(row1 + c1, corner[3]);
+            for (int c = 0; c < 4; ++c)
+            {
+                const float top = corner[0][c] + (corner[1][c] - corner[0][c]) * tx;
+                const float bottom = corner[2][c] + (corner[3][c] - corner[2][c]) * tx;
+                rgba[c] = static_cast<std::uint8_t>(top + (bottom - top) * ty + 0.5f);
+            }
+            out(rgba, target);
+        }
+    }
 }
 } // namespace
 
@@ -214,38 +340,52 @@ bool BlitImage(const ImageReference& source, ImageReference& destination)
     return true;
 }
 
-int ComputeRowBytes(int width, int format)
+bool BlitImage(const ImageReference& source, ImageReference& destination, BlitMode mode)
 {
-    return width * BytesPerPixel(format);
-}
-
-bool IsCompressedTextureFormat(int format)
-{
-    return (format >= 10 && format <= 20) || (format >= 30 && format <= 36) || (format >= 38 && format <= 40);
-}
-
-std::size_t CalculateImageByteSize(int width, int height, int format)
-{
-    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
-    const std::size_t h = static_cast<std::size_t>(std::max(height, 0));
-    const std::size_t blocks = ((w + 3) / 4) * ((h + 3) / 4);
-    switch (format)
+    if (!source.IsValid() || !destination.IsValid())
+        return false;
+    const int from = source.GetFormat();
+    const int to = destination.GetFormat();
+    const bool sameSize = source.GetWidth() == destination.GetWidth() && source.GetHeight() == destination.GetHeight();
+    if (mode == kBlitCopy || sameSize)
     {
-    case kTexFormatDXT1:
-    case kTexFormatETC_RGB4:
-    case kTexFormatATC_RGB4:
-        return blocks * 8;
-    case kTexFormatDXT3:
-    case kTexFormatDXT5:
-    case kTexFormatATC_RGBA8:
-        return blocks * 16;
-    case kTexFormatPVRTC_RGB2:
-    case kTexFormatPVRTC_RGBA2:
-        return (std::max<std::size_t>(w, 16) * 2 * std::max<std::size_t>(h, 8) + 7) / 8;
-    case kTexFormatPVRTC_RGB4:
-    case kTexFormatPVRTC_RGBA4:
-        return (std::max<std::size_t>(w, 8) * 4 * std::max<std::size_t>(h, 8) + 7) / 8;
-    default:
-        return static_cast<std::size_t>(ComputeRowBytes(static_cast<int>(w), format)) * h;
+        if (from == to)
+            return BlitImage(source, destination);
     }
+    const PixelConversion in = AnyToRGBA(from);
+    const PixelConversion out = RGBAToAny(to);
+    if (in == nullptr || out == nullptr)
+    {
+        if (from == kTexFormat16BytesPerPixel || to == kTexFormat16BytesPerPixel)
+            ErrorString("Float blitting is not supported in the standalone player");
+        return false;
+    }
+    if (mode == kBlitCopy || sameSize)
+    {
+        // The fast pairs first; every other pair goes through RGBA bytes.
+        if (Convert32Pair(source, destination, std::min(source.GetWidth(), destination.GetWidth()),
+                          std::min(source.GetHeight(), destination.GetHeight())))
+            return true;
+        const int width = std::min(source.GetWidth(), destination.GetWidth());
+        const int height = std::min(source.GetHeight(), destination.GetHeight());
+        const int inBytes = BytesPerPixel(from);
+        const int outBytes = BytesPerPixel(to);
+        std::uint8_t rgba[4];
+        for (int row = 0; row < height; ++row)
+        {
+            const std::uint8_t* pixelIn = source.GetRowPtr(row);
+            std::uint8_t* pixelOut = destination.GetRowPtr(row);
+            for (int x = 0; x < width; ++x, pixelIn += inBytes, pixelOut += outBytes)
+            {
+                in(pixelIn, rgba);
+                out(rgba, pixelOut);
+            }
+        }
+        return true;
+    }
+    if (mode == kBlitFiltered && from == to)
+        ResampleBilinear(source, destination, in, out);
+    else
+        ResampleNearest(source, destination, in, out);
+    return true;
 }

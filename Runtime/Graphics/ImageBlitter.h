@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include "Runtime/Graphics/TextureFormat.h"
 
 class ImageReference;
 
@@ -10,10 +10,18 @@ class ImageReference;
 // is converted row by row at each view's row bytes. False, nothing written, for other pairs.
 bool BlitImage(const ImageReference& source, ImageReference& destination);
 
-// Bytes per row of an uncompressed format (0 for compressed or unknown ones).
-int ComputeRowBytes(int width, int format);
-// Bytes of one image level: uncompressed rows, 4 x 4 blocks for DXT, ETC1 and ATC, PVRTC with
-// its minimum sizes (16 x 8 at 2 bpp, 8 x 8 at 4 bpp). 0 for unknown formats.
-std::size_t CalculateImageByteSize(int width, int height, int format);
-// Formats 10-20, 30-36 and 38-40.
-bool IsCompressedTextureFormat(int format);
+// How a blit treats differing sizes: 0 copies the overlapping bottom-left area, 1 resamples
+// with the nearest texel, 2 resamples bilinearly when both formats are the same and with the
+// nearest texel otherwise.
+enum BlitMode
+{
+    kBlitCopy = 0,
+    kBlitNearest = 1,
+    kBlitFiltered = 2,
+};
+
+// Converts between any two image-view formats (through RGBA bytes, so channels a format lacks
+// read as 255) and resamples as the mode says. Equal formats and sizes are copied row by row.
+// Converting or resampling the float format is refused with an error; false, nothing written,
+// also when either view has no data.
+bool BlitImage(const ImageReference& source, ImageReference& destination, BlitMode mode);

@@ -11,10 +11,9 @@ bool s_RenderTexturesEnabled = true;
 } // namespace
 
 RenderTexture::RenderTexture(int width, int height, int format, int dimension)
-    : m_Width(width), m_Height(height), m_Format(format), m_Dimension(dimension)
+    : Texture(kMemTexture, kCreateObjectDefault), m_Width(width), m_Height(height), m_Format(format),
+      m_Dimension(dimension)
 {
-    if (IsGfxDevice())
-        SetTextureID(GetGfxDeviceForResources().CreateTextureID());
     SetTexelSize(width > 0 ? 1.0f / static_cast<float>(width) : 1.0f,
                  height > 0 ? 1.0f / static_cast<float>(height) : 1.0f);
 }

@@ -13,14 +13,19 @@ class TexEnv;
 // and format, grabbing the current target into it, and binding it as a global texture.
 class RenderTexture : public Texture
 {
+    DECLARE_OBJECT_CLASS(RenderTexture, Texture, 84)
 public:
-    // dimension: 2, or 4 for a cube render texture. Takes a texture ID from the device.
+    // dimension: 2, or 4 for a cube render texture.
     RenderTexture(int width, int height, int format, int dimension = 2);
     ~RenderTexture() override;
 
     int GetDimension() const override { return m_Dimension; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    bool HasMipMap() const override { return false; }
+    // The pixels live on the device only.
+    bool ExtractImage(ImageReference&) override { return false; }
+    void ReloadToDevice() override {}
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     int GetFormat() const { return m_Format; }

@@ -26,17 +26,9 @@ constexpr int kLinearColorSpace = 1;
 BuiltinMaterialLookup s_BuiltinMaterialLookup = nullptr;
 int s_DefaultMaterialID = 0;
 
-// Texture references are stored under the texture classes' base, class 27.
-struct TextureClassTag
-{
-    static int GetClassIDStatic() { return 27; }
-    static const char* GetClassStringStatic() { return "Texture"; }
-};
-using TexturePPtr = PPtr<TextureClassTag>;
-
 struct TexEnvFile
 {
-    TexturePPtr m_Texture;
+    PPtr<Texture> m_Texture;
     Vector2f m_Scale{1.0f, 1.0f};
     Vector2f m_Offset{0.0f, 0.0f};
 
@@ -77,17 +69,6 @@ void TransferPropertyMap(std::map<FastPropertyName, Value>& map, const char* nam
 }
 } // namespace
 
-Texture* DereferenceTexture(int instanceID)
-{
-    return dynamic_cast<Texture*>(InstanceIdToObject(instanceID));
-}
-
-int GetTextureInstanceID(const Texture* texture)
-{
-    const Object* object = dynamic_cast<const Object*>(texture);
-    return object != nullptr ? object->GetInstanceID() : 0;
-}
-
 void SetBuiltinMaterialLookup(BuiltinMaterialLookup lookup)
 {
     s_BuiltinMaterialLookup = lookup;
@@ -110,7 +91,7 @@ void SavedProperties::Transfer(TransferFunction& transfer)
         for (const std::pair<const FastPropertyName, SavedTexEnv>& entry : texEnvs)
         {
             TexEnvFile file;
-            file.m_Texture.SetInstanceID(entry.second.texture);
+            file.m_Texture = entry.second.texture;
             file.m_Scale = entry.second.scale;
             file.m_Offset = entry.second.offset;
             texEnvFile.entries.emplace_back(entry.first, file);
@@ -122,7 +103,7 @@ void SavedProperties::Transfer(TransferFunction& transfer)
         for (const std::pair<FastPropertyName, TexEnvFile>& entry : texEnvFile.entries)
         {
             SavedTexEnv saved;
-            saved.texture = entry.second.m_Texture.GetInstanceID();
+            saved.texture = entry.second.m_Texture;
             saved.scale = entry.second.m_Scale;
             saved.offset = entry.second.m_Offset;
             texEnvs.emplace(entry.first, saved);
@@ -131,7 +112,7 @@ void SavedProperties::Transfer(TransferFunction& transfer)
     else if (transfer.IsRemapPPtrTransfer())
     {
         for (const std::pair<FastPropertyName, TexEnvFile>& entry : texEnvFile.entries)
-            texEnvs[entry.first].texture = entry.second.m_Texture.GetInstanceID();
+            texEnvs[entry.first].texture = entry.second.m_Texture;
         return; // floats and colours hold no references
     }
     TransferPropertyMap(floats, "m_Floats", transfer);
@@ -240,7 +221,7 @@ void Material::ApplySavedProperties()
     for (FastPropertyName name : textures)
     {
         const SavedTexEnv& saved = m_SavedProperties.texEnvs[name];
-        sheet.SetTextureWithPlacement(name, DereferenceTexture(saved.texture), saved.scale.x, saved.scale.y,
+        sheet.SetTextureWithPlacement(name, saved.texture.Resolve(), saved.scale.x, saved.scale.y,
                                       saved.offset.x, saved.offset.y, saved.pivot.x, saved.pivot.y, saved.rotation);
     }
 }
@@ -310,7 +291,7 @@ Texture* Material::GetTexture(FastPropertyName name)
 {
     EnsurePropertiesExist();
     const auto saved = m_SavedProperties.texEnvs.find(name);
-    return saved != m_SavedProperties.texEnvs.end() ? DereferenceTexture(saved->second.texture) : nullptr;
+    return saved != m_SavedProperties.texEnvs.end() ? saved->second.texture.Resolve() : nullptr;
 }
 
 Vector2f Material::GetTextureScale(FastPropertyName name)
@@ -401,7 +382,7 @@ void Material::SetTexture(FastPropertyName name, Texture* texture)
     EnsurePropertiesExist();
     const auto saved = m_SavedProperties.texEnvs.find(name);
     if (saved != m_SavedProperties.texEnvs.end())
-        saved->second.texture = GetTextureInstanceID(texture);
+        saved->second.texture = texture;
     m_Properties->SetTexture(name, texture);
 }
 

@@ -30,8 +30,8 @@ struct SavedTexEnv
     Vector2f offset{0.0f, 0.0f};
     Vector2f pivot{0.0f, 0.0f};
     float rotation = 0.0f;
-    // Instance ID of the texture object, 0 for none.
-    int texture = 0;
+    // Resolved (loading on demand) whenever the sheet is built or the texture is asked for.
+    PPtr<Texture> texture;
 };
 
 // The property values a material file stores.
@@ -148,11 +148,6 @@ private:
     LinkedListElement<Material> m_ShaderUserLink{this};
 };
 } // namespace Tovak
-
-// The texture object of an instance ID (null when it is none or not a texture), and the ID
-// of a texture object (0 for a texture that is no object).
-Texture* DereferenceTexture(int instanceID);
-int GetTextureInstanceID(const Texture* texture);
 
 // The built-in material of that name from the default resources; null until the resource
 // manager installs its lookup.

@@ -82,7 +82,7 @@ TEST_F(PropertySheetTest, SetTextureFillsCompanionsAndFollowsTheTexture)
     PropertySheet sheet;
     TestTexture texture(7, 2, 256, 64);
     texture.SetUVScale(0.5f, 0.25f);
-    texture.SetMipBias(-1.0f);
+    texture.SetMipMapBias(-1.0f);
     sheet.SetTextureScale(Name("_MainTex"), 2.0f, 4.0f);
     sheet.SetTextureOffset(Name("_MainTex"), 0.1f, 0.2f);
     sheet.SetTexture(Name("_MainTex"), &texture);
@@ -96,7 +96,7 @@ TEST_F(PropertySheetTest, SetTextureFillsCompanionsAndFollowsTheTexture)
     ExpectVector(sheet.FindVector(Name("_MainTex_TexelSize")), 1.0f / 256, 1.0f / 64, 256, 64);
 
     texture.SetUVScale(1.0f, 1.0f);
-    texture.SetMipBias(0.5f);
+    texture.SetMipMapBias(0.5f);
     ExpectVector(sheet.FindVector(Name("_MainTex_ST")), 2.0f, 4.0f, 0.1f, 0.2f);
     EXPECT_FLOAT_EQ(texEnv->GetMipBias(), 0.5f);
 }
@@ -454,7 +454,7 @@ TEST_F(PropertySheetTest, PrepareAndApplyBinding)
     // UV scale scales the first two rows; a matrix property is read from the sheet.
     TestTexture texture(5, 2, 4, 4);
     texture.SetUVScale(0.5f, 0.25f);
-    texture.SetMipBias(1.5f);
+    texture.SetMipMapBias(1.5f);
     PropertySheet sheet;
     Matrix4x4f stored;
     stored.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));

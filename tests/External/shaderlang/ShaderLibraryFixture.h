@@ -18,18 +18,22 @@
 
 #include <string>
 
+// Not entered in the object model: the shader library only needs the texture interface.
 class TestTexture : public Texture
 {
 public:
     TestTexture(TextureID id, int dimension, int width, int height)
-        : m_Dimension(dimension), m_Width(width), m_Height(height)
+        : Texture(kMemTexture, kCreateObjectDefault), m_Dimension(dimension), m_Width(width), m_Height(height)
     {
         SetTextureID(id);
         SetTexelSize(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
     }
     int GetDimension() const override { return m_Dimension; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    bool HasMipMap() const override { return false; }
+    bool ExtractImage(ImageReference&) override { return false; }
+    void ReloadToDevice() override {}
 
 private:
     int m_Dimension;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
@@ -30,20 +31,23 @@ using Tovak::Material;
 
 namespace
 {
-// A texture that is also an object, as the engine's texture classes are.
-class TestTextureObject : public NamedObject, public Texture
+// A texture object of fixed size and identity.
+class TestTextureObject : public Texture
 {
-    DECLARE_OBJECT_CLASS(TestTextureObject, NamedObject, 290)
+    DECLARE_OBJECT_CLASS(TestTextureObject, Texture, 290)
 public:
-    TestTextureObject(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) { SetTextureID(7); }
+    TestTextureObject(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) { SetTextureID(7); }
     int GetDimension() const override { return 2; }
-    int GetGLWidth() const override { return 4; }
-    int GetGLHeight() const override { return 4; }
+    int GetDataWidth() const override { return 4; }
+    int GetDataHeight() const override { return 4; }
+    bool HasMipMap() const override { return false; }
+    bool ExtractImage(ImageReference&) override { return false; }
+    void ReloadToDevice() override {}
 };
 
 void RegisterTestTextureObjectClass()
 {
-    RegisterClassAfterBase<TestTextureObject>(&RegisterNamedObjectClass, false);
+    RegisterClassAfterBase<TestTextureObject>(&RegisterTextureClass, false);
 }
 
 const char kTexturedText[] = "Shader \"Textured\" { Properties {\n"
@@ -115,7 +119,7 @@ TEST_F(MaterialTest, CreatedFromShaderDefaults)
     const Tovak::SavedTexEnv& env = saved.texEnvs.at(Name("_MainTex"));
     EXPECT_EQ(Vector2f(1, 1), env.scale);
     EXPECT_EQ(Vector2f(0, 0), env.offset);
-    EXPECT_EQ(0, env.texture);
+    EXPECT_EQ(0, env.texture.GetInstanceID());
     EXPECT_EQ(Material::kBaseRuntimeMemorySize + material->GetProperties().GetMemorySize(),
               material->GetRuntimeMemorySize());
 }
@@ -177,7 +181,7 @@ TEST_F(MaterialTest, TexturesFromTheSavedEnvironmentOnly)
     TestTextureObject* texture = NewTestObject<TestTextureObject>();
     material->SetTexture(Name("_MainTex"), texture);
     EXPECT_EQ(texture, material->GetTexture(Name("_MainTex")));
-    EXPECT_EQ(texture->GetInstanceID(), material->GetSavedProperties().texEnvs.at(Name("_MainTex")).texture);
+    EXPECT_EQ(texture->GetInstanceID(), material->GetSavedProperties().texEnvs.at(Name("_MainTex")).texture.GetInstanceID());
     EXPECT_EQ(7u, material->GetProperties().FindTexEnv(Name("_MainTex"))->GetBoundTextureID());
 
     material->SetTexture(Name("_SheetOnly"), texture);
@@ -353,7 +357,8 @@ TEST_F(MaterialTest, TypeTreeAndRemap)
     material->TransferRemap(remap);
     EXPECT_EQ((std::vector<int>{shaderID, texture->GetInstanceID()}), functor.seen);
     EXPECT_EQ(shaderID + 2, material->GetShaderInstanceID());
-    EXPECT_EQ(texture->GetInstanceID() + 2, material->GetSavedProperties().texEnvs.at(Name("_MainTex")).texture);
+    EXPECT_EQ(texture->GetInstanceID() + 2,
+              material->GetSavedProperties().texEnvs.at(Name("_MainTex")).texture.GetInstanceID());
 }
 
 TEST_F(MaterialTest, InstantiatedOncePerOwner)

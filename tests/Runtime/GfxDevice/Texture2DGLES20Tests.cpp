@@ -1,0 +1,121 @@
+// Texture2D on the real ES 2.0 device: what its uploads leave in GL, drawn with point sampling
+// and read back, and reading the screen back into a texture.
+#include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/ImmediateScreenQuad.h"
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Pass.h"
+#include "TestSupport/TestObjects.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+class Texture2DGLES20Test : public GLES20DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeDevice("", 8, 8);
+        EnsureObjectModelInitialized();
+    }
+    void TearDown() override
+    {
+        std::vector<Object*> textures;
+        Object::FindAllDerivedObjectPointers(Texture::GetClassIDStatic(), &textures, false);
+        for (Object* texture : textures)
+            DestroySingleObject(texture);
+        GLES20DeviceFixture::TearDown();
+    }
+
+    Texture2D* MakeRGBA(int width, int height, const std::vector<std::uint8_t>& texels)
+    {
+        Texture2D* texture = NewTestObject<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1));
+        std::copy(texels.begin(), texels.end(), texture->GetRawImageData());
+        texture->SetFilterMode(0);
+        texture->SetWrapMode(1);
+        return texture;
+    }
+
+    // Draws the texture over a width x height viewport of the screen and reads it back.
+    std::vector<std::uint8_t> DrawAndRead(TextureID texture, int width, int height)
+    {
+        Device().SetViewport(0, 0, width, height);
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        ShaderLang::TextureStage stage;
+        stage.colorCombiner = stage.alphaCombiner = 0x01010000u; // the texture as it is
+        TextureCombinersHandle combiners = Device().CreateTextureCombiners(1, &stage, nullptr, true, false);
+        Device().SetTextureCombiners(combiners, nullptr);
+        Device().SetTexture(0, texture, kTexDim2D);
+        Device().SetTextureTransform(0, kTexDim2D, kTexGenNone, true, Matrix4x4f());
+        GfxBlendState blend;
+        blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+        Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
+        DrawImmediateScreenQuad(Device());
+        std::vector<std::uint8_t> read(static_cast<std::size_t>(width) * height * 4);
+        EXPECT_TRUE(Device().ReadPixels(0, 0, width, height, read.data()));
+        Device().DeleteTextureCombiners(combiners);
+        return read;
+    }
+};
+
+std::vector<std::uint8_t> Pixel(const std::vector<std::uint8_t>& rgba, int width, int x, int y)
+{
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+    return std::vector<std::uint8_t>(rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                                     rgba.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+} // namespace
+
+TEST_F(Texture2DGLES20Test, PowerOfTwoTextureDrawsItsTexels)
+{
+    const std::vector<std::uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Texture2D* texture = MakeRGBA(2, 2, texels);
+    texture->SetIsReadable(false);
+    texture->UpdateImageDataKeepMips();
+    EXPECT_FALSE(texture->HasPixels());
+    EXPECT_EQ(texels, DrawAndRead(texture->GetTextureID(), 2, 2)) << "the device keeps what the memory dropped";
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
+
+TEST_F(Texture2DGLES20Test, OtherSizesUploadScaledAndPaddedCopies)
+{
+    // 3x1: red, green, blue.
+    Texture2D* texture = MakeRGBA(3, 1, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255});
+    texture->UpdateImageDataKeepMips();
+    ASSERT_TRUE(texture->IsUnscaledUploaded());
+    EXPECT_EQ(4, texture->GetGLWidth());
+
+    // The padded copy holds the pixels unscaled, the last one repeated into the spare column.
+    const std::vector<std::uint8_t> padded = DrawAndRead(texture->GetUnscaledTextureID(), 4, 1);
+    EXPECT_EQ((std::vector<std::uint8_t>{255, 0, 0, 255}), Pixel(padded, 4, 0, 0));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 255, 255}), Pixel(padded, 4, 2, 0));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 255, 255}), Pixel(padded, 4, 3, 0));
+
+    // The scaled copy stretches the three pixels over four: the ends keep their colours.
+    const std::vector<std::uint8_t> scaled = DrawAndRead(texture->GetTextureID(), 4, 1);
+    EXPECT_EQ((std::vector<std::uint8_t>{255, 0, 0, 255}), Pixel(scaled, 4, 0, 0));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 255, 255}), Pixel(scaled, 4, 3, 0));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
+
+TEST_F(Texture2DGLES20Test, ReadPixelsTakesTheScreenIntoTheTexture)
+{
+    Device().SetViewport(0, 0, 8, 8);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    Device().Clear(kGfxClearColor, green, 1.0f, 0);
+    Texture2D* texture = NewTestObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGB24, 0, 1));
+    std::fill(texture->GetRawImageData(), texture->GetRawImageData() + 48, 9);
+    texture->ReadPixels(0, -2, 0, 4, 2, 1, 2, false, false);
+    // Columns 1 and 2 of rows 2 and 3 came from the screen; the rest is as it was.
+    EXPECT_EQ(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f).g, texture->GetPixel(0, 1, 2).g);
+    EXPECT_EQ(0.0f, texture->GetPixel(0, 2, 3).r);
+    EXPECT_NEAR(9.0f / 255.0f, texture->GetPixel(0, 3, 3).g, 1e-6f);
+    EXPECT_NEAR(9.0f / 255.0f, texture->GetPixel(0, 1, 1).g, 1e-6f);
+}
