@@ -4,6 +4,7 @@
 #include "Classes/PlayerCommandLine.h"
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/Foundation/PlatformFolders.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDevice.h"
@@ -62,6 +63,7 @@ int PlayerMain(int argc, char** argv)
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
     ConfigureDevice(options);
     OpenMainBundle(bundle);
+    SetApplicationBundlePath(bundle);
     if (!options.prefs.empty())
         SetStandardUserDefaultsPath(options.prefs);
 

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/UIKit/ProcessExit.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
@@ -50,7 +51,7 @@ void PlayerExit(int status)
         s_ExitHook(status);
         return;
     }
-    std::exit(status);
+    PlatformExitProcess(kProcessExitNormal, status);
 }
 
 std::string JoinBundlePath(const std::string& folder, const std::string& name)

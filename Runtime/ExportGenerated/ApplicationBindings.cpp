@@ -29,24 +29,13 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
+#include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 namespace
 {
 constexpr int kPlatformIPhonePlayer = 8;
 constexpr int kCommitSuicideExitStatus = 1;
-
-// A native operation for a script; the managed object takes over the reference the creator
-// returned. Without the managed class the reference is dropped and the script gets null.
-MonoObject* WrapOperation(AsyncOperation* operation)
-{
-    if (operation == nullptr)
-        return nullptr;
-    MonoObject* managed = NewManagedAsyncOperation(operation);
-    if (managed == nullptr)
-        operation->Release();
-    return managed;
-}
 
 void Application_CUSTOM_Quit()
 {
@@ -80,7 +69,7 @@ MonoObject* Application_CUSTOM_LoadLevelAsync(MonoString* monoLevelName, int ind
     if (!ResolveLevel(levelName, index, levelPath, sharedAssetsPath, levelIndex))
         return nullptr;
     const int mode = additive ? PreloadLevelOperation::kLoadLevelAdditive : PreloadLevelOperation::kLoadLevel;
-    return WrapOperation(
+    return NewManagedAsyncOperation(
         GetPreloadManager().LoadLevelAsync(levelPath, sharedAssetsPath, levelIndex, mode, mustCompleteNextFrame != 0));
 }
 
@@ -210,7 +199,7 @@ void Application_CUSTOM_Internal_ExternalCall(MonoString* script)
 
 MonoString* Application_Get_Custom_PropTovakVersion()
 {
-    return CreateScriptingString(kTovakVersionText);
+    return CreateScriptingString(kEngineVersion);
 }
 
 int Application_CUSTOM_GetBuildTovakVersion()
@@ -296,7 +285,7 @@ int Application_Get_Custom_PropInternetReachability()
 
 MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
 {
-    return WrapOperation(GetUserAuthorizationManager().RequestUserAuthorization(mode));
+    return NewManagedAsyncOperation(GetUserAuthorizationManager().RequestUserAuthorization(mode));
 }
 
 MonoBoolean Application_CUSTOM_HasUserAuthorization(int mode)

@@ -6,9 +6,6 @@
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-// The engine version scripts are told.
-inline constexpr const char* kTovakVersionText = "3.5.6f4";
-
 // The application area's internal calls ("TovakEngine.Application::..."), in registration order.
 std::span<const ScriptingInternalCall> GetApplicationInternalCalls();
 void RegisterApplicationInternalCalls();

@@ -11,6 +11,7 @@
 
 #include "Runtime/Export/ScriptingUtility.h"
 #include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
+#include "Runtime/ExportGenerated/AsyncOperationBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleCreateRequest.h"
@@ -65,7 +66,7 @@ MonoObject* AssetBundle_CUSTOM_CreateFromMemory(MonoArray* binary)
                                        : nullptr;
     auto* request = new AssetBundleCreateRequest(bytes, length);
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    return NewManagedRequestObject(common != nullptr ? common->assetBundleCreateRequest : nullptr, request);
+    return NewManagedAsyncOperation(request, common != nullptr ? common->assetBundleCreateRequest : nullptr);
 }
 
 MonoObject* AssetBundle_Get_Custom_PropMainAsset(MonoObject* self)
@@ -103,7 +104,7 @@ MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString* name, Mon
     PreloadManagerOperation* operation = LoadAssetAsync(bundle, ScriptingStringToUTF8(name));
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     MonoClass* klass = common != nullptr ? common->assetBundleRequest : nullptr;
-    MonoObject* request = NewManagedRequestObject(klass, operation);
+    MonoObject* request = NewManagedAsyncOperation(operation, klass);
     if (request == nullptr)
         return nullptr;
     SetRequestField(request, klass, "m_AssetBundle", self);

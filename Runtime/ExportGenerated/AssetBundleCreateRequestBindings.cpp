@@ -35,24 +35,6 @@ const ScriptingInternalCall kAssetBundleCreateRequestInternalCalls[] = {
 static_assert(std::size(kAssetBundleCreateRequestInternalCalls) == 1);
 } // namespace
 
-MonoObject* NewManagedRequestObject(MonoClass* klass, AsyncOperation* operation)
-{
-    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    MonoClass* base = common != nullptr ? common->asyncOperation : nullptr;
-    MonoClassField* pointer = base != nullptr ? mono_class_get_field_from_name(base, "m_Ptr") : nullptr;
-    if (operation == nullptr)
-        return nullptr;
-    MonoObject* managed = klass != nullptr && pointer != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
-    if (managed == nullptr)
-    {
-        // Nothing will ever release the reference it was handed.
-        operation->Release();
-        return nullptr;
-    }
-    mono_field_set_value(managed, pointer, &operation);
-    return managed;
-}
-
 std::span<const ScriptingInternalCall> GetAssetBundleCreateRequestInternalCalls()
 {
     return kAssetBundleCreateRequestInternalCalls;

@@ -85,12 +85,22 @@ AsyncOperation* GetManagedAsyncOperationPointer(MonoObject* managed)
 MonoObject* NewManagedAsyncOperation(AsyncOperation* operation)
 {
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
-    MonoClass* klass = common != nullptr ? common->asyncOperation : nullptr;
-    if (klass == nullptr || operation == nullptr)
+    return NewManagedAsyncOperation(operation, common != nullptr ? common->asyncOperation : nullptr);
+}
+
+MonoObject* NewManagedAsyncOperation(AsyncOperation* operation, MonoClass* klass)
+{
+    if (operation == nullptr)
         return nullptr;
-    MonoObject* managed = mono_object_new(mono_domain_get(), klass);
-    if (MonoClassField* field = PointerField(managed))
-        mono_field_set_value(managed, field, &operation);
+    MonoObject* managed = klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
+    MonoClassField* field = managed != nullptr ? PointerField(managed) : nullptr;
+    if (field == nullptr)
+    {
+        // Nothing would ever release the reference it was handed.
+        operation->Release();
+        return nullptr;
+    }
+    mono_field_set_value(managed, field, &operation);
     return managed;
 }
 

@@ -10,12 +10,12 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 // Engine version string reported at graphics start-up.
-const char* const kEngineVersion = "3.5.6f4";
 bool s_GraphicsInitialized = false;
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -18,7 +19,6 @@ constexpr size_t kHeaderSize = 20;
 constexpr int kTargetPlatform = 9;
 constexpr int kScriptBehaviourClassID = 114;
 constexpr int kAllHideFlags = 0xF;
-const char* const kEngineVersion = "3.5.6f4";
 
 uint32_t ReadBigEndian32(const uint8_t* bytes)
 {

@@ -38,6 +38,7 @@
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Misc/BuildSettingsTestSupport.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
@@ -46,25 +47,6 @@
 
 namespace
 {
-// Build settings that list the scenes.
-BuildSettings* MakeBuildSettings(const std::vector<std::string>& scenes)
-{
-    ByteBuilder bytes;
-    bytes.Int(static_cast<int>(scenes.size()));
-    for (const std::string& scene : scenes)
-        bytes.String(scene);
-    for (int i = 0; i < 8; ++i)
-        bytes.Byte(0);
-    bytes.Bool(true).Bool(false).Align();
-    bytes.String("3.5.6f4").String("");
-    bytes.Int(0);
-    BuildSettings* settings = NewTestObject<BuildSettings>();
-    const ByteVector data = bytes.Bytes();
-    EXPECT_EQ(ReadObject(*settings, data), data.size());
-    settings->AfterLoad(0);
-    return settings;
-}
-
 struct ExitRequest
 {
     ProcessExitKind kind;

@@ -9,6 +9,7 @@
 #include "TestSupport/FakeScriptingHost.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/StubClass.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,6 @@ public:
     }
     std::function<void(StubBehaviour&)> onDeactivate;
 };
-
-#define STUB_CLASS(Name, BaseClass, ID)                                                  \
-    class Name : public BaseClass                                                        \
-    {                                                                                    \
-        DECLARE_OBJECT_CLASS(Name, BaseClass, ID)                                        \
-    public:                                                                              \
-        Name(MemoryLabel label, ObjectCreationMode mode) : BaseClass(label, mode) {}     \
-    };
 
 STUB_CLASS(Camera, StubBehaviour, 20)
 STUB_CLASS(Renderer, RecordingComponent, 25)

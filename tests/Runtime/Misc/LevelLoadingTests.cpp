@@ -10,6 +10,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadManagerOperation.h"
+#include "Runtime/Misc/BuildSettingsTestSupport.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
@@ -63,26 +64,6 @@ FakeLightmapSettings* NewLightmapSettings(int lightmaps)
     return settings;
 }
 
-// Build settings that list the scenes (level 0 is read from the main data file).
-BuildSettings* MakeBuildSettings(const std::vector<std::string>& scenes)
-{
-    ByteBuilder bytes;
-    bytes.Int(static_cast<int>(scenes.size()));
-    for (const std::string& scene : scenes)
-        bytes.String(scene);
-    for (int i = 0; i < 8; ++i)
-        bytes.Byte(0);
-    bytes.Bool(true).Bool(false).Align();
-    bytes.String("3.5.6f4").String("");
-    bytes.Int(0);
-    BuildSettings* settings = NewTestObject<BuildSettings>();
-    const ByteVector data = bytes.Bytes();
-    EXPECT_EQ(ReadObject(*settings, data), data.size());
-    settings->AfterLoad(0);
-    SetManagerInContext(kBuildSettings, settings);
-    return settings;
-}
-
 TEST(LevelLoading, ResolveLevelNamesTheFilesOfBuiltAndStreamedLevels)
 {
     EXPECT_IN_FRESH_PROCESS({
@@ -91,6 +72,7 @@ TEST(LevelLoading, ResolveLevelNamesTheFilesOfBuiltAndStreamedLevels)
         SetApplicationBaseFolder(folder.Path());
         BuildSettings* settings =
             MakeBuildSettings({"Scenes/Start.scene", "Scenes/Menu.scene", "Scenes/Battle.scene", "Scenes/Extra.scene"});
+        SetManagerInContext(kBuildSettings, settings);
         folder.WriteFile(settings->GetLevelPathName(0), "x");
         folder.WriteFile(settings->GetLevelPathName(3), "x");
 

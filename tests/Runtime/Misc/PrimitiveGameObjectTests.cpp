@@ -11,6 +11,7 @@
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/StubClass.h"
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +63,6 @@ public:
     }
     std::string sizedTo;
 };
-
-#define STUB_CLASS(Name, BaseClass, ID)                                              \
-    class Name : public BaseClass                                                    \
-    {                                                                                \
-        DECLARE_OBJECT_CLASS(Name, BaseClass, ID)                                    \
-    public:                                                                          \
-        Name(MemoryLabel label, ObjectCreationMode mode) : BaseClass(label, mode) {} \
-    };
 
 STUB_CLASS(MeshRenderer, Renderer, 23)
 STUB_CLASS(SphereCollider, Collider, 135)
