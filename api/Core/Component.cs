@@ -45,6 +45,72 @@ namespace TovakEngine
             get;
         }
 
+        public extern Light light
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Animation animation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Renderer renderer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern AudioSource audio
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIText guiText
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern NetworkView networkView
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUITexture guiTexture
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ParticleEmitter particleEmitter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ParticleSystem particleSystem
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern GameObject gameObject
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

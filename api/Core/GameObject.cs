@@ -156,6 +156,66 @@ namespace TovakEngine
             get;
         }
 
+        public extern Light light
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Animation animation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern Renderer renderer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern AudioSource audio
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUIText guiText
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern NetworkView networkView
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern GUITexture guiTexture
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern ParticleEmitter particleEmitter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern int layer
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -274,6 +334,12 @@ namespace TovakEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_CreateGameObject(GameObject mono, string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip clip, float time);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayAnimation(AnimationClip animation);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopAnimation();

@@ -424,7 +424,10 @@ TEST(ManagedObjectBindings, ShortcutsAndComponentQueries)
         EXPECT_EQ(ScriptingObjectToObject(world.Call("TovakEngine.Component:get_gameObject()", world.Wrap(plain)).result),
                   parent);
         // Shortcuts of classes the game object lacks are null, not an error.
-        for (const char* shortcut : {"get_rigidbody()", "get_camera()", "get_guiElement()", "get_collider()"})
+        for (const char* shortcut :
+             {"get_rigidbody()", "get_camera()", "get_guiElement()", "get_collider()", "get_light()", "get_animation()",
+              "get_constantForce()", "get_renderer()", "get_audio()", "get_guiText()", "get_networkView()",
+              "get_guiTexture()", "get_hingeJoint()", "get_particleEmitter()"})
         {
             Outcome onGameObject = world.Call(std::string("TovakEngine.GameObject:") + shortcut, handle);
             Outcome onComponent = world.Call(std::string("TovakEngine.Component:") + shortcut, world.Wrap(plain));
@@ -432,6 +435,9 @@ TEST(ManagedObjectBindings, ShortcutsAndComponentQueries)
             EXPECT_EQ(onGameObject.result, nullptr) << shortcut;
             EXPECT_EQ(onComponent.result, nullptr) << shortcut;
         }
+        Outcome particles = world.Call("TovakEngine.Component:get_particleSystem()", world.Wrap(plain));
+        EXPECT_FALSE(particles.Raised());
+        EXPECT_EQ(particles.result, nullptr);
 
         MonoReflectionType* componentType = world.EngineType("Component");
         MonoReflectionType* transformType = world.EngineType("Transform");
@@ -680,6 +686,10 @@ TEST(ManagedObjectBindings, CreationFindingAddingAndRetiredAnimationCalls)
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();");
         EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
+        log.Clear();
+        world.Call("TovakEngine.GameObject:PlayAnimation(TovakEngine.AnimationClip)", named, {nullptr});
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, "gameObject.PlayAnimation(); is not supported anymore. Use animation.Play();");
     });
 }
 } // namespace

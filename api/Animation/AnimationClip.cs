@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Keyframed animation data.
+    public sealed class AnimationClip : Object
+    {
+    }
+}

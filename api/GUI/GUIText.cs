@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Text drawn in screen space.
+    public sealed class GUIText : GUIElement
+    {
+    }
+}

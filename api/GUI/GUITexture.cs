@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A texture drawn in screen space.
+    public sealed class GUITexture : GUIElement
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // What makes a game object visible.
+    public class Renderer : Component
+    {
+    }
+}

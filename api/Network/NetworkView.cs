@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Shares a game object's state over the network.
+    public sealed class NetworkView : Behaviour
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Emits the particles of the older particle system.
+    public class ParticleEmitter : Component
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A particle system.
+    public sealed class ParticleSystem : Component
+    {
+    }
+}

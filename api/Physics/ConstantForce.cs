@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A force applied to a rigid body every physics step.
+    public sealed class ConstantForce : Behaviour
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A joint rotating around one axis.
+    public sealed class HingeJoint : Joint
+    {
+    }
+}

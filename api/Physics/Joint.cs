@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Connects a rigid body to another.
+    public class Joint : Component
+    {
+    }
+}
