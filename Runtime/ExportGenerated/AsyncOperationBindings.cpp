@@ -75,11 +75,7 @@ const ScriptingInternalCall kAsyncOperationInternalCalls[] = {
 
 AsyncOperation* GetManagedAsyncOperationPointer(MonoObject* managed)
 {
-    MonoClassField* field = managed != nullptr ? PointerField(managed) : nullptr;
-    AsyncOperation* operation = nullptr;
-    if (field != nullptr)
-        mono_field_get_value(managed, field, &operation);
-    return operation;
+    return static_cast<AsyncOperation*>(GetNativePointerOfClass(managed, "AsyncOperation"));
 }
 
 MonoObject* NewManagedAsyncOperation(AsyncOperation* operation)

@@ -290,11 +290,7 @@ const ScriptingInternalCall kWWWInternalCalls[] = {
 
 WWW* GetManagedWWWPointer(MonoObject* managed)
 {
-    MonoClassField* field = managed != nullptr ? PointerField(managed) : nullptr;
-    WWW* download = nullptr;
-    if (field != nullptr)
-        mono_field_get_value(managed, field, &download);
-    return download;
+    return static_cast<WWW*>(GetNativePointerOfClass(managed, "WWW"));
 }
 
 void SetWWWMediaHooks(const WWWMediaHooks& hooks)

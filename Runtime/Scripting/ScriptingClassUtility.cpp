@@ -172,3 +172,12 @@ MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* cl
     }
     return nullptr;
 }
+
+void* GetNativePointerOfClass(MonoObject* object, const char* className)
+{
+    MonoClassField* field = object != nullptr ? FindFirstInstanceFieldOfClass(object, className) : nullptr;
+    void* pointer = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(object, field, &pointer);
+    return pointer;
+}

@@ -26,6 +26,8 @@ MonoClassField* GetListStorageField(MonoType* type);
 // The first instance field that the named class (the object's class or one of its bases)
 // declares, wherever the runtime put it: where a managed handle keeps its native pointer.
 MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* className);
+// The native pointer held in that field; null for a null object or one without the field.
+void* GetNativePointerOfClass(MonoObject* object, const char* className);
 
 // Searches the class's own methods in order, then its parents'.
 MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
