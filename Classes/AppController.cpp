@@ -264,10 +264,10 @@ AppController* AppController::GetCurrent()
 bool AppController::DidFinishLaunching(const ApplicationLaunchOptions& options)
 {
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
-    if (options.hasLocalNotification && s_Entries.didReceiveLocalNotification)
-        s_Entries.didReceiveLocalNotification(options.localNotification);
-    if (options.hasRemoteNotification && s_Entries.didReceiveRemoteNotification)
-        s_Entries.didReceiveRemoteNotification(options.remoteNotification);
+    if (options.localNotification)
+        DidReceiveLocalNotification(*options.localNotification);
+    if (options.remoteNotification)
+        DidReceiveRemoteNotification(*options.remoteNotification);
     SimulatedApplication* application = GetSharedApplication();
     if (application && !application->IsGeneratingDeviceOrientationNotifications())
         application->BeginGeneratingDeviceOrientationNotifications();
@@ -750,6 +750,30 @@ void AppController::WillTerminate()
     RequestFrameThreadStop();
     if (s_Entries.quit)
         s_Entries.quit();
+}
+
+void AppController::DidReceiveLocalNotification(const PlatformLocalNotification& notification)
+{
+    if (s_Entries.didReceiveLocalNotification)
+        s_Entries.didReceiveLocalNotification(notification);
+}
+
+void AppController::DidReceiveRemoteNotification(const PlatformValue& payload)
+{
+    if (s_Entries.didReceiveRemoteNotification)
+        s_Entries.didReceiveRemoteNotification(payload);
+}
+
+void AppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken)
+{
+    if (s_Entries.didRegisterForRemoteNotifications)
+        s_Entries.didRegisterForRemoteNotifications(deviceToken);
+}
+
+void AppController::DidFailToRegisterForRemoteNotifications(const PlatformError& error)
+{
+    if (s_Entries.didFailToRegisterForRemoteNotifications)
+        s_Entries.didFailToRegisterForRemoteNotifications(error);
 }
 
 void UpdateDisplayLinkInterval(int targetFrameRate)

@@ -4,15 +4,20 @@
 #include "Classes/InterfaceOrientation.h"
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/GLES/GLESContext.h"
+#include "Platform/UIKit/PlatformError.h"
+#include "Platform/UIKit/PlatformLocalNotification.h"
+#include "Platform/UIKit/PlatformValue.h"
 #include "Platform/UIKit/SimulatedAccelerometer.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDisplayLink.h"
 #include "Platform/UIKit/SimulatedViews.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The engine entries the shell's frames reach. Each belongs to the engine's start-up and player
 // loop and is installed by them; a missing entry is skipped (a missing frame rate reads as unset).
@@ -24,8 +29,12 @@ struct ShellEngineEntries
     void (*pause)(bool pause) = nullptr;
     void (*quit)() = nullptr;
     int (*shellTargetFrameRate)() = nullptr;
-    void (*didReceiveLocalNotification)(const std::string& notification) = nullptr;
-    void (*didReceiveRemoteNotification)(const std::string& notification) = nullptr;
+    // Received notifications (the launch options' and those arriving while running) and the
+    // outcome of a remote registration.
+    void (*didReceiveLocalNotification)(const PlatformLocalNotification& notification) = nullptr;
+    void (*didReceiveRemoteNotification)(const PlatformValue& payload) = nullptr;
+    void (*didRegisterForRemoteNotifications)(const std::vector<uint8_t>& deviceToken) = nullptr;
+    void (*didFailToRegisterForRemoteNotifications)(const PlatformError& error) = nullptr;
     void (*didAccelerate)(float x, float y, float z, double timestamp) = nullptr;
     // Player settings the shell reads; missing entries read the loaded player settings.
     int (*accelerometerFrequency)() = nullptr;
@@ -105,6 +114,10 @@ public:
     void WillEnterForeground() override;
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
+    void DidReceiveLocalNotification(const PlatformLocalNotification& notification) override;
+    void DidReceiveRemoteNotification(const PlatformValue& payload) override;
+    void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(const PlatformError& error) override;
     int SupportedInterfaceOrientationsForWindow() override { return kAllInterfaceOrientationsMask; }
     void DidAccelerate(double x, double y, double z, double timestamp) override;
 

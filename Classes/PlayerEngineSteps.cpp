@@ -69,8 +69,10 @@ void InstallPlayerEngineSteps()
     entries.pause = &PlayerPause;
     entries.quit = &PlayerQuit;
     entries.didAccelerate = &AddAccelerationSample;
-    entries.didReceiveLocalNotification = &QueueLocalNotificationText;
-    entries.didReceiveRemoteNotification = &QueueRemoteNotificationText;
+    entries.didReceiveLocalNotification = &QueueLocalNotification;
+    entries.didReceiveRemoteNotification = &QueueRemoteNotification;
+    entries.didRegisterForRemoteNotifications = &SetRemoteNotificationDeviceToken;
+    entries.didFailToRegisterForRemoteNotifications = &SetRemoteNotificationError;
     SetShellEngineEntries(entries);
 
     PlayerLoopHooks hooks = GetPlayerLoopHooks();

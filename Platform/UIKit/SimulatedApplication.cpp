@@ -115,6 +115,30 @@ void SimulatedApplication::ReceiveMemoryWarning()
         m_Delegate->DidReceiveMemoryWarning();
 }
 
+void SimulatedApplication::ReceiveLocalNotification(const PlatformLocalNotification& notification)
+{
+    if (m_Delegate && !m_Terminated)
+        m_Delegate->DidReceiveLocalNotification(notification);
+}
+
+void SimulatedApplication::ReceiveRemoteNotification(const PlatformValue& payload)
+{
+    if (m_Delegate && !m_Terminated)
+        m_Delegate->DidReceiveRemoteNotification(payload);
+}
+
+void SimulatedApplication::RegisteredForRemoteNotifications(const std::vector<uint8_t>& deviceToken)
+{
+    if (m_Delegate && !m_Terminated)
+        m_Delegate->DidRegisterForRemoteNotifications(deviceToken);
+}
+
+void SimulatedApplication::FailedToRegisterForRemoteNotifications(const PlatformError& error)
+{
+    if (m_Delegate && !m_Terminated)
+        m_Delegate->DidFailToRegisterForRemoteNotifications(error);
+}
+
 void SimulatedApplication::Terminate(int status)
 {
     if (m_Terminated)

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "Platform/UIKit/PlatformError.h"
+#include "Platform/UIKit/PlatformLocalNotification.h"
+#include "Platform/UIKit/PlatformValue.h"
 #include "Platform/UIKit/SimulatedAccelerometer.h"
 #include "Platform/UIKit/SimulatedRunLoop.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-// What the application was launched with.
+// What the application was launched with: the notification the user opened it from, if any.
 struct ApplicationLaunchOptions
 {
-    bool hasLocalNotification = false;
-    std::string localNotification;
-    bool hasRemoteNotification = false;
-    std::string remoteNotification;
+    std::optional<PlatformLocalNotification> localNotification;
+    // The remote payload dictionary.
+    std::optional<PlatformValue> remoteNotification;
 };
 
 // The application delegate's callbacks, all on the main thread.
@@ -27,6 +32,12 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // Notifications that arrive while the application runs, and the answer to a registration
+    // for remote notifications.
+    virtual void DidReceiveLocalNotification(const PlatformLocalNotification&) {}
+    virtual void DidReceiveRemoteNotification(const PlatformValue&) {}
+    virtual void DidRegisterForRemoteNotifications(const std::vector<uint8_t>&) {}
+    virtual void DidFailToRegisterForRemoteNotifications(const PlatformError&) {}
     // UIKit mask of the orientations any window may take (30: all four).
     virtual int SupportedInterfaceOrientationsForWindow() { return 30; }
 };
@@ -58,6 +69,13 @@ public:
     void EnterBackground();
     void EnterForeground();
     void ReceiveMemoryWarning();
+    // What the system hands the delegate from outside: notifications received while running,
+    // the device token or the error of a remote registration. None reaches a terminated
+    // application.
+    void ReceiveLocalNotification(const PlatformLocalNotification& notification);
+    void ReceiveRemoteNotification(const PlatformValue& payload);
+    void RegisteredForRemoteNotifications(const std::vector<uint8_t>& deviceToken);
+    void FailedToRegisterForRemoteNotifications(const PlatformError& error);
     // Ends the application as the system does: the delegate's terminate callback, then the run
     // loop stops and Run returns the status.
     void Terminate(int status);

@@ -1,7 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 
 #include <optional>
-#include <utility>
 
 namespace
 {
@@ -36,22 +35,6 @@ void QueueLocalNotification(const PlatformLocalNotification& notification)
 void QueueRemoteNotification(const PlatformValue& payload)
 {
     Received().remote.push_back(std::make_unique<RemoteNotificationRecord>(payload));
-}
-
-void QueueLocalNotificationText(const std::string& alertBody)
-{
-    PlatformLocalNotification notification;
-    notification.alertBody = alertBody;
-    QueueLocalNotification(notification);
-}
-
-void QueueRemoteNotificationText(const std::string& alert)
-{
-    PlatformValue aps = PlatformValue::Dictionary();
-    aps.Set("alert", PlatformValue::String(alert));
-    PlatformValue payload = PlatformValue::Dictionary();
-    payload.Set("aps", std::move(aps));
-    QueueRemoteNotification(payload);
 }
 
 int GetLocalNotificationCount()

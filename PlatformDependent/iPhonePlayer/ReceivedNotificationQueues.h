@@ -16,10 +16,6 @@
 // Each queues a copy; the notification of the launch options is queued before the first frame.
 void QueueLocalNotification(const PlatformLocalNotification& notification);
 void QueueRemoteNotification(const PlatformValue& payload);
-// The simulated shell's launch options carry a notification as its alert text: a local
-// notification with that alert body, a remote payload whose "aps" alert is that text.
-void QueueLocalNotificationText(const std::string& alertBody);
-void QueueRemoteNotificationText(const std::string& alert);
 
 int GetLocalNotificationCount();
 int GetRemoteNotificationCount();

@@ -5,12 +5,16 @@
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -43,7 +47,9 @@ ShellEngineEntries RecordingEntries()
     entries.pause = [](bool pause) { s_Calls.push_back(pause ? "pause" : "unpause"); };
     entries.quit = [] { s_Calls.push_back("quit"); };
     entries.shellTargetFrameRate = [] { return ShellTargetFrameRateFor(s_TargetFrameRate); };
-    entries.didReceiveLocalNotification = [](const std::string& note) { s_Calls.push_back("local " + note); };
+    entries.didReceiveLocalNotification = [](const PlatformLocalNotification& note) {
+        s_Calls.push_back("local " + note.alertBody.value_or(""));
+    };
     return entries;
 }
 
@@ -92,8 +98,7 @@ TEST_F(AppControllerTest, LaunchRoadPreparesTheRunLoopATenthOfASecondLaterAndEnd
     SetSimulatedDevice(device);
     SetShellFrameLimit(5);
     ApplicationLaunchOptions options;
-    options.hasLocalNotification = true;
-    options.localNotification = "wake";
+    options.localNotification.emplace().alertBody = "wake";
     ASSERT_TRUE(m_App.Launch("AppController", options));
     EXPECT_TRUE(m_App.IsGeneratingDeviceOrientationNotifications());
     const SystemVersionFlags flags = Controller().GetVersionFlags();
@@ -180,4 +185,102 @@ TEST_F(AppControllerTest, FailingStartUpEndsWithStatusOneAndNeverPreparesTheRunL
     EXPECT_FALSE(Controller().IsRunLoopPrepared());
     EXPECT_EQ(Controller().GetFramesRun(), 0);
     EXPECT_EQ(log.CountInConsole("   gfx device intialization failed\n"), 1);
+}
+
+namespace
+{
+void ResetReceivedNotifications()
+{
+    ClearLocalNotifications();
+    ClearRemoteNotifications();
+    ResetRemoteNotificationRegistration();
+}
+
+PlatformValue RemotePayload(const std::string& body, const std::string& extraKey)
+{
+    PlatformValue alert = PlatformValue::Dictionary();
+    alert.Set("body", PlatformValue::String(body));
+    PlatformValue aps = PlatformValue::Dictionary();
+    aps.Set("alert", std::move(alert));
+    aps.Set("badge", PlatformValue::Integer(2, 'i'));
+    PlatformValue payload = PlatformValue::Dictionary();
+    payload.Set("aps", std::move(aps));
+    payload.Set(extraKey, PlatformValue::Integer(7));
+    return payload;
+}
+} // namespace
+
+// The shell's notification callbacks wired to the received queues, as the player's engine steps
+// wire them: the launch options' records are there for the first frame, later ones queue while
+// frames run, and the registration answer is kept.
+TEST_F(AppControllerTest, NotificationsOfTheLaunchAndWhileRunningReachTheReceivedQueues)
+{
+    ResetReceivedNotifications();
+    ShellEngineEntries entries = RecordingEntries();
+    entries.runFrame = [] {
+        s_Calls.push_back("frame " + std::to_string(GetLocalNotificationCount()) + " " +
+                          std::to_string(GetRemoteNotificationCount()));
+    };
+    entries.didReceiveLocalNotification = &QueueLocalNotification;
+    entries.didReceiveRemoteNotification = &QueueRemoteNotification;
+    entries.didRegisterForRemoteNotifications = &SetRemoteNotificationDeviceToken;
+    entries.didFailToRegisterForRemoteNotifications = &SetRemoteNotificationError;
+    SetShellEngineEntries(entries);
+
+    ApplicationLaunchOptions options;
+    options.localNotification.emplace().alertBody = "wake";
+    options.remoteNotification = RemotePayload("launched", "from");
+    ASSERT_TRUE(m_App.Launch("AppController", options));
+    m_App.GetRunLoop().RunUntil(0.1);
+    ASSERT_TRUE(Controller().IsRunLoopPrepared());
+    const auto firstFrame =
+        std::find_if(s_Calls.begin(), s_Calls.end(), [](const std::string& call) { return call.rfind("frame", 0) == 0; });
+    ASSERT_NE(firstFrame, s_Calls.end());
+    EXPECT_EQ(*firstFrame, "frame 1 1");
+
+    PlatformLocalNotification running;
+    running.alertBody = "troops ready";
+    running.soundName = "horn.caf";
+    running.applicationIconBadgeNumber = 4;
+    running.userInfo = PlatformValue::Dictionary();
+    running.userInfo.Set("castle", PlatformValue::String("north"));
+    m_App.ReceiveLocalNotification(running);
+    m_App.ReceiveRemoteNotification(RemotePayload("attack", "gold"));
+    m_App.GetRunLoop().RunUntil(0.5);
+    EXPECT_EQ(s_Calls.back(), "frame 2 2");
+
+    std::unique_ptr<LocalNotificationRecord> local = CopyLocalNotification(1);
+    ASSERT_NE(local, nullptr);
+    ClearLocalNotifications();
+    EXPECT_EQ(GetLocalNotificationCount(), 0);
+    EXPECT_EQ(GetRemoteNotificationCount(), 2);
+    EXPECT_EQ(local->notification.alertBody, "troops ready");
+    EXPECT_EQ(local->notification.soundName, "horn.caf");
+    EXPECT_EQ(local->notification.applicationIconBadgeNumber, 4);
+    ASSERT_NE(local->notification.userInfo.Find("castle"), nullptr);
+    EXPECT_EQ(local->notification.userInfo.Find("castle")->GetString(), "north");
+
+    std::unique_ptr<RemoteNotificationRecord> remote = CopyRemoteNotification(1);
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->alertBody, "attack");
+    EXPECT_EQ(remote->applicationIconBadgeNumber, 2);
+    ASSERT_EQ(remote->userInfo.GetEntries().size(), 1u);
+    EXPECT_EQ(remote->userInfo.GetEntries()[0].key, "gold");
+    EXPECT_EQ(CopyRemoteNotification(0)->alertBody, "launched");
+
+    m_App.RegisteredForRemoteNotifications({0x0f, 0x00, 0xa5});
+    ASSERT_NE(GetRemoteNotificationDeviceToken(), nullptr);
+    EXPECT_EQ(*GetRemoteNotificationDeviceToken(), (std::vector<uint8_t>{0x0f, 0x00, 0xa5}));
+    const struct
+    {
+        PlatformError error;
+        const char* stored;
+    } failures[] = {{PlatformError{"no network"}, "no network"}, {PlatformError{}, "unknown error"},
+                    {PlatformError{std::string()}, "unknown error"}};
+    for (const auto& failure : failures)
+    {
+        m_App.FailedToRegisterForRemoteNotifications(failure.error);
+        EXPECT_EQ(GetRemoteNotificationRegistrationError(), failure.stored);
+    }
+    ResetReceivedNotifications();
 }

@@ -1,10 +1,15 @@
 #include "Platform/UIKit/PlatformClasses.h"
+#include "Platform/UIKit/PlatformError.h"
+#include "Platform/UIKit/PlatformLocalNotification.h"
+#include "Platform/UIKit/PlatformValue.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDisplayLink.h"
 #include "Platform/UIKit/SimulatedRunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +91,7 @@ class RecordingDelegate : public ApplicationDelegate
 public:
     bool DidFinishLaunching(const ApplicationLaunchOptions& options) override
     {
-        s_Callbacks.push_back("launch " + options.localNotification);
+        s_Callbacks.push_back("launch " + (options.localNotification ? options.localNotification->alertBody.value_or("") : ""));
         return true;
     }
     void WillResignActive() override { s_Callbacks.push_back("resign"); }
@@ -95,6 +100,24 @@ public:
     void WillEnterForeground() override { s_Callbacks.push_back("foreground"); }
     void DidReceiveMemoryWarning() override { s_Callbacks.push_back("memory"); }
     void WillTerminate() override { s_Callbacks.push_back("terminate"); }
+    void DidReceiveLocalNotification(const PlatformLocalNotification& notification) override
+    {
+        s_Callbacks.push_back("local " + notification.alertBody.value_or(""));
+    }
+    void DidReceiveRemoteNotification(const PlatformValue& payload) override
+    {
+        const PlatformValue* aps = payload.Find("aps");
+        const PlatformValue* alert = aps ? aps->Find("alert") : nullptr;
+        s_Callbacks.push_back("remote " + (alert ? alert->GetString() : std::string()));
+    }
+    void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) override
+    {
+        s_Callbacks.push_back("token " + std::to_string(deviceToken.size()));
+    }
+    void DidFailToRegisterForRemoteNotifications(const PlatformError& error) override
+    {
+        s_Callbacks.push_back("error " + error.localizedDescription.value_or("none"));
+    }
 };
 } // namespace
 
@@ -105,8 +128,7 @@ TEST(SimulatedApplication, DeliversEachLifecycleChangeOnceAndTerminatesWithItsSt
     SimulatedApplication application;
     EXPECT_FALSE(application.Launch("NoSuchDelegate"));
     ApplicationLaunchOptions options;
-    options.hasLocalNotification = true;
-    options.localNotification = "note";
+    options.localNotification.emplace().alertBody = "note";
     ASSERT_TRUE(application.Launch("RecordingDelegate", options));
 
     application.BecomeActive(); // already active: nothing
@@ -120,6 +142,34 @@ TEST(SimulatedApplication, DeliversEachLifecycleChangeOnceAndTerminatesWithItsSt
     application.Terminate(0);
     application.ReceiveMemoryWarning();
     EXPECT_EQ(s_Callbacks, (std::vector<std::string>{"launch note", "resign", "background", "foreground", "active", "memory",
+                                                     "terminate"}));
+}
+
+TEST(SimulatedApplication, HandsNotificationsAndTheRegistrationAnswerToTheDelegateUntilTerminated)
+{
+    s_Callbacks.clear();
+    RegisterApplicationDelegateClass("RecordingDelegate", [] { return std::unique_ptr<ApplicationDelegate>(new RecordingDelegate()); });
+    SimulatedApplication application;
+    // Without a delegate there is nobody to tell.
+    application.ReceiveLocalNotification(PlatformLocalNotification{});
+    ASSERT_TRUE(application.Launch("RecordingDelegate"));
+
+    PlatformLocalNotification local;
+    local.alertBody = "wake";
+    PlatformValue aps = PlatformValue::Dictionary();
+    aps.Set("alert", PlatformValue::String("attack"));
+    PlatformValue payload = PlatformValue::Dictionary();
+    payload.Set("aps", aps);
+    const auto deliverAll = [&] {
+        application.ReceiveLocalNotification(local);
+        application.ReceiveRemoteNotification(payload);
+        application.RegisteredForRemoteNotifications({1, 2, 3});
+        application.FailedToRegisterForRemoteNotifications(PlatformError{});
+    };
+    deliverAll();
+    application.Terminate(0);
+    deliverAll();
+    EXPECT_EQ(s_Callbacks, (std::vector<std::string>{"launch ", "local wake", "remote attack", "token 3", "error none",
                                                      "terminate"}));
 }
 

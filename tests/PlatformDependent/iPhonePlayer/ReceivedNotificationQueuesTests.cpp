@@ -137,16 +137,3 @@ TEST_F(ReceivedNotificationQueues, RegistrationKeepsTheTokenOrTheErrorText)
     EXPECT_EQ(GetRemoteNotificationDeviceToken(), nullptr);
     EXPECT_EQ(GetRemoteNotificationRegistrationError(), "");
 }
-
-TEST_F(ReceivedNotificationQueues, LaunchOptionTextBecomesTheAlert)
-{
-    QueueLocalNotificationText("wake");
-    QueueRemoteNotificationText("attack");
-    ASSERT_EQ(GetLocalNotificationCount(), 1);
-    ASSERT_EQ(GetRemoteNotificationCount(), 1);
-    EXPECT_EQ(CopyLocalNotification(0)->notification.alertBody, "wake");
-    std::unique_ptr<RemoteNotificationRecord> remote = CopyRemoteNotification(0);
-    EXPECT_EQ(remote->alertBody, "attack");
-    EXPECT_EQ(remote->hasAction, 1);
-    EXPECT_TRUE(remote->userInfo.IsNone());
-}
