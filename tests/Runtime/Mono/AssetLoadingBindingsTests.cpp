@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -26,9 +27,12 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "TestSupport/FakePersistentStore.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/SerializedFileBuilder.h"
 #include "TestSupport/TestTempFolder.h"
 #include "TestSupport/WebStreamBuilder.h"
@@ -66,21 +70,21 @@ GameObject* NewPrefabRoot(World& world, const char* name)
     return gameObject;
 }
 
-// A serialized file of the objects at local IDs 1, 2, ... in order; references between them are
-// written file-local. The in-memory originals are destroyed afterwards.
-Bytes WriteFile(const std::vector<Object*>& objects)
+// A serialized file of the objects at their local IDs; references between them are written
+// file-local. The in-memory originals are destroyed afterwards.
+Bytes WriteFileAt(const std::vector<std::pair<int, Object*>>& objects)
 {
     SerializedFileBuilder file;
     {
         FakePersistentStore local;
-        for (size_t i = 0; i < objects.size(); ++i)
-            local.files[objects[i]->GetInstanceID()] = {0, static_cast<int>(i + 1)};
-        for (size_t i = 0; i < objects.size(); ++i)
-            file.AddObject(static_cast<int64_t>(i + 1), *objects[i]);
+        for (const auto& [localID, object] : objects)
+            local.files[object->GetInstanceID()] = {0, localID};
+        for (const auto& [localID, object] : objects)
+            file.AddObject(localID, *object);
     }
     // Components go with their game object.
     std::vector<Object*> gameObjects, others;
-    for (Object* object : objects)
+    for (const auto& [localID, object] : objects)
         if (object->IsDerivedFrom(GameObject::GetClassIDStatic()))
             gameObjects.push_back(object);
         else if (!object->IsDerivedFrom(Tovak::Component::GetClassIDStatic()))
@@ -90,6 +94,15 @@ Bytes WriteFile(const std::vector<Object*>& objects)
     for (Object* object : others)
         DestroySingleObject(object);
     return file.Build();
+}
+
+// The objects at local IDs 1, 2, ... in order.
+Bytes WriteFile(const std::vector<Object*>& objects)
+{
+    std::vector<std::pair<int, Object*>> numbered;
+    for (size_t i = 0; i < objects.size(); ++i)
+        numbered.emplace_back(static_cast<int>(i + 1), objects[i]);
+    return WriteFileAt(numbered);
 }
 
 std::string TextOf(World& world, MonoObject* wrapper)
@@ -116,6 +129,12 @@ MonoArray* ManagedBytes(const Bytes& bytes)
         mono_array_set(array, uint8_t, i, bytes[i]);
     return array;
 }
+
+// The built-in diffuse shader's shape: fixed-function, one pass, both GL renderers.
+const char* const kDiffuseShaderText = R"shader(Shader "Diffuse" {
+    Properties { _Color ("Main Color", Color) = (1,1,1,1) _MainTex ("Base (RGB)", 2D) = "white" {} }
+    SubShader { Pass { Material { Diffuse [_Color] } Lighting On SetTexture [_MainTex] { Combine texture * primary } } }
+})shader";
 
 // An uncompressed bundle container of one serialized file, with the header the engine writes.
 Bytes RawBundle(const std::string& fileName, const Bytes& file)
@@ -211,6 +230,103 @@ TEST(AssetLoadingBindings, ResourcesLoadByPathTypeAndFolderWithDependencies)
         EXPECT_EQ(log.Count(), 0u);
         for (const auto& entry : log.Entries())
             ADD_FAILURE() << entry.message;
+    });
+}
+
+// The default-resources file as the data builder lays it out: the built-in "Diffuse" shader
+// under the row of its file name and the default material that uses it.
+TEST(AssetLoadingBindings, BuiltinResourcesAnswerOnlyForTheirOwnTypeAndName)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        TestTempFolder folder;
+        // Shaders build their render states on the device, when made and when loaded.
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        constexpr int kDiffuseShaderLocalID = 7;
+        constexpr int kDefaultDiffuseLocalID = 10302;
+        Shader* shader = NewTestObject<Shader>();
+        ASSERT_TRUE(shader->SetScript(kDiffuseShaderText));
+        shader->SetName(shader->GetName());
+        Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(shader, 0);
+        ASSERT_NE(material, nullptr);
+        material->SetName("Default-Diffuse");
+        const std::string file = folder.WriteFile(
+            "tovak default resources",
+            WriteFileAt({{kDiffuseShaderLocalID, shader}, {kDefaultDiffuseLocalID, material}}));
+        PathNamePersistentManager persistent(2);
+        persistent.SetPathRedirect("library/tovak default resources", file);
+        DefaultResourceManager& builtin = GetDefaultResourceManager();
+        builtin.InitBuiltinResources();
+        // The file's local IDs are the table's rows.
+        auto shaderRow = builtin.Find("Normal-Diffuse.shader", Shader::GetClassIDStatic());
+        auto materialRow = builtin.Find("Default-Diffuse.mat", Tovak::Material::GetClassIDStatic());
+        ASSERT_NE(shaderRow, builtin.GetRows().end());
+        ASSERT_NE(materialRow, builtin.GetRows().end());
+        ASSERT_EQ(shaderRow->localID, kDiffuseShaderLocalID);
+        ASSERT_EQ(materialRow->localID, kDefaultDiffuseLocalID);
+
+        LogCapture log;
+        const char* getBuiltin = "TovakEngine.Resources:GetBuiltinResource(System.Type,string)";
+        MonoReflectionType* materialType = world.EngineType("Material");
+        Outcome found = world.Call(getBuiltin, nullptr, {materialType, world.String("Default-Diffuse.mat")});
+        ASSERT_FALSE(found.Raised()) << found.message;
+        ASSERT_NE(found.result, nullptr);
+        EXPECT_EQ(mono_object_get_class(found.result), world.EngineClass("Material"));
+        auto* loaded = ScriptingObjectToObject<Tovak::Material>(found.result);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetInstanceID(), materialRow->instanceID);
+        EXPECT_EQ(found.result, world.Wrap(loaded));
+        EXPECT_STREQ(loaded->GetName(), "Default-Diffuse");
+        ASSERT_NE(loaded->GetShader(), nullptr);
+        EXPECT_EQ(loaded->GetShader()->GetInstanceID(), shaderRow->instanceID);
+        EXPECT_STREQ(loaded->GetShader()->GetName(), "Diffuse");
+        EXPECT_EQ(world.Call(getBuiltin, nullptr, {materialType, world.String("Default-Diffuse.mat")}).result,
+                  found.result);
+
+        MonoClass* disposable = mono_class_from_name(mono_get_corlib(), "System", "IDisposable");
+        ASSERT_NE(disposable, nullptr);
+        struct Case
+        {
+            MonoReflectionType* type;
+            const char* name;
+            const char* what;
+        };
+        const Case nothing[] = {
+            {materialType, "Normal-Diffuse.shader", "the shader's name asked for a material"},
+            // The shader is a text asset natively, but its row is a shader's.
+            {world.EngineType("TextAsset"), "Normal-Diffuse.shader", "the shader's name asked for its base"},
+            {world.EngineType("TextAsset"), "Default-Diffuse.mat", "an unrelated class"},
+            // Maps to the material's class ID; the material found is no procedural one.
+            {world.EngineType("ProceduralMaterial"), "Default-Diffuse.mat", "a class derived from the object's"},
+            {world.TypeOf(disposable), "Default-Diffuse.mat", "an interface"},
+            {materialType, "Default-Specular.mat", "a name not in the table"},
+        };
+        for (const Case& c : nothing)
+        {
+            Outcome outcome = world.Call(getBuiltin, nullptr, {c.type, world.String(c.name)});
+            EXPECT_FALSE(outcome.Raised()) << c.what << ": " << outcome.message;
+            EXPECT_EQ(outcome.result, nullptr) << c.what;
+        }
+        EXPECT_EQ(log.Count(), 0u);
+        for (const auto& entry : log.Entries())
+            ADD_FAILURE() << entry.message;
+
+        // A row the file lacks: the table says why.
+        EXPECT_EQ(world.Call(getBuiltin, nullptr, {materialType, world.String("Default-Particle.mat")}).result,
+                  nullptr);
+        EXPECT_EQ(log.Count("The resource Default-Particle.mat could not be loaded from the resource file!"), 1u);
+
+        for (const char* member : {getBuiltin, "TovakEngine.Resources:FindObjectsOfTypeAll(System.Type)"})
+        {
+            std::vector<void*> arguments = {nullptr};
+            if (member == getBuiltin)
+                arguments.push_back(world.String("Default-Diffuse.mat"));
+            Outcome raised = world.Call(member, nullptr, arguments);
+            EXPECT_EQ(raised.raised, "System.NullReferenceException") << member;
+            EXPECT_EQ(raised.message, "(null)") << member;
+        }
     });
 }
 

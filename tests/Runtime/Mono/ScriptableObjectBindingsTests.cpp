@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryLabel.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/FreshProcess.h"
@@ -43,6 +46,7 @@ namespace Game
     public class Tuned : ScriptableObject { public static Tuned Make() { return new Tuned(); } }
 }
 public class Unscripted : ScriptableObject { public static Unscripted Make() { return new Unscripted(); } }
+public abstract class Blueprint : ScriptableObject {}
 public class Walker : MonoBehaviour {}
 )";
 
@@ -235,5 +239,51 @@ TEST(ScriptableObjectBindings, NewWarnsOnceAndStillGivesAWorkingObject)
         exception = nullptr;
         mono_runtime_invoke(setDirty, orphan, nullptr, &exception);
         EXPECT_NE(exception, nullptr);
+    });
+}
+
+// Scripts the runtime cannot instantiate: an asset naming a class its assembly lacks (kind 4)
+// and an abstract class (kind 5) are refused as not deriving from ScriptableObject, and nothing
+// native is made. The "All script needs to successfully compile first!" refusal needs a
+// script-object script without a class; MonoScript::Init sets the script-object kind only
+// together with its class, so no script on this host reaches it.
+TEST(ScriptableObjectBindings, ScriptsWithoutAUsableClassGiveNoInstance)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptObjects scripts;
+        ASSERT_TRUE(scripts.Load());
+        MonoClass* blueprint = scripts.Class("", "Blueprint");
+        ASSERT_NE(blueprint, nullptr);
+        MonoScript* abstractScript = CreateMonoScriptFromClass(blueprint);
+        ASSERT_NE(abstractScript, nullptr);
+        EXPECT_EQ(abstractScript->GetScriptType(), MonoScript::kScriptTypeClassIsAbstract);
+        // Left behind by a class that was renamed: same assembly, no such class in it.
+        auto* ghost = static_cast<MonoScript*>(
+            CreateObjectOfClass(MonoScript::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
+        ASSERT_NE(ghost, nullptr);
+        ghost->ResetDefaults();
+        ghost->InitFromClass(scripts.Class("", "Settings"));
+        ghost->SetClassName("Ghost");
+        MonoScriptCache::Register(*ghost);
+        ghost->AfterLoad(4);
+        EXPECT_EQ(ghost->GetScriptType(), MonoScript::kScriptTypeClassNotFound);
+        EXPECT_EQ(ghost->GetClass(), nullptr);
+
+        std::vector<Object*> before;
+        Object::FindAllDerivedObjectPointers(MonoBehaviour::GetClassIDStatic(), &before, false);
+        LogCapture log;
+        EXPECT_EQ(scripts.CreateByName("Ghost"), nullptr);
+        EXPECT_EQ(scripts.CreateByName("Blueprint"), nullptr);
+        EXPECT_EQ(scripts.CreateByType(blueprint), nullptr);
+        EXPECT_EQ(log.Count("Instance of Ghost couldn't be created. The the script class needs to derive from "
+                            "ScriptableObject."),
+                  1u);
+        EXPECT_EQ(log.Count("Instance of Blueprint couldn't be created. The the script class needs to derive from "
+                            "ScriptableObject."),
+                  2u);
+        EXPECT_EQ(log.Count(), 3u);
+        std::vector<Object*> after;
+        Object::FindAllDerivedObjectPointers(MonoBehaviour::GetClassIDStatic(), &after, false);
+        EXPECT_EQ(after.size(), before.size());
     });
 }
