@@ -24,6 +24,7 @@ namespace
 {
 ShellEngineEntries s_Entries;
 long s_FrameLimit = -1;
+InputScript s_InputScript;
 AppController* s_Current = nullptr;
 
 int ShellTargetFrameRate()
@@ -211,7 +212,12 @@ void SetShellFrameLimit(long frames)
     s_FrameLimit = frames;
 }
 
-AppController::AppController()
+void SetShellInputScript(const InputScript& script)
+{
+    s_InputScript = script;
+}
+
+AppController::AppController() : m_InputScript(s_InputScript)
 {
     s_Current = this;
     PlatformSurfaceHooks hooks;
@@ -336,8 +342,20 @@ bool AppController::FrameLimitReached() const
     return s_FrameLimit >= 0 && m_FramesRun >= s_FrameLimit;
 }
 
+void AppController::DeliverScriptedInput()
+{
+    SimulatedApplication* application = GetSharedApplication();
+    ++m_InputFrame;
+    if (application && !m_InputScript.IsFinished())
+        m_InputScript.DeliverThrough(m_InputFrame, *application, GetSimulatedTouchScreen());
+}
+
 void AppController::Repaint()
 {
+    // The script's events reach the device before the frame that reads them; a paused
+    // application still takes them, but one that has run its last frame does not.
+    if (!FrameLimitReached())
+        DeliverScriptedInput();
     if (m_Paused)
         return;
     if (FrameLimitReached())

@@ -4,6 +4,7 @@
 #include "Classes/InterfaceOrientation.h"
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/GLES/GLESContext.h"
+#include "Platform/UIKit/InputScript.h"
 #include "Platform/UIKit/PlatformError.h"
 #include "Platform/UIKit/PlatformLocalNotification.h"
 #include "Platform/UIKit/PlatformValue.h"
@@ -46,6 +47,11 @@ const ShellEngineEntries& GetShellEngineEntries();
 // Frames to run once the first level is loaded before the application ends as the platform
 // ends it (the terminate callback, status 0); -1 runs until the game quits.
 void SetShellFrameLimit(long frames);
+
+// The input script each new shell plays: its events go out at the start of their frame, frame 1
+// being the first repaint after the first level has loaded. Repaints while paused count as
+// frames (the engine runs none), so a script can resume the application it paused.
+void SetShellInputScript(const InputScript& script);
 
 // The GL view: its layer is what the surface takes its storage from. Its touch methods hand
 // the event's touches to touch input.
@@ -148,6 +154,8 @@ public:
     SimulatedDisplayLink* GetDisplayLink() { return m_DisplayLink.get(); }
     bool HasFrameThread() const { return m_FrameThread.joinable(); }
     long GetFramesRun() const { return m_FramesRun; }
+    // The input script's frame of the last repaint.
+    long GetInputFrame() const { return m_InputFrame; }
     bool IsSurfaceReady() const { return m_SurfaceReady; }
     bool IsRecreationFrame() const { return m_RecreationFrame; }
     int GetInterfaceOrientation() const { return m_InterfaceOrientation; }
@@ -168,6 +176,7 @@ private:
     void RequestFrameThreadStop();
     void StopFrameThread();
     bool FrameLimitReached() const;
+    void DeliverScriptedInput();
     void RunRecreationFrames(int frames);
     void RebuildSurface();
     void RotateSplashView(int orientation);
@@ -180,6 +189,8 @@ private:
     bool m_RunLoopPrepared = false;
     bool m_SplashShown = true;
     long m_FramesRun = 0;
+    InputScript m_InputScript;
+    long m_InputFrame = 0;
     std::unique_ptr<SimulatedDisplayLink> m_DisplayLink;
     std::thread m_FrameThread;
     std::mutex m_FrameThreadMutex;

@@ -5,6 +5,7 @@
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Platform/UIKit/InputScript.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDevice.h"
@@ -60,6 +61,13 @@ int PlayerMain(int argc, char** argv)
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
     }
+    // A malformed script is a bad command line too: it ends the player before anything starts.
+    InputScript script;
+    if (!options.input.empty() && !script.Load(options.input, error))
+    {
+        std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
+        return 2;
+    }
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
     ConfigureDevice(options);
     OpenMainBundle(bundle);
@@ -76,6 +84,7 @@ int PlayerMain(int argc, char** argv)
     }
 
     SetShellFrameLimit(options.frames);
+    SetShellInputScript(script);
     RegisterScriptingModules();
     static const char kRegistrationMark = 0;
     ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
+#include "tools/DemoBundle.h"
 #include "tools/ForkedChild.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 
@@ -105,17 +106,12 @@ TEST(DataBuilderProgram, BadCommandLinesEndWithStatusTwo)
 
 TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
 {
-    const std::string builder = BuildFolderProgram("TovakDataBuilder");
-    const std::string player = BuildFolderProgram("TovakPlayer");
-    ASSERT_TRUE(std::filesystem::exists(player)) << player;
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder bundle;
-    std::filesystem::create_directories(bundle.Join("Data"));
-    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, bundle.Join("Data/Managed"));
-    const ProgramRun built = RunProgram("'" + builder + "' --data '" + bundle.Join("Data") + "'");
+    const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
 
-    const std::string command = "TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + player + "' --bundle '" +
-                                bundle.Path() + "' --frames 61 --prefs '" + bundle.Join("prefs.plist") + "'";
+    const std::string command = DemoPlayerCommand(bundle, "--frames 61");
     const ProgramRun run = RunProgram(command);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: 3.5.6f4\n"), std::string::npos) << run.output;

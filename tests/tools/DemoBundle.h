@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+
+#include <filesystem>
+#include <string>
+
+// Makes the folder a bundle of the demo data, as the data builder writes it, with the built
+// managed assemblies linked in; the builder's run (status 0 on success).
+inline ProgramRun BuildDemoBundle(const TestTempFolder& bundle)
+{
+    std::filesystem::create_directories(bundle.Join("Data"));
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, bundle.Join("Data/Managed"));
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --data '" + bundle.Join("Data") + "'");
+}
+
+// The player's command line on the bundle, with its sandbox and preferences inside it.
+inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::string& arguments)
+{
+    return "TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + BuildFolderProgram("TovakPlayer") +
+           "' --bundle '" + bundle.Path() + "' --prefs '" + bundle.Join("prefs.plist") + "' " + arguments;
+}
