@@ -287,11 +287,17 @@ Matrix4x4f Material::GetMatrix(FastPropertyName name)
     return value != nullptr ? *value : Matrix4x4f();
 }
 
+SavedTexEnv* Material::FindSavedTexEnv(FastPropertyName name)
+{
+    const auto saved = m_SavedProperties.texEnvs.find(name);
+    return saved != m_SavedProperties.texEnvs.end() ? &saved->second : nullptr;
+}
+
 Texture* Material::GetTexture(FastPropertyName name)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    return saved != m_SavedProperties.texEnvs.end() ? saved->second.texture.Resolve() : nullptr;
+    SavedTexEnv* saved = FindSavedTexEnv(name);
+    return saved != nullptr ? saved->texture.Resolve() : nullptr;
 }
 
 Vector2f Material::GetTextureScale(FastPropertyName name)
@@ -380,46 +386,41 @@ void Material::SetColorComponent(FastPropertyName name, int component, float val
 void Material::SetTexture(FastPropertyName name, Texture* texture)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    if (saved != m_SavedProperties.texEnvs.end())
-        saved->second.texture = texture;
+    if (SavedTexEnv* saved = FindSavedTexEnv(name))
+        saved->texture = texture;
     m_Properties->SetTexture(name, texture);
 }
 
 void Material::SetTextureScale(FastPropertyName name, float x, float y)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    if (saved != m_SavedProperties.texEnvs.end())
-        saved->second.scale = Vector2f(x, y);
+    if (SavedTexEnv* saved = FindSavedTexEnv(name))
+        saved->scale = Vector2f(x, y);
     m_Properties->SetTextureScale(name, x, y);
 }
 
 void Material::SetTextureOffset(FastPropertyName name, float x, float y)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    if (saved != m_SavedProperties.texEnvs.end())
-        saved->second.offset = Vector2f(x, y);
+    if (SavedTexEnv* saved = FindSavedTexEnv(name))
+        saved->offset = Vector2f(x, y);
     m_Properties->SetTextureOffset(name, x, y);
 }
 
 void Material::SetTextureRotation(FastPropertyName name, float degrees)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    if (saved != m_SavedProperties.texEnvs.end())
-        saved->second.rotation = degrees;
+    if (SavedTexEnv* saved = FindSavedTexEnv(name))
+        saved->rotation = degrees;
     m_Properties->SetTextureRotation(name, degrees);
 }
 
 void Material::SetTexEnvComponent(FastPropertyName name, int index, float value)
 {
     EnsurePropertiesExist();
-    const auto saved = m_SavedProperties.texEnvs.find(name);
-    if (saved != m_SavedProperties.texEnvs.end())
+    if (SavedTexEnv* saved = FindSavedTexEnv(name))
     {
-        SavedTexEnv& env = saved->second;
+        SavedTexEnv& env = *saved;
         float* components[ShaderLang::TexEnv::kComponentCount] = {&env.scale.x, &env.scale.y, &env.offset.x,
                                                                    &env.offset.y, &env.pivot.x, &env.pivot.y,
                                                                    &env.rotation};

@@ -139,6 +139,8 @@ private:
             BuildProperties();
     }
     static Material* NewMaterial(int hideFlags);
+    // The saved texture entry of the property; null when the material saves none under it.
+    SavedTexEnv* FindSavedTexEnv(FastPropertyName name);
 
     PPtr<Shader> m_Shader;
     ShaderLang::PropertySheet* m_Properties = nullptr;
