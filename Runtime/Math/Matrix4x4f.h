@@ -68,6 +68,29 @@ public:
                         m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z + m_Data[13],
                         m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z + m_Data[14]);
     }
+    // Row r: elements r, r + 4, r + 8, r + 12.
+    void GetRow(int r, float out[4]) const
+    {
+        out[0] = m_Data[r];
+        out[1] = m_Data[r + 4];
+        out[2] = m_Data[r + 8];
+        out[3] = m_Data[r + 12];
+    }
+    // Projective transform of (p, 1). A w within 1e-7 of zero gives (0, 0, 0) and false.
+    bool PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const
+    {
+        const float w = m_Data[3] * p.x + m_Data[7] * p.y + m_Data[11] * p.z + m_Data[15];
+        if (!(w > 1e-7f || w < -1e-7f))
+        {
+            out = Vector3f(0.0f, 0.0f, 0.0f);
+            return false;
+        }
+        out = MultiplyPoint3(p);
+        out.x /= w;
+        out.y /= w;
+        out.z /= w;
+        return true;
+    }
     // The upper-left 3x3 times v.
     Vector3f MultiplyVector3(const Vector3f& v) const
     {
