@@ -308,11 +308,16 @@ void Texture2D::UpdateImageDataKeepMips()
 bool Texture2D::DecompressLevel(int image, int level, int canvasWidth, int canvasHeight,
                                 std::uint8_t* destination) const
 {
-    const std::uint8_t* source = LevelData(image, level);
-    if (source == nullptr || level < 0 || level >= CountMipmaps())
+    if (m_TexData == nullptr || image < 0 || image >= m_ImageCount || level < 0 || level >= CountMipmaps())
         return false;
+    const std::size_t offset = static_cast<std::size_t>(image) * static_cast<std::size_t>(m_CompleteImageSize) +
+                               CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
     const std::size_t sourceBytes =
         CalculateImageByteSize(LevelSize(m_Width, level), LevelSize(m_Height, level), m_TextureFormat);
+    // The decoders read whole blocks: a level that does not lie inside the pixels is not decoded.
+    if (offset + sourceBytes > m_TexDataBytes)
+        return false;
+    const std::uint8_t* source = m_TexData + offset;
     if (IsDXTFormat(m_TextureFormat))
         return DecompressDXTImage(m_TextureFormat, canvasWidth, canvasHeight, source, sourceBytes, destination,
                                   static_cast<std::size_t>(canvasWidth) * 4);
