@@ -3,33 +3,14 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/Textures/PNGTestSupport.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-// The colour type from the header, and the pixels as 8-bit RGBA rows top first.
-std::vector<std::uint8_t> DecodeRGBA(const std::vector<std::uint8_t>& bytes, int& colorType)
-{
-    colorType = bytes.size() > 25 ? bytes[25] : -1;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
-    return pixels;
-}
-} // namespace
 
 TEST(ImageConversion, EncodePNGWritesRGBFor565AndRGBAForTheRest)
 {
@@ -42,17 +23,18 @@ TEST(ImageConversion, EncodePNGWritesRGBFor565AndRGBAForTheRest)
     EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3}), std::vector<std::uint8_t>(png.begin(), png.begin() + 3))
         << "appended";
     png.erase(png.begin(), png.begin() + 3);
-    int colorType = 0;
-    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0, 0, 255}), DecodeRGBA(png, colorType));
-    EXPECT_EQ(2, colorType);
+    DecodedPNG decoded = DecodePNG(png);
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0, 0, 255}), decoded.rgba);
+    EXPECT_EQ(2, decoded.colorType);
 
     Image bgra(1, 1, kTexFormatBGRA32);
     const std::uint8_t pixel[4] = {30, 20, 10, 40};
     std::memcpy(bgra.GetImageData(), pixel, 4);
     png.clear();
     ASSERT_TRUE(EncodePNG(bgra, png));
-    EXPECT_EQ((std::vector<std::uint8_t>{10, 20, 30, 40}), DecodeRGBA(png, colorType));
-    EXPECT_EQ(6, colorType);
+    decoded = DecodePNG(png);
+    EXPECT_EQ((std::vector<std::uint8_t>{10, 20, 30, 40}), decoded.rgba);
+    EXPECT_EQ(6, decoded.colorType);
 }
 
 TEST(ImageConversion, EncodePNGRefusesEmptyAndFloatImages)

@@ -3,6 +3,8 @@
 // pending-upload queue and the stored form.
 #include "Runtime/Graphics/Textures/TextureTestSupport.h"
 
+#include "Runtime/Graphics/Textures/PNGTestSupport.h"
+
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
@@ -10,8 +12,6 @@
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Threads/Mutex.h"
 #include "TestSupport/LogCapture.h"
-
-#include <png.h>
 
 #include <cstring>
 #include <limits>
@@ -421,33 +421,6 @@ void PutSolidBlock(std::uint8_t* block, std::uint16_t color)
     const std::uint8_t bytes[8] = {static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8), 0, 0,
                                    0, 0, 0, 0};
     std::memcpy(block, bytes, 8);
-}
-
-struct DecodedPNG
-{
-    int colorType = -1;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba; // rows top first
-};
-
-DecodedPNG DecodePNG(const std::vector<std::uint8_t>& bytes)
-{
-    DecodedPNG decoded;
-    // IHDR follows the signature: length, type, width, height, bit depth, colour type.
-    if (bytes.size() > 25)
-        decoded.colorType = bytes[25];
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return decoded;
-    image.format = PNG_FORMAT_RGBA;
-    decoded.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr))
-        decoded.rgba.clear();
-    decoded.width = static_cast<int>(image.width);
-    decoded.height = static_cast<int>(image.height);
-    return decoded;
 }
 } // namespace
 
