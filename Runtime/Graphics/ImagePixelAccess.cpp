@@ -59,9 +59,9 @@ ColorRGBA32 ReadUncompressed(const std::uint8_t* p, int format)
     }
 }
 
-// Decodes the block rows from blockTop to blockBottom (exclusive) and the block columns from
-// blockLeft to blockRight into area, rows (blockRight - blockLeft) x 16 bytes apart. The area
-// starts cleared so that a refused decode never shows earlier memory.
+// Decodes block rows blockBottom up to blockTop and block columns blockLeft up to blockRight (both
+// ends exclusive) into area, pixel rows (blockRight - blockLeft) x 16 bytes apart. The area starts
+// cleared so that a refused decode never shows earlier memory.
 void DecodeDXTArea(const std::uint8_t* data, int width, int format, int blockLeft, int blockRight, int blockBottom,
                    int blockTop, std::uint8_t* area)
 {
