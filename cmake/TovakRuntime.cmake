@@ -20,9 +20,11 @@ target_link_libraries(TovakRuntime PUBLIC
   PkgConfig::EGL PkgConfig::GLESV2 ${TOVAK_GLESV1}
   PNG::PNG
   PkgConfig::LZMA
+  ${TOVAK_SQUISH}
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
 target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS})
+target_include_directories(TovakRuntime SYSTEM PRIVATE ${TOVAK_SQUISH_INCLUDE})
 target_compile_definitions(TovakRuntime PUBLIC _REENTRANT)
 add_dependencies(TovakRuntime TovakManagedAssemblies)
 
