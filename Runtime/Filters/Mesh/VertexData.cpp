@@ -33,19 +33,20 @@ struct ChannelCopy
     int size;
 };
 
-// Moves Bytes per vertex through registers, as 32-bit words or one 16-byte block.
+// Moves Bytes per vertex; a fixed size compiles to whole-word (or one 16-byte) register moves.
 template <int Bytes>
 void CopyChannel(const ChannelCopy& copy, std::uint32_t vertexCount)
 {
+    // Locals, so the stores cannot be taken to change the strides.
     const std::uint8_t* source = copy.source;
     std::uint8_t* destination = copy.destination;
+    const std::ptrdiff_t sourceStride = copy.sourceStride;
+    const std::ptrdiff_t destinationStride = copy.destinationStride;
     for (std::uint32_t i = 0; i < vertexCount; ++i)
     {
-        std::uint32_t words[Bytes / 4];
-        std::memcpy(words, source, Bytes);
-        std::memcpy(destination, words, Bytes);
-        source += copy.sourceStride;
-        destination += copy.destinationStride;
+        std::memcpy(destination, source, Bytes);
+        source += sourceStride;
+        destination += destinationStride;
     }
 }
 } // namespace
