@@ -239,6 +239,11 @@ void VertexData::TransferFieldsBinaryRead(BinaryReadTransfer& transfer)
     // The stored streams stand when the channel set is the one this object already had;
     // otherwise offsets and strides are recomputed from the stored masks and alignments.
     ComputeStreamLayout(m_Streams, channels, m_VertexCount);
+    // Stored streams kept as read may have other strides than the ones cached before.
+    m_VertexSize = 0;
+    for (const StreamInfo& stream : m_Streams)
+        if (stream.channelMask != 0)
+            m_VertexSize += stream.stride;
     ComputeChannelInfos(channels);
     m_CurrentChannels = channels;
 
