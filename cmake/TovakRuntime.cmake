@@ -38,9 +38,10 @@ target_link_libraries(TovakRuntime PUBLIC
   PNG::PNG
   PkgConfig::LZMA
   ${TOVAK_SQUISH}
+  BulletDynamics BulletCollision LinearMath
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
-target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS})
+target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS} ${BULLET_INCLUDE_DIRS})
 target_include_directories(TovakRuntime SYSTEM PRIVATE ${TOVAK_SQUISH_INCLUDE})
 target_compile_definitions(TovakRuntime PUBLIC _REENTRANT)
 add_dependencies(TovakRuntime TovakManagedAssemblies)

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -44,6 +45,7 @@ void RegisterAllClasses()
     RegisterEditorExtensionCallbacks();
     RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
+    RegisterPhysicsManagerCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
