@@ -95,49 +95,39 @@ void FakeActor::setGroup(NxActorGroup group)
     m_Group = group;
 }
 
-void FakeActor::setGlobalPosition(const NxVec3& position)
+// Records the call, then stores the value unless it is not finite, which is refused.
+template <class Value>
+void FakeActor::StoreChecked(Value& field, const Value& value, const char* call, std::vector<double> args)
 {
-    m_Scene.kit.Record(this, "NxActor::setGlobalPosition", VecArgs(position));
-    if (!position.isFinite())
+    m_Scene.kit.Record(this, call, std::move(args));
+    if (!value.isFinite())
     {
-        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setGlobalPosition: not finite");
+        m_Scene.GetReporter().Report(NXE_INVALID_PARAMETER, (std::string(call) + ": not finite").c_str(), __FILE__,
+                                     __LINE__);
         return;
     }
-    m_Position = position;
+    field = value;
+}
+
+void FakeActor::setGlobalPosition(const NxVec3& position)
+{
+    StoreChecked(m_Position, position, "NxActor::setGlobalPosition", VecArgs(position));
 }
 
 void FakeActor::setGlobalOrientationQuat(const NxQuat& orientation)
 {
-    m_Scene.kit.Record(this, "NxActor::setGlobalOrientationQuat",
-                       {orientation.x, orientation.y, orientation.z, orientation.w});
-    if (!orientation.isFinite())
-    {
-        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setGlobalOrientationQuat: not finite");
-        return;
-    }
-    m_Orientation = orientation;
+    StoreChecked(m_Orientation, orientation, "NxActor::setGlobalOrientationQuat",
+                 {orientation.x, orientation.y, orientation.z, orientation.w});
 }
 
 void FakeActor::setLinearVelocity(const NxVec3& velocity)
 {
-    m_Scene.kit.Record(this, "NxActor::setLinearVelocity", VecArgs(velocity));
-    if (!velocity.isFinite())
-    {
-        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setLinearVelocity: not finite");
-        return;
-    }
-    m_LinearVelocity = velocity;
+    StoreChecked(m_LinearVelocity, velocity, "NxActor::setLinearVelocity", VecArgs(velocity));
 }
 
 void FakeActor::setAngularVelocity(const NxVec3& velocity)
 {
-    m_Scene.kit.Record(this, "NxActor::setAngularVelocity", VecArgs(velocity));
-    if (!velocity.isFinite())
-    {
-        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setAngularVelocity: not finite");
-        return;
-    }
-    m_AngularVelocity = velocity;
+    StoreChecked(m_AngularVelocity, velocity, "NxActor::setAngularVelocity", VecArgs(velocity));
 }
 
 void FakeActor::wakeUp(float wakeCounterValue)

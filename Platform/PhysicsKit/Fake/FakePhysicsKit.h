@@ -82,6 +82,9 @@ public:
     NxShape* const* getShapes() const override { return nullptr; }
 
 private:
+    template <class Value>
+    void StoreChecked(Value& field, const Value& value, const char* call, std::vector<double> args);
+
     FakeScene& m_Scene;
     void* m_UserData;
     bool m_Dynamic;
