@@ -7,11 +7,13 @@
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/FieldRename.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -604,4 +606,60 @@ TEST_F(PhysicsManagerTest, RecreateSceneOnlyWhenTheSceneIsEmpty)
     EXPECT_NE(GetPhysicsScene()->getUserContactReport(), nullptr);
     EXPECT_TRUE(m_Manager->GetIgnoreLayerCollision(4, 6));
     EXPECT_NE(GetPhysicsScene()->getMaterialFromIndex(2), nullptr);
+}
+
+TEST_F(PhysicsManagerTest, TypeTreeListsTheSettingsInOrderWithTheirFlags)
+{
+    TypeTree root;
+    GenerateTypeTree(*m_Manager, root);
+    EXPECT_EQ(root.m_Type, "PhysicsManager");
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int metaFlags;
+    };
+    const Field expected[] = {{"m_Gravity", "Vector3f", 0x800},
+                              {"m_DefaultMaterial", "PPtr<PhysicMaterial>", 0x800},
+                              {"m_BounceThreshold", "float", 0},
+                              {"m_SleepVelocity", "float", 0},
+                              {"m_SleepAngularVelocity", "float", 0},
+                              {"m_MaxAngularVelocity", "float", 0},
+                              {"m_MinPenetrationForPenalty", "float", 0},
+                              {"m_SolverIterationCount", "int", 0},
+                              {"m_RaycastsHitTriggers", "bool", 0},
+                              {"m_LayerCollisionMatrix", "vector", 1}};
+    ASSERT_EQ(root.m_Children.size(), std::size(expected));
+    size_t i = 0;
+    for (const TypeTree& child : root.m_Children)
+    {
+        EXPECT_EQ(child.m_Name, expected[i].name);
+        EXPECT_EQ(child.m_Type, expected[i].type) << child.m_Name;
+        // Beside the markings of the pass itself (alignment, bool, small vector), the flags asked for.
+        EXPECT_EQ(child.m_MetaFlag & ~(kAlignBytesFlag | kAnyChildUsesAlignBytesFlag | kSmallFloatVector | 0x100), expected[i].metaFlags)
+            << child.m_Name;
+        ++i;
+    }
+    EXPECT_TRUE(root.m_Children.back().m_Children.front().m_IsArray);
+    EXPECT_NE(TypeTree::FindChildByPath(root, "m_LayerCollisionMatrix.Array.data"), nullptr);
+    EXPECT_NE(TypeTree::FindChildByPath(root, "m_DefaultMaterial.m_FileID"), nullptr);
+}
+
+TEST_F(PhysicsManagerTest, NonFiniteSettingsStayOutOfTheKit)
+{
+    LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_Manager->SetGravity(Vector3f(0.0f, -20.0f, 0.0f));
+    m_Manager->SetGravity(Vector3f(nan, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isnan(m_Manager->GetGravity().x));
+    NxVec3 gravity;
+    Scene().getGravity(gravity);
+    EXPECT_EQ(gravity, NxVec3(0.0f, -20.0f, 0.0f));
+    m_Manager->SetBounceThreshold(nan);
+    EXPECT_FLOAT_EQ(m_Manager->GetBounceThreshold(), 2.0f);
+    // Each refusal is reported as an error, with the kit's code 1 behind it.
+    int errors = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        errors += entry.mode == kLogModeError ? 1 : 0;
+    EXPECT_EQ(errors, 2);
 }
