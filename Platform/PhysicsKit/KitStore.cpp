@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 void KitReporter::Report(NxErrorCode code, const char* message, const char* file, int line) const
 {
@@ -231,4 +232,71 @@ NxScene* StoredSDK::AddScene(std::unique_ptr<NxScene> scene)
 {
     m_Scenes.push_back(std::move(scene));
     return m_Scenes.back().get();
+}
+
+namespace
+{
+template <class Result>
+Result* RefuseCreation(const KitReporter& reporter, const char* call)
+{
+    reporter.Report(NXE_INVALID_OPERATION, (std::string(call) + ": not available in this kit").c_str(), __FILE__,
+                    __LINE__);
+    return nullptr;
+}
+
+void RefuseRelease(const KitReporter& reporter, const char* call)
+{
+    reporter.Report(NXE_INVALID_OPERATION, (std::string(call) + ": not an object of this SDK").c_str(), __FILE__,
+                    __LINE__);
+}
+} // namespace
+
+NxTriangleMesh* StoredSDK::createTriangleMesh(const NxStream&)
+{
+    return RefuseCreation<NxTriangleMesh>(m_Reporter, "NxPhysicsSDK::createTriangleMesh");
+}
+
+void StoredSDK::releaseTriangleMesh(NxTriangleMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseTriangleMesh");
+}
+
+NxConvexMesh* StoredSDK::createConvexMesh(const NxStream&)
+{
+    return RefuseCreation<NxConvexMesh>(m_Reporter, "NxPhysicsSDK::createConvexMesh");
+}
+
+void StoredSDK::releaseConvexMesh(NxConvexMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseConvexMesh");
+}
+
+NxHeightField* StoredSDK::createHeightField(const NxHeightFieldDesc&)
+{
+    return RefuseCreation<NxHeightField>(m_Reporter, "NxPhysicsSDK::createHeightField");
+}
+
+void StoredSDK::releaseHeightField(NxHeightField&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseHeightField");
+}
+
+NxClothMesh* StoredSDK::createClothMesh(const NxStream&)
+{
+    return RefuseCreation<NxClothMesh>(m_Reporter, "NxPhysicsSDK::createClothMesh");
+}
+
+void StoredSDK::releaseClothMesh(NxClothMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseClothMesh");
+}
+
+NxCCDSkeleton* StoredSDK::createCCDSkeleton(const void*, uint32_t)
+{
+    return RefuseCreation<NxCCDSkeleton>(m_Reporter, "NxPhysicsSDK::createCCDSkeleton");
+}
+
+void StoredSDK::releaseCCDSkeleton(NxCCDSkeleton&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseCCDSkeleton");
 }

@@ -128,6 +128,18 @@ public:
     const NxPhysicsSDKDesc& getDesc() const override { return m_Desc; }
     void release() override { delete this; }
 
+    // Cooked data arrives with its own slice of the kit; until then every creation is refused.
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream) override;
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override;
+    NxConvexMesh* createConvexMesh(const NxStream& stream) override;
+    void releaseConvexMesh(NxConvexMesh& mesh) override;
+    NxHeightField* createHeightField(const NxHeightFieldDesc& desc) override;
+    void releaseHeightField(NxHeightField& heightField) override;
+    NxClothMesh* createClothMesh(const NxStream& stream) override;
+    void releaseClothMesh(NxClothMesh& mesh) override;
+    NxCCDSkeleton* createCCDSkeleton(const void* data, uint32_t size) override;
+    void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
+
 protected:
     // Takes ownership.
     NxScene* AddScene(std::unique_ptr<NxScene> scene);

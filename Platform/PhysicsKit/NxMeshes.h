@@ -2,6 +2,21 @@
 
 #include <cstdint>
 
+// Samples of a height field, row by row: each a 16-bit height, then the material index and
+// tessellation flag packed in the remaining 16 bits.
+struct NxHeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    const void* samples = nullptr;
+    uint32_t sampleStride = 4;
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
+
+    bool isValid() const { return nbRows >= 2 && nbColumns >= 2 && samples != nullptr && sampleStride >= 4; }
+};
+
 // Cooked collision data, shared by the shapes made from it.
 class NxTriangleMesh
 {

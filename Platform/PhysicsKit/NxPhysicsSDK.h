@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/PhysicsKit/NxCallbacks.h"
+#include "Platform/PhysicsKit/NxCloth.h"
+#include "Platform/PhysicsKit/NxMeshes.h"
 #include "Platform/PhysicsKit/NxScene.h"
 
 #include <cstdint>
@@ -44,6 +47,19 @@ public:
     virtual uint32_t getNbScenes() const = 0;
     virtual NxScene* getScene(uint32_t index) = 0;
     virtual const NxPhysicsSDKDesc& getDesc() const = 0;
+
+    // Shared collision data, from cooked streams (the height field from its samples); null,
+    // with a report, when the data is refused.
+    virtual NxTriangleMesh* createTriangleMesh(const NxStream& stream) = 0;
+    virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+    virtual NxConvexMesh* createConvexMesh(const NxStream& stream) = 0;
+    virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
+    virtual NxHeightField* createHeightField(const NxHeightFieldDesc& desc) = 0;
+    virtual void releaseHeightField(NxHeightField& heightField) = 0;
+    virtual NxClothMesh* createClothMesh(const NxStream& stream) = 0;
+    virtual void releaseClothMesh(NxClothMesh& mesh) = 0;
+    virtual NxCCDSkeleton* createCCDSkeleton(const void* data, uint32_t size) = 0;
+    virtual void releaseCCDSkeleton(NxCCDSkeleton& skeleton) = 0;
     // Releases every scene and the SDK itself.
     virtual void release() = 0;
 };

@@ -147,5 +147,8 @@ TEST_F(BulletKit, ParametersStartAtTheKitDefaultsAndReturnWhatWasStored)
     }
     // One SDK at a time.
     EXPECT_EQ(m_Kit.CreatePhysicsSDK(kPhysicsKitVersion, &m_Allocator, &m_Stream, NxPhysicsSDKDesc()), nullptr);
-    EXPECT_EQ(m_Stream.codes, std::vector<int>{NXE_INVALID_OPERATION});
+    // Areas this kit does not serve yet refuse as invalid operations, never silently.
+    EXPECT_EQ(m_SDK->createHeightField(NxHeightFieldDesc()), nullptr);
+    EXPECT_EQ(m_Scene->createActor(NxActorDesc()), nullptr);
+    EXPECT_EQ(m_Stream.codes, std::vector<int>(3, NXE_INVALID_OPERATION));
 }
