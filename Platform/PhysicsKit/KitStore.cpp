@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 void KitReporter::Report(NxErrorCode code, const char* message, const char* file, int line) const
@@ -141,6 +142,32 @@ bool StoredScene::getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGrou
     if (group1 >= kGroupCount || group2 >= kGroupCount)
         return false;
     return (m_GroupCollision[group1] >> group2) & 1u;
+}
+
+namespace
+{
+// Either order names the same pair.
+std::pair<const NxShape*, const NxShape*> ShapePairKey(const NxShape& shape1, const NxShape& shape2)
+{
+    if (std::less<const NxShape*>()(&shape2, &shape1))
+        return {&shape2, &shape1};
+    return {&shape1, &shape2};
+}
+} // namespace
+
+void StoredScene::setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags)
+{
+    const auto key = ShapePairKey(shape1, shape2);
+    if (flags == 0)
+        m_ShapePairFlags.erase(key);
+    else
+        m_ShapePairFlags[key] = flags;
+}
+
+uint32_t StoredScene::getShapePairFlags(NxShape& shape1, NxShape& shape2) const
+{
+    auto found = m_ShapePairFlags.find(ShapePairKey(shape1, shape2));
+    return found != m_ShapePairFlags.end() ? found->second : 0;
 }
 
 NxMaterial* StoredScene::createMaterial(const NxMaterialDesc& desc)

@@ -75,6 +75,8 @@ public:
     uint32_t getActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2) const override;
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
     bool getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const override;
+    void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
+    uint32_t getShapePairFlags(NxShape& shape1, NxShape& shape2) const override;
 
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
@@ -106,6 +108,7 @@ private:
     static constexpr int kGroupCount = 32;
     uint32_t m_GroupCollision[kGroupCount];
     std::map<std::pair<NxActorGroup, NxActorGroup>, uint32_t> m_PairFlags;
+    std::map<std::pair<const NxShape*, const NxShape*>, uint32_t> m_ShapePairFlags;
     std::vector<std::unique_ptr<KitMaterial>> m_Materials;
     std::vector<NxCloth*> m_Cloths;
 };

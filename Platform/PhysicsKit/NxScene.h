@@ -75,6 +75,9 @@ public:
     // Groups 0 to 31; the table is symmetric.
     virtual void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) = 0;
     virtual bool getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const = 0;
+    // Per shape pair: NX_IGNORE_PAIR (1) keeps the two shapes from colliding.
+    virtual void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) = 0;
+    virtual uint32_t getShapePairFlags(NxShape& shape1, NxShape& shape2) const = 0;
 
     virtual NxMaterial* createMaterial(const NxMaterialDesc& desc) = 0;
     virtual void releaseMaterial(NxMaterial& material) = 0;

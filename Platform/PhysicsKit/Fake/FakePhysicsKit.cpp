@@ -220,6 +220,12 @@ void FakeScene::setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup 
     StoredScene::setGroupCollisionFlag(group1, group2, enable);
 }
 
+void FakeScene::setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags)
+{
+    kit.Record(this, "NxScene::setShapePairFlags", {static_cast<double>(flags)});
+    StoredScene::setShapePairFlags(shape1, shape2, flags);
+}
+
 NxMaterial* FakeScene::createMaterial(const NxMaterialDesc& desc)
 {
     kit.Record(this, "NxScene::createMaterial", {}, desc);

@@ -130,6 +130,7 @@ public:
     void flushCaches() override;
     void setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, uint32_t flags) override;
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
+    void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
     void setUserTriggerReport(NxUserTriggerReport* report) override;
