@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
+#include "Platform/PhysicsKit/KitTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/PhysicsKitAllocator.h"
 
@@ -25,15 +26,6 @@ public:
     std::vector<void*> blocks;
 };
 
-class RecordingStream : public NxUserOutputStream
-{
-public:
-    void reportError(NxErrorCode code, const char*, const char*, int) override { codes.push_back(code); }
-    NxAssertResponse reportAssertViolation(const char*, const char*, int) override { return NX_AR_CONTINUE; }
-    void print(const char*) override {}
-    std::vector<int> codes;
-};
-
 class BulletKit : public ::testing::Test
 {
 protected:
@@ -55,7 +47,7 @@ protected:
 
     BulletPhysicsKit m_Kit;
     CountingAllocator m_Allocator;
-    RecordingStream m_Stream;
+    ReportCodeStream m_Stream;
     NxPhysicsSDK* m_SDK = nullptr;
     BulletScene* m_Scene = nullptr;
 };

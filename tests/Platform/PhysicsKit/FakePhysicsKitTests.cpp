@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
+#include "Platform/PhysicsKit/KitTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,14 +8,6 @@
 
 namespace
 {
-class CodeStream : public NxUserOutputStream
-{
-public:
-    void reportError(NxErrorCode code, const char*, const char*, int) override { codes.push_back(code); }
-    NxAssertResponse reportAssertViolation(const char*, const char*, int) override { return NX_AR_CONTINUE; }
-    void print(const char*) override {}
-    std::vector<int> codes;
-};
 
 class FakeKitStore : public ::testing::Test
 {
@@ -28,7 +21,7 @@ protected:
     void TearDown() override { m_SDK->release(); }
 
     FakePhysicsKit m_Kit;
-    CodeStream m_Stream;
+    ReportCodeStream m_Stream;
     NxPhysicsSDK* m_SDK = nullptr;
     FakeScene* m_Scene = nullptr;
 };
