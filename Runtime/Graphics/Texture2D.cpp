@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Export/PowerOfTwo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixelAccess.h"
@@ -57,12 +58,10 @@ bool IsPowerOfTwoSize(int value)
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-int NextPowerOfTwo(int value)
+// The device size of one dimension; an empty texture still takes one texel.
+int DevicePowerOfTwo(int value)
 {
-    int power = 1;
-    while (power < value && power < (1 << 30))
-        power <<= 1;
-    return power;
+    return static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(value, 1))));
 }
 
 int LevelSize(int size, int level)
@@ -168,8 +167,8 @@ void Texture2D::DeleteGfxTexture()
 
 void Texture2D::UpdateDeviceSize()
 {
-    m_GLWidth = NextPowerOfTwo(m_Width);
-    m_GLHeight = NextPowerOfTwo(m_Height);
+    m_GLWidth = DevicePowerOfTwo(m_Width);
+    m_GLHeight = DevicePowerOfTwo(m_Height);
     m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
     SetTexelSize(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
 }
