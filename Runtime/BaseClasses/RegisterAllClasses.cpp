@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -57,6 +58,7 @@ void RegisterAllClasses()
     RegisterMaterialCallbacks();
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
+    RegisterMeshCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
