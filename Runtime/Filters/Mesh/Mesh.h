@@ -182,6 +182,8 @@ public:
     // 1: one int per vertex; 2: BoneInfluence2 per vertex; 4: BoneInfluence per vertex; else null.
     const void* GetSkinInfluences(int bones);
     const MeshArray<MinMaxAABB>& GetCachedBonesBounds();
+    // The cache as it stands, without building it.
+    const MeshArray<MinMaxAABB>& PeekCachedBonesBounds() const { return m_CachedBonesBounds; }
 
     // Whole mesh.
     void Clear(bool keepVertexLayout);
