@@ -879,13 +879,11 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 
 // ---- Upload ----
 
-VBO* Mesh::GetVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
+VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
 {
     outMissing = 0;
     if (m_IndexBuffer.empty() || m_VBO == nullptr)
         return nullptr;
-    if (wantedChannels == 0)
-        wantedChannels = Bit(kShaderChannelVertex);
     const std::uint32_t channels = m_ChannelsInVBO | wantedChannels;
     const bool lost = m_VBO->IsVertexBufferLost();
     if (!m_VerticesDirty && !m_IndicesDirty && channels == m_ChannelsInVBO && !lost)

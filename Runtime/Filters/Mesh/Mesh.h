@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Mesh/CollisionMeshData.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 class IntermediateRenderer;
-class VBO;
 namespace Tovak
 {
 class Component;
@@ -192,7 +192,19 @@ public:
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
 
     // Upload.
-    VBO* GetVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
+    // The up-to-date buffer (0 wants the position only), or null without indices or buffer.
+    VBO* GetVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
+    {
+        // An unchanged mesh costs one comparison of flags and masks and the lost check.
+        const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
+        if (!m_VerticesDirty && !m_IndicesDirty && (m_ChannelsInVBO | wanted) == m_ChannelsInVBO &&
+            m_VBO != nullptr && !m_IndexBuffer.empty() && !m_VBO->IsVertexBufferLost())
+        {
+            outMissing = m_MissingChannelsInVBO & wanted;
+            return m_VBO;
+        }
+        return UpdateVBO(wanted, outMissing);
+    }
     VBO* GetVBOPointer() const { return m_VBO; }
     void GetVertexBufferData(VertexBufferData& out, std::uint32_t channels, std::uint32_t& outMissing);
     void EnsureDeviceChannels(std::uint32_t channels);
@@ -211,6 +223,7 @@ public:
     const CollisionMeshData& GetCollisionMeshData() const { return m_CollisionMesh; }
 
 private:
+    VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();

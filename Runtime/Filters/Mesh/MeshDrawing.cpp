@@ -33,27 +33,6 @@ bool GetCurrentWorldToCamera(Matrix4x4f& out)
 }
 } // namespace
 
-void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channels, int subMesh, std::uint32_t missing,
-                    int bufferChannels)
-{
-    const int count = static_cast<int>(mesh.GetSubMeshCount());
-    if (count == 0)
-        return;
-    // Clamped from both sides: a script may pass any number.
-    const SubMesh& range = mesh.GetSubMesh(static_cast<std::uint32_t>(std::clamp(subMesh, 0, count - 1)));
-    (void)bufferChannels; // the device takes no uploaded-channel mask
-    buffer.DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
-                   static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);
-}
-
-void DrawSubMesh(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
-{
-    std::uint32_t missing = 0;
-    VBO* buffer = mesh.GetVBO(channels.GetSourceMap(), missing);
-    if (buffer != nullptr)
-        DrawVBOSubMesh(*buffer, mesh, channels, subMesh, missing, -1);
-}
-
 void DrawMeshWithTransformType(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh,
                                int transformType)
 {
