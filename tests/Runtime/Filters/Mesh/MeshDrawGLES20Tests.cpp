@@ -1,19 +1,10 @@
 // Meshes drawn on the real ES 2.0 device through their own vertex buffers, read back.
-#include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/GLES20ShaderFixture.h"
 
-#include "External/shaderlang/Library/ShaderLibrary.h"
-#include "External/shaderlang/ShaderTags.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "TestSupport/TestObjects.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,20 +13,12 @@ namespace
 {
 constexpr int kSize = 8;
 
-class MeshDrawTest : public GLES20DeviceFixture
+class MeshDrawTest : public GLES20ShaderFixture
 {
 protected:
     void SetUp() override
     {
-        FastPropertyName::CleanupNames();
-        ShaderLang::CleanupShaderTags();
-        MakeDevice("", kSize, kSize);
-        EnsureObjectModelInitialized();
-        ShaderLang::InitShaderLang();
-        m_Mapper = NewTestObject<ScriptMapper>();
-        SetManagerInContext(kScriptMapper, m_Mapper);
-        Device().SetViewport(0, 0, kSize, kSize);
-        ClearScreen();
+        SetUpShaders(kSize);
         LogCapture quiet;
         m_Material = Tovak::Material::CreateMaterialFromText(
             "Shader \"Flat\" { SubShader { Pass { Cull Off "
@@ -46,26 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        for (int classID : {Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()})
-        {
-            std::vector<Object*> objects;
-            Object::FindAllDerivedObjectPointers(classID, &objects, false);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
-        DestroySingleObject(m_Mapper);
-        SetManagerInContext(kScriptMapper, nullptr);
-        Shader::Cleanup();
-        ShaderLang::CleanupShaderTags();
-        GlobalShaderKeywords.Reset();
-        GLES20DeviceFixture::TearDown();
+        TearDownShaders({Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
     }
 
-    void ClearScreen()
-    {
-        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    }
     bool IsRed(int x, int y)
     {
         std::uint8_t rgba[4] = {};
@@ -96,7 +62,6 @@ protected:
         return mesh;
     }
 
-    ScriptMapper* m_Mapper = nullptr;
     Tovak::Material* m_Material = nullptr;
 };
 } // namespace
@@ -109,7 +74,7 @@ TEST_F(MeshDrawTest, SubMeshesCoverTheirHalvesAndEditsShowAtTheNextDraw)
     EXPECT_TRUE(IsRed(1, 4));
     EXPECT_TRUE(IsRed(6, 4));
 
-    ClearScreen();
+    ClearToBlack();
     Draw(*mesh, 1);
     EXPECT_FALSE(IsRed(1, 4));
     EXPECT_TRUE(IsRed(6, 4));
@@ -121,7 +86,7 @@ TEST_F(MeshDrawTest, SubMeshesCoverTheirHalvesAndEditsShowAtTheNextDraw)
     for (int v = 0; v < 8; ++v)
         moved.emplace_back(points[3 * v] - 1.0f, points[3 * v + 1], points[3 * v + 2]);
     mesh->SetVertices(moved.data(), 8);
-    ClearScreen();
+    ClearToBlack();
     Draw(*mesh, 1);
     EXPECT_TRUE(IsRed(1, 4));
     EXPECT_FALSE(IsRed(6, 4));
@@ -136,7 +101,7 @@ TEST_F(MeshDrawTest, ARecreatedBufferDrawsFromItsOwnIndexCopy)
     const std::uint16_t grown[9] = {0, 1, 2, 0, 2, 3, 0, 1, 2};
     mesh->SetTrianglesU16(grown, 9, 0, false);
     mesh->GetVBOPointer()->Recreate();
-    ClearScreen();
+    ClearToBlack();
     const ChannelAssigns* channels = m_Material->SetPass(0, 0);
     ASSERT_NE(channels, nullptr);
     // Sub-mesh 1's range as it was uploaded: the right half.
