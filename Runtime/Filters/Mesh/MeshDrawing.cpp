@@ -17,8 +17,7 @@ namespace
 // the camera's placement.
 bool GetCurrentWorldToCamera(Matrix4x4f& out)
 {
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
     if (camera == nullptr)
         return false;
     Tovak::GameObject* gameObject = camera->GetGameObject();

@@ -2,6 +2,8 @@
 // is missing, and which sub-mesh a draw takes.
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
@@ -174,6 +176,29 @@ TEST_F(MeshTest, DrawMeshNowPutsTheMatricesBack)
     const float expected[17] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1, 1};
     for (int i = 0; i < 17; ++i)
         EXPECT_NEAR(set->values[i], expected[i], 1e-6) << i;
+}
+
+TEST_F(MeshTest, DrawMeshNowUsesTheCurrentCamerasView)
+{
+    Mesh* mesh = MakeMesh(3, {0, 1, 2});
+    // A camera at the origin (not on a game object): its view only flips z.
+    Camera camera{kMemBaseObject, kCreateObjectDefault};
+    GetRenderManager().SetCurrentCamera(&camera);
+    m_Device.ClearCalls();
+    DrawMeshNow(Needing({kShaderChannelVertex}), *mesh, Matrix4x4f::identity, 0);
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    std::vector<const RecordingGfxDevice::Call*> views;
+    for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+        if (call.slot == GfxSlot::SetViewMatrix)
+            views.push_back(&call);
+    ASSERT_EQ(views.size(), 2u);
+    Matrix4x4f expected;
+    expected.SetScale(Vector3f(1, 1, -1));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(views[0]->values[i], expected.m_Data[i], 1e-6) << i;
+    EXPECT_EQ(m_VBO.Count(D), 1);
+    EXPECT_TRUE(SameMatrix(m_Device.GetViewMatrix(), Matrix4x4f::identity));
 }
 
 TEST_F(MeshTest, MeshesWithoutIndicesOrBufferDrawNothing)
