@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Filters/Deformation/SkinMeshInfo.h"
+#include "Runtime/Filters/Deformation/SkinningKernelLoop.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,13 +18,8 @@ struct Columns
     __m128 c[4];
 };
 
+// Unaligned loads: the bone arrays of every caller are aligned, but nothing here relies on it.
 inline Columns LoadBone(const Matrix4x4f& m)
-{
-    return {{_mm_load_ps(m.m_Data), _mm_load_ps(m.m_Data + 4), _mm_load_ps(m.m_Data + 8),
-             _mm_load_ps(m.m_Data + 12)}};
-}
-
-inline Columns LoadBoneUnaligned(const Matrix4x4f& m)
 {
     return {{_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
              _mm_loadu_ps(m.m_Data + 12)}};
@@ -32,7 +28,7 @@ inline Columns LoadBoneUnaligned(const Matrix4x4f& m)
 inline void AddWeighted(Columns& sum, const Matrix4x4f& m, float weight)
 {
     const __m128 w = _mm_set1_ps(weight);
-    const Columns b = LoadBoneUnaligned(m);
+    const Columns b = LoadBone(m);
     for (int i = 0; i < 4; ++i)
         sum.c[i] = _mm_add_ps(sum.c[i], _mm_mul_ps(b.c[i], w));
 }
@@ -40,7 +36,7 @@ inline void AddWeighted(Columns& sum, const Matrix4x4f& m, float weight)
 inline Columns Weighted(const Matrix4x4f& m, float weight)
 {
     const __m128 w = _mm_set1_ps(weight);
-    const Columns b = LoadBoneUnaligned(m);
+    const Columns b = LoadBone(m);
     return {{_mm_mul_ps(b.c[0], w), _mm_mul_ps(b.c[1], w), _mm_mul_ps(b.c[2], w), _mm_mul_ps(b.c[3], w)}};
 }
 
@@ -66,68 +62,49 @@ inline void Store3(std::uint8_t* p, __m128 v)
     _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(v, v));
 }
 
-template <int Bones>
-inline Columns Blend(const Matrix4x4f* bones, const std::uint8_t* record)
+struct VectorOps
 {
-    if constexpr (Bones == 1)
+    template <int Bones>
+    static Columns Blend(const Matrix4x4f* bones, const std::uint8_t* record)
     {
-        std::int32_t index;
-        std::memcpy(&index, record, sizeof(index));
-        return LoadBone(bones[index]);
-    }
-    else if constexpr (Bones == 2)
-    {
-        BoneInfluence2 influence;
-        std::memcpy(&influence, record, sizeof(influence));
-        Columns sum = Weighted(bones[influence.boneIndex[0]], influence.weight[0]);
-        AddWeighted(sum, bones[influence.boneIndex[1]], influence.weight[1]);
-        return sum;
-    }
-    else
-    {
-        BoneInfluence influence;
-        std::memcpy(&influence, record, sizeof(influence));
-        Columns sum = Weighted(bones[influence.boneIndex[0]], influence.weight[0]);
-        AddWeighted(sum, bones[influence.boneIndex[1]], influence.weight[1]);
-        AddWeighted(sum, bones[influence.boneIndex[2]], influence.weight[2]);
-        AddWeighted(sum, bones[influence.boneIndex[3]], influence.weight[3]);
-        return sum;
-    }
-}
-
-template <int Bones, int Channels, int Copy>
-void Skin(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const void* influences,
-          void* destination)
-{
-    constexpr int kRecord = Bones == 1 ? 4 : Bones == 2 ? 16 : 32;
-    constexpr int kCopyOffset = Channels >= 2 ? 24 : 12;
-    constexpr int kTangentOffset = kCopyOffset + Copy;
-    constexpr int kStride = kCopyOffset + Copy + (Channels == 3 ? 16 : 0);
-    const std::uint8_t* source = static_cast<const std::uint8_t*>(sourceBegin);
-    const std::uint8_t* end = static_cast<const std::uint8_t*>(sourceEnd);
-    const std::uint8_t* record = static_cast<const std::uint8_t*>(influences);
-    std::uint8_t* out = static_cast<std::uint8_t*>(destination);
-    for (; source < end; source += kStride, record += kRecord, out += kStride)
-    {
-        const Columns s = Blend<Bones>(bones, record);
-        Store3(out, _mm_add_ps(Rotate(s, source), s.c[3]));
-        if constexpr (Channels >= 2)
-            Store3(out + 12, Rotate(s, source + 12));
-        std::memcpy(out + kCopyOffset, source + kCopyOffset, Copy);
-        if constexpr (Channels == 3)
+        if constexpr (Bones == 1)
         {
-            Store3(out + kTangentOffset, Rotate(s, source + kTangentOffset));
-            std::memcpy(out + kTangentOffset + 12, source + kTangentOffset + 12, 4);
+            std::int32_t index;
+            std::memcpy(&index, record, sizeof(index));
+            return LoadBone(bones[index]);
+        }
+        else if constexpr (Bones == 2)
+        {
+            BoneInfluence2 influence;
+            std::memcpy(&influence, record, sizeof(influence));
+            Columns sum = Weighted(bones[influence.boneIndex[0]], influence.weight[0]);
+            AddWeighted(sum, bones[influence.boneIndex[1]], influence.weight[1]);
+            return sum;
+        }
+        else
+        {
+            BoneInfluence influence;
+            std::memcpy(&influence, record, sizeof(influence));
+            Columns sum = Weighted(bones[influence.boneIndex[0]], influence.weight[0]);
+            AddWeighted(sum, bones[influence.boneIndex[1]], influence.weight[1]);
+            AddWeighted(sum, bones[influence.boneIndex[2]], influence.weight[2]);
+            AddWeighted(sum, bones[influence.boneIndex[3]], influence.weight[3]);
+            return sum;
         }
     }
-}
+    static void StorePoint(std::uint8_t* out, const Columns& s, const std::uint8_t* p)
+    {
+        Store3(out, _mm_add_ps(Rotate(s, p), s.c[3]));
+    }
+    static void StoreDirection(std::uint8_t* out, const Columns& s, const std::uint8_t* v) { Store3(out, Rotate(s, v)); }
+};
 } // namespace
 
 #define TOVAK_SKIN_MEMBER(name, bones, channels, copy)                                                     \
     void name##NEON(const Matrix4x4f* b, const void* sourceBegin, const void* sourceEnd, const void* influences, \
                     void* destination)                                                                     \
     {                                                                                                      \
-        Skin<bones, channels, copy>(b, sourceBegin, sourceEnd, influences, destination);                   \
+        SkinVerticesLoop<bones, channels, copy, VectorOps>(b, sourceBegin, sourceEnd, influences, destination);   \
     }
 
 #else

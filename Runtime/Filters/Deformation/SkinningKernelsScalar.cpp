@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Filters/Deformation/SkinMeshInfo.h"
+#include "Runtime/Filters/Deformation/SkinningKernelLoop.h"
 #include "Runtime/Filters/Deformation/SkinningKernels.h"
 
 namespace
@@ -21,34 +22,6 @@ struct Blended
     float m[16];
 };
 
-template <int Bones>
-Blended Blend(const Matrix4x4f* bones, const std::uint8_t* record)
-{
-    Blended s;
-    if constexpr (Bones == 1)
-    {
-        std::int32_t index;
-        std::memcpy(&index, record, sizeof(index));
-        for (int i = 0; i < 16; ++i)
-            s.m[i] = bones[index].m_Data[i];
-    }
-    else
-    {
-        float weight[Bones];
-        std::int32_t index[Bones];
-        std::memcpy(weight, record, sizeof(weight));
-        std::memcpy(index, record + sizeof(weight), sizeof(index));
-        for (int i = 0; i < 16; ++i)
-        {
-            float sum = bones[index[0]].m_Data[i] * weight[0];
-            for (int b = 1; b < Bones; ++b)
-                sum = sum + bones[index[b]].m_Data[i] * weight[b];
-            s.m[i] = sum;
-        }
-    }
-    return s;
-}
-
 // Upper 3x3 times the three floats at v, each row (x term + y term) + z term.
 void Rotate(const Blended& s, const std::uint8_t* v, float out[3])
 {
@@ -64,47 +37,57 @@ void Rotate(const Blended& s, const std::uint8_t* v, float out[3])
     }
 }
 
-template <int Bones, int Channels, int Copy>
-void Skin(const Matrix4x4f* bones, const void* sourceBegin, const void* sourceEnd, const void* influences,
-          void* destination)
+struct ScalarOps
 {
-    constexpr int kRecord = Bones == 1 ? 4 : Bones == 2 ? 16 : 32;
-    constexpr int kCopyOffset = Channels >= 2 ? 24 : 12;
-    constexpr int kTangentOffset = kCopyOffset + Copy;
-    constexpr int kStride = kCopyOffset + Copy + (Channels == 3 ? 16 : 0);
-    const std::uint8_t* source = static_cast<const std::uint8_t*>(sourceBegin);
-    const std::uint8_t* end = static_cast<const std::uint8_t*>(sourceEnd);
-    const std::uint8_t* record = static_cast<const std::uint8_t*>(influences);
-    std::uint8_t* out = static_cast<std::uint8_t*>(destination);
-    for (; source < end; source += kStride, record += kRecord, out += kStride)
+    template <int Bones>
+    static Blended Blend(const Matrix4x4f* bones, const std::uint8_t* record)
     {
-        const Blended s = Blend<Bones>(bones, record);
+        Blended s;
+        if constexpr (Bones == 1)
+        {
+            std::int32_t index;
+            std::memcpy(&index, record, sizeof(index));
+            for (int i = 0; i < 16; ++i)
+                s.m[i] = bones[index].m_Data[i];
+        }
+        else
+        {
+            float weight[Bones];
+            std::int32_t index[Bones];
+            std::memcpy(weight, record, sizeof(weight));
+            std::memcpy(index, record + sizeof(weight), sizeof(index));
+            for (int i = 0; i < 16; ++i)
+            {
+                float sum = bones[index[0]].m_Data[i] * weight[0];
+                for (int b = 1; b < Bones; ++b)
+                    sum = sum + bones[index[b]].m_Data[i] * weight[b];
+                s.m[i] = sum;
+            }
+        }
+        return s;
+    }
+    static void StorePoint(std::uint8_t* out, const Blended& s, const std::uint8_t* p)
+    {
         float v[3];
-        Rotate(s, source, v);
+        Rotate(s, p, v);
         for (int row = 0; row < 3; ++row)
             v[row] = v[row] + s.m[12 + row];
         std::memcpy(out, v, sizeof(v));
-        if constexpr (Channels >= 2)
-        {
-            Rotate(s, source + 12, v);
-            std::memcpy(out + 12, v, sizeof(v));
-        }
-        std::memcpy(out + kCopyOffset, source + kCopyOffset, Copy);
-        if constexpr (Channels == 3)
-        {
-            Rotate(s, source + kTangentOffset, v);
-            std::memcpy(out + kTangentOffset, v, sizeof(v));
-            std::memcpy(out + kTangentOffset + 12, source + kTangentOffset + 12, 4);
-        }
     }
-}
+    static void StoreDirection(std::uint8_t* out, const Blended& s, const std::uint8_t* v)
+    {
+        float r[3];
+        Rotate(s, v, r);
+        std::memcpy(out, r, sizeof(r));
+    }
+};
 } // namespace
 
 #define TOVAK_SKIN_MEMBER(name, bones, channels, copy)                                                     \
     void name(const Matrix4x4f* b, const void* sourceBegin, const void* sourceEnd, const void* influences,   \
               void* destination)                                                                           \
     {                                                                                                      \
-        Skin<bones, channels, copy>(b, sourceBegin, sourceEnd, influences, destination);                   \
+        SkinVerticesLoop<bones, channels, copy, ScalarOps>(b, sourceBegin, sourceEnd, influences, destination);   \
     }
 #include "Runtime/Filters/Deformation/SkinningKernelMembers.inc"
 #undef TOVAK_SKIN_MEMBER

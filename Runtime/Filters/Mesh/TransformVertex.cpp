@@ -1,6 +1,7 @@
 // Vector members of the transform kernels and the dispatcher. Built with -ffp-contract=off
 // (cmake/TovakRuntime.cmake) so that every lane rounds as the scalar twins do.
 #include "Runtime/Filters/Mesh/TransformVertex.h"
+#include "Runtime/Filters/Mesh/TransformVertexLoop.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,61 +26,39 @@ inline void Store3(std::uint8_t* p, __m128 v)
     _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(v, v));
 }
 
-inline __m128 Direction(const __m128 c[4], const std::uint8_t* v)
+struct Columns
 {
-    __m128 r = _mm_mul_ps(c[0], Broadcast(v));
-    r = _mm_add_ps(r, _mm_mul_ps(c[1], Broadcast(v + 4)));
-    return _mm_add_ps(r, _mm_mul_ps(c[2], Broadcast(v + 8)));
-}
+    __m128 c[4];
+};
 
-template <int Channels, int Copy>
-void Transform(const void* sourcePosition, const void* sourceEnd, const void* copySource, const Matrix4x4f& m,
-               void* destination, int sourceStride, const void* sourceTangent)
+struct VectorOps
 {
-    const __m128 c[4] = {_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
-                         _mm_loadu_ps(m.m_Data + 12)};
-    const std::uint8_t* source = static_cast<const std::uint8_t*>(sourcePosition);
-    const std::uint8_t* end = static_cast<const std::uint8_t*>(sourceEnd);
-    const std::uint8_t* copy = static_cast<const std::uint8_t*>(copySource);
-    const std::uint8_t* tangent = static_cast<const std::uint8_t*>(sourceTangent);
-    std::uint8_t* out = static_cast<std::uint8_t*>(destination);
-    const std::ptrdiff_t stride = sourceStride;
-    while (source < end)
+    static Columns Load(const Matrix4x4f& m)
     {
-        __m128 p = _mm_add_ps(c[3], _mm_mul_ps(c[0], Broadcast(source)));
-        p = _mm_add_ps(p, _mm_mul_ps(c[1], Broadcast(source + 4)));
-        p = _mm_add_ps(p, _mm_mul_ps(c[2], Broadcast(source + 8)));
-        Store3(out, p);
-        out += 12;
-        if constexpr (Channels >= 2)
-        {
-            Store3(out, Direction(c, source + 12));
-            out += 12;
-        }
-        if constexpr (Copy > 0)
-        {
-            std::memcpy(out, copy, Copy);
-            out += Copy;
-            copy += stride;
-        }
-        if constexpr (Channels == 3)
-        {
-            Store3(out, Direction(c, tangent));
-            std::memcpy(out + 12, tangent + 12, 4);
-            out += 16;
-            tangent += stride;
-        }
-        source += stride;
+        return {{_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
+                 _mm_loadu_ps(m.m_Data + 12)}};
     }
-}
+    static void StorePoint(std::uint8_t* out, const Columns& m, const std::uint8_t* p)
+    {
+        __m128 r = _mm_add_ps(m.c[3], _mm_mul_ps(m.c[0], Broadcast(p)));
+        r = _mm_add_ps(r, _mm_mul_ps(m.c[1], Broadcast(p + 4)));
+        Store3(out, _mm_add_ps(r, _mm_mul_ps(m.c[2], Broadcast(p + 8))));
+    }
+    static void StoreDirection(std::uint8_t* out, const Columns& m, const std::uint8_t* v)
+    {
+        __m128 r = _mm_mul_ps(m.c[0], Broadcast(v));
+        r = _mm_add_ps(r, _mm_mul_ps(m.c[1], Broadcast(v + 4)));
+        Store3(out, _mm_add_ps(r, _mm_mul_ps(m.c[2], Broadcast(v + 8))));
+    }
+};
 } // namespace
 
 #define TOVAK_TRANSFORM_MEMBER(name, channels, copy)                                                          \
     void name##NEON(const void* sourcePosition, const void* sourceEnd, const void* copySource,             \
                     const Matrix4x4f& m, void* destination, int sourceStride, const void* sourceTangent)  \
     {                                                                                                     \
-        Transform<channels, copy>(sourcePosition, sourceEnd, copySource, m, destination, sourceStride,    \
-                                  sourceTangent);                                                         \
+        TransformVerticesLoop<channels, copy, VectorOps>(sourcePosition, sourceEnd, copySource, m, destination, \
+                                                         sourceStride, sourceTangent);                  \
     }
 
 #else

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Filters/Mesh/TransformVertex.h"
+#include "Runtime/Filters/Mesh/TransformVertexLoop.h"
 
 namespace
 {
@@ -20,74 +21,45 @@ std::uint8_t* StoreVector3(std::uint8_t* p, const Vector3f& v)
     return p + sizeof(v);
 }
 
-// Upper 3x3 times the three floats at v, each row (x term + y term) + z term.
-void Direction(const float* a, const std::uint8_t* v, float out[3])
+struct ScalarOps
 {
-    const Vector3f d = LoadVector3(v);
-    for (int row = 0; row < 3; ++row)
+    static const float* Load(const Matrix4x4f& m) { return m.m_Data; }
+    static void StorePoint(std::uint8_t* out, const float* a, const std::uint8_t* p)
     {
-        float sum = a[row] * d.x;
-        sum = sum + a[4 + row] * d.y;
-        sum = sum + a[8 + row] * d.z;
-        out[row] = sum;
-    }
-}
-
-template <int Channels, int Copy>
-void Transform(const void* sourcePosition, const void* sourceEnd, const void* copySource, const Matrix4x4f& m,
-               void* destination, int sourceStride, const void* sourceTangent)
-{
-    const float* a = m.m_Data;
-    const std::uint8_t* source = static_cast<const std::uint8_t*>(sourcePosition);
-    const std::uint8_t* end = static_cast<const std::uint8_t*>(sourceEnd);
-    const std::uint8_t* copy = static_cast<const std::uint8_t*>(copySource);
-    const std::uint8_t* tangent = static_cast<const std::uint8_t*>(sourceTangent);
-    std::uint8_t* out = static_cast<std::uint8_t*>(destination);
-    const std::ptrdiff_t stride = sourceStride;
-    while (source < end)
-    {
-        const Vector3f p = LoadVector3(source);
-        float v[3];
+        const Vector3f v = LoadVector3(p);
+        float r[3];
         for (int row = 0; row < 3; ++row)
         {
-            float sum = a[12 + row] + a[row] * p.x;
-            sum = sum + a[4 + row] * p.y;
-            sum = sum + a[8 + row] * p.z;
-            v[row] = sum;
+            float sum = a[12 + row] + a[row] * v.x;
+            sum = sum + a[4 + row] * v.y;
+            sum = sum + a[8 + row] * v.z;
+            r[row] = sum;
         }
-        std::memcpy(out, v, 12);
-        out += 12;
-        if constexpr (Channels >= 2)
-        {
-            Direction(a, source + 12, v);
-            std::memcpy(out, v, 12);
-            out += 12;
-        }
-        if constexpr (Copy > 0)
-        {
-            std::memcpy(out, copy, Copy);
-            out += Copy;
-            copy += stride;
-        }
-        if constexpr (Channels == 3)
-        {
-            Direction(a, tangent, v);
-            std::memcpy(out, v, 12);
-            std::memcpy(out + 12, tangent + 12, 4);
-            out += 16;
-            tangent += stride;
-        }
-        source += stride;
+        std::memcpy(out, r, sizeof(r));
     }
-}
+    // Each row (x term + y term) + z term.
+    static void StoreDirection(std::uint8_t* out, const float* a, const std::uint8_t* v)
+    {
+        const Vector3f d = LoadVector3(v);
+        float r[3];
+        for (int row = 0; row < 3; ++row)
+        {
+            float sum = a[row] * d.x;
+            sum = sum + a[4 + row] * d.y;
+            sum = sum + a[8 + row] * d.z;
+            r[row] = sum;
+        }
+        std::memcpy(out, r, sizeof(r));
+    }
+};
 } // namespace
 
 #define TOVAK_TRANSFORM_MEMBER(name, channels, copy)                                                          \
     void name(const void* sourcePosition, const void* sourceEnd, const void* copySource, const Matrix4x4f& m, \
               void* destination, int sourceStride, const void* sourceTangent)                            \
     {                                                                                                     \
-        Transform<channels, copy>(sourcePosition, sourceEnd, copySource, m, destination, sourceStride,    \
-                                  sourceTangent);                                                         \
+        TransformVerticesLoop<channels, copy, ScalarOps>(sourcePosition, sourceEnd, copySource, m, destination, \
+                                                         sourceStride, sourceTangent);                  \
     }
 #include "Runtime/Filters/Mesh/TransformVertexMembers.inc"
 #undef TOVAK_TRANSFORM_MEMBER

@@ -33,19 +33,20 @@ struct ChannelCopy
     int size;
 };
 
-// Moves Bytes per vertex through registers, as 32-bit words or one 16-byte block.
+// Moves Bytes per vertex; a fixed size compiles to whole-word (or one 16-byte) register moves.
 template <int Bytes>
 void CopyChannel(const ChannelCopy& copy, std::uint32_t vertexCount)
 {
+    // Locals, so the stores cannot be taken to change the strides.
     const std::uint8_t* source = copy.source;
     std::uint8_t* destination = copy.destination;
+    const std::ptrdiff_t sourceStride = copy.sourceStride;
+    const std::ptrdiff_t destinationStride = copy.destinationStride;
     for (std::uint32_t i = 0; i < vertexCount; ++i)
     {
-        std::uint32_t words[Bytes / 4];
-        std::memcpy(words, source, Bytes);
-        std::memcpy(destination, words, Bytes);
-        source += copy.sourceStride;
-        destination += copy.destinationStride;
+        std::memcpy(destination, source, Bytes);
+        source += sourceStride;
+        destination += destinationStride;
     }
 }
 } // namespace
@@ -238,6 +239,11 @@ void VertexData::TransferFieldsBinaryRead(BinaryReadTransfer& transfer)
     // The stored streams stand when the channel set is the one this object already had;
     // otherwise offsets and strides are recomputed from the stored masks and alignments.
     ComputeStreamLayout(m_Streams, channels, m_VertexCount);
+    // Stored streams kept as read may have other strides than the ones cached before.
+    m_VertexSize = 0;
+    for (const StreamInfo& stream : m_Streams)
+        if (stream.channelMask != 0)
+            m_VertexSize += stream.stride;
     ComputeChannelInfos(channels);
     m_CurrentChannels = channels;
 

@@ -110,6 +110,15 @@ std::vector<std::uint8_t> Transform(bool general, const Stream& s, const Channel
     return out;
 }
 
+// One source layout: stream stride, channel offsets, packed destination stride.
+struct LayoutCase
+{
+    const char* name;
+    int stride;
+    Channels channels;
+    int destinationStride;
+};
+
 Stream RandomStream(int stride, int vertices, KernelRandom& random)
 {
     Stream s{std::vector<std::uint8_t>(static_cast<std::size_t>(stride * vertices + 16)), stride};
@@ -122,14 +131,7 @@ TEST(TransformVerticesStrided, LayoutsTheKernelsCannotTakeGoThroughTheGeneralPat
     KernelRandom random(5);
     const Matrix4x4f m = random.Matrix();
     constexpr int kVertices = 7;
-    struct Case
-    {
-        const char* name;
-        int stride;
-        Channels channels;
-        int destinationStride;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         // Colour and uv1 without uv0: colour's 4 bytes directly followed by uv1's 8.
         {"colour and uv1", 24, {0, -1, 12, -1, 16, -1}, 24},
         // Tangent without normal: the tangent directly after the position.
@@ -139,7 +141,7 @@ TEST(TransformVerticesStrided, LayoutsTheKernelsCannotTakeGoThroughTheGeneralPat
         // Colour, uv0 and uv1 not contiguous.
         {"copy run with a gap", 40, {0, 12, 24, 32, -1, -1}, 36},
     };
-    for (const Case& c : cases)
+    for (const LayoutCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         Stream s = RandomStream(c.stride, kVertices, random);
@@ -191,21 +193,14 @@ TEST(TransformVerticesStrided, FastPathAgreesWithTheGeneralPath)
     KernelRandom random(17);
     const Matrix4x4f m = random.Matrix();
     constexpr int kVertices = 11;
-    struct Case
-    {
-        const char* name;
-        int stride;
-        Channels channels;
-        int destinationStride;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         // n = 5: position, normal, colour, uv0, uv1 in one stream; 44 destination bytes.
         {"n = 5", 44, {0, 12, 24, 28, 36, -1}, 44},
         {"all six", 60, {0, 12, 24, 28, 36, 44}, 60},
         {"position only", 12, {0, -1, -1, -1, -1, -1}, 12},
         {"uv1 only", 20, {0, -1, -1, -1, 12, -1}, 20},
     };
-    for (const Case& c : cases)
+    for (const LayoutCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         Stream s = RandomStream(c.stride, kVertices, random);

@@ -196,6 +196,11 @@ TEST(VertexData, StoredForms)
         ReadField(StoredVertexData(27, 2, {{11, 16, 32, 16}, {16, 96, 8, 16}, empty, empty}, 112), read);
         EXPECT_EQ(16u, read.GetStream(0).offset);
         EXPECT_EQ(96u, read.GetStream(1).offset);
+        // Kept streams with a wider stride than computed: the vertex size follows them.
+        ReadField(StoredVertexData(27, 2, {{11, 0, 36, 16}, {16, 80, 8, 16}, empty, empty}, 112), read);
+        EXPECT_EQ(36u, read.GetStream(0).stride);
+        EXPECT_EQ(44u, read.GetVertexSize());
+        EXPECT_EQ((ChannelInfo{24, 36}), read.GetChannel(kShaderChannelTexCoord0));
         EXPECT_EQ(0u, log.Count());
     }
     {
