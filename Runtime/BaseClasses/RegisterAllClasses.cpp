@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -59,6 +60,7 @@ void RegisterAllClasses()
     RegisterMaterialCallbacks();
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
+    RegisterMeshCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
