@@ -7,9 +7,11 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -50,6 +52,7 @@ void RegisterAllClasses()
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();
@@ -57,6 +60,7 @@ void RegisterAllClasses()
     RegisterMaterialCallbacks();
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
+    RegisterRenderTextureCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
