@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -61,6 +62,7 @@ void RegisterAllClasses()
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
     RegisterRenderTextureCallbacks();
+    RegisterCubemapCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

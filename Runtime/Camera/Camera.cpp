@@ -12,6 +12,7 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
@@ -1194,17 +1195,16 @@ void Camera::CleanupDepthTextures()
     m_DepthNormalsTexture = nullptr;
 }
 
-bool Camera::RenderToCubemap(RenderTexture* cube, int faceMask)
+namespace
 {
-    if (cube == nullptr || cube->GetDimension() != 4)
-    {
-        ErrorString("Render texture must be a cubemap");
-        return false;
-    }
-    const GfxCapabilities& caps = GetGraphicsCaps();
-    if (caps.maxCubeMapSize <= 0 || !RenderTexture::IsEnabled() || !IsGfxDevice())
-        return false;
+bool CanRenderCubemaps()
+{
+    return GetGraphicsCaps().maxCubeMapSize > 0 && RenderTexture::IsEnabled() && IsGfxDevice();
+}
+} // namespace
 
+void Camera::RenderCubeFaces(RenderTexture* cube, Cubemap* cubemap, int faceMask)
+{
     SavedRenderState state;
     StoreRenderState(state);
     GetRenderManager().SetCurrentCamera(this);
@@ -1223,12 +1223,17 @@ bool Camera::RenderToCubemap(RenderTexture* cube, int faceMask)
     Matrix4x4f translation;
     translation.SetTranslate(-GetPosition());
     GfxDevice& device = GetGfxDevice();
+    if (cubemap != nullptr)
+        RenderTexture::SetActive(cube, -1);
     for (int face = 0; face < 6; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        m_CubemapFace = face;
-        RenderTexture::SetActive(cube, face);
+        if (cubemap == nullptr)
+        {
+            m_CubemapFace = face;
+            RenderTexture::SetActive(cube, face);
+        }
         device.SetInvertBackfaces(true);
         const float(*rows)[3] = kCubemapFaceTable[face];
         Matrix4x4f view;
@@ -1238,6 +1243,11 @@ bool Camera::RenderToCubemap(RenderTexture* cube, int faceMask)
         SetWorldToCameraMatrix(view * translation);
         StandaloneCull();
         Render(kRenderFlagStandalone, nullptr, std::string());
+        if (cubemap != nullptr)
+        {
+            const int size = cubemap->GetDataWidth();
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.GetReadbackFlip(), false);
+        }
     }
     m_CubemapFace = -1;
 
@@ -1251,15 +1261,48 @@ bool Camera::RenderToCubemap(RenderTexture* cube, int faceMask)
     m_TargetTexture = savedTarget;
     RestoreRenderState(state);
     device.SetInvertBackfaces(false);
+}
+
+bool Camera::RenderToCubemap(RenderTexture* cube, int faceMask)
+{
+    if (cube == nullptr || cube->GetDimension() != 4)
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    if (!CanRenderCubemaps())
+        return false;
+    RenderCubeFaces(cube, nullptr, faceMask);
     return true;
 }
 
-ColorRGBAf ConvertColorToActiveSpace(const ColorRGBAf& color)
+bool Camera::RenderToCubemapTexture(Cubemap* cubemap, int faceMask)
 {
-    if (GetActiveColorSpace() != 1)
-        return color;
-    return ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
-                      color.a);
+    if (cubemap == nullptr)
+    {
+        ErrorString("Cubemap is null");
+        return false;
+    }
+    if (cubemap->GetTextureFormat() != kTexFormatARGB32 && cubemap->GetTextureFormat() != kTexFormatRGB24)
+    {
+        ErrorString("Unsupported cubemap format - needs to be ARGB32 or RGB24");
+        return false;
+    }
+    if (!CanRenderCubemaps())
+        return false;
+    const int size = cubemap->GetDataWidth();
+    RenderTexture* temporary =
+        GetRenderBufferManager().GetTempBuffer(size, size, 1, kRenderTextureFormatARGB32, 0, 0, 0);
+    if (temporary == nullptr)
+    {
+        ErrorString("Error while rendering to cubemap - failed to get temporary render texture");
+        return false;
+    }
+    RenderCubeFaces(temporary, cubemap, faceMask);
+    GetRenderBufferManager().ReleaseTempBuffer(temporary);
+    cubemap->SetStoredColorSpace(1);
+    cubemap->UpdateImageData();
+    return true;
 }
 
 void RegisterCameraClass()

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector3f.h"
 
+class Cubemap;
 class Culler;
 class IntermediateRenderer;
 class Material;
@@ -179,6 +180,9 @@ public:
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // Renders the faces of faceMask (bit i: +X, -X, +Y, -Y, +Z, -Z) into a cube render texture.
     bool RenderToCubemap(RenderTexture* cube, int faceMask);
+    // The same into the faces of a cube map texture (ARGB32 or RGB24), through a temporary
+    // render texture read back face by face.
+    bool RenderToCubemapTexture(Cubemap* cubemap, int faceMask);
 
     // Makes the camera current and sets up its target, viewport and matrices; null makes none
     // current and activates the back buffer.
@@ -196,6 +200,9 @@ private:
     void RenderDepthTexture(RenderTexture*& slot, int format, Shader* shader, const ColorRGBAf& clearColor,
                             const char* property);
     void PerformCulling(bool force);
+    // The faces of faceMask with the cube's view; cubemap given: each face is read back into it
+    // from the active target.
+    void RenderCubeFaces(RenderTexture* cube, Cubemap* cubemap, int faceMask);
 
     std::vector<VisibleNode> m_VisibleNodes;
     uint32_t m_ClearFlags = 1;
@@ -258,9 +265,6 @@ struct SavedRenderState
 };
 void StoreRenderState(SavedRenderState& state);
 void RestoreRenderState(const SavedRenderState& state);
-
-// The colour as the shaders want it: linear when the project's colour space is.
-ColorRGBAf ConvertColorToActiveSpace(const ColorRGBAf& color);
 
 void RegisterCameraClass();
 void InitializeCameraClass();
