@@ -95,12 +95,6 @@ void SetBuiltinMatrix(BuiltinShaderParamValues& values, const char* name, const 
         values.matrices[index] = value;
 }
 
-// The row of the projection as a four-vector.
-void ProjectionRow(const Matrix4x4f& m, int row, float out[4])
-{
-    m.GetRow(row, out);
-}
-
 bool HasOffDiagonal3x3(const Matrix4x4f& m)
 {
     for (int row = 0; row < 3; ++row)
@@ -570,17 +564,26 @@ void Camera::OnTransformChanged()
     m_WorldToClipDirty = true;
 }
 
+namespace
+{
+// A clip plane of a projection without skew: row 3 + sign x row 2 is the plane, scaled.
+float ProjectionPlaneDistance(const Matrix4x4f& m, float sign)
+{
+    float row2[4];
+    float row3[4];
+    m.GetRow(2, row2);
+    m.GetRow(3, row3);
+    const Vector3f normal(row3[0] + sign * row2[0], row3[1] + sign * row2[1], row3[2] + sign * row2[2]);
+    return -sign * (row3[3] + sign * row2[3]) / Magnitude(normal);
+}
+} // namespace
+
 float Camera::GetProjectionNear() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
     if (m_ImplicitProjection || HasOffDiagonal3x3(m))
         return m_NearClip;
-    float row2[4];
-    float row3[4];
-    ProjectionRow(m, 2, row2);
-    ProjectionRow(m, 3, row3);
-    const Vector3f xyz(row3[0] + row2[0], row3[1] + row2[1], row3[2] + row2[2]);
-    return -(row3[3] + row2[3]) / Magnitude(xyz);
+    return ProjectionPlaneDistance(m, 1.0f);
 }
 
 float Camera::GetProjectionFar() const
@@ -588,12 +591,7 @@ float Camera::GetProjectionFar() const
     const Matrix4x4f& m = GetProjectionMatrix();
     if (m_ImplicitProjection || HasOffDiagonal3x3(m))
         return m_FarClip;
-    float row2[4];
-    float row3[4];
-    ProjectionRow(m, 2, row2);
-    ProjectionRow(m, 3, row3);
-    const Vector3f xyz(row3[0] - row2[0], row3[1] - row2[1], row3[2] - row2[2]);
-    return (row3[3] - row2[3]) / Magnitude(xyz);
+    return ProjectionPlaneDistance(m, -1.0f);
 }
 
 Vector3f Camera::GetPosition() const

@@ -50,14 +50,6 @@ size_t CountOtherPixels(const std::vector<std::uint8_t>& pixels)
     return other;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
@@ -117,9 +109,9 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
 
     const ProgramRun every = RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("all") + "'"));
     ASSERT_EQ(every.status, 0) << every.output;
-    ASSERT_EQ(FilesIn(bundle.Join("all")),
+    ASSERT_EQ(FolderEntries(bundle.Join("all")),
               (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
-    for (const std::string& name : FilesIn(bundle.Join("all")))
+    for (const std::string& name : FolderEntries(bundle.Join("all")))
     {
         unsigned width = 0;
         unsigned height = 0;
@@ -133,7 +125,7 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
     const ProgramRun second = RunProgram(
         DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("odd/nested") + "' --capture-every 2"));
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(FilesIn(bundle.Join("odd/nested")), (std::vector<std::string>{"frame-000001.png", "frame-000003.png"}));
+    EXPECT_EQ(FolderEntries(bundle.Join("odd/nested")), (std::vector<std::string>{"frame-000001.png", "frame-000003.png"}));
 
     // A folder that cannot be made ends the player before the engine starts.
     std::ofstream(bundle.Join("blocker")) << "x";
