@@ -734,8 +734,8 @@ Ray Camera::ScreenPointToRay(float x, float y) const
     Vector3f farPoint;
     if (UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
         UnprojectPoint(Vector3f(x, y, m_NearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
-        return Ray{nearPoint, NormalizeVector3(farPoint - nearPoint)};
-    return Ray{GetPosition(), Vector3f(0.0f, 0.0f, 1.0f)};
+        return Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));
+    return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
 }
 
 Ray Camera::ViewportPointToRay(float x, float y) const

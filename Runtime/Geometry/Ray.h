@@ -2,11 +2,18 @@
 
 #include "Runtime/Math/Vector3f.h"
 
-// Distances along a ray are multiples of its direction, which need not be unit length.
-struct Ray
+// Origin and direction; the direction need not be unit length, and distances along the ray are
+// in multiples of it.
+class Ray
 {
-    Vector3f origin;
-    Vector3f direction;
+public:
+    Vector3f m_Origin;
+    Vector3f m_Direction;
 
-    Vector3f GetPoint(float t) const { return origin + direction * t; }
+    Ray() = default;
+    Ray(const Vector3f& origin, const Vector3f& direction) : m_Origin(origin), m_Direction(direction) {}
+
+    const Vector3f& GetOrigin() const { return m_Origin; }
+    const Vector3f& GetDirection() const { return m_Direction; }
+    Vector3f GetPoint(float t) const { return m_Origin + m_Direction * t; }
 };

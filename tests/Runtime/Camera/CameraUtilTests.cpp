@@ -94,10 +94,10 @@ TEST_F(CameraUtilTest, ProjectAndUnprojectOnBothProjections)
     EXPECT_FALSE(ok);
 
     const Ray ray = camera->ScreenPointToRay(240.0f, 160.0f);
-    ExpectNear(ray.origin, Vector3f(0.0f, 0.0f, -10.0f + camera->GetNear()));
-    ExpectNear(ray.direction, Vector3f(0.0f, 0.0f, 1.0f));
+    ExpectNear(ray.GetOrigin(), Vector3f(0.0f, 0.0f, -10.0f + camera->GetNear()));
+    ExpectNear(ray.GetDirection(), Vector3f(0.0f, 0.0f, 1.0f));
     const Ray viewportRay = camera->ViewportPointToRay(0.5f, 0.5f);
-    ExpectNear(viewportRay.direction, Vector3f(0.0f, 0.0f, 1.0f));
+    ExpectNear(viewportRay.GetDirection(), Vector3f(0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(camera->CalculateFarPlaneWorldWidth(), 2.0f * 1000.0f * std::tan(30.0f * 3.14159265f / 180.0f) * 1.5f,
                 0.5f);
 }
@@ -110,8 +110,8 @@ TEST_F(CameraUtilTest, SingularMatricesFailAndGiveTheFallbackRay)
     singular.SetZero();
     camera->SetProjectionMatrix(singular);
     const Ray ray = camera->ScreenPointToRay(10.0f, 10.0f);
-    EXPECT_EQ(ray.origin, Vector3f(3.0f, 4.0f, 5.0f));
-    EXPECT_EQ(ray.direction, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(ray.GetOrigin(), Vector3f(3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(ray.GetDirection(), Vector3f(0.0f, 0.0f, 1.0f));
 
     // A clip point whose unprojected point lies in the camera plane fails.
     Vector3f out(1.0f, 1.0f, 1.0f);
