@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
@@ -75,6 +76,8 @@ void InstallPlayerEngineSteps()
     entries.didFailToRegisterForRemoteNotifications = &SetRemoteNotificationError;
     SetShellEngineEntries(entries);
 
+    // Before the device exists: it publishes the window size once, at creation.
+    InstallRenderManagerHooks();
     PlayerLoopHooks hooks = GetPlayerLoopHooks();
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);

@@ -5,6 +5,7 @@
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Platform/GLES/GLESPlatform.h"
 #include "Platform/UIKit/InputScript.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/SimulatedApplication.h"
@@ -18,7 +19,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -67,6 +70,17 @@ int PlayerMain(int argc, char** argv)
     {
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
+    }
+    if (!options.capture.empty())
+    {
+        std::error_code failure;
+        std::filesystem::create_directories(options.capture, failure);
+        if (!std::filesystem::is_directory(options.capture, failure))
+        {
+            std::fprintf(stderr, "TovakPlayer: cannot create the capture folder '%s'\n", options.capture.c_str());
+            return 2;
+        }
+        SetPresentCaptureSeries(options.capture, options.captureEvery);
     }
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
     ConfigureDevice(options);

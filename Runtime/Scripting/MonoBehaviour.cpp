@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -476,7 +477,8 @@ void MonoBehaviour::AddToUpdateLists()
     if (GetMethod(kScriptLateUpdate) != nullptr)
         if (LateBehaviourManager* manager = GetLateBehaviourManagerPtr())
             manager->AddBehaviour(m_LateUpdateNode, order);
-    // The render manager keeps no OnRenderObject list in this player: the node stays unlinked.
+    if (GetMethod(kScriptOnRenderObject) != nullptr)
+        GetRenderManager().AddOnRenderObject(m_OnRenderObjectNode);
     if (!IsInstanceAlive())
         return;
 

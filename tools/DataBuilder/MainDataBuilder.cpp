@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -33,6 +34,9 @@ Object* CreateManagerForFile(int classID, const MainDataOptions& options)
     object->ResetDefaults();
     if (classID == MonoManager::GetClassIDStatic())
         static_cast<MonoManager*>(object)->SetAssemblyNames(options.assemblyNames);
+    // A 32-bit screen, so captured frames hold the demo's colours exactly.
+    if (classID == PlayerSettings::GetClassIDStatic())
+        static_cast<PlayerSettings*>(object)->SetUse32BitDisplayBuffer(true);
     if (classID == ScriptMapper::GetClassIDStatic())
         for (const Shader* shader : options.mappedShaders)
             static_cast<ScriptMapper*>(object)->AddShader(*shader);

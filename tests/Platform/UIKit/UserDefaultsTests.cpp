@@ -27,14 +27,6 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 TEST(UserDefaults, TypedValuesSurviveAReload)
