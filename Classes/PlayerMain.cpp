@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -37,6 +38,20 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The engine resolves its data paths against the bundle, so a relative one is taken against the
+// working folder the player was started in.
+std::string AbsoluteBundlePath(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 void ConfigureDevice(const PlayerOptions& options)
@@ -68,7 +83,7 @@ int PlayerMain(int argc, char** argv)
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
     }
-    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
+    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : AbsoluteBundlePath(options.bundle);
     ConfigureDevice(options);
     OpenMainBundle(bundle);
     SetApplicationBundlePath(bundle);

@@ -10,6 +10,10 @@ class Component;
 // What game-object activation needs of the transform hierarchy: the children of a game
 // object's Transform (class 4). The Transform installs its implementation; without one a game
 // object has no children.
+// Walks down a hierarchy stop at this depth: no real hierarchy comes near it, and a cycle that
+// slipped past the checks on reading ends there instead of overflowing the stack.
+constexpr int kMaxHierarchyWalkDepth = 2000;
+
 class TransformHierarchyHooks
 {
 public:

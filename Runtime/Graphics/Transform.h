@@ -143,6 +143,12 @@ public:
 
 private:
     TransformType CalculateTransformMatrixUpward(Matrix4x4f& out);
+    // On reading: drops a parent link that closes a cycle and child links the child does not
+    // return, each with an error naming the game object.
+    void RefuseBrokenHierarchyLinks();
+    void SendTransformChangedAtDepth(int flags, int depth);
+    void InvalidateCachedMatricesAtDepth(int depth);
+    void SendMessageToHierarchyAtDepth(const MessageIdentifier& message, MessageData& data, int depth);
     void SetLocalPositionWithoutNotification(const Vector3f& worldPosition);
     void SetLocalRotationFromWorld(const Quaternionf& worldRotation);
 
