@@ -281,6 +281,8 @@ TEST_F(DamagedData, APreferencesFileOfRandomBytesIsLeftAsItIs)
         ++count;
     EXPECT_EQ(count, 1u) << run.output;
     EXPECT_EQ(ReadBytes(prefs), noise);
+    // The player ends without waiting on the script runtime's teardown.
+    EXPECT_EQ(run.output.find("Waiting on threads to park"), std::string::npos) << run.output;
 }
 
 // A relative bundle is taken against the folder the player starts in.
