@@ -410,8 +410,10 @@ void GameObject::Deactivate(int mode)
 void GameObject::SetActiveRecursively(bool state)
 {
     // Every flag first, so that a component woken below sees the whole hierarchy in its state.
-    SetActiveFlagRecursively(state, 0);
-    ActivateAwakeRecursively(state, 0);
+    HierarchyWalkBudget flagBudget;
+    SetActiveFlagRecursively(state, 0, flagBudget);
+    HierarchyWalkBudget awakeBudget;
+    ActivateAwakeRecursively(state, 0, awakeBudget);
 }
 
 void GameObject::CollectChildren(std::vector<GameObject*>& children)
@@ -434,23 +436,23 @@ void GameObject::CollectChildren(std::vector<GameObject*>& children)
                 children.push_back(gameObject);
 }
 
-void GameObject::SetActiveFlagRecursively(bool state, int depth)
+void GameObject::SetActiveFlagRecursively(bool state, int depth, HierarchyWalkBudget& budget)
 {
     std::vector<GameObject*> children;
-    if (depth < kMaxHierarchyWalkDepth)
-        CollectChildren(children);
+    CollectChildren(children);
     for (GameObject* child : children)
-        child->SetActiveFlagRecursively(state, depth + 1);
+        if (budget.Enter(depth + 1))
+            child->SetActiveFlagRecursively(state, depth + 1, budget);
     m_IsActive = state ? 1 : 0;
 }
 
-void GameObject::ActivateAwakeRecursively(bool state, int depth)
+void GameObject::ActivateAwakeRecursively(bool state, int depth, HierarchyWalkBudget& budget)
 {
     std::vector<GameObject*> children;
-    if (depth < kMaxHierarchyWalkDepth)
-        CollectChildren(children);
+    CollectChildren(children);
     for (GameObject* child : children)
-        child->ActivateAwakeRecursively(state, depth + 1);
+        if (budget.Enter(depth + 1))
+            child->ActivateAwakeRecursively(state, depth + 1, budget);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         Component* component = m_Component[i].component.Resolve();

@@ -313,10 +313,11 @@ Vector3f Transform::GetLocalEulerAngles() const
 
 void Transform::SendTransformChanged(int flags)
 {
-    SendTransformChangedAtDepth(flags, 0);
+    HierarchyWalkBudget budget;
+    SendTransformChangedAtDepth(flags, 0, budget);
 }
 
-void Transform::SendTransformChangedAtDepth(int flags, int depth)
+void Transform::SendTransformChangedAtDepth(int flags, int depth, HierarchyWalkBudget& budget)
 {
     m_HasCachedTransformMatrix = 0;
     if (Tovak::GameObject* gameObject = GetGameObject())
@@ -327,28 +328,25 @@ void Transform::SendTransformChangedAtDepth(int flags, int depth)
             gameObject->SendMessage(kOnTransformChanged, data);
         }
     }
-    if (depth >= kMaxHierarchyWalkDepth)
-        return;
     const int childFlags = flags | kPositionChanged;
     // By index: a receiver may change the hierarchy.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendTransformChangedAtDepth(childFlags, depth + 1);
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->SendTransformChangedAtDepth(childFlags, depth + 1, budget);
 }
 
 void Transform::InvalidateCachedMatrices()
 {
-    InvalidateCachedMatricesAtDepth(0);
+    HierarchyWalkBudget budget;
+    InvalidateCachedMatricesAtDepth(0, budget);
 }
 
-void Transform::InvalidateCachedMatricesAtDepth(int depth)
+void Transform::InvalidateCachedMatricesAtDepth(int depth, HierarchyWalkBudget& budget)
 {
     m_HasCachedTransformMatrix = 0;
-    if (depth >= kMaxHierarchyWalkDepth)
-        return;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->InvalidateCachedMatricesAtDepth(depth + 1);
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->InvalidateCachedMatricesAtDepth(depth + 1, budget);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,18 +449,18 @@ int Transform::GetHierarchyDepth()
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
 {
-    SendMessageToHierarchyAtDepth(message, data, 0);
+    HierarchyWalkBudget budget;
+    SendMessageToHierarchyAtDepth(message, data, 0, budget);
 }
 
-void Transform::SendMessageToHierarchyAtDepth(const MessageIdentifier& message, MessageData& data, int depth)
+void Transform::SendMessageToHierarchyAtDepth(const MessageIdentifier& message, MessageData& data, int depth,
+                                              HierarchyWalkBudget& budget)
 {
     if (Tovak::GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(message, data);
-    if (depth >= kMaxHierarchyWalkDepth)
-        return;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendMessageToHierarchyAtDepth(message, data, depth + 1);
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->SendMessageToHierarchyAtDepth(message, data, depth + 1, budget);
 }
 
 // ---------------------------------------------------------------------------------------------
