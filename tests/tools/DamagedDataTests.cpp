@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "TestSupport/TestTempFolder.h"
