@@ -34,7 +34,8 @@ void CleanupScripting()
     // The loading thread is attached to the runtime, whose cleanup waits for attached threads.
     StopPreloadManager();
     UninstallMonoPreloadManagerHost();
-    CleanupMonoRuntime();
+    // The player's process ends after this; tearing the runtime down would only add its wait.
+    ShutdownMonoRuntimeForProcessExit();
 }
 
 // The device's screen in pixels.

@@ -42,6 +42,20 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The engine resolves its data paths against the bundle, so a relative one is taken against the
+// working folder the player was started in.
+std::string AbsoluteBundlePath(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
 void ConfigureDevice(const PlayerOptions& options)
 {
     SimulatedDeviceRecord device = GetSimulatedDevice();
@@ -82,7 +96,7 @@ int PlayerMain(int argc, char** argv)
         }
         SetPresentCaptureSeries(options.capture, options.captureEvery);
     }
-    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
+    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : AbsoluteBundlePath(options.bundle);
     ConfigureDevice(options);
     OpenMainBundle(bundle);
     SetApplicationBundlePath(bundle);

@@ -289,7 +289,12 @@ void RebuildManagerContext(const std::vector<int>& loadedManagers)
 
 void PlayerLoadFirstLevel()
 {
-    LoadFirstLevel();
+    if (!LoadFirstLevel())
+    {
+        ConsolePrintf("   first level load failed\n");
+        PlayerExit(1);
+        return;
+    }
     if (IsGfxDevice())
         GetGfxDevice().BeginFrameStats();
     s_EngineStarted = true;

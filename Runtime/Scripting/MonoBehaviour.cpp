@@ -148,8 +148,11 @@ bool SendToScriptsOf(Tovak::GameObject& gameObject, const char* name, MonoObject
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::GetClassIDStatic())
             continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
-        if (behaviour == nullptr || !behaviour->HasInstance())
+        Tovak::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->GetClassID() != MonoBehaviour::GetClassIDStatic())
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        if (!behaviour->HasInstance())
             continue;
         if (MonoMethod* method = behaviour->FindMethod(name))
         {

@@ -40,6 +40,8 @@ Object* CreateManagerForFile(int classID, const MainDataOptions& options)
     if (classID == ScriptMapper::GetClassIDStatic())
         for (const Shader* shader : options.mappedShaders)
             static_cast<ScriptMapper*>(object)->AddShader(*shader);
+    if (options.adjustManager)
+        options.adjustManager(*object);
     return object;
 }
 } // namespace
@@ -98,7 +100,8 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
     return SerializedFileWriter::WriteFile(path, BuildMainData(options));
 }
 
-bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error)
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
+                         const std::function<void(MainDataOptions&)>& adjust)
 {
     std::error_code code;
     std::filesystem::create_directories(dataFolder, code);
@@ -130,6 +133,8 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
+    if (adjust)
+        adjust(options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {

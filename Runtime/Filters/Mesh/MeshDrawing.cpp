@@ -17,17 +17,10 @@ namespace
 // the camera's placement.
 bool GetCurrentWorldToCamera(Matrix4x4f& out)
 {
-    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
+    const Camera* camera = GetRenderManager().GetCurrentCameraPtr();
     if (camera == nullptr)
         return false;
-    Tovak::GameObject* gameObject = camera->GetGameObject();
-    Transform* transform = gameObject != nullptr ? GetTransformOf(*gameObject) : nullptr;
-    Matrix4x4f inverse = Matrix4x4f::identity;
-    if (transform != nullptr)
-        transform->GetWorldToLocalMatrixNoScale(inverse);
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    out = flip * inverse;
+    out = camera->GetWorldToCameraMatrix();
     return true;
 }
 } // namespace
