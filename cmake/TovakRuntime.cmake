@@ -20,6 +20,7 @@ target_link_libraries(TovakRuntime PUBLIC
   PkgConfig::EGL PkgConfig::GLESV2 ${TOVAK_GLESV1}
   PNG::PNG
   PkgConfig::LZMA
+  PkgConfig::MPG123 PkgConfig::VORBISFILE
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
 target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS})
