@@ -34,13 +34,20 @@ struct SoundObject
     bool compressed = false;
     // Sample: decoded frames in format.format. Compressed sample: its own copy of the encoded bytes.
     std::vector<uint8_t> data;
+    // Sample: the frames as floats, which the mixer reads (kept in step by unlock and recording).
+    std::vector<float> mixData;
     // Stream: the one decoder, read while playing.
     std::unique_ptr<Decoder> decoder;
     int suggestedType = 0;
     bool mpegSearch = false;
+    bool raw = false;
+    RawLayout rawLayout;
     void* userData = nullptr;
     HandleId streamChannel;
     unsigned memoryBytes = 0;
+
+    // Brings the float copy in line with `bytes` bytes of the data from `offset`.
+    void RefreshMixData(size_t offset, size_t bytes);
 };
 
 struct ChannelObject
@@ -123,6 +130,8 @@ struct Recording
     uint64_t position = 0;
     uint64_t carry = 0;
     uint64_t phase = 0;
+    float sineFrequency = 0;
+    float sineAmplitude = 0;
 };
 
 // Objects in numbered slots; a slot's generation moves on when its object ends.

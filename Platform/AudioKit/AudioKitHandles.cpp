@@ -261,6 +261,13 @@ Result Sound::unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2)
         AUDIOKIT_SOUND
         if (s->stream || s->compressed)
             return kResultUnsupported;
+        // What the caller wrote reaches the mix.
+        const uint8_t* begin = s->data.data();
+        const uint8_t* end = begin + s->data.size();
+        if (ptr1 >= begin && ptr1 < end)
+            s->RefreshMixData(static_cast<size_t>(static_cast<const uint8_t*>(ptr1) - begin), std::min<size_t>(len1, static_cast<size_t>(end - static_cast<const uint8_t*>(ptr1))));
+        if (ptr2 == begin && len2)
+            s->RefreshMixData(0, std::min<size_t>(len2, s->data.size()));
         return kResultOk;
     }
     AUDIOKIT_END

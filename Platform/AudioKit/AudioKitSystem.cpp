@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace audiokit
 {
 namespace
@@ -88,6 +92,18 @@ void PanGains(float pan, float* left, float* right)
     pan = std::clamp(pan, -1.0f, 1.0f);
     *left = pan <= 0.0f ? 1.0f : 1.0f - pan;
     *right = pan >= 0.0f ? 1.0f : 1.0f + pan;
+}
+
+// out += in over `count` floats; the mixer's widest loop after the resampler.
+void AddInto(float* __restrict out, const float* __restrict in, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_loadu_ps(in + i)));
+#endif
+    for (; i < count; ++i)
+        out[i] += in[i];
 }
 
 void WriteHistory(std::vector<float>& history, size_t& at, const float* block, unsigned frames, int channels)
@@ -676,7 +692,23 @@ Result System::createSound(const char* nameOrData, unsigned mode, CreateSoundInf
                 if (r != kResultOk)
                     return fail(r);
             }
+            if (s.compressed && s.data.empty())
+            {
+                const uint64_t size = source->Size();
+                if (size > (1u << 30))
+                    return fail(kResultFormat);
+                s.data.resize(static_cast<size_t>(size));
+                size_t got = 0;
+                CallbackScope scope;
+                const Result r = source->Read(s.data.data(), s.data.size(), &got);
+                if (r == kResultNotReady)
+                    return fail(kResultNotReady);
+                s.data.resize(got);
+                source = MakeMemorySource(s.data.data(), s.data.size());
+            }
             RawLayout raw{ex.format, ex.numchannels, ex.defaultfrequency};
+            s.raw = (mode & kModeOpenRaw) != 0;
+            s.rawLayout = raw;
             CallbackScope scope;
             const Result r = OpenDecoder(std::move(source), ex.suggestedsoundtype, s.mpegSearch, (mode & kModeOpenRaw) ? &raw : nullptr, &decoder);
             if (r != kResultOk)
@@ -690,11 +722,6 @@ Result System::createSound(const char* nameOrData, unsigned mode, CreateSoundInf
         {
             s.decoder = std::move(decoder);
             s.memoryBytes = static_cast<unsigned>(sizeof(SoundObject) + core.dspLength * 4u * static_cast<unsigned>(s.format.channels));
-        }
-        else if (s.compressed && s.data.empty())
-        {
-            // Compressed from a file or the callbacks: without a copy of the bytes it becomes a sample.
-            s.compressed = false;
         }
         else if (s.compressed)
         {
@@ -720,8 +747,11 @@ Result System::createSound(const char* nameOrData, unsigned mode, CreateSoundInf
                 return fail(kResultFormat);
             s.data = std::move(samples);
             s.format.frames = s.data.size() / static_cast<size_t>(decoder->FrameBytes());
+            s.data.resize(s.format.frames * static_cast<size_t>(decoder->FrameBytes()));
             s.data.shrink_to_fit();
-            s.memoryBytes = static_cast<unsigned>(sizeof(SoundObject) + s.data.size());
+            s.mixData.resize(s.format.frames * static_cast<size_t>(s.format.channels));
+            s.RefreshMixData(0, s.data.size());
+            s.memoryBytes = static_cast<unsigned>(sizeof(SoundObject) + s.data.size() + s.mixData.size() * sizeof(float));
         }
         if (s.format.frames == 0 || s.format.frames == kUnknownFrames)
         {
@@ -923,7 +953,7 @@ Result System::playSound(int channelIndex, Sound sound, bool paused, Channel* ch
         if (s->compressed)
         {
             CallbackScope scope;
-            OpenDecoder(MakeMemorySource(s->data.data(), s->data.size()), s->suggestedType, s->mpegSearch, nullptr, &c.ownDecoder);
+            OpenDecoder(MakeMemorySource(s->data.data(), s->data.size()), s->suggestedType, s->mpegSearch, s->raw ? &s->rawLayout : nullptr, &c.ownDecoder);
             if (!c.ownDecoder)
             {
                 c.live = false;
@@ -1102,6 +1132,8 @@ Result System::recordStart(int id, Sound sound, bool loop)
         r.active = true;
         r.sound = sound.id.slot;
         r.loop = loop;
+        r.sineFrequency = drivers[static_cast<size_t>(id)].sineFrequency;
+        r.sineAmplitude = drivers[static_cast<size_t>(id)].sineAmplitude;
         return kResultOk;
     }
     AUDIOKIT_END
@@ -1148,6 +1180,17 @@ Result System::getRecordPosition(int id, unsigned* position)
 }
 
 // ---- the mixer ----
+
+void SoundObject::RefreshMixData(size_t offset, size_t bytes)
+{
+    const size_t sampleBytes = static_cast<size_t>(BytesPerSample(format.format));
+    if (sampleBytes == 0 || mixData.empty())
+        return;
+    const size_t first = offset / sampleBytes;
+    const size_t last = std::min(mixData.size(), (offset + bytes + sampleBytes - 1) / sampleBytes);
+    if (last > first)
+        ConvertToFloat(data.data() + first * sampleBytes, format.format, last - first, mixData.data() + first);
+}
 
 void SystemCore::EndChannel(uint32_t index)
 {
@@ -1321,7 +1364,8 @@ void SystemCore::MixChannel(ChannelObject& c, uint32_t index, float* out)
     float left = 1, right = 1;
     PanGains(pan, &left, &right);
     float* block = scratchOut.data();
-    std::fill_n(block, static_cast<size_t>(length) * static_cast<size_t>(outCh), 0.0f);
+    // Frames before a delayed start are silent; the sources below write every later frame.
+    std::fill_n(block, static_cast<size_t>(start) * static_cast<size_t>(outCh), 0.0f);
 
     if (c.dsp != kNoSlot)
     {
@@ -1354,86 +1398,150 @@ void SystemCore::MixChannel(ChannelObject& c, uint32_t index, float* out)
         const double step = static_cast<double>(c.frequency) / rate * pitch;
         const bool windowed = s->stream || s->compressed;
         const bool loop = (c.mode & kModeLoopNormal) != 0;
-        const uint64_t frames = s->format.frames;
         if (windowed)
             FillWindow(c, index, step);
-        const int format = s->format.format;
-        const int sampleBytes = BytesPerSample(format);
-        const size_t frameBytes = static_cast<size_t>(inCh * sampleBytes);
-        float* f0 = frame.data();
-        float* f1 = frame.data() + 8;
-        auto fetch = [&](uint64_t at, float* dst) {
-            if (windowed)
+        // Samples play from their float copy; streams and compressed samples from the window of
+        // decoded frames, whose indices run on across loop wraps.
+        const float* src = windowed ? c.window.data() : s->mixData.data();
+        const uint64_t base = windowed ? c.windowStart : 0;
+        const uint64_t frames = windowed ? c.windowCount : s->format.frames;
+        const bool wraps = loop && !windowed;
+        const bool endsHere = !windowed || c.decoderEnded;
+        static const float kSilence[kMaxMixChannels] = {};
+        float* mixed = frame.data();
+        const float gl = gain * left, gr = gain * right;
+        const float mono = gain / static_cast<float>(inCh);
+        auto emit = [&](unsigned i, const float* a, const float* b, float frac) {
+            float* o = block + static_cast<size_t>(i) * static_cast<size_t>(outCh);
+            if (inCh == 1 && outCh == 2)
             {
-                if (at >= c.windowStart && at < c.windowStart + c.windowCount)
-                    std::memcpy(dst, c.window.data() + (at - c.windowStart) * static_cast<uint64_t>(inCh), static_cast<size_t>(inCh) * sizeof(float));
-                else
-                    std::fill_n(dst, inCh, 0.0f);
+                const float v = a[0] + (b[0] - a[0]) * frac;
+                o[0] = v * gl;
+                o[1] = v * gr;
                 return;
             }
-            if (at >= frames)
-            {
-                if (!loop)
-                {
-                    std::fill_n(dst, inCh, 0.0f);
-                    return;
-                }
-                at %= frames;
-            }
-            ConvertToFloat(s->data.data() + at * frameBytes, format, static_cast<size_t>(inCh), dst);
-        };
-        const float gl = gain * left, gr = gain * right;
-        for (unsigned i = start; i < length; ++i)
-        {
-            const uint64_t at = static_cast<uint64_t>(c.position);
-            const float frac = static_cast<float>(c.position - static_cast<double>(at));
-            if (!windowed && at >= frames)
-            {
-                c.ended = true;
-                break;
-            }
-            if (windowed && c.decoderEnded && at >= c.windowStart + c.windowCount)
-            {
-                c.ended = true;
-                break;
-            }
-            fetch(at, f0);
-            if (frac != 0.0f)
-            {
-                fetch(at + 1, f1);
-                for (int k = 0; k < inCh; ++k)
-                    f0[k] += (f1[k] - f0[k]) * frac;
-            }
-            float* o = block + static_cast<size_t>(i) * static_cast<size_t>(outCh);
+            for (int k = 0; k < inCh; ++k)
+                mixed[k] = a[k] + (b[k] - a[k]) * frac;
             if (outCh == 1)
             {
                 float sum = 0;
                 for (int k = 0; k < inCh; ++k)
-                    sum += f0[k];
-                o[0] = sum / static_cast<float>(inCh) * gain;
+                    sum += mixed[k];
+                o[0] = sum * mono;
             }
             else if (inCh == 1)
             {
-                o[0] = f0[0] * gl;
-                o[1] = f0[0] * gr;
+                o[0] = mixed[0] * gl;
+                o[1] = mixed[0] * gr;
             }
             else
             {
-                o[0] = f0[0] * gl;
-                o[1] = f0[1] * gr;
+                o[0] = mixed[0] * gl;
+                o[1] = mixed[1] * gr;
                 for (int k = 2; k < inCh && k < outCh; ++k)
-                    o[k] = f0[k] * gain;
+                    o[k] = mixed[k] * gain;
             }
-            c.position += step;
-            if (!windowed && loop && c.position >= static_cast<double>(frames))
-                c.position -= static_cast<double>(frames);
+        };
+        // Frame i plays at origin + (i - originIndex) x step; a loop wrap moves the origin.
+        double origin = c.position;
+        unsigned originIndex = start;
+        double position = origin;
+        const double last = static_cast<double>(base + frames) - 1.0;
+        unsigned i = start;
+        while (i < length)
+        {
+            position = origin + static_cast<double>(i - originIndex) * step;
+            // A run of frames whose next frame is in the data needs no checks.
+            const double room = last - position;
+            if (room > 2.0 * step)
+            {
+                const unsigned run = static_cast<unsigned>(std::min<double>(length - i, std::floor(room / step) - 1.0));
+                const unsigned end = i + run;
+                if (inCh == 1 && outCh == 2)
+                {
+                    // The common case, kept free of aliasing so it pipelines.
+                    // 32.32 fixed point inside the run; the run ends a frame early, which covers
+                    // the fixed point's drift from the exact positions.
+                    const int64_t whole = static_cast<int64_t>(position);
+                    const float* const data = src + (static_cast<uint64_t>(whole) - base);
+                    uint64_t fixed = static_cast<uint64_t>((position - static_cast<double>(whole)) * 4294967296.0);
+                    const uint64_t stepFixed = static_cast<uint64_t>(std::llround(step * 4294967296.0));
+                    float* const out2 = block;
+                    const float l = gl, r = gr;
+#if defined(__SSE2__)
+                    // Four frames at a time; the same float operations as the loop below.
+                    const __m128 gains = _mm_setr_ps(l, r, l, r);
+                    for (; i + 4 <= end; i += 4)
+                    {
+                        const size_t at0 = static_cast<size_t>(fixed >> 32);
+                        const float f0 = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+                        fixed += stepFixed;
+                        const size_t at1 = static_cast<size_t>(fixed >> 32);
+                        const float f1 = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+                        fixed += stepFixed;
+                        const size_t at2 = static_cast<size_t>(fixed >> 32);
+                        const float f2 = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+                        fixed += stepFixed;
+                        const size_t at3 = static_cast<size_t>(fixed >> 32);
+                        const float f3 = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+                        fixed += stepFixed;
+                        const __m128 va = _mm_setr_ps(data[at0], data[at1], data[at2], data[at3]);
+                        const __m128 vb = _mm_setr_ps(data[at0 + 1], data[at1 + 1], data[at2 + 1], data[at3 + 1]);
+                        const __m128 v = _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(vb, va), _mm_setr_ps(f0, f1, f2, f3)));
+                        _mm_storeu_ps(out2 + 2 * i, _mm_mul_ps(_mm_unpacklo_ps(v, v), gains));
+                        _mm_storeu_ps(out2 + 2 * i + 4, _mm_mul_ps(_mm_unpackhi_ps(v, v), gains));
+                    }
+#endif
+                    for (; i < end; ++i)
+                    {
+                        const size_t at = static_cast<size_t>(fixed >> 32);
+                        const float frac = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+                        const float v0 = data[at];
+                        const float v = v0 + (data[at + 1] - v0) * frac;
+                        out2[2 * i] = v * l;
+                        out2[2 * i + 1] = v * r;
+                        fixed += stepFixed;
+                    }
+                    continue;
+                }
+                for (; i < end; ++i)
+                {
+                    const double p = origin + static_cast<double>(i - originIndex) * step;
+                    const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(p));
+                    const float* a = src + (at - base) * static_cast<uint64_t>(inCh);
+                    emit(i, a, a + inCh, static_cast<float>(p - static_cast<double>(at)));
+                }
+                continue;
+            }
+            const uint64_t at = static_cast<uint64_t>(position) - base;
+            if (at >= frames)
+            {
+                if (endsHere)
+                    c.ended = true;
+                break;
+            }
+            const float* a = src + at * static_cast<uint64_t>(inCh);
+            const float* b = at + 1 < frames ? a + inCh : wraps ? src : kSilence;
+            emit(i, a, b, static_cast<float>(position - static_cast<double>(at + base)));
+            ++i;
+            position = origin + static_cast<double>(i - originIndex) * step;
+            if (wraps && position >= static_cast<double>(frames))
+            {
+                origin = position - static_cast<double>(frames);
+                originIndex = i;
+                position = origin;
+            }
         }
-        if (!windowed && !loop && c.position >= static_cast<double>(frames))
+        if (i >= length)
+            position = origin + static_cast<double>(i - originIndex) * step;
+        c.position = position;
+        std::fill(block + static_cast<size_t>(i) * static_cast<size_t>(outCh), block + static_cast<size_t>(length) * static_cast<size_t>(outCh), 0.0f);
+        if (!windowed && !loop && position >= static_cast<double>(frames))
             c.ended = true;
     }
-    const size_t count = static_cast<size_t>(length) * static_cast<size_t>(outCh);
-    for (size_t i = 0; i < count; ++i)
-        out[i] += block[i];
+    else
+        std::fill_n(block, static_cast<size_t>(length) * static_cast<size_t>(outCh), 0.0f);
+    AddInto(out, block, static_cast<size_t>(length) * static_cast<size_t>(outCh));
     WriteHistory(c.history, c.historyAt, block, length, outCh);
 }
 
@@ -1452,8 +1560,7 @@ void SystemCore::MixGroup(uint32_t slot, bool isMaster)
             continue;
         MixGroup(child, false);
         g = groups.At(slot);
-        for (size_t i = 0; i < count; ++i)
-            g->buffer[i] += cg->buffer[i];
+        AddInto(g->buffer.data(), cg->buffer.data(), count);
     }
     // The chain in addition order; a custom unit's output starts as a copy of its input.
     float* work = scratchIn.data();
@@ -1484,10 +1591,8 @@ void SystemCore::MixGroup(uint32_t slot, bool isMaster)
 
 void SystemCore::AdvanceRecordings()
 {
-    const auto drivers = RecordDrivers();
-    for (size_t id = 0; id < recordings.size() && id < drivers.size(); ++id)
+    for (Recording& r : recordings)
     {
-        Recording& r = recordings[id];
         if (!r.active)
             continue;
         SoundObject* s = sounds.At(r.sound);
@@ -1496,27 +1601,22 @@ void SystemCore::AdvanceRecordings()
             r.active = false;
             continue;
         }
+        // Block x sound rate / output rate frames, the remainder carried to the next block.
         const uint64_t total = static_cast<uint64_t>(dspLength) * static_cast<uint64_t>(s->format.frequency) + r.carry;
         uint64_t frames = total / static_cast<uint64_t>(rate);
         r.carry = total % static_cast<uint64_t>(rate);
-        const test::RecordDriver& d = drivers[id];
         const int bytes = BytesPerSample(s->format.format);
         const size_t frameBytes = static_cast<size_t>(s->format.channels * bytes);
         while (frames > 0 && r.active)
         {
-            const double value = d.sineFrequency > 0
-                ? d.sineAmplitude * std::sin(2.0 * 3.14159265358979323846 * d.sineFrequency * static_cast<double>(r.phase) / s->format.frequency)
+            const double value = r.sineFrequency > 0
+                ? r.sineAmplitude * std::sin(2.0 * 3.14159265358979323846 * r.sineFrequency * static_cast<double>(r.phase) / s->format.frequency)
                 : 0.0;
             ++r.phase;
-            float sample = static_cast<float>(value);
-            uint8_t encoded[4] = {};
-            const std::vector<uint8_t> one = EncodeWavFromFloat(&sample, 1, 1, 8000, s->format.format);
-            if (one.size() >= 44 + static_cast<size_t>(bytes))
-                std::memcpy(encoded, one.data() + 44, static_cast<size_t>(bytes));
-            if (s->format.format == 1)
-                encoded[0] ^= 0x80; // the WAV writer stores 8-bit unsigned; the sound keeps it signed
+            uint8_t* at = s->data.data() + r.position * frameBytes;
             for (int ch = 0; ch < s->format.channels; ++ch)
-                std::memcpy(s->data.data() + r.position * frameBytes + static_cast<size_t>(ch * bytes), encoded, static_cast<size_t>(bytes));
+                FloatToSample(static_cast<float>(value), s->format.format, at + static_cast<size_t>(ch * bytes));
+            s->RefreshMixData(r.position * frameBytes, frameBytes);
             ++r.position;
             --frames;
             if (r.position >= s->format.frames)

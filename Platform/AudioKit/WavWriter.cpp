@@ -76,6 +76,24 @@ std::vector<uint8_t> EncodeWav(const void* samples, size_t frames, int channels,
     return out;
 }
 
+void FloatToSample(float value, int format, uint8_t* out)
+{
+    const int bytes = BytesPerSample(format);
+    if (format == 5)
+    {
+        std::memcpy(out, &value, 4);
+        return;
+    }
+    if (bytes == 0)
+        return;
+    const double v = std::clamp(static_cast<double>(value), -1.0, 1.0);
+    const double scale = std::ldexp(1.0, bytes * 8 - 1);
+    const int64_t maxValue = static_cast<int64_t>(scale) - 1;
+    const int64_t q = std::clamp<int64_t>(static_cast<int64_t>(std::llround(v * scale)), -maxValue - 1, maxValue);
+    for (int b = 0; b < bytes; ++b)
+        out[b] = static_cast<uint8_t>(static_cast<uint64_t>(q) >> (8 * b));
+}
+
 std::vector<uint8_t> EncodeWavFromFloat(const float* samples, size_t frames, int channels, int rate, int format)
 {
     const int bytes = BytesPerSample(format);
@@ -84,23 +102,8 @@ std::vector<uint8_t> EncodeWavFromFloat(const float* samples, size_t frames, int
     const size_t count = frames * static_cast<size_t>(channels);
     std::vector<uint8_t> pcm(count * static_cast<size_t>(bytes));
     for (size_t i = 0; i < count; ++i)
-    {
-        const double v = std::clamp(static_cast<double>(samples[i]), -1.0, 1.0);
-        uint8_t* p = pcm.data() + i * static_cast<size_t>(bytes);
-        if (format == 5)
-        {
-            const float f = samples[i];
-            std::memcpy(p, &f, 4);
-            continue;
-        }
-        const int bits = bytes * 8;
-        const double scale = std::ldexp(1.0, bits - 1);
-        const int64_t maxValue = static_cast<int64_t>(scale) - 1;
-        const int64_t q = std::clamp<int64_t>(static_cast<int64_t>(std::llround(v * scale)), -maxValue - 1, maxValue);
-        for (int b = 0; b < bytes; ++b)
-            p[b] = static_cast<uint8_t>(static_cast<uint64_t>(q) >> (8 * b));
-    }
-    return EncodeWav(pcm.data(), frames, channels, static_cast<int>(rate), format);
+        FloatToSample(samples[i], format, pcm.data() + i * static_cast<size_t>(bytes));
+    return EncodeWav(pcm.data(), frames, channels, rate, format);
 }
 
 WavFileWriter::~WavFileWriter()

@@ -20,6 +20,10 @@ std::vector<uint8_t> EncodeWav(const void* samples, size_t frames, int channels,
 // Converts floats (clamped to -1..1) into `format`, then encodes.
 std::vector<uint8_t> EncodeWavFromFloat(const float* samples, size_t frames, int channels, int rate, int format);
 
+// One float (clamped to -1..1) as a sample of `format` in the kit's little-endian layout
+// (8-bit signed); writes BytesPerSample(format) bytes.
+void FloatToSample(float value, int format, uint8_t* out);
+
 // Floats to 16-bit PCM as the WAV sink writes them.
 int16_t FloatToPcm16(float value);
 

@@ -4,6 +4,7 @@
 #include "TestSupport/TestTempFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <random>
 
@@ -223,6 +224,19 @@ TEST_F(AudioKitSoundTests, FileRangesSelectTheBytesAndARangePastTheEndIsRefused)
     unsigned frames = 0;
     ASSERT_EQ(sound.getLength(&frames, kTimeUnitPcm), kResultOk);
     EXPECT_EQ(frames, 100u);
+    // A compressed sample keeps its own copy of the range: the file may go at once.
+    Sound compressed;
+    ASSERT_EQ(system->createSound(path.c_str(), kModeCreateCompressedSample, &info, &compressed), kResultOk);
+    std::filesystem::remove(path);
+    unsigned memory = 0;
+    ASSERT_EQ(compressed.getMemoryInfo(~0u, 0, &memory, nullptr), kResultOk);
+    EXPECT_GE(memory, wav.size());
+    Channel channel;
+    ASSERT_EQ(system->playSound(-1, compressed, false, &channel), kResultOk);
+    ASSERT_EQ(test::Mix(system, 1), kResultOk);
+    const std::vector<float> capture = test::TakeCapture(system);
+    EXPECT_NE(At(capture, 10), 0.0f);
+    folder.WriteFile("pack.bin", file);
     info.length = static_cast<unsigned>(wav.size()) + 12;
     EXPECT_EQ(system->createSound(path.c_str(), 0, &info, &sound), kResultBadFileRange);
     EXPECT_EQ(system->createSound(folder.Join("missing.wav").c_str(), 0, nullptr, &sound), kResultFileNotFound);
