@@ -14,44 +14,15 @@ namespace audiokit
 {
 namespace
 {
-class MemorySource final : public ByteSource
+// A range of known size: reads stop at its end and seeks stay inside it.
+class RangeSource : public ByteSource
 {
 public:
-    MemorySource(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    Result Read(void* buffer, size_t bytes, size_t* got) override
-    {
-        const size_t count = static_cast<size_t>(std::min<uint64_t>(bytes, m_Size - m_Position));
-        if (count)
-            std::memcpy(buffer, m_Data + m_Position, count);
-        m_Position += count;
-        *got = count;
-        return count < bytes ? kResultEndOfFile : kResultOk;
-    }
-    Result Seek(uint64_t position) override
-    {
-        if (position > m_Size)
-            return kResultSeekFailed;
-        m_Position = position;
-        return kResultOk;
-    }
-    uint64_t Size() const override { return m_Size; }
-
-private:
-    const uint8_t* m_Data;
-    uint64_t m_Size;
-};
-
-class FileSource final : public ByteSource
-{
-public:
-    FileSource(std::FILE* file, uint64_t offset, uint64_t size) : m_File(file), m_Offset(offset), m_Size(size) {}
-    ~FileSource() override { std::fclose(m_File); }
+    explicit RangeSource(uint64_t size) : m_Size(size) {}
     Result Read(void* buffer, size_t bytes, size_t* got) override
     {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes, m_Size - m_Position));
-        size_t count = 0;
-        if (want && std::fseek(m_File, static_cast<long>(m_Offset + m_Position), SEEK_SET) == 0)
-            count = std::fread(buffer, 1, want, m_File);
+        const size_t count = want ? ReadAt(m_Position, buffer, want) : 0;
         m_Position += count;
         *got = count;
         return count < bytes ? kResultEndOfFile : kResultOk;
@@ -65,10 +36,40 @@ public:
     }
     uint64_t Size() const override { return m_Size; }
 
+protected:
+    virtual size_t ReadAt(uint64_t position, void* buffer, size_t bytes) = 0;
+    uint64_t m_Size;
+};
+
+class MemorySource final : public RangeSource
+{
+public:
+    MemorySource(const uint8_t* data, size_t size) : RangeSource(size), m_Data(data) {}
+
 private:
+    size_t ReadAt(uint64_t position, void* buffer, size_t bytes) override
+    {
+        std::memcpy(buffer, m_Data + position, bytes);
+        return bytes;
+    }
+    const uint8_t* m_Data;
+};
+
+class FileSource final : public RangeSource
+{
+public:
+    FileSource(std::FILE* file, uint64_t offset, uint64_t size) : RangeSource(size), m_File(file), m_Offset(offset) {}
+    ~FileSource() override { std::fclose(m_File); }
+
+private:
+    size_t ReadAt(uint64_t position, void* buffer, size_t bytes) override
+    {
+        if (std::fseek(m_File, static_cast<long>(m_Offset + position), SEEK_SET) != 0)
+            return 0;
+        return std::fread(buffer, 1, bytes, m_File);
+    }
     std::FILE* m_File;
     uint64_t m_Offset;
-    uint64_t m_Size;
 };
 
 class CallbackSource final : public ByteSource
