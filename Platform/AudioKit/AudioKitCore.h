@@ -222,14 +222,20 @@ struct SystemCore
     WavFileWriter wav;
     bool wavOpened = false;
 
-    // The mixer thread (Realtime, Stepped).
+    // The mixer thread and the stream thread (Realtime, Stepped). Before each block the mixer
+    // has the stream thread read what the streams need, so file and PCM callbacks run there.
     std::thread thread;
+    std::thread streamThread;
     std::mutex threadMutex;
-    std::condition_variable threadWake, threadDone;
+    std::condition_variable threadWake, threadDone, streamWake, streamDone;
     bool threadQuit = false;
     uint64_t stepsRequested = 0, stepsDone = 0;
+    uint64_t streamReadsRequested = 0, streamReadsDone = 0;
 
-    void MixBlock();
+    // One block; `readStreams` does the stream reads first (Inline: no stream thread).
+    void MixBlock(bool readStreams);
+    void ReadStreams();
+    void RunStreamReads(std::unique_lock<std::mutex>& lock);
     void MixGroup(uint32_t slot, bool isMaster);
     void MixChannel(ChannelObject& channel, uint32_t index, float* out);
     void FillWindow(ChannelObject& channel, uint32_t index, double step);

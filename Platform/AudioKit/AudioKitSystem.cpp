@@ -1398,8 +1398,6 @@ void SystemCore::MixChannel(ChannelObject& c, uint32_t index, float* out)
         const double step = static_cast<double>(c.frequency) / rate * pitch;
         const bool windowed = s->stream || s->compressed;
         const bool loop = (c.mode & kModeLoopNormal) != 0;
-        if (windowed)
-            FillWindow(c, index, step);
         // Samples play from their float copy; streams and compressed samples from the window of
         // decoded frames, whose indices run on across loop wraps.
         const float* src = windowed ? c.window.data() : s->mixData.data();
@@ -1630,10 +1628,28 @@ void SystemCore::AdvanceRecordings()
     }
 }
 
-void SystemCore::MixBlock()
+void SystemCore::ReadStreams()
+{
+    for (uint32_t i = 0; i < channels.size(); ++i)
+    {
+        ChannelObject& c = channels[i];
+        if (!c.live || c.paused || (c.delayed && c.delayClock >= clock + dspLength))
+            continue;
+        SoundObject* s = c.sound != kNoSlot ? sounds.At(c.sound) : nullptr;
+        if (!s || !(s->stream || s->compressed))
+            continue;
+        // Enough for the fastest this block can play: Doppler at most doubles the pitch.
+        const bool doppler = (c.mode & kMode3D) && dopplerScale * c.dopplerLevel > 0.0f;
+        FillWindow(c, i, static_cast<double>(c.frequency) / rate * (doppler ? 2.0 : 1.0));
+    }
+}
+
+void SystemCore::MixBlock(bool readStreams)
 {
     if (!initialised || master == kNoSlot)
         return;
+    if (readStreams)
+        ReadStreams();
     MixGroup(master, true);
     GroupObject* m = groups.At(master);
     const size_t count = static_cast<size_t>(dspLength) * static_cast<size_t>(outputChannels);
@@ -1683,7 +1699,26 @@ void SystemCore::StartThread()
         std::lock_guard<std::mutex> lock(threadMutex);
         threadQuit = false;
         stepsRequested = stepsDone = 0;
+        streamReadsRequested = streamReadsDone = 0;
     }
+    streamThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(threadMutex);
+        for (;;)
+        {
+            streamWake.wait(lock, [this] { return threadQuit || streamReadsDone < streamReadsRequested; });
+            if (threadQuit)
+                return;
+            lock.unlock();
+            {
+                std::lock_guard<std::recursive_mutex> kit(mutex);
+                if (initialised)
+                    ReadStreams();
+            }
+            lock.lock();
+            streamReadsDone = streamReadsRequested;
+            streamDone.notify_all();
+        }
+    });
     thread = std::thread([this] {
         const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 * dspLength / rate));
         auto next = std::chrono::steady_clock::now() + period;
@@ -1707,23 +1742,27 @@ void SystemCore::StartThread()
                 }
                 if (next <= now)
                     next = now + period;
-                lock.unlock();
-                for (int i = 0; i < blocks; ++i)
+                for (int i = 0; i < blocks && !threadQuit; ++i)
                 {
-                    std::lock_guard<std::recursive_mutex> kit(mutex);
-                    MixBlock();
+                    RunStreamReads(lock);
+                    lock.unlock();
+                    {
+                        std::lock_guard<std::recursive_mutex> kit(mutex);
+                        MixBlock(false);
+                    }
+                    lock.lock();
                 }
-                lock.lock();
             }
             else
             {
                 threadWake.wait(lock, [this] { return threadQuit || stepsDone < stepsRequested; });
                 if (threadQuit)
                     return;
+                RunStreamReads(lock);
                 lock.unlock();
                 {
                     std::lock_guard<std::recursive_mutex> kit(mutex);
-                    MixBlock();
+                    MixBlock(false);
                 }
                 lock.lock();
                 ++stepsDone;
@@ -1731,6 +1770,13 @@ void SystemCore::StartThread()
             }
         }
     });
+}
+
+void SystemCore::RunStreamReads(std::unique_lock<std::mutex>& lock)
+{
+    const uint64_t target = ++streamReadsRequested;
+    streamWake.notify_all();
+    streamDone.wait(lock, [&] { return streamReadsDone >= target || threadQuit; });
 }
 
 void SystemCore::StopThread()
@@ -1743,7 +1789,10 @@ void SystemCore::StopThread()
     }
     threadWake.notify_all();
     threadDone.notify_all();
+    streamWake.notify_all();
+    streamDone.notify_all();
     thread.join();
+    streamThread.join();
 }
 
 namespace test
@@ -1764,7 +1813,7 @@ Result Mix(System* system, int blocks)
         if (core->config.mode == MixMode::Inline)
         {
             for (int i = 0; i < blocks; ++i)
-                core->MixBlock();
+                core->MixBlock(true);
             return kResultOk;
         }
     }

@@ -283,7 +283,11 @@ std::vector<float> RunScript(System* system)
     info.length = static_cast<unsigned>(wav.size());
     Sound sound;
     EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), kModeOpenMemory | kModeLoopNormal | kMode3D, &info, &sound), kResultOk);
-    Channel a, b;
+    Sound stream;
+    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), kModeOpenMemory | kModeCreateStream | kModeLoopNormal, &info, &stream), kResultOk);
+    Channel a, b, c;
+    EXPECT_EQ(system->playSound(-1, stream, false, &c), kResultOk);
+    EXPECT_EQ(c.setVolume(0.5f), kResultOk);
     EXPECT_EQ(system->playSound(-1, sound, false, &a), kResultOk);
     EXPECT_EQ(system->playSound(-1, sound, true, &b), kResultOk);
     Vector pos{3, 0, 4}, vel{1, 0, 0};

@@ -140,3 +140,37 @@ TEST_F(AudioKitThreadTests, SteppedMixerNeverCallsBackForAStoppedChannelOrARelea
     ASSERT_EQ(system->release(), kResultOk);
     Forget(system);
 }
+
+namespace
+{
+std::thread::id s_ReaderThread;
+Result RecordReader(Sound, void*, unsigned)
+{
+    s_ReaderThread = std::this_thread::get_id();
+    return kResultOk;
+}
+} // namespace
+
+TEST_F(AudioKitThreadTests, SteppedStreamsAreReadOnTheStreamThreadInlineOnTheCaller)
+{
+    for (MixMode mode : {MixMode::Stepped, MixMode::Inline})
+    {
+        UseConfig(mode, SinkKind::Capture);
+        System* system = Started();
+        CreateSoundInfo info;
+        info.cbsize = kCreateSoundInfoSize;
+        info.format = kFormatPcm16;
+        info.numchannels = 1;
+        info.defaultfrequency = 44100;
+        info.length = 44100 * 2;
+        info.pcmreadcallback = RecordReader;
+        Sound stream;
+        ASSERT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateStream, &info, &stream), kResultOk);
+        Channel channel;
+        ASSERT_EQ(system->playSound(-1, stream, false, &channel), kResultOk);
+        s_ReaderThread = std::thread::id();
+        ASSERT_EQ(test::Mix(system, 1), kResultOk);
+        EXPECT_NE(s_ReaderThread, std::thread::id());
+        EXPECT_EQ(s_ReaderThread == std::this_thread::get_id(), mode == MixMode::Inline);
+    }
+}
