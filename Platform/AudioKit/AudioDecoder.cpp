@@ -120,6 +120,7 @@ public:
         return kResultOk;
     }
     uint64_t Size() const override { return m_Size; }
+    bool MayStall() const override { return true; }
 
 private:
     FileCallbacks m_Callbacks;
@@ -399,14 +400,34 @@ public:
         mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
             mpg123_format(m_Handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(m_Handle, &MpegDecoder::ReadCallback, &MpegDecoder::SeekCallback, nullptr) != MPG123_OK)
-            return kResultFormat;
-        if (mpg123_open_handle(m_Handle, this) != MPG123_OK)
-            return kResultFormat;
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_getformat(m_Handle, &rate, &channels, &encoding) != MPG123_OK)
-            return kResultFormat;
+        // Bytes that may arrive later (a download) are fed as they come; others are read.
+        m_Feed = m_Source->MayStall();
+        if (m_Feed)
+        {
+            if (mpg123_open_feed(m_Handle) != MPG123_OK)
+                return kResultFormat;
+            for (;;)
+            {
+                const int result = mpg123_getformat(m_Handle, &rate, &channels, &encoding);
+                if (result == MPG123_OK)
+                    break;
+                if (result != MPG123_NEED_MORE || m_Fed > kMaxProbeBytes)
+                    return kResultFormat;
+                if (const Result fed = Feed(); fed != kResultOk)
+                    return fed == kResultNotReady ? kResultNotReady : kResultFormat;
+            }
+        }
+        else
+        {
+            if (mpg123_replace_reader_handle(m_Handle, &MpegDecoder::ReadCallback, &MpegDecoder::SeekCallback, nullptr) != MPG123_OK)
+                return kResultFormat;
+            if (mpg123_open_handle(m_Handle, this) != MPG123_OK)
+                return kResultFormat;
+            if (mpg123_getformat(m_Handle, &rate, &channels, &encoding) != MPG123_OK)
+                return kResultFormat;
+        }
         if (!ValidLayout(channels, static_cast<int>(rate)) || channels > 2)
             return kResultFormat;
         m_Format.type = kSoundTypeMpeg;
@@ -414,7 +435,7 @@ public:
         m_Format.channels = channels;
         m_Format.frequency = static_cast<int>(rate);
         m_Format.frames = kUnknownFrames;
-        if (mpg123_scan(m_Handle) == MPG123_OK)
+        if (!m_Feed && mpg123_scan(m_Handle) == MPG123_OK)
         {
             const off_t length = mpg123_length(m_Handle);
             if (length > 0)
@@ -438,8 +459,18 @@ public:
             have += done;
             if (result == MPG123_NEW_FORMAT || (result == MPG123_OK && done > 0))
                 continue;
-            if (result != MPG123_OK || done == 0)
-                m_Ended = true;
+            if (result == MPG123_NEED_MORE && m_Feed)
+            {
+                const Result fed = Feed();
+                if (fed == kResultOk)
+                    continue;
+                if (fed == kResultNotReady)
+                {
+                    *got = static_cast<unsigned>(have / frameBytes);
+                    return kResultNotReady;
+                }
+            }
+            m_Ended = true;
         }
         *got = static_cast<unsigned>(have / frameBytes);
         return *got < frames ? kResultEndOfFile : kResultOk;
@@ -448,7 +479,12 @@ public:
     Result SeekFrame(uint64_t frame) override
     {
         m_Ended = false;
-        return mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) >= 0 ? kResultOk : kResultSeekFailed;
+        if (!m_Feed)
+            return mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) >= 0 ? kResultOk : kResultSeekFailed;
+        off_t input = 0;
+        if (mpg123_feedseek(m_Handle, static_cast<off_t>(frame), SEEK_SET, &input) < 0 || input < 0)
+            return kResultSeekFailed;
+        return m_Source->Seek(static_cast<uint64_t>(input)) == kResultOk ? kResultOk : kResultSeekFailed;
     }
 
 private:
@@ -470,9 +506,26 @@ private:
         return static_cast<off_t>(target);
     }
 
+    // Gives the decoder the next bytes of the source: kResultOk when some came.
+    Result Feed()
+    {
+        uint8_t chunk[4096];
+        size_t got = 0;
+        const Result result = m_Source->Read(chunk, sizeof(chunk), &got);
+        if (got > 0)
+        {
+            m_Fed += got;
+            return mpg123_feed(m_Handle, chunk, got) == MPG123_OK ? kResultOk : kResultFormat;
+        }
+        return result == kResultNotReady ? kResultNotReady : kResultEndOfFile;
+    }
+
+    static constexpr size_t kMaxProbeBytes = 1 << 20;
     std::unique_ptr<ByteSource> m_Source;
     mpg123_handle* m_Handle = nullptr;
     bool m_Ended = false;
+    bool m_Feed = false;
+    size_t m_Fed = 0;
 };
 
 // Ogg Vorbis through libvorbisfile's callbacks.
@@ -689,6 +742,7 @@ Result OpenDecoder(std::unique_ptr<ByteSource> source, int suggestedType, bool m
                 return r;
             }
             uint64_t Size() const override { return m_Inner.Size(); }
+            bool MayStall() const override { return m_Inner.MayStall(); }
             ByteSource& m_Inner;
         };
         std::unique_ptr<ByteSource> borrowed = std::make_unique<Borrowed>(*keep);

@@ -22,6 +22,8 @@ public:
     virtual Result Read(void* buffer, size_t bytes, size_t* got) = 0;
     virtual Result Seek(uint64_t position) = 0;
     virtual uint64_t Size() const = 0;
+    // True when reads may answer kResultNotReady (the user file callbacks).
+    virtual bool MayStall() const { return false; }
     uint64_t Tell() const { return m_Position; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "TestSupport/TestTempFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <cstring>
 #include <random>
@@ -394,6 +395,10 @@ TEST_F(AudioKitSoundTests, FileCallbacksNotReadyAtCreationThenMidStreamThenEndOf
     file.openNotReady = true;
     EXPECT_EQ(system->createSound("download", kModeCreateStream, &info, &sound), kResultNotReady);
     file.openNotReady = false;
+    file.readNotReady = true;
+    EXPECT_EQ(system->createSound("download", kModeCreateStream, &info, &sound), kResultNotReady);
+    EXPECT_EQ(file.closes, file.opens - 1) << "the failed creation closed what it opened";
+    file.readNotReady = false;
     ASSERT_EQ(system->createSound("download", kModeCreateStream, &info, &sound), kResultOk);
     Channel channel;
     ASSERT_EQ(system->playSound(-1, sound, false, &channel), kResultOk);
@@ -421,8 +426,41 @@ TEST_F(AudioKitSoundTests, FileCallbacksNotReadyAtCreationThenMidStreamThenEndOf
     EXPECT_EQ(At(ended, 2999), ramp[2999]);
     EXPECT_EQ(At(ended, 3000), 0.0f);
     EXPECT_EQ(channel.isPlaying(&playing), kResultInvalidHandle);
+    const int closes = file.closes;
     ASSERT_EQ(sound.release(), kResultOk);
-    EXPECT_EQ(file.closes, 1);
+    EXPECT_EQ(file.closes, closes + 1);
+    s_File = nullptr;
+}
+
+TEST_F(AudioKitSoundTests, AnMpegStreamFromTheCallbacksWaitsOutBytesNotYetThere)
+{
+    System* system = Started();
+    const std::vector<float> tone = Sine(44100 * 2, 441, 44100, 0.5f);
+    CallbackFile file;
+    file.bytes = EncodeMp3(tone, 44100);
+    s_File = &file;
+    CreateSoundInfo info = CallbackInfo();
+    info.suggestedsoundtype = kSoundTypeAudioQueue;
+    Sound sound;
+    ASSERT_EQ(system->createSound("download", kModeCreateStream | kModeMpegSearch, &info, &sound), kResultOk);
+    Channel channel;
+    ASSERT_EQ(system->playSound(-1, sound, false, &channel), kResultOk);
+    auto lastBlockPeak = [&](int blocks) {
+        EXPECT_EQ(test::Mix(system, blocks), kResultOk);
+        const std::vector<float> capture = test::TakeCapture(system);
+        float peak = 0;
+        for (size_t i = capture.size() - 2048; i < capture.size(); ++i)
+            peak = std::max(peak, std::fabs(capture[i]));
+        return peak;
+    };
+    EXPECT_GT(lastBlockPeak(3), 0.3f);
+    file.readNotReady = true;
+    EXPECT_EQ(lastBlockPeak(30), 0.0f) << "what was decoded has played; silence while the bytes are missing";
+    file.readNotReady = false;
+    EXPECT_GT(lastBlockPeak(3), 0.3f);
+    bool playing = false;
+    EXPECT_EQ(channel.isPlaying(&playing), kResultOk);
+    ASSERT_EQ(sound.release(), kResultOk);
     s_File = nullptr;
 }
 
