@@ -78,6 +78,8 @@ public:
     void SetPixels32(int mipLevel, const ColorRGBA32* colors, std::size_t count);
     // Reads a rectangle of the current render target into image 0 (no upload).
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);
+    // A PNG of image 0, level 0 appended to buffer; ARGB32 and RGB24 textures only.
+    bool EncodeToPNG(std::vector<std::uint8_t>& buffer) const;
     // There is no compressor: the texture is left as it is.
     void Compress(bool highQuality);
 
@@ -115,6 +117,9 @@ private:
     bool ExtractImageInternal(ImageReference& destination, bool scale, int image) const;
     bool ExtractCompressedImage(std::uint8_t* destination, int destinationWidth, int destinationHeight, int level,
                                 int image) const;
+    // Decodes the blocks of a compressed level into RGBA32 rows of canvasWidth pixels (the level
+    // size raised to whole blocks of the format's decoder); false for formats without a decoder.
+    bool DecompressLevel(int image, int level, int canvasWidth, int canvasHeight, std::uint8_t* destination) const;
     // Decodes a compressed level into an RGBA32 image of the level's size.
     bool DecodeLevel(int image, int level, Image& decoded) const;
     std::uint8_t* LevelData(int image, int level) const;
