@@ -236,7 +236,10 @@ void SystemCore::MixChannel(ChannelObject& c, uint32_t index, float* out)
     }
     float left = 1, right = 1;
     PanGains(pan, &left, &right);
-    float* block = scratchOut.data();
+    // The channel's block goes straight into its history ring when it fits there unbroken.
+    const size_t blockCount = static_cast<size_t>(length) * static_cast<size_t>(outCh);
+    const bool inRing = c.historyAt + blockCount <= c.history.size();
+    float* block = inRing ? c.history.data() + c.historyAt : scratchOut.data();
     // Frames before a delayed start are silent; the sources below write every later frame.
     std::fill_n(block, static_cast<size_t>(start) * static_cast<size_t>(outCh), 0.0f);
 
@@ -412,8 +415,11 @@ void SystemCore::MixChannel(ChannelObject& c, uint32_t index, float* out)
     }
     else
         std::fill_n(block, static_cast<size_t>(length) * static_cast<size_t>(outCh), 0.0f);
-    AddInto(out, block, static_cast<size_t>(length) * static_cast<size_t>(outCh));
-    WriteHistory(c.history, c.historyAt, block, length, outCh);
+    AddInto(out, block, blockCount);
+    if (inRing)
+        c.historyAt = (c.historyAt + blockCount) % c.history.size();
+    else
+        WriteHistory(c.history, c.historyAt, block, length, outCh);
 }
 
 void SystemCore::MixGroup(uint32_t slot, bool isMaster)
