@@ -4,6 +4,7 @@
 #include "Classes/PlayerCommandLine.h"
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/AudioKit/AudioKitConfig.h"
 #include "Platform/Foundation/PlatformFolders.h"
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/UIKit/InputScript.h"
@@ -96,6 +97,23 @@ int PlayerMain(int argc, char** argv)
         }
         SetPresentCaptureSeries(options.capture, options.captureEvery);
     }
+    // The audio kit mixes in real time; with --audio-wav its mix goes to that file. The file is
+    // tried here so a path that cannot be written ends the player before anything starts.
+    audiokit::Config audio;
+    audio.mode = audiokit::MixMode::Realtime;
+    if (!options.audioWav.empty())
+    {
+        std::FILE* file = std::fopen(options.audioWav.c_str(), "wb");
+        if (!file)
+        {
+            std::fprintf(stderr, "TovakPlayer: cannot write audio file '%s'\n", options.audioWav.c_str());
+            return 2;
+        }
+        std::fclose(file);
+        audio.sink = audiokit::SinkKind::Wav;
+        audio.wavPath = options.audioWav;
+    }
+    audiokit::SetDefaultConfig(audio);
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : AbsoluteBundlePath(options.bundle);
     ConfigureDevice(options);
     OpenMainBundle(bundle);
