@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Export/PowerOfTwo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DXTDecompressor.h"
 #include "Runtime/Graphics/Image.h"
@@ -59,14 +60,6 @@ void Report(const std::string& message, int line, int instanceID = 0)
 bool IsPowerOfTwoSize(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
-}
-
-int NextPowerOfTwo(int value)
-{
-    int power = 1;
-    while (power < value && power < (1 << 30))
-        power <<= 1;
-    return power;
 }
 
 int LevelSize(int size, int level)
@@ -172,8 +165,8 @@ void Texture2D::DeleteGfxTexture()
 
 void Texture2D::UpdateDeviceSize()
 {
-    m_GLWidth = NextPowerOfTwo(m_Width);
-    m_GLHeight = NextPowerOfTwo(m_Height);
+    m_GLWidth = static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(m_Width, 1))));
+    m_GLHeight = static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(m_Height, 1))));
     m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
     SetTexelSize(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
 }

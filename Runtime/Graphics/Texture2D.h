@@ -97,6 +97,7 @@ public:
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
     bool IsUploaded() const { return m_IsUploaded; }
     bool IsUnscaledUploaded() const { return m_IsUnscaledUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
