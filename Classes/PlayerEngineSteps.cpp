@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -79,4 +80,5 @@ void InstallPlayerEngineSteps()
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
+    BaseVideoTexture::InstallVideoTextureHooks();
 }
