@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
@@ -81,4 +82,5 @@ void InstallPlayerEngineSteps()
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
     BaseVideoTexture::InstallVideoTextureHooks();
+    InstallWWWImageHooks();
 }

@@ -1,5 +1,7 @@
 // JPEG and PNG decoding into textures, the placeholder for bytes that decode as nothing, the
 // compressed path, and robustness against cut and corrupted files read at a guard page.
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
@@ -396,6 +398,41 @@ TEST_F(ImageDecodingTest, EncodedPNGsDecodeAgain)
     const Bytes stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(3, DecodePNG(stored).width);
     EXPECT_FALSE(EncodePNGToFile(ImageReference(), folder.Join("empty.png")));
+}
+
+namespace
+{
+class FinishedDownload : public WWW
+{
+public:
+    explicit FinishedDownload(Bytes bytes) : WWW(false, 0), m_Bytes(std::move(bytes)) {}
+    ~FinishedDownload() override = default;
+    void LockPartialData() override { ++locks; }
+    void UnlockPartialData() override { --locks; }
+    void Cancel() override {}
+    const char* GetUrl() const override { return "http://localhost/image"; }
+    bool IsDownloadFinished() const override { return true; }
+    const std::uint8_t* GetData() override { return m_Bytes.data(); }
+    std::size_t GetSize() override { return m_Bytes.size(); }
+
+    int locks = 0;
+
+private:
+    Bytes m_Bytes;
+};
+} // namespace
+
+TEST_F(ImageDecodingTest, DownloadsDecodeCompressedIntoDXTTextures)
+{
+    FinishedDownload* download = new FinishedDownload(SmallRGBPNG());
+    Texture2D* plain = Make(4, 4, kTexFormatRGB24);
+    LoadDownloadedImageIntoTexture(*download, *plain);
+    EXPECT_EQ(kTexFormatARGB32, plain->GetTextureFormat());
+    Texture2D* compressed = Make(4, 4, kTexFormatDXT1);
+    LoadDownloadedImageIntoTexture(*download, *compressed);
+    EXPECT_EQ(kTexFormatDXT5, compressed->GetTextureFormat()) << "a PNG compresses to DXT5";
+    EXPECT_EQ(0, download->locks);
+    download->Release();
 }
 
 // Replays the fuzz corpus through the fuzz entry's own body.
