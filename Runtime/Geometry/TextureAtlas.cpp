@@ -188,34 +188,23 @@ int AtlasTree::InsertAt(int index, int width, int height, float padding, bool bl
         return index;
     }
 
-    AtlasNode first;
-    AtlasNode second;
-    if (spareWidth > spareHeight)
+    // The cut runs across the side with more spare room; the first child holds the texture's
+    // extent plus padding, the second starts at the cut (block aligned when asked).
+    const bool vertical = spareWidth > spareHeight;
+    const int extent = static_cast<int>((vertical ? width : height) + padding);
+    const int cut = blockAlignment ? RoundUpToMultipleOf4(extent) : extent;
+    AtlasNode first = node;
+    AtlasNode second = node;
+    if (vertical)
     {
-        int cut = static_cast<int>(width + padding);
-        if (blockAlignment)
-            cut = RoundUpToMultipleOf4(cut);
-        first.x = node.x;
-        first.y = node.y;
-        first.width = static_cast<int>(width + padding);
-        first.height = node.height;
+        first.width = extent;
         second.x = node.x + cut;
-        second.y = node.y;
         second.width = node.width - cut;
-        second.height = node.height;
     }
     else
     {
-        int cut = static_cast<int>(height + padding);
-        if (blockAlignment)
-            cut = RoundUpToMultipleOf4(cut);
-        first.x = node.x;
-        first.y = node.y;
-        first.width = node.width;
-        first.height = static_cast<int>(height + padding);
-        second.x = node.x;
+        first.height = extent;
         second.y = node.y + cut;
-        second.width = node.width;
         second.height = node.height - cut;
     }
     for (AtlasNode* child : {&first, &second})
