@@ -806,6 +806,14 @@ bool Texture2D::PackTextures(Texture2D& atlas, int maximumSize, int count, Textu
                              int padding, bool apply, bool makeNoLongerReadable)
 {
     const int maximum = std::min(maximumSize, GetGraphicsCaps().maxTextureSize);
+    // Packing fills the atlas after re-initialising it, which would free an input's pixels.
+    for (int i = 0; i < count; ++i)
+        if (textures[i] == &atlas)
+        {
+            Report("Texture2D.PackTextures: the atlas texture can't be one of the textures to pack.", __LINE__,
+                   atlas.GetInstanceID());
+            return false;
+        }
     std::vector<Texture2D*> distinct;
     std::vector<int> slots(static_cast<std::size_t>(std::max(count, 0)), -1);
     std::unordered_map<const Texture2D*, int> slotOf;
@@ -813,13 +821,9 @@ bool Texture2D::PackTextures(Texture2D& atlas, int maximumSize, int count, Textu
     {
         Texture2D* texture = textures[i];
         if (texture == nullptr)
-            continue;
-        // Packing fills the atlas after re-initialising it, which would free this input's pixels.
-        if (texture == &atlas)
         {
-            Report("Texture2D.PackTextures: the atlas texture can't be one of the textures to pack.", __LINE__,
-                   atlas.GetInstanceID());
-            return false;
+            rects[i] = Rectf();
+            continue;
         }
         auto found = slotOf.emplace(texture, static_cast<int>(distinct.size()));
         if (found.second)
@@ -833,11 +837,9 @@ bool Texture2D::PackTextures(Texture2D& atlas, int maximumSize, int count, Textu
                               padding, apply ? 0 : kKeepDeviceTextures))
             return false;
         for (int i = 0; i < count; ++i)
-            rects[i] = slots[static_cast<std::size_t>(i)] >= 0 ? packed[static_cast<std::size_t>(slots[i])] : Rectf();
+            if (slots[static_cast<std::size_t>(i)] >= 0)
+                rects[i] = packed[static_cast<std::size_t>(slots[static_cast<std::size_t>(i)])];
     }
-    else
-        for (int i = 0; i < count; ++i)
-            rects[i] = Rectf();
     if (apply)
     {
         if (!IsCompressedTextureFormat(atlas.m_TextureFormat))

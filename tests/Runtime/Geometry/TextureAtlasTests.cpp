@@ -178,14 +178,17 @@ TEST_F(TextureAtlasTest, RefusalsLeaveTheAtlasAlone)
     Texture2D* texture = Pattern(8, 8, 1);
     Texture2D* atlas = Pattern(4, 4, 2);
     Rectf rects[2] = {{7, 7, 7, 7}, {7, 7, 7, 7}};
-    EXPECT_FALSE(Texture2D::PackTextures(*atlas, 64, 1, Inputs({texture}, storage), rects, 64, false, false))
+    EXPECT_FALSE(Texture2D::PackTextures(*atlas, 64, 2, Inputs({texture, nullptr}, storage), rects, 64, false, false))
         << "padding as large as the maximum";
     EXPECT_EQ(4, atlas->GetDataWidth());
     EXPECT_EQ(Rectf(7, 7, 7, 7), rects[0]);
+    EXPECT_EQ(Rectf(), rects[1]) << "a null input has its zero rectangle";
+    rects[1] = Rectf(7, 7, 7, 7);
 
     EXPECT_FALSE(Texture2D::PackTextures(*atlas, 64, 2, Inputs({texture, atlas}, storage), rects, 0, false, false));
     EXPECT_EQ(1u, log.Count("Texture2D.PackTextures: the atlas texture can't be one of the textures to pack."));
     EXPECT_EQ(4, atlas->GetDataWidth());
+    EXPECT_EQ(Rectf(7, 7, 7, 7), rects[1]);
     EXPECT_EQ(2, AtlasPixel(*atlas, 1, 1)[1]) << "pixels kept";
 }
 
