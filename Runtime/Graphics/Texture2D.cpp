@@ -65,6 +65,12 @@ bool IsPowerOfTwoSize(int value)
     return value > 0 && (value & (value - 1)) == 0;
 }
 
+// The device size of one dimension; an empty texture still takes one texel.
+int DevicePowerOfTwo(int value)
+{
+    return static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(value, 1))));
+}
+
 int LevelSize(int size, int level)
 {
     return std::max(1, size >> level);
@@ -168,8 +174,8 @@ void Texture2D::DeleteGfxTexture()
 
 void Texture2D::UpdateDeviceSize()
 {
-    m_GLWidth = static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(m_Width, 1))));
-    m_GLHeight = static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(m_Height, 1))));
+    m_GLWidth = DevicePowerOfTwo(m_Width);
+    m_GLHeight = DevicePowerOfTwo(m_Height);
     m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
     SetTexelSize(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
 }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -47,12 +48,20 @@ void InitializeDataBuilderEngine()
     initialized = true;
     RegisterAllClasses();
     InitializeEngine();
+    // The physics settings are written from the kit, so it runs here as in the player; the
+    // process ends it through CleanupDataBuilderEngine.
+    InitializePhysics();
     // The builder edits data; nothing it makes runs.
     SetIsWorldPlaying(false);
     // Kept for the process: shaders made by the builder refer to it until exit.
     static RecordingGfxDevice device(kGfxRendererOpenGLES20);
     SetGfxDevice(&device);
     Shader::InitializeSharedDefault();
+}
+
+void CleanupDataBuilderEngine()
+{
+    CleanupPhysics();
 }
 
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options)

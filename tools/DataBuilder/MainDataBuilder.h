@@ -34,6 +34,8 @@ constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 // the engine's own classes, on a recording device of the ES 2.0 renderer type so that shaders
 // build without GL.
 void InitializeDataBuilderEngine();
+// Ends what InitializeDataBuilderEngine started that holds process resources (the physics kit).
+void CleanupDataBuilderEngine();
 
 // The file's bytes; requires InitializeDataBuilderEngine.
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());
