@@ -9,7 +9,9 @@
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -83,4 +85,6 @@ void InstallPlayerEngineSteps()
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
+    BaseVideoTexture::InstallVideoTextureHooks();
+    InstallWWWImageHooks();
 }

@@ -36,6 +36,7 @@ target_link_libraries(TovakRuntime PUBLIC
   ${TOVAK_MONO_BOEHM}
   PkgConfig::EGL PkgConfig::GLESV2 ${TOVAK_GLESV1}
   PNG::PNG
+  JPEG::JPEG
   PkgConfig::LZMA
   ${TOVAK_SQUISH}
   BulletDynamics BulletCollision LinearMath
