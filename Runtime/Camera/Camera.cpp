@@ -716,7 +716,11 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
 {
     Vector3f out;
-    UnprojectPoint(p, GetCameraToWorldMatrix(), GetClipToWorldMatrix(), RectfToRectInt(GetPixelRect()), out);
+    Matrix4x4f clipToWorld;
+    // A singular world-to-clip matrix has no inverse to unproject through.
+    if (!InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    UnprojectPoint(p, GetCameraToWorldMatrix(), clipToWorld, RectfToRectInt(GetPixelRect()), out);
     return out;
 }
 
@@ -729,10 +733,11 @@ Ray Camera::ScreenPointToRay(float x, float y) const
 {
     const RectInt viewport = RectfToRectInt(GetPixelRect());
     const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    const Matrix4x4f clipToWorld = GetClipToWorldMatrix();
+    Matrix4x4f clipToWorld;
     Vector3f nearPoint;
     Vector3f farPoint;
-    if (UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
+    if (InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld) &&
+        UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
         UnprojectPoint(Vector3f(x, y, m_NearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
         return Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));
     return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
