@@ -12,7 +12,10 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "TestSupport/LogCapture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "TestSupport/FreshProcess.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
@@ -137,6 +140,37 @@ TEST(CameraRenderBindings, RenderRestoresTheStateAndRenderDontRestoreKeepsTheCam
         r.Call(nullptr, "SetupCurrent(TovakEngine.Camera)", {nullptr});
         EXPECT_EQ(GetRenderManager().GetCurrentCameraPtr(), nullptr);
         EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    });
+}
+TEST(CameraRenderBindings, CubemapTargetsAreCheckedAndAnEmptyMaskRendersNothing)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RenderWorld r;
+        ASSERT_TRUE(r.Start());
+        Camera* camera = MakeCamera("Camera");
+        RenderTexture flat(16, 16, 0, 2);
+        Object::AllocateInstanceID(flat);
+        RenderTexture cube(16, 16, 0, 4);
+        Object::AllocateInstanceID(cube);
+        Cubemap* alpha = NewTestObject<Cubemap>();
+        ASSERT_TRUE(alpha->InitTexture(16, 16, kTexFormatAlpha8, 0, 6));
+
+        LogCapture log;
+        int mask = 63;
+        EXPECT_FALSE(r.Call(camera, "RenderToCubemap(TovakEngine.RenderTexture)", {r.world.Wrap(&flat)}).Bool());
+        EXPECT_EQ(log.Count("Render texture must be a cubemap"), 1u);
+        EXPECT_FALSE(r.Call(camera, "RenderToCubemap(TovakEngine.Cubemap,int)", {r.world.Wrap(alpha), &mask}).Bool());
+        EXPECT_EQ(log.Count("Unsupported cubemap format - needs to be ARGB32 or RGB24"), 1u);
+        // A render texture passed as a cube map is no cube map.
+        EXPECT_FALSE(r.Call(camera, "RenderToCubemap(TovakEngine.Cubemap)", {r.world.Wrap(&cube)}).Bool());
+        EXPECT_EQ(log.Count("Cubemap must not be null"), 1u);
+
+        int none = 0;
+        const float fov = camera->GetFov();
+        EXPECT_TRUE(r.Call(camera, "RenderToCubemap(TovakEngine.RenderTexture,int)", {r.world.Wrap(&cube), &none}).Bool());
+        EXPECT_EQ(camera->GetFov(), fov);
+        EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+        DestroySingleObject(alpha);
     });
 }
 } // namespace
