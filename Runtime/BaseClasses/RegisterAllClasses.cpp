@@ -8,7 +8,12 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture.h"
@@ -45,7 +50,13 @@ void RegisterAllClasses()
     RegisterEditorExtensionCallbacks();
     RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
+    RegisterRigidbodyCallbacks();
     RegisterPhysicsManagerCallbacks();
+    RegisterColliderCallbacks();
+    RegisterBoxColliderCallbacks();
+    RegisterPhysicMaterialCallbacks();
+    RegisterSphereColliderCallbacks();
+    RegisterCapsuleColliderCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();

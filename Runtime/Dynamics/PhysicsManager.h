@@ -62,6 +62,9 @@ public:
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     void ApplyLayerCollisionMatrix();
     void ApplyDefaultMaterial();
+    PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
+    // Sets or clears the kit's ignore-pair flag of the two colliders' shapes.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
 
     // Files a simulated body by the number of ancestors of its transform.
     void AddRigidbodyAtDepth(int depth, PhysicsBodyNode& node);
