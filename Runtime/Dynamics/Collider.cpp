@@ -140,6 +140,10 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignore)
 
 void Collider::FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody* ignore)
 {
+    // Without physics (a tool, or the kit failed to start and said so) there is nothing to make.
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
     if (m_IsTrigger)
     {
         desc.shapeFlags |= NX_TRIGGER_ENABLE;
@@ -160,10 +164,9 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody*
 
     if (body == nullptr)
     {
-        NxScene* scene = GetPhysicsScene();
         NxActorDesc actorDesc;
         actorDesc.shapes.push_back(&desc);
-        NxActor* actor = scene != nullptr ? scene->createActor(actorDesc) : nullptr;
+        NxActor* actor = scene->createActor(actorDesc);
         if (actor == nullptr || actor->getNbShapes() == 0)
         {
             if (actor != nullptr)

@@ -167,7 +167,13 @@ void Rigidbody::Create(bool active)
     desc.body = &body;
     desc.userData = this;
     NxScene* scene = active ? GetPhysicsScene() : GetInactivePhysicsScene();
-    m_Actor = scene != nullptr ? scene->createActor(desc) : nullptr;
+    if (scene == nullptr)
+    {
+        // Without physics there is nothing to make and nothing to report.
+        m_InScene = false;
+        return;
+    }
+    m_Actor = scene->createActor(desc);
     if (m_Actor == nullptr)
     {
         // Every operation takes its no-actor branch from here.
