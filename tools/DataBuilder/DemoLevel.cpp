@@ -3,12 +3,18 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/FloatMath.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <cmath>
 
 namespace
 {
@@ -23,10 +29,15 @@ T* CreateAsset()
 }
 } // namespace
 
+const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
+    Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
+const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
+
 DemoLevel::~DemoLevel()
 {
-    if (m_GameObject != nullptr)
-        DestroyObjectImmediate(m_GameObject, true);
+    // Each game object goes with its components.
+    for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
@@ -56,6 +67,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot create the demo game object";
         return false;
     }
+    m_GameObjects.push_back(m_GameObject);
     std::string addError;
     Tovak::Component* component =
         AddComponentUnchecked(*m_GameObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError);
@@ -68,13 +80,54 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // the scripting host; only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
 
+    // A floor whose top is y = 0 and three falling cubes, each placed before its physics
+    // components join so that their kit actors start at the stored pose.
+    if (!AddPhysicsObject(kFloorName, Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1), kFloorScale, false,
+                          error))
+        return false;
+    const float half = kCubeTiltDegrees * kPI / 360.0f;
+    const Quaternionf tilted(0.0f, 0.0f, std::sin(half), std::cos(half));
+    for (int i = 0; i < kCubeCount; ++i)
+        if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
+                              Vector3f(1, 1, 1), true, error))
+            return false;
+
     int localID = kFirstSceneLocalID;
-    m_SceneObjects.emplace_back(localID++, m_GameObject);
-    for (int i = 0; i < m_GameObject->GetComponentCount(); ++i)
-        if (Tovak::Component* part = m_GameObject->GetComponentPtrAtIndex(i))
-            m_SceneObjects.emplace_back(localID++, part);
+    for (Tovak::GameObject* gameObject : m_GameObjects)
+    {
+        m_SceneObjects.emplace_back(localID++, gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
+                m_SceneObjects.emplace_back(localID++, part);
+    }
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
+    return true;
+}
+
+bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                                 const Vector3f& scale, bool dynamic, std::string& error)
+{
+    Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    if (gameObject == nullptr)
+    {
+        error = std::string("cannot create the game object ") + name;
+        return false;
+    }
+    m_GameObjects.push_back(gameObject);
+    Transform* transform = gameObject->QueryComponent<Transform>();
+    transform->SetLocalTRS(position, rotation, scale);
+    std::string addError;
+    if (dynamic && AddComponentUnchecked(*gameObject, Rigidbody::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = std::string("cannot add the rigid body of ") + name + ": " + addError;
+        return false;
+    }
+    if (AddComponentUnchecked(*gameObject, BoxCollider::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = std::string("cannot add the box collider of ") + name + ": " + addError;
+        return false;
+    }
     return true;
 }
 
