@@ -153,3 +153,15 @@ inline NxMat34 NxMul(const NxMat34& a, const NxMat34& b)
     r.t = NxVec3(t.x + a.t.x, t.y + a.t.y, t.z + a.t.z);
     return r;
 }
+
+// The inverse of a rigid pose (the rotation transposed).
+inline NxMat34 NxInverse(const NxMat34& pose)
+{
+    NxMat34 inverse;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            inverse.M.m[i][j] = pose.M.m[j][i];
+    const NxVec3 back = NxMul(inverse.M, pose.t);
+    inverse.t = NxVec3(-back.x, -back.y, -back.z);
+    return inverse;
+}

@@ -92,28 +92,11 @@ public:
     {
         if (!pose.t.isFinite() || !pose.M.isFinite())
             return;
+        // A static actor's shape moves its actor; a body's shape moves within it.
         if (!m_Actor.isDynamic())
-        {
-            NxMat33 inverse;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    inverse.m[i][j] = state.localPose.M.m[j][i];
-            const NxVec3 back = NxMul(inverse, state.localPose.t);
-            NxMat34 localInverse;
-            localInverse.M = inverse;
-            localInverse.t = NxVec3(-back.x, -back.y, -back.z);
-            m_Actor.setGlobalPose(NxMul(pose, localInverse));
-            return;
-        }
-        const NxMat34 actor = m_Actor.getGlobalPose();
-        NxMat33 inverse;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                inverse.m[i][j] = actor.M.m[j][i];
-        NxMat34 local;
-        local.M = NxMul(inverse, pose.M);
-        local.t = NxMul(inverse, NxVec3(pose.t.x - actor.t.x, pose.t.y - actor.t.y, pose.t.z - actor.t.z));
-        setLocalPose(local);
+            m_Actor.setGlobalPose(NxMul(pose, NxInverse(state.localPose)));
+        else
+            setLocalPose(NxMul(NxInverse(m_Actor.getGlobalPose()), pose));
     }
     NxMat34 getGlobalPose() const override { return NxMul(m_Actor.getGlobalPose(), state.localPose); }
     void getWorldBounds(NxBounds3& bounds) const override
@@ -247,17 +230,6 @@ private:
     float m_Height;
 };
 
-NxMat34 Inverse(const NxMat34& pose)
-{
-    NxMat34 inverse;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            inverse.M.m[i][j] = pose.M.m[j][i];
-    const NxVec3 back = NxMul(inverse.M, pose.t);
-    inverse.t = NxVec3(-back.x, -back.y, -back.z);
-    return inverse;
-}
-
 bool IsSolid(const BulletShapeCore& shape)
 {
     return (shape.state.shapeFlags & NX_TRIGGER_ENABLE) == 0;
@@ -352,7 +324,7 @@ void BulletActor::RebuildCompound()
 {
     auto compound = std::make_unique<btCompoundShape>();
     std::vector<std::unique_ptr<btCollisionShape>> children;
-    const NxMat34 toMass = Inverse(m_MassLocal);
+    const NxMat34 toMass = NxInverse(m_MassLocal);
     for (const auto& shape : m_Shapes)
     {
         children.push_back(shape->MakeCollisionShape());
@@ -498,7 +470,7 @@ void BulletActor::SetBodyPose(const NxMat34& actorPose)
 
 NxMat34 BulletActor::getGlobalPose() const
 {
-    return NxMul(FromBt(m_Body->getWorldTransform()), Inverse(m_MassLocal));
+    return NxMul(FromBt(m_Body->getWorldTransform()), NxInverse(m_MassLocal));
 }
 
 void BulletActor::setGlobalPose(const NxMat34& pose)

@@ -388,15 +388,7 @@ void FakeShapeOf<Base>::setGlobalPose(const NxMat34& pose)
     if (!m_Actor.isDynamic())
     {
         // A static actor's shape moves its actor: actor = pose x local pose inverse.
-        NxMat33 inverse;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                inverse.m[i][j] = m_LocalPose.M.m[j][i];
-        const NxVec3 back = NxMul(inverse, m_LocalPose.t);
-        NxMat34 localInverse;
-        localInverse.M = inverse;
-        localInverse.t = NxVec3(-back.x, -back.y, -back.z);
-        const NxMat34 actorPose = NxMul(pose, localInverse);
+        const NxMat34 actorPose = NxMul(pose, NxInverse(m_LocalPose));
         auto& actor = static_cast<FakeActor&>(m_Actor);
         actor.setGlobalPosition(actorPose.t);
         actor.setGlobalOrientationQuat(NxMat33ToQuat(actorPose.M));
