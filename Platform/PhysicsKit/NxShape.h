@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PhysicsKit/NxCallbacks.h"
 #include "Platform/PhysicsKit/NxMath.h"
 #include "Platform/PhysicsKit/NxMaterial.h"
 
@@ -113,6 +114,10 @@ public:
     virtual NxMat34 getGlobalPose() const = 0;
     virtual void getWorldBounds(NxBounds3& bounds) const = 0;
     virtual NxCCDSkeleton* getCCDSkeleton() const = 0;
+    // The first hit of the world ray (direction of unit length) within maxDistance: distance
+    // from the origin, face 0, u = v = 0.
+    virtual bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                         bool firstHit) const = 0;
 
     // Null unless the shape is of that kind.
     virtual NxBoxShape* isBox() = 0;

@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -370,6 +372,23 @@ void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& outPoint
         return;
     }
     outPoint = CalculateClosestPoint(position, GetWorldBounds(), outSqrDistance);
+}
+
+bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& outHit)
+{
+    if (m_Shape == nullptr)
+        return false;
+    if (distance == std::numeric_limits<float>::infinity())
+        distance = std::numeric_limits<float>::max();
+    NxRay kitRay;
+    kitRay.orig = ToNx(ray.GetOrigin());
+    kitRay.dir = ToNx(ray.GetDirection());
+    NxRaycastHit hit;
+    constexpr uint32_t kAllHints = 0xffffffffu;
+    if (!m_Shape->raycast(kitRay, distance, kAllHints, hit, false))
+        return false;
+    ConvertRaycastHit(hit, outHit);
+    return true;
 }
 
 void Collider::SetGlobalPoseWithCenter(const Vector3f& center)

@@ -9,6 +9,8 @@
 #include "Runtime/Math/Vector3f.h"
 
 class NxActor;
+class Ray;
+struct RaycastHit;
 class NxCCDSkeleton;
 class Rigidbody;
 class Transform;
@@ -57,6 +59,8 @@ public:
     void SetIsTrigger(bool value);
     void UpdateRigidbodyMass();
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& outPoint, float& outSqrDistance);
+    // Against this collider alone; +infinity searches up to the largest finite float.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& outHit);
     Transform& GetTransform();
 
 protected:

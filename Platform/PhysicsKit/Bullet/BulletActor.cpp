@@ -108,6 +108,32 @@ public:
         bounds.max = FromBt(hi);
     }
     NxCCDSkeleton* getCCDSkeleton() const override { return state.ccdSkeleton; }
+    bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
+    {
+        if (!ray.orig.isFinite() || !ray.dir.isFinite() || !(maxDistance >= 0.0f))
+            return false;
+        std::unique_ptr<btCollisionShape> shape = MakeCollisionShape();
+        const btTransform pose = ToBt(getGlobalPose());
+        const btVector3 from = ToBt(ray.orig);
+        // The far end stays finite for the largest distances.
+        const double reach = std::min(static_cast<double>(maxDistance), 1e18);
+        const btVector3 to = from + ToBt(ray.dir) * static_cast<btScalar>(reach);
+        btCollisionObject object;
+        object.setCollisionShape(shape.get());
+        object.setWorldTransform(pose);
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), &object, shape.get(), pose,
+                                        result);
+        if (!result.hasHit())
+            return false;
+        hit = NxRaycastHit();
+        hit.shape = const_cast<NxShape*>(static_cast<const NxShape*>(this));
+        hit.worldImpact = FromBt(result.m_hitPointWorld);
+        hit.worldNormal = FromBt(result.m_hitNormalWorld);
+        hit.distance = (result.m_hitPointWorld - from).length();
+        return true;
+    }
     NxBoxShape* isBox() override { return nullptr; }
     NxSphereShape* isSphere() override { return nullptr; }
     NxCapsuleShape* isCapsule() override { return nullptr; }

@@ -408,6 +408,55 @@ void FakeShapeOf<Base>::getWorldBounds(NxBounds3& bounds) const
     bounds.max = NxVec3(pose.t.x + half.x, pose.t.y + half.y, pose.t.z + half.z);
 }
 
+template <class Base>
+bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                                bool firstHit) const
+{
+    Record("NxShape::raycast", {maxDistance, static_cast<double>(hintFlags), firstHit ? 1.0 : 0.0});
+    NxBounds3 bounds;
+    getWorldBounds(bounds);
+    const float origin[3] = {ray.orig.x, ray.orig.y, ray.orig.z};
+    const float direction[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
+    const float lo[3] = {bounds.min.x, bounds.min.y, bounds.min.z};
+    const float hi[3] = {bounds.max.x, bounds.max.y, bounds.max.z};
+    float enter = 0.0f;
+    float leave = maxDistance;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (direction[i] == 0.0f)
+        {
+            if (origin[i] < lo[i] || origin[i] > hi[i])
+                return false;
+            continue;
+        }
+        float t0 = (lo[i] - origin[i]) / direction[i];
+        float t1 = (hi[i] - origin[i]) / direction[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+        {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    hit = NxRaycastHit();
+    hit.shape = const_cast<FakeShapeOf*>(this);
+    hit.distance = enter;
+    hit.worldImpact = NxVec3(origin[0] + direction[0] * enter, origin[1] + direction[1] * enter,
+                             origin[2] + direction[2] * enter);
+    if (axis >= 0)
+    {
+        float normal[3] = {0, 0, 0};
+        normal[axis] = direction[axis] > 0 ? -1.0f : 1.0f;
+        hit.worldNormal = NxVec3(normal[0], normal[1], normal[2]);
+    }
+    return true;
+}
+
 template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;

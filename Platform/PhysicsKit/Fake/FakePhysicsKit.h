@@ -272,6 +272,9 @@ public:
     NxMat34 getGlobalPose() const override { return NxMul(m_Actor.getGlobalPose(), m_LocalPose); }
     void getWorldBounds(NxBounds3& bounds) const override;
     NxCCDSkeleton* getCCDSkeleton() const override { return m_Skeleton; }
+    // Against the shape's world bounds.
+    bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                 bool firstHit) const override;
     NxBoxShape* isBox() override { return nullptr; }
     NxSphereShape* isSphere() override { return nullptr; }
     NxCapsuleShape* isCapsule() override { return nullptr; }

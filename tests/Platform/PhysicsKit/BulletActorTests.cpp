@@ -182,3 +182,16 @@ TEST_F(BulletActors, BodyStateSurvivesAMoveBetweenScenes)
     again->setLinearVelocity(NxVec3(1, 0, 0));
     EXPECT_FALSE(m_Stream.codes.empty());
 }
+
+TEST_F(BulletActors, AShapeRaycastGivesTheDistanceFromTheOrigin)
+{
+    NxActor* box = Box(NxVec3(0, 10, 0));
+    NxRay ray;
+    ray.orig = NxVec3(0, 10, -5);
+    ray.dir = NxVec3(0, 0, 1);
+    NxRaycastHit hit;
+    ASSERT_TRUE(box->getShapes()[0]->raycast(ray, 3.4028235e38f, 0xffffffffu, hit, false));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(hit.shape, box->getShapes()[0]);
+    EXPECT_FALSE(box->getShapes()[0]->raycast(ray, 4.0f, 0xffffffffu, hit, false));
+}

@@ -2,6 +2,8 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -523,4 +526,24 @@ TEST_F(ColliderTest, MaterialsSurviveASceneRebuild)
     NxMaterialDesc desc;
     material->GetKitMaterial()->saveToDesc(desc);
     EXPECT_FLOAT_EQ(desc.restitution, 0.25f);
+}
+
+TEST_F(ColliderTest, RaycastAgainstTheColliderAlone)
+{
+    Transform* t = Object("box");
+    auto* box = Add<BoxCollider>(*t);
+    RaycastHit hit;
+    const Ray ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1));
+    EXPECT_FALSE(box->Raycast(ray, 100.0f, hit));
+    Activate(*t);
+    m_Kit.ClearCalls();
+    ASSERT_TRUE(box->Raycast(ray, std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_FLOAT_EQ(hit.distance, 4.5f);
+    EXPECT_TRUE(Near(hit.point, Vector3f(0, 0, -0.5f)));
+    const auto calls = m_Kit.Calls("NxShape::raycast");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(static_cast<float>(calls[0].args[0]), std::numeric_limits<float>::max());
+    EXPECT_EQ(calls[0].args[2], 0.0);
+    EXPECT_FALSE(box->Raycast(ray, 4.0f, hit));
 }
