@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 
@@ -546,4 +547,50 @@ TEST_F(ColliderTest, RaycastAgainstTheColliderAlone)
     EXPECT_EQ(static_cast<float>(calls[0].args[0]), std::numeric_limits<float>::max());
     EXPECT_EQ(calls[0].args[2], 0.0);
     EXPECT_FALSE(box->Raycast(ray, 4.0f, hit));
+}
+
+TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
+{
+    struct Case
+    {
+        ::Object* object;
+        int version;
+        std::vector<std::string> names;
+    };
+    Transform* t = Object("owner");
+    auto* material = Make<PhysicMaterial>();
+    const std::vector<std::string> collider = {"m_GameObject", "m_Material", "m_IsTrigger", "m_Enabled"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> names = collider;
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    const Case cases[] = {
+        {Add<BoxCollider>(*t), 2, with({"m_Size", "m_Center"})},
+        {Add<SphereCollider>(*t), 2, with({"m_Radius", "m_Center"})},
+        {Add<CapsuleCollider>(*t), 1, with({"m_Radius", "m_Height", "m_Direction", "m_Center"})},
+        {Add<Rigidbody>(*t),
+         2,
+         {"m_GameObject", "m_Mass", "m_Drag", "m_AngularDrag", "m_UseGravity", "m_IsKinematic", "m_Interpolate",
+          "m_Constraints", "m_CollisionDetection"}},
+        {material,
+         1,
+         {"m_Name", "dynamicFriction", "staticFriction", "bounciness", "frictionCombine", "bounceCombine",
+          "frictionDirection2", "dynamicFriction2", "staticFriction2"}},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTree root;
+        GenerateTypeTree(*c.object, root);
+        std::vector<std::string> names;
+        for (const TypeTree& child : root.m_Children)
+            names.push_back(child.m_Name);
+        EXPECT_EQ(names, c.names) << root.m_Type;
+        EXPECT_EQ(root.m_Version, c.version) << root.m_Type;
+    }
+    TypeTree box;
+    GenerateTypeTree(*cases[0].object, box);
+    EXPECT_NE(TypeTree::FindChildByPath(box, "m_Material.m_FileID"), nullptr);
+    EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Material")->m_Type, "PPtr<PhysicMaterial>");
+    EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Enabled")->m_MetaFlag & 0x1, 0x1);
 }
