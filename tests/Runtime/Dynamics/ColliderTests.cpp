@@ -594,3 +594,55 @@ TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
     EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Material")->m_Type, "PPtr<PhysicMaterial>");
     EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Enabled")->m_MetaFlag & 0x1, 0x1);
 }
+
+namespace
+{
+// The same components over the Bullet kit.
+class BulletBodyTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePhysicsMessagesRegistered();
+        TransformTest::SetUp();
+        InitializePhysics();
+        m_Manager = NewTestObject<PhysicsManager>();
+        SetManagerInContext(kPhysicsManager, m_Manager);
+    }
+    void TearDown() override
+    {
+        TransformTest::TearDown();
+        SetManagerInContext(kPhysicsManager, nullptr);
+        DestroySingleObject(m_Manager);
+        CleanupPhysics();
+    }
+    PhysicsManager* m_Manager = nullptr;
+};
+} // namespace
+
+TEST_F(BulletBodyTest, ABodyDeactivatedInFlightResumesWithItsVelocity)
+{
+    Transform* t = MakeTransform("body");
+    t->SetPosition(Vector3f(0, 10, 0));
+    auto* body = Attach<Rigidbody>(*t->GetGameObject());
+    body->ResetDefaults();
+    auto* box = Attach<BoxCollider>(*t->GetGameObject());
+    box->ResetDefaults();
+    t->GetGameObject()->Activate();
+    ASSERT_NE(body->GetActor(), nullptr);
+    ASSERT_EQ(box->GetRigidbody(), body);
+    body->SetUseGravity(false);
+    body->SetVelocity(Vector3f(5, 0, 0));
+    m_Manager->FixedSimulationStep();
+    EXPECT_GT(t->GetPosition().x, 0.05f);
+
+    t->GetGameObject()->Deactivate(kNormalDeactivate);
+    EXPECT_FALSE(body->IsInScene());
+    EXPECT_EQ(box->GetShape(), nullptr);
+    t->GetGameObject()->Activate();
+    EXPECT_TRUE(body->IsInScene());
+    EXPECT_EQ(box->GetRigidbody(), body);
+    EXPECT_NEAR(body->GetVelocity().x, 5.0f, 1e-4f);
+    EXPECT_FALSE(body->GetUseGravity());
+    EXPECT_EQ(body->GetActor()->getNbShapes(), 1u);
+}
