@@ -36,9 +36,11 @@ target_link_libraries(TovakRuntime PUBLIC
   ${TOVAK_MONO_BOEHM}
   PkgConfig::EGL PkgConfig::GLESV2 ${TOVAK_GLESV1}
   PNG::PNG
+  JPEG::JPEG
   PkgConfig::LZMA
   ${TOVAK_SQUISH}
   BulletDynamics BulletCollision LinearMath
+  PkgConfig::MPG123 PkgConfig::VORBISFILE
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
 target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS} ${BULLET_INCLUDE_DIRS})

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -14,8 +15,11 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -63,6 +67,7 @@ void RegisterAllClasses()
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();
@@ -70,6 +75,9 @@ void RegisterAllClasses()
     RegisterMaterialCallbacks();
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
+    RegisterMeshCallbacks();
+    RegisterRenderTextureCallbacks();
+    RegisterCubemapCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Export/PowerOfTwo.h"
+#include "Runtime/Geometry/TextureAtlas.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DXTDecompressor.h"
 #include "Runtime/Graphics/Image.h"
@@ -24,6 +26,7 @@
 #include <limits>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -801,6 +804,58 @@ bool Texture2D::EncodeToPNG(std::vector<std::uint8_t>& buffer) const
     {
         Report("Failed to encode to PNG", __LINE__);
         return false;
+    }
+    return true;
+}
+
+bool Texture2D::PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const* textures, Rectf* rects,
+                             int padding, bool apply, bool makeNoLongerReadable)
+{
+    const int maximum = std::min(maximumSize, GetGraphicsCaps().maxTextureSize);
+    // Packing fills the atlas after re-initialising it, which would free an input's pixels.
+    for (int i = 0; i < count; ++i)
+        if (textures[i] == &atlas)
+        {
+            Report("Texture2D.PackTextures: the atlas texture can't be one of the textures to pack.", __LINE__,
+                   atlas.GetInstanceID());
+            return false;
+        }
+    std::vector<Texture2D*> distinct;
+    std::vector<int> slots(static_cast<std::size_t>(std::max(count, 0)), -1);
+    std::unordered_map<const Texture2D*, int> slotOf;
+    for (int i = 0; i < count; ++i)
+    {
+        Texture2D* texture = textures[i];
+        if (texture == nullptr)
+        {
+            rects[i] = Rectf();
+            continue;
+        }
+        auto found = slotOf.emplace(texture, static_cast<int>(distinct.size()));
+        if (found.second)
+            distinct.push_back(texture);
+        slots[static_cast<std::size_t>(i)] = found.first->second;
+    }
+    if (!distinct.empty())
+    {
+        std::vector<Rectf> packed(distinct.size());
+        if (!PackTextureAtlas(atlas, maximum, static_cast<int>(distinct.size()), distinct.data(), packed.data(),
+                              padding, apply ? 0 : kKeepDeviceTextures))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (slots[static_cast<std::size_t>(i)] >= 0)
+                rects[i] = packed[static_cast<std::size_t>(slots[static_cast<std::size_t>(i)])];
+    }
+    if (apply)
+    {
+        if (!IsCompressedTextureFormat(atlas.m_TextureFormat))
+            atlas.RebuildMipMap();
+        if (makeNoLongerReadable)
+        {
+            atlas.m_IsReadable = false;
+            atlas.m_IsUnreloadable = true;
+        }
+        atlas.AfterLoad(0);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Rectf.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,12 @@ public:
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);
     // A PNG of image 0, level 0 appended to buffer; ARGB32 and RGB24 textures only.
     bool EncodeToPNG(std::vector<std::uint8_t>& buffer) const;
+    // Packs the textures into atlas (at most maximumSize on a side, capped by the device) and
+    // writes one rectangle per input: duplicates share one, null inputs get (0, 0, 0, 0). With
+    // apply the atlas's mips are rebuilt and it is uploaded. False, atlas untouched, when the
+    // textures do not fit or the atlas is one of them.
+    static bool PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const* textures, Rectf* rects,
+                             int padding, bool apply, bool makeNoLongerReadable);
     // There is no compressor: the texture is left as it is.
     void Compress(bool highQuality);
 
@@ -97,6 +104,7 @@ public:
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
     bool IsUploaded() const { return m_IsUploaded; }
     bool IsUnscaledUploaded() const { return m_IsUnscaledUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }

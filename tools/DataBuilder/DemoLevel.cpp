@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
@@ -79,6 +81,21 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // The builder runs no scripting runtime, so the script is bound here rather than through
     // the scripting host; only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
+
+    // The camera looks at the origin from behind and clears to the demo's blue.
+    m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
+    if (m_Camera == nullptr)
+    {
+        error = "cannot create the demo camera";
+        return false;
+    }
+    m_GameObjects.push_back(m_Camera);
+    m_Camera->SetTag(kMainCameraTag);
+    m_Camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.0f, -10.0f));
+    Camera* camera = m_Camera->QueryComponent<Camera>();
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
 
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.

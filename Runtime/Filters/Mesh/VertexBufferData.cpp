@@ -26,7 +26,9 @@ int VertexBufferData::CopyInterleaved(void* destination) const
         if (channels[channel] == nullptr)
             continue;
         const int size = kVertexChannelByteSizes[channel];
-        const int sourceStride = stride != 0 ? stride : size;
+        const int sourceStride = channelStrides[channel] != 0 ? static_cast<int>(channelStrides[channel])
+                                 : stride != 0                ? stride
+                                                              : size;
         const std::uint8_t* in = static_cast<const std::uint8_t*>(channels[channel]);
         for (int v = 0; v < count; ++v)
             std::memcpy(out + static_cast<std::size_t>(v) * vertexSize + offset,

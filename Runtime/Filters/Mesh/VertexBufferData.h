@@ -61,13 +61,21 @@ struct StreamInfo
     }
 };
 
+// Format codes of VertexBufferData::channelFormats.
+constexpr std::uint32_t kChannelFormatFloat = 0;
+constexpr std::uint32_t kChannelFormatColor = 7;
+
 // The mesh's description of its vertices as the vertex buffers read it: a null channel pointer
-// is an absent channel; a source stride of 0 means each channel is packed tightly.
+// is an absent channel. Each channel is read at its own stride in channelStrides; where that is
+// 0, at the shared source stride; where both are 0, packed tightly.
 struct VertexBufferData
 {
     const void* channels[kShaderChannelCount] = {};
+    std::uint32_t vertexSize = 0;
+    std::uint32_t channelStrides[kShaderChannelCount] = {};
     int stride = 0;
     StreamInfo streams[kVertexStreamCount];
+    std::uint32_t channelFormats[kShaderChannelCount] = {};
     int vertexCount = 0;
 
     // Sum of the sizes of the present channels.
