@@ -68,9 +68,9 @@ void InitializeStubClasses()
     RegisterClassCallbacks(25, &RegisterStub<Renderer, true, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, &RegisterStub<Renderer, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
-    RegisterClassCallbacks(54, &RegisterStub<Rigidbody, false, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(65, &RegisterStub<BoxCollider, false, &RegisterStub<Collider, true, &RegisterComponentClass>>,
+    ReplaceClassCallbacks(54, &RegisterStub<Rigidbody, false, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(65, &RegisterStub<BoxCollider, false, &RegisterStub<Collider, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
     RegisterClassCallbacks(57, &RegisterStub<Joint, true, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(59, &RegisterStub<HingeJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
