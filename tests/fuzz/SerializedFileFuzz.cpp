@@ -1,20 +1,23 @@
 // The serialized-file loader on outside bytes: the stream loaded from memory, every object of its
 // table loaded, then destroyed, and the stream unloaded, with a recording graphics device in place
-// of the GPU.
+// of the GPU and the script runtime started on the build's assemblies, as the player starts it.
 
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
+
+#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,10 +32,15 @@ RecordingGfxDevice& Engine()
         TovakFuzz::QuietEngineOutput();
         auto* created = new RecordingGfxDevice();
         SetGfxDevice(created);
+        SetApplicationBaseFolder(TOVAK_FUZZ_DATA_DIR);
+        // The runtime takes over SIGABRT; the fuzzer's own handler must stay, to keep the input.
+        struct sigaction abortHandler = {};
+        sigaction(SIGABRT, nullptr, &abortHandler);
+        if (!InitializeMonoRuntimeForDataFolder(TOVAK_FUZZ_DATA_DIR))
+            TovakFuzz::Fail("the script runtime did not start on " TOVAK_FUZZ_DATA_DIR);
+        sigaction(SIGABRT, &abortHandler, nullptr);
         RegisterAllClasses();
         InitializeEngine();
-        // Without the scripting runtime: script components load with their script missing.
-        GetManagerContext().m_ManagerClassIDs[kMonoManager] = -1;
         InitializeEngineGraphics();
         return created;
     }();
