@@ -148,27 +148,10 @@ void DestroyLevelObjects()
         physics->RecreateScene();
 }
 
-// Holds the persistent manager's lock for a scope.
-class PersistentManagerLock
-{
-public:
-    explicit PersistentManagerLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.Lock(); }
-    ~PersistentManagerLock() { m_Manager.Unlock(); }
-    PersistentManagerLock(const PersistentManagerLock&) = delete;
-    PersistentManagerLock& operator=(const PersistentManagerLock&) = delete;
-
-private:
-    PersistentManager& m_Manager;
-};
-
 // The level's file is closed between extraction and awakening, as its objects no longer need it.
-// The manager lock is taken first and held throughout: the loading thread takes it before the
-// integration lock, and closing the file (or an awakened object loading another) takes it while
-// the integration lock is held.
 void IntegrateLoadedObjects(const std::string& levelPath)
 {
     PersistentManager& manager = GetPersistentManager();
-    PersistentManagerLock lock(manager);
     AfterLoadQueue queue;
     manager.ExtractThreadedObjects(queue);
     if (!manager.IsPathExplicitlyLoaded(levelPath))
