@@ -8,7 +8,10 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -33,7 +36,8 @@ void CleanupScripting()
     // The loading thread is attached to the runtime, whose cleanup waits for attached threads.
     StopPreloadManager();
     UninstallMonoPreloadManagerHost();
-    CleanupMonoRuntime();
+    // The player's process ends after this; tearing the runtime down would only add its wait.
+    ShutdownMonoRuntimeForProcessExit();
 }
 
 // The device's screen in pixels.
@@ -75,8 +79,12 @@ void InstallPlayerEngineSteps()
     entries.didFailToRegisterForRemoteNotifications = &SetRemoteNotificationError;
     SetShellEngineEntries(entries);
 
+    // Before the device exists: it publishes the window size once, at creation.
+    InstallRenderManagerHooks();
     PlayerLoopHooks hooks = GetPlayerLoopHooks();
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
+    BaseVideoTexture::InstallVideoTextureHooks();
+    InstallWWWImageHooks();
 }

@@ -4,7 +4,9 @@
 #include "Classes/PlayerCommandLine.h"
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/AudioKit/AudioKitConfig.h"
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Platform/GLES/GLESPlatform.h"
 #include "Platform/UIKit/InputScript.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/SimulatedApplication.h"
@@ -18,7 +20,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -37,6 +41,20 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The engine resolves its data paths against the bundle, so a relative one is taken against the
+// working folder the player was started in.
+std::string AbsoluteBundlePath(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 void ConfigureDevice(const PlayerOptions& options)
@@ -68,7 +86,35 @@ int PlayerMain(int argc, char** argv)
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
     }
-    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : options.bundle;
+    if (!options.capture.empty())
+    {
+        std::error_code failure;
+        std::filesystem::create_directories(options.capture, failure);
+        if (!std::filesystem::is_directory(options.capture, failure))
+        {
+            std::fprintf(stderr, "TovakPlayer: cannot create the capture folder '%s'\n", options.capture.c_str());
+            return 2;
+        }
+        SetPresentCaptureSeries(options.capture, options.captureEvery);
+    }
+    // The audio kit mixes in real time; with --audio-wav its mix goes to that file. The file is
+    // tried here so a path that cannot be written ends the player before anything starts.
+    audiokit::Config audio;
+    audio.mode = audiokit::MixMode::Realtime;
+    if (!options.audioWav.empty())
+    {
+        std::FILE* file = std::fopen(options.audioWav.c_str(), "wb");
+        if (!file)
+        {
+            std::fprintf(stderr, "TovakPlayer: cannot write audio file '%s'\n", options.audioWav.c_str());
+            return 2;
+        }
+        std::fclose(file);
+        audio.sink = audiokit::SinkKind::Wav;
+        audio.wavPath = options.audioWav;
+    }
+    audiokit::SetDefaultConfig(audio);
+    const std::string bundle = options.bundle.empty() ? ExecutableFolder() : AbsoluteBundlePath(options.bundle);
     ConfigureDevice(options);
     OpenMainBundle(bundle);
     SetApplicationBundlePath(bundle);

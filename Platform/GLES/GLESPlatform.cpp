@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,8 @@ std::unique_ptr<GLESContext> s_PlatformContext;
 GfxDeviceStats s_PresentedStats;
 std::uint64_t s_PresentedFrames = 0;
 std::string s_CapturePath;
+std::string s_CaptureFolder;
+int s_CaptureEvery = 1;
 MultisampledOffscreenTargetQuery s_MultisampledQuery = nullptr;
 PlatformSurfaceHooks s_SurfaceHooks;
 
@@ -112,10 +115,16 @@ void PresentSurfaceWithStats(const GfxDeviceStats& stats)
     }
     else
         GL().Finish();
-    if (s_CapturePath.empty() || !context)
-        return;
-    const std::string path = std::move(s_CapturePath);
+    std::string path = std::move(s_CapturePath);
     s_CapturePath.clear();
+    if (path.empty() && !s_CaptureFolder.empty() && (s_PresentedFrames - 1) % s_CaptureEvery == 0)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%06llu.png", static_cast<unsigned long long>(s_PresentedFrames));
+        path = s_CaptureFolder + "/" + name;
+    }
+    if (path.empty() || !context)
+        return;
     std::vector<std::uint8_t> pixels;
     if (!context->ReadScreenPixels(pixels))
     {
@@ -138,6 +147,12 @@ std::uint64_t GetPresentedFrameCount()
 void RequestScreenCapture(const std::string& pngPath)
 {
     s_CapturePath = pngPath;
+}
+
+void SetPresentCaptureSeries(const std::string& folder, int every)
+{
+    s_CaptureFolder = folder;
+    s_CaptureEvery = every > 0 ? every : 1;
 }
 
 bool IsMultisampledOffscreenTarget(GLuint framebuffer)

@@ -58,6 +58,9 @@ const GfxDeviceStats& GetPresentedFrameStats();
 std::uint64_t GetPresentedFrameCount();
 // The next present writes the screen to this file.
 void RequestScreenCapture(const std::string& pngPath);
+// From now on present k (counted from 1) with (k - 1) mod every = 0 also writes the screen to
+// folder/frame-%06d.png of k; an empty folder stops it.
+void SetPresentCaptureSeries(const std::string& folder, int every);
 
 // Answered by the shell's surface (false without one, or without multisampling).
 bool IsMultisampledOffscreenTarget(GLuint framebuffer);

@@ -253,6 +253,17 @@ bool UserDefaults::Load()
         return false;
     }
     const std::string text = contents.str();
+    // A file that does not start with the store's header is someone else's (or noise): it is
+    // neither read nor overwritten.
+    if (!text.empty() && text.compare(0, text.find('\n'), kFileHeader) != 0)
+    {
+        m_KeepUnreadableFile = true;
+        WarningString(FormatString("The preferences file %s is not a preferences file; it is kept as it is and "
+                                   "changes are not saved",
+                                   m_Path.c_str())
+                          .c_str());
+        return false;
+    }
 
     int damaged = 0;
     size_t lineStart = 0;

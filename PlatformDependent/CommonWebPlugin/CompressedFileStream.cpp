@@ -136,7 +136,8 @@ void CompressedFileStreamMemory::StoreDecompressed(size_t count)
     }
     if (m_BlockTable == nullptr)
         return;
-    m_Blocks.Store(static_cast<size_t>(m_DecompressedTotal.load(std::memory_order_relaxed)), m_OutputBlock, count);
+    if (!m_Blocks.Store(static_cast<size_t>(m_DecompressedTotal.load(std::memory_order_relaxed)), m_OutputBlock, count))
+        SetError(kDecompressionFailure);
 }
 
 bool CompressedFileStreamMemory::UpdateDirectory(bool ignoreErrors)

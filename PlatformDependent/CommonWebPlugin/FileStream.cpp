@@ -48,6 +48,8 @@ bool FileStream::ReadDirectory(const uint8_t* bytes, size_t length, bool reportE
 bool FileStreamBlocks::Allocate(size_t count, int expectedSize)
 {
     Release();
+    // Only the table: a block is made when bytes reach it, so a header that declares a huge
+    // size costs a table entry per block, not the memory it claims.
     m_Table = static_cast<uint8_t**>(
         AllocateWithLabel(count * sizeof(uint8_t*), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory));
     if (m_Table == nullptr)
@@ -55,19 +57,7 @@ bool FileStreamBlocks::Allocate(size_t count, int expectedSize)
         ConsolePrintf("Could not allocate decompress buffer blocks array (size %d)\n", expectedSize);
         return false;
     }
-    for (size_t i = 0; i < count; ++i)
-    {
-        m_Table[i] = static_cast<uint8_t*>(
-            AllocateWithLabel(kFileStreamBlockSize, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory));
-        if (m_Table[i] == nullptr)
-        {
-            ConsolePrintf("Could not allocate small decompress buffer block (size %d)\n",
-                          static_cast<int>(kFileStreamBlockSize));
-            m_Count = i;
-            Release();
-            return false;
-        }
-    }
+    std::fill(m_Table, m_Table + count, nullptr);
     m_Count = count;
     return true;
 }
@@ -77,19 +67,31 @@ void FileStreamBlocks::Release()
     if (m_Table == nullptr)
         return;
     for (size_t i = 0; i < m_Count; ++i)
-        FreeWithLabel(m_Table[i], kMemFile);
+        if (m_Table[i] != nullptr)
+            FreeWithLabel(m_Table[i], kMemFile);
     FreeWithLabel(m_Table, kMemFile);
     m_Table = nullptr;
     m_Count = 0;
 }
 
-void FileStreamBlocks::Store(size_t offset, const uint8_t* bytes, size_t length)
+bool FileStreamBlocks::Store(size_t offset, const uint8_t* bytes, size_t length)
 {
     while (length > 0)
     {
         const size_t block = offset / kFileStreamBlockSize;
         if (block >= m_Count)
-            return;
+            return true;
+        if (m_Table[block] == nullptr)
+        {
+            m_Table[block] = static_cast<uint8_t*>(
+                AllocateWithLabel(kFileStreamBlockSize, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory));
+            if (m_Table[block] == nullptr)
+            {
+                ConsolePrintf("Could not allocate small decompress buffer block (size %d)\n",
+                              static_cast<int>(kFileStreamBlockSize));
+                return false;
+            }
+        }
         const size_t within = offset % kFileStreamBlockSize;
         const size_t piece = std::min(length, kFileStreamBlockSize - within);
         std::memcpy(m_Table[block] + within, bytes, piece);
@@ -97,4 +99,5 @@ void FileStreamBlocks::Store(size_t offset, const uint8_t* bytes, size_t length)
         offset += piece;
         length -= piece;
     }
+    return true;
 }

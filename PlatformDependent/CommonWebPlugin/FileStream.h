@@ -78,8 +78,9 @@ public:
     // False (table empty) on a failed allocation; expectedSize is only for the message.
     bool Allocate(size_t count, int expectedSize);
     void Release();
-    // Copies into the blocks from offset on; never past the last block.
-    void Store(size_t offset, const uint8_t* bytes, size_t length);
+    // Copies into the blocks from offset on, making the blocks it reaches; never past the last
+    // block. False when a block could not be made.
+    bool Store(size_t offset, const uint8_t* bytes, size_t length);
 
     bool IsEmpty() const { return m_Count == 0; }
     size_t GetCount() const { return m_Count; }

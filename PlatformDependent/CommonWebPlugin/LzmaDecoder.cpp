@@ -4,6 +4,8 @@
 
 #include <lzma.h>
 
+#include <algorithm>
+
 #include <new>
 
 namespace
@@ -50,6 +52,11 @@ int LzmaDecoder::Allocate(const uint8_t properties[kPropertiesSize], uint64_t un
     // Encoders may or may not end the data with a marker; both are accepted at the known size.
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, uncompressedSize);
+    // No match reaches further back than the output goes, so a dictionary larger than the data
+    // (which the header may declare up to 4 GB) decodes the same and only costs memory.
+    const uint64_t neededDictionary = std::max<uint64_t>(uncompressedSize, LZMA_DICT_SIZE_MIN);
+    if (options->dict_size > neededDictionary)
+        options->dict_size = static_cast<uint32_t>(neededDictionary);
 
     void* memory = AllocateWithLabel(sizeof(State), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory);
     if (memory == nullptr)

@@ -47,7 +47,11 @@ void UncompressedFileStream::Write(const uint8_t* bytes, size_t length)
     }
     if (m_BlockTable != nullptr && m_Stored.load(std::memory_order_relaxed) == position)
     {
-        m_Blocks.Store(static_cast<size_t>(position), bytes, length);
+        if (!m_Blocks.Store(static_cast<size_t>(position), bytes, length))
+        {
+            SetError("Invalid Tovak Web File (Decompression Failure).");
+            return;
+        }
         m_Stored.store(published, std::memory_order_release);
     }
     m_Written.store(published, std::memory_order_release);

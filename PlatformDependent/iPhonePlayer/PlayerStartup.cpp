@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -289,7 +290,12 @@ void RebuildManagerContext(const std::vector<int>& loadedManagers)
 
 void PlayerLoadFirstLevel()
 {
-    LoadFirstLevel();
+    if (!LoadFirstLevel())
+    {
+        ConsolePrintf("   first level load failed\n");
+        PlayerExit(1);
+        return;
+    }
     if (IsGfxDevice())
         GetGfxDevice().BeginFrameStats();
     s_EngineStarted = true;
@@ -359,6 +365,7 @@ bool PlayerCleanup(bool forceQuit)
     for (int slot : {kNetworkManager, kMasterServerInterface})
         if (GameManager* network = GetManagerFromContext(slot))
             network->NetworkReset();
+    BaseVideoTexture::StopAllVideoTextures();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

@@ -76,10 +76,38 @@ void GameObject::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
-void GameObject::AfterLoad(int)
+void GameObject::AfterLoad(int mode)
 {
+    if (mode & 1)
+        RefuseMismatchedComponentEntries();
     RefreshSupportedMessages();
     UpdateActiveListMembership();
+}
+
+void GameObject::RefuseMismatchedComponentEntries()
+{
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        // In memory only: the check must not load further objects.
+        Object* object = FindObjectByInstanceId(m_Component[i].component.GetInstanceID());
+        const int storedClassID = m_Component[i].classID;
+        if (object == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        if (object->IsDerivedFrom(kComponentClassID) && object->IsDerivedFrom(storedClassID))
+        {
+            m_Component[i].classID = object->GetClassID();
+            ++i;
+            continue;
+        }
+        const std::string text =
+            FormatString("Game object '%s' lists a component as %s, but it is a %s; the entry is dropped.", GetName(),
+                         Object::ClassIDToString(storedClassID).c_str(), Object::ClassName(*object).c_str());
+        LogMessage(text.c_str(), 0, kGameObjectSourceFile, 0, kLogModeError, GetInstanceID());
+        m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(i));
+    }
 }
 
 void GameObject::ResetDefaults()
@@ -153,11 +181,14 @@ Component* GameObject::GetComponentPtrAtIndex(int index)
     return m_Component[index].component.Resolve();
 }
 
+// The stored class picks the candidates without loading; the answer is checked against the
+// object itself, so that a damaged entry never hands out an object of another class.
 Component* GameObject::QueryComponentExactClassID(int classID)
 {
     for (ComponentPair& pair : m_Component)
         if (pair.classID == classID)
-            return pair.component.Resolve();
+            if (Component* component = pair.component.Resolve(); component != nullptr && component->GetClassID() == classID)
+                return component;
     return nullptr;
 }
 
@@ -165,7 +196,8 @@ Component* GameObject::QueryComponentByClassID(int classID)
 {
     for (ComponentPair& pair : m_Component)
         if (Object::IsClassDerivedFrom(pair.classID, classID))
-            return pair.component.Resolve();
+            if (Component* component = pair.component.Resolve(); component != nullptr && component->IsDerivedFrom(classID))
+                return component;
     return nullptr;
 }
 
@@ -241,10 +273,14 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData& data
     // By index with the count re-read: a receiver may add components.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        const int classID = m_Component[i].classID;
-        if (!row.Test(classID))
+        if (!row.Test(m_Component[i].classID))
             continue;
-        if (Component* component = m_Component[i].component.Resolve())
+        // The handler casts to the class it is given: that must be the object's own.
+        Component* component = m_Component[i].component.Resolve();
+        if (component == nullptr)
+            continue;
+        const int classID = component->GetClassID();
+        if (classID == m_Component[i].classID || row.Test(classID))
             handler.HandleMessage(classID, component, messageID, data);
     }
 }
@@ -255,11 +291,13 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
     const int messageID = message.messageID;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        const int classID = m_Component[i].classID;
-        if (!handler.IsSupported(classID, messageID))
+        if (!handler.IsSupported(m_Component[i].classID, messageID))
             continue;
         Component* component = m_Component[i].component.Resolve();
-        if (component != nullptr && handler.WillHandleMessage(classID, component, messageID))
+        if (component == nullptr)
+            continue;
+        const int classID = component->GetClassID();
+        if (handler.IsSupported(classID, messageID) && handler.WillHandleMessage(classID, component, messageID))
             return true;
     }
     return false;
@@ -372,15 +410,23 @@ void GameObject::Deactivate(int mode)
 void GameObject::SetActiveRecursively(bool state)
 {
     // Every flag first, so that a component woken below sees the whole hierarchy in its state.
-    SetActiveFlagRecursively(state);
-    ActivateAwakeRecursively(state);
+    HierarchyWalkBudget flagBudget;
+    SetActiveFlagRecursively(state, 0, flagBudget);
+    HierarchyWalkBudget awakeBudget;
+    ActivateAwakeRecursively(state, 0, awakeBudget);
 }
 
 void GameObject::CollectChildren(std::vector<GameObject*>& children)
 {
     TransformHierarchyHooks* hierarchy = GetTransformHierarchyHooks();
-    Component* transform = QueryTransform();
-    if (hierarchy == nullptr || transform == nullptr)
+    if (hierarchy == nullptr)
+        return;
+    // The hierarchy checks the component's real class itself.
+    Component* transform = nullptr;
+    for (size_t i = 0; i < m_Component.size() && transform == nullptr; ++i)
+        if (m_Component[i].classID == kTransformClassID)
+            transform = m_Component[i].component.Resolve();
+    if (transform == nullptr)
         return;
     std::vector<Component*> transforms;
     hierarchy->GetChildren(*transform, transforms);
@@ -390,21 +436,23 @@ void GameObject::CollectChildren(std::vector<GameObject*>& children)
                 children.push_back(gameObject);
 }
 
-void GameObject::SetActiveFlagRecursively(bool state)
+void GameObject::SetActiveFlagRecursively(bool state, int depth, HierarchyWalkBudget& budget)
 {
     std::vector<GameObject*> children;
     CollectChildren(children);
     for (GameObject* child : children)
-        child->SetActiveFlagRecursively(state);
+        if (budget.Enter(depth + 1))
+            child->SetActiveFlagRecursively(state, depth + 1, budget);
     m_IsActive = state ? 1 : 0;
 }
 
-void GameObject::ActivateAwakeRecursively(bool state)
+void GameObject::ActivateAwakeRecursively(bool state, int depth, HierarchyWalkBudget& budget)
 {
     std::vector<GameObject*> children;
     CollectChildren(children);
     for (GameObject* child : children)
-        child->ActivateAwakeRecursively(state);
+        if (budget.Enter(depth + 1))
+            child->ActivateAwakeRecursively(state, depth + 1, budget);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         Component* component = m_Component[i].component.Resolve();

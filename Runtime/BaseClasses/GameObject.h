@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 
 #include <cstdint>
 #include <vector>
@@ -135,8 +136,11 @@ public:
     LinkedListElement<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
 
 private:
-    void ActivateAwakeRecursively(bool state);
-    void SetActiveFlagRecursively(bool state);
+    void ActivateAwakeRecursively(bool state, int depth, HierarchyWalkBudget& budget);
+    void SetActiveFlagRecursively(bool state, int depth, HierarchyWalkBudget& budget);
+    // On reading: an entry whose stored class is neither the component's class nor a base of it
+    // is dropped with an error; the others take the component's real class.
+    void RefuseMismatchedComponentEntries();
     void CollectChildren(std::vector<GameObject*>& children);
 
     Container m_Component;

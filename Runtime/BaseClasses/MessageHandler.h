@@ -36,8 +36,8 @@ struct ClassMessageTable
 using ClassMessageTables = std::vector<ClassMessageTable, LabelledAllocator<ClassMessageTable>>;
 
 // The process-wide dispatch tables: per class a table of callbacks and one bit per
-// (class, message) telling whether the class handles the message. Built once at start-up and
-// read-only afterwards.
+// (class, message) telling whether the class handles the message. Built once at start-up; only
+// SetMessageSupported changes a bit afterwards.
 class MessageHandler
 {
 public:
@@ -80,6 +80,16 @@ public:
             return MessageRow{nullptr, 0, 0};
         return MessageRow{m_SupportedMessages.Words(), static_cast<size_t>(messageID) * m_ClassCount,
                           static_cast<uint32_t>(m_ClassCount)};
+    }
+    // Switches delivery of one message to one class on or off (the physics manager silences
+    // its colliders' transform messages while it writes poses). Nothing for IDs outside the tables.
+    void SetMessageSupported(int classID, int messageID, bool supported)
+    {
+        if (static_cast<unsigned>(classID) >= static_cast<unsigned>(m_ClassCount) ||
+            static_cast<unsigned>(messageID) >= static_cast<unsigned>(m_MessageCount))
+            return;
+        m_SupportedMessages.Assign(static_cast<size_t>(classID) + static_cast<size_t>(messageID) * m_ClassCount,
+                                   supported);
     }
     bool HasMessageCallback(int classID, int messageID) const;
     bool WillHandleMessage(int classID, Tovak::Component* receiver, int messageID) const;

@@ -7,9 +7,14 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -44,12 +49,14 @@ void RegisterAllClasses()
     RegisterEditorExtensionCallbacks();
     RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
+    RegisterPhysicsManagerCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();
@@ -57,6 +64,9 @@ void RegisterAllClasses()
     RegisterMaterialCallbacks();
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
+    RegisterMeshCallbacks();
+    RegisterRenderTextureCallbacks();
+    RegisterCubemapCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

@@ -1,5 +1,7 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 
+#include "Runtime/Math/ActiveColorSpace.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -46,4 +48,12 @@ float LinearToGammaSpace(float value)
         return static_cast<float>(1.055 * std::pow(value, kLinearExponent) - 0.055);
     }
     return std::pow(value, kLinearExponent);
+}
+
+ColorRGBAf ConvertColorToActiveSpace(const ColorRGBAf& color)
+{
+    if (GetActiveColorSpace() != 1)
+        return color;
+    return ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
+                      color.a);
 }

@@ -7,10 +7,11 @@
 
 #include <mono/utils/mono-publib.h>
 
-#include "Runtime/Export/AABBQueries.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/Export/PerlinNoise.h"
 #include "Runtime/Export/PowerOfTwo.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -177,18 +178,18 @@ void Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToAxisAngleRad(const Quaternionf* 
 
 MonoBoolean Bounds_CUSTOM_INTERNAL_CALL_Internal_Contains(const AABB* bounds, const Vector3f* point)
 {
-    return AABBContainsPoint(*bounds, *point);
+    return bounds->IsInside(*point);
 }
 
 float Bounds_CUSTOM_INTERNAL_CALL_Internal_SqrDistance(const AABB* bounds, const Vector3f* point)
 {
-    return AABBSqrDistanceToPoint(*bounds, *point);
+    return bounds->SqrDistanceToPoint(*point);
 }
 
 MonoBoolean Bounds_CUSTOM_INTERNAL_CALL_Internal_IntersectRay(const ScriptingRay* ray, const AABB* bounds,
                                                              float* distance)
 {
-    return AABBIntersectRayDistance(*bounds, ray->origin, ray->direction, *distance);
+    return IntersectRayAABB(Ray(ray->origin, ray->direction), *bounds, *distance);
 }
 
 int Mathf_CUSTOM_ClosestPowerOfTwo(int value)

@@ -298,6 +298,11 @@ void SetWWWMediaHooks(const WWWMediaHooks& hooks)
     s_MediaHooks = hooks;
 }
 
+const WWWMediaHooks& GetWWWMediaHooks()
+{
+    return s_MediaHooks;
+}
+
 std::span<const ScriptingInternalCall> GetWWWInternalCalls()
 {
     return kWWWInternalCalls;

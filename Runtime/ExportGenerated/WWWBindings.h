@@ -26,3 +26,4 @@ struct WWWMediaHooks
     _MonoObject* (*getAudioClip)(WWW& download, bool threeD, bool stream, int audioType) = nullptr;
 };
 void SetWWWMediaHooks(const WWWMediaHooks& hooks);
+const WWWMediaHooks& GetWWWMediaHooks();

@@ -2,7 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/PVRTCDecompressor.h"
+#include "Runtime/Graphics/DXTDecompressor.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -21,15 +21,13 @@ constexpr const char* kUnsupportedWrite = "Unsupported texture format - needs to
 constexpr ColorRGBA32 kOpaqueWhite(255, 255, 255, 255);
 // Decode buffers below this live on the stack.
 constexpr std::size_t kStackDecodeBytes = 2000;
+// Texel coordinates of bilinear reads are kept within this, so that they convert to int and one
+// more column or row does not overflow.
+constexpr float kMaxBilinearCoordinate = 1 << 30;
 
 void ReportError(const char* message, int line)
 {
     LogMessage(message, 0, kImageSourceFile, line, kLogModeError);
-}
-
-bool IsDXT(int format)
-{
-    return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
 }
 
 bool IsReadableUncompressed(int format)
@@ -42,11 +40,6 @@ bool IsWritable(int format)
 {
     return format == kTexFormatARGB32 || format == kTexFormatRGBA32 || format == kTexFormatRGB24 ||
            format == kTexFormatAlpha8;
-}
-
-std::size_t DXTBlockBytes(int format)
-{
-    return format == kTexFormatDXT1 ? 8 : 16;
 }
 
 ColorRGBA32 ReadUncompressed(const std::uint8_t* p, int format)
@@ -66,21 +59,39 @@ ColorRGBA32 ReadUncompressed(const std::uint8_t* p, int format)
     }
 }
 
-// The 4 x 4 block at block coordinates (bx, by) as 16 RGBA pixels. The device-side decoder
-// leaves the buffer as it is for formats it cannot decode, so it starts cleared.
-void DecodeDXTBlock(const std::uint8_t* data, int width, int format, int bx, int by, std::uint8_t* rgba)
+// Decodes block rows blockBottom up to blockTop and block columns blockLeft up to blockRight (both
+// ends exclusive) into area, pixel rows (blockRight - blockLeft) x 16 bytes apart. The area starts
+// cleared so that a refused decode never shows earlier memory.
+void DecodeDXTArea(const std::uint8_t* data, int width, int format, int blockLeft, int blockRight, int blockBottom,
+                   int blockTop, std::uint8_t* area)
 {
-    std::memset(rgba, 0, 64);
+    const int areaWidth = (blockRight - blockLeft) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(areaWidth) * 4;
+    std::memset(area, 0, rowBytes * static_cast<std::size_t>(blockTop - blockBottom) * 4);
     const int blocksAcross = (std::max(width, 4) + 3) / 4;
-    const std::size_t bytes = DXTBlockBytes(format);
-    const std::uint8_t* block = data + (static_cast<std::size_t>(by) * blocksAcross + bx) * bytes;
-    DecompressNativeTextureFormat(format, 4, 4, block, bytes, 4, 4, rgba);
+    const std::size_t blockBytes = GetDXTBlockBytes(format);
+    const std::size_t rowSpan = static_cast<std::size_t>(blockRight - blockLeft) * blockBytes;
+    for (int by = blockBottom; by < blockTop; ++by)
+    {
+        const std::uint8_t* blocks = data + (static_cast<std::size_t>(by) * blocksAcross + blockLeft) * blockBytes;
+        DecompressDXTImage(format, areaWidth, 4, blocks, rowSpan,
+                           area + static_cast<std::size_t>(by - blockBottom) * 4 * rowBytes, rowBytes);
+    }
 }
 
 std::uint8_t ToByte(float value)
 {
-    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    // Written so that NaN, which every comparison fails, stores 0.
+    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     return static_cast<std::uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+// A texel coordinate of a bilinear read that converts to int: NaN becomes 0.
+float ClampBilinearCoordinate(float value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    return std::clamp(value, -kMaxBilinearCoordinate, kMaxBilinearCoordinate);
 }
 
 void StorePixel(std::uint8_t* p, int format, const ColorRGBAf& color)
@@ -148,9 +159,9 @@ int WrapCoordinate(int coordinate, int size, int wrapMode)
     }
     if (size <= 0)
         return 0;
-    if (coordinate < 0)
-        coordinate += size * (1 - coordinate / size);
-    return coordinate % size;
+    // The remainder first: raising a coordinate near INT_MIN by a multiple of size overflows.
+    const int wrapped = coordinate % size;
+    return wrapped < 0 ? wrapped + size : wrapped;
 }
 
 ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int format, int x, int y, int wrapMode)
@@ -164,10 +175,10 @@ ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int f
         const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * GetBytesPerPixel(format);
         return ReadUncompressed(data + offset, format);
     }
-    if (IsDXT(format))
+    if (IsDXTFormat(format))
     {
         std::uint8_t rgba[64];
-        DecodeDXTBlock(data, width, format, x / 4, y / 4, rgba);
+        DecodeDXTArea(data, width, format, x / 4, x / 4 + 1, y / 4, y / 4 + 1, rgba);
         const std::uint8_t* p = rgba + ((y % 4) * 4 + (x % 4)) * 4;
         return ColorRGBA32(p[0], p[1], p[2], p[3]);
     }
@@ -202,7 +213,7 @@ bool GetImagePixelBlock(const std::uint8_t* data, int width, int height, int for
         }
         return true;
     }
-    if (!IsDXT(format))
+    if (!IsDXTFormat(format))
     {
         ReportError(kUnsupportedRead, __LINE__);
         return false;
@@ -221,15 +232,7 @@ bool GetImagePixelBlock(const std::uint8_t* data, int width, int height, int for
                              : static_cast<std::uint8_t*>(MallocWithLabel(bytes, kMemTexture));
     if (area == nullptr)
         return false;
-    std::uint8_t block[64];
-    for (int by = bottom; by < top; by += 4)
-        for (int bx = left; bx < right; bx += 4)
-        {
-            DecodeDXTBlock(data, width, format, bx / 4, by / 4, block);
-            for (int row = 0; row < 4; ++row)
-                std::memcpy(area + (static_cast<std::size_t>(by - bottom + row) * areaWidth + (bx - left)) * 4,
-                            block + row * 16, 16);
-        }
+    DecodeDXTArea(data, width, format, left / 4, right / 4, bottom / 4, top / 4, area);
     for (int row = 0; row < blockHeight; ++row)
     {
         const std::uint8_t* p = area + (static_cast<std::size_t>(y - bottom + row) * areaWidth + (x - left)) * 4;
@@ -244,18 +247,18 @@ bool GetImagePixelBlock(const std::uint8_t* data, int width, int height, int for
 ColorRGBAf GetImagePixelBilinear(const std::uint8_t* data, int width, int height, int format, int wrapMode, float u,
                                  float v)
 {
-    if (!IsReadableUncompressed(format) && !IsDXT(format))
+    if (!IsReadableUncompressed(format) && !IsDXTFormat(format))
     {
         ReportError(kUnsupportedRead, __LINE__);
         return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    const float fx = u * static_cast<float>(width);
-    const float fy = v * static_cast<float>(height);
+    const float fx = ClampBilinearCoordinate(u * static_cast<float>(width));
+    const float fy = ClampBilinearCoordinate(v * static_cast<float>(height));
     const int ix = static_cast<int>(std::floor(fx));
     const int iy = static_cast<int>(std::floor(fy));
     ColorRGBAf texels[4];
     const bool touchesEdge = ix < 0 || ix + 1 >= width || iy < 0 || iy + 1 >= height;
-    if (IsDXT(format) && !touchesEdge)
+    if (IsDXTFormat(format) && !touchesEdge)
     {
         if (!GetImagePixelBlock(data, width, height, format, ix, iy, 2, 2, texels))
             return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);

@@ -2,6 +2,8 @@
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "External/shaderlang/Library/properties.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -55,4 +57,29 @@ void RenderTexture::SetEnabled(bool enabled)
 RenderTexture* RenderTexture::GetActive()
 {
     return IsGfxDevice() ? GetGfxDevice().GetActiveRenderTexture() : nullptr;
+}
+
+void RenderTexture::SetActive(RenderTexture* texture, int face)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle color = texture != nullptr ? texture->m_ColorHandle : nullptr;
+    RenderSurfaceHandle depth = texture != nullptr ? texture->m_DepthHandle : nullptr;
+    device.SetRenderTargets(1, &color, depth, face < 0 ? 0 : face);
+    device.SetActiveRenderTexture(texture);
+}
+
+void RegisterRenderTextureClass()
+{
+    if (Object::ClassIDToRTTI(Texture::GetClassIDStatic()) == nullptr)
+        RegisterTextureClass();
+    Object::RegisterClass(RenderTexture::GetClassIDStatic(), Texture::GetClassIDStatic(),
+                          RenderTexture::GetClassStringStatic(), static_cast<int>(sizeof(RenderTexture)),
+                          &ProduceNothing, true);
+}
+
+void RegisterRenderTextureCallbacks()
+{
+    RegisterClassCallbacks(RenderTexture::GetClassIDStatic(), &RegisterRenderTextureClass, nullptr, nullptr);
 }

@@ -41,6 +41,9 @@ public:
     static void SetEnabled(bool enabled);
     // The render texture being drawn into; null for the screen.
     static RenderTexture* GetActive();
+    // Draws into the texture (face: the cube face, -1 for a flat texture), or into the back
+    // buffer for null.
+    static void SetActive(RenderTexture* texture, int face = -1);
 
 private:
     int m_Width;
@@ -50,3 +53,8 @@ private:
     RenderSurfaceHandle m_ColorHandle = nullptr;
     RenderSurfaceHandle m_DepthHandle = nullptr;
 };
+
+// Registered (without a factory until render textures load from data) so that references to
+// render textures resolve.
+void RegisterRenderTextureClass();
+void RegisterRenderTextureCallbacks();

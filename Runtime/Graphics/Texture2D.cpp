@@ -3,8 +3,13 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Export/PowerOfTwo.h"
+#include "Runtime/Geometry/TextureAtlas.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DXTDecompressor.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/ImagePixelAccess.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -21,6 +26,7 @@
 #include <limits>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -34,6 +40,8 @@ constexpr int kAfterLoadCreated = 0;
 constexpr int kAfterLoadCloned = 4;
 constexpr int kAfterLoadThreadedBit = 2;
 constexpr ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+constexpr const char* kUnsupportedImageFormat = "Unsupported image format - the texture needs to be ARGB32 or RGB24";
+constexpr const char* kNoImageReference = "Unable to retrieve image reference";
 
 struct PendingUploads
 {
@@ -57,12 +65,10 @@ bool IsPowerOfTwoSize(int value)
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-int NextPowerOfTwo(int value)
+// The device size of one dimension; an empty texture still takes one texel.
+int DevicePowerOfTwo(int value)
 {
-    int power = 1;
-    while (power < value && power < (1 << 30))
-        power <<= 1;
-    return power;
+    return static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(value, 1))));
 }
 
 int LevelSize(int size, int level)
@@ -168,8 +174,8 @@ void Texture2D::DeleteGfxTexture()
 
 void Texture2D::UpdateDeviceSize()
 {
-    m_GLWidth = NextPowerOfTwo(m_Width);
-    m_GLHeight = NextPowerOfTwo(m_Height);
+    m_GLWidth = DevicePowerOfTwo(m_Width);
+    m_GLHeight = DevicePowerOfTwo(m_Height);
     m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
     SetTexelSize(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
 }
@@ -301,6 +307,26 @@ void Texture2D::UpdateImageDataKeepMips()
     UploadTexture(false);
 }
 
+bool Texture2D::DecompressLevel(int image, int level, int canvasWidth, int canvasHeight,
+                                std::uint8_t* destination) const
+{
+    if (m_TexData == nullptr || image < 0 || image >= m_ImageCount || level < 0 || level >= CountMipmaps())
+        return false;
+    const std::size_t offset = static_cast<std::size_t>(image) * static_cast<std::size_t>(m_CompleteImageSize) +
+                               CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
+    const std::size_t sourceBytes =
+        CalculateImageByteSize(LevelSize(m_Width, level), LevelSize(m_Height, level), m_TextureFormat);
+    // The decoders read whole blocks: a level that does not lie inside the pixels is not decoded.
+    if (offset + sourceBytes > m_TexDataBytes)
+        return false;
+    const std::uint8_t* source = m_TexData + offset;
+    if (IsDXTFormat(m_TextureFormat))
+        return DecompressDXTImage(m_TextureFormat, canvasWidth, canvasHeight, source, sourceBytes, destination,
+                                  static_cast<std::size_t>(canvasWidth) * 4);
+    return DecompressNativeTextureFormat(m_TextureFormat, canvasWidth, canvasHeight, source, sourceBytes,
+                                         canvasWidth, canvasHeight, destination);
+}
+
 bool Texture2D::DecodeLevel(int image, int level, Image& decoded) const
 {
     const int width = LevelSize(m_Width, level);
@@ -310,12 +336,11 @@ bool Texture2D::DecodeLevel(int image, int level, Image& decoded) const
     const int canvasWidth = RoundUp(width, block);
     const int canvasHeight = RoundUp(height, block);
     Image canvas(canvasWidth, canvasHeight, kTexFormatRGBA32);
-    const std::uint8_t* source = LevelData(image, level);
-    if (!canvas.IsValid() || source == nullptr)
+    if (!canvas.IsValid())
         return false;
-    const std::size_t sourceBytes = CalculateImageByteSize(width, height, m_TextureFormat);
-    if (!DecompressNativeTextureFormat(m_TextureFormat, canvasWidth, canvasHeight, source, sourceBytes, canvasWidth,
-                                       canvasHeight, canvas.GetImageData()))
+    // Cleared, so that nothing a decoder leaves unwritten shows earlier memory.
+    std::memset(canvas.GetImageData(), 0, static_cast<std::size_t>(canvasWidth) * canvasHeight * 4);
+    if (!DecompressLevel(image, level, canvasWidth, canvasHeight, canvas.GetImageData()))
         return false;
     return decoded.ReformatImage(canvas.ClipImage(0, 0, width, height), width, height, kTexFormatRGBA32);
 }
@@ -611,7 +636,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
         if (IsCompressedTextureFormat(m_TextureFormat))
             Report("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8", __LINE__);
         else
-            Report("Unable to retrieve image reference", __LINE__);
+            Report(kNoImageReference, __LINE__);
         return;
     }
     SetImagePixel(view, x, y, GetWrapMode(), color);
@@ -641,6 +666,13 @@ bool Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight, int mip
     bool result = false;
     if (!BeginBlockAccess(blockWidth, blockHeight, mipLevel, image, result))
         return result;
+    // The extra 1 x 1 level of a device chain longer than the data reads the spare pixel after
+    // the data, which compressed textures do not have.
+    if (IsCompressedTextureFormat(m_TextureFormat) && mipLevel >= CountMipmaps())
+    {
+        Report("Invalid mip level", __LINE__);
+        return false;
+    }
     return GetImagePixelBlock(LevelData(image, mipLevel), LevelSize(m_Width, mipLevel), LevelSize(m_Height, mipLevel),
                               m_TextureFormat, x, y, blockWidth, blockHeight, output);
 }
@@ -671,6 +703,10 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* output) const
     const bool decodable = (format >= 10 && format <= 20) || (format >= 30 && format <= 36);
     if (!decodable)
         return false;
+    // Whole blocks decode straight into the output; other sizes through a block-rounded canvas.
+    const int block = GetDecodeBlockSize(format);
+    if (width % block == 0 && height % block == 0)
+        return DecompressLevel(0, mipLevel, width, height, reinterpret_cast<std::uint8_t*>(output));
     Image decoded;
     if (!DecodeLevel(0, mipLevel, decoded))
         return false;
@@ -712,13 +748,13 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     }
     if (m_TextureFormat != kTexFormatARGB32 && m_TextureFormat != kTexFormatRGB24)
     {
-        Report("Unsupported image format - the texture needs to be ARGB32 or RGB24", __LINE__);
+        Report(kUnsupportedImageFormat, __LINE__);
         return;
     }
     ImageReference view;
     if (!GetImageReference(&view, image, 0))
     {
-        Report("Unable to retrieve image reference", __LINE__);
+        Report(kNoImageReference, __LINE__);
         return;
     }
     if (fromScreen)
@@ -749,6 +785,79 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         view.ClipImage(destX, destY, width, height).FlipImageY();
     if (rebuildMips && m_MipMap)
         RebuildMipMap();
+}
+
+bool Texture2D::EncodeToPNG(std::vector<std::uint8_t>& buffer) const
+{
+    if (m_TextureFormat != kTexFormatARGB32 && m_TextureFormat != kTexFormatRGB24)
+    {
+        Report(kUnsupportedImageFormat, __LINE__);
+        return false;
+    }
+    ImageReference view;
+    if (!GetImageReference(&view, 0, 0))
+    {
+        Report(kNoImageReference, __LINE__);
+        return false;
+    }
+    if (!EncodePNG(view, buffer))
+    {
+        Report("Failed to encode to PNG", __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool Texture2D::PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const* textures, Rectf* rects,
+                             int padding, bool apply, bool makeNoLongerReadable)
+{
+    const int maximum = std::min(maximumSize, GetGraphicsCaps().maxTextureSize);
+    // Packing fills the atlas after re-initialising it, which would free an input's pixels.
+    for (int i = 0; i < count; ++i)
+        if (textures[i] == &atlas)
+        {
+            Report("Texture2D.PackTextures: the atlas texture can't be one of the textures to pack.", __LINE__,
+                   atlas.GetInstanceID());
+            return false;
+        }
+    std::vector<Texture2D*> distinct;
+    std::vector<int> slots(static_cast<std::size_t>(std::max(count, 0)), -1);
+    std::unordered_map<const Texture2D*, int> slotOf;
+    for (int i = 0; i < count; ++i)
+    {
+        Texture2D* texture = textures[i];
+        if (texture == nullptr)
+        {
+            rects[i] = Rectf();
+            continue;
+        }
+        auto found = slotOf.emplace(texture, static_cast<int>(distinct.size()));
+        if (found.second)
+            distinct.push_back(texture);
+        slots[static_cast<std::size_t>(i)] = found.first->second;
+    }
+    if (!distinct.empty())
+    {
+        std::vector<Rectf> packed(distinct.size());
+        if (!PackTextureAtlas(atlas, maximum, static_cast<int>(distinct.size()), distinct.data(), packed.data(),
+                              padding, apply ? 0 : kKeepDeviceTextures))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (slots[static_cast<std::size_t>(i)] >= 0)
+                rects[i] = packed[static_cast<std::size_t>(slots[static_cast<std::size_t>(i)])];
+    }
+    if (apply)
+    {
+        if (!IsCompressedTextureFormat(atlas.m_TextureFormat))
+            atlas.RebuildMipMap();
+        if (makeNoLongerReadable)
+        {
+            atlas.m_IsReadable = false;
+            atlas.m_IsUnreloadable = true;
+        }
+        atlas.AfterLoad(0);
+    }
+    return true;
 }
 
 void Texture2D::Compress(bool)

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Rectf.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,14 @@ public:
     void SetPixels32(int mipLevel, const ColorRGBA32* colors, std::size_t count);
     // Reads a rectangle of the current render target into image 0 (no upload).
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);
+    // A PNG of image 0, level 0 appended to buffer; ARGB32 and RGB24 textures only.
+    bool EncodeToPNG(std::vector<std::uint8_t>& buffer) const;
+    // Packs the textures into atlas (at most maximumSize on a side, capped by the device) and
+    // writes one rectangle per input: duplicates share one, null inputs get (0, 0, 0, 0). With
+    // apply the atlas's mips are rebuilt and it is uploaded. False, atlas untouched, when the
+    // textures do not fit or the atlas is one of them.
+    static bool PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const* textures, Rectf* rects,
+                             int padding, bool apply, bool makeNoLongerReadable);
     // There is no compressor: the texture is left as it is.
     void Compress(bool highQuality);
 
@@ -95,6 +104,7 @@ public:
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
     bool IsUploaded() const { return m_IsUploaded; }
     bool IsUnscaledUploaded() const { return m_IsUnscaledUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
@@ -115,6 +125,9 @@ private:
     bool ExtractImageInternal(ImageReference& destination, bool scale, int image) const;
     bool ExtractCompressedImage(std::uint8_t* destination, int destinationWidth, int destinationHeight, int level,
                                 int image) const;
+    // Decodes the blocks of a compressed level into RGBA32 rows of canvasWidth pixels (the level
+    // size raised to whole blocks of the format's decoder); false for formats without a decoder.
+    bool DecompressLevel(int image, int level, int canvasWidth, int canvasHeight, std::uint8_t* destination) const;
     // Decodes a compressed level into an RGBA32 image of the level's size.
     bool DecodeLevel(int image, int level, Image& decoded) const;
     std::uint8_t* LevelData(int image, int level) const;

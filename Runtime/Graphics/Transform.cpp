@@ -1,15 +1,18 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // On disk a child or parent link is a plain persistent pointer; in memory it is the cached slot.
@@ -123,12 +126,66 @@ void Transform::InitializeClass()
 void Transform::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
+    if (mode & 1)
+        RefuseBrokenHierarchyLinks();
     InvalidateCachedMatrices();
     // Read from a file: the links are still unresolved and nobody is listening yet.
     if (mode & 1)
         return;
     UpdateLocalTransformType();
     SendTransformChanged(kPositionRotationAndScaleChanged);
+}
+
+namespace
+{
+// In memory only: checks on reading must not load further objects.
+Transform* FindLoadedTransform(int instanceID)
+{
+    Object* object = instanceID != 0 ? FindObjectByInstanceId(instanceID) : nullptr;
+    if (object == nullptr || !object->IsDerivedFrom(Transform::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<Transform*>(object);
+}
+} // namespace
+
+void Transform::RefuseBrokenHierarchyLinks()
+{
+    const int instanceID = GetInstanceID();
+    // A chain longer than any real one without coming back here runs into a cycle above,
+    // which its own members drop when they are read.
+    int steps = 0;
+    for (Transform* up = FindLoadedTransform(m_Father.GetInstanceID()); up != nullptr && steps < kMaxHierarchyWalkDepth;
+         up = FindLoadedTransform(up->m_Father.GetInstanceID()), ++steps)
+    {
+        if (up != this)
+            continue;
+        const std::string text = FormatString(
+            "Transform of game object '%s' is its own ancestor; its parent link is dropped.", GetName());
+        LogMessage(text.c_str(), 0, kTransformSourceFile, 0, kLogModeError, instanceID);
+        m_Father = CachedPPtr<Transform>();
+        break;
+    }
+
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        const int childID = m_Children[i].GetInstanceID();
+        Transform* child = FindLoadedTransform(childID);
+        bool duplicate = false;
+        for (size_t j = 0; j < i && !duplicate; ++j)
+            duplicate = m_Children[j].GetInstanceID() == childID;
+        // A child not read yet checks its own links when it is.
+        const bool foreign = child != nullptr && child->m_Father.GetInstanceID() != instanceID;
+        if (childID != instanceID && !duplicate && !foreign)
+        {
+            ++i;
+            continue;
+        }
+        const std::string text =
+            FormatString("Transform of game object '%s' lists a child whose parent it is not; the link is dropped.",
+                         GetName());
+        LogMessage(text.c_str(), 0, kTransformSourceFile, 0, kLogModeError, instanceID);
+        m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
+    }
 }
 
 void Transform::ResetDefaults()
@@ -256,6 +313,12 @@ Vector3f Transform::GetLocalEulerAngles() const
 
 void Transform::SendTransformChanged(int flags)
 {
+    HierarchyWalkBudget budget;
+    SendTransformChangedAtDepth(flags, 0, budget);
+}
+
+void Transform::SendTransformChangedAtDepth(int flags, int depth, HierarchyWalkBudget& budget)
+{
     m_HasCachedTransformMatrix = 0;
     if (Tovak::GameObject* gameObject = GetGameObject())
     {
@@ -268,16 +331,22 @@ void Transform::SendTransformChanged(int flags)
     const int childFlags = flags | kPositionChanged;
     // By index: a receiver may change the hierarchy.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendTransformChanged(childFlags);
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->SendTransformChangedAtDepth(childFlags, depth + 1, budget);
 }
 
 void Transform::InvalidateCachedMatrices()
 {
+    HierarchyWalkBudget budget;
+    InvalidateCachedMatricesAtDepth(0, budget);
+}
+
+void Transform::InvalidateCachedMatricesAtDepth(int depth, HierarchyWalkBudget& budget)
+{
     m_HasCachedTransformMatrix = 0;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->InvalidateCachedMatrices();
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->InvalidateCachedMatricesAtDepth(depth + 1, budget);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,11 +449,18 @@ int Transform::GetHierarchyDepth()
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
 {
+    HierarchyWalkBudget budget;
+    SendMessageToHierarchyAtDepth(message, data, 0, budget);
+}
+
+void Transform::SendMessageToHierarchyAtDepth(const MessageIdentifier& message, MessageData& data, int depth,
+                                              HierarchyWalkBudget& budget)
+{
     if (Tovak::GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(message, data);
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendMessageToHierarchy(message, data);
+        if (Transform* child = m_Children[i].Resolve(); child != nullptr && budget.Enter(depth + 1))
+            child->SendMessageToHierarchyAtDepth(message, data, depth + 1, budget);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/LabelledAllocator.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/Math/Matrix3x3f.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -143,6 +144,13 @@ public:
 
 private:
     TransformType CalculateTransformMatrixUpward(Matrix4x4f& out);
+    // On reading: drops a parent link that closes a cycle and child links the child does not
+    // return, each with an error naming the game object.
+    void RefuseBrokenHierarchyLinks();
+    void SendTransformChangedAtDepth(int flags, int depth, HierarchyWalkBudget& budget);
+    void InvalidateCachedMatricesAtDepth(int depth, HierarchyWalkBudget& budget);
+    void SendMessageToHierarchyAtDepth(const MessageIdentifier& message, MessageData& data, int depth,
+                                       HierarchyWalkBudget& budget);
     void SetLocalPositionWithoutNotification(const Vector3f& worldPosition);
     void SetLocalRotationFromWorld(const Quaternionf& worldRotation);
 

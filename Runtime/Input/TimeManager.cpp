@@ -6,8 +6,12 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -16,6 +20,9 @@ const char* const kTimeManagerSourceFile = "Runtime/Input/TimeManager";
 // Type-tree flag of the managers' settings fields.
 constexpr int kManagerSettingMetaFlag = 0x800;
 
+constexpr float kDefaultFixedTimestep = 0.02f;
+constexpr float kDefaultMaximumTimestep = 1.0f / 3.0f;
+constexpr float kTimeScaleLimit = 100.0f;
 constexpr float kMinimumFixedTimestep = 0.0001f;
 constexpr float kMaximumFixedTimestep = 10.0f;
 // Frames closer together than this still advance by it.
@@ -91,8 +98,59 @@ IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
 void TimeManager::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
+    ApplyReadLimits();
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
+}
+
+// Values read from a file that no setter would accept (and that would stall the fixed-step loop
+// or poison every clock) are replaced by the defaults, one error per field.
+void TimeManager::ApplyReadLimits()
+{
+    const auto refuse = [](const char* field, float value, float replacement) {
+        const std::string text = FormatString("TimeManager: \"%s\" of %g is out of range; using %g instead.", field,
+                                              static_cast<double>(value), static_cast<double>(replacement));
+        LogMessage(text.c_str(), 0, kTimeManagerSourceFile, 0, kLogModeError);
+    };
+    float& step = m_FixedTime.m_DeltaTime;
+    // A large finite step is only clamped, as the consistency check does.
+    if (step > kMaximumFixedTimestep && !std::isinf(step))
+        step = kMaximumFixedTimestep;
+    if (!(step >= kMinimumFixedTimestep && step <= kMaximumFixedTimestep))
+    {
+        refuse("Fixed Timestep", step, kDefaultFixedTimestep);
+        step = kDefaultFixedTimestep;
+    }
+    if (!(m_MaximumTimestep >= step) || std::isinf(m_MaximumTimestep))
+    {
+        const float replacement = std::max(kDefaultMaximumTimestep, step);
+        refuse("Maximum Allowed Timestep", m_MaximumTimestep, replacement);
+        m_MaximumTimestep = replacement;
+    }
+    if (!(m_TimeScale < kTimeScaleLimit) || std::isinf(m_TimeScale))
+    {
+        refuse("m_TimeScale", m_TimeScale, 1.0f);
+        m_TimeScale = 1.0f;
+    }
+}
+
+int TimeManager::GetMaximumFixedStepsPerFrame() const
+{
+    // One frame advances game time by at most the maximum delta times the time scale; the extra
+    // step is the first fixed frame, which runs without advancing.
+    const double cover = static_cast<double>(m_MaximumTimestep) * std::max(1.0, static_cast<double>(m_TimeScale));
+    const double steps = std::ceil(cover / m_FixedTime.m_DeltaTime) + 1.0;
+    if (!(steps >= 1.0))
+        return 1;
+    return steps >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(steps);
+}
+
+void TimeManager::DropFixedTimeBehind()
+{
+    // Like a hitch of the dynamic clock: the fixed clock does not make up what it lost.
+    m_FixedTime.m_CurFrameTime = std::max(m_FixedTime.m_CurFrameTime, m_DynamicTime.m_CurFrameTime);
+    m_UseFixedTimeStep = false;
+    m_ActiveTime = m_DynamicTime;
 }
 
 void TimeManager::CheckConsistency()
@@ -257,7 +315,7 @@ void TimeManager::WaitForTargetFrameRate(int targetFrameRate)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale < 100.0f)
+    if (scale < kTimeScaleLimit)
         m_TimeScale = scale;
     else
         LogMessage("Time.timeScale is out of range. Needs to be between 0.01 and 100.", 0, kTimeManagerSourceFile, 341,

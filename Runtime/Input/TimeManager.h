@@ -33,6 +33,10 @@ public:
     virtual void Update();
     // Called in a loop by the player loop; each true return means one fixed step runs now.
     bool StepFixedTime();
+    // The most fixed steps one frame may run: what the maximum delta covers at the time scale.
+    int GetMaximumFixedStepsPerFrame() const;
+    // Ends a frame's fixed steps early: the fixed clock jumps to the dynamic one.
+    void DropFixedTimeBehind();
     // Holds the frame start to the rate's cadence; rate 0 or less does not wait.
     void WaitForTargetFrameRate(int targetFrameRate);
     void SetTime(double time);
@@ -70,6 +74,8 @@ public:
     void SetSleepFunction(SleepFunction sleep) { m_Sleep = sleep; }
 
 private:
+    void ApplyReadLimits();
+
     TimeHolder m_FixedTime;
     TimeHolder m_DynamicTime;
     TimeHolder m_ActiveTime;

@@ -146,9 +146,7 @@ Matrix4x4f& Matrix4x4f::Scale(const Vector3f& v)
 
 Matrix4x4f& Matrix4x4f::Transpose()
 {
-    for (int row = 0; row < 4; ++row)
-        for (int column = row + 1; column < 4; ++column)
-            std::swap(Get(row, column), Get(column, row));
+    TransposeMatrix4x4NEON(*this, *this);
     return *this;
 }
 
@@ -167,31 +165,6 @@ bool Matrix4x4f::IsIdentity(float epsilon) const
             return false;
     }
     return true;
-}
-
-void MultiplyMatrices4x4NEON(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
-{
-    // Each output column is a's four columns weighted by one column of b: four independent
-    // lanes per column, which the compiler maps onto the vector unit. The local result lets
-    // out alias a or b.
-    const float* lhs = a.m_Data;
-    const float* rhs = b.m_Data;
-    alignas(16) float result[16];
-    for (int column = 0; column < 4; ++column)
-    {
-        const float b0 = rhs[4 * column + 0];
-        const float b1 = rhs[4 * column + 1];
-        const float b2 = rhs[4 * column + 2];
-        const float b3 = rhs[4 * column + 3];
-        for (int row = 0; row < 4; ++row)
-            result[4 * column + row] = lhs[row] * b0 + lhs[4 + row] * b1 + lhs[8 + row] * b2 + lhs[12 + row] * b3;
-    }
-    std::memcpy(out.m_Data, result, sizeof(result));
-}
-
-void CopyMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
-{
-    std::memcpy(out.m_Data, in.m_Data, sizeof(out.m_Data));
 }
 
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)

@@ -102,9 +102,22 @@ public:
 
 inline constexpr Matrix4x4f Matrix4x4f::identity{};
 
-// out = a * b, four columns at a time; out may be a or b.
-void MultiplyMatrices4x4NEON(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// Matrix kernels. Every product sums k = 0, 1, 2, 3 in that order from the first product, so
+// the vector members and their scalar twins (the members without the NEON suffix) agree bit for
+// bit. Copy, transpose and the single products may write into either source.
 void CopyMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out);
+void TransposeMatrix4x4NEON(const Matrix4x4f& in, Matrix4x4f& out);
+// out = a * b.
+void MultiplyMatrices4x4NEON(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// out[i] = a[i] * b[i] for i < count.
+void MultiplyMatrixArrayPairsNEON(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+void MultiplyMatrixArrayPairs(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+// out[i] = base * (a[i] * b[i]) for i < count, the inner product formed first.
+void MultiplyMatrixArrayWithBase4x4NEON(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                        Matrix4x4f* out, int count);
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* out, int count);
 // Affine product: both bottom rows are taken as (0, 0, 0, 1). out may be a or b.
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 

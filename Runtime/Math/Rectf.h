@@ -1,5 +1,7 @@
 #pragma once
 
+class Matrix4x4f;
+
 struct Rectf
 {
     float x = 0.0f;
@@ -16,6 +18,8 @@ struct Rectf
 
     // Shrinks this rectangle to its overlap with other; no overlap leaves a zero width or height.
     void Intersect(const Rectf& other);
+    // Orthographic projection of the rectangle, near -1, far 100.
+    Matrix4x4f ToOrthoMatrix() const;
 
     bool operator==(const Rectf& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
     bool operator!=(const Rectf& r) const { return !(*this == r); }

@@ -67,6 +67,12 @@ inline Vector3f InvertVector3Safe(const Vector3f& v)
 
 // No guard: a zero vector gives NaN.
 inline Vector3f NormalizeVector3(const Vector3f& v) { return v / Magnitude(v); }
+// The unit vector, or (0, 0, 0) when the length is 1e-5 or less.
+inline Vector3f NormalizeVector3OrFallback(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 0.00001f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
 
 // A unit vector perpendicular to the unit vector n.
 Vector3f OrthoNormalVectorFast(const Vector3f& n);

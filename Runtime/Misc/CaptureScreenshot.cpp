@@ -67,7 +67,7 @@ void* ScreenshotWriterThread(void* userData)
     std::unique_ptr<ScreenshotJob> job(static_cast<ScreenshotJob*>(userData));
     Image& image = *job->image;
     if (!image.ReformatImage(image, image.GetWidth(), image.GetHeight(), kTexFormatRGB24) ||
-        !ConvertImageToPNGFile(image, job->path))
+        !EncodePNGToFile(image, job->path))
         ErrorString("Failed to store screen shot");
     return nullptr;
 }

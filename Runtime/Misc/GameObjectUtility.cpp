@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/TransformHierarchyHooks.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -356,7 +357,7 @@ std::vector<int> ChildGameObjectIDs(Tovak::GameObject& gameObject)
     return children;
 }
 
-void PrepareHierarchyForDestruction(Tovak::GameObject& gameObject)
+void PrepareHierarchyForDestruction(Tovak::GameObject& gameObject, int depth = 0)
 {
     const int instanceID = gameObject.GetInstanceID();
     if (s_DestroyHook != nullptr)
@@ -370,15 +371,20 @@ void PrepareHierarchyForDestruction(Tovak::GameObject& gameObject)
         return;
     for (int childID : ChildGameObjectIDs(*alive))
         if (Tovak::GameObject* child = ResolveAlive<Tovak::GameObject>(childID, Tovak::GameObject::GetClassIDStatic()))
-            if (!child->IsDestroying())
-                PrepareHierarchyForDestruction(*child);
+            if (!child->IsDestroying() && depth < kMaxHierarchyWalkDepth)
+                PrepareHierarchyForDestruction(*child, depth + 1);
 }
 
-void DeleteHierarchy(Tovak::GameObject& gameObject)
+// Each game object once: a cycle that slipped into the hierarchy must not delete one twice.
+void DeleteHierarchy(Tovak::GameObject& gameObject, std::set<int>& visited, int depth)
 {
-    for (int childID : ChildGameObjectIDs(gameObject))
-        if (Tovak::GameObject* child = ResolveAlive<Tovak::GameObject>(childID, Tovak::GameObject::GetClassIDStatic()))
-            DeleteHierarchy(*child);
+    visited.insert(gameObject.GetInstanceID());
+    if (depth < kMaxHierarchyWalkDepth)
+        for (int childID : ChildGameObjectIDs(gameObject))
+            if (visited.count(childID) == 0)
+                if (Tovak::GameObject* child =
+                        ResolveAlive<Tovak::GameObject>(childID, Tovak::GameObject::GetClassIDStatic()))
+                    DeleteHierarchy(*child, visited, depth + 1);
     std::vector<Tovak::Component*> components;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         if (Tovak::Component* component = gameObject.GetComponentPtrAtIndex(i))
@@ -756,7 +762,8 @@ void DestroyGameObjectHierarchy(Tovak::GameObject& gameObject)
         return;
     if (Transform* transform = GetTransformOf(*alive))
         transform->RemoveFromParent();
-    DeleteHierarchy(*alive);
+    std::set<int> visited;
+    DeleteHierarchy(*alive, visited, 0);
 }
 
 void DeleteGameObjectAndComponents(Tovak::GameObject* gameObject)

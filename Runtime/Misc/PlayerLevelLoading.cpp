@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadLevelOperation.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PreloadManagerOperation.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -270,7 +271,7 @@ void PlayerWaitBriefly()
     Thread::SleepSeconds(kWaitBrieflySeconds);
 }
 
-void LoadFirstLevel()
+bool LoadFirstLevel()
 {
     LoadedLevelIndex() = 0;
     KeptObjects().clear();
@@ -279,9 +280,12 @@ void LoadFirstLevel()
     PreloadManagerOperation* operation = preload.LoadLevelAsync(kMainDataFileName, "sharedassets0.assets", 0,
                                                                 kLoadFirstLevelMode, true);
     preload.WaitForAllOperations();
+    // LoadLevelAsync makes a level operation.
+    const bool failed = static_cast<PreloadLevelOperation*>(operation)->HasFailed();
     operation->Release();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
+    return !failed;
 }
 
 void RegisterKeptObject(Object& object)

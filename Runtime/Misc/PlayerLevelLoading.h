@@ -45,7 +45,8 @@ bool IsStreamedLevelAvailable(const std::string& levelName);
 void PlayerWaitBriefly();
 
 // Start-up: level 0 from the main data file, completed before returning.
-void LoadFirstLevel();
+// False when a file the level needs is damaged; the error names it.
+bool LoadFirstLevel();
 
 // Mode 0: replaces the current level. Kept objects and everything they reference survive; only
 // the game objects this deactivated are activated again, and every active game object hears

@@ -89,8 +89,16 @@ void RunFixedSteps(TimeManager* time)
     if (time == nullptr)
         return;
     bool first = true;
+    // Bounded, whatever the clocks hold: a frame never runs more steps than its time covers.
+    const int maximumSteps = time->GetMaximumFixedStepsPerFrame();
+    int steps = 0;
     while (time->StepFixedTime())
     {
+        if (++steps > maximumSteps)
+        {
+            time->DropFixedTimeBehind();
+            break;
+        }
         if (first)
             if (GameManager* physics = Physics())
                 physics->SyncBodiesToTransforms();

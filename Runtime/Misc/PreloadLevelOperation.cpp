@@ -8,6 +8,8 @@
 #include "Runtime/Misc/PreloadManagerHost.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 namespace
 {
@@ -103,7 +105,17 @@ void PreloadLevelOperation::Perform()
         std::vector<int> assetInstanceIDs;
         manager.LoadWholeFileThreaded(m_AssetPath, assetLocalIDs, assetInstanceIDs, -1, false, &progress);
     }
+    // A level whose files are damaged is not read at all: running it with its assets missing
+    // would only fail later and less clearly.
+    for (const std::string* path : {&m_AssetPath, &m_LevelPath})
+        if (m_FailedPath.empty() && !path->empty() && manager.IsStreamRefused(*path))
+            m_FailedPath = *path;
     manager.AllowIntegrationAndWait();
+    if (!m_FailedPath.empty())
+    {
+        GetProgressValue().store(kLevelReadProgress, std::memory_order_release);
+        return;
+    }
     manager.LoadWholeFileThreaded(m_LevelPath, sceneLocalIDs, m_SceneInstanceIDs,
                                   static_cast<int>(sceneLocalIDs.size()), true, &progress);
     for (int position : managerPositions)
@@ -118,6 +130,15 @@ void PreloadLevelOperation::IntegrateMainThread()
 {
     PreloadManagerHost& host = GetPreloadManagerHost();
     host.UploadPendingTextures();
+    if (!m_FailedPath.empty())
+    {
+        ErrorString(FormatString("The level '%s' could not be loaded because the file '%s' it needs is damaged.",
+                                 m_LevelPath.c_str(), m_FailedPath.c_str())
+                        .c_str());
+        GetPersistentManager().IntegrateAll();
+        Finish(1.0f);
+        return;
+    }
     switch (m_Mode)
     {
     case kLoadLevel:

@@ -32,6 +32,8 @@ public:
     const std::vector<int>& GetLevelManagerInstanceIDs() const { return m_LevelManagerInstanceIDs; }
     const std::vector<int>& GetSceneInstanceIDs() const { return m_SceneInstanceIDs; }
     int GetMode() const { return m_Mode; }
+    // A file the level needs exists but could not be read; the level was not loaded.
+    bool HasFailed() const { return !m_FailedPath.empty(); }
 
 private:
     std::vector<int> m_PreloadInstanceIDs;
@@ -42,6 +44,7 @@ private:
     bool m_MustCompleteNextFrame;
     std::vector<int> m_LevelManagerInstanceIDs;
     std::vector<int> m_SceneInstanceIDs;
+    std::string m_FailedPath;
 };
 
 // The bundle's asset of that name (empty: its main asset) with its preload slice read on the

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <chrono>
 #include <utility>
 
 namespace
@@ -36,9 +37,28 @@ PreloadManager::~PreloadManager()
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 {
-    MutexLock lock(m_QueueMutex);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        MutexLock lock(m_QueueMutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    WakeIdleThread();
+}
+
+void PreloadManager::WaitWhileIdle(double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_IdleMutex);
+    m_IdleWakeup.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_IdleWakeRequested; });
+    m_IdleWakeRequested = false;
+}
+
+void PreloadManager::WakeIdleThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_IdleMutex);
+        m_IdleWakeRequested = true;
+    }
+    m_IdleWakeup.notify_all();
 }
 
 PreloadManagerOperation* PreloadManager::LoadLevelAsync(const std::string& levelPath, const std::string& assetPath,
@@ -167,7 +187,7 @@ void PreloadManager::Run()
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            Thread::SleepSeconds(kIdlePollSeconds);
+            WaitWhileIdle(kIdlePollSeconds);
             continue;
         }
         PreloadManagerOperation* operation = TakeNextOperation();
@@ -227,6 +247,7 @@ void PreloadManager::UnlockPreloading()
 void PreloadManager::Stop()
 {
     m_QuitRequested.store(true, std::memory_order_release);
+    WakeIdleThread();
     while (IsThreadRunning())
     {
         UpdatePreloadingSingleStep();

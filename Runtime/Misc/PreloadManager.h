@@ -5,6 +5,8 @@
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,9 @@ private:
     // The highest priority, the earliest among equals; queue mutex held.
     PreloadManagerOperation* TakeNextOperation();
     void ProcessFinishedList();
+    // The idle loading thread's wait: a poll interval at most, ended early by new work or stop.
+    void WaitWhileIdle(double seconds);
+    void WakeIdleThread();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -65,6 +70,9 @@ private:
     void* m_ScriptDomain;
     std::atomic<bool> m_QuitRequested;
     std::atomic<bool> m_ThreadRunning;
+    std::mutex m_IdleMutex;
+    std::condition_variable m_IdleWakeup;
+    bool m_IdleWakeRequested = false;
 };
 
 // Created on first use.

@@ -220,7 +220,13 @@ void MonoManager::LoadAssemblies(const BitArray& mask)
         const std::string absolutePath = MakeAbsolutePath(relativePath);
         std::string data;
         if (!ReadFileToString(data, absolutePath))
+        {
+            // A missing file is a slot left empty; anything else there (a folder, a device, a
+            // file too large to read) is a broken assembly.
+            if (RegularFileExists(absolutePath) || DirectoryExists(absolutePath))
+                ConsolePrintf("Failed loading assembly %s\n", relativePath.c_str());
             continue;
+        }
 
         MonoImageOpenStatus status = MONO_IMAGE_OK;
         MonoImage* image = mono_image_open_from_data_with_name(data.data(), static_cast<uint32_t>(data.size()), 1,

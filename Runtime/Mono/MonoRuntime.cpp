@@ -111,6 +111,12 @@ void CleanupMonoRuntime()
     mono_jit_cleanup(mono_get_root_domain());
 }
 
+void ShutdownMonoRuntimeForProcessExit()
+{
+    SetLogPreprocessCallback(nullptr);
+    mono_runtime_set_shutting_down();
+}
+
 bool IsPlatformAssembly(const char* path)
 {
     std::string normalized = path != nullptr ? path : "";

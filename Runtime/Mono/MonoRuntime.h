@@ -9,6 +9,10 @@
 bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
 // Shuts the runtime down at player exit.
 void CleanupMonoRuntime();
+// For a process that ends right after: the runtime is told it is shutting down but not torn
+// down, since its cleanup waits seconds for its own threads on this host and frees only what
+// the process end frees anyway.
+void ShutdownMonoRuntimeForProcessExit();
 
 // The platform-assembly test the runtime calls while loading: whether the assembly's folder is
 // one of the folders given to InitializeMonoRuntime.

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -147,8 +148,11 @@ bool SendToScriptsOf(Tovak::GameObject& gameObject, const char* name, MonoObject
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::GetClassIDStatic())
             continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
-        if (behaviour == nullptr || !behaviour->HasInstance())
+        Tovak::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->GetClassID() != MonoBehaviour::GetClassIDStatic())
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        if (!behaviour->HasInstance())
             continue;
         if (MonoMethod* method = behaviour->FindMethod(name))
         {
@@ -476,7 +480,8 @@ void MonoBehaviour::AddToUpdateLists()
     if (GetMethod(kScriptLateUpdate) != nullptr)
         if (LateBehaviourManager* manager = GetLateBehaviourManagerPtr())
             manager->AddBehaviour(m_LateUpdateNode, order);
-    // The render manager keeps no OnRenderObject list in this player: the node stays unlinked.
+    if (GetMethod(kScriptOnRenderObject) != nullptr)
+        GetRenderManager().AddOnRenderObject(m_OnRenderObjectNode);
     if (!IsInstanceAlive())
         return;
 

@@ -228,7 +228,7 @@ void PersistentManager::AddExplicitlyLoadedPath(const std::string& path)
 void PersistentManager::OpenStreamOnDemand(int fileIndex)
 {
     MutexLock lock(m_Mutex);
-    if (m_Streams[static_cast<size_t>(fileIndex)].stream)
+    if (m_Streams[static_cast<size_t>(fileIndex)].stream || m_Streams[static_cast<size_t>(fileIndex)].refused)
         return;
     const std::string storedPath = PathIDToPathName(fileIndex);
     if (storedPath.empty())
@@ -247,7 +247,10 @@ void PersistentManager::OpenStreamOnDemand(int fileIndex)
     auto file = std::make_unique<SerializedFile>();
     if (!file->InitializeRead(realPath, images, SerializedFile::kFileBlockSize, static_cast<size_t>(m_CachedBlockCount),
                               loadFlags, 0))
+    {
+        m_Streams[static_cast<size_t>(fileIndex)].refused = true;
         return;
+    }
     m_Streams[static_cast<size_t>(fileIndex)].stream = std::move(file);
     RegisterStreamExternals(fileIndex);
 }
@@ -308,6 +311,13 @@ bool PersistentManager::LoadCachedStream(const std::string& path, const std::str
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
     return true;
+}
+
+bool PersistentManager::IsStreamRefused(const std::string& path)
+{
+    MutexLock lock(m_Mutex);
+    const int fileIndex = InsertPathNameInternal(path, false);
+    return fileIndex != -1 && m_Streams[static_cast<size_t>(fileIndex)].refused;
 }
 
 bool PersistentManager::IsStreamLoaded(const std::string& path)
@@ -372,6 +382,7 @@ void PersistentManager::ReleaseStreamAndTables(int fileIndex)
     const size_t index = static_cast<size_t>(fileIndex);
     ReleaseStream(m_Streams[index]);
     m_Streams[index].kept = false;
+    m_Streams[index].refused = false;
     m_GlobalToLocal[index] = FileIDRemapTable();
     m_LocalToGlobal[index] = FileIDRemapTable();
 }

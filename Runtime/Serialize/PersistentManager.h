@@ -39,6 +39,8 @@ struct StreamSlot
     int highestLocalID = 0;
     // Survives the unloading of unused streams.
     bool kept = false;
+    // The file is there but its header was refused; it is not tried (and reported) again.
+    bool refused = false;
 };
 
 class AfterLoadQueue;
@@ -96,6 +98,8 @@ public:
     bool LoadStreamFromMemory(const std::string& path, uint8_t* const* blocks, size_t length, size_t baseOffset);
     bool LoadCachedStream(const std::string& path, const std::string& realPath);
     bool IsStreamLoaded(const std::string& path);
+    // True when the path's file exists but could not be opened as a serialized file.
+    bool IsStreamRefused(const std::string& path);
     bool IsPathExplicitlyLoaded(const std::string& path);
     void SetPathRedirect(const std::string& path, const std::string& realPath);
     std::string ResolveRealPath(const std::string& path);

@@ -55,6 +55,9 @@ public:
     }
     bool ReadString(std::string& text)
     {
+        // Empty metadata has no bytes to search (and may have no buffer at all).
+        if (Remaining() == 0)
+            return false;
         const uint8_t* terminator = static_cast<const uint8_t*>(std::memchr(m_Cursor, 0, Remaining()));
         if (terminator == nullptr)
             return false;
@@ -68,6 +71,8 @@ private:
     const uint8_t* m_Cursor;
     const uint8_t* m_End;
 };
+
+const char* const kSizesDoNotFit = "header sizes do not fit the file";
 
 bool IsExpectedEngineVersion(const std::string& text)
 {
@@ -115,7 +120,7 @@ bool SerializedFile::ReadHeader()
     const uint64_t sourceLength = m_Reader->GetFileLength();
     const uint64_t base = m_BaseOffset;
     if (base > sourceLength || sourceLength - base < kHeaderSize)
-        return false;
+        return RefuseHeader("too short");
 
     uint8_t header[kHeaderSize];
     m_Reader->DirectRead(header, m_BaseOffset, kHeaderSize);
@@ -124,8 +129,10 @@ bool SerializedFile::ReadHeader()
     const uint32_t version = ReadBigEndian32(header + 8);
     const uint64_t headerDataOffset = ReadBigEndian32(header + 12);
 
-    if (metadataSize == 0xFFFFFFFFu || version == 1 || version > kNewestVersion)
-        return false;
+    if (version == 1 || version > kNewestVersion)
+        return RefuseHeader(FormatString("unsupported version %u", version).c_str());
+    if (metadataSize == 0xFFFFFFFFu)
+        return RefuseHeader(kSizesDoNotFit);
 
     uint64_t metadataStart;
     uint64_t metadataLength;
@@ -137,7 +144,7 @@ bool SerializedFile::ReadHeader()
         // The metadata block must lie inside both the file and the source, or reading it would
         // run off the data.
         if (base + fileSize > sourceLength || headerDataOffset > fileSize || kHeaderSize + metadataSize > fileSize)
-            return false;
+            return RefuseHeader(kSizesDoNotFit);
         metadataStart = kHeaderSize;
         metadataLength = metadataSize;
         dataOffset = headerDataOffset;
@@ -147,7 +154,7 @@ bool SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || base + fileSize > sourceLength || metadataSize > fileSize)
-            return false;
+            return RefuseHeader(kSizesDoNotFit);
         m_Reader->DirectRead(&endianess, m_BaseOffset + (fileSize - metadataSize), 1);
         metadataStart = fileSize - metadataSize + 1;
         metadataLength = metadataSize - 1;
@@ -155,7 +162,7 @@ bool SerializedFile::ReadHeader()
         dataEnd = fileSize - metadataSize;
     }
     if (endianess > 1)
-        return false;
+        return RefuseHeader("metadata damaged");
     // The file's own byte order decides, whatever the load flags asked for.
     m_SwapEndian = endianess == 1;
 
@@ -174,6 +181,12 @@ bool SerializedFile::ReadHeader()
         return false;
     }
     return true;
+}
+
+bool SerializedFile::RefuseHeader(const char* reason) const
+{
+    ErrorString(FormatString("Failed to read file '%s': %s.", m_PathName.c_str(), reason).c_str());
+    return false;
 }
 
 bool SerializedFile::ReadMetadata(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data,

@@ -85,6 +85,8 @@ public:
 private:
     bool FinishInitialize(uint32_t loadFlags);
     bool ReadHeader();
+    // Logs the path and the reason; false.
+    bool RefuseHeader(const char* reason) const;
     bool ReadMetadata(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data, size_t size);
     bool ReadMetadataSwapped(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data, size_t size);
     template <bool kSwap>

@@ -49,7 +49,8 @@ bool IsLinear()
 
 Vector4f ToLinear(const ColorRGBAf& c)
 {
-    return Vector4f(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
+    const ColorRGBAf linear = ConvertColorToActiveSpace(c);
+    return Vector4f(linear.r, linear.g, linear.b, linear.a);
 }
 
 // The map's entries as the file lists them; the first of a repeated name wins on reading.

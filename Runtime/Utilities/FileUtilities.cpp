@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <exception>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,13 +40,19 @@ bool IsSkippedListingName(const char* name)
     return false;
 }
 
+// Larger files are not read whole into memory; no data file of the engine comes near it.
+constexpr long long kMaxWholeFileLength = 1LL << 30;
+
+// The length of an open regular file, or -1 for folders, devices, pipes and lengths past the
+// whole-file limit (whose reads would block, fail or exhaust memory).
 long LengthOfOpenFile(std::FILE* file)
 {
-    if (std::fseek(file, 0, SEEK_END) != 0)
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
-    const long length = std::ftell(file);
-    std::rewind(file);
-    return length;
+    if (status.st_size < 0 || static_cast<long long>(status.st_size) > kMaxWholeFileLength)
+        return -1;
+    return static_cast<long>(status.st_size);
 }
 } // namespace
 
@@ -66,12 +73,18 @@ bool ReadFileToString(std::string& contents, const std::string& path)
     const long length = LengthOfOpenFile(file.get());
     if (length < 0)
         return false;
-    contents.resize(static_cast<size_t>(length));
-    if (length > 0 && std::fread(contents.data(), 1, contents.size(), file.get()) != contents.size())
+    std::string read;
+    try
     {
-        contents.clear();
+        read.resize(static_cast<size_t>(length));
+    }
+    catch (const std::exception&)
+    {
         return false;
     }
+    if (length > 0 && std::fread(read.data(), 1, read.size(), file.get()) != read.size())
+        return false;
+    contents.swap(read);
     return true;
 }
 

@@ -91,5 +91,9 @@ namespace TovakEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern Ray INTERNAL_CALL_ScreenPointToRay(Camera self, ref Vector3 position);
+
+        // This camera takes the other's view and settings.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CopyFrom(Camera other);
     }
 }

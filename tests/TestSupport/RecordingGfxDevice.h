@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/VBO.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -153,6 +154,107 @@ enum : int
 };
 static_assert(Count == 132, "the device has 132 slots");
 } // namespace GfxSlot
+
+// A vertex buffer for tests: records every upload (the records as given, the index bytes
+// copied) and every draw with its arguments; answers a settable lost state. With recording off
+// it only counts, which is what a benchmark wants.
+class RecordingVBO : public VBO
+{
+public:
+    enum Kind
+    {
+        kVertices,
+        kIndices,
+        kDraw,
+    };
+    struct Draw
+    {
+        const ChannelAssigns* channels = nullptr;
+        std::uint32_t firstIndexByte = 0;
+        std::uint32_t indexCount = 0;
+        int strip = 0;
+        int triangleCount = 0;
+        std::uint32_t firstVertex = 0;
+        std::uint32_t vertexCount = 0;
+        std::uint32_t missingChannels = 0;
+    };
+    struct Call
+    {
+        Kind kind = kDraw;
+        VertexBufferData vertices;
+        std::vector<std::uint8_t> vertexBytes; // the vertices interleaved as a device copies them
+        std::vector<std::uint16_t> indices;
+        Draw draw;
+    };
+
+    bool lost = false;
+    bool recording = true;
+    int drawCount = 0;
+
+    const std::vector<Call>& GetCalls() const { return m_Calls; }
+    void ClearCalls() { m_Calls.clear(); }
+    int Count(Kind kind) const
+    {
+        int count = 0;
+        for (const Call& call : m_Calls)
+            count += call.kind == kind;
+        return count;
+    }
+    std::vector<Kind> GetKinds() const
+    {
+        std::vector<Kind> kinds;
+        for (const Call& call : m_Calls)
+            kinds.push_back(call.kind);
+        return kinds;
+    }
+
+    void UpdateVertexData(const VertexBufferData& buffer) override
+    {
+        if (!recording)
+            return;
+        Call& call = Add(kVertices);
+        call.vertices = buffer;
+        call.vertexBytes.resize(buffer.GetDataSize());
+        buffer.CopyInterleaved(call.vertexBytes.data());
+    }
+    void UpdateIndexData(const IndexBufferData& buffer) override
+    {
+        if (!recording)
+            return;
+        Call& call = Add(kIndices);
+        const std::uint16_t* indices = static_cast<const std::uint16_t*>(buffer.indices);
+        if (indices != nullptr && buffer.count > 0)
+            call.indices.assign(indices, indices + buffer.count);
+    }
+    void DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount, int strip,
+                 int triangleCount, std::uint32_t firstVertex, std::uint32_t vertexCount,
+                 std::uint32_t missingChannels) override
+    {
+        ++drawCount;
+        if (!recording)
+            return;
+        Add(kDraw).draw = Draw{&channels,     firstIndexByte, indexCount,  strip,
+                               triangleCount, firstVertex,    vertexCount, missingChannels};
+    }
+    void DrawCustomIndexed(const ChannelAssigns&, const void*, std::uint32_t, int, int, std::uint32_t, std::uint32_t,
+                           std::uint32_t, std::uint32_t, std::uint32_t) override
+    {
+    }
+    bool MapVertexStream(ChannelLayout&) override { return false; }
+    void UnmapVertexStream() override {}
+    bool IsVertexBufferLost() const override { return lost; }
+    std::size_t GetRuntimeMemorySize() const override { return 0; }
+
+private:
+    Call& Add(Kind kind)
+    {
+        Call& call = m_Calls.emplace_back();
+        call.kind = kind;
+        return call;
+    }
+
+    std::vector<Call> m_Calls;
+};
 
 class RecordingGfxDevice : public GfxDevice
 {

@@ -1,7 +1,11 @@
 #include "External/shaderlang/ParserShader.h"
 #include "External/shaderlang/ShaderErrors.h"
 #include "External/shaderlang/ShaderParser.h"
+#include "Platform/GL/GLTestSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshDrawing.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -11,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
@@ -113,6 +118,64 @@ TEST_F(BuiltinAssetsData, TheDemoDataMapsEveryBuiltinShaderAndDefaultDiffuseUses
             property.Init(name);
             EXPECT_TRUE(material->HasProperty(property)) << name;
         }
+    });
+}
+
+TEST_F(BuiltinAssetsData, ThePrimitiveMeshesLoadFromTheDefaultResourcesAndDraw)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        // A real ES 2.0 device before anything loads, so the meshes get real vertex buffers.
+        std::string failure;
+        static std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, 8, 8);
+        ASSERT_NE(context, nullptr) << failure;
+        static GfxDevice* device = CreateGfxDeviceGLES20();
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+
+        Mesh* cube = GetBuiltinResource<Mesh>("Cube.fbx");
+        ASSERT_NE(cube, nullptr);
+        EXPECT_EQ(cube->GetVertexCount(), 24u);
+        EXPECT_EQ(cube->GetIndexCount(), 36u);
+        EXPECT_EQ(cube->GetSubMeshCount(), 1u);
+        EXPECT_EQ(cube->GetAvailableChannels(), (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                                    (1u << kShaderChannelTexCoord0));
+        EXPECT_EQ(cube->GetBounds(), AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+        // Every face winds outwards: recomputed normals are the stored ones.
+        std::vector<Vector3f> stored(24), recomputed(24);
+        cube->GetNormals(stored.data());
+        cube->RecalculateNormals();
+        cube->GetNormals(recomputed.data());
+        EXPECT_EQ(recomputed, stored);
+
+        Mesh* plane = GetBuiltinResource<Mesh>("New-Plane.fbx");
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(plane->GetVertexCount(), 121u);
+        EXPECT_EQ(plane->GetTotalTriangleCount(), 200u);
+        EXPECT_EQ(plane->GetBounds(), AABB(Vector3f(0, 0, 0), Vector3f(5, 0, 5)));
+        std::vector<Vector3f> normals(121);
+        plane->GetNormals(normals.data());
+        EXPECT_EQ(normals[60], Vector3f(0, 1, 0));
+
+        LogCapture quiet;
+        Tovak::Material* flat = Tovak::Material::CreateMaterialFromText(
+            "Shader \"Flat\" { SubShader { Pass { Cull Off "
+            "SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } } } }",
+            0);
+        ASSERT_NE(flat, nullptr);
+        device->SetViewport(0, 0, 8, 8);
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        const ChannelAssigns* channels = flat->SetPass(0, 0);
+        ASSERT_NE(channels, nullptr);
+        DrawMeshNow(*channels, *cube, Matrix4x4f::identity, -1);
+        std::uint8_t rgba[4] = {};
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(rgba[1], 255);
+        GL().ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(rgba[1], 0) << "the cube spans half the screen";
     });
 }
 

@@ -1,5 +1,7 @@
+#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,4 +130,37 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     const ProgramRun again = RunProgram(command);
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("DemoMover: started, run 2\n"), std::string::npos) << again.output;
+}
+
+TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        ASSERT_NE(GetPhysicsSDK(), nullptr);
+        std::vector<uint8_t> bytes = BuildMainData();
+        CleanupDataBuilderEngine();
+        EXPECT_EQ(GetPhysicsSDK(), nullptr);
+
+        // Read back on a recording kit: what the read applies is what the file holds.
+        FakePhysicsKit kit;
+        kit.Install();
+        InitializePhysics();
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->GetClassID(kPhysicsManager + 1), PhysicsManager::GetClassIDStatic());
+        kit.ClearCalls();
+        Object* object = nullptr;
+        file->ReadObject(kPhysicsManager + 1, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        std::map<int, float> applied;
+        for (const FakePhysicsKit::Call& call : kit.Calls("NxPhysicsSDK::setParameter"))
+            applied[static_cast<int>(call.args[0])] = static_cast<float>(call.args[1]);
+        EXPECT_FLOAT_EQ(applied[NX_SKIN_WIDTH], 0.01f);
+        EXPECT_FLOAT_EQ(applied[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED], 0.15f * 0.15f);
+        EXPECT_FLOAT_EQ(applied[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED], 0.14f * 0.14f);
+        EXPECT_FLOAT_EQ(applied[NX_BOUNCE_THRESHOLD], -2.0f);
+        EXPECT_FLOAT_EQ(applied[NX_MAX_ANGULAR_VELOCITY], 7.0f);
+        DestroySingleObject(object);
+        CleanupPhysics();
+    });
 }

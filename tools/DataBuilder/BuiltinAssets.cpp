@@ -4,12 +4,14 @@
 #include "External/shaderlang/ShaderParser.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -31,6 +33,16 @@ struct BuiltinMaterial
 };
 constexpr BuiltinMaterial kBuiltinMaterials[] = {
     {"Default-Diffuse.mat", "Default-Diffuse", "Diffuse"},
+};
+
+struct BuiltinMesh
+{
+    const char* fileName;
+    Mesh* (*create)();
+};
+constexpr BuiltinMesh kBuiltinMeshes[] = {
+    {"Cube.fbx", &CreateBuiltinCubeMesh},
+    {"New-Plane.fbx", &CreateBuiltinPlaneMesh},
 };
 
 struct ResourceRow
@@ -78,6 +90,8 @@ bool ReadText(const std::filesystem::path& path, std::string& text)
 
 BuiltinAssets::~BuiltinAssets()
 {
+    for (Mesh* mesh : m_Meshes)
+        DestroySingleObject(mesh);
     for (Tovak::Material* material : m_Materials)
         DestroySingleObject(material);
     for (Shader* shader : m_Shaders)
@@ -160,6 +174,25 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
         m_Materials.push_back(material);
         m_Objects.emplace_back(row->localID, material);
         store.Assign(*material, m_ResourcePath, row->localID);
+    }
+
+    for (const BuiltinMesh& builtin : kBuiltinMeshes)
+    {
+        const ResourceRow* row = FindRow(rows, builtin.fileName, Mesh::GetClassIDStatic());
+        if (row == nullptr)
+        {
+            error = std::string("the built-in mesh '") + builtin.fileName + "' needs a row of the built-in resource table";
+            return false;
+        }
+        Mesh* mesh = builtin.create();
+        if (mesh == nullptr)
+        {
+            error = "cannot create a mesh";
+            return false;
+        }
+        m_Meshes.push_back(mesh);
+        m_Objects.emplace_back(row->localID, mesh);
+        store.Assign(*mesh, m_ResourcePath, row->localID);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class Mesh;
 class Object;
 class Shader;
 namespace Tovak
@@ -13,7 +14,7 @@ namespace Tovak
 class Material;
 }
 
-// The engine's built-in shaders and materials, made with its own classes for the
+// The engine's built-in shaders, materials and primitive meshes, made with its own classes for the
 // default-resources file. Every "*.shader" text of the shader folder must be a shader row of the
 // engine's built-in resource table, under its file name; each is parsed for both GL renderer
 // types before anything is made.
@@ -40,6 +41,7 @@ public:
 private:
     std::vector<Shader*> m_Shaders;
     std::vector<Tovak::Material*> m_Materials;
+    std::vector<Mesh*> m_Meshes;
     // (local ID, object) as the file holds them.
     std::vector<std::pair<int, Object*>> m_Objects;
     std::string m_ResourcePath;

@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -25,6 +28,8 @@ T* CreateAsset()
 
 DemoLevel::~DemoLevel()
 {
+    if (m_Camera != nullptr)
+        DestroyObjectImmediate(m_Camera, true);
     if (m_GameObject != nullptr)
         DestroyObjectImmediate(m_GameObject, true);
     if (m_Preload != nullptr)
@@ -68,11 +73,28 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // the scripting host; only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
 
+    // The camera looks at the origin from behind and clears to the demo's blue.
+    m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
+    if (m_Camera == nullptr)
+    {
+        error = "cannot create the demo camera";
+        return false;
+    }
+    m_Camera->SetTag(kMainCameraTag);
+    m_Camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.0f, -10.0f));
+    Camera* camera = m_Camera->QueryComponent<Camera>();
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+
     int localID = kFirstSceneLocalID;
-    m_SceneObjects.emplace_back(localID++, m_GameObject);
-    for (int i = 0; i < m_GameObject->GetComponentCount(); ++i)
-        if (Tovak::Component* part = m_GameObject->GetComponentPtrAtIndex(i))
-            m_SceneObjects.emplace_back(localID++, part);
+    for (Tovak::GameObject* gameObject : {m_GameObject, m_Camera})
+    {
+        m_SceneObjects.emplace_back(localID++, gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
+                m_SceneObjects.emplace_back(localID++, part);
+    }
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;

@@ -14,13 +14,15 @@ namespace Tovak
 class GameObject;
 }
 
-// The demo's first level: one game object carrying the game's demo script. The player reads
+// The demo's first level: one game object carrying the game's demo script, and the main camera
+// that clears the screen to the demo's colour. The player reads
 // level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
 class DemoLevel
 {
 public:
     static constexpr const char* kSharedAssetsFileName = "sharedassets0.assets";
     static constexpr const char* kGameObjectName = "Demo";
+    static constexpr const char* kCameraName = "Main Camera";
     // The script class of game/ that the game object carries.
     static constexpr const char* kScriptClassName = "DemoMover";
     static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
@@ -43,5 +45,6 @@ private:
     MonoScript* m_Script = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
+    Tovak::GameObject* m_Camera = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -32,9 +34,14 @@ Object* CreateManagerForFile(int classID, const MainDataOptions& options)
     object->ResetDefaults();
     if (classID == MonoManager::GetClassIDStatic())
         static_cast<MonoManager*>(object)->SetAssemblyNames(options.assemblyNames);
+    // A 32-bit screen, so captured frames hold the demo's colours exactly.
+    if (classID == PlayerSettings::GetClassIDStatic())
+        static_cast<PlayerSettings*>(object)->SetUse32BitDisplayBuffer(true);
     if (classID == ScriptMapper::GetClassIDStatic())
         for (const Shader* shader : options.mappedShaders)
             static_cast<ScriptMapper*>(object)->AddShader(*shader);
+    if (options.adjustManager)
+        options.adjustManager(*object);
     return object;
 }
 } // namespace
@@ -47,12 +54,20 @@ void InitializeDataBuilderEngine()
     initialized = true;
     RegisterAllClasses();
     InitializeEngine();
+    // The physics settings are written from the kit, so it runs here as in the player; the
+    // process ends it through CleanupDataBuilderEngine.
+    InitializePhysics();
     // The builder edits data; nothing it makes runs.
     SetIsWorldPlaying(false);
     // Kept for the process: shaders made by the builder refer to it until exit.
     static RecordingGfxDevice device(kGfxRendererOpenGLES20);
     SetGfxDevice(&device);
     Shader::InitializeSharedDefault();
+}
+
+void CleanupDataBuilderEngine()
+{
+    CleanupPhysics();
 }
 
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
@@ -85,7 +100,8 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
     return SerializedFileWriter::WriteFile(path, BuildMainData(options));
 }
 
-bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error)
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
+                         const std::function<void(MainDataOptions&)>& adjust)
 {
     std::error_code code;
     std::filesystem::create_directories(dataFolder, code);
@@ -117,6 +133,8 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
+    if (adjust)
+        adjust(options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ struct MainDataOptions
     BuilderObjectStore* store = nullptr;
     // Level 0's scene objects, (local ID, object), written after the managers.
     std::vector<std::pair<int, Object*>> sceneObjects;
+    // Called with each manager after its defaults are set, before it is written (fixtures
+    // change values through it).
+    std::function<void(Object& manager)> adjustManager;
 };
 
 // The default-resources file of a Data folder, as the player looks for it.
@@ -34,6 +38,8 @@ constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 // the engine's own classes, on a recording device of the ES 2.0 renderer type so that shaders
 // build without GL.
 void InitializeDataBuilderEngine();
+// Ends what InitializeDataBuilderEngine started that holds process resources (the physics kit).
+void CleanupDataBuilderEngine();
 
 // The file's bytes; requires InitializeDataBuilderEngine.
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());
@@ -42,4 +48,7 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 // default-resources file with the built-in shaders of shaderFolder (the assemblies are placed
 // there by the build). False, with the
 // reason, when a shader text has an error or a file cannot be written.
-bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error);
+// adjust, when given, sees the main data file's options (and through them the scene objects)
+// just before the file is written: fixtures damage the demo there.
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
+                         const std::function<void(MainDataOptions&)>& adjust = nullptr);

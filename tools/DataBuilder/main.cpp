@@ -68,20 +68,21 @@ int main(int argc, char** argv)
         shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
 
     InitializeDataBuilderEngine();
+    int status = 0;
+    std::string error;
     if (!options.omittedSlots.empty())
     {
         if (!WriteMainData(dataFolder + "/mainData", options))
         {
             std::fprintf(stderr, "TovakDataBuilder: could not write %s/mainData\n", dataFolder.c_str());
-            return 1;
+            status = 1;
         }
-        return 0;
     }
-    std::string error;
-    if (!BuildDemoDataFolder(dataFolder, shaderFolder, error))
+    else if (!BuildDemoDataFolder(dataFolder, shaderFolder, error))
     {
         std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
-        return 1;
+        status = 1;
     }
-    return 0;
+    CleanupDataBuilderEngine();
+    return status;
 }

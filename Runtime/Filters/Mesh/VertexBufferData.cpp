@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr int kChannelByteSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
-}
-
 int GetVertexChannelByteSize(int channel)
 {
-    return channel >= 0 && channel < kShaderChannelCount ? kChannelByteSizes[channel] : 0;
+    return channel >= 0 && channel < kShaderChannelCount ? kVertexChannelByteSizes[channel] : 0;
 }
 
 int VertexBufferData::GetVertexSize() const
@@ -17,7 +12,7 @@ int VertexBufferData::GetVertexSize() const
     int size = 0;
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
         if (channels[channel] != nullptr)
-            size += kChannelByteSizes[channel];
+            size += kVertexChannelByteSizes[channel];
     return size;
 }
 
@@ -30,8 +25,10 @@ int VertexBufferData::CopyInterleaved(void* destination) const
     {
         if (channels[channel] == nullptr)
             continue;
-        const int size = kChannelByteSizes[channel];
-        const int sourceStride = stride != 0 ? stride : size;
+        const int size = kVertexChannelByteSizes[channel];
+        const int sourceStride = channelStrides[channel] != 0 ? static_cast<int>(channelStrides[channel])
+                                 : stride != 0                ? stride
+                                                              : size;
         const std::uint8_t* in = static_cast<const std::uint8_t*>(channels[channel]);
         for (int v = 0; v < count; ++v)
             std::memcpy(out + static_cast<std::size_t>(v) * vertexSize + offset,

@@ -17,25 +17,65 @@ enum ShaderChannel
 
 constexpr int kVertexStreamCount = 4;
 
+inline constexpr int kVertexChannelByteSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
+
 // Bytes of one element of a channel: 12, 12, 4, 8, 8, 16; 0 outside the channels.
 int GetVertexChannelByteSize(int channel);
 
-// One interleaved stream of a mesh's vertex block.
+// One interleaved stream of a mesh's vertex block: the channels it holds, its byte offset in the
+// block, the bytes per vertex and the alignment of its start.
 struct StreamInfo
 {
     std::uint32_t channelMask = 0;
     std::uint32_t offset = 0;
     std::uint32_t stride = 0;
     std::uint32_t align = 0;
+
+    constexpr StreamInfo() = default;
+    // Offset 0, the stride of the channels in mask.
+    constexpr StreamInfo(std::uint32_t mask, std::uint32_t alignment)
+        : channelMask(mask), stride(GetChannelsByteSize(mask)), align(alignment)
+    {
+    }
+
+    bool operator==(const StreamInfo& other) const = default;
+
+    // Sum of the byte sizes of the channels in mask.
+    static constexpr std::uint32_t GetChannelsByteSize(std::uint32_t mask)
+    {
+        std::uint32_t size = 0;
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (mask & (1u << channel))
+                size += static_cast<std::uint32_t>(kVertexChannelByteSizes[channel]);
+        return size;
+    }
+
+    static const char* GetTypeString() { return "StreamInfo"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferUInt32(channelMask, "channelMask");
+        transfer.TransferUInt32(offset, "offset");
+        transfer.TransferUInt32(stride, "stride");
+        transfer.TransferUInt32(align, "align");
+    }
 };
 
+// Format codes of VertexBufferData::channelFormats.
+constexpr std::uint32_t kChannelFormatFloat = 0;
+constexpr std::uint32_t kChannelFormatColor = 7;
+
 // The mesh's description of its vertices as the vertex buffers read it: a null channel pointer
-// is an absent channel; a source stride of 0 means each channel is packed tightly.
+// is an absent channel. Each channel is read at its own stride in channelStrides; where that is
+// 0, at the shared source stride; where both are 0, packed tightly.
 struct VertexBufferData
 {
     const void* channels[kShaderChannelCount] = {};
+    std::uint32_t vertexSize = 0;
+    std::uint32_t channelStrides[kShaderChannelCount] = {};
     int stride = 0;
     StreamInfo streams[kVertexStreamCount];
+    std::uint32_t channelFormats[kShaderChannelCount] = {};
     int vertexCount = 0;
 
     // Sum of the sizes of the present channels.

@@ -292,7 +292,8 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 void GLES2VBO::UploadIndices()
 {
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
-    GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_IndexDataSize), m_IndexData, GL_STATIC_DRAW);
+    GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_IndexDataSize),
+                    m_IndexData.empty() ? nullptr : m_IndexData.data(), GL_STATIC_DRAW);
     GfxDeviceStats& stats = m_Device.GetFrameStats();
     ++stats.changes.indexBufferUploads;
     stats.changes.indexBufferUploadBytes += static_cast<int>(m_IndexDataSize);
@@ -303,10 +304,14 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
 {
     if (m_IndexBuffer == 0)
         GL().GenBuffers(1, &m_IndexBuffer);
-    m_IndexData = buffer.indices;
     m_IndexCount = buffer.count > 0 ? static_cast<std::uint32_t>(buffer.count) : 0;
     m_IndexElementSize = static_cast<std::uint32_t>(buffer.elementSize);
     m_IndexDataSize = buffer.GetDataSize();
+    const std::uint8_t* bytes = static_cast<const std::uint8_t*>(buffer.indices);
+    if (m_IndexDataSize > 0)
+        m_IndexData.assign(bytes, bytes + m_IndexDataSize);
+    else
+        m_IndexData.clear();
     UploadIndices();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/LabelledAllocator.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <GLES2/gl2.h>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class GfxDeviceGLES20;
 
@@ -68,7 +70,10 @@ private:
     std::size_t m_IndexDataSize = 0;
     VertexArrayCacheGLES20 m_VaoCaches[3];
     std::uint8_t m_VaoAllowed = 1;
-    const void* m_IndexData = nullptr;
+    // Our own copy of the indices, so a re-creation after a context loss does not read the
+    // caller's memory, which may be gone by then.
+    std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>> m_IndexData{
+        LabelledAllocator<std::uint8_t>(kMemVertexData)};
 };
 
 // The device's buffer for geometry made for one draw, drawn from client memory.

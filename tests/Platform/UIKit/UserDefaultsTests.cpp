@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UserDefaults.h"
 
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
 
@@ -27,14 +28,6 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 TEST(UserDefaults, TypedValuesSurviveAReload)
@@ -186,4 +179,32 @@ TEST(UserDefaults, DefaultPathIsInTheSandboxPreferences)
     EXPECT_EQ(GetDefaultUserDefaultsPath(), folder.Path() + "/Library/Preferences/UserDefaults.prefs");
     SetSandboxRootFolder("");
     EXPECT_EQ(GetDefaultUserDefaultsPath(), "");
+}
+
+// A non-empty file that does not start with the store's header is not this store's: it is read
+// as nothing, kept byte for byte, and the store then runs in memory.
+TEST(UserDefaults, AFileWithoutTheHeaderIsKeptAndNeverSavedOver)
+{
+    TestTempFolder folder;
+    for (const std::string& foreign : {std::string("i looks\t1\n"), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+                                       std::string("TovakUserDefaults 2\ni a\t1\n")})
+    {
+        const std::string path = folder.WriteFile("prefs", foreign);
+        UserDefaults defaults(path);
+        LogCapture log;
+        EXPECT_FALSE(defaults.Load());
+        EXPECT_TRUE(defaults.GetAllKeys().empty());
+        defaults.SetInteger("a", 2);
+        EXPECT_FALSE(defaults.Synchronize());
+        EXPECT_FALSE(defaults.Synchronize());
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Count("The preferences file " + path +
+                            " is not a preferences file; it is kept as it is and changes are not saved"),
+                  1u);
+        std::string kept;
+        ASSERT_TRUE(ReadFileToString(kept, path));
+        EXPECT_EQ(kept, foreign);
+        UserDefaultsValue value;
+        EXPECT_TRUE(defaults.GetValue("a", value));
+    }
 }

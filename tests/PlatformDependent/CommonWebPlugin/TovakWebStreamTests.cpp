@@ -340,3 +340,34 @@ TEST(FileStream, DirectoryCutOffReportsItsError)
     stream.ClearError();
     EXPECT_TRUE(stream.ReadDirectory(payload.data(), directory));
 }
+
+// A header may declare any size up to 2 GB; blocks are made only as bytes reach them, so what a
+// stream holds in memory follows what really arrived.
+TEST(FileStream, BlocksAreMadeAsBytesReachThem)
+{
+    FileStreamBlocks blocks;
+    const size_t count = 0x7ffffff0u / kFileStreamBlockSize + 1;
+    ASSERT_TRUE(blocks.Allocate(count, 0x7ffffff0));
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(blocks.GetTable()[i], nullptr) << i;
+    const WebBytes bytes = PatternBytes(kFileStreamBlockSize + 10, 3);
+    ASSERT_TRUE(blocks.Store(kFileStreamBlockSize - 5, bytes.data(), bytes.size()));
+    EXPECT_NE(blocks.GetTable()[0], nullptr);
+    EXPECT_NE(blocks.GetTable()[1], nullptr);
+    EXPECT_NE(blocks.GetTable()[2], nullptr);
+    EXPECT_EQ(blocks.GetTable()[3], nullptr);
+    EXPECT_TRUE(ReadBlocks(blocks.GetTable(), kFileStreamBlockSize - 5, 2 * kFileStreamBlockSize + 5) == bytes);
+}
+
+TEST(TovakWebStream, StoredContainerDeclaringAHugeSizeEndsWithWhatArrived)
+{
+    const auto files = TwoFiles(300, 10);
+    WebStreamBuilder builder;
+    builder.completeFileSizeOverride = 0x7ffffff0;
+    const WebBytes container = builder.Raw(files);
+    LogCapture log;
+    StreamHandle stream;
+    EXPECT_EQ(RunToEnd(*stream, container, container.size()), "Bad file length.");
+    EXPECT_TRUE(stream->IsFinished());
+    EXPECT_FALSE(stream->IsReady());
+}

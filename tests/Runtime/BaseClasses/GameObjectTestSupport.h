@@ -17,7 +17,8 @@
 #include <vector>
 
 // The callbacks every test process registers for the test component classes:
-//   TestComponent (217): OnLayersChanged, OnDidAddComponent (parameter 2), OnDidModifyMesh;
+//   TestComponent (217): OnLayersChanged, OnDidAddComponent (parameter 2), OnDidModifyMesh,
+//     OnDidModifyMeshBounds, OnDidModifyMeshDelete;
 //   TestDerivedComponent (218): its own OnDidModifyMesh, the rest inherited;
 //   TestOtherComponent (219): OnTransformChanged with parameter 0 (any data).
 inline void RegisterTestMessageCallbacks()
@@ -25,6 +26,8 @@ inline void RegisterTestMessageCallbacks()
     RegisterMessageCallback(217, kOnLayersChanged, &RecordingComponent::RecordMessage);
     RegisterMessageCallback(217, kOnDidAddComponent, &RecordingComponent::RecordMessage, 2);
     RegisterMessageCallback(217, kOnDidModifyMesh, &RecordingComponent::RecordMessage);
+    RegisterMessageCallback(217, kOnDidModifyMeshBounds, &RecordingComponent::RecordMessage);
+    RegisterMessageCallback(217, kOnDidModifyMeshDelete, &RecordingComponent::RecordMessage);
     RegisterMessageCallback(218, kOnDidModifyMesh, &RecordingComponent::RecordMessageOwn);
     RegisterMessageCallback(219, kOnTransformChanged, &RecordingComponent::RecordMessage, 0);
 }

@@ -234,6 +234,38 @@ TEST_F(GameObjects, QueriesReadStoredClassIDsAndResolveOnlyTheAnswer)
     gameObject->GetComponentContainer().pop_back();
 }
 
+// An entry whose stored class is not the object's: lookups and dispatch go by the object's own
+// class, and reading the game object drops the entry with an error naming both classes.
+TEST_F(GameObjects, MismatchedComponentEntriesAreNeverTakenForTheStoredClass)
+{
+    GameObject* gameObject = MakeGameObject("Mixed");
+    TestComponent* base = Attach<TestComponent>(*gameObject);
+    TestOtherComponent* other = Make<TestOtherComponent>();
+    other->SetGameObjectInternal(gameObject);
+    GameObject::ComponentPair lying;
+    lying.classID = 217;
+    lying.component = CachedPPtr<Component>(other);
+    gameObject->GetComponentContainer().insert(gameObject->GetComponentContainer().begin(), lying);
+
+    EXPECT_EQ(gameObject->QueryComponentExactClassID(217), base);
+    EXPECT_EQ(gameObject->QueryComponentByClassID(217), base);
+    // TestComponent handles OnLayersChanged; the other class does not and must not be handed it.
+    other->received.clear();
+    base->received.clear();
+    gameObject->SendMessage(kOnLayersChanged);
+    EXPECT_TRUE(other->received.empty());
+    EXPECT_EQ(base->received, (std::vector<int>{kOnLayersChanged.messageID}));
+
+    LogCapture log;
+    gameObject->AfterLoad(1);
+    EXPECT_EQ(log.Count("Game object 'Mixed' lists a component as TestComponent, but it is a TestOtherComponent; the "
+                        "entry is dropped."),
+              1u);
+    ASSERT_EQ(gameObject->GetComponentCount(), 1);
+    EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), base);
+    other->SetGameObjectInternal(nullptr);
+}
+
 TEST_F(GameObjects, SupportedMessageMask)
 {
     GameObject* gameObject = MakeGameObject();

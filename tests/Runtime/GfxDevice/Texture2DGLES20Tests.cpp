@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ImmediateScreenQuad.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Pass.h"
@@ -118,4 +119,42 @@ TEST_F(Texture2DGLES20Test, ReadPixelsTakesTheScreenIntoTheTexture)
     EXPECT_EQ(0.0f, texture->GetPixel(0, 2, 3).r);
     EXPECT_NEAR(9.0f / 255.0f, texture->GetPixel(0, 3, 3).g, 1e-6f);
     EXPECT_NEAR(9.0f / 255.0f, texture->GetPixel(0, 1, 1).g, 1e-6f);
+}
+
+namespace
+{
+class BGRAVideoTexture : public BaseVideoTexture
+{
+public:
+    BGRAVideoTexture() : BaseVideoTexture(kMemTexture, kCreateObjectDefault) {}
+    void Update() override {}
+    int GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
+};
+} // namespace
+
+TEST_F(Texture2DGLES20Test, AVideoFrameDrawsWithItsEdgeRepeated)
+{
+    BGRAVideoTexture video;
+    video.InitVideoMemory(3, 3);
+    ASSERT_EQ(4, video.GetTextureWidth());
+    // Pixel (x, y) in B, G, R, A: (10 + x, 20 + y, 200, 255).
+    auto* bytes = reinterpret_cast<std::uint8_t*>(video.GetImageBuffer());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            std::uint8_t* p = bytes + (y * video.GetPaddedWidth() + x) * 4;
+            p[0] = static_cast<std::uint8_t>(10 + x);
+            p[1] = static_cast<std::uint8_t>(20 + y);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    video.UploadFrame();
+    const std::vector<std::uint8_t> read = DrawAndRead(video.GetTextureID(), 4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const std::uint8_t blue = static_cast<std::uint8_t>(10 + std::min(x, 2));
+            const std::uint8_t green = static_cast<std::uint8_t>(20 + std::min(y, 2));
+            EXPECT_EQ((std::vector<std::uint8_t>{200, green, blue, 255}), Pixel(read, 4, x, y)) << x << ", " << y;
+        }
 }

@@ -407,17 +407,40 @@ TEST_F(TimeManagerTest, SerializedSettings)
     EXPECT_EQ(names, (std::vector<std::string>{"Fixed Timestep:float", "Maximum Allowed Timestep:float",
                                                "m_TimeScale:float"}));
 
-    // Read values pass through AfterLoad and CheckConsistency: a fixed step of 0 becomes 0.0001
-    // and the maximum is raised to at least the fixed step.
+    // Read values pass through AfterLoad and CheckConsistency: values no setter would take are
+    // replaced by the defaults with one error naming the field; the rest are clamped silently.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string fixedError = "TimeManager: \"Fixed Timestep\" of ";
+    const std::string maximumError = "TimeManager: \"Maximum Allowed Timestep\" of ";
+    const std::string scaleError = "TimeManager: \"m_TimeScale\" of ";
     struct Case
     {
         float fixed, maximum, scale;
-        float expectedFixed, expectedMaximum;
+        float expectedFixed, expectedMaximum, expectedScale;
+        std::vector<std::string> errors;
     };
-    const Case cases[] = {{0.05f, 0.5f, 0.5f, 0.05f, 0.5f}, {0.0f, 0.00001f, 1.0f, 0.0001f, 0.0001f},
-                          {0.5f, 0.1f, 2.0f, 0.5f, 0.5f},    {50.0f, 100.0f, 1.0f, 10.0f, 100.0f}};
+    const Case cases[] = {
+        {0.05f, 0.5f, 0.5f, 0.05f, 0.5f, 0.5f, {}},
+        {0.5f, 0.1f, 2.0f, 0.5f, 0.5f, 2.0f, {maximumError + "0.1 is out of range; using 0.5 instead."}},
+        {50.0f, 100.0f, 1.0f, 10.0f, 100.0f, 1.0f, {}},
+        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, -1.0f, {}},
+        {0.0f, 0.00001f, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f,
+         {fixedError + "0 is out of range; using 0.02 instead.",
+          maximumError + "1e-05 is out of range; using 0.333333 instead."}},
+        {-1.0f, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, {fixedError + "-1 is out of range; using 0.02 instead."}},
+        {1e-30f, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, {fixedError + "1e-30 is out of range; using 0.02 instead."}},
+        {nan, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, {fixedError + "nan is out of range; using 0.02 instead."}},
+        {inf, 0.5f, 1.0f, 0.02f, 0.5f, 1.0f, {fixedError + "inf is out of range; using 0.02 instead."}},
+        {0.02f, nan, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f, {maximumError + "nan is out of range; using 0.333333 instead."}},
+        {0.02f, inf, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f, {maximumError + "inf is out of range; using 0.333333 instead."}},
+        {0.02f, 0.5f, nan, 0.02f, 0.5f, 1.0f, {scaleError + "nan is out of range; using 1 instead."}},
+        {0.02f, 0.5f, 100.0f, 0.02f, 0.5f, 1.0f, {scaleError + "100 is out of range; using 1 instead."}},
+        {0.02f, 0.5f, 1e30f, 0.02f, 0.5f, 1.0f, {scaleError + "1e+30 is out of range; using 1 instead."}},
+    };
     for (const Case& c : cases)
     {
+        LogCapture log;
         const ByteVector bytes = BytesOf<float>({c.fixed, c.maximum, c.scale});
         BlockedBytes blocked(bytes, 64);
         MemoryCacherReadBlocks reader = blocked.Reader();
@@ -429,8 +452,41 @@ TEST_F(TimeManagerTest, SerializedSettings)
         m_Time->CheckConsistency();
         EXPECT_EQ(m_Time->GetFixedDeltaTime(), c.expectedFixed) << c.fixed;
         EXPECT_EQ(m_Time->GetMaximumDeltaTime(), c.expectedMaximum) << c.fixed;
-        EXPECT_EQ(m_Time->GetTimeScale(), c.scale) << c.fixed;
+        EXPECT_EQ(m_Time->GetTimeScale(), c.expectedScale) << c.fixed;
+        EXPECT_EQ(log.Count(), c.errors.size()) << c.fixed << " " << c.maximum << " " << c.scale;
+        for (const std::string& error : c.errors)
+            EXPECT_EQ(log.Count(error), 1u) << error;
     }
+}
+
+// Whatever the clocks hold, a frame's fixed steps stop at what the maximum delta covers at the
+// time scale (plus the first fixed frame), and the fixed clock then drops what it lost.
+TEST_F(TimeManagerTest, FixedStepsPerFrameAreBounded)
+{
+    EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), 18);
+    m_Time->SetTimeScale(50.0f);
+    EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), 835);
+    m_Time->SetTimeScale(1.0f);
+    m_Time->SetFixedDeltaTime(0.0001f);
+    m_Time->SetMaximumDeltaTime(1e30f);
+    EXPECT_EQ(m_Time->GetMaximumFixedStepsPerFrame(), INT_MAX);
+
+    m_Time->SetFixedDeltaTime(0.02f);
+    m_Time->SetMaximumDeltaTime(1.0f / 3.0f);
+    m_Time->SetTime(1000.0);
+    const int bound = m_Time->GetMaximumFixedStepsPerFrame();
+    int steps = 0;
+    while (m_Time->StepFixedTime())
+        if (++steps > bound)
+        {
+            m_Time->DropFixedTimeBehind();
+            break;
+        }
+    EXPECT_EQ(steps, bound + 1);
+    EXPECT_FALSE(m_Time->IsUsingFixedTimeStep());
+    EXPECT_EQ(m_Time->GetFixedTime(), 1000.0);
+    // The next frame steps again from the dynamic clock, not from where the fixed one fell behind.
+    EXPECT_FALSE(m_Time->StepFixedTime());
 }
 
 TEST(TimeManagerClass, RegisteredAsGlobalManager)

@@ -64,7 +64,7 @@ void RegisterStub()
 
 void InitializeStubClasses()
 {
-    RegisterClassCallbacks(20, &RegisterStub<Camera, false, &RegisterBehaviourClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(20, &RegisterStub<Camera, false, &RegisterBehaviourClass>, nullptr, nullptr);
     RegisterClassCallbacks(25, &RegisterStub<Renderer, true, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, &RegisterStub<Renderer, true, &RegisterComponentClass>>,
                            nullptr, nullptr);

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -236,7 +237,10 @@ public:
         auto* camera = static_cast<Camera*>(
             CreateObjectOfClass(Camera::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         gameObject->AddComponentInternal(*camera);
-        camera->SetPixelRect(Rectf(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0));
+        // The pixels as a viewport of the 100 x 100 window.
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 100.0f, 100.0f));
+        camera->SetNormalizedViewportRect(Rectf(pixels.x0 / 100.0f, pixels.y0 / 100.0f,
+                                                (pixels.x1 - pixels.x0) / 100.0f, (pixels.y1 - pixels.y0) / 100.0f));
         camera->SetClearFlags(3);
         m_World.cameras.push_back(camera);
         return camera;

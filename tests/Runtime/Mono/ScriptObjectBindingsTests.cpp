@@ -69,7 +69,7 @@ struct TestClassRegistrations
     TestClassRegistrations()
     {
         RegisterClassCallbacks(215, &RegisterTestNamedAssetClass, nullptr, nullptr);
-        RegisterClassCallbacks(89, &RegisterTestCubemapClass, nullptr, nullptr);
+        ReplaceClassCallbacks(89, &RegisterTestCubemapClass, nullptr, nullptr);
     }
 };
 

@@ -183,12 +183,7 @@ TEST_F(SmallManagedTypes, RequiredComponentsAreReadLevelByLevelWithoutNulls)
 TEST_F(SmallManagedTypes, CameraAndProceduralMaterialTablesMatchTheirExterns)
 {
     EXPECT_EQ(RegisteredInternalCallNames(GetProceduralMaterialInternalCalls()), ExternMembersOf({"ProceduralMaterial"}));
-    // The camera list and rays come with the render pipeline; every other extern is bound.
-    std::set<std::string> unbound = ExternMembersOf({"Camera"});
-    for (const std::string& name : RegisteredInternalCallNames(GetCameraInternalCalls()))
-        EXPECT_EQ(unbound.erase(name), 1u) << name;
-    EXPECT_EQ(unbound, (std::set<std::string>{"TovakEngine.Camera::INTERNAL_CALL_ScreenPointToRay",
-                                              "TovakEngine.Camera::get_allCameras"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetCameraInternalCalls()), ExternMembersOf({"Camera"}));
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)

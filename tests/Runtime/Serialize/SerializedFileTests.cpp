@@ -62,63 +62,66 @@ void PutBE(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
     SerializedFileBuilder::PutBigEndian32(bytes, at, value);
 }
 
-TEST_F(SerializedFiles, RejectedHeadersFailSilently)
+TEST_F(SerializedFiles, RejectedHeadersNameTheFileAndTheReason)
 {
     const std::vector<uint8_t> good = ThingFile().Build();
     struct Case
     {
         const char* name;
         std::vector<uint8_t> bytes;
+        std::string reason;
     };
     std::vector<Case> cases;
-    cases.push_back({"19 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 19)});
+    const std::string kSizes = "header sizes do not fit the file";
+    cases.push_back({"19 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 19), "too short"});
     for (uint32_t version : {1u, 10u})
     {
         auto bytes = good;
         PutBE(bytes, 8, version);
-        cases.push_back({"bad version", bytes});
+        cases.push_back({"bad version", bytes, "unsupported version " + std::to_string(version)});
     }
     {
         auto bytes = good;
         PutBE(bytes, 0, 0xFFFFFFFFu);
-        cases.push_back({"metadata size -1", bytes});
+        cases.push_back({"metadata size -1", bytes, kSizes});
     }
     {
         auto bytes = good;
         PutBE(bytes, 4, static_cast<uint32_t>(good.size() + 1));
-        cases.push_back({"file beyond source", bytes});
+        cases.push_back({"file beyond source", bytes, kSizes});
     }
     {
         auto bytes = good;
         PutBE(bytes, 12, static_cast<uint32_t>(good.size() + 1));
-        cases.push_back({"data offset beyond file", bytes});
+        cases.push_back({"data offset beyond file", bytes, kSizes});
     }
     {
         // The metadata block would run past the file and the source.
         auto bytes = good;
         PutBE(bytes, 0, static_cast<uint32_t>(good.size()));
-        cases.push_back({"metadata outside source", bytes});
+        cases.push_back({"metadata outside source", bytes, kSizes});
     }
     {
         auto bytes = good;
         bytes[16] = 2;
-        cases.push_back({"endianness 2", bytes});
+        cases.push_back({"endianness 2", bytes, "metadata damaged"});
     }
     {
         SerializedFileBuilder old = ThingFile();
         old.version = 8;
         auto bytes = old.Build();
         PutBE(bytes, 0, 0);
-        cases.push_back({"old layout, metadata size 0", bytes});
+        cases.push_back({"old layout, metadata size 0", bytes, kSizes});
         PutBE(bytes, 0, static_cast<uint32_t>(bytes.size() + 1));
-        cases.push_back({"old layout, metadata larger than file", bytes});
+        cases.push_back({"old layout, metadata larger than file", bytes, kSizes});
     }
     for (Case& c : cases)
     {
         LogCapture log;
         MemoryFile source(c.bytes);
         EXPECT_FALSE(source.Open()) << c.name;
-        EXPECT_EQ(log.Count(), 0u) << c.name;
+        EXPECT_EQ(log.Count(), 1u) << c.name;
+        EXPECT_EQ(log.Count("Failed to read file 'test.assets': " + c.reason + "."), 1u) << c.name;
     }
 }
 

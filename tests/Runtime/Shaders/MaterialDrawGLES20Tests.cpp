@@ -1,6 +1,6 @@
 // Materials drawn on the real ES 2.0 device and read back: a pass set through the material
 // shows its property values and textures, and a shader that cannot run draws magenta.
-#include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/GLES20ShaderFixture.h"
 #include "Runtime/GfxDevice/ImmediateScreenQuad.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
@@ -26,38 +26,13 @@ namespace
 {
 constexpr int kSize = 8;
 
-class MaterialDrawTest : public GLES20DeviceFixture
+class MaterialDrawTest : public GLES20ShaderFixture
 {
 protected:
-    void SetUp() override
-    {
-        FastPropertyName::CleanupNames();
-        ShaderLang::CleanupShaderTags();
-        MakeDevice("", kSize, kSize);
-        EnsureObjectModelInitialized();
-        ShaderLang::InitShaderLang();
-        m_Mapper = NewTestObject<ScriptMapper>();
-        SetManagerInContext(kScriptMapper, m_Mapper);
-        Device().SetViewport(0, 0, kSize, kSize);
-        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    }
+    void SetUp() override { SetUpShaders(kSize); }
     void TearDown() override
     {
-        for (int classID :
-             {Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic(), Texture::GetClassIDStatic()})
-        {
-            std::vector<Object*> objects;
-            Object::FindAllDerivedObjectPointers(classID, &objects, false);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
-        DestroySingleObject(m_Mapper);
-        SetManagerInContext(kScriptMapper, nullptr);
-        Shader::Cleanup();
-        ShaderLang::CleanupShaderTags();
-        GlobalShaderKeywords.Reset();
-        GLES20DeviceFixture::TearDown();
+        TearDownShaders({Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic(), Texture::GetClassIDStatic()});
     }
 
     // A triangle over the whole screen in clip space, wound as a back face: passes say Cull Off.
@@ -122,7 +97,6 @@ protected:
         }
     }
 
-    ScriptMapper* m_Mapper = nullptr;
 };
 
 const char kTexturedText[] = "Shader \"Textured\" { Properties {\n"

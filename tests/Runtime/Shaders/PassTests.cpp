@@ -401,8 +401,9 @@ protected:
     {
         PassTest::SetUp();
         SetRenderBufferManager(&m_Pool);
-        m_Camera.SetPixelRect(Rectf(0.0f, 0.0f, 99.6f, 50.2f));
-        m_Camera.SetScreenRect(Rectf(10.4f, 20.6f, 99.5f, 50.4f));
+        // Pixel rect (10.4, 20.6, 99.6, 50.2) of a 200 x 100 window.
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
+        m_Camera.SetNormalizedViewportRect(Rectf(0.052f, 0.206f, 0.498f, 0.502f));
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 2.0f, 0.3f, 100.0f);
         m_Camera.SetProjectionMatrix(projection);
@@ -411,6 +412,7 @@ protected:
     void TearDown() override
     {
         m_Device.SetActiveRenderTexture(nullptr);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 128.0f, 128.0f));
         PassTest::TearDown();
     }
 

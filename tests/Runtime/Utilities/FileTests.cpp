@@ -145,6 +145,21 @@ TEST_F(FileTest, WholeFileOperations)
     EXPECT_EQ(1u, m_Log.Count("Failed to open file at path: " + unwritable));
 }
 
+// Whole-file reads take regular files only, and report the rest without throwing.
+TEST_F(FileTest, WholeFileReadsRefuseFoldersAndDevices)
+{
+    std::string read = "kept";
+    for (const std::string& path : {m_Folder.Path(), std::string("/dev/zero"), std::string("/dev/null")})
+    {
+        EXPECT_FALSE(ReadFileToString(read, path)) << path;
+        EXPECT_EQ(read, "kept") << path;
+        EXPECT_EQ(GetFileLength(path), 0u) << path;
+        char buffer[4];
+        EXPECT_FALSE(ReadFileIntoBuffer(path, buffer, sizeof(buffer))) << path;
+    }
+    EXPECT_EQ(0u, m_Log.Count());
+}
+
 TEST_F(FileTest, MakeAbsolutePathJoinsTheBaseFolder)
 {
     SetApplicationBaseFolder("/base");

@@ -1,7 +1,9 @@
 // Texture2D: initialisation limits, the two uploads of sizes that are not powers of two,
-// readability, script pixel access, read-back clipping, the pending-upload queue and the stored
-// form.
+// readability, script pixel access (DXT decoded), read-back clipping, PNG encoding, the
+// pending-upload queue and the stored form.
 #include "Runtime/Graphics/Textures/TextureTestSupport.h"
+
+#include "Runtime/Graphics/Textures/PNGTestSupport.h"
 
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
@@ -12,6 +14,7 @@
 #include "TestSupport/LogCapture.h"
 
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -408,4 +411,150 @@ TEST_F(TextureTest, TypeTreeNamesTheStoredFields)
         settingNames.push_back(child.m_Name + ":" + child.m_Type);
     EXPECT_EQ((std::vector<std::string>{"m_FilterMode:int", "m_Aniso:int", "m_MipBias:float", "m_WrapMode:int"}),
               settingNames);
+}
+
+namespace
+{
+// One DXT colour block of a single colour (indices 0 of a four-colour block).
+void PutSolidBlock(std::uint8_t* block, std::uint16_t color)
+{
+    const std::uint8_t bytes[8] = {static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8), 0, 0,
+                                   0, 0, 0, 0};
+    std::memcpy(block, bytes, 8);
+}
+} // namespace
+
+TEST_F(TextureTest, DXTTexturesReadTheirDecodedColours)
+{
+    // 5 x 5 DXT1: two block rows of two blocks, read through a block-rounded canvas.
+    Texture2D* texture = Make(5, 5, kTexFormatDXT1);
+    const std::uint16_t colors[4] = {0xF800, 0x001F, 0x07E0, 0xFFFF};
+    const ColorRGBA32 expected[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255),
+                                     ColorRGBA32(0, 255, 0, 255), ColorRGBA32(255, 255, 255, 255)};
+    for (int i = 0; i < 4; ++i)
+        PutSolidBlock(texture->GetRawImageData() + i * 8, colors[i]);
+    std::vector<ColorRGBA32> pixels(25);
+    ASSERT_TRUE(texture->GetPixels32(0, pixels.data()));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(expected[(y / 4) * 2 + x / 4], pixels[y * 5 + x]) << x << "," << y;
+    EXPECT_EQ(ColorRGBAf(expected[3]), texture->GetPixel(0, 4, 4));
+    EXPECT_EQ(ColorRGBAf(expected[0]), texture->GetPixelBilinear(0, 0.25f, 0.25f));
+    std::vector<ColorRGBAf> block(4);
+    ASSERT_TRUE(texture->GetPixels(3, 3, 2, 2, 0, block.data()));
+    EXPECT_EQ(ColorRGBAf(expected[0]), block[0]);
+    EXPECT_EQ(ColorRGBAf(expected[3]), block[3]);
+
+    // A whole-block size decodes straight into the output.
+    Texture2D* even = Make(8, 4, kTexFormatDXT1);
+    PutSolidBlock(even->GetRawImageData(), 0x001F);
+    PutSolidBlock(even->GetRawImageData() + 8, 0x07E0);
+    std::vector<ColorRGBA32> evenPixels(32);
+    ASSERT_TRUE(even->GetPixels32(0, evenPixels.data()));
+    EXPECT_EQ(expected[1], evenPixels[3 * 8 + 3]);
+    EXPECT_EQ(expected[2], evenPixels[3 * 8 + 4]);
+}
+
+TEST_F(TextureTest, NonPowerOfTwoDXTUploadsADecodedScaledCopy)
+{
+    // 12 x 12 DXT5: opaque alpha (255, 255, indices 0) and green in every block.
+    Texture2D* texture = Make(12, 12, kTexFormatDXT5);
+    for (int i = 0; i < 9; ++i)
+    {
+        std::uint8_t* block = texture->GetRawImageData() + i * 16;
+        std::memset(block, 0, 16);
+        block[0] = block[1] = 255;
+        PutSolidBlock(block + 8, 0x07E0);
+    }
+    texture->UploadTexture(false);
+    ASSERT_EQ(2u, m_Device.uploads.size());
+    const TextureUploadDevice::Upload& scaled = m_Device.uploads[0];
+    EXPECT_EQ(kTexFormatRGBA32, scaled.format);
+    ASSERT_EQ(16u * 16u * 4u, scaled.bytes.size());
+    for (std::size_t i = 0; i < scaled.bytes.size(); i += 4)
+        ASSERT_EQ((std::vector<std::uint8_t>{0, 255, 0, 255}),
+                  std::vector<std::uint8_t>(scaled.bytes.begin() + i, scaled.bytes.begin() + i + 4))
+            << "pixel " << i / 4;
+    EXPECT_EQ(kTexFormatDXT5, m_Device.uploads[1].format);
+
+    // ETC1 has no decoder here: no pixels for scripts, and a black scaled copy.
+    LogCapture log;
+    Texture2D* etc = Make(12, 12, kTexFormatETC_RGB4);
+    std::memset(etc->GetRawImageData(), 0x5A, static_cast<std::size_t>(etc->GetCompleteImageSize()));
+    std::vector<ColorRGBA32> pixels(144);
+    EXPECT_FALSE(etc->GetPixels32(0, pixels.data()));
+    m_Device.uploads.clear();
+    etc->UploadTexture(false);
+    ASSERT_EQ(2u, m_Device.uploads.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(16 * 16 * 4, 0), m_Device.uploads[0].bytes);
+}
+
+TEST_F(TextureTest, TheExtraLevelOfADeviceChainIsReadOnlyWhereASparePixelExists)
+{
+    LogCapture log;
+    // 12 x 12 DXT1 with mip maps: data levels 12, 6, 3 and 1; the device chain of 16 has five.
+    Texture2D* dxt = Make(12, 12, kTexFormatDXT1, true);
+    ASSERT_EQ(4, dxt->CountMipmaps());
+    ASSERT_EQ(5, dxt->CountMipmapsForGLSize());
+    std::memset(dxt->GetRawImageData(), 0, static_cast<std::size_t>(dxt->GetCompleteImageSize()));
+    ColorRGBAf pixel;
+    EXPECT_TRUE(dxt->GetPixels(0, 0, 1, 1, 3, &pixel));
+    EXPECT_FALSE(dxt->GetPixels(0, 0, 1, 1, 4, &pixel));
+    EXPECT_EQ(1u, log.Count("Invalid mip level"));
+
+    // Uncompressed, the extra level is the spare pixel after the data.
+    Texture2D* rgba = Make(12, 12, kTexFormatRGBA32, true);
+    const std::size_t bytes = static_cast<std::size_t>(rgba->GetCompleteImageSize());
+    const std::uint8_t spare[4] = {10, 20, 30, 40};
+    std::memcpy(rgba->GetRawImageData() + bytes, spare, 4);
+    ASSERT_TRUE(rgba->GetPixels(0, 0, 1, 1, 4, &pixel));
+    EXPECT_EQ(ColorRGBAf(ColorRGBA32(10, 20, 30, 40)), pixel);
+}
+
+TEST_F(TextureTest, SetPixelStoresZeroForANaNChannel)
+{
+    Texture2D* texture = Make(1, 1, kTexFormatARGB32);
+    texture->SetPixel(0, 0, 0, ColorRGBAf(std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 1.0f));
+    const std::uint8_t* p = texture->GetRawImageData();
+    EXPECT_EQ((std::vector<std::uint8_t>{255, 0, 255, 0}), std::vector<std::uint8_t>(p, p + 4));
+    for (const float u : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e20f})
+    {
+        const ColorRGBAf c = texture->GetPixelBilinear(0, u, -u);
+        EXPECT_EQ(1.0f, c.g) << u;
+    }
+}
+
+TEST_F(TextureTest, EncodeToPNGWritesTheColoursTopRowFirst)
+{
+    LogCapture log;
+    // 2 x 2 ARGB32: the bottom row red then blue, the top row half-transparent green then white.
+    Texture2D* texture = Make(2, 2, kTexFormatARGB32);
+    const std::uint8_t argb[16] = {255, 255, 0, 0, 255, 0, 0, 255, 128, 0, 255, 0, 255, 255, 255, 255};
+    std::memcpy(texture->GetRawImageData(), argb, sizeof(argb));
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(texture->EncodeToPNG(png));
+    DecodedPNG decoded = DecodePNG(png);
+    EXPECT_EQ(6, decoded.colorType);
+    EXPECT_EQ(2, decoded.width);
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 255, 0, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}),
+              decoded.rgba);
+
+    Texture2D* rgb = Make(2, 1, kTexFormatRGB24);
+    const std::uint8_t pixels[6] = {255, 0, 0, 0, 0, 255};
+    std::memcpy(rgb->GetRawImageData(), pixels, sizeof(pixels));
+    png.clear();
+    ASSERT_TRUE(rgb->EncodeToPNG(png));
+    decoded = DecodePNG(png);
+    EXPECT_EQ(2, decoded.colorType);
+    EXPECT_EQ((std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}), decoded.rgba);
+    EXPECT_EQ(0u, log.Count());
+
+    Texture2D* other = Make(2, 1, kTexFormatRGBA32);
+    png.clear();
+    EXPECT_FALSE(other->EncodeToPNG(png));
+    EXPECT_TRUE(png.empty());
+    EXPECT_EQ(1u, log.Count("Unsupported image format - the texture needs to be ARGB32 or RGB24"));
+    Texture2D* empty = NewTestObject<Texture2D>();
+    EXPECT_FALSE(empty->EncodeToPNG(png));
+    EXPECT_EQ(1u, log.Count("Unable to retrieve image reference"));
 }

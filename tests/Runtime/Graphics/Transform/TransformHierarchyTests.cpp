@@ -436,3 +436,48 @@ TEST_F(TransformHierarchy, SetActiveRecursivelyWalksTheHierarchy)
     for (Transform* t : {a, b, c})
         EXPECT_FALSE(t->GetGameObject()->IsActive());
 }
+
+// Links read from a file: a parent chain that comes back to the transform and child entries the
+// child does not return are dropped with an error naming the game object; the walks down the
+// children end even when a cycle got past that.
+TEST_F(TransformHierarchy, CyclicLinksAreDroppedOnReadingAndWalksStayBounded)
+{
+    Transform* a = MakeTransform("a");
+    Transform* b = MakeTransform("b");
+    a->SetParentInternal(b);
+    b->SetParentInternal(a);
+    a->GetChildrenInternal().push_back(CachedPPtr<Transform>(b));
+    b->GetChildrenInternal().push_back(CachedPPtr<Transform>(a));
+    b->GetChildrenInternal().push_back(CachedPPtr<Transform>(a));
+
+    // Slipped in: every walk down still ends.
+    a->SendTransformChanged(kPositionChanged);
+    a->InvalidateCachedMatrices();
+    MessageData data;
+    a->SendMessageToHierarchy(kOnTransformChanged, data);
+
+    LogCapture log;
+    a->AfterLoad(1);
+    b->AfterLoad(1);
+    EXPECT_EQ(log.Count("Transform of game object 'a' is its own ancestor; its parent link is dropped."), 1u);
+    EXPECT_EQ(log.Count("Transform of game object 'b' lists a child whose parent it is not; the link is dropped."), 2u);
+    EXPECT_EQ(log.Count(), 3u);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(b->GetParent(), a);
+    ASSERT_EQ(a->GetChildrenCount(), 1);
+    EXPECT_EQ(a->GetChild(0), b);
+    EXPECT_EQ(b->GetChildrenCount(), 0);
+
+    // Its own father and child.
+    Transform* c = MakeTransform("c");
+    c->SetParentInternal(c);
+    c->GetChildrenInternal().push_back(CachedPPtr<Transform>(c));
+    c->AfterLoad(1);
+    EXPECT_EQ(c->GetParent(), nullptr);
+    EXPECT_EQ(c->GetChildrenCount(), 0);
+    EXPECT_EQ(log.Count(), 5u);
+
+    // Unlink before the fixture destroys them.
+    a->GetChildrenInternal().clear();
+    b->SetParentInternal(nullptr);
+}

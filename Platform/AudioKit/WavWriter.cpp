@@ -1,0 +1,165 @@
+#include "Platform/AudioKit/WavWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audiokit
+{
+namespace
+{
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+std::vector<uint8_t> Header(int channels, int rate, int format, uint32_t dataBytes)
+{
+    const int bytes = BytesPerSample(format);
+    std::vector<uint8_t> out;
+    out.reserve(44);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    Put32(out, 36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(out, 16);
+    Put16(out, format == 5 ? 3 : 1);
+    Put16(out, static_cast<uint32_t>(channels));
+    Put32(out, static_cast<uint32_t>(rate));
+    Put32(out, static_cast<uint32_t>(rate * channels * bytes));
+    Put16(out, static_cast<uint32_t>(channels * bytes));
+    Put16(out, static_cast<uint32_t>(bytes * 8));
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    Put32(out, dataBytes);
+    return out;
+}
+} // namespace
+
+int BytesPerSample(int format)
+{
+    switch (format)
+    {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 4;
+    case 5: return 4;
+    default: return 0;
+    }
+}
+
+int16_t FloatToPcm16(float value)
+{
+    const float clamped = std::clamp(value, -1.0f, 1.0f);
+    return static_cast<int16_t>(std::lrint(clamped * 32767.0f));
+}
+
+std::vector<uint8_t> EncodeWav(const void* samples, size_t frames, int channels, int rate, int format)
+{
+    const int bytes = BytesPerSample(format);
+    if (bytes == 0 || channels < 1 || channels > 8 || rate <= 0)
+        return {};
+    const size_t dataBytes = frames * static_cast<size_t>(channels * bytes);
+    std::vector<uint8_t> out = Header(channels, rate, format, static_cast<uint32_t>(dataBytes));
+    const uint8_t* data = static_cast<const uint8_t*>(samples);
+    const size_t start = out.size();
+    out.insert(out.end(), data, data + dataBytes);
+    if (format == 1)
+        for (size_t i = start; i < out.size(); ++i)
+            out[i] ^= 0x80;
+    return out;
+}
+
+void FloatToSample(float value, int format, uint8_t* out)
+{
+    const int bytes = BytesPerSample(format);
+    if (format == 5)
+    {
+        std::memcpy(out, &value, 4);
+        return;
+    }
+    if (bytes == 0)
+        return;
+    const double v = std::clamp(static_cast<double>(value), -1.0, 1.0);
+    const double scale = std::ldexp(1.0, bytes * 8 - 1);
+    const int64_t maxValue = static_cast<int64_t>(scale) - 1;
+    const int64_t q = std::clamp<int64_t>(static_cast<int64_t>(std::llround(v * scale)), -maxValue - 1, maxValue);
+    for (int b = 0; b < bytes; ++b)
+        out[b] = static_cast<uint8_t>(static_cast<uint64_t>(q) >> (8 * b));
+}
+
+std::vector<uint8_t> EncodeWavFromFloat(const float* samples, size_t frames, int channels, int rate, int format)
+{
+    const int bytes = BytesPerSample(format);
+    if (bytes == 0)
+        return {};
+    const size_t count = frames * static_cast<size_t>(channels);
+    std::vector<uint8_t> pcm(count * static_cast<size_t>(bytes));
+    for (size_t i = 0; i < count; ++i)
+        FloatToSample(samples[i], format, pcm.data() + i * static_cast<size_t>(bytes));
+    return EncodeWav(pcm.data(), frames, channels, rate, format);
+}
+
+WavFileWriter::~WavFileWriter()
+{
+    Close();
+}
+
+bool WavFileWriter::Open(const std::string& path, int channels, int rate)
+{
+    Close();
+    m_File = std::fopen(path.c_str(), "wb");
+    if (!m_File)
+        return false;
+    m_Channels = channels;
+    m_DataBytes = 0;
+    const std::vector<uint8_t> header = Header(channels, rate, 2, 0);
+    std::fwrite(header.data(), 1, header.size(), m_File);
+    return true;
+}
+
+void WavFileWriter::WriteFloat(const float* samples, size_t frames)
+{
+    if (!m_File)
+        return;
+    const size_t count = frames * static_cast<size_t>(m_Channels);
+    if (m_Buffer.size() < count)
+        m_Buffer.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_Buffer[i] = FloatToPcm16(samples[i]);
+    std::fwrite(m_Buffer.data(), sizeof(int16_t), count, m_File);
+    m_DataBytes += count * sizeof(int16_t);
+}
+
+void WavFileWriter::Finish()
+{
+    if (!m_File)
+        return;
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(m_DataBytes, 0xFFFFFFFFu - 36));
+    std::vector<uint8_t> size;
+    Put32(size, 36 + data);
+    std::fseek(m_File, 4, SEEK_SET);
+    std::fwrite(size.data(), 1, 4, m_File);
+    size.clear();
+    Put32(size, data);
+    std::fseek(m_File, 40, SEEK_SET);
+    std::fwrite(size.data(), 1, 4, m_File);
+    std::fseek(m_File, 0, SEEK_END);
+    std::fflush(m_File);
+}
+
+void WavFileWriter::Close()
+{
+    if (!m_File)
+        return;
+    Finish();
+    std::fclose(m_File);
+    m_File = nullptr;
+}
+} // namespace audiokit

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Platform/PhysicsKit/KitStore.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <memory>
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btConstraintSolver;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btDynamicsWorld;
+
+class BulletPhysicsSDK;
+
+// A physics scene over one Bullet world, made on the first step: a scene that is never stepped
+// (the inactive one) never gets a world.
+class BulletScene : public StoredScene
+{
+public:
+    BulletScene(BulletPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter);
+    ~BulletScene() override;
+
+    void setGravity(const NxVec3& gravity) override;
+    // dt is split into n = max(1, min(ceil(dt / maxTimestep), maxIter)) equal world steps; 0
+    // steps nothing and runs one collision pass, so zero-time steps still find contacts.
+    void simulate(float elapsedTime) override;
+    void flushStream() override {}
+    bool fetchResults(NxSimulationStatus status, bool block) override;
+    void flushCaches() override {}
+
+    // Rigid bodies arrive with their own slice of the kit.
+    NxActor* createActor(const NxActorDesc& desc) override;
+    void releaseActor(NxActor& actor) override;
+    uint32_t getNbActors() const override { return 0; }
+    uint32_t getNbStaticShapes() const override { return 0; }
+    uint32_t getNbDynamicShapes() const override { return 0; }
+    uint32_t getNbJoints() const override { return 0; }
+
+    // The world, made on demand.
+    btDiscreteDynamicsWorld& GetWorld();
+    bool HasWorld() const { return m_World != nullptr; }
+    // What the steps did, for the kit's own checks.
+    int GetTickCount() const { return m_TickCount; }
+    float GetLastTickLength() const { return m_LastTickLength; }
+    int GetCollisionPassCount() const { return m_CollisionPassCount; }
+    // The SDK's bounce threshold (parameter 4, stored negative) as the world's restitution
+    // velocity threshold.
+    void ApplyParameters();
+
+private:
+    static void OnInternalTick(btDynamicsWorld* world, float timeStep);
+
+    BulletPhysicsSDK& m_BulletSDK;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btBroadphaseInterface> m_Broadphase;
+    std::unique_ptr<btConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    int m_TickCount = 0;
+    float m_LastTickLength = 0.0f;
+    int m_CollisionPassCount = 0;
+};
+
+class BulletPhysicsSDK : public StoredSDK
+{
+public:
+    // Bullet's own allocations go through the allocator from here until the SDK is gone.
+    BulletPhysicsSDK(const NxPhysicsSDKDesc& desc, NxUserAllocator* allocator, NxUserOutputStream* stream);
+    ~BulletPhysicsSDK() override;
+
+    bool setParameter(NxParameter parameter, float value) override;
+    NxScene* createScene(const NxSceneDesc& desc) override;
+};
+
+class BulletPhysicsKit : public PhysicsKitFactory
+{
+public:
+    // One SDK at a time: Bullet's allocation hooks are process-wide.
+    NxPhysicsSDK* CreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
+                                   const NxPhysicsSDKDesc& desc) override;
+    bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) override;
+    void CloseCooking() override;
+};

@@ -1,0 +1,329 @@
+#include "Platform/PhysicsKit/KitStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+void KitReporter::Report(NxErrorCode code, const char* message, const char* file, int line) const
+{
+    if (m_Stream != nullptr)
+        m_Stream->reportError(code, message, file, line);
+}
+
+KitParameterTable::KitParameterTable()
+{
+    std::fill(std::begin(m_Values), std::end(m_Values), 0.0f);
+    m_Values[NX_SKIN_WIDTH] = 0.025f;
+    m_Values[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED] = 0.15f * 0.15f;
+    m_Values[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED] = 0.14f * 0.14f;
+    m_Values[NX_BOUNCE_THRESHOLD] = -2.0f;
+    m_Values[NX_MAX_ANGULAR_VELOCITY] = 7.0f;
+    m_Values[NX_CONTINUOUS_CD] = 0.0f;
+    m_Values[NX_CCD_EPSILON] = 0.01f;
+    m_Values[NX_ASYNCHRONOUS_MESH_CREATION] = 0.0f;
+}
+
+bool KitParameterTable::Set(NxParameter parameter, float value, const KitReporter& reporter)
+{
+    if (parameter < 0 || parameter >= NX_PARAMS_NUM_VALUES)
+    {
+        KIT_REPORT(reporter, NXE_INVALID_PARAMETER, "setParameter: unknown parameter");
+        return false;
+    }
+    if (!std::isfinite(value))
+    {
+        KIT_REPORT(reporter, NXE_INVALID_PARAMETER, "setParameter: value is not finite");
+        return false;
+    }
+    m_Values[parameter] = value;
+    return true;
+}
+
+float KitParameterTable::Get(NxParameter parameter) const
+{
+    if (parameter < 0 || parameter >= NX_PARAMS_NUM_VALUES)
+        return 0.0f;
+    return m_Values[parameter];
+}
+
+void KitMaterial::loadFromDesc(const NxMaterialDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxMaterial::loadFromDesc: invalid descriptor");
+        return;
+    }
+    m_Desc = desc;
+}
+
+StoredScene::StoredScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter)
+    : m_SDK(sdk), m_Desc(desc), m_Reporter(reporter)
+{
+    std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xffffffffu);
+    // Material 0, the default one, always exists.
+    m_Materials.push_back(std::make_unique<KitMaterial>(*this, 0, NxMaterialDesc(), m_Reporter));
+}
+
+StoredScene::~StoredScene()
+{
+    for (NxCloth* cloth : m_Cloths)
+        delete cloth;
+}
+
+bool StoredScene::saveToDesc(NxSceneDesc& desc) const
+{
+    desc = m_Desc;
+    return true;
+}
+
+void StoredScene::setGravity(const NxVec3& gravity)
+{
+    if (!gravity.isFinite())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::setGravity: gravity is not finite");
+        return;
+    }
+    m_Desc.gravity = gravity;
+}
+
+void StoredScene::setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method)
+{
+    if (!std::isfinite(maxTimestep) || maxTimestep <= 0.0f || maxIter < 1 ||
+        (method != NX_TIMESTEP_FIXED && method != NX_TIMESTEP_VARIABLE))
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::setTiming: invalid timing");
+        return;
+    }
+    m_Desc.maxTimestep = maxTimestep;
+    m_Desc.maxIter = maxIter;
+    m_Desc.timeStepMethod = method;
+}
+
+void StoredScene::getTiming(float& maxTimestep, uint32_t& maxIter, NxTimeStepMethod& method) const
+{
+    maxTimestep = m_Desc.maxTimestep;
+    maxIter = m_Desc.maxIter;
+    method = m_Desc.timeStepMethod;
+}
+
+void StoredScene::setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, uint32_t flags)
+{
+    m_PairFlags[std::minmax(group1, group2)] = flags;
+}
+
+uint32_t StoredScene::getActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2) const
+{
+    auto found = m_PairFlags.find(std::minmax(group1, group2));
+    return found != m_PairFlags.end() ? found->second : 0;
+}
+
+void StoredScene::setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable)
+{
+    if (group1 >= kGroupCount || group2 >= kGroupCount)
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::setGroupCollisionFlag: group out of range");
+        return;
+    }
+    if (enable)
+    {
+        m_GroupCollision[group1] |= 1u << group2;
+        m_GroupCollision[group2] |= 1u << group1;
+    }
+    else
+    {
+        m_GroupCollision[group1] &= ~(1u << group2);
+        m_GroupCollision[group2] &= ~(1u << group1);
+    }
+}
+
+bool StoredScene::getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const
+{
+    if (group1 >= kGroupCount || group2 >= kGroupCount)
+        return false;
+    return (m_GroupCollision[group1] >> group2) & 1u;
+}
+
+namespace
+{
+// Either order names the same pair.
+std::pair<const NxShape*, const NxShape*> ShapePairKey(const NxShape& shape1, const NxShape& shape2)
+{
+    if (std::less<const NxShape*>()(&shape2, &shape1))
+        return {&shape2, &shape1};
+    return {&shape1, &shape2};
+}
+} // namespace
+
+void StoredScene::setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags)
+{
+    const auto key = ShapePairKey(shape1, shape2);
+    if (flags == 0)
+        m_ShapePairFlags.erase(key);
+    else
+        m_ShapePairFlags[key] = flags;
+}
+
+uint32_t StoredScene::getShapePairFlags(NxShape& shape1, NxShape& shape2) const
+{
+    auto found = m_ShapePairFlags.find(ShapePairKey(shape1, shape2));
+    return found != m_ShapePairFlags.end() ? found->second : 0;
+}
+
+NxMaterial* StoredScene::createMaterial(const NxMaterialDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createMaterial: invalid descriptor");
+        return nullptr;
+    }
+    // The lowest free index above the default material.
+    size_t index = 1;
+    while (index < m_Materials.size() && m_Materials[index] != nullptr)
+        ++index;
+    if (index > 0xffff)
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::createMaterial: no free material index");
+        return nullptr;
+    }
+    if (index == m_Materials.size())
+        m_Materials.emplace_back();
+    m_Materials[index] = std::make_unique<KitMaterial>(*this, static_cast<NxMaterialIndex>(index), desc, m_Reporter);
+    return m_Materials[index].get();
+}
+
+void StoredScene::releaseMaterial(NxMaterial& material)
+{
+    const NxMaterialIndex index = material.getMaterialIndex();
+    if (index == 0 || index >= m_Materials.size() || m_Materials[index].get() != &material)
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::releaseMaterial: not a releasable material");
+        return;
+    }
+    m_Materials[index].reset();
+}
+
+NxMaterial* StoredScene::getMaterialFromIndex(NxMaterialIndex index)
+{
+    return index < m_Materials.size() ? m_Materials[index].get() : nullptr;
+}
+
+uint32_t StoredScene::getNbMaterials() const
+{
+    return static_cast<uint32_t>(
+        std::count_if(m_Materials.begin(), m_Materials.end(), [](const auto& m) { return m != nullptr; }));
+}
+
+void StoredScene::releaseCloth(NxCloth& cloth)
+{
+    auto found = std::find(m_Cloths.begin(), m_Cloths.end(), &cloth);
+    if (found == m_Cloths.end())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::releaseCloth: not a cloth of this scene");
+        return;
+    }
+    m_Cloths.erase(found);
+    delete &cloth;
+}
+
+bool StoredScene::IsValidTimeStep(float elapsedTime) const
+{
+    if (std::isfinite(elapsedTime) && elapsedTime >= 0.0f)
+        return true;
+    KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::simulate: time step is negative or not finite");
+    return false;
+}
+
+StoredSDK::~StoredSDK()
+{
+    ReleaseAllScenes();
+}
+
+void StoredSDK::releaseScene(NxScene& scene)
+{
+    auto found = std::find_if(m_Scenes.begin(), m_Scenes.end(), [&](const auto& s) { return s.get() == &scene; });
+    if (found == m_Scenes.end())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxPhysicsSDK::releaseScene: not a scene of this SDK");
+        return;
+    }
+    m_Scenes.erase(found);
+}
+
+NxScene* StoredSDK::getScene(uint32_t index)
+{
+    return index < m_Scenes.size() ? m_Scenes[index].get() : nullptr;
+}
+
+NxScene* StoredSDK::AddScene(std::unique_ptr<NxScene> scene)
+{
+    m_Scenes.push_back(std::move(scene));
+    return m_Scenes.back().get();
+}
+
+namespace
+{
+template <class Result>
+Result* RefuseCreation(const KitReporter& reporter, const char* call)
+{
+    reporter.Report(NXE_INVALID_OPERATION, (std::string(call) + ": not available in this kit").c_str(), __FILE__,
+                    __LINE__);
+    return nullptr;
+}
+
+void RefuseRelease(const KitReporter& reporter, const char* call)
+{
+    reporter.Report(NXE_INVALID_OPERATION, (std::string(call) + ": not an object of this SDK").c_str(), __FILE__,
+                    __LINE__);
+}
+} // namespace
+
+NxTriangleMesh* StoredSDK::createTriangleMesh(const NxStream&)
+{
+    return RefuseCreation<NxTriangleMesh>(m_Reporter, "NxPhysicsSDK::createTriangleMesh");
+}
+
+void StoredSDK::releaseTriangleMesh(NxTriangleMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseTriangleMesh");
+}
+
+NxConvexMesh* StoredSDK::createConvexMesh(const NxStream&)
+{
+    return RefuseCreation<NxConvexMesh>(m_Reporter, "NxPhysicsSDK::createConvexMesh");
+}
+
+void StoredSDK::releaseConvexMesh(NxConvexMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseConvexMesh");
+}
+
+NxHeightField* StoredSDK::createHeightField(const NxHeightFieldDesc&)
+{
+    return RefuseCreation<NxHeightField>(m_Reporter, "NxPhysicsSDK::createHeightField");
+}
+
+void StoredSDK::releaseHeightField(NxHeightField&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseHeightField");
+}
+
+NxClothMesh* StoredSDK::createClothMesh(const NxStream&)
+{
+    return RefuseCreation<NxClothMesh>(m_Reporter, "NxPhysicsSDK::createClothMesh");
+}
+
+void StoredSDK::releaseClothMesh(NxClothMesh&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseClothMesh");
+}
+
+NxCCDSkeleton* StoredSDK::createCCDSkeleton(const void*, uint32_t)
+{
+    return RefuseCreation<NxCCDSkeleton>(m_Reporter, "NxPhysicsSDK::createCCDSkeleton");
+}
+
+void StoredSDK::releaseCCDSkeleton(NxCCDSkeleton&)
+{
+    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseCCDSkeleton");
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Platform/PhysicsKit/NxCloth.h"
+#include "Platform/PhysicsKit/NxPhysicsSDK.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// What both kits keep the same way: every value given is stored, so getters and saveToDesc
+// return exactly what was set, and refusals keep the previous state.
+
+// Sends refusals to the SDK's output stream (none: dropped).
+class KitReporter
+{
+public:
+    explicit KitReporter(NxUserOutputStream* stream = nullptr) : m_Stream(stream) {}
+    void Report(NxErrorCode code, const char* message, const char* file, int line) const;
+    NxUserOutputStream* GetStream() const { return m_Stream; }
+
+private:
+    NxUserOutputStream* m_Stream;
+};
+
+#define KIT_REPORT(reporter, code, message) (reporter).Report((code), (message), __FILE__, __LINE__)
+
+class KitParameterTable
+{
+public:
+    KitParameterTable();
+    bool Set(NxParameter parameter, float value, const KitReporter& reporter);
+    // 0 for an unknown number.
+    float Get(NxParameter parameter) const;
+
+private:
+    float m_Values[NX_PARAMS_NUM_VALUES];
+};
+
+class KitMaterial : public NxMaterial
+{
+public:
+    KitMaterial(NxScene& scene, NxMaterialIndex index, const NxMaterialDesc& desc, const KitReporter& reporter)
+        : m_Scene(scene), m_Index(index), m_Desc(desc), m_Reporter(reporter)
+    {
+    }
+    NxMaterialIndex getMaterialIndex() override { return m_Index; }
+    void loadFromDesc(const NxMaterialDesc& desc) override;
+    void saveToDesc(NxMaterialDesc& desc) const override { desc = m_Desc; }
+    NxScene& getScene() const override { return m_Scene; }
+
+private:
+    NxScene& m_Scene;
+    NxMaterialIndex m_Index;
+    NxMaterialDesc m_Desc;
+    KitReporter m_Reporter;
+};
+
+// The scene state both kits store as given; a kit adds stepping, actors and queries.
+class StoredScene : public NxScene
+{
+public:
+    StoredScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter);
+    ~StoredScene() override;
+
+    NxPhysicsSDK& getPhysicsSDK() override { return m_SDK; }
+    bool saveToDesc(NxSceneDesc& desc) const override;
+
+    void setGravity(const NxVec3& gravity) override;
+    void getGravity(NxVec3& gravity) const override { gravity = m_Desc.gravity; }
+    void setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method) override;
+    void getTiming(float& maxTimestep, uint32_t& maxIter, NxTimeStepMethod& method) const override;
+
+    void setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, uint32_t flags) override;
+    uint32_t getActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2) const override;
+    void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
+    bool getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const override;
+    void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
+    uint32_t getShapePairFlags(NxShape& shape1, NxShape& shape2) const override;
+
+    NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
+    void releaseMaterial(NxMaterial& material) override;
+    NxMaterial* getMaterialFromIndex(NxMaterialIndex index) override;
+    uint32_t getNbMaterials() const override;
+
+    void setUserTriggerReport(NxUserTriggerReport* report) override { m_Desc.userTriggerReport = report; }
+    NxUserTriggerReport* getUserTriggerReport() const override { return m_Desc.userTriggerReport; }
+    void setUserContactReport(NxUserContactReport* report) override { m_Desc.userContactReport = report; }
+    NxUserContactReport* getUserContactReport() const override { return m_Desc.userContactReport; }
+    void setUserNotify(NxUserNotify* notify) override { m_Desc.userNotify = notify; }
+    NxUserNotify* getUserNotify() const override { return m_Desc.userNotify; }
+
+    uint32_t getNbCloths() const override { return static_cast<uint32_t>(m_Cloths.size()); }
+    NxCloth** getCloths() override { return m_Cloths.empty() ? nullptr : m_Cloths.data(); }
+    void releaseCloth(NxCloth& cloth) override;
+
+    // Gives the scene a cloth it owns from then on.
+    void AdoptCloth(NxCloth* cloth) { m_Cloths.push_back(cloth); }
+    const KitReporter& GetReporter() const { return m_Reporter; }
+    bool IsValidTimeStep(float elapsedTime) const;
+
+protected:
+    NxPhysicsSDK& m_SDK;
+    NxSceneDesc m_Desc;
+    KitReporter m_Reporter;
+
+private:
+    static constexpr int kGroupCount = 32;
+    uint32_t m_GroupCollision[kGroupCount];
+    std::map<std::pair<NxActorGroup, NxActorGroup>, uint32_t> m_PairFlags;
+    std::map<std::pair<const NxShape*, const NxShape*>, uint32_t> m_ShapePairFlags;
+    std::vector<std::unique_ptr<KitMaterial>> m_Materials;
+    std::vector<NxCloth*> m_Cloths;
+};
+
+// The SDK state both kits store; a kit adds scene creation.
+class StoredSDK : public NxPhysicsSDK
+{
+public:
+    StoredSDK(const NxPhysicsSDKDesc& desc, NxUserOutputStream* stream) : m_Desc(desc), m_Reporter(stream) {}
+    ~StoredSDK() override;
+
+    bool setParameter(NxParameter parameter, float value) override
+    {
+        return m_Parameters.Set(parameter, value, m_Reporter);
+    }
+    float getParameter(NxParameter parameter) const override { return m_Parameters.Get(parameter); }
+    void releaseScene(NxScene& scene) override;
+    uint32_t getNbScenes() const override { return static_cast<uint32_t>(m_Scenes.size()); }
+    NxScene* getScene(uint32_t index) override;
+    const NxPhysicsSDKDesc& getDesc() const override { return m_Desc; }
+    void release() override { delete this; }
+
+    // Cooked data arrives with its own slice of the kit; until then every creation is refused.
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream) override;
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override;
+    NxConvexMesh* createConvexMesh(const NxStream& stream) override;
+    void releaseConvexMesh(NxConvexMesh& mesh) override;
+    NxHeightField* createHeightField(const NxHeightFieldDesc& desc) override;
+    void releaseHeightField(NxHeightField& heightField) override;
+    NxClothMesh* createClothMesh(const NxStream& stream) override;
+    void releaseClothMesh(NxClothMesh& mesh) override;
+    NxCCDSkeleton* createCCDSkeleton(const void* data, uint32_t size) override;
+    void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
+
+protected:
+    // Takes ownership.
+    NxScene* AddScene(std::unique_ptr<NxScene> scene);
+    void ReleaseAllScenes() { m_Scenes.clear(); }
+
+    NxPhysicsSDKDesc m_Desc;
+    KitReporter m_Reporter;
+    KitParameterTable m_Parameters;
+
+private:
+    std::vector<std::unique_ptr<NxScene>> m_Scenes;
+};

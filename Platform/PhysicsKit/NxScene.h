@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Platform/PhysicsKit/NxActor.h"
+#include "Platform/PhysicsKit/NxCallbacks.h"
+#include "Platform/PhysicsKit/NxMaterial.h"
+#include "Platform/PhysicsKit/NxMath.h"
+#include "Platform/PhysicsKit/NxShape.h"
+
+#include <cmath>
+#include <cstdint>
+
+class NxCloth;
+class NxPhysicsSDK;
+
+enum NxTimeStepMethod
+{
+    NX_TIMESTEP_FIXED = 0,
+    NX_TIMESTEP_VARIABLE = 1,
+};
+
+enum NxSceneFlags
+{
+    NX_SF_DISABLE_SSE = 1,
+    NX_SF_DISABLE_COLLISIONS = 2,
+    // The scene steps on a thread of its own.
+    NX_SF_SIMULATE_SEPARATE_THREAD = 4,
+    NX_SF_ENABLE_MULTITHREAD = 8,
+};
+
+enum NxSimulationStatus
+{
+    NX_RIGID_BODY_FINISHED = 1,
+    NX_ALL_FINISHED = 1,
+};
+
+struct NxSceneDesc
+{
+    NxVec3 gravity;
+    float maxTimestep = 1.0f / 60.0f;
+    uint32_t maxIter = 8;
+    NxTimeStepMethod timeStepMethod = NX_TIMESTEP_FIXED;
+    uint32_t flags = NX_SF_SIMULATE_SEPARATE_THREAD;
+    NxUserContactReport* userContactReport = nullptr;
+    NxUserTriggerReport* userTriggerReport = nullptr;
+    NxUserNotify* userNotify = nullptr;
+
+    bool isValid() const
+    {
+        return gravity.isFinite() && std::isfinite(maxTimestep) && maxTimestep > 0.0f && maxIter >= 1 &&
+               (timeStepMethod == NX_TIMESTEP_FIXED || timeStepMethod == NX_TIMESTEP_VARIABLE);
+    }
+};
+
+// A simulated world. Stepping is synchronous: simulate, flushStream and fetchResults run on the
+// caller's thread, and the report callbacks run inside fetchResults.
+class NxScene
+{
+public:
+    virtual ~NxScene() = default;
+    virtual NxPhysicsSDK& getPhysicsSDK() = 0;
+    virtual bool saveToDesc(NxSceneDesc& desc) const = 0;
+
+    virtual void setGravity(const NxVec3& gravity) = 0;
+    virtual void getGravity(NxVec3& gravity) const = 0;
+    virtual void setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method) = 0;
+    virtual void getTiming(float& maxTimestep, uint32_t& maxIter, NxTimeStepMethod& method) const = 0;
+
+    virtual void simulate(float elapsedTime) = 0;
+    virtual void flushStream() = 0;
+    virtual bool fetchResults(NxSimulationStatus status, bool block) = 0;
+    virtual void flushCaches() = 0;
+
+    virtual void setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, uint32_t flags) = 0;
+    virtual uint32_t getActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2) const = 0;
+    // Groups 0 to 31; the table is symmetric.
+    virtual void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) = 0;
+    virtual bool getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const = 0;
+    // Per shape pair: NX_IGNORE_PAIR (1) keeps the two shapes from colliding.
+    virtual void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) = 0;
+    virtual uint32_t getShapePairFlags(NxShape& shape1, NxShape& shape2) const = 0;
+
+    virtual NxMaterial* createMaterial(const NxMaterialDesc& desc) = 0;
+    virtual void releaseMaterial(NxMaterial& material) = 0;
+    // Index 0 is the default material and always exists; null for an unused index.
+    virtual NxMaterial* getMaterialFromIndex(NxMaterialIndex index) = 0;
+    virtual uint32_t getNbMaterials() const = 0;
+
+    virtual void setUserTriggerReport(NxUserTriggerReport* report) = 0;
+    virtual NxUserTriggerReport* getUserTriggerReport() const = 0;
+    virtual void setUserContactReport(NxUserContactReport* report) = 0;
+    virtual NxUserContactReport* getUserContactReport() const = 0;
+    virtual void setUserNotify(NxUserNotify* notify) = 0;
+    virtual NxUserNotify* getUserNotify() const = 0;
+
+    virtual NxActor* createActor(const NxActorDesc& desc) = 0;
+    virtual void releaseActor(NxActor& actor) = 0;
+    virtual uint32_t getNbActors() const = 0;
+    virtual uint32_t getNbStaticShapes() const = 0;
+    virtual uint32_t getNbDynamicShapes() const = 0;
+    virtual uint32_t getNbJoints() const = 0;
+
+    virtual uint32_t getNbCloths() const = 0;
+    virtual NxCloth** getCloths() = 0;
+    virtual void releaseCloth(NxCloth& cloth) = 0;
+};

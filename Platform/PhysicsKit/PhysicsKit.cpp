@@ -1,0 +1,37 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+
+namespace
+{
+PhysicsKitFactory* s_Factory = nullptr;
+} // namespace
+
+void SetPhysicsKitFactory(PhysicsKitFactory* factory)
+{
+    s_Factory = factory;
+}
+
+PhysicsKitFactory& GetPhysicsKitFactory()
+{
+    if (s_Factory != nullptr)
+        return *s_Factory;
+    static BulletPhysicsKit bullet;
+    return bullet;
+}
+
+NxPhysicsSDK* CreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
+                               const NxPhysicsSDKDesc& desc)
+{
+    return GetPhysicsKitFactory().CreatePhysicsSDK(version, allocator, outputStream, desc);
+}
+
+bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream)
+{
+    return GetPhysicsKitFactory().InitCooking(allocator, outputStream);
+}
+
+void CloseCooking()
+{
+    GetPhysicsKitFactory().CloseCooking();
+}

@@ -1,0 +1,188 @@
+#include "Runtime/Camera/CameraUtil.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                  const RectInt& viewport, Vector3f& out)
+{
+    Vector3f clip;
+    if (!worldToClip.PerspectiveMultiplyPoint3(p, clip))
+    {
+        out = Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    out.x = static_cast<float>(viewport.x) + (clip.x + 1.0f) * static_cast<float>(viewport.width) * 0.5f;
+    out.y = static_cast<float>(viewport.y) + (clip.y + 1.0f) * static_cast<float>(viewport.height) * 0.5f;
+    out.z = -Dot(cameraToWorld.GetAxisZ(), p - cameraToWorld.GetPosition());
+    return true;
+}
+
+bool UnprojectPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                    const RectInt& viewport, Vector3f& out)
+{
+    const Vector3f clip((s.x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f,
+                        (s.y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f,
+                        0.95f);
+    Vector3f q;
+    if (!clipToWorld.PerspectiveMultiplyPoint3(clip, q))
+    {
+        out = Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f axis = cameraToWorld.GetAxisZ();
+    const float t = -Dot(axis, q - position);
+    if (std::fabs(t) < 1.0e-6f)
+    {
+        out = Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    const bool projective = clipToWorld[3] != 0.0f || clipToWorld[7] != 0.0f || clipToWorld[11] != 0.0f ||
+                            clipToWorld[15] != 1.0f;
+    if (projective)
+        out = position + (q - position) * (s.z / t);
+    else
+        out = q + axis * (t - s.z);
+    return true;
+}
+
+namespace
+{
+// Round half up; below zero the float is truncated toward zero after the shift, so round down.
+int RoundPosition(float value)
+{
+    const float shifted = value + 0.5f;
+    if (shifted >= 0.0f)
+        return static_cast<int>(shifted);
+    return static_cast<int>(shifted - 0.99999994f);
+}
+
+std::uint32_t RoundSize(float value)
+{
+    const float shifted = value + 0.5f;
+    // Converting a negative float to unsigned is undefined: an inverted rect is empty.
+    if (!(shifted >= 1.0f))
+        return 0;
+    return static_cast<std::uint32_t>(shifted);
+}
+} // namespace
+
+RectInt RectfToRectInt(const Rectf& rect)
+{
+    RectInt out;
+    out.x = RoundPosition(rect.x);
+    out.y = RoundPosition(rect.y);
+    out.width = RoundSize(rect.width);
+    out.height = RoundSize(rect.height);
+    return out;
+}
+
+RectInt FlipRectForDevice(GfxDevice& device, const RectInt& rect)
+{
+    // Both GL devices consult their readback flip.
+    if (device.GetActiveRenderTexture() != nullptr || !device.GetReadbackFlip())
+        return rect;
+    const int screenHeight = GetScreenManagerPtr() != nullptr ? GetScreenManager().GetHeight() : 0;
+    const int top = screenHeight - rect.y - static_cast<int>(rect.height);
+    const int bottom = screenHeight - rect.y;
+    RectInt out = rect;
+    out.y = std::max(top, 0);
+    // A rect wholly above the screen would wrap as unsigned.
+    out.height = static_cast<std::uint32_t>(std::max(bottom - out.y, 0));
+    return out;
+}
+
+void SetGLViewport(const Rectf& rect)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt flipped = FlipRectForDevice(device, RectfToRectInt(rect));
+    device.SetViewport(flipped.x, flipped.y, static_cast<int>(flipped.width), static_cast<int>(flipped.height));
+}
+
+void GetHalfTexelOffset(float& x, float& y)
+{
+    x = 0.0f;
+    y = 0.0f;
+    if (!IsGfxDevice() || !GetGfxDevice().GetHalfTexelOffset())
+        return;
+    const float offset = GetGfxDevice().GetActiveRenderTexture() != nullptr ? 0.5f : -0.5f;
+    x = offset;
+    y = offset;
+}
+
+void ApplyHalfTexelOffset(bool flip, Matrix4x4f& matrix)
+{
+    float x;
+    float y;
+    GetHalfTexelOffset(x, y);
+    if (flip)
+        y = -y;
+    matrix[12] -= matrix[0] * x;
+    matrix[13] -= matrix[5] * y;
+}
+
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setIdentityView, bool flip)
+{
+    Matrix4x4f matrix = rect.ToOrthoMatrix();
+    ApplyHalfTexelOffset(flip, matrix);
+    device.SetProjectionMatrix(matrix);
+    if (setIdentityView)
+        device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool noOffset)
+{
+    GfxDevice& device = GetGfxDevice();
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (device.GetHalfTexelOffset() && !noOffset)
+    {
+        int viewport[4];
+        device.GetViewport(viewport);
+        dx = viewport[2] != 0 ? 0.5f / static_cast<float>(viewport[2]) : 0.0f;
+        dy = viewport[3] != 0 ? 0.5f / static_cast<float>(viewport[3]) : 0.0f;
+        if (device.GetActiveRenderTexture() == nullptr)
+        {
+            dx = -dx;
+            dy = -dy;
+        }
+    }
+    Matrix4x4f matrix;
+    matrix.SetOrtho(dx, dx + 1.0f, dy, dy + 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(matrix);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void SetupPixelCorrectCoordinates()
+{
+    const Rectf window = GetRenderManager().GetWindowRect();
+    SetGLViewport(window);
+    LoadPixelMatrix(window, GetGfxDevice(), true, false);
+}
+
+Rectf GetCameraOrWindowRect(const Camera* camera)
+{
+    return camera != nullptr ? camera->GetPixelRect() : GetRenderManager().GetWindowRectAtOrigin();
+}
+
+void DeviceMatrixState::Save()
+{
+    GfxDevice& device = GetGfxDevice();
+    m_View = device.GetViewMatrix();
+    m_World = device.GetWorldMatrix();
+    m_Projection = device.GetProjectionMatrix();
+}
+
+void DeviceMatrixState::Restore() const
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(m_View);
+    device.SetWorldMatrix(m_World);
+    device.SetProjectionMatrix(m_Projection);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Runtime/Allocator/MemoryLabel.h"
+#include "Runtime/BaseClasses/LabelledAllocator.h"
+
+#include <cstdint>
+#include <vector>
+
+using PackedByteArray = std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>>;
+
+// Floats quantised between m_Start and m_Start + m_Range with m_BitSize bits each.
+struct PackedFloatVector
+{
+    std::uint32_t m_NumItems = 0;
+    float m_Range = 0.0f;
+    float m_Start = 0.0f;
+    PackedByteArray m_Data{LabelledAllocator<std::uint8_t>(kMemVertexData)};
+    std::uint8_t m_BitSize = 0;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferUInt32(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Range, "m_Range");
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+// Unsigned integers of m_BitSize bits each.
+struct PackedIntVector
+{
+    std::uint32_t m_NumItems = 0;
+    PackedByteArray m_Data{LabelledAllocator<std::uint8_t>(kMemVertexData)};
+    std::uint8_t m_BitSize = 0;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferUInt32(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+// The stored form of a compressed mesh; an absent channel is an empty vector.
+struct CompressedMesh
+{
+    PackedFloatVector m_Vertices;
+    PackedFloatVector m_UV;
+    PackedFloatVector m_BindPoses;
+    PackedFloatVector m_Normals;
+    PackedFloatVector m_Tangents;
+    PackedIntVector m_Weights;
+    PackedIntVector m_NormalSigns;
+    PackedIntVector m_TangentSigns;
+    PackedIntVector m_BoneIndices;
+    PackedIntVector m_Triangles;
+    PackedIntVector m_Colors;
+
+    static const char* GetTypeString() { return "CompressedMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_BindPoses, "m_BindPoses");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Tangents, "m_Tangents");
+        transfer.Transfer(m_Weights, "m_Weights");
+        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
+        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
+        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
+        transfer.Transfer(m_Triangles, "m_Triangles");
+        transfer.Transfer(m_Colors, "m_Colors");
+    }
+};

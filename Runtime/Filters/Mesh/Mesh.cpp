@@ -1,0 +1,1112 @@
+#include "Runtime/Filters/Mesh/Mesh.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+#include "Runtime/Geometry/VectorKernels.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Math/Matrix3x3f.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+template <class T>
+StrideIterator<T> ChannelBegin(const VertexData& data, int channel)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!info.IsValid())
+        return StrideIterator<T>();
+    return StrideIterator<T>(data.GetDataPtr() + info.offset, info.stride);
+}
+
+GeometryIntList MakeTempList()
+{
+    return GeometryIntList(LabelledAllocator<int>(kMemGeometryTemp));
+}
+
+constexpr std::uint32_t Bit(int channel)
+{
+    return 1u << channel;
+}
+} // namespace
+
+Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_IndexBuffer(LabelledAllocator<std::uint8_t>(kMemVertexData)),
+      m_SubMeshes(LabelledAllocator<SubMesh>(kMemGeometry)), m_BindPose(LabelledAllocator<Matrix4x4f>(kMemGeometry)),
+      m_CachedBonesBounds(LabelledAllocator<MinMaxAABB>(kMemGeometry)),
+      m_Skin(LabelledAllocator<BoneInfluence>(kMemGeometry)),
+      m_CachedSkin2(LabelledAllocator<BoneInfluence2>(kMemGeometry)), m_CachedSkin1(LabelledAllocator<int>(kMemGeometry))
+{
+    m_SubMeshes.emplace_back();
+}
+
+Mesh::~Mesh()
+{
+    ReleaseBatchHandle();
+    NotifyObjectUsers(kOnDidModifyMeshDelete);
+    NotifyIntermediateUsers(0);
+    if (m_VBO != nullptr)
+    {
+        GetGfxDevice().DeleteVBO(m_VBO);
+        m_VBO = nullptr;
+    }
+    m_ObjectUsers.Clear();
+    m_IntermediateUsers.Clear();
+    m_CollisionMesh.Release();
+}
+
+void Mesh::AfterLoadOnLoadingThread()
+{
+    m_CollisionMesh.CookOnLoadingThread(*this);
+}
+
+void Mesh::AfterLoad(int mode)
+{
+    if (m_VBO == nullptr && IsGfxDevice())
+        m_VBO = GetGfxDevice().CreateVBO();
+    ClearSkinCache();
+    m_CollisionMesh.AfterLoad(mode);
+    std::uint32_t missing = 0;
+    GetVBO(GetAvailableChannels(), missing);
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    // Each user goes back into the list before it is called, so a handler may unlink itself or
+    // any other user without breaking the walk.
+    LinkedList<Tovak::Component> pending;
+    pending.AppendAll(m_ObjectUsers);
+    while (!pending.IsEmpty())
+    {
+        LinkedListElement<Tovak::Component>& node = *pending.begin().GetNode();
+        m_ObjectUsers.PushBack(node);
+        MessageData data;
+        SendMessageToComponent(*node.GetData(), message, data);
+    }
+}
+
+void Mesh::NotifyIntermediateUsers(int mode)
+{
+    LinkedList<IntermediateRenderer> pending;
+    pending.AppendAll(m_IntermediateUsers);
+    while (!pending.IsEmpty())
+    {
+        LinkedListElement<IntermediateRenderer>& node = *pending.begin().GetNode();
+        m_IntermediateUsers.PushBack(node);
+        if (mode == 0)
+            node.GetData()->OnMeshDestroyed();
+        else
+            node.GetData()->OnMeshBoundsChanged();
+    }
+}
+
+void Mesh::ReleaseBatchHandle()
+{
+    if (!m_BatchHandleHeld)
+        return;
+    GetGfxDevice().DeviceHookD(m_BatchHandle);
+    m_BatchHandleHeld = false;
+}
+
+void Mesh::ClearSkinCache()
+{
+    m_CachedBonesBounds.clear();
+    m_CachedSkin2.clear();
+    m_CachedSkin1.clear();
+    m_MaxBoneIndex = -1;
+}
+
+// ---- Channels ----
+
+std::uint32_t Mesh::FormatVertices(std::uint32_t channels)
+{
+    const std::uint32_t current = GetAvailableChannels();
+    const std::uint32_t added = channels & ~current;
+    if (added == 0)
+        return 0;
+    ReleaseBatchHandle();
+    m_VertexData.Resize(GetVertexCount(), current | added, nullptr);
+    NotifyObjectUsers(kOnDidModifyMesh);
+    return added;
+}
+
+std::uint32_t Mesh::ResizeVertices(std::uint32_t count, std::uint32_t channels, const StreamInfo* layout)
+{
+    const std::uint32_t old = GetAvailableChannels();
+    if (channels != old || count != GetVertexCount())
+    {
+        ReleaseBatchHandle();
+        m_VertexData.Resize(count, channels, layout);
+        if (!m_Skin.empty())
+            m_Skin.resize(count, BoneInfluence{});
+    }
+    return channels & ~old;
+}
+
+void Mesh::InitChannelsToDefault(std::uint32_t begin, std::uint32_t count, std::uint32_t channels)
+{
+    const std::uint32_t end = std::min(begin + count, GetVertexCount());
+    channels &= GetAvailableChannels();
+    if (channels & Bit(kShaderChannelVertex))
+    {
+        StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    if (channels & Bit(kShaderChannelNormal))
+    {
+        StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelNormal);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    if (channels & Bit(kShaderChannelColor))
+    {
+        StrideIterator<ColorRGBA32> it = ChannelBegin<ColorRGBA32>(m_VertexData, kShaderChannelColor);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = ColorRGBA32(255, 255, 255, 255);
+    }
+    if (channels & Bit(kShaderChannelTexCoord0))
+    {
+        StrideIterator<Vector2f> it = ChannelBegin<Vector2f>(m_VertexData, kShaderChannelTexCoord0);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = Vector2f(0.0f, 0.0f);
+    }
+    if (channels & Bit(kShaderChannelTexCoord1))
+    {
+        StrideIterator<Vector2f> it = ChannelBegin<Vector2f>(m_VertexData, kShaderChannelTexCoord1);
+        StrideIterator<Vector2f> uv0 = ChannelBegin<Vector2f>(m_VertexData, kShaderChannelTexCoord0);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = uv0.GetPointer() != nullptr ? uv0[static_cast<int>(v)] : Vector2f(0.0f, 0.0f);
+    }
+    if (channels & Bit(kShaderChannelTangent))
+    {
+        StrideIterator<Vector4f> it = ChannelBegin<Vector4f>(m_VertexData, kShaderChannelTangent);
+        for (std::uint32_t v = begin; v < end; ++v)
+            it[static_cast<int>(v)] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
+{
+    if (channels != 0)
+        m_VerticesDirty = true;
+    if (indicesChanged)
+        m_IndicesDirty = true;
+    if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
+    {
+        m_CollisionMesh.SetDirty();
+        m_CachedBonesBounds.clear();
+    }
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+template <class T>
+bool Mesh::SetChannel(int channel, const char* name, const T* data, std::uint32_t count)
+{
+    ReleaseBatchHandle();
+    if (data != nullptr && count != 0)
+    {
+        if (count != GetVertexCount())
+        {
+            ErrorString(FormatString("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                                     "Mesh.vertices array.",
+                                     name)
+                            .c_str());
+            return false;
+        }
+        FormatVertices(GetAvailableChannels() | Bit(channel));
+        StrideIterator<T> it = ChannelBegin<T>(m_VertexData, channel);
+        for (std::uint32_t v = 0; v < count; ++v)
+            it[static_cast<int>(v)] = data[v];
+    }
+    // Without data the channel is kept as it is.
+    SetChannelsDirty(Bit(channel), false);
+    return true;
+}
+
+void Mesh::SetNormals(const Vector3f* normals, std::uint32_t count)
+{
+    SetChannel(kShaderChannelNormal, "normals", normals, count);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, std::uint32_t count)
+{
+    SetChannel(kShaderChannelTangent, "tangents", tangents, count);
+}
+
+void Mesh::SetUV(int index, const Vector2f* uvs, std::uint32_t count)
+{
+    if (index == 0)
+        SetChannel(kShaderChannelTexCoord0, "uv", uvs, count);
+    else if (index == 1)
+        SetChannel(kShaderChannelTexCoord1, "uv2", uvs, count);
+}
+
+void Mesh::SetColors32(const ColorRGBA32* colors, std::uint32_t count)
+{
+    if (m_ColorsInDeviceOrder && colors != nullptr && count != 0)
+    {
+        MeshArray<ColorRGBA32> converted{LabelledAllocator<ColorRGBA32>(kMemGeometryTemp)};
+        converted.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            converted.push_back(ConvertColorToDeviceOrder(colors[i]));
+        SetChannel(kShaderChannelColor, "colors", converted.data(), count);
+        return;
+    }
+    SetChannel(kShaderChannelColor, "colors", colors, count);
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, std::uint32_t count)
+{
+    if (colors == nullptr || count == 0)
+    {
+        SetChannel<ColorRGBA32>(kShaderChannelColor, "colors", nullptr, 0);
+        return;
+    }
+    MeshArray<ColorRGBA32> converted{LabelledAllocator<ColorRGBA32>(kMemGeometryTemp)};
+    converted.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        converted.push_back(ColorRGBA32(colors[i]));
+    SetColors32(converted.data(), count);
+}
+
+void Mesh::GetVertices(float* out) const
+{
+    StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+    if (it.GetPointer() == nullptr)
+        return;
+    for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+    {
+        const Vector3f& p = it[static_cast<int>(v)];
+        out[3 * v] = p.x;
+        out[3 * v + 1] = p.y;
+        out[3 * v + 2] = p.z;
+    }
+}
+
+void Mesh::GetNormals(Vector3f* out) const
+{
+    StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelNormal);
+    if (it.GetPointer() != nullptr)
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            out[v] = it[static_cast<int>(v)];
+}
+
+void Mesh::GetTangents(Vector4f* out) const
+{
+    StrideIterator<Vector4f> it = ChannelBegin<Vector4f>(m_VertexData, kShaderChannelTangent);
+    if (it.GetPointer() != nullptr)
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            out[v] = it[static_cast<int>(v)];
+}
+
+void Mesh::GetUV(int index, Vector2f* out) const
+{
+    const int channel = index == 0 ? kShaderChannelTexCoord0 : kShaderChannelTexCoord1;
+    StrideIterator<Vector2f> it = ChannelBegin<Vector2f>(m_VertexData, channel);
+    if (it.GetPointer() != nullptr)
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            out[v] = it[static_cast<int>(v)];
+}
+
+void Mesh::GetColors32(ColorRGBA32* out) const
+{
+    StrideIterator<ColorRGBA32> it = ChannelBegin<ColorRGBA32>(m_VertexData, kShaderChannelColor);
+    if (it.GetPointer() == nullptr)
+        return;
+    for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+        out[v] = m_ColorsInDeviceOrder ? ConvertColorFromDeviceOrder(it[static_cast<int>(v)]) : it[static_cast<int>(v)];
+}
+
+void Mesh::GetColors(ColorRGBAf* out) const
+{
+    StrideIterator<ColorRGBA32> it = ChannelBegin<ColorRGBA32>(m_VertexData, kShaderChannelColor);
+    if (it.GetPointer() == nullptr)
+        return;
+    for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+    {
+        const ColorRGBA32 color =
+            m_ColorsInDeviceOrder ? ConvertColorFromDeviceOrder(it[static_cast<int>(v)]) : it[static_cast<int>(v)];
+        out[v] = ColorRGBAf(color);
+    }
+}
+
+void Mesh::ConvertColorsFromDeviceOrder()
+{
+    if (!m_ColorsInDeviceOrder)
+        return;
+    StrideIterator<ColorRGBA32> it = ChannelBegin<ColorRGBA32>(m_VertexData, kShaderChannelColor);
+    if (it.GetPointer() != nullptr)
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            it[static_cast<int>(v)] = ConvertColorFromDeviceOrder(it[static_cast<int>(v)]);
+    m_ColorsInDeviceOrder = false;
+}
+
+void Mesh::SetVertices(const Vector3f* positions, std::uint32_t count)
+{
+    if (count > kMaxVertexCount)
+    {
+        ErrorString("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+        return;
+    }
+    const std::uint32_t oldCount = GetVertexCount();
+    if (count < oldCount && !CheckIndicesInRange(count, nullptr, 0))
+    {
+        ErrorString("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by "
+                    "the triangles array.");
+        return;
+    }
+    ReleaseBatchHandle();
+    if (count != oldCount)
+    {
+        const std::uint32_t others = GetAvailableChannels() & ~Bit(kShaderChannelVertex);
+        ResizeVertices(count, GetAvailableChannels() | Bit(kShaderChannelVertex), nullptr);
+        // Grown vertices of the other channels would otherwise hold whatever the block held.
+        if (count > oldCount && others != 0)
+            InitChannelsToDefault(oldCount, count - oldCount, others);
+    }
+    FormatVertices(GetAvailableChannels() | Bit(kShaderChannelVertex));
+    if (positions != nullptr)
+    {
+        StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+        const std::uint32_t n = std::min(count, GetVertexCount());
+        for (std::uint32_t v = 0; v < n; ++v)
+            it[static_cast<int>(v)] = positions[v];
+    }
+    SetChannelsDirty(Bit(kShaderChannelVertex), false);
+    if (count != oldCount)
+        RecalculateBounds();
+}
+
+// ---- Indices ----
+
+bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t subMesh, std::uint32_t flags)
+{
+    const bool only16 = (flags & k16BitIndices) != 0;
+    const bool strip = (flags & kStrip) != 0;
+    const bool onlyResize = (flags & kOnlyResizeRange) != 0;
+    if (indices == nullptr && count != 0 && !onlyResize)
+    {
+        ErrorString("failed setting triangles. triangles is NULL");
+        return false;
+    }
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorString("Failed setting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    if (!strip && count % 3 != 0)
+    {
+        ErrorString("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        return false;
+    }
+    if (!onlyResize && indices != nullptr)
+    {
+        const std::uint32_t vertexCount = GetVertexCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const std::uint32_t index = only16 ? static_cast<const std::uint16_t*>(indices)[i]
+                                               : static_cast<const std::uint32_t*>(indices)[i];
+            if (index >= vertexCount)
+            {
+                ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+                return false;
+            }
+        }
+    }
+
+    ReleaseBatchHandle();
+    SubMesh& target = m_SubMeshes[subMesh];
+    const std::size_t oldBytes = static_cast<std::size_t>(target.indexCount) * 2;
+    const std::size_t newBytes = static_cast<std::size_t>(count) * 2;
+    const auto rangeStart = m_IndexBuffer.begin() + target.firstByte;
+    if (newBytes > oldBytes)
+        m_IndexBuffer.insert(rangeStart + static_cast<std::ptrdiff_t>(oldBytes), newBytes - oldBytes, 0);
+    else if (newBytes < oldBytes)
+        m_IndexBuffer.erase(rangeStart, rangeStart + static_cast<std::ptrdiff_t>(oldBytes - newBytes));
+    target.indexCount = count;
+    target.isTriStrip = strip ? 1 : 0;
+    for (std::size_t i = subMesh + 1; i < m_SubMeshes.size(); ++i)
+        m_SubMeshes[i].firstByte = m_SubMeshes[i - 1].firstByte + 2 * m_SubMeshes[i - 1].indexCount;
+
+    std::uint16_t* destination = reinterpret_cast<std::uint16_t*>(m_IndexBuffer.data() + target.firstByte);
+    if (!onlyResize && indices != nullptr)
+    {
+        if (only16)
+            std::memcpy(destination, indices, newBytes);
+        else
+            for (std::uint32_t i = 0; i < count; ++i)
+                destination[i] = static_cast<std::uint16_t>(static_cast<const std::uint32_t*>(indices)[i]);
+    }
+    target.triangleCount = strip ? static_cast<std::uint32_t>(CountTrianglesInStrip(destination, count)) : count / 3;
+
+    if (flags & kWholeMeshRange)
+    {
+        target.firstVertex = 0;
+        target.vertexCount = GetVertexCount();
+        target.localAABB = m_LocalAABB;
+    }
+    else
+    {
+        UpdateSubMeshVertexRange(subMesh);
+        RecalculateSubMeshBoundsAndNotify(subMesh);
+    }
+    if (flags & kRebuildCollision)
+        m_CollisionMesh.SetDirty();
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+bool Mesh::SetTrianglesU16(const std::uint16_t* indices, std::uint32_t count, std::uint32_t subMesh, bool strip)
+{
+    return SetIndices(indices, count, subMesh, k16BitIndices | kRebuildCollision | (strip ? kStrip : 0));
+}
+
+bool Mesh::SetTrianglesU32(const std::uint32_t* indices, std::uint32_t count, std::uint32_t subMesh, bool strip)
+{
+    return SetIndices(indices, count, subMesh, kRebuildCollision | (strip ? kStrip : 0));
+}
+
+const std::uint16_t* Mesh::GetSubMeshIndices(std::uint32_t subMesh) const
+{
+    if (subMesh >= GetSubMeshCount() || m_IndexBuffer.empty())
+        return nullptr;
+    return reinterpret_cast<const std::uint16_t*>(m_IndexBuffer.data() + m_SubMeshes[subMesh].firstByte);
+}
+
+void Mesh::UpdateSubMeshVertexRange(std::uint32_t subMesh)
+{
+    SubMesh& target = m_SubMeshes[subMesh];
+    if (target.indexCount == 0)
+    {
+        target.firstVertex = 0;
+        target.vertexCount = 0;
+        return;
+    }
+    const std::uint16_t* indices = GetSubMeshIndices(subMesh);
+    std::uint32_t lowest = 65535;
+    std::uint32_t highest = 0;
+    for (std::uint32_t i = 0; i < target.indexCount; ++i)
+    {
+        lowest = std::min<std::uint32_t>(lowest, indices[i]);
+        highest = std::max<std::uint32_t>(highest, indices[i]);
+    }
+    target.firstVertex = lowest;
+    target.vertexCount = highest - lowest + 1;
+}
+
+void Mesh::SetSubMeshCount(std::uint32_t count)
+{
+    ReleaseBatchHandle();
+    const std::uint32_t current = GetSubMeshCount();
+    if (count == 0)
+    {
+        m_IndexBuffer.clear();
+        m_SubMeshes.clear();
+    }
+    else if (count < current)
+    {
+        m_IndexBuffer.resize(m_SubMeshes[count].firstByte);
+        m_SubMeshes.resize(count);
+    }
+    else if (count > current)
+    {
+        SubMesh empty;
+        empty.firstByte = static_cast<std::uint32_t>(m_IndexBuffer.size());
+        m_SubMeshes.resize(count, empty);
+        RecalculateBounds();
+    }
+}
+
+std::uint32_t Mesh::GetTriangles(GeometryIntList& out) const
+{
+    out.clear();
+    for (std::uint32_t i = 0; i < GetSubMeshCount(); ++i)
+        AppendSubMeshTriangles(i, out);
+    return GetSubMeshCount();
+}
+
+void Mesh::GetSubMeshTriangles(GeometryIntList& out, std::uint32_t subMesh) const
+{
+    out.clear();
+    AppendSubMeshTriangles(subMesh, out);
+}
+
+void Mesh::AppendSubMeshTriangles(std::uint32_t subMesh, GeometryIntList& out) const
+{
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorString("Failed getting triangles. Submesh index is out of bounds.");
+        return;
+    }
+    const SubMesh& source = m_SubMeshes[subMesh];
+    const std::uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (source.indexCount == 0 || indices == nullptr)
+        return;
+    if (source.isTriStrip)
+        AppendStripAsTriangles(indices, source.indexCount, out);
+    else
+        out.insert(out.end(), indices, indices + source.indexCount);
+}
+
+void Mesh::GetTriangleStrip(GeometryIntList& out, std::uint32_t subMesh) const
+{
+    out.clear();
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorString("Failed getting triangles. Submesh index is out of bounds.");
+        return;
+    }
+    const SubMesh& source = m_SubMeshes[subMesh];
+    const std::uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (source.isTriStrip && indices != nullptr)
+        out.insert(out.end(), indices, indices + source.indexCount);
+}
+
+bool Mesh::GetTriangle(std::uint32_t n, int out[3]) const
+{
+    GeometryIntList triangles = MakeTempList();
+    GetTriangles(triangles);
+    if (static_cast<std::size_t>(n) >= triangles.size() / 3)
+        return false;
+    out[0] = triangles[3 * n];
+    out[1] = triangles[3 * n + 1];
+    out[2] = triangles[3 * n + 2];
+    return true;
+}
+
+std::uint32_t Mesh::GetTotalTriangleCount() const
+{
+    std::uint32_t total = 0;
+    for (const SubMesh& subMesh : m_SubMeshes)
+        total += subMesh.triangleCount;
+    return total;
+}
+
+bool Mesh::CheckIndicesInRange(std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t count) const
+{
+    if (indices == nullptr)
+    {
+        indices = reinterpret_cast<const std::uint16_t*>(m_IndexBuffer.data());
+        count = static_cast<std::uint32_t>(m_IndexBuffer.size() / 2);
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+
+// ---- Bounds ----
+
+void Mesh::RecalculateBoundsInternal()
+{
+    MinMaxAABB box;
+    StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+    const std::uint32_t count = it.GetPointer() != nullptr ? GetVertexCount() : 0;
+    for (std::uint32_t v = 0; v < count; ++v)
+        box.Encapsulate(it[static_cast<int>(v)]);
+    m_LocalAABB = count != 0 ? box.ToAABB() : AABB::zero;
+    for (std::uint32_t i = 0; i < GetSubMeshCount(); ++i)
+        RecalculateSubMeshBounds(i);
+}
+
+void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
+{
+    SubMesh& target = m_SubMeshes[subMesh];
+    StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+    const std::uint16_t* indices = GetSubMeshIndices(subMesh);
+    if (target.indexCount == 0 || indices == nullptr || it.GetPointer() == nullptr)
+    {
+        target.localAABB = AABB::zero;
+        return;
+    }
+    MinMaxAABB box;
+    for (std::uint32_t i = 0; i < target.indexCount; ++i)
+        box.Encapsulate(it[indices[i]]);
+    target.localAABB = box.ToAABB();
+}
+
+void Mesh::RecalculateSubMeshBoundsAndNotify(std::uint32_t subMesh)
+{
+    RecalculateSubMeshBounds(subMesh);
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
+    NotifyIntermediateUsers(1);
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateBoundsInternal();
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
+    NotifyIntermediateUsers(1);
+}
+
+void Mesh::SetBounds(const AABB& box)
+{
+    m_LocalAABB = box;
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
+    NotifyIntermediateUsers(1);
+}
+
+// ---- Skin ----
+
+bool Mesh::SetBoneWeights(const BoneInfluence* weights, std::uint32_t count)
+{
+    ReleaseBatchHandle();
+    ClearSkinCache();
+    if (weights == nullptr || count == 0)
+    {
+        m_Skin.clear();
+        return true;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorString("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
+        return false;
+    }
+    m_Skin.assign(weights, weights + count);
+    SetChannelsDirty(0, false);
+    m_CachedBonesBounds.clear();
+    return true;
+}
+
+void Mesh::SetBindposes(const Matrix4x4f* poses, std::uint32_t count)
+{
+    if (poses == nullptr)
+        count = 0;
+    m_BindPose.assign(poses, poses + count);
+}
+
+int Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex == -1)
+    {
+        int largest = 0;
+        for (const BoneInfluence& influence : m_Skin)
+            for (int bone : influence.boneIndex)
+                largest = std::max(largest, bone);
+        m_MaxBoneIndex = largest;
+    }
+    return m_MaxBoneIndex;
+}
+
+const void* Mesh::GetSkinInfluences(int bones)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    switch (bones)
+    {
+    case 1:
+        if (m_CachedSkin1.empty())
+            for (const BoneInfluence& influence : m_Skin)
+                m_CachedSkin1.push_back(influence.boneIndex[0]);
+        return m_CachedSkin1.data();
+    case 2:
+        if (m_CachedSkin2.empty())
+        {
+            m_CachedSkin2.reserve(m_Skin.size());
+            for (const BoneInfluence& influence : m_Skin)
+            {
+                const float sum = influence.weight[0] + influence.weight[1];
+                m_CachedSkin2.push_back(BoneInfluence2{{influence.weight[0] / sum, influence.weight[1] / sum},
+                                                       {influence.boneIndex[0], influence.boneIndex[1]}});
+            }
+        }
+        return m_CachedSkin2.data();
+    case 4:
+        return m_Skin.data();
+    default:
+        return nullptr;
+    }
+}
+
+const MeshArray<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    if (m_CachedBonesBounds.size() == m_BindPose.size())
+        return m_CachedBonesBounds;
+    m_CachedBonesBounds.assign(m_BindPose.size(), MinMaxAABB());
+    StrideIterator<Vector3f> positions = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+    const std::size_t count =
+        positions.GetPointer() != nullptr ? std::min<std::size_t>(GetVertexCount(), m_Skin.size()) : 0;
+    const int bones = static_cast<int>(m_BindPose.size());
+    for (std::size_t v = 0; v < count; ++v)
+    {
+        const BoneInfluence& influence = m_Skin[v];
+        for (int k = 0; k < 4; ++k)
+        {
+            const int bone = influence.boneIndex[k];
+            // Nothing checks bone indices on the way in, so one outside the poses is skipped.
+            if (influence.weight[k] > 0.0f && bone >= 0 && bone < bones)
+                m_CachedBonesBounds[static_cast<std::size_t>(bone)].Encapsulate(
+                    m_BindPose[static_cast<std::size_t>(bone)].MultiplyPoint3(positions[static_cast<int>(v)]));
+        }
+    }
+    return m_CachedBonesBounds;
+}
+
+// ---- Whole mesh ----
+
+void Mesh::RecalculateNormals()
+{
+    const std::uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        FormatVertices(GetAvailableChannels() | Bit(kShaderChannelNormal));
+        GeometryIntList triangles = MakeTempList();
+        GetTriangles(triangles);
+        const ChannelInfo& positions = m_VertexData.GetChannel(kShaderChannelVertex);
+        const ChannelInfo& normals = m_VertexData.GetChannel(kShaderChannelNormal);
+        if (positions.IsValid())
+            CalculateVertexNormals(StridedPointer(m_VertexData.GetDataPtr() + positions.offset, positions.stride),
+                                   triangles.data(), static_cast<std::int32_t>(count),
+                                   static_cast<std::int32_t>(triangles.size() / 3),
+                                   StridedPointer(m_VertexData.GetDataPtr() + normals.offset, normals.stride));
+        else
+            InitChannelsToDefault(0, count, Bit(kShaderChannelNormal));
+    }
+    SetChannelsDirty(Bit(kShaderChannelNormal), false);
+}
+
+void Mesh::Optimize()
+{
+    ReleaseBatchHandle();
+    RecalculateBounds();
+    for (std::uint32_t i = 0; i < GetSubMeshCount(); ++i)
+    {
+        if (m_SubMeshes[i].isTriStrip || m_SubMeshes[i].indexCount == 0)
+            continue;
+        GeometryIntList triangles = MakeTempList();
+        GetSubMeshTriangles(triangles, i);
+        GeometryIntList strip = MakeTempList();
+        if (StripifyTriangles(triangles.data(), triangles.size(), strip) != 1)
+            continue;
+        MeshArray<std::uint32_t> indices{LabelledAllocator<std::uint32_t>(kMemGeometryTemp)};
+        indices.assign(strip.begin(), strip.end());
+        SetIndices(indices.data(), static_cast<std::uint32_t>(indices.size()), i, kStrip | kRebuildCollision);
+    }
+    SetChannelsDirty(0, true);
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    ReleaseBatchHandle();
+    const std::uint32_t oldChannels = GetAvailableChannels();
+    m_SubMeshes.assign(1, SubMesh());
+    m_IndexBuffer.clear();
+    if (GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, GetAvailableChannels(), nullptr);
+        else
+        {
+            VertexData empty;
+            m_VertexData.Swap(empty);
+        }
+    }
+    m_Skin.clear();
+    m_ColorsInDeviceOrder = false;
+    ClearSkinCache();
+    SetChannelsDirty(oldChannels, true);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    if (&source == this)
+        return;
+    const VertexData& from = source.m_VertexData;
+    StreamInfo layout[kVertexStreamCount];
+    for (int k = 0; k < kVertexStreamCount; ++k)
+        layout[k] = from.GetStream(k);
+    const std::uint32_t count = from.GetVertexCount();
+    const std::uint32_t channels = from.GetChannelMask();
+    ResizeVertices(count, channels, layout);
+
+    if (channels & Bit(kShaderChannelVertex))
+    {
+        StrideIterator<Vector3f> in = ChannelBegin<Vector3f>(from, kShaderChannelVertex);
+        StrideIterator<Vector3f> out = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
+        for (std::uint32_t v = 0; v < count; ++v)
+            out[static_cast<int>(v)] = matrix.MultiplyPoint3(in[static_cast<int>(v)]);
+    }
+    Matrix3x3f normalMatrix(matrix);
+    normalMatrix.InvertTranspose();
+    if (channels & Bit(kShaderChannelNormal))
+    {
+        StrideIterator<Vector3f> in = ChannelBegin<Vector3f>(from, kShaderChannelNormal);
+        StrideIterator<Vector3f> out = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelNormal);
+        for (std::uint32_t v = 0; v < count; ++v)
+            out[static_cast<int>(v)] = NormalizeVector3OrFallback(normalMatrix.MultiplyVector3(in[static_cast<int>(v)]));
+    }
+    if (channels & Bit(kShaderChannelTangent))
+    {
+        StrideIterator<Vector4f> in = ChannelBegin<Vector4f>(from, kShaderChannelTangent);
+        StrideIterator<Vector4f> out = ChannelBegin<Vector4f>(m_VertexData, kShaderChannelTangent);
+        for (std::uint32_t v = 0; v < count; ++v)
+        {
+            const Vector4f& t = in[static_cast<int>(v)];
+            const Vector3f xyz = NormalizeVector3OrFallback(normalMatrix.MultiplyVector3(Vector3f(t.x, t.y, t.z)));
+            out[static_cast<int>(v)] = Vector4f(xyz.x, xyz.y, xyz.z, t.w);
+        }
+    }
+    const std::uint32_t copied = channels & (Bit(kShaderChannelTexCoord0) | Bit(kShaderChannelTexCoord1) |
+                                             Bit(kShaderChannelColor));
+    CopyVertexChannels(from.GetDataPtr(), count, from.GetChannels(), m_VertexData.GetDataPtr(),
+                       m_VertexData.GetChannels(), copied);
+
+    m_IndexBuffer.assign(source.m_IndexBuffer.begin(), source.m_IndexBuffer.end());
+    m_SubMeshes.assign(source.m_SubMeshes.begin(), source.m_SubMeshes.end());
+    m_Skin.assign(source.m_Skin.begin(), source.m_Skin.end());
+    m_ColorsInDeviceOrder = source.m_ColorsInDeviceOrder;
+    m_LocalAABB = source.m_LocalAABB;
+    SetChannelsDirty(channels, true);
+    ClearSkinCache();
+}
+
+// ---- Upload ----
+
+VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
+{
+    outMissing = 0;
+    if (m_IndexBuffer.empty() || m_VBO == nullptr)
+        return nullptr;
+    const std::uint32_t channels = m_ChannelsInVBO | wantedChannels;
+    const bool lost = m_VBO->IsVertexBufferLost();
+    if (!m_VerticesDirty && !m_IndicesDirty && channels == m_ChannelsInVBO && !lost)
+    {
+        outMissing = m_MissingChannelsInVBO & wantedChannels;
+        return m_VBO;
+    }
+    std::uint32_t missing = 0;
+    VertexBufferData vertices;
+    GetVertexBufferData(vertices, channels, missing);
+    // A lost buffer holds nothing any more: both halves go again.
+    if (m_VerticesDirty || channels != m_ChannelsInVBO || lost)
+        m_VBO->UpdateVertexData(vertices);
+    IndexBufferData indices;
+    GetIndexBufferData(indices);
+    if (m_IndicesDirty || lost)
+        m_VBO->UpdateIndexData(indices);
+    m_ChannelsInVBO = channels;
+    m_VerticesDirty = false;
+    m_IndicesDirty = false;
+    m_MissingChannelsInVBO = missing;
+    outMissing = missing & wantedChannels;
+    return m_VBO;
+}
+
+void Mesh::EnsureDeviceChannels(std::uint32_t channels)
+{
+    const std::uint32_t present = GetAvailableChannels();
+    const std::uint32_t add = channels & ~present & (Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord1));
+    if (add != 0)
+    {
+        FormatVertices(present | add);
+        InitChannelsToDefault(0, GetVertexCount(), add);
+    }
+    // Neither device here wants vertex colours in another order, so m_ColorsInDeviceOrder stays off.
+}
+
+void Mesh::GetVertexBufferData(VertexBufferData& out, std::uint32_t channels, std::uint32_t& outMissing)
+{
+    EnsureDeviceChannels(channels);
+    out = VertexBufferData();
+    out.channelFormats[kShaderChannelColor] = kChannelFormatColor;
+    out.vertexSize = m_VertexData.GetVertexSize();
+    for (int k = 0; k < kVertexStreamCount; ++k)
+        out.streams[k] = m_VertexData.GetStream(k);
+    out.vertexCount = static_cast<int>(GetVertexCount());
+    outMissing = 0;
+    static const int kOrder[] = {kShaderChannelVertex,    kShaderChannelTangent,   kShaderChannelNormal,
+                                 kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelColor};
+    for (int channel : kOrder)
+    {
+        if (channel != kShaderChannelVertex && !(channels & Bit(channel)))
+            continue;
+        const ChannelInfo& info = m_VertexData.GetChannel(channel);
+        if (info.IsValid())
+        {
+            out.channels[channel] = m_VertexData.GetDataPtr() + info.offset;
+            out.channelStrides[channel] = static_cast<std::uint32_t>(info.stride);
+        }
+        else
+            outMissing |= Bit(channel);
+    }
+}
+
+void Mesh::GetIndexBufferData(IndexBufferData& out) const
+{
+    out.indices = m_IndexBuffer.empty() ? nullptr : m_IndexBuffer.data();
+    out.count = static_cast<int>(m_IndexBuffer.size() / 2);
+    out.elementSize = 2;
+}
+
+bool Mesh::UploadToVBO(std::uint32_t channels, std::uint32_t& outMissing, VBO& target)
+{
+    outMissing = 0;
+    if (m_IndexBuffer.empty())
+        return false;
+    VertexBufferData vertices;
+    GetVertexBufferData(vertices, channels, outMissing);
+    target.UpdateVertexData(vertices);
+    IndexBufferData indices;
+    GetIndexBufferData(indices);
+    target.UpdateIndexData(indices);
+    return true;
+}
+
+// ---- Serialized form ----
+
+void Mesh::ResetToNewMesh()
+{
+    VertexData empty;
+    m_VertexData.Swap(empty);
+    m_MeshCompression = 0;
+    m_MeshUsageFlags = 0;
+    m_IndexBuffer.clear();
+    m_IndexBuffer.shrink_to_fit();
+    m_SubMeshes.assign(1, SubMesh());
+    m_BindPose.clear();
+    m_Skin.clear();
+    ClearSkinCache();
+    m_LocalAABB = AABB::zero;
+    m_VerticesDirty = true;
+    m_IndicesDirty = true;
+    m_ColorsInDeviceOrder = false;
+}
+
+void Mesh::ValidateAfterRead()
+{
+    const char* fault = nullptr;
+    const std::uint32_t vertexCount = GetVertexCount();
+    if (vertexCount > kMaxVertexCount)
+        fault = "more than 65535 vertices";
+    else if (m_IndexBuffer.size() % 2 != 0)
+        fault = "an index buffer of an odd number of bytes";
+    else if (m_SubMeshes.empty() && !m_IndexBuffer.empty())
+        fault = "indices but no sub-mesh";
+    else if (!m_Skin.empty() && m_Skin.size() != vertexCount)
+        fault = "a skin whose size is not the vertex count";
+    else if (!CheckIndicesInRange(vertexCount, nullptr, 0))
+        fault = "an index that is not below the vertex count";
+    else
+    {
+        std::uint64_t expected = 0;
+        for (const SubMesh& subMesh : m_SubMeshes)
+        {
+            if (subMesh.firstByte != expected)
+            {
+                fault = "sub-mesh ranges that do not follow one another";
+                break;
+            }
+            expected += 2ull * subMesh.indexCount;
+        }
+        if (fault == nullptr && expected != m_IndexBuffer.size())
+            fault = "sub-mesh ranges that do not cover the index buffer";
+    }
+    if (fault == nullptr)
+        return;
+    ErrorStringObject(FormatString("Mesh '%s' holds %s; it is loaded empty", GetName(), fault).c_str(),
+                      GetInstanceID());
+    ResetToNewMesh();
+}
+
+template <class TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    constexpr bool kReading = std::is_same_v<TransferFunction, BinaryReadTransfer>;
+    transfer.SetVersion(6);
+    ConvertColorsFromDeviceOrder();
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SubMeshes, "m_SubMeshes");
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+    {
+        // Only the uncompressed form can be written for now.
+        std::uint8_t level = 0;
+        transfer.Transfer(level, "m_MeshCompression");
+    }
+    else
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Align();
+
+    if constexpr (kReading)
+    {
+        if (m_MeshCompression != 0)
+        {
+            MeshArray<std::uint8_t> indexBuffer{LabelledAllocator<std::uint8_t>(kMemGeometryTemp)};
+            MeshArray<BoneInfluence> skin{LabelledAllocator<BoneInfluence>(kMemGeometryTemp)};
+            VertexData vertexData;
+            CompressedMesh compressed;
+            transfer.Transfer(indexBuffer, "m_IndexBuffer");
+            transfer.Transfer(skin, "m_Skin");
+            transfer.Transfer(m_BindPose, "m_BindPose");
+            transfer.Transfer(vertexData, "m_VertexData");
+            transfer.Align();
+            transfer.Transfer(compressed, "m_CompressedMesh");
+            transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+            transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+            ErrorStringObject(
+                FormatString("Mesh '%s' is stored compressed, which cannot be read yet; it is loaded empty", GetName())
+                    .c_str(),
+                GetInstanceID());
+            ResetToNewMesh();
+            return;
+        }
+    }
+
+    transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+    transfer.Transfer(m_Skin, "m_Skin");
+    transfer.Transfer(m_BindPose, "m_BindPose");
+    transfer.Transfer(m_VertexData, "m_VertexData");
+    transfer.Align();
+    CompressedMesh compressed;
+    transfer.Transfer(compressed, "m_CompressedMesh");
+    transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+
+    if constexpr (kReading)
+    {
+        m_IndexBuffer.shrink_to_fit();
+        m_SubMeshes.shrink_to_fit();
+        m_Skin.shrink_to_fit();
+        m_BindPose.shrink_to_fit();
+        ClearSkinCache();
+        m_VerticesDirty = true;
+        m_IndicesDirty = true;
+        ValidateAfterRead();
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Mesh)
+
+Object* ProduceMesh(MemoryLabel label, ObjectCreationMode mode)
+{
+    return ProduceObject<Mesh>(label, mode);
+}
+
+void RegisterMeshClass()
+{
+    if (Object::ClassIDToRTTI(NamedObject::GetClassIDStatic()) == nullptr)
+        RegisterNamedObjectClass();
+    Object::RegisterClass(Mesh::GetClassIDStatic(), NamedObject::GetClassIDStatic(), Mesh::GetClassStringStatic(),
+                          static_cast<int>(sizeof(Mesh)), &ProduceMesh, false);
+}
+
+void RegisterMeshCallbacks()
+{
+    RegisterClassCallbacks(Mesh::GetClassIDStatic(), &RegisterMeshClass, nullptr, nullptr);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// Draws one sub-mesh (the index clamped into the mesh's sub-meshes) from an uploaded buffer;
+// bufferChannels -1 stands for the channels the mesh uploaded.
+// Inline, as the draw of an unchanged mesh is meant to cost little more than the device draw.
+inline void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channels, int subMesh,
+                           std::uint32_t missing, int bufferChannels = -1)
+{
+    const int count = static_cast<int>(mesh.GetSubMeshCount());
+    if (count == 0)
+        return;
+    // Clamped from both sides: a script may pass any number.
+    const SubMesh& range = mesh.GetSubMesh(static_cast<std::uint32_t>(std::clamp(subMesh, 0, count - 1)));
+    (void)bufferChannels; // the device takes no uploaded-channel mask
+    buffer.DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
+                   static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);
+}
+// Uploads what changed and draws one sub-mesh; a mesh without indices draws nothing.
+inline void DrawSubMesh(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
+{
+    std::uint32_t missing = 0;
+    VBO* buffer = mesh.GetVBO(channels.GetSourceMap(), missing);
+    if (buffer != nullptr)
+        DrawVBOSubMesh(*buffer, mesh, channels, subMesh, missing, -1);
+}
+// Draws one sub-mesh, or all of them for -1, under the matrix, in the current camera's view;
+// the device's view and world matrices are put back afterwards.
+void DrawMeshWithTransformType(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh,
+                               int transformType);
+void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh);
+void DrawMeshNowAtPose(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& position,
+                       const Quaternionf& rotation, int subMesh);

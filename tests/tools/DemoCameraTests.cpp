@@ -1,0 +1,136 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DemoBundle.h"
+#include "tools/ForkedChild.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The RGBA pixels of a PNG file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadPNGPixels(const std::string& path, unsigned& width, unsigned& height)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    width = image.width;
+    height = image.height;
+    return pixels;
+}
+
+// Pixels that are not the demo's clear colour.
+size_t CountOtherPixels(const std::vector<std::uint8_t>& pixels)
+{
+    size_t other = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        other += !(pixels[i] == 51 && pixels[i + 1] == 102 && pixels[i + 2] == 204 && pixels[i + 3] == 255);
+    return other;
+}
+
+} // namespace
+
+TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    std::ifstream stream(bundle.Join("Data/mainData"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        SerializedFile file;
+        uint8_t* blocks[] = {bytes.data()};
+        ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
+        // The camera's game object follows the demo's, with its transform, then the camera.
+        int cameraID = 0;
+        for (int localID = 101; localID < 140 && cameraID == 0; ++localID)
+            if (file.IsAvailable(localID) && file.GetClassID(localID) == Camera::GetClassIDStatic())
+                cameraID = localID;
+        ASSERT_NE(cameraID, 0);
+        ASSERT_EQ(file.GetClassID(cameraID - 2), Tovak::GameObject::GetClassIDStatic());
+        ASSERT_EQ(file.GetClassID(cameraID - 1), Transform::GetClassIDStatic());
+        std::vector<Object*> objects(3, nullptr);
+        for (int i = 0; i < 3; ++i)
+            file.ReadObject(cameraID - 2 + i, 0, kCreateObjectDefault, false, &objects[i], nullptr);
+        ASSERT_NE(objects[0], nullptr);
+        ASSERT_NE(objects[1], nullptr);
+        ASSERT_NE(objects[2], nullptr);
+        auto* gameObject = static_cast<Tovak::GameObject*>(objects[0]);
+        EXPECT_STREQ(gameObject->GetName(), "Main Camera");
+        EXPECT_EQ(gameObject->GetTag(), kMainCameraTag);
+        const Vector3f position = static_cast<Transform*>(objects[1])->GetLocalPosition();
+        EXPECT_EQ(position, Vector3f(0.0f, 1.0f, -10.0f));
+        auto* camera = static_cast<Camera*>(objects[2]);
+        EXPECT_EQ(camera->GetClearFlags(), 2u);
+        EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+        EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f);
+        EXPECT_FLOAT_EQ(camera->GetFar(), 1000.0f);
+        EXPECT_FLOAT_EQ(camera->GetFov(), 60.0f);
+        EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 100.0f);
+        EXPECT_FALSE(camera->GetOrthographic());
+        EXPECT_EQ(camera->GetDepth(), 0.0f);
+        EXPECT_EQ(camera->GetRenderingPath(), -1);
+        EXPECT_EQ(camera->GetCullingMask(), 0xffffffffu);
+        EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    });
+}
+
+TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const ProgramRun every = RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("all") + "'"));
+    ASSERT_EQ(every.status, 0) << every.output;
+    ASSERT_EQ(FolderEntries(bundle.Join("all")),
+              (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+    for (const std::string& name : FolderEntries(bundle.Join("all")))
+    {
+        unsigned width = 0;
+        unsigned height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("all/" + name), width, height);
+        EXPECT_EQ(width, 480u) << name;
+        EXPECT_EQ(height, 320u) << name;
+        ASSERT_FALSE(pixels.empty()) << name;
+        EXPECT_EQ(CountOtherPixels(pixels), 0u) << name;
+    }
+
+    const ProgramRun second = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("odd/nested") + "' --capture-every 2"));
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(FolderEntries(bundle.Join("odd/nested")), (std::vector<std::string>{"frame-000001.png", "frame-000003.png"}));
+
+    // A folder that cannot be made ends the player before the engine starts.
+    std::ofstream(bundle.Join("blocker")) << "x";
+    const ProgramRun refused =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("blocker/frames") + "'"));
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+class Mesh;
+
+// The primitive meshes of the default-resources file, made with the engine's own mesh class.
+// Front faces wind so that (b - a) x (c - a) points out of the surface.
+
+// A unit cube centred at the origin: four vertices per face with the face's normal and a full
+// 0..1 texture square, two triangles per face.
+Mesh* CreateBuiltinCubeMesh();
+// 10 x 10 units in the x-z plane centred at the origin, facing +y: 11 x 11 vertices with
+// texture coordinates 0..1 across, 200 triangles.
+Mesh* CreateBuiltinPlaneMesh();
