@@ -445,6 +445,7 @@ TEST(GameObjectUtility, DestroyingAHierarchy)
 
         // A component that destroys its game object again while being deactivated is refused.
         GameObject* rootObject = root->GetGameObject();
+        const int gateID = gate->GetInstanceID();
         auto* camera = static_cast<Camera*>(AddComponent(*rootObject, 20, nullptr, nullptr));
         camera->onDeactivate = [rootObject](StubBehaviour&) { DestroyObjectImmediate(rootObject); };
         DestroyObjectImmediate(rootObject);
@@ -452,7 +453,7 @@ TEST(GameObjectUtility, DestroyingAHierarchy)
                             "OnDisable or OnDestroy."),
                   1u);
         EXPECT_EQ(FindObjectByInstanceId(rootID), nullptr);
-        EXPECT_EQ(FindObjectByInstanceId(gate->GetInstanceID()), nullptr);
+        EXPECT_EQ(FindObjectByInstanceId(gateID), nullptr);
     });
 }
 
