@@ -16,7 +16,8 @@ namespace
 {
 const char* const kAudioClipSourceFile = "Runtime/Audio/AudioClip";
 constexpr int kClipFieldMetaFlag = 16;
-constexpr int kResourceImageStreamed = 0;
+// The file's streamed resource image (".resS").
+constexpr int kResourceImageStreamed = 2;
 constexpr unsigned kAllMemoryBits = 0xFFFFFFFFu;
 
 void LogClipMessage(const std::string& text, int mode, const Object* context)
