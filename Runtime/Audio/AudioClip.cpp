@@ -439,11 +439,12 @@ bool AudioClip::LockFrames(int frames, int offset, void** ptr1, void** ptr2, uns
     return true;
 }
 
-bool AudioClip::SetData(const float* data, int frames, int offset)
+bool AudioClip::BeginSampleAccess(int& frames, bool writing)
 {
     if (IsStreamed())
     {
-        LogClipMessage("Cannot set data on streamed sample", kLogModeError, this);
+        LogClipMessage(writing ? "Cannot set data on streamed sample" : "Cannot get data from streamed sample",
+                       kLogModeError, this);
         return false;
     }
     if (!HasSound())
@@ -452,16 +453,25 @@ bool AudioClip::SetData(const float* data, int frames, int offset)
     if (frames > 0 && static_cast<unsigned>(frames) > count)
     {
         char text[512];
-        std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(),
-                      static_cast<int>(frames - count));
+        if (writing)
+            std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
+                          GetName(), static_cast<int>(frames - count));
+        else
+            std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(),
+                          static_cast<int>(count));
         LogClipMessage(text, kLogModeWarning, this);
         frames = static_cast<int>(count);
     }
+    return true;
+}
+
+bool AudioClip::SetData(const float* data, int frames, int offset)
+{
     void* ptr1 = nullptr;
     void* ptr2 = nullptr;
     unsigned len1 = 0;
     unsigned len2 = 0;
-    if (!LockFrames(frames, offset, &ptr1, &ptr2, &len1, &len2))
+    if (!BeginSampleAccess(frames, true) || !LockFrames(frames, offset, &ptr1, &ptr2, &len1, &len2))
         return false;
     const int bytes = m_BitsPerSample / 8;
     if (bytes > 0)
@@ -478,27 +488,11 @@ bool AudioClip::SetData(const float* data, int frames, int offset)
 
 bool AudioClip::GetData(float* data, int frames, int offset)
 {
-    if (IsStreamed())
-    {
-        LogClipMessage("Cannot get data from streamed sample", kLogModeError, this);
-        return false;
-    }
-    if (!HasSound())
-        return false;
-    const unsigned count = GetSampleCount();
-    if (frames > 0 && static_cast<unsigned>(frames) > count)
-    {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(),
-                      static_cast<int>(count));
-        LogClipMessage(text, kLogModeWarning, this);
-        frames = static_cast<int>(count);
-    }
     void* ptr1 = nullptr;
     void* ptr2 = nullptr;
     unsigned len1 = 0;
     unsigned len2 = 0;
-    if (!LockFrames(frames, offset, &ptr1, &ptr2, &len1, &len2))
+    if (!BeginSampleAccess(frames, false) || !LockFrames(frames, offset, &ptr1, &ptr2, &len1, &len2))
         return false;
     const int bytes = m_BitsPerSample / 8;
     const uint64_t requested = static_cast<uint64_t>(frames) * m_Channels * bytes;

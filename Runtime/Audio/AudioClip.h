@@ -75,6 +75,8 @@ public:
 
 private:
     void ReadSoundFormat();
+    // The streamed-clip refusal and the clamp of `frames` to the clip's length, with their messages.
+    bool BeginSampleAccess(int& frames, bool writing);
     // Locks `frames` frames from `offset`; false (logged) when the kit refuses or the span is bad.
     bool LockFrames(int frames, int offset, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2);
 

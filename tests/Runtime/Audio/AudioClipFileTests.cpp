@@ -55,6 +55,7 @@ TEST_F(AudioClipFileTest, ClipsOfEveryLoadTypeLoadFromTheBuiltFile)
         SCOPED_TRACE(stream);
         auto* clip = static_cast<AudioClip*>(PPtrToAnyObject(persistent.GetInstanceIDFromPathAndLocalID(path, stream + 1)));
         ASSERT_NE(clip, nullptr);
+        m_Clips.push_back(clip);
         ASSERT_EQ(clip->GetClassID(), 83);
         EXPECT_EQ(clip->m_Stream, stream);
         EXPECT_EQ(clip->m_Type, kSoundTypeWav);
@@ -86,5 +87,6 @@ TEST_F(AudioClipFileTest, AClipReadOnTheLoadingThreadHasItsSoundBeforeIntegratio
     EXPECT_TRUE(clip->HasSound());
     const Sound sound = clip->GetSound();
     persistent.IntegrateAll();
+    m_Clips.push_back(clip);
     EXPECT_TRUE(clip->GetSound() == sound); // AfterLoad mode 3 made no second sound
 }
