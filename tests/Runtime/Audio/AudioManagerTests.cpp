@@ -369,3 +369,50 @@ TEST_F(AudioManagerTest, SettingsTypeTreeAndRoundTrip)
     EXPECT_EQ(children[4]->m_Type, "SInt32");
     EXPECT_EQ(children[5]->m_Type, "int");
 }
+
+TEST_F(AudioManagerTest, SoundServicesAdjustStreamsRetryUnknownFormatsAndFailSilently)
+{
+    EXPECT_TRUE(m_Manager->CreateSound("x", nullptr, kModeCreateSample, false) == Sound{}); // no kit
+    m_Manager->AfterLoad(0);
+    const std::vector<float> samples(400, 0.25f);
+    const std::vector<uint8_t> wav = EncodeWavFromFloat(samples.data(), 400, 1, 8000, kFormatPcm16);
+    const unsigned memory = kModeOpenMemory | kModeSoftware | kMode2D;
+
+    CreateSoundInfo info{};
+    info.cbsize = kCreateSoundInfoSize;
+    info.length = static_cast<unsigned>(wav.size());
+    info.suggestedsoundtype = kSoundTypeMpeg;
+    Sound streamed = m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), &info, memory | kModeCreateStream, false);
+    EXPECT_EQ(info.suggestedsoundtype, kSoundTypeAudioQueue);
+    EXPECT_EQ(info.audioqueuepolicy, 1);
+    EXPECT_FALSE(streamed == Sound{});
+    unsigned mode = 0;
+    streamed.getMode(&mode);
+    EXPECT_EQ(mode & (kModeLoopOff | kModeLoopNormal), kModeLoopOff);
+    info.suggestedsoundtype = kSoundTypeWav;
+    m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), &info, memory | kModeCreateStream, true);
+    EXPECT_EQ(info.audioqueuepolicy, 0);
+
+    // An unsupported format is tried once more as MPEG.
+    test::InjectResult("System::createSound", kResultFormat);
+    info.suggestedsoundtype = kSoundTypeWav;
+    test::EnableCallLog(true);
+    Sound retried = m_Manager->CreateSound(reinterpret_cast<const char*>(wav.data()), &info, memory, false);
+    test::EnableCallLog(false);
+    const auto methods = Methods(test::TakeCallLog());
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "System::createSound"), 2);
+    EXPECT_EQ(info.suggestedsoundtype, kSoundTypeMpeg);
+    (void)retried;
+
+    // Failures store the kit's error and log nothing.
+    LogCapture log;
+    CreateSoundInfo broken{};
+    broken.cbsize = kCreateSoundInfoSize;
+    broken.length = 4;
+    EXPECT_TRUE(m_Manager->CreateSound("\x01\x02\x03\x04", &broken, memory, false) == Sound{});
+    EXPECT_NE(m_Manager->GetLastErrorCode(), kResultOk);
+    test::InjectResult("System::playSound", kResultNoFreeChannel);
+    EXPECT_TRUE(m_Manager->PlaySound(streamed, true) == Channel{});
+    EXPECT_EQ(m_Manager->GetLastErrorCode(), kResultNoFreeChannel);
+    EXPECT_EQ(log.Count(), 0u);
+}
