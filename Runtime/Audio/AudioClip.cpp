@@ -193,10 +193,10 @@ audiokit::Sound AudioClip::CreateKitSound()
         return {};
     audiokit::CreateSoundInfo info;
     FillCreateSoundInfo(info);
-    if (!m_StreamFilePath.empty())
-        return manager->CreateSound(m_StreamFilePath.c_str(), &info, GetMode(), m_UseHardware);
     if (m_IsScriptFed)
         return manager->CreateSound(GetName(), &info, GetMode(), m_UseHardware);
+    if (!m_StreamFilePath.empty())
+        return manager->CreateSound(m_StreamFilePath.c_str(), &info, GetMode(), m_UseHardware);
     if (m_AudioData.Empty())
         return {};
     const unsigned mode = GetMode();
