@@ -249,6 +249,14 @@ TEST_F(AudioManagerTest, SystemCallbackSelectsTheDefaultDeviceOnADeviceListChang
 
     test::InjectResult("System::getNumDrivers", kResultInternal);
     EXPECT_EQ(AudioManager::SystemCallback(system, 0, nullptr, nullptr), kResultInternal);
+
+    // Installed at start-up: the kit calls it from its update after a device-list change.
+    test::TriggerDeviceListChange(system);
+    test::EnableCallLog(true);
+    m_Manager->Update();
+    test::EnableCallLog(false);
+    const auto updated = Methods(test::TakeCallLog());
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), "System::setDriver"), 1);
 }
 
 TEST_F(AudioManagerTest, HooksRunUpdateAndFixedUpdate)
