@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -85,6 +86,7 @@ void InstallPlayerEngineSteps()
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
+    InstallAudioManagerHooks();
     BaseVideoTexture::InstallVideoTextureHooks();
     InstallWWWImageHooks();
 }

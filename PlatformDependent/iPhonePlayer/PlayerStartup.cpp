@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -315,6 +316,8 @@ void SetPlayerPause(int state)
 {
     if (state == s_PauseState || GetBuildSettingsPtr() == nullptr)
         return;
+    if (AudioManager* audio = GetAudioManagerPtr())
+        audio->SetPause(state != 0);
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkFirstFrameAfterPause();
     if (state == kPlayerPaused)

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -84,4 +86,6 @@ void RegisterAllClasses()
     RegisterMonoManagerCallbacks();
     RegisterMonoBehaviourCallbacks();
     RegisterMonoScriptCallbacks();
+    RegisterAudioManagerCallbacks();
+    RegisterAudioClipCallbacks();
 }
