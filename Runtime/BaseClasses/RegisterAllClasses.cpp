@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -56,6 +57,7 @@ void RegisterAllClasses()
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterSceneCallbacks();
     RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();

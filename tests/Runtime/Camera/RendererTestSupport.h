@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Scene.h"
+
+#include <vector>
+
+// A drawable with fixed world bounds and layer that counts what the scene and culler ask of it.
+class FakeRenderer : public BaseRenderer
+{
+public:
+    explicit FakeRenderer(const AABB& bounds = AABB(), int layer = 0) : BaseRenderer(kRendererMesh), layer(layer)
+    {
+        m_TransformInfo.worldAABB = bounds;
+        worldBounds = bounds;
+    }
+
+    void Render(int, const ChannelAssigns&) override {}
+    void UpdateTransformInfo() override
+    {
+        ++transformUpdates;
+        m_TransformInfo.worldAABB = worldBounds;
+    }
+    void RendererBecameVisible() override
+    {
+        BaseRenderer::RendererBecameVisible();
+        ++becameVisible;
+    }
+    void RendererBecameInvisible() override
+    {
+        BaseRenderer::RendererBecameInvisible();
+        ++becameInvisible;
+    }
+    int GetLayer() const override { return layer; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Tovak::Material> GetMaterial(int) const override { return PPtr<Tovak::Material>(); }
+    void SetSceneHandle(int newHandle) override
+    {
+        handle = newHandle;
+        handlesTold.push_back(newHandle);
+    }
+    void SendWillRenderObject() override
+    {
+        ++willRenderObject;
+        if (onWillRenderObject)
+            onWillRenderObject(*this);
+    }
+    void MarkDirty()
+    {
+        m_MatrixDirty = true;
+        m_BoundsDirty = true;
+    }
+    void SetCustomProperties(MaterialPropertyBlock* block) { m_CustomProperties = block; }
+
+    AABB worldBounds;
+    int layer = 0;
+    int handle = -1;
+    int transformUpdates = 0;
+    int becameVisible = 0;
+    int becameInvisible = 0;
+    int willRenderObject = 0;
+    std::vector<int> handlesTold;
+    void (*onWillRenderObject)(FakeRenderer&) = nullptr;
+};
+
+// Registers the renderer and remembers its handle, as a component renderer would.
+inline int Register(Tovak::Scene& scene, FakeRenderer& renderer)
+{
+    renderer.handle = scene.AddRenderer(renderer);
+    return renderer.handle;
+}
+
+// Removes the renderer the way a component renderer does: handle forgotten.
+inline void Unregister(Tovak::Scene& scene, FakeRenderer& renderer)
+{
+    scene.RemoveRenderer(renderer.handle);
+    renderer.handle = -1;
+}
