@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -58,6 +59,7 @@ void RegisterAllClasses()
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
     RegisterSceneCallbacks();
+    RegisterRendererCallbacks();
     RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();

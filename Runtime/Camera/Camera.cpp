@@ -760,7 +760,10 @@ float Camera::CalculateFarPlaneWorldWidth() const
 
 void Camera::PerformCulling(Camera& parameterCamera, bool force, bool useOcclusion)
 {
-    m_VisibleNodes.clear();
+    // A recursive request is refused by the culler; it must not empty the list the outer pass
+    // is still filling.
+    if (!(m_Culler && m_Culler->IsCulling()))
+        m_VisibleNodes.clear();
     if (!IsValidToRender())
         return;
     SetCullingOrRenderingActive(true);

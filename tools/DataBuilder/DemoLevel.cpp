@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -32,6 +33,8 @@ DemoLevel::~DemoLevel()
         DestroyObjectImmediate(m_Camera, true);
     if (m_GameObject != nullptr)
         DestroyObjectImmediate(m_GameObject, true);
+    if (m_Scene != nullptr)
+        DestroySingleObject(m_Scene);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
@@ -87,6 +90,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
 
+    m_Scene = CreateAsset<Tovak::Scene>();
+    if (m_Scene == nullptr)
+    {
+        error = "cannot create the demo level's scene";
+        return false;
+    }
+
     int localID = kFirstSceneLocalID;
     for (Tovak::GameObject* gameObject : {m_GameObject, m_Camera})
     {
@@ -95,6 +105,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
                 m_SceneObjects.emplace_back(localID++, part);
     }
+    m_SceneObjects.emplace_back(localID++, m_Scene);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;

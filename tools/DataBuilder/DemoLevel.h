@@ -46,5 +46,7 @@ private:
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
+    // The level's renderer registry.
+    Object* m_Scene = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

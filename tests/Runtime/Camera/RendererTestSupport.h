@@ -76,3 +76,62 @@ inline void Unregister(Tovak::Scene& scene, FakeRenderer& renderer)
     scene.RemoveRenderer(renderer.handle);
     renderer.handle = -1;
 }
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Filters/Renderer.h"
+#include "tests/TestSupport/TestObjects.h"
+
+#include <functional>
+
+// A concrete component renderer with unit local bounds; counts its updates and lets a test act
+// from inside one.
+class TestRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(TestRenderer, Renderer, 210)
+public:
+    TestRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    void Render(int, const ChannelAssigns&) override {}
+    void UpdateLocalAABB() override { m_TransformInfo.localAABB = localBounds; }
+    void UpdateRenderer() override
+    {
+        ++updates;
+        if (onUpdate)
+            onUpdate(*this);
+        Renderer::UpdateRenderer();
+    }
+
+    AABB localBounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 2.0f, 3.0f)};
+    int updates = 0;
+    std::function<void(TestRenderer&)> onUpdate;
+};
+
+// Records the visibility and culling messages its game object receives.
+class VisibilityRecorder : public RecordingComponent
+{
+    DECLARE_OBJECT_CLASS(VisibilityRecorder, RecordingComponent, 220)
+public:
+    VisibilityRecorder(MemoryLabel label, ObjectCreationMode mode) : RecordingComponent(label, mode) {}
+    int Count(const MessageIdentifier& message) const
+    {
+        int count = 0;
+        for (int id : received)
+            count += id == message.messageID ? 1 : 0;
+        return count;
+    }
+};
+
+inline void RegisterRendererTestClasses()
+{
+    RegisterClassCallbacks(
+        210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
+    RegisterClassCallbacks(
+        220, [] { RegisterClassAfterBase<VisibilityRecorder>(&RegisterComponentClass, false); },
+        [] {
+            for (const MessageIdentifier* message : {&kOnBecameVisible, &kOnBecameInvisible, &kOnWillRenderObject,
+                                                     &kOnPreCull})
+                RegisterMessageCallback(220, *message, &RecordingComponent::RecordMessage);
+        },
+        nullptr);
+}
