@@ -18,18 +18,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-CullingParameters CubeParameters()
-{
-    CullingParameters p;
-    const Vector3f normals[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
-    for (int i = 0; i < 6; ++i)
-        p.planes[i] = Plane(normals[i], 10.0f);
-    p.planeCount = 6;
-    p.cullingMask = 0xffffffffu;
-    return p;
-}
-
 int KeepAll(void*, const SceneNode&, const AABB&)
 {
     return 1;

@@ -102,7 +102,7 @@ void Scene::Transfer(TransferFunction& transfer)
     std::vector<std::uint8_t> pvsData;
     transfer.Transfer(pvsData, "m_PVSData");
     transfer.Align();
-    transfer.Transfer(m_QueryMode, "m_QueryMode");
+    transfer.TransferUInt32(m_QueryMode, "m_QueryMode");
     transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
     transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");
 }

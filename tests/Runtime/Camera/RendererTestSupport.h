@@ -63,6 +63,19 @@ public:
     void (*onWillRenderObject)(FakeRenderer&) = nullptr;
 };
 
+// A 20-unit cube around the origin; plane 5 is the far plane (z <= 10).
+inline CullingParameters CubeParameters()
+{
+    CullingParameters p;
+    const Vector3f normals[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+    for (int i = 0; i < 6; ++i)
+        p.planes[i] = Plane(normals[i], 10.0f);
+    p.planeCount = 6;
+    p.cullingMask = 0xffffffffu;
+    return p;
+}
+
 // Registers the renderer and remembers its handle, as a component renderer would.
 inline int Register(Tovak::Scene& scene, FakeRenderer& renderer)
 {

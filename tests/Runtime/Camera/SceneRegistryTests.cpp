@@ -19,19 +19,6 @@
 
 namespace
 {
-// A 20-unit cube around the origin; plane 5 is the far plane (z <= 10).
-CullingParameters CubeParameters()
-{
-    CullingParameters p;
-    const Vector3f normals[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
-    for (int i = 0; i < 6; ++i)
-        p.planes[i] = Plane(normals[i], 10.0f);
-    p.planeCount = 6;
-    p.cullingMask = 0xffffffffu;
-    return p;
-}
-
 AABB BoxAt(float x, float y = 0.0f, float z = 0.0f, float extent = 0.5f)
 {
     return AABB(Vector3f(x, y, z), Vector3f(extent, extent, extent));
