@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
@@ -133,4 +134,31 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
         RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("blocker/frames") + "'"));
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
+}
+
+TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    std::ifstream stream(bundle.Join("Data/mainData"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        SerializedFile file;
+        uint8_t* blocks[] = {bytes.data()};
+        ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
+        int sceneID = 0;
+        for (int localID = 101; localID < 140 && sceneID == 0; ++localID)
+            if (file.IsAvailable(localID) && file.GetClassID(localID) == Tovak::Scene::GetClassIDStatic())
+                sceneID = localID;
+        ASSERT_NE(sceneID, 0);
+        Object* object = nullptr;
+        file.ReadObject(sceneID, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        auto* scene = static_cast<Tovak::Scene*>(object);
+        EXPECT_EQ(scene->GetQueryMode(), 1u);
+        EXPECT_EQ(scene->GetNodeCount(), 0);
+    });
 }
