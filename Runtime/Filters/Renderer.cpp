@@ -54,6 +54,11 @@ Renderer::~Renderer()
     m_CustomProperties = nullptr;
     // Without an animation or LOD system nothing ever links m_CullingAnimation or m_LODGroup.
     m_PendingUpdateNode.RemoveFromList();
+    // Destroyed without being deactivated first (a single-object destroy, the shut-down sweep):
+    // the scene must not keep a pointer to it.
+    if (m_SceneHandle != -1)
+        if (Tovak::Scene* scene = SceneForRegistration())
+            scene->RemoveRenderer(m_SceneHandle);
 }
 
 template <class TransferFunction>

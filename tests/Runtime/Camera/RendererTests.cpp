@@ -349,3 +349,16 @@ TEST_F(RendererTest, LightProbePositionPrefersTheAnchor)
     renderer->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(9.0f, 9.0f, 9.0f));
     EXPECT_EQ(Vector3f(-4.0f, 0.0f, 0.0f), renderer->GetLightProbePosition(&culled));
 }
+
+TEST_F(RendererTest, DestroyedWithoutDeactivationLeavesTheScene)
+{
+    TestRenderer* kept = NewRenderer("kept");
+    TestRenderer* renderer = NewRenderer("r");
+    Renderer::UpdateAllPendingRenderers();
+    ASSERT_EQ(2, m_Scene->GetNodeCount());
+    renderer->GetGameObject()->RemoveComponentAtIndex(1);
+    DestroySingleObject(renderer);
+    ASSERT_EQ(1, m_Scene->GetNodeCount());
+    EXPECT_EQ(kept, m_Scene->GetNode(0).renderer);
+    EXPECT_EQ(0, kept->GetSceneHandle());
+}
