@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -122,6 +124,7 @@ void CleanupEngineObjects()
 {
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
+    DestroyIdentityTransform();
     DestroyAllObjects();
     CleanupGUIManager();
     CleanupEngine();
@@ -187,6 +190,8 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    CreateIdentityTransform();
+    InitializeLODFadeKeyword();
     const std::string error = PlayerLoadGlobalManagers(kMainDataFileName);
     if (!error.empty())
     {

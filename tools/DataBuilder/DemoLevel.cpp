@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -40,6 +41,8 @@ DemoLevel::~DemoLevel()
     // Each game object goes with its components.
     for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
         DestroyObjectImmediate(*it, true);
+    if (m_Scene != nullptr)
+        DestroySingleObject(m_Scene);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
@@ -108,6 +111,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, error))
             return false;
+    m_Scene = CreateAsset<Tovak::Scene>();
+    if (m_Scene == nullptr)
+    {
+        error = "cannot create the demo level's scene";
+        return false;
+    }
 
     int localID = kFirstSceneLocalID;
     for (Tovak::GameObject* gameObject : m_GameObjects)
@@ -117,6 +126,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
                 m_SceneObjects.emplace_back(localID++, part);
     }
+    m_SceneObjects.emplace_back(localID++, m_Scene);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;

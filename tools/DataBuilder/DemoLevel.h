@@ -64,5 +64,7 @@ private:
     Tovak::GameObject* m_Camera = nullptr;
     // Every game object of the level, in scene order.
     std::vector<Tovak::GameObject*> m_GameObjects;
+    // The level's renderer registry.
+    Object* m_Scene = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };
