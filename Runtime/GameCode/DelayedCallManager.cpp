@@ -161,7 +161,11 @@ DelayedCallManager* GetDelayedCallManagerPtr()
 void CallDelayed(DelayedCallback callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                  DelayedCallCleanup cleanup, int mode)
 {
-    DelayedCallManager& manager = GetDelayedCallManager();
+    // A process without the manager (a tool, a loader of a bare file) has nothing to run calls.
+    DelayedCallManager* managerPtr = GetDelayedCallManagerPtr();
+    if (managerPtr == nullptr)
+        return;
+    DelayedCallManager& manager = *managerPtr;
     if (delay == 0.0f)
         delay = -1.0f;
     DelayedCall call;

@@ -385,10 +385,14 @@ void DeleteHierarchy(Tovak::GameObject& gameObject, std::set<int>& visited, int 
                 if (Tovak::GameObject* child =
                         ResolveAlive<Tovak::GameObject>(childID, Tovak::GameObject::GetClassIDStatic()))
                     DeleteHierarchy(*child, visited, depth + 1);
+    // A damaged file can list one component twice, or one that names another owner: each is
+    // deleted once, by the game object it belongs to.
     std::vector<Tovak::Component*> components;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         if (Tovak::Component* component = gameObject.GetComponentPtrAtIndex(i))
-            components.push_back(component);
+            if (component->GetGameObjectInstanceID() == gameObject.GetInstanceID() &&
+                std::find(components.begin(), components.end(), component) == components.end())
+                components.push_back(component);
     for (Tovak::Component* component : components)
         DestroySingleObject(component);
     DestroySingleObject(&gameObject);

@@ -1,6 +1,8 @@
 // Fuzz target of the audio kit's decoders: the bytes as a memory sound under every way the kit
 // opens one (content detection, each suggested type, the MPEG search, raw PCM), decoded to the end.
 
+#include "tests/fuzz/FuzzTarget.h"
+
 #include "Platform/AudioKit/AudioDecoder.h"
 #include "Platform/AudioKit/WavWriter.h"
 
@@ -43,7 +45,7 @@ private:
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+TOVAK_FUZZ_TARGET(audiokit_decoders)
 {
     using namespace audiokit;
     struct Way

@@ -1,6 +1,8 @@
 // Fuzz entry for the image decoders: any bytes through LoadMemoryImageIntoTexture, uncompressed
 // and compressed, must answer true with either the 8 x 8 placeholder or a texture whose pixel
 // data has the size its header gives.
+#include "tests/fuzz/FuzzTarget.h"
+
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -37,7 +39,7 @@ void CheckDecodedTexture(const Texture2D& texture)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TOVAK_FUZZ_TARGET(image_decode)
 {
     EnsureObjectModelInitialized();
     static RecordingGfxDevice fuzzDevice;

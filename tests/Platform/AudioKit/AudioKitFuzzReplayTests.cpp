@@ -5,8 +5,22 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/fuzz/FuzzTarget.h"
+
+namespace
+{
+// The fuzz entry compiled into this suite, found by its name.
+int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (const TovakFuzz::Target* target = TovakFuzz::Targets(); target != nullptr; target = target->next)
+        if (std::string(target->name) == "audiokit_decoders")
+            return target->entry(data, size);
+    ADD_FAILURE() << "no fuzz entry audiokit_decoders";
+    return -1;
+}
+} // namespace
 
 using namespace audiokit;
 

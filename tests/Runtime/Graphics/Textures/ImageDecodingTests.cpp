@@ -17,9 +17,23 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "tests/fuzz/FuzzTarget.h"
+
+namespace
+{
+// The fuzz entry compiled into this suite, found by its name.
+int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    for (const TovakFuzz::Target* target = TovakFuzz::Targets(); target != nullptr; target = target->next)
+        if (std::string(target->name) == "image_decode")
+            return target->entry(data, size);
+    ADD_FAILURE() << "no fuzz entry image_decode";
+    return -1;
+}
+} // namespace
 
 namespace
 {
