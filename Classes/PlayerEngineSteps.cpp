@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/WWWImageLoading.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
@@ -86,5 +87,6 @@ void InstallPlayerEngineSteps()
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
     SetPlayerLoopHooks(hooks);
     BaseVideoTexture::InstallVideoTextureHooks();
+    TextMeshGenerator2::InstallTextCacheHooks();
     InstallWWWImageHooks();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -121,6 +122,8 @@ void CleanupEngineObjects()
 {
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
+    // The cached layouts own meshes: drop them while the object model still stands.
+    TextMeshGenerator2::Flush();
     DestroyAllObjects();
     CleanupGUIManager();
     CleanupEngine();

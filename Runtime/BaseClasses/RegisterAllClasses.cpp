@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -67,6 +68,7 @@ void RegisterAllClasses()
     RegisterMeshCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
+    RegisterFontCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
