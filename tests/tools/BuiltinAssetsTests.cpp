@@ -5,8 +5,12 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMeshLayout.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +123,57 @@ TEST_F(BuiltinAssetsData, TheDemoDataMapsEveryBuiltinShaderAndDefaultDiffuseUses
             property.Init(name);
             EXPECT_TRUE(material->HasProperty(property)) << name;
         }
+    });
+}
+
+TEST_F(BuiltinAssetsData, TheBuiltinFontLoadsFromTheDefaultResources)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        Font* font = GetBuiltinFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font, GetDefaultResourceManager().GetResource(Font::GetClassIDStatic(), "Arial.ttf"));
+        EXPECT_FALSE(font->GetGridFont());
+        EXPECT_EQ(191u, font->GetCharacterRects().size());
+        EXPECT_EQ(16, font->GetFontSize());
+        EXPECT_FLOAT_EQ(19.0f, font->GetLineSpacing());
+        EXPECT_FLOAT_EQ(5.0f, font->GetCharacterWidth(' '));
+        EXPECT_FLOAT_EQ(5.0f, font->GetCharacterWidth(0xA0));
+        EXPECT_FALSE(font->HasCharacter(130));
+        const Font::KerningValues& kerning = font->GetKerningValues();
+        EXPECT_FALSE(kerning.empty());
+        EXPECT_TRUE(std::is_sorted(kerning.begin(), kerning.end(),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
+        ASSERT_NE(nullptr, font->FindKerningPair('A', 'V'));
+        EXPECT_FLOAT_EQ(-1.0f, *font->FindKerningPair('A', 'V'));
+
+        Texture* texture = font->GetTexture();
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->GetClassID(), Texture2D::GetClassIDStatic());
+        Texture2D* atlas = static_cast<Texture2D*>(texture);
+        EXPECT_EQ(256, atlas->GetDataWidth());
+        EXPECT_EQ(kTexFormatAlpha8, atlas->GetTextureFormat());
+        Tovak::Material* material = font->GetMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ("Font", material->GetShader()->GetName());
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        EXPECT_EQ(texture, material->GetTexture(mainTex));
+
+        // The texel just inside the top-left uv corner of 'T' is its bar: rows are stored bottom-up.
+        Rectf vert, uv;
+        bool flipped = false;
+        font->GetCharacterRenderInfo('T', 0, 0, vert, uv, flipped);
+        const int x = static_cast<int>(uv.x * 256.0f);
+        const int y = static_cast<int>((uv.y + uv.height) * 256.0f) - 1;
+        EXPECT_GT(atlas->GetPixel(0, x, y).a, 0.0f);
+        EXPECT_EQ(0.0f, atlas->GetPixel(0, x, static_cast<int>(uv.y * 256.0f)).a) << "stem is centred";
+
+        // The layouts keep the font by reference and resolve it on use.
+        EXPECT_EQ(font, GetCachedBuiltinFont());
     });
 }
 
