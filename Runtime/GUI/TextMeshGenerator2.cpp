@@ -41,18 +41,6 @@ int CurrentFrame()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
-// The next stop strictly after x; no stops (the pen stays) for a tab size that is not positive.
-float NextStop(float x, float tabSize)
-{
-    if (!(tabSize > 0.0f))
-        return x;
-    float q = x / tabSize;
-    if (q < 0.0f)
-        q -= 0.99999994f;
-    if (!std::isfinite(q))
-        return x;
-    return tabSize * (std::trunc(q) + 1.0f);
-}
 } // namespace
 
 TextMeshGenerator2::TextMeshGenerator2(const UTF16View& text, int fontInstanceID, int anchor, float wrapWidth,
@@ -223,7 +211,7 @@ void TextMeshGenerator2::Generate()
         {
             if (pending == 0.0f)
                 breakX = x;
-            const float stop = NextStop(x, m_TabSize);
+            const float stop = NextTabStop(x, m_TabSize);
             if (wrap && stop > m_WrapWidth)
             {
                 AlignLine(lineWidth, lineStart, i - lineStart);

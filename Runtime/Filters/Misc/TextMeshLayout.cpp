@@ -60,17 +60,22 @@ float TextMeshLayout::GetLineHeight() const
     return font != nullptr ? m_CharacterSize * (m_LineSpacing * font->GetLineSpacing(m_FontSize)) : 0.0f;
 }
 
-float TextMeshLayout::NextTabStop(float x) const
+float NextTabStop(float x, float tabWidth)
 {
-    // A zero, negative or NaN tab width has no stops: the pen stays.
-    if (!(m_TabWidth > 0.0f))
+    // A zero, negative or NaN tab width has no stops.
+    if (!(tabWidth > 0.0f))
         return x;
-    float q = x / m_TabWidth;
+    float q = x / tabWidth;
     if (q < 0.0f)
         q -= 0.99999994f;
     if (!std::isfinite(q))
         return x;
-    return m_TabWidth * (std::trunc(q) + 1.0f);
+    return tabWidth * (std::trunc(q) + 1.0f);
+}
+
+float TextMeshLayout::NextTabStop(float x) const
+{
+    return ::NextTabStop(x, m_TabWidth);
 }
 
 std::pair<float, int> TextMeshLayout::MeasureLine(int start) const

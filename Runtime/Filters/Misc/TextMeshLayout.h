@@ -67,5 +67,9 @@ private:
     std::vector<uint16_t> m_Text;
 };
 
+// The first tab stop strictly after x (negative x toward zero first); x itself when the tab width
+// is not positive, so the pen stays finite.
+float NextTabStop(float x, float tabWidth);
+
 // The built-in font kept by reference, resolved (and read again after an unload) on each use.
 Font* GetCachedBuiltinFont();

@@ -4,9 +4,8 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Filters/Misc/Font.h"
-#include "Runtime/Serialize/TransferTestSupport.h"
+#include "Runtime/Misc/SettingsTestSupport.h"
 #include "TestSupport/TestObjects.h"
-#include "TestSupport/VectorCacheWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,12 @@
 
 inline ByteVector WriteFont(Font& font)
 {
-    VectorCacheWriter writer(4096);
-    BinaryWriteTransfer transfer;
-    transfer.Init(&writer);
-    font.TransferBinaryWrite(transfer);
-    transfer.CompleteWriting();
-    return writer.Bytes();
+    return WriteObject(font);
 }
 
 inline size_t ReadFont(Font& font, const ByteVector& bytes)
 {
-    BlockedBytes blocked(bytes, 4096);
-    MemoryCacherReadBlocks reader = blocked.Reader();
-    BinaryReadTransfer transfer;
-    transfer.Init(&reader, 0, bytes.size());
-    font.TransferBinaryRead(transfer);
-    return transfer.End();
+    return ReadObject(font, bytes);
 }
 
 inline CharacterInfo Glyph(unsigned int index, float width, float vertX = 0.0f, int size = 0, int style = 0)
