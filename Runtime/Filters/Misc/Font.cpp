@@ -243,8 +243,8 @@ const CharacterInfo* Font::FindGlyph(unsigned int index, int size, int style) co
     return nullptr;
 }
 
-void Font::GetCharacterRenderInfo(uint16_t character, int size, int style, Rectf& vert, Rectf& uv,
-                                  bool& flipped) const
+void Font::GetCharacterRenderInfoSlow(uint16_t character, int size, int style, Rectf& vert, Rectf& uv,
+                                      bool& flipped) const
 {
     const int index = CharacterToIndex(character);
     flipped = false;
@@ -279,7 +279,7 @@ void Font::GetCharacterRenderInfo(uint16_t character, int size, int style, Rectf
     uv = vert;
 }
 
-float Font::GetCharacterWidth(uint16_t character, int size, int style) const
+float Font::GetCharacterWidthSlow(uint16_t character, int size, int style) const
 {
     const int index = CharacterToIndex(character);
     if (m_GridFont)

@@ -67,8 +67,23 @@ public:
 
     // Glyph queries: no allocation; the common path is one array access.
     int CharacterToIndex(uint16_t character) const;
-    void GetCharacterRenderInfo(uint16_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
-    float GetCharacterWidth(uint16_t character, int size = 0, int style = 0) const;
+    void GetCharacterRenderInfo(uint16_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
+    {
+        if (const CharacterInfo* glyph = FindTableGlyph(character, size, style))
+        {
+            vert = glyph->vert;
+            uv = glyph->uv;
+            flipped = glyph->flipped;
+            return;
+        }
+        GetCharacterRenderInfoSlow(character, size, style, vert, uv, flipped);
+    }
+    float GetCharacterWidth(uint16_t character, int size = 0, int style = 0) const
+    {
+        if (const CharacterInfo* glyph = FindTableGlyph(character, size, style))
+            return glyph->width * m_Kerning;
+        return GetCharacterWidthSlow(character, size, style);
+    }
     float GetTabWidth() const;
     float GetLineSpacing(int size = 0) const;
     // Null when the pair has no entry.
@@ -127,6 +142,17 @@ public:
     bool ResetCachedTexture();
 
 private:
+    // The common case inline: a bitmap font, no case conversion, no override, index 0..255.
+    const CharacterInfo* FindTableGlyph(uint16_t character, int size, int style) const
+    {
+        if (m_GridFont || (size | style) != 0 || m_ConvertCase == kUpperCase || m_ConvertCase == kLowerCase)
+            return nullptr;
+        const unsigned int index = static_cast<unsigned int>(character) - static_cast<unsigned int>(m_AsciiStartOffset);
+        return index <= 255u ? &m_GlyphTable[index] : nullptr;
+    }
+    void GetCharacterRenderInfoSlow(uint16_t character, int size, int style, Rectf& vert, Rectf& uv,
+                                    bool& flipped) const;
+    float GetCharacterWidthSlow(uint16_t character, int size, int style) const;
     void BuildGlyphTables();
     void BuildPerCharacterKerning();
     // Size equal to the font's own counts as none; overrides on other fonts are dropped (logged).
