@@ -400,3 +400,29 @@ TEST_F(FontTest, RefreshAllTextMeshesOnlyForModesWithBitZeroClear)
         EXPECT_EQ((mode & 1) == 0 ? 1 : 0, refreshes) << mode;
     }
 }
+
+TEST_F(FontTest, CutOffOrDamagedFilesLoadWithoutFailing)
+{
+    Font* font = Make<Font>();
+    font->SetGridFont(false);
+    font->GetCharacterRects() = {Glyph(65, 7.0f), Glyph(400, 9.0f)};
+    font->GetKerningValues() = {{{65, 86}, -1.0f}};
+    font->GetFontData() = {'a', 'b'};
+    const ByteVector bytes = WriteFont(*font);
+    LogCapture log;
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+    {
+        ByteVector prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        for (size_t at = 0; at < prefix.size(); at += 7)
+            prefix[at] ^= 0xA5;
+        Font* loaded = Make<Font>();
+        ReadFont(*loaded, prefix);
+        loaded->AfterLoad(1);
+        Rectf vert, uv;
+        bool flipped = false;
+        loaded->GetCharacterRenderInfo('A', 0, 0, vert, uv, flipped);
+        loaded->GetCharacterWidth(400);
+        loaded->HasCharacter('A');
+        loaded->GetGridPixelScale();
+    }
+}
