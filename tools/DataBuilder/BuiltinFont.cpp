@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <ft2build.h>
@@ -151,4 +153,23 @@ bool BakeBuiltinFont(const std::string& facePath, int pixelSize, BakedFont& bake
     baked.font = font;
     baked.atlas = atlas;
     return true;
+}
+
+bool WriteFontAtlasPicture(const Texture2D& atlas, const std::string& path)
+{
+    const int width = atlas.GetDataWidth();
+    const int height = atlas.GetDataHeight();
+    const uint8_t* alpha = atlas.GetRawImageData();
+    if (alpha == nullptr || atlas.GetTextureFormat() != kTexFormatAlpha8)
+        return false;
+    // Texture rows run bottom-up, as the encoder takes them: glyphs come out upright.
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t value = alpha[static_cast<size_t>(y) * width + x];
+            uint8_t* pixel = &grey[(static_cast<size_t>(y) * width + x) * 3];
+            pixel[0] = pixel[1] = pixel[2] = value;
+        }
+    return EncodePNGToFile(ImageReference(width, height, width * 3, kTexFormatRGB24, grey.data()), path);
 }

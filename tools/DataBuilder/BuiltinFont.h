@@ -19,3 +19,6 @@ std::string DefaultBuiltinFontFace();
 // Objects are created (the caller owns them); false with the reason when the face cannot be read
 // or the glyphs do not fit the atlas.
 bool BakeBuiltinFont(const std::string& facePath, int pixelSize, BakedFont& baked, std::string& error);
+
+// The atlas as an upright grey picture for a person to look at (PNG).
+bool WriteFontAtlasPicture(const Texture2D& atlas, const std::string& path);
