@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshLayout.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -232,6 +233,58 @@ TEST_F(BuiltinAssetsData, ThePrimitiveMeshesLoadFromTheDefaultResourcesAndDraw)
         EXPECT_EQ(rgba[1], 255);
         GL().ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         EXPECT_EQ(rgba[1], 0) << "the cube spans half the screen";
+    });
+}
+
+TEST_F(BuiltinAssetsData, GeneratedTextDrawsInsideItsRectangle)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        std::string failure;
+        static std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, 64, 32);
+        ASSERT_NE(context, nullptr) << failure;
+        static GfxDevice* device = CreateGfxDeviceGLES20();
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        Font* font = GetBuiltinFont();
+        ASSERT_NE(font, nullptr);
+        const std::u16string text = u"Tovak";
+        UTF16View view;
+        view.text = reinterpret_cast<const uint16_t*>(text.data());
+        view.length = static_cast<int>(text.size());
+        TextMeshGenerator2& generator = TextMeshGenerator2::Get(view, font, 0, 0.0f, 4.0f, 0, 0);
+        const Rectf rect = generator.GetRect();
+        EXPECT_GT(rect.width, 20.0f);
+        EXPECT_FLOAT_EQ(19.0f, rect.height);
+
+        device->SetViewport(0, 0, 64, 32);
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        const ChannelAssigns* channels = font->GetMaterial()->SetPass(0, 0);
+        ASSERT_NE(channels, nullptr);
+        // Pixels, y down, with the layout origin at (4, 4) from the top left.
+        Matrix4x4f pixels;
+        pixels.SetOrtho(-4.0f, 60.0f, 28.0f, -4.0f, -1.0f, 1.0f);
+        DrawMeshNow(*channels, *generator.GetMesh(), pixels, 0);
+        std::vector<std::uint8_t> rgba(64 * 32 * 4);
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(0, 0, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int inside = 0, outside = 0;
+        for (int row = 0; row < 32; ++row)
+            for (int x = 0; x < 64; ++x)
+            {
+                const int y = 31 - row; // from the top
+                const bool lit = rgba[(static_cast<size_t>(row) * 64 + x) * 4] > 0;
+                // The rectangle holds the advances; a glyph's bearing may reach one pixel past it
+                // ('T' starts left of its pen).
+                const bool within = x >= 3 && x < 5 + static_cast<int>(rect.width) && y >= 4 && y < 4 + 19;
+                (within ? inside : outside) += lit ? 1 : 0;
+
+            }
+        EXPECT_GT(inside, 40);
+        EXPECT_EQ(0, outside);
+        TextMeshGenerator2::Flush();
     });
 }
 
