@@ -267,13 +267,7 @@ void TextMeshGenerator2::Generate()
         uvs[b + 3] = Vector2f(t.x, t.y);
         if (flipped)
             std::swap(uvs[b], uvs[b + 2]);
-        uint16_t* index = indices + indexCount;
-        index[0] = static_cast<uint16_t>(b + 1);
-        index[1] = static_cast<uint16_t>(b + 2);
-        index[2] = static_cast<uint16_t>(b);
-        index[3] = static_cast<uint16_t>(b + 2);
-        index[4] = static_cast<uint16_t>(b + 3);
-        index[5] = static_cast<uint16_t>(b);
+        WriteGlyphQuadIndices(indices + indexCount, b);
 
         if (wrap && x + a > m_WrapWidth)
         {

@@ -225,13 +225,7 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
         v[3] = {MakeVertex(x + q.x, y + (q.y + q.height), z, round), Vector2f(t.x, t.y)};
         if (flipped)
             std::swap(v[0].uv, v[2].uv);
-        uint16_t* index = indices + indexCount;
-        index[0] = static_cast<uint16_t>(n + 1);
-        index[1] = static_cast<uint16_t>(n + 2);
-        index[2] = static_cast<uint16_t>(n);
-        index[3] = static_cast<uint16_t>(n + 2);
-        index[4] = static_cast<uint16_t>(n + 3);
-        index[5] = static_cast<uint16_t>(n);
+        WriteGlyphQuadIndices(indices + indexCount, n);
         vertexCount += 4;
         indexCount += 6;
         x += font->GetCharacterWidth(c, m_FontSize, m_FontStyle) * m_CharacterSize;

@@ -71,5 +71,16 @@ private:
 // is not positive, so the pen stays finite.
 float NextTabStop(float x, float tabWidth);
 
+// The two triangles of the glyph quad whose first vertex is n.
+inline void WriteGlyphQuadIndices(uint16_t* out, int n)
+{
+    out[0] = static_cast<uint16_t>(n + 1);
+    out[1] = static_cast<uint16_t>(n + 2);
+    out[2] = static_cast<uint16_t>(n);
+    out[3] = static_cast<uint16_t>(n + 2);
+    out[4] = static_cast<uint16_t>(n + 3);
+    out[5] = static_cast<uint16_t>(n);
+}
+
 // The built-in font kept by reference, resolved (and read again after an unload) on each use.
 Font* GetCachedBuiltinFont();
