@@ -145,7 +145,7 @@ TEST_F(BuiltinAssetsData, TheBuiltinFontLoadsFromTheDefaultResources)
         EXPECT_FLOAT_EQ(5.0f, font->GetCharacterWidth(0xA0));
         EXPECT_FALSE(font->HasCharacter(130));
         const Font::KerningValues& kerning = font->GetKerningValues();
-        EXPECT_FALSE(kerning.empty());
+        EXPECT_EQ(401u, kerning.size());
         EXPECT_TRUE(std::is_sorted(kerning.begin(), kerning.end(),
                                    [](const auto& a, const auto& b) { return a.first < b.first; }));
         ASSERT_NE(nullptr, font->FindKerningPair('A', 'V'));
