@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/WWWImageLoading.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
@@ -104,5 +105,6 @@ void InstallPlayerEngineSteps()
     levelHooks.flushCuller = &FlushAllCullers;
     SetLevelLoadingHooks(levelHooks);
     BaseVideoTexture::InstallVideoTextureHooks();
+    TextMeshGenerator2::InstallTextCacheHooks();
     InstallWWWImageHooks();
 }

@@ -7,6 +7,9 @@ if(TOVAK_DATA_BUILDER_SOURCES)
   add_library(TovakDataBuilderLib STATIC ${TOVAK_DATA_BUILDER_SOURCES})
   target_compile_options(TovakDataBuilderLib PRIVATE ${TOVAK_WARNINGS})
   target_link_libraries(TovakDataBuilderLib PUBLIC TovakRuntime)
+  # Glyphs of the built-in font are baked at build time; the runtime rasterises nothing.
+  find_package(Freetype REQUIRED)
+  target_link_libraries(TovakDataBuilderLib PRIVATE Freetype::Freetype)
   # The built-in shader texts are read from the source tree.
   target_compile_definitions(TovakDataBuilderLib PRIVATE TOVAK_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/tools/shaders")
   if(EXISTS "${TOVAK_DATA_BUILDER_MAIN}")

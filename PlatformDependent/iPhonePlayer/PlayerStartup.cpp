@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -125,6 +126,8 @@ void CleanupEngineObjects()
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     DestroyIdentityTransform();
+    // The cached layouts own meshes: drop them while the object model still stands.
+    TextMeshGenerator2::Flush();
     DestroyAllObjects();
     CleanupGUIManager();
     CleanupEngine();

@@ -11,14 +11,15 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -84,6 +85,7 @@ void RegisterAllClasses()
     RegisterMeshCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
+    RegisterFontCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

@@ -5,8 +5,13 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMeshLayout.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +127,57 @@ TEST_F(BuiltinAssetsData, TheDemoDataMapsEveryBuiltinShaderAndDefaultDiffuseUses
     });
 }
 
+TEST_F(BuiltinAssetsData, TheBuiltinFontLoadsFromTheDefaultResources)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        Font* font = GetBuiltinFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font, GetDefaultResourceManager().GetResource(Font::GetClassIDStatic(), "Arial.ttf"));
+        EXPECT_FALSE(font->GetGridFont());
+        EXPECT_EQ(191u, font->GetCharacterRects().size());
+        EXPECT_EQ(16, font->GetFontSize());
+        EXPECT_FLOAT_EQ(19.0f, font->GetLineSpacing());
+        EXPECT_FLOAT_EQ(5.0f, font->GetCharacterWidth(' '));
+        EXPECT_FLOAT_EQ(5.0f, font->GetCharacterWidth(0xA0));
+        EXPECT_FALSE(font->HasCharacter(130));
+        const Font::KerningValues& kerning = font->GetKerningValues();
+        EXPECT_EQ(401u, kerning.size());
+        EXPECT_TRUE(std::is_sorted(kerning.begin(), kerning.end(),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
+        ASSERT_NE(nullptr, font->FindKerningPair('A', 'V'));
+        EXPECT_FLOAT_EQ(-1.0f, *font->FindKerningPair('A', 'V'));
+
+        Texture* texture = font->GetTexture();
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->GetClassID(), Texture2D::GetClassIDStatic());
+        Texture2D* atlas = static_cast<Texture2D*>(texture);
+        EXPECT_EQ(256, atlas->GetDataWidth());
+        EXPECT_EQ(kTexFormatAlpha8, atlas->GetTextureFormat());
+        Tovak::Material* material = font->GetMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ("Font", material->GetShader()->GetName());
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        EXPECT_EQ(texture, material->GetTexture(mainTex));
+
+        // The texel just inside the top-left uv corner of 'T' is its bar: rows are stored bottom-up.
+        Rectf vert, uv;
+        bool flipped = false;
+        font->GetCharacterRenderInfo('T', 0, 0, vert, uv, flipped);
+        const int x = static_cast<int>(uv.x * 256.0f);
+        const int y = static_cast<int>((uv.y + uv.height) * 256.0f) - 1;
+        EXPECT_GT(atlas->GetPixel(0, x, y).a, 0.0f);
+        EXPECT_EQ(0.0f, atlas->GetPixel(0, x, static_cast<int>(uv.y * 256.0f)).a) << "stem is centred";
+
+        // The layouts keep the font by reference and resolve it on use.
+        EXPECT_EQ(font, GetCachedBuiltinFont());
+    });
+}
+
 TEST_F(BuiltinAssetsData, ThePrimitiveMeshesLoadFromTheDefaultResourcesAndDraw)
 {
     BuildDemoData();
@@ -176,6 +233,58 @@ TEST_F(BuiltinAssetsData, ThePrimitiveMeshesLoadFromTheDefaultResourcesAndDraw)
         EXPECT_EQ(rgba[1], 255);
         GL().ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         EXPECT_EQ(rgba[1], 0) << "the cube spans half the screen";
+    });
+}
+
+TEST_F(BuiltinAssetsData, GeneratedTextDrawsInsideItsRectangle)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        std::string failure;
+        static std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, 64, 32);
+        ASSERT_NE(context, nullptr) << failure;
+        static GfxDevice* device = CreateGfxDeviceGLES20();
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        Font* font = GetBuiltinFont();
+        ASSERT_NE(font, nullptr);
+        const std::u16string text = u"Tovak";
+        UTF16View view;
+        view.text = reinterpret_cast<const uint16_t*>(text.data());
+        view.length = static_cast<int>(text.size());
+        TextMeshGenerator2& generator = TextMeshGenerator2::Get(view, font, 0, 0.0f, 4.0f, 0, 0);
+        const Rectf rect = generator.GetRect();
+        EXPECT_GT(rect.width, 20.0f);
+        EXPECT_FLOAT_EQ(19.0f, rect.height);
+
+        device->SetViewport(0, 0, 64, 32);
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        const ChannelAssigns* channels = font->GetMaterial()->SetPass(0, 0);
+        ASSERT_NE(channels, nullptr);
+        // Pixels, y down, with the layout origin at (4, 4) from the top left.
+        Matrix4x4f pixels;
+        pixels.SetOrtho(-4.0f, 60.0f, 28.0f, -4.0f, -1.0f, 1.0f);
+        DrawMeshNow(*channels, *generator.GetMesh(), pixels, 0);
+        std::vector<std::uint8_t> rgba(64 * 32 * 4);
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(0, 0, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int inside = 0, outside = 0;
+        for (int row = 0; row < 32; ++row)
+            for (int x = 0; x < 64; ++x)
+            {
+                const int y = 31 - row; // from the top
+                const bool lit = rgba[(static_cast<size_t>(row) * 64 + x) * 4] > 0;
+                // The rectangle holds the advances; a glyph's bearing may reach one pixel past it
+                // ('T' starts left of its pen).
+                const bool within = x >= 3 && x < 5 + static_cast<int>(rect.width) && y >= 4 && y < 4 + 19;
+                (within ? inside : outside) += lit ? 1 : 0;
+
+            }
+        EXPECT_GT(inside, 40);
+        EXPECT_EQ(0, outside);
+        TextMeshGenerator2::Flush();
     });
 }
 

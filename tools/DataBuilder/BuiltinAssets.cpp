@@ -5,12 +5,16 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
@@ -24,6 +28,8 @@ namespace
 {
 constexpr int kCheckedRenderers[] = {kGfxRendererOpenGLES, kGfxRendererOpenGLES20};
 constexpr const char* kShaderExtension = ".shader";
+constexpr const char* kBuiltinFontName = "Arial.ttf";
+constexpr int kBuiltinFontPixels = 16;
 
 struct BuiltinMaterial
 {
@@ -86,12 +92,57 @@ bool ReadText(const std::filesystem::path& path, std::string& text)
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
+// The baked font, its atlas and its material, under the rows of "Arial.ttf".
+bool CreateBuiltinFontAssets(const std::vector<ResourceRow>& rows, BuilderObjectStore& store,
+                             const std::string& resourcePath, const std::vector<Shader*>& shaders,
+                             std::vector<Tovak::Material*>& materials, std::vector<std::pair<int, Object*>>& objects,
+                             Font*& font, Texture2D*& fontAtlas, std::string& error)
+{
+    const ResourceRow* fontRow = FindRow(rows, kBuiltinFontName, Font::GetClassIDStatic());
+    const ResourceRow* atlasRow = FindRow(rows, kBuiltinFontName, Texture2D::GetClassIDStatic());
+    const ResourceRow* materialRow = FindRow(rows, kBuiltinFontName, Tovak::Material::GetClassIDStatic());
+    auto shader = std::find_if(shaders.begin(), shaders.end(),
+                               [](const Shader* s) { return std::string(s->GetName()) == "Font"; });
+    if (fontRow == nullptr || atlasRow == nullptr || materialRow == nullptr || shader == shaders.end())
+    {
+        error = "the built-in font needs the shader 'Font' and its rows of the built-in resource table";
+        return false;
+    }
+    BakedFont baked;
+    if (!BakeBuiltinFont(DefaultBuiltinFontFace(), kBuiltinFontPixels, baked, error))
+        return false;
+    font = baked.font;
+    fontAtlas = baked.atlas;
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(*shader, 0);
+    if (material == nullptr)
+    {
+        error = "cannot create the font material";
+        return false;
+    }
+    material->SetName("Font Material");
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    material->GetSavedProperties().texEnvs[mainTex].texture = fontAtlas;
+    materials.push_back(material);
+    font->SetMaterial(material);
+    objects.emplace_back(materialRow->localID, material);
+    store.Assign(*material, resourcePath, materialRow->localID);
+    objects.emplace_back(fontRow->localID, font);
+    store.Assign(*font, resourcePath, fontRow->localID);
+    objects.emplace_back(atlasRow->localID, fontAtlas);
+    store.Assign(*fontAtlas, resourcePath, atlasRow->localID);
+    return true;
+}
 } // namespace
 
 BuiltinAssets::~BuiltinAssets()
 {
     for (Mesh* mesh : m_Meshes)
         DestroySingleObject(mesh);
+    if (m_Font != nullptr)
+        DestroySingleObject(m_Font);
+    if (m_FontAtlas != nullptr)
+        DestroySingleObject(m_FontAtlas);
     for (Tovak::Material* material : m_Materials)
         DestroySingleObject(material);
     for (Shader* shader : m_Shaders)
@@ -194,7 +245,8 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
         m_Objects.emplace_back(row->localID, mesh);
         store.Assign(*mesh, m_ResourcePath, row->localID);
     }
-    return true;
+    return CreateBuiltinFontAssets(rows, store, m_ResourcePath, m_Shaders, m_Materials, m_Objects, m_Font,
+                                   m_FontAtlas, error);
 }
 
 std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& store) const

@@ -6,7 +6,9 @@
 #include <vector>
 
 class BuilderObjectStore;
+class Font;
 class Mesh;
+class Texture2D;
 class Object;
 class Shader;
 namespace Tovak
@@ -35,6 +37,7 @@ public:
 
     const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
     const std::vector<Tovak::Material*>& GetMaterials() const { return m_Materials; }
+    Font* GetBuiltinFont() const { return m_Font; }
     // The path readers know the default-resources file by.
     const std::string& GetResourcePath() const { return m_ResourcePath; }
 
@@ -42,6 +45,8 @@ private:
     std::vector<Shader*> m_Shaders;
     std::vector<Tovak::Material*> m_Materials;
     std::vector<Mesh*> m_Meshes;
+    Font* m_Font = nullptr;
+    Texture2D* m_FontAtlas = nullptr;
     // (local ID, object) as the file holds them.
     std::vector<std::pair<int, Object*>> m_Objects;
     std::string m_ResourcePath;

@@ -1,4 +1,8 @@
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 
 #include <climits>
@@ -21,14 +25,16 @@ std::string ProgramFolder()
 }
 } // namespace
 
-// TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]...
+// TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
 // built-in shader texts of tools/shaders unless --shaders names another folder. With slots left
-// out, only DIR/mainData, without the built-in assets.
+// out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
+// atlas as a PNG picture instead.
 int main(int argc, char** argv)
 {
     std::string dataFolder;
     std::string shaderFolder;
+    std::string fontAtlas;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
@@ -36,6 +42,10 @@ int main(int argc, char** argv)
         if (argument == "--data" && i + 1 < argc)
         {
             dataFolder = argv[++i];
+        }
+        else if (argument == "--font-atlas" && i + 1 < argc)
+        {
+            fontAtlas = argv[++i];
         }
         else if (argument == "--shaders" && i + 1 < argc)
         {
@@ -58,10 +68,34 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!fontAtlas.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        BakedFont baked;
+        std::string error;
+        int status = 0;
+        if (!BakeBuiltinFont(DefaultBuiltinFontFace(), 16, baked, error))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+            status = 1;
+        }
+        else if (!WriteFontAtlasPicture(*baked.atlas, fontAtlas))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: could not write %s\n", fontAtlas.c_str());
+            status = 1;
+        }
+        if (baked.font != nullptr)
+            DestroySingleObject(baked.font);
+        if (baked.atlas != nullptr)
+            DestroySingleObject(baked.atlas);
+        CleanupDataBuilderEngine();
+        return status;
+    }
     if (dataFolder.empty())
     {
         std::fprintf(stderr,
-                     "TovakDataBuilder: usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]...\n");
+                     "TovakDataBuilder: usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | "
+                     "--font-atlas FILE\n");
         return 2;
     }
     if (shaderFolder.empty())

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class Font;
+
+// The interleaved vertex the text layouts write: position, then first texture coordinate.
+struct TextVertex
+{
+    Vector3f position;
+    Vector2f uv;
+};
+static_assert(sizeof(TextVertex) == 20, "text vertices are 20 bytes");
+
+// Lays one string out into the caller's buffers, in font units times the character size, y up.
+// Built on the caller's stack for one layout; keeps nothing between calls.
+class TextMeshLayout
+{
+public:
+    // Four vertices per unit must stay addressable by 16-bit indices.
+    static constexpr int kMaxCharacters = 16383;
+
+    TextMeshLayout();
+
+    // Null keeps the built-in font.
+    void SetFont(Font* font);
+    // The kept font, else the built-in font; null when neither resolves.
+    Font* GetFont() const;
+    // Ill-formed UTF-8 gives an empty text; a sequence cut off at the end is dropped; at most
+    // kMaxCharacters units are kept.
+    void SetText(std::string_view utf8);
+    const std::vector<uint16_t>& GetText() const { return m_Text; }
+    int GetCharacterCount() const { return static_cast<int>(m_Text.size()); }
+
+    void CacheFontForText();
+    float GetLineHeight() const;
+    // (width, next start).
+    std::pair<float, int> MeasureLine(int start) const;
+    float NextTabStop(float x) const;
+    AABB GetBounds();
+    // vertices and indices hold 4 and 6 per character.
+    void Fill(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& box) const;
+    static Vector3f MakeVertex(float x, float y, float z, bool round);
+
+    float m_OffsetZ = 0.0f;
+    int16_t m_Alignment = 0;
+    int16_t m_Anchor = 0;
+    float m_CharacterSize = 1.0f;
+    float m_LineSpacing = 0.0f;
+    float m_TabWidth = 0.0f;
+    bool m_PixelCorrect = false;
+    int m_FontSize = 0;
+    int m_FontStyle = 0;
+
+private:
+    // Widest line, line count and the anchor's origin.
+    void ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box) const;
+
+    Font* m_Font = nullptr;
+    std::vector<uint16_t> m_Text;
+};
+
+// The first tab stop strictly after x (negative x toward zero first); x itself when the tab width
+// is not positive, so the pen stays finite.
+float NextTabStop(float x, float tabWidth);
+
+// The two triangles of the glyph quad whose first vertex is n.
+inline void WriteGlyphQuadIndices(uint16_t* out, int n)
+{
+    out[0] = static_cast<uint16_t>(n + 1);
+    out[1] = static_cast<uint16_t>(n + 2);
+    out[2] = static_cast<uint16_t>(n);
+    out[3] = static_cast<uint16_t>(n + 2);
+    out[4] = static_cast<uint16_t>(n + 3);
+    out[5] = static_cast<uint16_t>(n);
+}
+
+// The built-in font kept by reference, resolved (and read again after an unload) on each use.
+Font* GetCachedBuiltinFont();
