@@ -124,17 +124,23 @@ using KeyframeVec3 = KeyframeTpl<Vector3f>;
 using KeyframeQuat = KeyframeTpl<Quaternionf>;
 static_assert(sizeof(Keyframe) == 16 && sizeof(KeyframeVec3) == 40 && sizeof(KeyframeQuat) == 52);
 
+// Records that hold no object pointers: the remap pass skips them.
 template <class T>
-struct SerializeTraits<KeyframeTpl<T>>
+struct RecordWithoutPPtrTraits
 {
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMayContainPPtr = false;
-    static const char* GetTypeString() { return "Keyframe"; }
+    static const char* GetTypeString() { return T::GetTypeString(); }
     template <class TransferFunction>
-    static void Transfer(KeyframeTpl<T>& data, TransferFunction& transfer)
+    static void Transfer(T& data, TransferFunction& transfer)
     {
         data.Transfer(transfer);
     }
+};
+
+template <class T>
+struct SerializeTraits<KeyframeTpl<T>> : RecordWithoutPPtrTraits<KeyframeTpl<T>>
+{
 };
 
 // Key arrays: the generic array in every pass but the binary read, which takes the keys as one
@@ -321,16 +327,8 @@ extern template class AnimationCurveTpl<Vector3f>;
 extern template class AnimationCurveTpl<Quaternionf>;
 
 template <class T>
-struct SerializeTraits<AnimationCurveTpl<T>>
+struct SerializeTraits<AnimationCurveTpl<T>> : RecordWithoutPPtrTraits<AnimationCurveTpl<T>>
 {
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kMayContainPPtr = false;
-    static const char* GetTypeString() { return "AnimationCurve"; }
-    template <class TransferFunction>
-    static void Transfer(AnimationCurveTpl<T>& data, TransferFunction& transfer)
-    {
-        data.Transfer(transfer);
-    }
 };
 
 // Writes one component (0 = x …) of a vector curve from a float curve, adding the float
