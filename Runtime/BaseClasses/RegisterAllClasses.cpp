@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -73,4 +74,5 @@ void RegisterAllClasses()
     RegisterMonoManagerCallbacks();
     RegisterMonoBehaviourCallbacks();
     RegisterMonoScriptCallbacks();
+    RegisterAnimationClipCallbacks();
 }
