@@ -6,6 +6,10 @@
 #include <string>
 
 class AnimationState;
+namespace Tovak
+{
+class Component;
+}
 
 // A script function to call when a playing clip passes time, with one optional argument.
 struct AnimationEvent
@@ -20,6 +24,10 @@ struct AnimationEvent
     int messageOptions = 0;
     // Set only while the event is delivered to a handler that takes the event itself.
     AnimationState* stateSender = nullptr;
+
+    // Delivers the event to every script behaviour of the component's game object that has a
+    // method named functionName; false (nothing delivered) when the game object is inactive.
+    static bool Fire(const AnimationEvent& event, AnimationState* state, Tovak::Component& component);
 
     static const char* GetTypeString() { return "AnimationEvent"; }
     template <class TransferFunction>
