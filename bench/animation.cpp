@@ -2,8 +2,8 @@
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/CacheWriterBase.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "tests/TestSupport/VectorCacheWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,48 +83,17 @@ void BM_CurveEvaluate(benchmark::State& state)
 }
 BENCHMARK(BM_CurveEvaluate)->Arg(4)->Arg(32)->Arg(256);
 
-constexpr size_t kBlockSize = 1 << 20;
-
-class BlockWriter : public CacheWriterBase
-{
-public:
-    bool CompleteWriting(size_t size) override
-    {
-        m_Size = size;
-        return true;
-    }
-    void LockBlock(size_t block, uint8_t** begin, uint8_t** end) override
-    {
-        while (m_Blocks.size() <= block)
-            m_Blocks.emplace_back(kBlockSize);
-        *begin = m_Blocks[block].data();
-        *end = *begin + kBlockSize;
-    }
-    void UnlockBlock(size_t) override {}
-    size_t GetBlockSize() const override { return kBlockSize; }
-    std::string GetPathName() const override { return "bench"; }
-    size_t GetFileLength() const override { return m_Size; }
-    std::vector<uint8_t*> Blocks()
-    {
-        std::vector<uint8_t*> blocks;
-        for (auto& block : m_Blocks)
-            blocks.push_back(block.data());
-        return blocks;
-    }
-    size_t Size() const { return m_Size; }
-
-private:
-    std::vector<std::vector<uint8_t>> m_Blocks;
-    size_t m_Size = 0;
-};
+constexpr size_t kBlockSize = 1 << 22; // one block: the whole of each stored list
 
 template <class Records>
-void Write(Records& records, BlockWriter& writer)
+std::vector<uint8_t> Write(Records& records)
 {
+    VectorCacheWriter writer(kBlockSize);
     BinaryWriteTransfer transfer;
     transfer.Init(&writer);
     transfer.Transfer(records, "m_RotationCurves");
     transfer.CompleteWriting();
+    return writer.Bytes();
 }
 
 void BM_ClipRotationRead(benchmark::State& state)
@@ -144,14 +113,12 @@ void BM_ClipRotationRead(benchmark::State& state)
     std::vector<CompressedAnimationCurve> compressed(curves.size());
     for (size_t c = 0; c < curves.size(); ++c)
         compressed[c].CompressQuatCurve(curves[c]);
-    BlockWriter plainWriter;
-    BlockWriter packedWriter;
-    Write(curves, plainWriter);
-    Write(compressed, packedWriter);
-    std::vector<uint8_t*> plainBlocks = plainWriter.Blocks();
-    std::vector<uint8_t*> packedBlocks = packedWriter.Blocks();
-    MemoryCacherReadBlocks plainReader(plainBlocks.data(), plainWriter.Size(), kBlockSize);
-    MemoryCacherReadBlocks packedReader(packedBlocks.data(), packedWriter.Size(), kBlockSize);
+    std::vector<uint8_t> plain = Write(curves);
+    std::vector<uint8_t> packed = Write(compressed);
+    uint8_t* plainBlocks[] = {plain.data()};
+    uint8_t* packedBlocks[] = {packed.data()};
+    MemoryCacherReadBlocks plainReader(plainBlocks, plain.size(), plain.size());
+    MemoryCacherReadBlocks packedReader(packedBlocks, packed.size(), packed.size());
 
     double plainSeconds = 0.0;
     double packedSeconds = 0.0;
@@ -161,7 +128,7 @@ void BM_ClipRotationRead(benchmark::State& state)
         {
             std::vector<QuaternionCurve> read;
             BinaryReadTransfer transfer;
-            transfer.Init(&plainReader, 0, plainWriter.Size());
+            transfer.Init(&plainReader, 0, plain.size());
             transfer.Transfer(read, "m_RotationCurves");
             benchmark::DoNotOptimize(transfer.End());
             benchmark::DoNotOptimize(read.data());
@@ -170,7 +137,7 @@ void BM_ClipRotationRead(benchmark::State& state)
         {
             std::vector<CompressedAnimationCurve> stored;
             BinaryReadTransfer transfer;
-            transfer.Init(&packedReader, 0, packedWriter.Size());
+            transfer.Init(&packedReader, 0, packed.size());
             transfer.Transfer(stored, "m_CompressedRotationCurves");
             benchmark::DoNotOptimize(transfer.End());
             std::vector<QuaternionCurve> read(stored.size());
@@ -183,8 +150,8 @@ void BM_ClipRotationRead(benchmark::State& state)
         packedSeconds += Seconds(t2 - t1);
     }
     state.counters["ratio"] = plainSeconds > 0 ? packedSeconds / plainSeconds : 0.0;
-    state.counters["bytes_compressed"] = static_cast<double>(packedWriter.Size());
-    state.counters["bytes_uncompressed"] = static_cast<double>(plainWriter.Size());
+    state.counters["bytes_compressed"] = static_cast<double>(packed.size());
+    state.counters["bytes_uncompressed"] = static_cast<double>(plain.size());
 }
 BENCHMARK(BM_ClipRotationRead);
 } // namespace

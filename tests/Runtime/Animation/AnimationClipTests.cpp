@@ -1,6 +1,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/RemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "TestSupport/LogCapture.h"
@@ -340,4 +342,36 @@ TEST_F(AnimationClipTest, TypeTreeAndDestruction)
     gLastNotified = doomed;
     DestroySingleObject(doomed);
     EXPECT_EQ(gLastNotified, nullptr);
+}
+
+namespace
+{
+// Records every reference the remap pass visits and doubles it.
+struct DoublingFunctor : GenerateIDFunctor
+{
+    std::vector<int> seen;
+    int GenerateInstanceID(int instanceID, int) override
+    {
+        seen.push_back(instanceID);
+        return instanceID * 2;
+    }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, RemapVisitsScriptsAndEventObjectsOnly)
+{
+    AnimationClip* clip = MakeFullClip(false);
+    const AnimationCurve curve = Curve({Key(0, 1), Key(1, 2)});
+    clip->SetCurve("", 114, PPtr<MonoScript>::FromInstanceID(6), "speed", &curve);
+    AnimationEvent event;
+    event.objectReferenceParameter = PPtr<Object>::FromInstanceID(10);
+    clip->AddEvent(event);
+    DoublingFunctor functor;
+    RemapTransfer transfer(functor, true);
+    clip->TransferRemap(transfer);
+    // The base fields hold no references; the float curves' scripts (0 for the first), then
+    // the events' objects in time order.
+    EXPECT_EQ(functor.seen, (std::vector<int>{0, 6, 10, 0, 0}));
+    EXPECT_EQ(clip->GetFloatCurves()[1].script.GetInstanceID(), 12);
+    EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.GetInstanceID(), 20);
 }
