@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -10,8 +12,15 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -50,13 +59,21 @@ void RegisterAllClasses()
     RegisterEditorExtensionCallbacks();
     RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
+    RegisterRigidbodyCallbacks();
     RegisterPhysicsManagerCallbacks();
+    RegisterColliderCallbacks();
+    RegisterBoxColliderCallbacks();
+    RegisterPhysicMaterialCallbacks();
+    RegisterSphereColliderCallbacks();
+    RegisterCapsuleColliderCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterSceneCallbacks();
+    RegisterRendererCallbacks();
     RegisterCameraCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
@@ -74,5 +91,7 @@ void RegisterAllClasses()
     RegisterMonoManagerCallbacks();
     RegisterMonoBehaviourCallbacks();
     RegisterMonoScriptCallbacks();
+    RegisterAudioManagerCallbacks();
+    RegisterAudioClipCallbacks();
     RegisterAnimationClipCallbacks();
 }
