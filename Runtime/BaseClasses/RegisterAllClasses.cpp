@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -94,4 +95,5 @@ void RegisterAllClasses()
     RegisterMonoScriptCallbacks();
     RegisterAudioManagerCallbacks();
     RegisterAudioClipCallbacks();
+    RegisterAnimationClipCallbacks();
 }

@@ -148,7 +148,6 @@ public:
     void SetVersion(int) {}
     void AddMetaFlag(int) {}
 
-private:
     // Whether count elements can lie in what is left of the range; refusals are reported.
     bool AcceptCount(int32_t count, size_t elementSize)
     {
@@ -158,6 +157,8 @@ private:
             return true;
         return RefuseCount(count, elementSize);
     }
+
+private:
     bool RefuseCount(int32_t count, size_t elementSize);
 
     CachedBlockReader m_Cache;

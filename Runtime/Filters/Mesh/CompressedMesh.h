@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Quaternionf;
+
 using PackedByteArray = std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>>;
 
 // Floats quantised between m_Start and m_Start + m_Range with m_BitSize bits each.
@@ -16,6 +18,14 @@ struct PackedFloatVector
     float m_Start = 0.0f;
     PackedByteArray m_Data{LabelledAllocator<std::uint8_t>(kMemVertexData)};
     std::uint8_t m_BitSize = 0;
+
+    // Packs chunks floats of components each (chunk j at data + j * strideBytes). adjust widens
+    // or narrows bitSize by the range's magnitude.
+    void PackFloats(const float* data, int components, int strideBytes, int chunks, int bitSize, bool adjust);
+    // Unpacks chunks (−1: all) chunks starting at item firstItem; the vector must be consistent.
+    void UnpackFloats(float* out, int components, int strideBytes, int firstItem, int chunks) const;
+    // Whether m_Data holds every item and the bit size is at most 32.
+    bool IsConsistent() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template <class TransferFunction>
@@ -37,6 +47,13 @@ struct PackedIntVector
     PackedByteArray m_Data{LabelledAllocator<std::uint8_t>(kMemVertexData)};
     std::uint8_t m_BitSize = 0;
 
+    void PackInts(const std::uint32_t* values, int count);
+    void PackUInt16(const std::uint16_t* values, int count);
+    // m_NumItems values; the vector must be consistent.
+    void UnpackInts(std::uint32_t* out) const;
+    void UnpackUInt16(std::uint16_t* out) const;
+    bool IsConsistent() const;
+
     static const char* GetTypeString() { return "PackedBitVector"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -44,6 +61,27 @@ struct PackedIntVector
         transfer.TransferUInt32(m_NumItems, "m_NumItems");
         transfer.Transfer(m_Data, "m_Data");
         transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+// Unit quaternions in 32 bits each: the largest component is left out and rebuilt.
+struct PackedQuatVector
+{
+    std::uint32_t m_NumItems = 0;
+    PackedByteArray m_Data{LabelledAllocator<std::uint8_t>(kMemVertexData)};
+
+    void PackQuats(const Quaternionf* values, int count);
+    // m_NumItems quaternions; the vector must be consistent.
+    void UnpackQuats(Quaternionf* out) const;
+    bool IsConsistent() const;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferUInt32(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
         transfer.Align();
     }
 };

@@ -1,0 +1,159 @@
+#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "tests/TestSupport/VectorCacheWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+// (1) AnimationCurve::Evaluate and EvaluateClamp at 60 Hz ordered times over 4-, 32- and 256-key
+// curves against EvaluateWithoutCache at the same times, and random-order times against ordered
+// ones. Counters: cached_speedup = uncached / cached time (target ≥ 3 on 32 keys),
+// clamp_speedup likewise, random_vs_ordered = random / ordered Evaluate time.
+// (2) Reading the rotation curves of a clip with 60 curves × 300 keys stored compressed
+// (read and decompress) against the same curves stored uncompressed. Counters: ratio
+// (compressed / uncompressed read time), bytes_compressed, bytes_uncompressed.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+AnimationCurve MakeCurve(int keys)
+{
+    AnimationCurve curve;
+    for (int i = 0; i < keys; ++i)
+    {
+        Keyframe key(static_cast<float>(i) * 0.25f, std::sin(static_cast<float>(i)));
+        key.inSlope = key.outSlope = std::cos(static_cast<float>(i));
+        curve.AddKey(key);
+    }
+    return curve;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_CurveEvaluate(benchmark::State& state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    AnimationCurve curve = MakeCurve(keys);
+    const float length = curve.GetRange().second;
+    std::vector<float> ordered;
+    for (float t = 0.0f; t < length; t += 1.0f / 60.0f)
+        ordered.push_back(t);
+    std::vector<float> shuffled = ordered;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+
+    double cached = 0.0;
+    double clamp = 0.0;
+    double uncached = 0.0;
+    double random = 0.0;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        const auto t0 = Clock::now();
+        for (float t : ordered)
+            sum += curve.Evaluate(t);
+        const auto t1 = Clock::now();
+        for (float t : ordered)
+            sum += curve.EvaluateClamp(t);
+        const auto t2 = Clock::now();
+        for (float t : ordered)
+            sum += curve.EvaluateWithoutCache(t);
+        const auto t3 = Clock::now();
+        for (float t : shuffled)
+            sum += curve.Evaluate(t);
+        const auto t4 = Clock::now();
+        benchmark::DoNotOptimize(sum);
+        cached += Seconds(t1 - t0);
+        clamp += Seconds(t2 - t1);
+        uncached += Seconds(t3 - t2);
+        random += Seconds(t4 - t3);
+    }
+    state.counters["cached_speedup"] = cached > 0 ? uncached / cached : 0.0;
+    state.counters["clamp_speedup"] = clamp > 0 ? uncached / clamp : 0.0;
+    state.counters["random_vs_ordered"] = cached > 0 ? random / cached : 0.0;
+    state.counters["ns_per_cached_eval"] =
+        state.iterations() > 0 ? cached * 1e9 / (static_cast<double>(state.iterations()) * ordered.size()) : 0.0;
+}
+BENCHMARK(BM_CurveEvaluate)->Arg(4)->Arg(32)->Arg(256);
+
+constexpr size_t kBlockSize = 1 << 22; // one block: the whole of each stored list
+
+template <class Records>
+std::vector<uint8_t> Write(Records& records)
+{
+    VectorCacheWriter writer(kBlockSize);
+    BinaryWriteTransfer transfer;
+    transfer.Init(&writer);
+    transfer.Transfer(records, "m_RotationCurves");
+    transfer.CompleteWriting();
+    return writer.Bytes();
+}
+
+void BM_ClipRotationRead(benchmark::State& state)
+{
+    std::vector<QuaternionCurve> curves(60);
+    for (size_t c = 0; c < curves.size(); ++c)
+    {
+        curves[c].path = "root/bone" + std::to_string(c);
+        for (int k = 0; k < 300; ++k)
+        {
+            const float a = 0.01f * static_cast<float>(k * (c + 1));
+            KeyframeQuat key(static_cast<float>(k) / 30.0f, Quaternionf(std::sin(a), 0.0f, 0.0f, std::cos(a)));
+            key.inSlope = key.outSlope = Quaternionf(std::cos(a), 0.0f, 0.0f, -std::sin(a));
+            curves[c].curve.AddKey(key);
+        }
+    }
+    std::vector<CompressedAnimationCurve> compressed(curves.size());
+    for (size_t c = 0; c < curves.size(); ++c)
+        compressed[c].CompressQuatCurve(curves[c]);
+    std::vector<uint8_t> plain = Write(curves);
+    std::vector<uint8_t> packed = Write(compressed);
+    uint8_t* plainBlocks[] = {plain.data()};
+    uint8_t* packedBlocks[] = {packed.data()};
+    MemoryCacherReadBlocks plainReader(plainBlocks, plain.size(), plain.size());
+    MemoryCacherReadBlocks packedReader(packedBlocks, packed.size(), packed.size());
+
+    double plainSeconds = 0.0;
+    double packedSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        {
+            std::vector<QuaternionCurve> read;
+            BinaryReadTransfer transfer;
+            transfer.Init(&plainReader, 0, plain.size());
+            transfer.Transfer(read, "m_RotationCurves");
+            benchmark::DoNotOptimize(transfer.End());
+            benchmark::DoNotOptimize(read.data());
+        }
+        const auto t1 = Clock::now();
+        {
+            std::vector<CompressedAnimationCurve> stored;
+            BinaryReadTransfer transfer;
+            transfer.Init(&packedReader, 0, packed.size());
+            transfer.Transfer(stored, "m_CompressedRotationCurves");
+            benchmark::DoNotOptimize(transfer.End());
+            std::vector<QuaternionCurve> read(stored.size());
+            for (size_t c = 0; c < stored.size(); ++c)
+                stored[c].DecompressQuatCurve(read[c]);
+            benchmark::DoNotOptimize(read.data());
+        }
+        const auto t2 = Clock::now();
+        plainSeconds += Seconds(t1 - t0);
+        packedSeconds += Seconds(t2 - t1);
+    }
+    state.counters["ratio"] = plainSeconds > 0 ? packedSeconds / plainSeconds : 0.0;
+    state.counters["bytes_compressed"] = static_cast<double>(packed.size());
+    state.counters["bytes_uncompressed"] = static_cast<double>(plain.size());
+}
+BENCHMARK(BM_ClipRotationRead);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include "tools/DataBuilder/BuilderClips.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+AnimationCurve SampledCurve(int keys, float rate, float phase)
+{
+    AnimationCurve curve;
+    for (int i = 0; i < keys; ++i)
+        curve.AddKeySmoothed(static_cast<float>(i) / rate, std::sin(phase + 0.4f * static_cast<float>(i)));
+    return curve;
+}
+} // namespace
+
+void FillBuilderClip(AnimationClip& clip, bool compressed)
+{
+    clip.SetCompressed(compressed);
+    clip.SetSampleRate(30.0f);
+    clip.SetWrapMode(kWrapModeLoop);
+    clip.SetBounds(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.5f)));
+    const char* const paths[] = {"Hips", "Hips/Spine"};
+    for (int p = 0; p < 2; ++p)
+    {
+        const float phase = static_cast<float>(p);
+        const AnimationCurve angle = SampledCurve(16, 30.0f, phase);
+        // A turn about y, written component by component as scripts do.
+        AnimationCurve y;
+        AnimationCurve w;
+        for (const Keyframe& key : angle.GetKeys())
+        {
+            y.AddKey(Keyframe(key.time, std::sin(0.5f * key.value)));
+            w.AddKey(Keyframe(key.time, std::cos(0.5f * key.value)));
+        }
+        const AnimationCurve zero = SampledCurve(2, 2.0f, 0.0f);
+        AnimationCurve flat;
+        flat.AddKey(Keyframe(0.0f, 0.0f));
+        flat.AddKey(Keyframe(0.5f, 0.0f));
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalRotation.x", &flat);
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalRotation.y", &y);
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalRotation.z", &flat);
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalRotation.w", &w);
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalPosition.y", &angle);
+        clip.SetCurve(paths[p], 4, PPtr<MonoScript>(), "m_LocalScale.x", &zero);
+    }
+    clip.EnsureQuaternionContinuity();
+    const AnimationCurve intensity = SampledCurve(4, 6.0f, 2.0f);
+    clip.SetCurve("Hips/Lamp", 108, PPtr<MonoScript>(), "m_Intensity", &intensity);
+
+    AnimationEvent step;
+    step.time = 0.1f;
+    step.functionName = "OnStep";
+    step.data = "left";
+    step.intParameter = 1;
+    clip.AddEvent(step);
+    step.time = 0.35f;
+    step.data = "right";
+    step.floatParameter = 0.5f;
+    clip.AddEvent(step);
+}
+
+std::vector<uint8_t> BuildClipFile(const std::vector<AnimationClip*>& clips)
+{
+    SerializedFileWriter writer;
+    int64_t localID = 1;
+    for (AnimationClip* clip : clips)
+        writer.AddObject(localID++, *clip);
+    return writer.Build();
+}
