@@ -8,7 +8,11 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -57,6 +61,10 @@ void RegisterAllClasses()
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
     RegisterCameraCallbacks();
+    RegisterSkyboxCallbacks();
+    RegisterRenderSettingsCallbacks();
+    RegisterLightCallbacks();
+    RegisterFlareCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();

@@ -17,9 +17,13 @@
 class Cubemap;
 class Culler;
 class IntermediateRenderer;
-class Material;
 class RenderTexture;
 class Shader;
+
+namespace Tovak
+{
+class Material;
+}
 
 // Bits of Camera::Render and Camera::StandaloneRender.
 enum CameraRenderFlags
@@ -144,7 +148,7 @@ public:
     Vector3f GetPosition() const;
     int CalculateRenderingPath() const;
     bool IsValidToRender() const;
-    Material* GetSkyboxMaterial() const;
+    Tovak::Material* GetSkyboxMaterial() const;
 
     // Camera space conversions; screen points are pixels of the target, viewport points
     // fractions of the pixel rect, z the distance in front of the camera.

@@ -7,7 +7,6 @@
 
 class Camera;
 class Culler;
-class Material;
 class RenderTexture;
 class Shader;
 
@@ -17,7 +16,7 @@ class GameObject;
 }
 
 // The parts of the render pipeline a camera calls that are built elsewhere: culling, the scene
-// registry, the render loops, image filters, skybox, flares, the GUI layer and intermediate
+// registry, the render loops, image filters, flares, the GUI layer and intermediate
 // renderers. Each owner installs its entries; a missing entry does nothing (culls to an empty
 // list, draws nothing, finds no material), so a camera renders with whatever exists.
 struct RenderPipelineHooks
@@ -36,10 +35,6 @@ struct RenderPipelineHooks
     int (*imageFilterCount)(Camera& camera) = nullptr;         // filters of the camera's ImageFilters
     void (*prepareImageFilters)(Camera& camera, bool intermediate, bool hdr) = nullptr; // ImageFilters::Prepare
     RenderTexture* (*firstImageFilterTarget)(Camera& camera) = nullptr; // ImageFilters::GetFirstTargetTexture
-    // The material of the game object's enabled Skybox component, or null.
-    Material* (*skyboxComponentMaterial)(Tovak::GameObject& gameObject) = nullptr;
-    Material* (*renderSettingsSkybox)() = nullptr;             // the RenderSettings skybox material
-    void (*renderSkyboxMaterial)(Material& material, Camera& camera) = nullptr; // Skybox::RenderSkyboxMaterial
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
     void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer
