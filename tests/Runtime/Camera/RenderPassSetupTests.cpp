@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RecordingDynamicVBO.h"
+#include "Runtime/Camera/ShaderSceneSupport.h"
 #include "Runtime/Camera/SceneTestSupport.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
@@ -38,24 +38,13 @@ protected:
         GetGraphicsCaps().hasVertexPrograms = true;
         GlobalShaderKeywords.Reset();
         SetGfxDevice(&m_Device);
-        ShaderLang::InitShaderLang();
-        m_Mapper = NewTestObject<ScriptMapper>();
-        SetManagerInContext(kScriptMapper, m_Mapper);
+        m_Shaders.Begin();
+        m_Mapper = m_Shaders.GetMapper();
         m_Device.dynamicVBOAnswer = &m_VBO;
     }
     void TearDown() override
     {
-        for (int classID : {Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()})
-        {
-            std::vector<Object*> objects;
-            Object::FindAllDerivedObjectPointers(classID, &objects, false);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
-        DestroySingleObject(m_Mapper);
-        SetManagerInContext(kScriptMapper, nullptr);
-        Shader::Cleanup();
-        ShaderLang::CleanupShaderLang();
+        m_Shaders.End();
         GlobalShaderKeywords.Reset();
         SetGfxDevice(nullptr);
         GetGraphicsCaps().Reset();
@@ -78,6 +67,7 @@ protected:
 
     LibraryGfxDevice m_Device;
     RecordingDynamicVBO m_VBO;
+    ShaderScene m_Shaders;
     ScriptMapper* m_Mapper = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RecordingDynamicVBO.h"
+#include "Runtime/Camera/ShaderSceneSupport.h"
 #include "Runtime/Camera/SceneTestSupport.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
@@ -29,28 +29,16 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        ShaderLang::InitShaderLang();
-        m_Mapper = NewTestObject<ScriptMapper>();
-        SetManagerInContext(kScriptMapper, m_Mapper);
+        m_Shaders.Begin();
         m_Settings = NewTestObject<RenderSettings>();
         SetManagerInContext(kRenderSettings, m_Settings);
         m_Device.dynamicVBOAnswer = &m_VBO;
     }
     void TearDown() override
     {
-        for (int classID : {Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()})
-        {
-            std::vector<Object*> objects;
-            Object::FindAllDerivedObjectPointers(classID, &objects, false);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
+        m_Shaders.End();
         DestroySingleObject(m_Settings);
-        DestroySingleObject(m_Mapper);
         SetManagerInContext(kRenderSettings, nullptr);
-        SetManagerInContext(kScriptMapper, nullptr);
-        Shader::Cleanup();
-        ShaderLang::CleanupShaderLang();
         SetActiveColorSpace(0);
         SetSceneFogMode(0);
         SceneFixture::TearDown();
@@ -76,7 +64,7 @@ protected:
         return material;
     }
 
-    ScriptMapper* m_Mapper = nullptr;
+    ShaderScene m_Shaders;
     RenderSettings* m_Settings = nullptr;
     RecordingDynamicVBO m_VBO;
 };
