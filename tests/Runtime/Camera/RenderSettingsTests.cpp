@@ -10,12 +10,14 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Serialize/FieldRename.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "TestSupport/SerializedFileBuilder.h"
 
 #include <cmath>
 #include <string>
@@ -100,6 +102,31 @@ TEST_F(RenderSettingsTest, ResetConsistencyRenameAndLayout)
                          "m_HaloStrength:float:0", "m_FlareStrength:float:0", "m_HaloTexture:PPtr<Texture2D>:0",
                          "m_SpotCookie:PPtr<Texture2D>:0"}));
     EXPECT_TRUE(tree.m_Children.front().m_MetaFlag & kAlignBytesFlag);
+
+    m_Settings->SetUseFog(true);
+    m_Settings->SetFogMode(1);
+    m_Settings->SetFogColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    m_Settings->SetLinearFogEnd(77.0f);
+    m_Settings->SetAmbientLight(ColorRGBAf(0.4f, 0.3f, 0.2f, 1.0f));
+    m_Settings->SetFlareStrength(0.75f);
+    SerializedFileBuilder writer;
+    writer.AddObject(1, *m_Settings);
+    std::vector<uint8_t> bytes = writer.Build();
+    SerializedFile file;
+    uint8_t* blocks[] = {bytes.data()};
+    ASSERT_TRUE(file.InitializeReadFromMemory("settings", blocks, bytes.size(), 0, 0));
+    Object* object = nullptr;
+    file.ReadObject(1, 0, kCreateObjectDefault, false, &object, nullptr);
+    ASSERT_NE(object, nullptr);
+    m_Objects.push_back(object->GetInstanceID());
+    ASSERT_EQ(object->GetClassID(), 104);
+    auto* read = static_cast<RenderSettings*>(object);
+    EXPECT_TRUE(read->GetUseFog());
+    EXPECT_EQ(read->GetFogMode(), 1);
+    EXPECT_EQ(read->GetFogColor(), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_FLOAT_EQ(read->GetLinearFogEnd(), 77.0f);
+    EXPECT_EQ(read->GetAmbientLight(), ColorRGBAf(0.4f, 0.3f, 0.2f, 1.0f));
+    EXPECT_FLOAT_EQ(read->GetFlareStrength(), 0.75f);
 }
 
 TEST_F(RenderSettingsTest, FogAndAmbientReachTheDeviceInBothColourSpaces)
