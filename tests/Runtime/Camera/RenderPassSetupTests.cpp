@@ -159,6 +159,13 @@ TEST_F(RenderPassSetupTest, WarmupWalksEachPassAndProgramOnce)
     EXPECT_EQ(GlobalShaderKeywords, before);
     // Three variants of the shared pass and one plain pass.
     EXPECT_EQ(m_VBO.Count(RecordingDynamicVBO::kDraw), 4);
+    std::vector<std::uint64_t> drawn;
+    for (const RecordingDynamicVBO::Call& call : m_VBO.calls)
+        if (call.kind == RecordingDynamicVBO::kDraw)
+            drawn.push_back(call.keywords);
+    const auto mask = [](const char* keyword) { return std::uint64_t(1) << GetShaderKeywordIndex(keyword); };
+    const std::uint64_t plain = before.GetMask();
+    EXPECT_EQ(drawn, (std::vector<std::uint64_t>{mask("LIGHTMAP_ON"), mask("LIGHTMAP_OFF"), mask("VERTEXLIGHT_ON"), plain}));
     ASSERT_GE(m_VBO.calls.size(), 2u);
     EXPECT_EQ(m_VBO.calls[0].channelMask, 63u);
     EXPECT_EQ(m_VBO.calls[0].vertices, 3u);
@@ -169,6 +176,28 @@ TEST_F(RenderPassSetupTest, WarmupWalksEachPassAndProgramOnce)
     for (const LogCapture::Entry& entry : log.Entries())
         printed = printed || entry.message.rfind("Shader warmup: 2 shaders 4 combinations ", 0) == 0;
     EXPECT_FALSE(printed); // the console, not the log
+}
+
+TEST_F(RenderPassSetupTest, ObjectMatrixGoesToTheDeviceWithItsType)
+{
+    Tovak::GameObject* gameObject = CreateGameObject("M", "Transform", nullptr);
+    Transform* transform = gameObject->QueryComponent<Transform>();
+    transform->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    transform->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    Matrix4x4f expected;
+    Matrix4x4f scale;
+    float uniform = 0.0f;
+    const int type = static_cast<int>(transform->CalculateTransformMatrixAndScale(expected, scale, uniform));
+    m_Device.ClearCalls();
+    SetObjectMatrixWithType(*transform);
+    ASSERT_EQ(m_Device.CountSlot(GfxSlot::SetWorldMatrixAndType), 1);
+    const RecordingGfxDevice::Call& call = m_Device.GetCalls().front();
+    EXPECT_EQ(call.slot, GfxSlot::SetWorldMatrixAndType);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(static_cast<float>(call.values[i]), expected[i]) << i;
+    EXPECT_EQ(call.values[16], type);
+    EXPECT_NE(type, 0);
+    DestroyObjectImmediate(gameObject);
 }
 
 TEST_F(RenderPassSetupTest, RefusedChunkMeansNoWarmup)

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "TestSupport/TestObjects.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 #include <vector>
 
 // A dynamic vertex buffer for tests: records chunk requests, releases and draws in order, and
-// keeps the floats of every released chunk. Refuses every chunk while refuse is set.
+// keeps the floats of every released chunk and the keywords of every draw. Refuses every chunk
+// while refuse is set.
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
@@ -32,6 +34,7 @@ public:
         int renderMode = 0;
         const ChannelAssigns* channels = nullptr;
         std::vector<float> data; // released chunks: the first floats of the buffer
+        std::uint64_t keywords = 0; // draws: the global keyword set at the time
     };
 
     bool refuse = false;
@@ -57,7 +60,7 @@ public:
     }
     void DrawChunk(const ChannelAssigns& channels, int) override
     {
-        calls.push_back(Call{kDraw, 0, 0, 0, &channels, {}});
+        calls.push_back(Call{kDraw, 0, 0, 0, &channels, {}, GlobalShaderKeywords.GetMask()});
     }
     int Count(Kind kind) const
     {
