@@ -8,12 +8,17 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/WWWImageLoading.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoPreloadManagerHost.h"
@@ -84,7 +89,20 @@ void InstallPlayerEngineSteps()
     PlayerLoopHooks hooks = GetPlayerLoopHooks();
     hooks.dispatchQueuedGUIEvents = &DispatchQueuedGUIEvents;
     hooks.dispatchQueuedSendMessages = static_cast<void (*)()>(&DispatchQueuedSendMessages);
+    hooks.updateVisibilityStates = [] {
+        if (Tovak::Scene* scene = GetScenePtr())
+            scene->ReportBecameInvisible();
+    };
+    hooks.updatePendingRenderers = &Renderer::UpdateAllPendingRenderers;
+    hooks.releaseSceneFrameData = [] {
+        if (Tovak::Scene* scene = GetScenePtr())
+            scene->ClearIntermediateRenderers();
+    };
     SetPlayerLoopHooks(hooks);
+    InstallAudioManagerHooks();
+    LevelLoadingHooks levelHooks = GetLevelLoadingHooks();
+    levelHooks.flushCuller = &FlushAllCullers;
+    SetLevelLoadingHooks(levelHooks);
     BaseVideoTexture::InstallVideoTextureHooks();
     InstallWWWImageHooks();
 }

@@ -22,6 +22,7 @@
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
+#include "Runtime/ExportGenerated/ScreenBindings.h"
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
@@ -72,7 +73,7 @@ const InternalCallArea kAreas[] = {
     {"animation", nullptr},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
-    {"graphics", nullptr},
+    {"graphics", &GetScreenInternalCalls},
     {"LOD groups", nullptr},
     {"GUI", nullptr},
     {"GUI internals", nullptr},

@@ -192,7 +192,8 @@ Pass* ParserGrabPass::CreatePass() const
 Pass* ParserPass::CreatePass(ShaderErrors& errors, std::vector<int>& usedProperties) const
 {
     Pass* pass = new Pass(Pass::kNormalPass);
-    Pass::BuildRenderState(pass->GetState(), state, usedProperties);
+    std::vector<int>& passProperties = pass->GetUsedProperties();
+    Pass::BuildRenderState(pass->GetState(), state, passProperties);
     ConvertChannels(state.channels, pass->GetChannelAssigns());
     pass->GetTags() = state.tags;
     pass->SetName(state.name);
@@ -213,17 +214,19 @@ Pass* ParserPass::CreatePass(ShaderErrors& errors, std::vector<int>& usedPropert
         TextureStage& stage = stages[i];
         stage.textureName = parsed.textureName;
         stage.matrixName = parsed.matrixName;
-        CollectPropertyName(parsed.matrixName, usedProperties);
+        CollectPropertyName(parsed.matrixName, passProperties);
         stage.colorCombiner = parsed.colorCombiner;
         stage.alphaCombiner = parsed.alphaCombiner;
         if (parsed.hasConstantColor)
         {
             stage.constantColor = ResolveVectorVal(parsed.constantColor);
             stage.hasConstantColor = true;
-            CollectVectorValNames(stage.constantColor, usedProperties);
+            CollectVectorValNames(stage.constantColor, passProperties);
         }
     }
     pass->SetTextureStages(std::move(stages));
+    for (int name : passProperties)
+        CollectPropertyName(name, usedProperties);
     return pass;
 }
 

@@ -243,6 +243,9 @@ struct SystemCore
     void AdvanceRecordings();
     void StartThread();
     void StopThread();
+    // A system never released (a process that exits without shutting down) still ends its
+    // threads, so that the process-wide table can be destroyed at exit.
+    ~SystemCore() { StopThread(); }
     uint32_t ChannelGroupOf(uint32_t slot);
     bool IsAncestor(uint32_t ancestor, uint32_t slot);
     void DetachDSP(DSPObject& dsp, uint32_t slot);

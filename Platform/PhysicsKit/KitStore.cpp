@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/KitStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -318,12 +319,67 @@ void StoredSDK::releaseClothMesh(NxClothMesh&)
     RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseClothMesh");
 }
 
-NxCCDSkeleton* StoredSDK::createCCDSkeleton(const void*, uint32_t)
+float KitCCDSkeleton::GetSmallestHalfExtent() const
 {
-    return RefuseCreation<NxCCDSkeleton>(m_Reporter, "NxPhysicsSDK::createCCDSkeleton");
+    if (points.empty())
+        return 0.0f;
+    NxVec3 lo = points[0];
+    NxVec3 hi = points[0];
+    for (const NxVec3& p : points)
+    {
+        lo = NxVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = NxVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    return 0.5f * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
 }
 
-void StoredSDK::releaseCCDSkeleton(NxCCDSkeleton&)
+NxCCDSkeleton* StoredSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
 {
-    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseCCDSkeleton");
+    if (!mesh.isValid())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxPhysicsSDK::createCCDSkeleton: invalid mesh");
+        return nullptr;
+    }
+    auto skeleton = std::make_unique<KitCCDSkeleton>();
+    const auto* points = static_cast<const unsigned char*>(mesh.points);
+    for (uint32_t i = 0; i < mesh.numVertices; ++i)
+    {
+        float xyz[3];
+        std::memcpy(xyz, points + static_cast<size_t>(i) * mesh.pointStrideBytes, sizeof(xyz));
+        if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
+        {
+            KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxPhysicsSDK::createCCDSkeleton: point not finite");
+            return nullptr;
+        }
+        skeleton->points.emplace_back(xyz[0], xyz[1], xyz[2]);
+    }
+    const auto* triangles = static_cast<const unsigned char*>(mesh.triangles);
+    for (uint32_t i = 0; i < mesh.numTriangles; ++i)
+    {
+        uint32_t index[3];
+        std::memcpy(index, triangles + static_cast<size_t>(i) * mesh.triangleStrideBytes, sizeof(index));
+        for (uint32_t v : index)
+        {
+            if (v >= mesh.numVertices)
+            {
+                KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxPhysicsSDK::createCCDSkeleton: index past the points");
+                return nullptr;
+            }
+            skeleton->triangles.push_back(v);
+        }
+    }
+    m_Skeletons.push_back(std::move(skeleton));
+    return m_Skeletons.back().get();
+}
+
+void StoredSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
+{
+    auto found =
+        std::find_if(m_Skeletons.begin(), m_Skeletons.end(), [&](const auto& s) { return s.get() == &skeleton; });
+    if (found == m_Skeletons.end())
+    {
+        RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseCCDSkeleton");
+        return;
+    }
+    m_Skeletons.erase(found);
 }

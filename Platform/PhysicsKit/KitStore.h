@@ -48,8 +48,35 @@ public:
     void loadFromDesc(const NxMaterialDesc& desc) override;
     void saveToDesc(NxMaterialDesc& desc) const override { desc = m_Desc; }
     NxScene& getScene() const override { return m_Scene; }
+    void setDynamicFriction(float value) override { Change([&](NxMaterialDesc& d) { d.dynamicFriction = value; }); }
+    void setStaticFriction(float value) override { Change([&](NxMaterialDesc& d) { d.staticFriction = value; }); }
+    void setRestitution(float value) override { Change([&](NxMaterialDesc& d) { d.restitution = value; }); }
+    void setDynamicFrictionV(float value) override { Change([&](NxMaterialDesc& d) { d.dynamicFrictionV = value; }); }
+    void setStaticFrictionV(float value) override { Change([&](NxMaterialDesc& d) { d.staticFrictionV = value; }); }
+    void setDirOfAnisotropy(const NxVec3& direction) override
+    {
+        Change([&](NxMaterialDesc& d) { d.dirOfAnisotropy = direction; });
+    }
+    void setFlags(uint32_t flags) override { m_Desc.flags = flags; }
+    uint32_t getFlags() const override { return m_Desc.flags; }
+    void setFrictionCombineMode(NxCombineMode mode) override
+    {
+        Change([&](NxMaterialDesc& d) { d.frictionCombineMode = mode; });
+    }
+    void setRestitutionCombineMode(NxCombineMode mode) override
+    {
+        Change([&](NxMaterialDesc& d) { d.restitutionCombineMode = mode; });
+    }
 
 private:
+    template <class Edit>
+    void Change(Edit edit)
+    {
+        NxMaterialDesc desc = m_Desc;
+        edit(desc);
+        loadFromDesc(desc);
+    }
+
     NxScene& m_Scene;
     NxMaterialIndex m_Index;
     NxMaterialDesc m_Desc;
@@ -113,6 +140,18 @@ private:
     std::vector<NxCloth*> m_Cloths;
 };
 
+// A skeleton's copied points and triangles.
+class KitCCDSkeleton : public NxCCDSkeleton
+{
+public:
+    uint32_t getReferenceCount() const override { return 0; }
+    // The smallest half extent of the points' box.
+    float GetSmallestHalfExtent() const;
+
+    std::vector<NxVec3> points;
+    std::vector<uint32_t> triangles;
+};
+
 // The SDK state both kits store; a kit adds scene creation.
 class StoredSDK : public NxPhysicsSDK
 {
@@ -140,8 +179,9 @@ public:
     void releaseHeightField(NxHeightField& heightField) override;
     NxClothMesh* createClothMesh(const NxStream& stream) override;
     void releaseClothMesh(NxClothMesh& mesh) override;
-    NxCCDSkeleton* createCCDSkeleton(const void* data, uint32_t size) override;
+    NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
+    uint32_t GetNbCCDSkeletons() const { return static_cast<uint32_t>(m_Skeletons.size()); }
 
 protected:
     // Takes ownership.
@@ -154,4 +194,5 @@ protected:
 
 private:
     std::vector<std::unique_ptr<NxScene>> m_Scenes;
+    std::vector<std::unique_ptr<KitCCDSkeleton>> m_Skeletons;
 };

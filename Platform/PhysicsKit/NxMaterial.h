@@ -56,5 +56,16 @@ public:
     // An invalid descriptor is refused with a report; the material keeps its values.
     virtual void loadFromDesc(const NxMaterialDesc& desc) = 0;
     virtual void saveToDesc(NxMaterialDesc& desc) const = 0;
+    // Each refuses, with a report, a value that would make the descriptor invalid.
+    virtual void setDynamicFriction(float value) = 0;
+    virtual void setStaticFriction(float value) = 0;
+    virtual void setRestitution(float value) = 0;
+    virtual void setDynamicFrictionV(float value) = 0;
+    virtual void setStaticFrictionV(float value) = 0;
+    virtual void setDirOfAnisotropy(const NxVec3& direction) = 0;
+    virtual void setFlags(uint32_t flags) = 0;
+    virtual uint32_t getFlags() const = 0;
+    virtual void setFrictionCombineMode(NxCombineMode mode) = 0;
+    virtual void setRestitutionCombineMode(NxCombineMode mode) = 0;
     virtual NxScene& getScene() const = 0;
 };

@@ -40,6 +40,24 @@ public:
     virtual uint32_t getNbColumns() const = 0;
 };
 
+// Points and triangles given as they lie in memory.
+struct NxSimpleTriangleMesh
+{
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t pointStrideBytes = 12;
+    uint32_t triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
+
+    bool isValid() const
+    {
+        return numVertices > 0 && numTriangles > 0 && points != nullptr && triangles != nullptr &&
+               pointStrideBytes >= 12 && triangleStrideBytes >= 12;
+    }
+};
+
 // The shape a fast body sweeps for continuous collision.
 class NxCCDSkeleton
 {

@@ -58,7 +58,8 @@ public:
     virtual void releaseHeightField(NxHeightField& heightField) = 0;
     virtual NxClothMesh* createClothMesh(const NxStream& stream) = 0;
     virtual void releaseClothMesh(NxClothMesh& mesh) = 0;
-    virtual NxCCDSkeleton* createCCDSkeleton(const void* data, uint32_t size) = 0;
+    // Null, with a report, for an invalid mesh or an index past the points.
+    virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;
     virtual void releaseCCDSkeleton(NxCCDSkeleton& skeleton) = 0;
     // Releases every scene and the SDK itself.
     virtual void release() = 0;

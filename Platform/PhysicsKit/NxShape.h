@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/PhysicsKit/NxCallbacks.h"
 #include "Platform/PhysicsKit/NxMath.h"
 #include "Platform/PhysicsKit/NxMaterial.h"
 
+#include <cmath>
 #include <cstdint>
 
 class NxActor;
@@ -14,7 +16,17 @@ class NxTriangleMeshShape;
 class NxHeightFieldShape;
 class NxWheelShape;
 
+class NxCCDSkeleton;
+
 using NxCollisionGroup = uint16_t;
+
+enum NxShapeFlag
+{
+    // The three trigger flags of NxTriggerFlag together.
+    NX_TRIGGER_ENABLE = 7,
+    NX_SF_DISABLE_RAYCASTING = 64,
+    NX_SF_DYNAMIC_DYNAMIC_CCD = 8192,
+};
 
 enum NxShapeType
 {
@@ -26,6 +38,57 @@ enum NxShapeType
     NX_SHAPE_CONVEX = 5,
     NX_SHAPE_MESH = 6,
     NX_SHAPE_HEIGHTFIELD = 7,
+};
+
+// What a shape is made from; each kind adds its sizes.
+struct NxShapeDesc
+{
+    explicit NxShapeDesc(NxShapeType shapeType) : type(shapeType) {}
+    virtual ~NxShapeDesc() = default;
+
+    NxShapeType type;
+    NxMat34 localPose;
+    uint32_t shapeFlags = 0;
+    NxCollisionGroup group = 0;
+    NxMaterialIndex materialIndex = 0;
+    NxCCDSkeleton* ccdSkeleton = nullptr;
+    void* userData = nullptr;
+
+    virtual bool isValid() const
+    {
+        return localPose.t.isFinite() && localPose.M.isFinite() && materialIndex != 0xffff && group < 32;
+    }
+};
+
+struct NxBoxShapeDesc : NxShapeDesc
+{
+    NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) {}
+    NxVec3 dimensions = NxVec3(1.0f, 1.0f, 1.0f);
+    bool isValid() const override
+    {
+        return NxShapeDesc::isValid() && dimensions.isFinite() && dimensions.x >= 0.0f && dimensions.y >= 0.0f &&
+               dimensions.z >= 0.0f;
+    }
+};
+
+struct NxSphereShapeDesc : NxShapeDesc
+{
+    NxSphereShapeDesc() : NxShapeDesc(NX_SHAPE_SPHERE) {}
+    float radius = 1.0f;
+    bool isValid() const override { return NxShapeDesc::isValid() && std::isfinite(radius) && radius > 0.0f; }
+};
+
+// A cylinder of the given height between the two hemisphere centres, along local Y.
+struct NxCapsuleShapeDesc : NxShapeDesc
+{
+    NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) {}
+    float radius = 1.0f;
+    float height = 1.0f;
+    bool isValid() const override
+    {
+        return NxShapeDesc::isValid() && std::isfinite(radius) && radius > 0.0f && std::isfinite(height) &&
+               height >= 0.0f;
+    }
 };
 
 // A collision shape of an actor. Its user data is the engine's collider.
@@ -41,6 +104,20 @@ public:
     virtual NxCollisionGroup getGroup() const = 0;
     virtual void setMaterial(NxMaterialIndex index) = 0;
     virtual NxMaterialIndex getMaterial() const = 0;
+    virtual void setFlag(NxShapeFlag flag, bool value) = 0;
+    virtual bool getFlag(NxShapeFlag flag) const = 0;
+    // Relative to the actor frame; non-finite poses are refused with a report.
+    virtual void setLocalPose(const NxMat34& pose) = 0;
+    virtual NxMat34 getLocalPose() const = 0;
+    // On a static actor this moves the actor.
+    virtual void setGlobalPose(const NxMat34& pose) = 0;
+    virtual NxMat34 getGlobalPose() const = 0;
+    virtual void getWorldBounds(NxBounds3& bounds) const = 0;
+    virtual NxCCDSkeleton* getCCDSkeleton() const = 0;
+    // The first hit of the world ray (direction of unit length) within maxDistance: distance
+    // from the origin, face 0, u = v = 0.
+    virtual bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                         bool firstHit) const = 0;
 
     // Null unless the shape is of that kind.
     virtual NxBoxShape* isBox() = 0;
@@ -70,6 +147,8 @@ class NxCapsuleShape : public NxShape
 {
 public:
     virtual void setDimensions(float radius, float height) = 0;
+    virtual void setRadius(float radius) = 0;
+    virtual void setHeight(float height) = 0;
     virtual float getRadius() const = 0;
     virtual float getHeight() const = 0;
 };

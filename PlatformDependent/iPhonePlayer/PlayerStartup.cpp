@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -12,6 +13,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -121,6 +124,7 @@ void CleanupEngineObjects()
 {
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
+    DestroyIdentityTransform();
     DestroyAllObjects();
     CleanupGUIManager();
     CleanupEngine();
@@ -186,6 +190,8 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    CreateIdentityTransform();
+    InitializeLODFadeKeyword();
     const std::string error = PlayerLoadGlobalManagers(kMainDataFileName);
     if (!error.empty())
     {
@@ -315,6 +321,8 @@ void SetPlayerPause(int state)
 {
     if (state == s_PauseState || GetBuildSettingsPtr() == nullptr)
         return;
+    if (AudioManager* audio = GetAudioManagerPtr())
+        audio->SetPause(state != 0);
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkFirstFrameAfterPause();
     if (state == kPlayerPaused)

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -13,8 +15,15 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -53,13 +62,21 @@ void RegisterAllClasses()
     RegisterEditorExtensionCallbacks();
     RegisterQualitySettingsCallbacks();
     RegisterNotificationManagerCallbacks();
+    RegisterRigidbodyCallbacks();
     RegisterPhysicsManagerCallbacks();
+    RegisterColliderCallbacks();
+    RegisterBoxColliderCallbacks();
+    RegisterPhysicMaterialCallbacks();
+    RegisterSphereColliderCallbacks();
+    RegisterCapsuleColliderCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
     RegisterNamedObjectCallbacks();
     RegisterBuildSettingsCallbacks();
     RegisterRenderManagerCallbacks();
+    RegisterSceneCallbacks();
+    RegisterRendererCallbacks();
     RegisterCameraCallbacks();
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
@@ -81,4 +98,6 @@ void RegisterAllClasses()
     RegisterMonoManagerCallbacks();
     RegisterMonoBehaviourCallbacks();
     RegisterMonoScriptCallbacks();
+    RegisterAudioManagerCallbacks();
+    RegisterAudioClipCallbacks();
 }

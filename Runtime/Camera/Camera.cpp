@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -23,6 +24,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -703,7 +706,11 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
 {
     Vector3f out;
-    UnprojectPoint(p, GetCameraToWorldMatrix(), GetClipToWorldMatrix(), RectfToRectInt(GetPixelRect()), out);
+    Matrix4x4f clipToWorld;
+    // A singular world-to-clip matrix has no inverse to unproject through.
+    if (!InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    UnprojectPoint(p, GetCameraToWorldMatrix(), clipToWorld, RectfToRectInt(GetPixelRect()), out);
     return out;
 }
 
@@ -716,10 +723,11 @@ Ray Camera::ScreenPointToRay(float x, float y) const
 {
     const RectInt viewport = RectfToRectInt(GetPixelRect());
     const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    const Matrix4x4f clipToWorld = GetClipToWorldMatrix();
+    Matrix4x4f clipToWorld;
     Vector3f nearPoint;
     Vector3f farPoint;
-    if (UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
+    if (InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld) &&
+        UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
         UnprojectPoint(Vector3f(x, y, m_NearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
         return Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));
     return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
@@ -742,21 +750,130 @@ float Camera::CalculateFarPlaneWorldWidth() const
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
-void Camera::PerformCulling(bool force)
+void Camera::PerformCulling(Camera& parameterCamera, bool force, bool useOcclusion)
 {
-    m_VisibleNodes.clear();
-    if (GetRenderPipelineHooks().cull)
-        GetRenderPipelineHooks().cull(*this, force);
+    // A recursive request is refused by the culler; it must not empty the list the outer pass
+    // is still filling.
+    if (!(m_Culler && m_Culler->IsCulling()))
+        m_VisibleNodes.clear();
+    if (!IsValidToRender())
+        return;
+    SetCullingOrRenderingActive(true);
+    const int instanceID = GetInstanceID();
+    {
+        MessageData data;
+        SendMessage(kOnPreCull, data);
+    }
+    // OnPreCull may have destroyed the camera.
+    if (PPtr<Camera>::FromInstanceID(instanceID).Resolve() != this)
+    {
+        SetCullingOrRenderingActive(false);
+        return;
+    }
+    CullingParameters parameters;
+    parameterCamera.CalculateCullingParameters(parameters, useOcclusion);
+    if (parameters.cullingMask != 0)
+    {
+        const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+        if (common != nullptr && common->cullAllTerrains != nullptr)
+        {
+            std::uint32_t mask = parameters.cullingMask;
+            void* arguments[] = {&mask};
+            CallStaticScriptingMethod(common->cullAllTerrains, arguments);
+        }
+    }
+    if ((IsActive() && GetEnabled()) || force)
+        GetCuller().Cull(parameters, &m_IntermediateRenderers, m_VisibleNodes);
+    SetCullingOrRenderingActive(false);
 }
 
 void Camera::Cull()
 {
-    PerformCulling(false);
+    PerformCulling(*this, false, m_UseOcclusionCulling);
 }
 
 void Camera::StandaloneCull()
 {
-    PerformCulling(true);
+    PerformCulling(*this, true, m_UseOcclusionCulling);
+}
+
+void Camera::CalculateCullingParameters(CullingParameters& out, bool useOcclusion) const
+{
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    out.worldToClipMatrix = worldToClip;
+    const Vector3f position = GetPosition();
+    out.viewPosition = position;
+    float offset = 0.0f;
+    CalculateFrustumPlanes(out.planes, worldToClip, m_FarClip, offset, false);
+    out.position = position;
+    out.fieldOfView = m_FieldOfView;
+    out.orthoSize = m_OrthographicSize;
+    out.pixelHeight = static_cast<std::int32_t>(GetPixelRect().height);
+    out.planeCount = 6;
+    out.cullType = kCullTypeNone;
+    out.isOrthographic = m_Orthographic;
+    out.lodMasks = nullptr;
+    out.scratchBuffer = nullptr;
+    out.useOcclusionCulling = useOcclusion;
+    out.cullingMask = m_CullingMask;
+    if (m_LayerCullSpherical)
+    {
+        std::memcpy(out.layerFarCullDistances, m_LayerCullDistances, sizeof(m_LayerCullDistances));
+        out.cullType = kCullTypeSphericalLayerDistances;
+    }
+    else
+    {
+        CalculateFarCullDistances(out.layerFarCullDistances, offset);
+        out.cullType = kCullTypePlanarLayerDistances;
+    }
+}
+
+void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, float farDistance, float& outOffset,
+                                    bool rebuild) const
+{
+    ExtractProjectionPlanes(matrix, planes);
+    if (!m_ImplicitWorldToCamera && !rebuild)
+    {
+        outOffset = planes[kFarCullingPlane].distance - farDistance;
+        return;
+    }
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f direction = -cameraToWorld.GetAxisZ();
+    planes[4].SetNormalAndPosition(direction, position);
+    planes[4].distance -= m_NearClip;
+    planes[kFarCullingPlane].SetNormalAndPosition(-direction, position);
+    outOffset = planes[kFarCullingPlane].distance;
+    planes[kFarCullingPlane].distance += farDistance;
+}
+
+void Camera::CalculateFarCullDistances(float out[32], float offset) const
+{
+    for (int i = 0; i < 32; ++i)
+        out[i] = (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip) + offset;
+}
+
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6])
+{
+    auto row = [&matrix](int r, float out[4]) {
+        for (int c = 0; c < 4; ++c)
+            out[c] = matrix.Get(r, c);
+    };
+    float rows[4][4];
+    for (int r = 0; r < 4; ++r)
+        row(r, rows[r]);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            Plane& plane = planes[axis * 2 + side];
+            plane.normal = Vector3f(rows[3][0] + sign * rows[axis][0], rows[3][1] + sign * rows[axis][1],
+                                    rows[3][2] + sign * rows[axis][2]);
+            plane.distance = rows[3][3] + sign * rows[axis][3];
+            plane.Normalize();
+        }
+    }
 }
 
 void Camera::Render(int flags, Shader* shader, const std::string& tag)

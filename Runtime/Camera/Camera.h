@@ -16,6 +16,8 @@
 
 class Cubemap;
 class Culler;
+class Plane;
+struct CullingParameters;
 class IntermediateRenderer;
 class RenderTexture;
 class Shader;
@@ -171,6 +173,11 @@ public:
 
     void Cull();
     void StandaloneCull();
+    void CalculateCullingParameters(CullingParameters& out, bool useOcclusion) const;
+    // Six planes from matrix; offset is where the far plane lies beyond the camera along the view.
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, float farDistance, float& outOffset,
+                                bool rebuild) const;
+    void CalculateFarCullDistances(float out[32], float offset) const;
     void Render(int flags, Shader* shader, const std::string& tag);
     void StandaloneRender(int flags, Shader* shader, const std::string& tag);
     void SetupRender(int flags);
@@ -203,7 +210,7 @@ private:
     void ClearIntermediateRenderers();
     void RenderDepthTexture(RenderTexture*& slot, int format, Shader* shader, const ColorRGBAf& clearColor,
                             const char* property);
-    void PerformCulling(bool force);
+    void PerformCulling(Camera& parameterCamera, bool force, bool useOcclusion);
     // The faces of faceMask with the cube's view; cubemap given: each face is read back into it
     // from the active target.
     void RenderCubeFaces(RenderTexture* cube, Cubemap* cubemap, int faceMask);
@@ -269,6 +276,9 @@ struct SavedRenderState
 };
 void StoreRenderState(SavedRenderState& state);
 void RestoreRenderState(const SavedRenderState& state);
+
+// Left, right, bottom, top, near and far planes of a clip matrix, normalised.
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 
 void RegisterCameraClass();
 void InitializeCameraClass();

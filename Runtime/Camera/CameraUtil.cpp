@@ -8,6 +8,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// A degenerate camera (empty viewport, zero field of view or aspect) leaves non-finite matrices;
+// what passes through them is no result.
+bool AllFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool Fail(Vector3f& out)
+{
+    out = Vector3f(0.0f, 0.0f, 0.0f);
+    return false;
+}
+} // namespace
+
 bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                   const RectInt& viewport, Vector3f& out)
 {
@@ -20,35 +36,36 @@ bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matr
     out.x = static_cast<float>(viewport.x) + (clip.x + 1.0f) * static_cast<float>(viewport.width) * 0.5f;
     out.y = static_cast<float>(viewport.y) + (clip.y + 1.0f) * static_cast<float>(viewport.height) * 0.5f;
     out.z = -Dot(cameraToWorld.GetAxisZ(), p - cameraToWorld.GetPosition());
+    if (!AllFinite(out))
+        return Fail(out);
     return true;
 }
 
 bool UnprojectPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                     const RectInt& viewport, Vector3f& out)
 {
+    // An empty viewport has no screen to unproject from.
+    if (viewport.width <= 0 || viewport.height <= 0)
+        return Fail(out);
     const Vector3f clip((s.x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f,
                         (s.y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f,
                         0.95f);
     Vector3f q;
-    if (!clipToWorld.PerspectiveMultiplyPoint3(clip, q))
-    {
-        out = Vector3f(0.0f, 0.0f, 0.0f);
-        return false;
-    }
+    if (!clipToWorld.PerspectiveMultiplyPoint3(clip, q) || !AllFinite(q))
+        return Fail(out);
     const Vector3f position = cameraToWorld.GetPosition();
     const Vector3f axis = cameraToWorld.GetAxisZ();
     const float t = -Dot(axis, q - position);
-    if (std::fabs(t) < 1.0e-6f)
-    {
-        out = Vector3f(0.0f, 0.0f, 0.0f);
-        return false;
-    }
+    if (!(std::fabs(t) >= 1.0e-6f))
+        return Fail(out);
     const bool projective = clipToWorld[3] != 0.0f || clipToWorld[7] != 0.0f || clipToWorld[11] != 0.0f ||
                             clipToWorld[15] != 1.0f;
     if (projective)
         out = position + (q - position) * (s.z / t);
     else
         out = q + axis * (t - s.z);
+    if (!AllFinite(out))
+        return Fail(out);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 // What a mesh asks of the transient renderers that draw it: they link themselves into the
@@ -7,7 +9,7 @@
 class IntermediateRenderer
 {
 public:
-    IntermediateRenderer() : m_MeshNode(this) {}
+    IntermediateRenderer() : m_MeshNode(this) { m_SceneNode.isIntermediate = 1; }
     IntermediateRenderer(const IntermediateRenderer&) = delete;
     IntermediateRenderer& operator=(const IntermediateRenderer&) = delete;
     virtual ~IntermediateRenderer() = default;
@@ -17,7 +19,13 @@ public:
     virtual void OnMeshBoundsChanged() {}
 
     LinkedListElement<IntermediateRenderer>& GetMeshNode() { return m_MeshNode; }
+    // What scene culling tests: the embedded node and the world bounds of this frame's draw.
+    SceneNode& GetSceneNode() { return m_SceneNode; }
+    const AABB& GetCullingAABB() const { return m_CullingAABB; }
+    void SetCullingAABB(const AABB& bounds) { m_CullingAABB = bounds; }
 
 private:
     LinkedListElement<IntermediateRenderer> m_MeshNode;
+    SceneNode m_SceneNode;
+    AABB m_CullingAABB;
 };

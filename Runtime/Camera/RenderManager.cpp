@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -156,12 +157,12 @@ void RenderManager::SetWindowRect(const Rectf& window, const Rectf& viewport)
 
 void RenderManager::RenderCameraList(const CameraList& cameras, bool withScene)
 {
-    const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     for (int id : cameras)
     {
         Camera* camera = ResolveCamera(id);
-        if (withScene && hooks.beginCameraCulling)
-            hooks.beginCameraCulling();
+        Tovak::Scene* scene = withScene ? GetScenePtr() : nullptr;
+        if (scene != nullptr)
+            scene->BeginCameraCulling();
         m_CurrentCamera = camera;
         if (camera != nullptr && camera->GetEnabled())
         {
@@ -171,8 +172,9 @@ void RenderManager::RenderCameraList(const CameraList& cameras, bool withScene)
             if (camera != nullptr && camera->GetEnabled())
                 camera->Render(kRenderFlagSetRenderTarget, nullptr, std::string());
         }
-        if (withScene && hooks.processPendingRemovals)
-            hooks.processPendingRemovals();
+        // A script may have destroyed the level meanwhile.
+        if (withScene && (scene = GetScenePtr()) != nullptr)
+            scene->ProcessPendingRemovals();
     }
 }
 

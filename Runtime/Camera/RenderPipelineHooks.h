@@ -6,7 +6,6 @@
 #include <vector>
 
 class Camera;
-class Culler;
 class RenderTexture;
 class Shader;
 
@@ -15,17 +14,12 @@ namespace Tovak
 class GameObject;
 }
 
-// The parts of the render pipeline a camera calls that are built elsewhere: culling, the scene
-// registry, the render loops, image filters, flares, the GUI layer and intermediate
-// renderers. Each owner installs its entries; a missing entry does nothing (culls to an empty
-// list, draws nothing, finds no material), so a camera renders with whatever exists.
+// The parts of the render pipeline a camera calls that are built elsewhere: the render loops,
+// image filters, flares, the GUI layer and intermediate renderers. Each owner installs its
+// entries; a missing entry does nothing (draws nothing, finds no material), so a camera renders
+// with whatever exists.
 struct RenderPipelineHooks
 {
-    // Camera::PerformCulling: force culls a disabled camera or one on an inactive game object.
-    void (*cull)(Camera& camera, bool force) = nullptr;
-    void (*flushCuller)(Culler& culler) = nullptr;             // Culler::Flush
-    void (*beginCameraCulling)() = nullptr;                    // Tovak::Scene::BeginCameraCulling
-    void (*processPendingRemovals)() = nullptr;                // Tovak::Scene::ProcessPendingRemovals
     // DoRenderLoop with the actual rendering path (0 vertex-lit, 1 forward).
     void (*doRenderLoop)(Camera& camera, int renderingPath, std::vector<VisibleNode>& nodes) = nullptr;
     void (*renderSceneShaderReplacement)(Camera& camera, std::vector<VisibleNode>& nodes, Shader& shader,

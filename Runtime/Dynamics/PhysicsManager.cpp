@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
+#include "Runtime/Dynamics/Collider.h"
+
 #include "Platform/PhysicsKit/NxCloth.h"
 #include "Platform/PhysicsKit/NxConversions.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -359,6 +361,20 @@ void PhysicsManager::ApplyDefaultMaterial()
     material->loadFromDesc(desc);
 }
 
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (a.GetShape() == nullptr || b.GetShape() == nullptr || scene == nullptr)
+    {
+        LogMessage("Ignore collision failed. Both colliders need to be activated when calling this IgnoreCollision", 0,
+                   kPhysicsManagerFile, __LINE__, kLogModeError);
+        return;
+    }
+    uint32_t flags = scene->getShapePairFlags(*a.GetShape(), *b.GetShape());
+    flags = ignore ? (flags | NX_IGNORE_PAIR) : (flags & ~static_cast<uint32_t>(NX_IGNORE_PAIR));
+    scene->setShapePairFlags(*a.GetShape(), *b.GetShape(), flags);
+}
+
 void PhysicsManager::AddRigidbodyAtDepth(int depth, PhysicsBodyNode& node)
 {
     if (depth >= kMaxDepth - 1)
@@ -617,12 +633,14 @@ void PhysicsManager::RecreateScene()
         return;
     if (kit.scene->getNbActors() != 0 || kit.scene->getNbStaticShapes() != 0 || kit.scene->getNbJoints() != 0)
         return;
+    PhysicMaterial::SaveAndReleaseAllKitMaterials();
     UnregisterReports();
     ReleaseClothScenes();
     kit.sdk->releaseScene(*kit.scene);
     kit.scene = nullptr;
     CreatePhysicsScenes();
     RegisterReports();
+    PhysicMaterial::RecreateAllKitMaterials();
     AfterLoad(0);
 }
 
@@ -731,6 +749,7 @@ void CleanupPhysics()
     if (kit.sdk == nullptr)
         return;
     ReleaseControllerManager();
+    PhysicMaterial::SaveAndReleaseAllKitMaterials();
     UnregisterPhysicsReports();
     if (kit.scene != nullptr)
         kit.sdk->releaseScene(*kit.scene);

@@ -45,6 +45,7 @@ public:
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
     void SetSolverIterationCount(int count);
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    void SetRaycastsHitTriggers(bool value) { m_RaycastsHitTriggers = value; }
 
     float GetMinPenetrationForPenalty() const;
     void SetMinPenetrationForPenalty(float value);
@@ -62,6 +63,14 @@ public:
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     void ApplyLayerCollisionMatrix();
     void ApplyDefaultMaterial();
+    PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
+    void SetDefaultMaterial(PPtr<PhysicMaterial> material)
+    {
+        m_DefaultMaterial = material;
+        ApplyDefaultMaterial();
+    }
+    // Sets or clears the kit's ignore-pair flag of the two colliders' shapes.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
 
     // Files a simulated body by the number of ancestors of its transform.
     void AddRigidbodyAtDepth(int depth, PhysicsBodyNode& node);

@@ -91,14 +91,18 @@ void UnloadAssetBundleFile(PersistentManager& manager, const std::string& path, 
 {
     std::set<int> loaded;
     manager.CollectLoadedInstanceIDsOfPath(path, loaded);
+    // The loading thread must not register objects of the file while they are deleted. The
+    // manager's lock comes before the creation lock, as loading takes them; deleting a persistent
+    // object takes it again inside.
+    manager.Lock();
     {
-        // The loading thread must not register objects of the file while they are deleted.
         ObjectCreationLock lock;
         for (int instanceID : loaded)
             if (instanceID != bundleID)
                 if (Object* object = FindObjectByInstanceId(instanceID))
                     DestroySingleObject(object);
     }
+    manager.Unlock();
     loaded.clear();
     manager.CollectLoadedInstanceIDsOfPath(path, loaded);
     loaded.erase(bundleID);

@@ -362,13 +362,20 @@ void GarbageCollectSharedAssets(bool runManagedSteps)
     MarkFromRoots(marker, withWrapper);
     MarkFromManagedReferences(marker, withWrapper, runManagedSteps, debugUnloadMode);
 
+    // The persistent manager's lock before the creation lock, as loading takes them: destroying
+    // persistent objects and closing streams take it again inside.
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        manager->Lock();
     LockObjectCreation();
     Sweep(debugUnloadMode);
     if (debugUnloadMode > 0)
         PrintOverview();
-    if (PersistentManager* manager = GetPersistentManagerPtr())
+    if (manager != nullptr)
         manager->UnloadUnusedStreams();
     UnlockObjectCreation();
+    if (manager != nullptr)
+        manager->Unlock();
 
     const int liveAfter = static_cast<int>(LiveObjects().size());
     const int unloaded = liveBefore > liveAfter ? liveBefore - liveAfter : 0;

@@ -61,6 +61,7 @@ public:
     bool GetRunInBackground() const { return m_RunInBackground; }
     void SetRunInBackground(bool run) { m_RunInBackground = run; }
     bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }
+    void SetOverrideIPodMusic(bool override) { m_OverrideIPodMusic = override; }
     int GetDebugUnloadMode() const { return m_DebugUnloadMode; }
     // Empty in this player.
     const std::string& GetAbsoluteURL() const { return m_AbsoluteURL; }

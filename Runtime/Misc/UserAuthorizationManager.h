@@ -52,6 +52,8 @@ public:
     // The mask of the pending request, 0 when none.
     int GetAuthorizationRequest() const { return m_AuthorizationRequest; }
     int GetAuthorizationMask() const { return m_AuthorizationMask; }
+    // The granted modes; tests withdraw one with it.
+    void SetAuthorizationMask(int mask) { m_AuthorizationMask = mask; }
 
 private:
     int m_AuthorizationMask = kAllModesGranted;

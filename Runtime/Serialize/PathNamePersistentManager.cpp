@@ -2,20 +2,9 @@
 
 #include "Runtime/Utilities/StringUtility.h"
 
-namespace
-{
-std::string ToLowerKey(const std::string& path)
-{
-    std::string key = path;
-    for (char& c : key)
-        c = ToLower(c);
-    return key;
-}
-} // namespace
-
 int PathNamePersistentManager::InsertPathNameInternal(const std::string& path, bool create)
 {
-    std::string key = ToLowerKey(path);
+    std::string key = ToLowerCopy(path);
     auto found = m_PathNameToIndex.find(key);
     if (found != m_PathNameToIndex.end())
         return found->second;

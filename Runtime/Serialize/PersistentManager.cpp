@@ -556,8 +556,12 @@ void PersistentManager::IntegrateWithinBudget(double seconds)
     }
 }
 
+// The manager lock comes first and is held until AwakeExtractedObjects, as the loading thread
+// takes the two: a caller may close a stream between the halves, and awakened objects may load
+// others, both under the manager lock.
 void PersistentManager::ExtractThreadedObjects(AfterLoadQueue& queue)
 {
+    m_Mutex.Lock();
     m_IntegrationMutex.Lock();
     ObjectCreationLock creationLock;
     queue.Reserve(m_IntegrationList.size());
@@ -576,6 +580,7 @@ void PersistentManager::AwakeExtractedObjects(AfterLoadQueue& queue)
 {
     queue.SortAndAwakeAll(kAfterLoadFromLoadingThread);
     m_IntegrationMutex.Unlock();
+    m_Mutex.Unlock();
 }
 
 void PersistentManager::IntegrateAll()

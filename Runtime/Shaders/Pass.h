@@ -109,6 +109,9 @@ public:
     // -1 stands for the global "_GrabTexture".
     int GetGrabTextureName() const { return m_GrabTextureName; }
     void SetGrabTextureName(int name) { m_GrabTextureName = name; }
+    // Property name IDs this pass's fixed-function values refer to.
+    std::vector<int>& GetUsedProperties() { return m_UsedProperties; }
+    const std::vector<int>& GetUsedProperties() const { return m_UsedProperties; }
 
 private:
     ~Pass();
@@ -128,5 +131,6 @@ private:
     int m_LightModeAndOptions = 0;
     std::map<int, int> m_Tags;
     int m_GrabTextureName = -1;
+    std::vector<int> m_UsedProperties;
 };
 } // namespace ShaderLang

@@ -78,8 +78,7 @@ JobScheduler::~JobScheduler()
 {
     if (m_WorkerCount > 0)
     {
-        m_Quit = true;
-        MemoryBarrier();
+        m_Quit.store(true, std::memory_order_release);
         for (int i = 0; i < m_WorkerCount; ++i)
             s_WorkSemaphore.Signal();
         for (int i = 0; i < m_WorkerCount; ++i)
@@ -183,7 +182,7 @@ void JobScheduler::ProcessJob(JobInfo* job)
 void* JobScheduler::WorkLoop(void* self)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(self);
-    while (!scheduler->m_Quit)
+    while (!scheduler->m_Quit.load(std::memory_order_acquire))
     {
         JobInfo* job;
         {

@@ -3,6 +3,7 @@
 #include "Platform/Semaphore/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Short parallel jobs from the main thread, run by worker threads. Callers acquire a group,
@@ -37,7 +38,7 @@ private:
     int m_WorkerCount;
     Thread* m_Workers;
     int32_t m_NextJobID;
-    volatile bool m_Quit;
+    std::atomic<bool> m_Quit;
 };
 
 // The process-wide scheduler: processors - 1 workers and 4 groups.

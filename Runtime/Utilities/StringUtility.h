@@ -11,6 +11,14 @@
 
 inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+// A copy with A to Z lowered; every other byte unchanged.
+inline std::string ToLowerCopy(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = ToLower(c);
+    return out;
+}
 
 // Difference of the first differing lower-cased characters (as signed chars); 0 when equal.
 int CompareIgnoreCase(const char* a, const char* b);

@@ -1,7 +1,7 @@
 using TovakEngine;
 
-// The demo level's one script: it reports its frames, moves its game object and keeps a run
-// counter in the preferences.
+// The demo level's one script: it reports the screen and its frames, moves its game object and
+// keeps a run counter in the preferences.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
@@ -15,6 +15,7 @@ public class DemoMover : MonoBehaviour
         PlayerPrefs.SetInt(RunsKey, runs);
         PlayerPrefs.Save();
         Debug.LogObjectToString("DemoMover: started, run " + runs);
+        Debug.LogObjectToString("DemoMover: screen " + Screen.width + "x" + Screen.height + ", dpi " + Screen.dpi);
     }
 
     void Update()
@@ -22,6 +23,13 @@ public class DemoMover : MonoBehaviour
         transform.Translate(new Vector3(0.0f, 0.0f, 1.0f) * Time.deltaTime);
         m_Frames++;
         if (m_Frames % ReportEvery == 0)
-            Debug.LogObjectToString("DemoMover: frame " + m_Frames + ", position " + transform.position);
+        {
+            string report = "DemoMover: frame " + m_Frames + ", position " + transform.position;
+            // Where the main camera sees the object on the screen, z its distance in front.
+            Camera view = Camera.main;
+            if (view != null)
+                report += ", screen " + view.WorldToScreenPoint(transform.position);
+            Debug.LogObjectToString(report);
+        }
     }
 }

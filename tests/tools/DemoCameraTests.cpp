@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
@@ -50,26 +51,41 @@ size_t CountOtherPixels(const std::vector<std::uint8_t>& pixels)
     return other;
 }
 
+// The main data file of a freshly built demo bundle; empty when the build fails.
+std::vector<uint8_t> BuildDemoMainData(TestTempFolder& bundle, std::string& output)
+{
+    const ProgramRun built = BuildDemoBundle(bundle);
+    output = built.output;
+    if (built.status != 0)
+        return {};
+    std::ifstream stream(bundle.Join("Data/mainData"), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+// The first object of that class among the level's objects, or 0.
+int FindLevelObject(SerializedFile& file, int classID)
+{
+    for (int localID = 101; localID < 140; ++localID)
+        if (file.IsAvailable(localID) && file.GetClassID(localID) == classID)
+            return localID;
+    return 0;
+}
+
 } // namespace
 
 TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
 {
     TestTempFolder bundle;
-    const ProgramRun built = BuildDemoBundle(bundle);
-    ASSERT_EQ(built.status, 0) << built.output;
-    std::ifstream stream(bundle.Join("Data/mainData"), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
+    std::string output;
+    std::vector<uint8_t> bytes = BuildDemoMainData(bundle, output);
+    ASSERT_FALSE(bytes.empty()) << output;
     EXPECT_IN_FORKED_CHILD({
         InitializeDataBuilderEngine();
         SerializedFile file;
         uint8_t* blocks[] = {bytes.data()};
         ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
         // The camera's game object follows the demo's, with its transform, then the camera.
-        int cameraID = 0;
-        for (int localID = 101; localID < 140 && cameraID == 0; ++localID)
-            if (file.IsAvailable(localID) && file.GetClassID(localID) == Camera::GetClassIDStatic())
-                cameraID = localID;
+        const int cameraID = FindLevelObject(file, Camera::GetClassIDStatic());
         ASSERT_NE(cameraID, 0);
         ASSERT_EQ(file.GetClassID(cameraID - 2), Tovak::GameObject::GetClassIDStatic());
         ASSERT_EQ(file.GetClassID(cameraID - 1), Transform::GetClassIDStatic());
@@ -133,4 +149,26 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
         RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("blocker/frames") + "'"));
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
+}
+
+TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
+{
+    TestTempFolder bundle;
+    std::string output;
+    std::vector<uint8_t> bytes = BuildDemoMainData(bundle, output);
+    ASSERT_FALSE(bytes.empty()) << output;
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        SerializedFile file;
+        uint8_t* blocks[] = {bytes.data()};
+        ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
+        const int sceneID = FindLevelObject(file, Tovak::Scene::GetClassIDStatic());
+        ASSERT_NE(sceneID, 0);
+        Object* object = nullptr;
+        file.ReadObject(sceneID, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        auto* scene = static_cast<Tovak::Scene*>(object);
+        EXPECT_EQ(scene->GetQueryMode(), 1u);
+        EXPECT_EQ(scene->GetNodeCount(), 0);
+    });
 }

@@ -126,10 +126,21 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     const size_t frame = run.output.find("DemoMover: frame 60, position (0.0, 0.0, ");
     ASSERT_NE(frame, std::string::npos) << run.output;
     EXPECT_NE(run.output.compare(frame, 44, "DemoMover: frame 60, position (0.0, 0.0, 0.0"), 0) << run.output;
+    // The screen it reports, and where the main camera (at z -10, looking along +z) sees it:
+    // centred in x, 10 + its z away.
+    EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;
+    const std::string report = run.output.substr(frame, run.output.find('\n', frame) - frame);
+    const size_t screen = report.find(", screen (240.0, ");
+    ASSERT_NE(screen, std::string::npos) << report;
+    const float z = std::stof(report.substr(report.rfind(", ") + 2));
+    const float position = std::stof(report.substr(report.find("position (0.0, 0.0, ") + 20));
+    EXPECT_NEAR(z, 10.0f + position, 0.11f) << report;
+    EXPECT_GT(position, 0.0f) << report;
 
-    const ProgramRun again = RunProgram(command);
+    const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 61 --screen 320x480"));
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("DemoMover: started, run 2\n"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("DemoMover: screen 320x480, dpi 160\n"), std::string::npos) << again.output;
 }
 
 TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)

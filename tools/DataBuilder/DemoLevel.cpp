@@ -5,13 +5,19 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/FloatMath.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <cmath>
 
 namespace
 {
@@ -26,12 +32,17 @@ T* CreateAsset()
 }
 } // namespace
 
+const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
+    Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
+const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
+
 DemoLevel::~DemoLevel()
 {
-    if (m_Camera != nullptr)
-        DestroyObjectImmediate(m_Camera, true);
-    if (m_GameObject != nullptr)
-        DestroyObjectImmediate(m_GameObject, true);
+    // Each game object goes with its components.
+    for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
+    if (m_Scene != nullptr)
+        DestroySingleObject(m_Scene);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
@@ -61,6 +72,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot create the demo game object";
         return false;
     }
+    m_GameObjects.push_back(m_GameObject);
     std::string addError;
     Tovak::Component* component =
         AddComponentUnchecked(*m_GameObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError);
@@ -80,6 +92,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot create the demo camera";
         return false;
     }
+    m_GameObjects.push_back(m_Camera);
     m_Camera->SetTag(kMainCameraTag);
     m_Camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.0f, -10.0f));
     Camera* camera = m_Camera->QueryComponent<Camera>();
@@ -87,16 +100,61 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
 
+    // A floor whose top is y = 0 and three falling cubes, each placed before its physics
+    // components join so that their kit actors start at the stored pose.
+    if (!AddPhysicsObject(kFloorName, Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1), kFloorScale, false,
+                          error))
+        return false;
+    const float half = kCubeTiltDegrees * kPI / 360.0f;
+    const Quaternionf tilted(0.0f, 0.0f, std::sin(half), std::cos(half));
+    for (int i = 0; i < kCubeCount; ++i)
+        if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
+                              Vector3f(1, 1, 1), true, error))
+            return false;
+    m_Scene = CreateAsset<Tovak::Scene>();
+    if (m_Scene == nullptr)
+    {
+        error = "cannot create the demo level's scene";
+        return false;
+    }
+
     int localID = kFirstSceneLocalID;
-    for (Tovak::GameObject* gameObject : {m_GameObject, m_Camera})
+    for (Tovak::GameObject* gameObject : m_GameObjects)
     {
         m_SceneObjects.emplace_back(localID++, gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
             if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
                 m_SceneObjects.emplace_back(localID++, part);
     }
+    m_SceneObjects.emplace_back(localID++, m_Scene);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
+    return true;
+}
+
+bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                                 const Vector3f& scale, bool dynamic, std::string& error)
+{
+    Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    if (gameObject == nullptr)
+    {
+        error = std::string("cannot create the game object ") + name;
+        return false;
+    }
+    m_GameObjects.push_back(gameObject);
+    Transform* transform = gameObject->QueryComponent<Transform>();
+    transform->SetLocalTRS(position, rotation, scale);
+    std::string addError;
+    if (dynamic && AddComponentUnchecked(*gameObject, Rigidbody::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = std::string("cannot add the rigid body of ") + name + ": " + addError;
+        return false;
+    }
+    if (AddComponentUnchecked(*gameObject, BoxCollider::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = std::string("cannot add the box collider of ") + name + ": " + addError;
+        return false;
+    }
     return true;
 }
 

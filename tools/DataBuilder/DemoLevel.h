@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,8 +17,9 @@ namespace Tovak
 class GameObject;
 }
 
-// The demo's first level: one game object carrying the game's demo script, and the main camera
-// that clears the screen to the demo's colour. The player reads
+// The demo's first level: one game object carrying the game's demo script, the main camera
+// that clears the screen to the demo's colour, a static floor box whose top is y = 0 and three
+// 1 m cubes with rigid bodies (mass 1) that fall onto it. The player reads
 // level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
 class DemoLevel
 {
@@ -28,6 +32,15 @@ public:
     static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
     // Past the global managers, which take local IDs 1 to the manager count.
     static constexpr int kFirstSceneLocalID = 101;
+    static constexpr const char* kFloorName = "Floor";
+    static constexpr const char* kCubeName = "Cube";
+    static constexpr int kCubeCount = 3;
+    // The middle cube starts turned about z.
+    static constexpr float kCubeTiltDegrees = 20.0f;
+    static const Vector3f kCubePositions[kCubeCount];
+    // The floor is the unit box scaled, so that the builder's cube mesh drawn at the same scale
+    // matches it.
+    static const Vector3f kFloorScale;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -42,9 +55,16 @@ public:
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                          const Vector3f& scale, bool dynamic, std::string& error);
+
     MonoScript* m_Script = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
+    // Every game object of the level, in scene order.
+    std::vector<Tovak::GameObject*> m_GameObjects;
+    // The level's renderer registry.
+    Object* m_Scene = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

@@ -1,6 +1,10 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
+#include "Platform/PhysicsKit/Bullet/BulletActor.h"
+
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,99 @@ void FreeForBullet(void* memory)
 {
     s_BulletAllocator->free(memory);
 }
+
+NxShape* KitShapeOf(const btCollisionShape* shape)
+{
+    return shape != nullptr ? static_cast<NxShape*>(shape->getUserPointer()) : nullptr;
+}
+
+// Child pairs of two compounds: the kit's layer table, ignore pairs, disabled actors and
+// triggers (whose overlaps are reported elsewhere) keep them apart.
+bool ChildPairMayCollide(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    NxShape* a = KitShapeOf(shape0);
+    NxShape* b = KitShapeOf(shape1);
+    if (a == nullptr || b == nullptr)
+        return false;
+    auto& scene = static_cast<BulletActor&>(a->getActor()).GetBulletScene();
+    return scene.ShapesMayCollide(*a, *b);
+}
+
+NxCombineMode Combine(NxCombineMode a, NxCombineMode b)
+{
+    return std::max(a, b);
+}
+
+float CombineValues(NxCombineMode mode, float a, float b)
+{
+    switch (mode)
+    {
+    case NX_CM_AVERAGE:
+        return 0.5f * (a + b);
+    case NX_CM_MIN:
+        return std::min(a, b);
+    case NX_CM_MULTIPLY:
+        return a * b;
+    case NX_CM_MAX:
+        return std::max(a, b);
+    }
+    return a;
+}
+
+NxMaterialDesc MaterialOf(NxShape& shape)
+{
+    NxMaterialDesc desc;
+    NxMaterial* material = shape.getActor().getScene().getMaterialFromIndex(shape.getMaterial());
+    if (material == nullptr)
+        material = shape.getActor().getScene().getMaterialFromIndex(0);
+    if (material != nullptr)
+        material->saveToDesc(desc);
+    return desc;
+}
+
+// Friction and restitution of the touching pair from the two kit materials; static friction,
+// the second frictions and anisotropy are kept without effect here.
+bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                    const btCollisionObjectWrapper* wrap1, int, int)
+{
+    NxShape* a = KitShapeOf(wrap0->getCollisionShape());
+    NxShape* b = KitShapeOf(wrap1->getCollisionShape());
+    if (a == nullptr || b == nullptr)
+        return false;
+    const NxMaterialDesc ma = MaterialOf(*a);
+    const NxMaterialDesc mb = MaterialOf(*b);
+    const NxCombineMode friction = Combine(ma.frictionCombineMode, mb.frictionCombineMode);
+    const NxCombineMode restitution = Combine(ma.restitutionCombineMode, mb.restitutionCombineMode);
+    const bool noFriction = ((ma.flags | mb.flags) & NX_MF_DISABLE_FRICTION) != 0;
+    point.m_combinedFriction = noFriction ? 0.0f : CombineValues(friction, ma.dynamicFriction, mb.dynamicFriction);
+    point.m_combinedRestitution =
+        std::clamp(CombineValues(restitution, ma.restitution, mb.restitution), 0.0f, 1.0f);
+    return true;
+}
+
+struct ActorPairFilter : btOverlapFilterCallback
+{
+    explicit ActorPairFilter(BulletScene& owner) : scene(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        auto* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
+        auto* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
+        auto* a = static_cast<BulletActor*>(object0->getUserPointer());
+        auto* b = static_cast<BulletActor*>(object1->getUserPointer());
+        if (a == nullptr || b == nullptr)
+            return true;
+        return scene.ActorsMayCollide(*a, *b);
+    }
+    BulletScene& scene;
+};
+
+void InstallBulletCallbacks()
+{
+    gCompoundChildShapePairCallback = &ChildPairMayCollide;
+    gCompoundCompoundChildShapePairCallback = &ChildPairMayCollide;
+    gContactAddedCallback = &OnContactAdded;
+    gDeactivationTime = 0.4f;
+}
 } // namespace
 
 BulletScene::BulletScene(BulletPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter)
@@ -35,7 +132,8 @@ BulletScene::BulletScene(BulletPhysicsSDK& sdk, const NxSceneDesc& desc, const K
 
 BulletScene::~BulletScene()
 {
-    // The world refers to the rest; it goes first.
+    // The actors leave the world, then the world goes before the rest it refers to.
+    m_Actors.clear();
     m_World.reset();
     m_Solver.reset();
     m_Broadphase.reset();
@@ -55,7 +153,12 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
                                                             m_Configuration.get());
         m_World->setInternalTickCallback(&BulletScene::OnInternalTick, this);
         m_World->setGravity(btVector3(m_Desc.gravity.x, m_Desc.gravity.y, m_Desc.gravity.z));
+        m_Filter = std::make_unique<ActorPairFilter>(*this);
+        m_World->getPairCache()->setOverlapFilterCallback(m_Filter.get());
+        InstallBulletCallbacks();
         ApplyParameters();
+        for (const auto& actor : m_Actors)
+            m_World->addRigidBody(&actor->GetBody());
     }
     return *m_World;
 }
@@ -71,6 +174,9 @@ void BulletScene::OnInternalTick(btDynamicsWorld* world, float timeStep)
     auto* scene = static_cast<BulletScene*>(world->getWorldUserInfo());
     ++scene->m_TickCount;
     scene->m_LastTickLength = timeStep;
+    const float maxAngular = scene->m_BulletSDK.getParameter(NX_MAX_ANGULAR_VELOCITY);
+    for (const auto& actor : scene->m_Actors)
+        actor->AfterTick(timeStep, maxAngular);
 }
 
 void BulletScene::setGravity(const NxVec3& gravity)
@@ -78,6 +184,11 @@ void BulletScene::setGravity(const NxVec3& gravity)
     StoredScene::setGravity(gravity);
     if (m_World != nullptr)
         m_World->setGravity(btVector3(m_Desc.gravity.x, m_Desc.gravity.y, m_Desc.gravity.z));
+    // Each body carries its own gravity (off for some).
+    for (const auto& actor : m_Actors)
+        if (actor->isDynamic())
+            actor->readBodyFlag(NX_BF_DISABLE_GRAVITY) ? actor->raiseBodyFlag(NX_BF_DISABLE_GRAVITY)
+                                                       : actor->clearBodyFlag(NX_BF_DISABLE_GRAVITY);
 }
 
 void BulletScene::simulate(float elapsedTime)
@@ -94,6 +205,13 @@ void BulletScene::simulate(float elapsedTime)
     const double steps = std::ceil(static_cast<double>(elapsedTime) / m_Desc.maxTimestep);
     const int count = static_cast<int>(std::max(1.0, std::min(steps, static_cast<double>(m_Desc.maxIter))));
     const float step = elapsedTime / static_cast<float>(count);
+    // The largest solver count over the awake bodies.
+    uint32_t iterations = 0;
+    for (const auto& actor : m_Actors)
+        if (actor->isDynamic() && !actor->isSleeping())
+            iterations = std::max(iterations, actor->GetSolverIterationCount());
+    if (iterations > 0)
+        world.getSolverInfo().m_numIterations = static_cast<int>(iterations);
     // No sub-steps: Bullet runs exactly one step of the given length and interpolates nothing.
     for (int i = 0; i < count; ++i)
         world.stepSimulation(step, 0);
@@ -104,15 +222,129 @@ bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)
     return true;
 }
 
-NxActor* BulletScene::createActor(const NxActorDesc& /*desc*/)
+NxActor* BulletScene::createActor(const NxActorDesc& desc)
 {
-    KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::createActor: actors are not available in this kit yet");
-    return nullptr;
+    if (!desc.isValid())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createActor: invalid descriptor");
+        return nullptr;
+    }
+    for (const NxShapeDesc* shape : desc.shapes)
+    {
+        if (shape == nullptr || !shape->isValid())
+        {
+            KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createActor: invalid shape descriptor");
+            return nullptr;
+        }
+    }
+    if (desc.body == nullptr && desc.shapes.empty())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createActor: a static actor needs a shape");
+        return nullptr;
+    }
+    m_Actors.push_back(std::make_unique<BulletActor>(*this, desc));
+    return m_Actors.back().get();
 }
 
-void BulletScene::releaseActor(NxActor& /*actor*/)
+void BulletScene::releaseActor(NxActor& actor)
 {
-    KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::releaseActor: not an actor of this scene");
+    auto found = std::find_if(m_Actors.begin(), m_Actors.end(), [&](const auto& a) { return a.get() == &actor; });
+    if (found == m_Actors.end())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::releaseActor: not an actor of this scene");
+        return;
+    }
+    std::unique_ptr<BulletActor> released = std::move(*found);
+    m_Actors.erase(found);
+}
+
+uint32_t BulletScene::getNbStaticShapes() const
+{
+    uint32_t count = 0;
+    for (const auto& actor : m_Actors)
+        if (!actor->isDynamic())
+            count += actor->getNbShapes();
+    return count;
+}
+
+uint32_t BulletScene::getNbDynamicShapes() const
+{
+    uint32_t count = 0;
+    for (const auto& actor : m_Actors)
+        if (actor->isDynamic())
+            count += actor->getNbShapes();
+    return count;
+}
+
+void BulletScene::AddActorToWorld(BulletActor& actor)
+{
+    if (m_World != nullptr)
+        m_World->addRigidBody(&actor.GetBody());
+}
+
+void BulletScene::RemoveActorFromWorld(BulletActor& actor)
+{
+    if (m_World != nullptr)
+        m_World->removeRigidBody(&actor.GetBody());
+}
+
+void BulletScene::CleanPairsOf(btRigidBody& body)
+{
+    if (m_World != nullptr && body.getBroadphaseHandle() != nullptr)
+        m_World->getPairCache()->cleanProxyFromPairs(body.getBroadphaseHandle(), m_Dispatcher.get());
+}
+
+void BulletScene::UpdateStaticAabb(btRigidBody& body)
+{
+    if (m_World != nullptr && body.getBroadphaseHandle() != nullptr)
+        m_World->updateSingleAabb(&body);
+}
+
+bool BulletScene::ActorsMayCollide(const BulletActor& a, const BulletActor& b) const
+{
+    const bool aMoves = a.isDynamic();
+    const bool bMoves = b.isDynamic();
+    if (!aMoves && !bMoves)
+        return false;
+    if (a.readActorFlag(NX_AF_DISABLE_COLLISION) || b.readActorFlag(NX_AF_DISABLE_COLLISION))
+        return false;
+    const uint32_t maskA = a.GetSolidGroupMask();
+    const uint32_t maskB = b.GetSolidGroupMask();
+    for (uint32_t group = 0; group < 32; ++group)
+    {
+        if ((maskA & (1u << group)) == 0)
+            continue;
+        for (uint32_t other = 0; other < 32; ++other)
+            if ((maskB & (1u << other)) != 0 &&
+                getGroupCollisionFlag(static_cast<NxCollisionGroup>(group), static_cast<NxCollisionGroup>(other)))
+                return true;
+    }
+    return false;
+}
+
+bool BulletScene::ShapesMayCollide(NxShape& a, NxShape& b)
+{
+    if (a.getFlag(NX_TRIGGER_ENABLE) || b.getFlag(NX_TRIGGER_ENABLE))
+        return false;
+    if (a.getActor().readActorFlag(NX_AF_DISABLE_COLLISION) || b.getActor().readActorFlag(NX_AF_DISABLE_COLLISION))
+        return false;
+    if (!getGroupCollisionFlag(a.getGroup(), b.getGroup()))
+        return false;
+    return (getShapePairFlags(a, b) & NX_IGNORE_PAIR) == 0;
+}
+
+void BulletScene::setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags)
+{
+    StoredScene::setShapePairFlags(shape1, shape2, flags);
+    static_cast<BulletActor&>(shape1.getActor()).CleanPairs();
+    static_cast<BulletActor&>(shape2.getActor()).CleanPairs();
+}
+
+void BulletScene::setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable)
+{
+    StoredScene::setGroupCollisionFlag(group1, group2, enable);
+    for (const auto& actor : m_Actors)
+        actor->CleanPairs();
 }
 
 BulletPhysicsSDK::BulletPhysicsSDK(const NxPhysicsSDKDesc& desc, NxUserAllocator* allocator,

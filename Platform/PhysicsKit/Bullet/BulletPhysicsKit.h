@@ -4,6 +4,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include <memory>
+#include <vector>
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -13,6 +14,10 @@ class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
 
 class BulletPhysicsSDK;
+class BulletActor;
+class btCollisionObject;
+class btRigidBody;
+struct btOverlapFilterCallback;
 
 // A physics scene over one Bullet world, made on the first step: a scene that is never stepped
 // (the inactive one) never gets a world.
@@ -30,13 +35,23 @@ public:
     bool fetchResults(NxSimulationStatus status, bool block) override;
     void flushCaches() override {}
 
-    // Rigid bodies arrive with their own slice of the kit.
     NxActor* createActor(const NxActorDesc& desc) override;
     void releaseActor(NxActor& actor) override;
-    uint32_t getNbActors() const override { return 0; }
-    uint32_t getNbStaticShapes() const override { return 0; }
-    uint32_t getNbDynamicShapes() const override { return 0; }
+    uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
+    uint32_t getNbStaticShapes() const override;
+    uint32_t getNbDynamicShapes() const override;
     uint32_t getNbJoints() const override { return 0; }
+    void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
+    void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
+
+    // The actors' bodies join the world when it is made.
+    void AddActorToWorld(BulletActor& actor);
+    void RemoveActorFromWorld(BulletActor& actor);
+    void CleanPairsOf(btRigidBody& body);
+    void UpdateStaticAabb(btRigidBody& body);
+    // Whether two actors may meet at all, and two kit shapes.
+    bool ActorsMayCollide(const BulletActor& a, const BulletActor& b) const;
+    bool ShapesMayCollide(NxShape& a, NxShape& b);
 
     // The world, made on demand.
     btDiscreteDynamicsWorld& GetWorld();
@@ -53,6 +68,8 @@ private:
     static void OnInternalTick(btDynamicsWorld* world, float timeStep);
 
     BulletPhysicsSDK& m_BulletSDK;
+    std::vector<std::unique_ptr<BulletActor>> m_Actors;
+    std::unique_ptr<btOverlapFilterCallback> m_Filter;
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_Broadphase;

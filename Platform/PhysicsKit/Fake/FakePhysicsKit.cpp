@@ -1,6 +1,8 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -69,14 +71,17 @@ FakeActor::FakeActor(FakeScene& scene, const NxActorDesc& desc)
       m_UserData(desc.userData),
       m_Dynamic(desc.body != nullptr),
       m_Group(desc.group),
-      m_Position(desc.globalPose.t)
+      m_ActorFlags(desc.flags),
+      m_Position(desc.globalPose.t),
+      m_Orientation(NxMat33ToQuat(desc.globalPose.M))
 {
     if (desc.body != nullptr)
-    {
-        m_LinearVelocity = desc.body->linearVelocity;
-        m_AngularVelocity = desc.body->angularVelocity;
-    }
+        m_Body = *desc.body;
+    for (const NxShapeDesc* shape : desc.shapes)
+        createShape(*shape);
 }
+
+FakeActor::~FakeActor() = default;
 
 NxScene& FakeActor::getScene() const
 {
@@ -122,24 +127,372 @@ void FakeActor::setGlobalOrientationQuat(const NxQuat& orientation)
 
 void FakeActor::setLinearVelocity(const NxVec3& velocity)
 {
-    StoreChecked(m_LinearVelocity, velocity, "NxActor::setLinearVelocity", VecArgs(velocity));
+    if (readBodyFlag(NX_BF_KINEMATIC))
+    {
+        m_Scene.kit.Record(this, "NxActor::setLinearVelocity", VecArgs(velocity));
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_OPERATION, "NxActor::setLinearVelocity: actor is kinematic");
+        return;
+    }
+    StoreChecked(m_Body.linearVelocity, velocity, "NxActor::setLinearVelocity", VecArgs(velocity));
 }
 
 void FakeActor::setAngularVelocity(const NxVec3& velocity)
 {
-    StoreChecked(m_AngularVelocity, velocity, "NxActor::setAngularVelocity", VecArgs(velocity));
+    if (readBodyFlag(NX_BF_KINEMATIC))
+    {
+        m_Scene.kit.Record(this, "NxActor::setAngularVelocity", VecArgs(velocity));
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_OPERATION, "NxActor::setAngularVelocity: actor is kinematic");
+        return;
+    }
+    StoreChecked(m_Body.angularVelocity, velocity, "NxActor::setAngularVelocity", VecArgs(velocity));
 }
 
 void FakeActor::wakeUp(float wakeCounterValue)
 {
     m_Scene.kit.Record(this, "NxActor::wakeUp", {wakeCounterValue});
-    m_Sleeping = false;
+    m_Body.sleeping = false;
 }
 
 void FakeActor::putToSleep()
 {
     m_Scene.kit.Record(this, "NxActor::putToSleep");
-    m_Sleeping = true;
+    m_Body.sleeping = true;
+}
+
+NxShape* FakeActor::createShape(const NxShapeDesc& desc)
+{
+    m_Scene.kit.Record(this, "NxActor::createShape", {static_cast<double>(desc.type)});
+    if (failCreateShape || !desc.isValid())
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: invalid descriptor");
+        return nullptr;
+    }
+    std::unique_ptr<NxShape> shape;
+    switch (desc.type)
+    {
+    case NX_SHAPE_BOX:
+        shape = std::make_unique<FakeBoxShape>(*this, static_cast<const NxBoxShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_SPHERE:
+        shape = std::make_unique<FakeSphereShape>(*this, static_cast<const NxSphereShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_CAPSULE:
+        shape = std::make_unique<FakeCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    default:
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
+        return nullptr;
+    }
+    m_Shapes.push_back(std::move(shape));
+    m_ShapeList.push_back(m_Shapes.back().get());
+    return m_ShapeList.back();
+}
+
+void FakeActor::releaseShape(NxShape& shape)
+{
+    m_Scene.kit.Record(this, "NxActor::releaseShape");
+    auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return s.get() == &shape; });
+    if (found == m_Shapes.end())
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_OPERATION, "NxActor::releaseShape: not a shape of this actor");
+        return;
+    }
+    m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
+    m_Shapes.erase(found);
+}
+
+void FakeActor::raiseActorFlag(NxActorFlag flag)
+{
+    m_Scene.kit.Record(this, "NxActor::raiseActorFlag", {static_cast<double>(flag)});
+    m_ActorFlags |= flag;
+}
+
+void FakeActor::clearActorFlag(NxActorFlag flag)
+{
+    m_Scene.kit.Record(this, "NxActor::clearActorFlag", {static_cast<double>(flag)});
+    m_ActorFlags &= ~static_cast<uint32_t>(flag);
+}
+
+void FakeActor::raiseBodyFlag(NxBodyFlag flag)
+{
+    m_Scene.kit.Record(this, "NxActor::raiseBodyFlag", {static_cast<double>(flag)});
+    if (m_Dynamic)
+        m_Body.flags |= flag;
+}
+
+void FakeActor::clearBodyFlag(NxBodyFlag flag)
+{
+    m_Scene.kit.Record(this, "NxActor::clearBodyFlag", {static_cast<double>(flag)});
+    if (m_Dynamic)
+        m_Body.flags &= ~static_cast<uint32_t>(flag);
+}
+
+NxMat34 FakeActor::getGlobalPose() const
+{
+    NxMat34 pose;
+    pose.M = NxQuatToMat33(m_Orientation);
+    pose.t = m_Position;
+    return pose;
+}
+
+void FakeActor::setGlobalPose(const NxMat34& pose)
+{
+    m_Scene.kit.Record(this, "NxActor::setGlobalPose", VecArgs(pose.t));
+    if (!pose.t.isFinite() || !pose.M.isFinite())
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setGlobalPose: not finite");
+        return;
+    }
+    m_Position = pose.t;
+    m_Orientation = NxMat33ToQuat(pose.M);
+}
+
+void FakeActor::moveGlobalPose(const NxMat34& pose)
+{
+    m_Scene.kit.Record(this, "NxActor::moveGlobalPose", VecArgs(pose.t));
+}
+
+void FakeActor::moveGlobalPosition(const NxVec3& position)
+{
+    m_Scene.kit.Record(this, "NxActor::moveGlobalPosition", VecArgs(position));
+}
+
+void FakeActor::moveGlobalOrientationQuat(const NxQuat& orientation)
+{
+    m_Scene.kit.Record(this, "NxActor::moveGlobalOrientationQuat",
+                       {orientation.x, orientation.y, orientation.z, orientation.w});
+}
+
+bool FakeActor::updateMassFromShapes(float density, float totalMass)
+{
+    m_Scene.kit.Record(this, "NxActor::updateMassFromShapes", {density, totalMass});
+    if (!m_Dynamic)
+        return false;
+    if (totalMass > 0.0f)
+        m_Body.mass = totalMass;
+    return true;
+}
+
+void FakeActor::setMass(float mass)
+{
+    m_Scene.kit.Record(this, "NxActor::setMass", {mass});
+    if (!std::isfinite(mass) || mass <= 0.0f)
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setMass: not a positive mass");
+        return;
+    }
+    m_Body.mass = mass;
+}
+
+void FakeActor::setCMassOffsetLocalPosition(const NxVec3& position)
+{
+    StoreChecked(m_Body.massLocalPose.t, position, "NxActor::setCMassOffsetLocalPosition", VecArgs(position));
+}
+
+NxVec3 FakeActor::getCMassGlobalPosition() const
+{
+    const NxVec3 offset = NxMul(NxQuatToMat33(m_Orientation), m_Body.massLocalPose.t);
+    return NxVec3(m_Position.x + offset.x, m_Position.y + offset.y, m_Position.z + offset.z);
+}
+
+void FakeActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
+{
+    m_Scene.kit.Record(this, "NxActor::setCMassOffsetLocalOrientation");
+    if (orientation.isFinite())
+        m_Body.massLocalPose.M = orientation;
+}
+
+void FakeActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
+{
+    StoreChecked(m_Body.massSpaceInertia, inertia, "NxActor::setMassSpaceInertiaTensor", VecArgs(inertia));
+}
+
+void FakeActor::setLinearDamping(float damping)
+{
+    m_Scene.kit.Record(this, "NxActor::setLinearDamping", {damping});
+    if (std::isfinite(damping) && damping >= 0.0f)
+        m_Body.linearDamping = damping;
+}
+
+void FakeActor::setAngularDamping(float damping)
+{
+    m_Scene.kit.Record(this, "NxActor::setAngularDamping", {damping});
+    if (std::isfinite(damping) && damping >= 0.0f)
+        m_Body.angularDamping = damping;
+}
+
+void FakeActor::RecordForce(const char* call, const NxVec3& v, NxForceMode mode, bool wakeUp)
+{
+    m_Scene.kit.Record(this, call, {v.x, v.y, v.z, static_cast<double>(mode), wakeUp ? 1.0 : 0.0});
+    if (wakeUp)
+        m_Body.sleeping = false;
+}
+
+void FakeActor::addForce(const NxVec3& force, NxForceMode mode, bool wakeUp)
+{
+    RecordForce("NxActor::addForce", force, mode, wakeUp);
+}
+
+void FakeActor::addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp)
+{
+    RecordForce("NxActor::addLocalForce", force, mode, wakeUp);
+}
+
+void FakeActor::addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp)
+{
+    RecordForce("NxActor::addTorque", torque, mode, wakeUp);
+}
+
+void FakeActor::addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp)
+{
+    RecordForce("NxActor::addLocalTorque", torque, mode, wakeUp);
+}
+
+void FakeActor::addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp)
+{
+    m_Scene.kit.Record(this, "NxActor::addForceAtPos",
+                       {force.x, force.y, force.z, position.x, position.y, position.z, static_cast<double>(mode)});
+    if (wakeUp)
+        m_Body.sleeping = false;
+}
+
+bool FakeActor::saveBodyToDesc(NxBodyDesc& desc) const
+{
+    if (!m_Dynamic)
+        return false;
+    desc = m_Body;
+    return true;
+}
+
+template <class Base>
+void FakeShapeOf<Base>::Record(const char* call, std::vector<double> args) const
+{
+    if (auto* actor = dynamic_cast<FakeActor*>(&m_Actor))
+        actor->GetFakeScene().kit.Record(this, call, std::move(args));
+}
+
+template <class Base>
+void FakeShapeOf<Base>::setLocalPose(const NxMat34& pose)
+{
+    Record("NxShape::setLocalPose", VecArgs(pose.t));
+    if (pose.t.isFinite() && pose.M.isFinite())
+        m_LocalPose = pose;
+}
+
+template <class Base>
+void FakeShapeOf<Base>::setGlobalPose(const NxMat34& pose)
+{
+    Record("NxShape::setGlobalPose", VecArgs(pose.t));
+    if (!pose.t.isFinite() || !pose.M.isFinite())
+        return;
+    if (!m_Actor.isDynamic())
+    {
+        // A static actor's shape moves its actor: actor = pose x local pose inverse.
+        const NxMat34 actorPose = NxMul(pose, NxInverse(m_LocalPose));
+        auto& actor = static_cast<FakeActor&>(m_Actor);
+        actor.setGlobalPosition(actorPose.t);
+        actor.setGlobalOrientationQuat(NxMat33ToQuat(actorPose.M));
+    }
+}
+
+template <class Base>
+void FakeShapeOf<Base>::getWorldBounds(NxBounds3& bounds) const
+{
+    const NxMat34 pose = getGlobalPose();
+    const NxVec3 e = LocalExtents();
+    NxVec3 half;
+    float* out[3] = {&half.x, &half.y, &half.z};
+    for (int i = 0; i < 3; ++i)
+        *out[i] = std::fabs(pose.M.m[i][0]) * e.x + std::fabs(pose.M.m[i][1]) * e.y + std::fabs(pose.M.m[i][2]) * e.z;
+    bounds.min = NxVec3(pose.t.x - half.x, pose.t.y - half.y, pose.t.z - half.z);
+    bounds.max = NxVec3(pose.t.x + half.x, pose.t.y + half.y, pose.t.z + half.z);
+}
+
+template <class Base>
+bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                                bool firstHit) const
+{
+    Record("NxShape::raycast", {maxDistance, static_cast<double>(hintFlags), firstHit ? 1.0 : 0.0});
+    NxBounds3 bounds;
+    getWorldBounds(bounds);
+    const float origin[3] = {ray.orig.x, ray.orig.y, ray.orig.z};
+    const float direction[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
+    const float lo[3] = {bounds.min.x, bounds.min.y, bounds.min.z};
+    const float hi[3] = {bounds.max.x, bounds.max.y, bounds.max.z};
+    float enter = 0.0f;
+    float leave = maxDistance;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (direction[i] == 0.0f)
+        {
+            if (origin[i] < lo[i] || origin[i] > hi[i])
+                return false;
+            continue;
+        }
+        float t0 = (lo[i] - origin[i]) / direction[i];
+        float t1 = (hi[i] - origin[i]) / direction[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+        {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    hit = NxRaycastHit();
+    hit.shape = const_cast<FakeShapeOf*>(this);
+    hit.distance = enter;
+    hit.worldImpact = NxVec3(origin[0] + direction[0] * enter, origin[1] + direction[1] * enter,
+                             origin[2] + direction[2] * enter);
+    if (axis >= 0)
+    {
+        float normal[3] = {0, 0, 0};
+        normal[axis] = direction[axis] > 0 ? -1.0f : 1.0f;
+        hit.worldNormal = NxVec3(normal[0], normal[1], normal[2]);
+    }
+    return true;
+}
+
+template class FakeShapeOf<NxBoxShape>;
+template class FakeShapeOf<NxSphereShape>;
+template class FakeShapeOf<NxCapsuleShape>;
+
+void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
+{
+    Record("NxBoxShape::setDimensions", VecArgs(halfExtents));
+    if (halfExtents.isFinite() && halfExtents.x >= 0.0f && halfExtents.y >= 0.0f && halfExtents.z >= 0.0f)
+        m_Dimensions = halfExtents;
+}
+
+void FakeSphereShape::setRadius(float radius)
+{
+    Record("NxSphereShape::setRadius", {radius});
+    if (std::isfinite(radius) && radius > 0.0f)
+        m_Radius = radius;
+}
+
+void FakeCapsuleShape::setDimensions(float radius, float height)
+{
+    setRadius(radius);
+    setHeight(height);
+}
+
+void FakeCapsuleShape::setRadius(float radius)
+{
+    Record("NxCapsuleShape::setRadius", {radius});
+    if (std::isfinite(radius) && radius > 0.0f)
+        m_Radius = radius;
+}
+
+void FakeCapsuleShape::setHeight(float height)
+{
+    Record("NxCapsuleShape::setHeight", {height});
+    if (std::isfinite(height) && height >= 0.0f)
+        m_Height = height;
 }
 
 NxScene& FakeCloth::getScene() const
@@ -261,6 +614,8 @@ void FakeScene::setUserNotify(NxUserNotify* notify)
 NxActor* FakeScene::createActor(const NxActorDesc& desc)
 {
     kit.Record(this, "NxScene::createActor", {}, desc);
+    if (kit.failCreateActor)
+        return nullptr;
     if (!desc.isValid())
     {
         KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createActor: invalid descriptor");
@@ -354,6 +709,19 @@ void FakeSDK::releaseScene(NxScene& scene)
 {
     m_Kit.Record(this, "NxPhysicsSDK::releaseScene", {}, static_cast<const void*>(&scene));
     StoredSDK::releaseScene(scene);
+}
+
+NxCCDSkeleton* FakeSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
+{
+    m_Kit.Record(this, "NxPhysicsSDK::createCCDSkeleton",
+                 {static_cast<double>(mesh.numVertices), static_cast<double>(mesh.numTriangles)});
+    return StoredSDK::createCCDSkeleton(mesh);
+}
+
+void FakeSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
+{
+    m_Kit.Record(this, "NxPhysicsSDK::releaseCCDSkeleton");
+    StoredSDK::releaseCCDSkeleton(skeleton);
 }
 
 void FakeSDK::release()

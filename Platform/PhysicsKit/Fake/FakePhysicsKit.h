@@ -2,10 +2,12 @@
 
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/NxJoint.h"
+#include "Platform/PhysicsKit/NxMeshes.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ public:
     bool failInitCooking = false;
     bool failCreateScene = false;
     bool failCreateMaterial = false;
+    bool failCreateActor = false;
 
     FakePhysicsKit() = default;
     // Restores the Bullet kit if this one is installed.
@@ -60,6 +63,7 @@ class FakeActor : public NxActor
 {
 public:
     FakeActor(FakeScene& scene, const NxActorDesc& desc);
+    ~FakeActor() override;
 
     NxScene& getScene() const override;
     void setUserData(void* data) override;
@@ -73,27 +77,71 @@ public:
     NxQuat getGlobalOrientationQuat() const override { return m_Orientation; }
     void setLinearVelocity(const NxVec3& velocity) override;
     void setAngularVelocity(const NxVec3& velocity) override;
-    NxVec3 getLinearVelocity() const override { return m_LinearVelocity; }
-    NxVec3 getAngularVelocity() const override { return m_AngularVelocity; }
-    bool isSleeping() const override { return m_Sleeping; }
+    NxVec3 getLinearVelocity() const override { return m_Body.linearVelocity; }
+    NxVec3 getAngularVelocity() const override { return m_Body.angularVelocity; }
+    bool isSleeping() const override { return m_Body.sleeping; }
     void wakeUp(float wakeCounterValue) override;
     void putToSleep() override;
-    uint32_t getNbShapes() const override { return 0; }
-    NxShape* const* getShapes() const override { return nullptr; }
+    uint32_t getNbShapes() const override { return static_cast<uint32_t>(m_ShapeList.size()); }
+    NxShape* const* getShapes() const override { return m_ShapeList.empty() ? nullptr : m_ShapeList.data(); }
+    NxShape* createShape(const NxShapeDesc& desc) override;
+    void releaseShape(NxShape& shape) override;
+
+    void raiseActorFlag(NxActorFlag flag) override;
+    void clearActorFlag(NxActorFlag flag) override;
+    bool readActorFlag(NxActorFlag flag) const override { return (m_ActorFlags & flag) != 0; }
+    void raiseBodyFlag(NxBodyFlag flag) override;
+    void clearBodyFlag(NxBodyFlag flag) override;
+    bool readBodyFlag(NxBodyFlag flag) const override { return m_Dynamic && (m_Body.flags & flag) != 0; }
+
+    void setGlobalPose(const NxMat34& pose) override;
+    NxMat34 getGlobalPose() const override;
+    void moveGlobalPose(const NxMat34& pose) override;
+    void moveGlobalPosition(const NxVec3& position) override;
+    void moveGlobalOrientationQuat(const NxQuat& orientation) override;
+
+    bool updateMassFromShapes(float density, float totalMass) override;
+    void setMass(float mass) override;
+    float getMass() const override { return m_Body.mass; }
+    void setCMassOffsetLocalPosition(const NxVec3& position) override;
+    NxVec3 getCMassLocalPosition() const override { return m_Body.massLocalPose.t; }
+    NxVec3 getCMassGlobalPosition() const override;
+    void setCMassOffsetLocalOrientation(const NxMat33& orientation) override;
+    NxMat33 getCMassLocalOrientation() const override { return m_Body.massLocalPose.M; }
+    void setMassSpaceInertiaTensor(const NxVec3& inertia) override;
+    NxVec3 getMassSpaceInertiaTensor() const override { return m_Body.massSpaceInertia; }
+    void setLinearDamping(float damping) override;
+    float getLinearDamping() const override { return m_Body.linearDamping; }
+    void setAngularDamping(float damping) override;
+    float getAngularDamping() const override { return m_Body.angularDamping; }
+
+    void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
+    void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
+    void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
+    void addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
+
+    bool saveBodyToDesc(NxBodyDesc& desc) const override;
+
+    FakeScene& GetFakeScene() const { return m_Scene; }
+    // Scripted refusal of the next shape creations.
+    bool failCreateShape = false;
 
 private:
     template <class Value>
     void StoreChecked(Value& field, const Value& value, const char* call, std::vector<double> args);
+    void RecordForce(const char* call, const NxVec3& v, NxForceMode mode, bool wakeUp);
 
     FakeScene& m_Scene;
     void* m_UserData;
     bool m_Dynamic;
     NxActorGroup m_Group;
+    uint32_t m_ActorFlags;
     NxVec3 m_Position;
     NxQuat m_Orientation;
-    NxVec3 m_LinearVelocity;
-    NxVec3 m_AngularVelocity;
-    bool m_Sleeping = false;
+    NxBodyDesc m_Body;
+    std::vector<std::unique_ptr<NxShape>> m_Shapes;
+    std::vector<NxShape*> m_ShapeList;
 };
 
 // A stand-in cloth with a particle count the test chooses.
@@ -173,41 +221,152 @@ public:
     NxScene* createScene(const NxSceneDesc& desc) override;
     void releaseScene(NxScene& scene) override;
     void release() override;
+    NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
+    void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
     const KitReporter& GetReporter() const { return m_Reporter; }
 
 private:
     FakePhysicsKit& m_Kit;
 };
 
-// A shape and a joint to script reports with; owned by the test.
-class FakeShape : public NxBoxShape
+// The fake's shapes: every value stored, every change recorded. A test may also make a box
+// of its own on an actor to script reports with (FakeShape).
+template <class Base>
+class FakeShapeOf : public Base
 {
 public:
-    FakeShape(NxActor& actor, void* userData) : m_Actor(actor), m_UserData(userData) {}
-    NxShapeType getType() const override { return NX_SHAPE_BOX; }
+    FakeShapeOf(NxActor& actor, const NxShapeDesc& desc)
+        : m_Actor(actor),
+          m_UserData(desc.userData),
+          m_Group(desc.group),
+          m_Material(desc.materialIndex),
+          m_Flags(desc.shapeFlags),
+          m_LocalPose(desc.localPose),
+          m_Skeleton(desc.ccdSkeleton)
+    {
+    }
     NxActor& getActor() const override { return m_Actor; }
     void setUserData(void* data) override { m_UserData = data; }
     void* getUserData() const override { return m_UserData; }
-    void setGroup(NxCollisionGroup group) override { m_Group = group; }
+    void setGroup(NxCollisionGroup group) override
+    {
+        Record("NxShape::setGroup", {static_cast<double>(group)});
+        m_Group = group;
+    }
     NxCollisionGroup getGroup() const override { return m_Group; }
-    void setMaterial(NxMaterialIndex index) override { m_Material = index; }
+    void setMaterial(NxMaterialIndex index) override
+    {
+        Record("NxShape::setMaterial", {static_cast<double>(index)});
+        m_Material = index;
+    }
     NxMaterialIndex getMaterial() const override { return m_Material; }
-    NxBoxShape* isBox() override { return this; }
+    void setFlag(NxShapeFlag flag, bool value) override
+    {
+        Record("NxShape::setFlag", {static_cast<double>(flag), value ? 1.0 : 0.0});
+        m_Flags = value ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag));
+    }
+    bool getFlag(NxShapeFlag flag) const override { return (m_Flags & flag) != 0; }
+    void setLocalPose(const NxMat34& pose) override;
+    NxMat34 getLocalPose() const override { return m_LocalPose; }
+    void setGlobalPose(const NxMat34& pose) override;
+    NxMat34 getGlobalPose() const override { return NxMul(m_Actor.getGlobalPose(), m_LocalPose); }
+    void getWorldBounds(NxBounds3& bounds) const override;
+    NxCCDSkeleton* getCCDSkeleton() const override { return m_Skeleton; }
+    // Against the shape's world bounds.
+    bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                 bool firstHit) const override;
+    NxBoxShape* isBox() override { return nullptr; }
     NxSphereShape* isSphere() override { return nullptr; }
     NxCapsuleShape* isCapsule() override { return nullptr; }
     NxConvexShape* isConvexMesh() override { return nullptr; }
     NxTriangleMeshShape* isTriangleMesh() override { return nullptr; }
     NxHeightFieldShape* isHeightField() override { return nullptr; }
     NxWheelShape* isWheel() override { return nullptr; }
-    void setDimensions(const NxVec3& halfExtents) override { m_Dimensions = halfExtents; }
-    NxVec3 getDimensions() const override { return m_Dimensions; }
 
-private:
+protected:
+    // Half extents of the shape in its own frame.
+    virtual NxVec3 LocalExtents() const = 0;
+    void Record(const char* call, std::vector<double> args) const;
+
     NxActor& m_Actor;
     void* m_UserData;
-    NxCollisionGroup m_Group = 0;
-    NxMaterialIndex m_Material = 0;
+    NxCollisionGroup m_Group;
+    NxMaterialIndex m_Material;
+    uint32_t m_Flags;
+    NxMat34 m_LocalPose;
+    NxCCDSkeleton* m_Skeleton;
+};
+
+class FakeBoxShape : public FakeShapeOf<NxBoxShape>
+{
+public:
+    FakeBoxShape(NxActor& actor, const NxBoxShapeDesc& desc) : FakeShapeOf(actor, desc), m_Dimensions(desc.dimensions)
+    {
+    }
+    NxShapeType getType() const override { return NX_SHAPE_BOX; }
+    NxBoxShape* isBox() override { return this; }
+    void setDimensions(const NxVec3& halfExtents) override;
+    NxVec3 getDimensions() const override { return m_Dimensions; }
+
+protected:
+    NxVec3 LocalExtents() const override { return m_Dimensions; }
+
+private:
     NxVec3 m_Dimensions;
+};
+
+class FakeSphereShape : public FakeShapeOf<NxSphereShape>
+{
+public:
+    FakeSphereShape(NxActor& actor, const NxSphereShapeDesc& desc) : FakeShapeOf(actor, desc), m_Radius(desc.radius) {}
+    NxShapeType getType() const override { return NX_SHAPE_SPHERE; }
+    NxSphereShape* isSphere() override { return this; }
+    void setRadius(float radius) override;
+    float getRadius() const override { return m_Radius; }
+
+protected:
+    NxVec3 LocalExtents() const override { return NxVec3(m_Radius, m_Radius, m_Radius); }
+
+private:
+    float m_Radius;
+};
+
+class FakeCapsuleShape : public FakeShapeOf<NxCapsuleShape>
+{
+public:
+    FakeCapsuleShape(NxActor& actor, const NxCapsuleShapeDesc& desc)
+        : FakeShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height)
+    {
+    }
+    NxShapeType getType() const override { return NX_SHAPE_CAPSULE; }
+    NxCapsuleShape* isCapsule() override { return this; }
+    void setDimensions(float radius, float height) override;
+    void setRadius(float radius) override;
+    void setHeight(float height) override;
+    float getRadius() const override { return m_Radius; }
+    float getHeight() const override { return m_Height; }
+
+protected:
+    NxVec3 LocalExtents() const override { return NxVec3(m_Radius, m_Radius + m_Height * 0.5f, m_Radius); }
+
+private:
+    float m_Radius;
+    float m_Height;
+};
+
+// A box a test makes on an actor to script reports with; owned by the test, not on the actor.
+class FakeShape : public FakeBoxShape
+{
+public:
+    FakeShape(NxActor& actor, void* userData) : FakeBoxShape(actor, MakeDesc(userData)) {}
+
+private:
+    static NxBoxShapeDesc MakeDesc(void* userData)
+    {
+        NxBoxShapeDesc desc;
+        desc.userData = userData;
+        return desc;
+    }
 };
 
 class FakeJoint : public NxD6Joint

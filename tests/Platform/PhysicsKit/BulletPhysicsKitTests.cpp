@@ -139,8 +139,9 @@ TEST_F(BulletKit, ParametersStartAtTheKitDefaultsAndReturnWhatWasStored)
     }
     // One SDK at a time.
     EXPECT_EQ(m_Kit.CreatePhysicsSDK(kPhysicsKitVersion, &m_Allocator, &m_Stream, NxPhysicsSDKDesc()), nullptr);
-    // Areas this kit does not serve yet refuse as invalid operations, never silently.
+    // Areas this kit does not serve yet refuse as invalid operations, never silently; a static
+    // actor without shapes is an invalid parameter.
     EXPECT_EQ(m_SDK->createHeightField(NxHeightFieldDesc()), nullptr);
     EXPECT_EQ(m_Scene->createActor(NxActorDesc()), nullptr);
-    EXPECT_EQ(m_Stream.codes, std::vector<int>(3, NXE_INVALID_OPERATION));
+    EXPECT_EQ(m_Stream.codes, (std::vector<int>{NXE_INVALID_OPERATION, NXE_INVALID_OPERATION, NXE_INVALID_PARAMETER}));
 }

@@ -257,8 +257,9 @@ TEST_F(WebCacheStreams, DownloadFeedsAStreamOnceTheHeaderIsIn)
     www->Release();
 
     // Bytes that are no container: marked once the first string has ended.
-    const std::string page = "<html>\0 not a bundle";
-    iPhoneWWW* plain = new iPhoneWWW("http://example.com/page", WebBytes(page.begin(), page.begin() + 20), false, 0);
+    static const char kPage[] = "<html>\0 not a bundle";
+    const std::string page(kPage, sizeof(kPage) - 1);
+    iPhoneWWW* plain = new iPhoneWWW("http://example.com/page", WebBytes(page.begin(), page.end()), false, 0);
     plain->Retain();
     plain->DeliverNextPiece(3);
     EXPECT_FALSE(plain->IsNotAStream());

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -98,5 +99,20 @@ TEST(PlayerStartup, PauseAndQuitWithoutSettingsDoNothing)
         EXPECT_FALSE(GetRunInBackground());
         SetRunInBackground(true);
         EXPECT_FALSE(GetRunInBackground());
+    });
+}
+
+TEST(PlayerStartup, PausingThePlayerPausesAudio)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        StartEngineClasses();
+        RebuildManagerContext({});
+        AudioManager* audio = GetAudioManagerPtr();
+        ASSERT_NE(audio, nullptr);
+        ASSERT_NE(GetManagerFromContext(kBuildSettings), nullptr);
+        SetPlayerPause(kPlayerPaused);
+        EXPECT_TRUE(audio->GetPause());
+        SetPlayerPause(kPlayerRunning);
+        EXPECT_FALSE(audio->GetPause());
     });
 }

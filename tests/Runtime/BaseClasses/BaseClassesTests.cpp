@@ -90,7 +90,9 @@ TEST_F(BaseClasses, ManagersAnswerTheirClassNameAndDefaultHooks)
     EXPECT_STREQ(level->GetName(), "TestLevelManager");
     global->SetName("ignored");
     EXPECT_STREQ(global->GetName(), "TestGlobalManager");
-    EXPECT_FALSE(global->RaycastAny(*static_cast<const Ray*>(nullptr), 10.0f, ~0u));
+    // The default hook never reads the ray; it only needs a real address to bind to.
+    alignas(16) const unsigned char rayStorage[32] = {};
+    EXPECT_FALSE(global->RaycastAny(*reinterpret_cast<const Ray*>(rayStorage), 10.0f, ~0u));
     global->SimulateImmediate(0.0f);
     global->NetworkUpdate();
     DestroySingleObject(global);

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Camera/RendererTestSupport.h"
 #include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/TestObjects.h"
 
@@ -47,6 +48,7 @@ inline void InitializeSceneTestClasses()
     initialized = true;
     RegisterAllClasses();
     RegisterClassCallbacks(216, &RegisterRenderEventRecorderClass, &InitializeRenderEventRecorderClass, nullptr);
+    RegisterRendererTestClasses();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
     CallClassInitFunctions();

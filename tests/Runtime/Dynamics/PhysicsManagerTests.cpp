@@ -19,32 +19,6 @@
 
 namespace
 {
-// Stand-ins for the collider classes, so that the manager finds classes derived from 56.
-class StandInCollider : public Component
-{
-    DECLARE_OBJECT_CLASS(StandInCollider, Component, 56)
-public:
-    StandInCollider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
-};
-
-class StandInBoxCollider : public StandInCollider
-{
-    DECLARE_OBJECT_CLASS(StandInBoxCollider, StandInCollider, 65)
-public:
-    StandInBoxCollider(MemoryLabel label, ObjectCreationMode mode) : StandInCollider(label, mode) {}
-};
-
-void RegisterStandInColliderClass()
-{
-    RegisterClassAfterBase<StandInCollider>(&RegisterComponentClass, true);
-}
-
-void RegisterStandInColliderClasses()
-{
-    if (!Object::IsClassRegistered(65))
-        RegisterClassAfterBase<StandInBoxCollider>(&RegisterStandInColliderClass, false);
-}
-
 // A rigid body as the manager sees it.
 struct BodyDouble : PhysicsBody
 {
@@ -68,7 +42,6 @@ protected:
     void SetUp() override
     {
         TransformTest::SetUp();
-        RegisterStandInColliderClasses();
         m_Kit.Install();
         InitializePhysics();
         m_Manager = NewTestObject<PhysicsManager>();
@@ -162,7 +135,7 @@ TEST_F(PhysicsManagerTest, ConstructionSetsTheFixedParametersAndInstallsTheRepor
     EXPECT_NE(Scene().getUserTriggerReport(), nullptr);
     EXPECT_NE(Scene().getUserContactReport(), nullptr);
     EXPECT_NE(Scene().getUserNotify(), nullptr);
-    EXPECT_EQ(other->GetColliderClassIDs(), std::vector<int>{65});
+    EXPECT_EQ(other->GetColliderClassIDs(), (std::vector<int>{65, 135, 136}));
     DestroySingleObject(other);
     EXPECT_EQ(Scene().getUserTriggerReport(), nullptr);
     EXPECT_EQ(Scene().getUserNotify(), nullptr);
@@ -351,7 +324,7 @@ TEST_F(PhysicsManagerTest, ColliderTransformMessagesAreSwitchedOffAndOn)
 {
     MessageHandler& handler = GetMessageHandler();
     PhysicsManager* manager = NewTestObject<PhysicsManager>();
-    ASSERT_EQ(manager->GetColliderClassIDs(), std::vector<int>{65});
+    ASSERT_EQ(manager->GetColliderClassIDs(), (std::vector<int>{65, 135, 136}));
     manager->SetCollidersMovedNotification(true);
     EXPECT_TRUE(handler.IsSupported(65, kOnTransformChanged.messageID));
     manager->SetCollidersMovedNotification(false);

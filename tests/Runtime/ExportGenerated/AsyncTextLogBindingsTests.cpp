@@ -123,7 +123,11 @@ TEST_F(AsyncTextLogBindings, TextEndsAtTheFirstZeroAndBytesKeepEverything)
     bytes = reinterpret_cast<MonoArray*>(Invoke("TextAsset", "get_bytes", wrapper, nullptr, raised));
     EXPECT_EQ(mono_array_length(bytes), 0u);
 
+    // The wrapper is not the object's own, so destruction cannot clear its cached pointer; it is
+    // left as the engine leaves its wrappers: the ID of a dead object and no pointer.
+    const int instanceID = asset->GetInstanceID();
     DestroySingleObject(asset);
+    SetScriptingWrapperFields(wrapper, instanceID, nullptr);
     Invoke("TextAsset", "get_text", wrapper, nullptr, raised);
     EXPECT_EQ(raised, "NullReferenceException");
 }

@@ -25,6 +25,7 @@
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "tests/TestSupport/ManagedPins.h"
 
 namespace
 {
@@ -245,7 +246,8 @@ TEST(MonoBehaviourInvokeBindings, CancellingTouchesOnlyThisBehavioursInvokes)
         EXPECT_EQ(scripts.Trace(), "Fire" + std::to_string(second->GetInstanceID()) + ";loop;");
 
         // A destroyed behaviour raises with an empty message.
-        MonoObject* instance = first->GetInstance();
+        ManagedPins pins;
+        MonoObject* instance = pins.Hold(first->GetInstance());
         DestroyObjectImmediate(first);
         MonoMethod* repeat = mono_class_get_method_from_name(mono_object_get_class(instance), "Repeat", 3);
         float zero = 0.0f;

@@ -68,9 +68,9 @@ void InitializeStubClasses()
     RegisterClassCallbacks(25, &RegisterStub<Renderer, true, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, &RegisterStub<Renderer, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
-    RegisterClassCallbacks(54, &RegisterStub<Rigidbody, false, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(65, &RegisterStub<BoxCollider, false, &RegisterStub<Collider, true, &RegisterComponentClass>>,
+    ReplaceClassCallbacks(54, &RegisterStub<Rigidbody, false, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(65, &RegisterStub<BoxCollider, false, &RegisterStub<Collider, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
     RegisterClassCallbacks(57, &RegisterStub<Joint, true, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(59, &RegisterStub<HingeJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
@@ -445,6 +445,7 @@ TEST(GameObjectUtility, DestroyingAHierarchy)
 
         // A component that destroys its game object again while being deactivated is refused.
         GameObject* rootObject = root->GetGameObject();
+        const int gateID = gate->GetInstanceID();
         auto* camera = static_cast<Camera*>(AddComponent(*rootObject, 20, nullptr, nullptr));
         camera->onDeactivate = [rootObject](StubBehaviour&) { DestroyObjectImmediate(rootObject); };
         DestroyObjectImmediate(rootObject);
@@ -452,7 +453,7 @@ TEST(GameObjectUtility, DestroyingAHierarchy)
                             "OnDisable or OnDestroy."),
                   1u);
         EXPECT_EQ(FindObjectByInstanceId(rootID), nullptr);
-        EXPECT_EQ(FindObjectByInstanceId(gate->GetInstanceID()), nullptr);
+        EXPECT_EQ(FindObjectByInstanceId(gateID), nullptr);
     });
 }
 

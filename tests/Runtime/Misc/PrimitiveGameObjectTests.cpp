@@ -85,10 +85,10 @@ void RegisterStubClasses()
     RegisterClassCallbacks(33, &RegisterStub<MeshFilter, false, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(25, kRegisterRenderer, nullptr, nullptr);
     RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, kRegisterRenderer>, nullptr, nullptr);
-    RegisterClassCallbacks(56, kRegisterCollider, nullptr, nullptr);
-    RegisterClassCallbacks(135, &RegisterStub<SphereCollider, false, kRegisterCollider>, nullptr, nullptr);
-    RegisterClassCallbacks(136, &RegisterStub<CapsuleCollider, false, kRegisterCollider>, nullptr, nullptr);
-    RegisterClassCallbacks(65, &RegisterStub<BoxCollider, false, kRegisterCollider>, nullptr, nullptr);
+    ReplaceClassCallbacks(56, kRegisterCollider, nullptr, nullptr);
+    ReplaceClassCallbacks(135, &RegisterStub<SphereCollider, false, kRegisterCollider>, nullptr, nullptr);
+    ReplaceClassCallbacks(136, &RegisterStub<CapsuleCollider, false, kRegisterCollider>, nullptr, nullptr);
+    ReplaceClassCallbacks(65, &RegisterStub<BoxCollider, false, kRegisterCollider>, nullptr, nullptr);
     RegisterClassCallbacks(64, &RegisterStub<MeshCollider, false, kRegisterCollider>, nullptr, nullptr);
 }
 
@@ -231,17 +231,19 @@ TEST(PrimitiveGameObject, MissingMeshesAndComponentClassesAreLeftOut)
         EXPECT_EQ(filter->mesh, nullptr);
         EXPECT_EQ(cube->QueryComponent<Collider>()->sizedTo, "nothing");
     });
-    // Without the component classes: a bare game object and one logged error per component.
+    // Without the mesh component classes: the transform and the collider (without physics, no
+    // shape and no message) and one logged error per missing component.
     EXPECT_IN_FRESH_PROCESS({
         EnsureGameObjectTestsInitialized();
         LogCapture log;
         Tovak::GameObject* sphere = BuildPrimitiveGameObject(0);
         ASSERT_NE(sphere, nullptr);
         EXPECT_STREQ(sphere->GetName(), "Sphere");
-        EXPECT_EQ(sphere->GetComponentCount(), 0);
-        for (const char* name : {"MeshFilter", "SphereCollider", "MeshRenderer"})
+        ASSERT_EQ(sphere->GetComponentCount(), 2);
+        EXPECT_EQ(sphere->GetComponentClassIDAtIndex(1), 135);
+        for (const char* name : {"MeshFilter", "MeshRenderer"})
             EXPECT_EQ(log.Count("Can't add component because class '" + std::string(name) + "' doesn't exist!"), 1u)
                 << name;
-        EXPECT_EQ(log.Count(), 3u);
+        EXPECT_EQ(log.Count(), 2u);
     });
 }

@@ -28,6 +28,7 @@
 #include "tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "tests/Runtime/GameCode/BehaviourTestSupport.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/ManagedPins.h"
 
 namespace ManagedObjectTest
 {
@@ -156,7 +157,8 @@ public:
         return component;
     }
 
-    MonoObject* Wrap(Object* object) { return ToMonoObject(GetOrCreateScriptingWrapper(object)); }
+    // Held for the world's life: tests go on calling wrappers of objects they destroyed.
+    MonoObject* Wrap(Object* object) { return m_Pins.Hold(ToMonoObject(GetOrCreateScriptingWrapper(object))); }
 
     // One delayed-call pass, as the player loop runs it.
     void RunDelayedCalls() { m_DelayedCalls->Update(kRunFixedFrameRate | kRunDynamicFrameRate); }
@@ -171,6 +173,7 @@ public:
 
 private:
     std::unique_ptr<ManagedFixture::PlayerScripting> m_Scripting;
+    ManagedPins m_Pins;
     MonoImage* m_Engine = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_DelayedCalls = nullptr;

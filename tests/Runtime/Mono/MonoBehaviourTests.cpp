@@ -14,6 +14,7 @@
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "tests/TestSupport/ManagedPins.h"
 
 namespace
 {
@@ -323,7 +324,8 @@ TEST(MonoBehaviourInstance, ConstructorRunsAndReleaseClearsTheWrapper)
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kLifecycleSource));
         MonoBehaviour* behaviour = scripts.Behaviour("Constructed");
-        MonoObject* instance = behaviour->GetInstance();
+        ManagedPins pins;
+        MonoObject* instance = pins.Hold(behaviour->GetInstance());
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(GetScriptingWrapperInstanceID(instance), behaviour->GetInstanceID());
         MonoClassField* field = mono_class_get_field_from_name(scripts.Class("", "Constructed"), "value");

@@ -108,7 +108,8 @@ public:
         return behaviour;
     }
 
-    MonoObject* Wrap(Object* object) { return ToMonoObject(GetOrCreateScriptingWrapper(object)); }
+    // Held for the world's life: tests go on calling wrappers of objects they destroyed.
+    MonoObject* Wrap(Object* object) { return m_Pins.Hold(ToMonoObject(GetOrCreateScriptingWrapper(object))); }
     MonoReflectionType* TypeOf(MonoClass* klass) const
     {
         return mono_type_get_object(Domain(), mono_class_get_type(klass));
@@ -127,6 +128,7 @@ public:
 private:
     TestClassRegistrations m_Registrations;
     Scripts m_Scripts;
+    ManagedPins m_Pins;
     MonoImage* m_Engine = nullptr;
     bool m_Ready = false;
 };

@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/ManagedPins.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 
 namespace
@@ -198,7 +199,9 @@ TEST(ScriptableObjectBindings, NewWarnsOnceAndStillGivesAWorkingObject)
         ASSERT_TRUE(scripts.Load());
         LogCapture log;
 
-        MonoObject* made = scripts.CallStatic(scripts.Class("", "Settings"), "MadeWithNew", {});
+        // Called again after its native side is destroyed.
+        ManagedPins pins;
+        MonoObject* made = pins.Hold(scripts.CallStatic(scripts.Class("", "Settings"), "MadeWithNew", {}));
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(log.Count("Settings must be instantiated using the ScriptableObject.CreateInstance method instead "
                             "of new Settings."),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/ScreenBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
@@ -180,10 +181,13 @@ TEST_F(SmallManagedTypes, RequiredComponentsAreReadLevelByLevelWithoutNulls)
     EXPECT_FALSE(editor("Plain"));
 }
 
-TEST_F(SmallManagedTypes, CameraAndProceduralMaterialTablesMatchTheirExterns)
+TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExterns)
 {
     EXPECT_EQ(RegisteredInternalCallNames(GetProceduralMaterialInternalCalls()), ExternMembersOf({"ProceduralMaterial"}));
     EXPECT_EQ(RegisteredInternalCallNames(GetCameraInternalCalls()), ExternMembersOf({"Camera"}));
+    EXPECT_EQ(GetCameraInternalCalls().size(), 76u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetScreenInternalCalls()), ExternMembersOf({"Screen"}));
+    EXPECT_EQ(GetScreenInternalCalls().size(), 24u);
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)

@@ -1,0 +1,823 @@
+#include "Platform/PhysicsKit/Bullet/BulletActor.h"
+
+#include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+constexpr float kDefaultMargin = 0.04f;
+constexpr float kSleepCounter = 0.4f;
+
+btVector3 ToBt(const NxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+NxVec3 FromBt(const btVector3& v)
+{
+    return NxVec3(v.x(), v.y(), v.z());
+}
+
+btTransform ToBt(const NxMat34& pose)
+{
+    const auto& m = pose.M.m;
+    return btTransform(btMatrix3x3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]),
+                       ToBt(pose.t));
+}
+
+NxMat34 FromBt(const btTransform& transform)
+{
+    NxMat34 pose;
+    const btMatrix3x3& b = transform.getBasis();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            pose.M.m[i][j] = b[i][j];
+    pose.t = FromBt(transform.getOrigin());
+    return pose;
+}
+
+template <class Base>
+class BulletShapeOf : public Base, public BulletShapeCore
+{
+public:
+    BulletShapeOf(BulletActor& actor, const NxShapeDesc& desc) : m_Actor(actor)
+    {
+        state.type = desc.type;
+        state.localPose = desc.localPose;
+        state.shapeFlags = desc.shapeFlags;
+        state.group = desc.group;
+        state.materialIndex = desc.materialIndex;
+        state.ccdSkeleton = desc.ccdSkeleton;
+        state.userData = desc.userData;
+    }
+    NxShape& AsShape() override { return *this; }
+    NxShapeType getType() const override { return state.type; }
+    NxActor& getActor() const override { return m_Actor; }
+    void setUserData(void* data) override { state.userData = data; }
+    void* getUserData() const override { return state.userData; }
+    void setGroup(NxCollisionGroup group) override
+    {
+        state.group = group;
+        m_Actor.CleanPairs();
+    }
+    NxCollisionGroup getGroup() const override { return state.group; }
+    void setMaterial(NxMaterialIndex index) override { state.materialIndex = index; }
+    NxMaterialIndex getMaterial() const override { return state.materialIndex; }
+    void setFlag(NxShapeFlag flag, bool value) override
+    {
+        state.shapeFlags = value ? (state.shapeFlags | flag) : (state.shapeFlags & ~static_cast<uint32_t>(flag));
+        // Triggers carry no mass and meet nothing here.
+        m_Actor.RebuildCompound();
+    }
+    bool getFlag(NxShapeFlag flag) const override { return (state.shapeFlags & flag) != 0; }
+    void setLocalPose(const NxMat34& pose) override
+    {
+        if (!pose.t.isFinite() || !pose.M.isFinite())
+        {
+            KIT_REPORT(m_Actor.GetBulletScene().GetReporter(), NXE_INVALID_PARAMETER,
+                       "NxShape::setLocalPose: not finite");
+            return;
+        }
+        state.localPose = pose;
+        m_Actor.RebuildCompound();
+    }
+    NxMat34 getLocalPose() const override { return state.localPose; }
+    void setGlobalPose(const NxMat34& pose) override
+    {
+        if (!pose.t.isFinite() || !pose.M.isFinite())
+            return;
+        // A static actor's shape moves its actor; a body's shape moves within it.
+        if (!m_Actor.isDynamic())
+            m_Actor.setGlobalPose(NxMul(pose, NxInverse(state.localPose)));
+        else
+            setLocalPose(NxMul(NxInverse(m_Actor.getGlobalPose()), pose));
+    }
+    NxMat34 getGlobalPose() const override { return NxMul(m_Actor.getGlobalPose(), state.localPose); }
+    void getWorldBounds(NxBounds3& bounds) const override
+    {
+        std::unique_ptr<btCollisionShape> shape = MakeCollisionShape();
+        btVector3 lo, hi;
+        shape->getAabb(ToBt(getGlobalPose()), lo, hi);
+        bounds.min = FromBt(lo);
+        bounds.max = FromBt(hi);
+    }
+    NxCCDSkeleton* getCCDSkeleton() const override { return state.ccdSkeleton; }
+    bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
+    {
+        if (!ray.orig.isFinite() || !ray.dir.isFinite() || !(maxDistance >= 0.0f))
+            return false;
+        std::unique_ptr<btCollisionShape> shape = MakeCollisionShape();
+        const btTransform pose = ToBt(getGlobalPose());
+        const btVector3 from = ToBt(ray.orig);
+        // The far end stays finite for the largest distances.
+        const double reach = std::min(static_cast<double>(maxDistance), 1e18);
+        const btVector3 to = from + ToBt(ray.dir) * static_cast<btScalar>(reach);
+        btCollisionObject object;
+        object.setCollisionShape(shape.get());
+        object.setWorldTransform(pose);
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), &object, shape.get(), pose,
+                                        result);
+        if (!result.hasHit())
+            return false;
+        hit = NxRaycastHit();
+        hit.shape = const_cast<NxShape*>(static_cast<const NxShape*>(this));
+        hit.worldImpact = FromBt(result.m_hitPointWorld);
+        hit.worldNormal = FromBt(result.m_hitNormalWorld);
+        hit.distance = (result.m_hitPointWorld - from).length();
+        return true;
+    }
+    NxBoxShape* isBox() override { return nullptr; }
+    NxSphereShape* isSphere() override { return nullptr; }
+    NxCapsuleShape* isCapsule() override { return nullptr; }
+    NxConvexShape* isConvexMesh() override { return nullptr; }
+    NxTriangleMeshShape* isTriangleMesh() override { return nullptr; }
+    NxHeightFieldShape* isHeightField() override { return nullptr; }
+    NxWheelShape* isWheel() override { return nullptr; }
+
+protected:
+    bool Accept(bool valid, const char* message)
+    {
+        if (!valid)
+            KIT_REPORT(m_Actor.GetBulletScene().GetReporter(), NXE_INVALID_PARAMETER, message);
+        return valid;
+    }
+    std::unique_ptr<btCollisionShape> Tag(std::unique_ptr<btCollisionShape> shape) const
+    {
+        shape->setUserPointer(const_cast<NxShape*>(static_cast<const NxShape*>(this)));
+        return shape;
+    }
+
+    BulletActor& m_Actor;
+};
+
+class BulletBoxShape : public BulletShapeOf<NxBoxShape>
+{
+public:
+    BulletBoxShape(BulletActor& actor, const NxBoxShapeDesc& desc) : BulletShapeOf(actor, desc), m_Half(desc.dimensions)
+    {
+    }
+    NxBoxShape* isBox() override { return this; }
+    void setDimensions(const NxVec3& half) override
+    {
+        if (!Accept(half.isFinite() && half.x >= 0 && half.y >= 0 && half.z >= 0, "NxBoxShape::setDimensions: invalid"))
+            return;
+        m_Half = half;
+        m_Actor.RebuildCompound();
+    }
+    NxVec3 getDimensions() const override { return m_Half; }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        auto box = std::make_unique<btBoxShape>(ToBt(m_Half));
+        // A thin box keeps its outer size: its margin shrinks to half its smallest extent.
+        const float smallest = std::min({m_Half.x, m_Half.y, m_Half.z});
+        if (smallest < 2.0f * kDefaultMargin)
+            box->setMargin(smallest * 0.5f);
+        return Tag(std::move(box));
+    }
+    float Volume() const override { return 8.0f * m_Half.x * m_Half.y * m_Half.z; }
+
+private:
+    NxVec3 m_Half;
+};
+
+class BulletSphereShape : public BulletShapeOf<NxSphereShape>
+{
+public:
+    BulletSphereShape(BulletActor& actor, const NxSphereShapeDesc& desc) : BulletShapeOf(actor, desc), m_Radius(desc.radius)
+    {
+    }
+    NxSphereShape* isSphere() override { return this; }
+    void setRadius(float radius) override
+    {
+        if (!Accept(std::isfinite(radius) && radius > 0, "NxSphereShape::setRadius: invalid"))
+            return;
+        m_Radius = radius;
+        m_Actor.RebuildCompound();
+    }
+    float getRadius() const override { return m_Radius; }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return Tag(std::make_unique<btSphereShape>(m_Radius));
+    }
+    float Volume() const override { return 4.0f / 3.0f * kPi * m_Radius * m_Radius * m_Radius; }
+
+private:
+    float m_Radius;
+};
+
+class BulletCapsuleShape : public BulletShapeOf<NxCapsuleShape>
+{
+public:
+    BulletCapsuleShape(BulletActor& actor, const NxCapsuleShapeDesc& desc)
+        : BulletShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height)
+    {
+    }
+    NxCapsuleShape* isCapsule() override { return this; }
+    void setDimensions(float radius, float height) override
+    {
+        setRadius(radius);
+        setHeight(height);
+    }
+    void setRadius(float radius) override
+    {
+        if (!Accept(std::isfinite(radius) && radius > 0, "NxCapsuleShape::setRadius: invalid"))
+            return;
+        m_Radius = radius;
+        m_Actor.RebuildCompound();
+    }
+    void setHeight(float height) override
+    {
+        if (!Accept(std::isfinite(height) && height >= 0, "NxCapsuleShape::setHeight: invalid"))
+            return;
+        m_Height = height;
+        m_Actor.RebuildCompound();
+    }
+    float getRadius() const override { return m_Radius; }
+    float getHeight() const override { return m_Height; }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return Tag(std::make_unique<btCapsuleShape>(m_Radius, m_Height));
+    }
+    float Volume() const override
+    {
+        return kPi * m_Radius * m_Radius * m_Height + 4.0f / 3.0f * kPi * m_Radius * m_Radius * m_Radius;
+    }
+
+private:
+    float m_Radius;
+    float m_Height;
+};
+
+bool IsSolid(const BulletShapeCore& shape)
+{
+    return (shape.state.shapeFlags & NX_TRIGGER_ENABLE) == 0;
+}
+} // namespace
+
+BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
+    : m_Scene(scene),
+      m_UserData(desc.userData),
+      m_Dynamic(desc.body != nullptr),
+      m_Group(desc.group),
+      m_ActorFlags(desc.flags),
+      m_BodyFlags(desc.body != nullptr ? desc.body->flags : 0),
+      m_Mass(desc.body != nullptr ? desc.body->mass : 0.0f),
+      m_Inertia(desc.body != nullptr ? desc.body->massSpaceInertia : NxVec3()),
+      m_MassLocal(desc.body != nullptr ? desc.body->massLocalPose : NxMat34()),
+      m_LinearDamping(desc.body != nullptr ? desc.body->linearDamping : 0.0f),
+      m_AngularDamping(desc.body != nullptr ? desc.body->angularDamping : 0.0f),
+      m_SolverIterationCount(desc.body != nullptr ? desc.body->solverIterationCount : 4),
+      m_SleepLinear(desc.body != nullptr ? desc.body->sleepLinearVelocity : -1.0f),
+      m_SleepAngular(desc.body != nullptr ? desc.body->sleepAngularVelocity : -1.0f)
+{
+    m_Compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Compound.get());
+    info.m_linearDamping = 0.0f;
+    info.m_angularDamping = 0.0f;
+    m_Body = std::make_unique<btRigidBody>(info);
+    m_Body->setUserPointer(this);
+    m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    for (const NxShapeDesc* shape : desc.shapes)
+        createShape(*shape);
+    RebuildCompound();
+    SetBodyPose(desc.globalPose);
+    if (m_Dynamic)
+    {
+        m_Body->setLinearVelocity(ToBt(desc.body->linearVelocity));
+        m_Body->setAngularVelocity(ToBt(desc.body->angularVelocity));
+        const float linear = m_SleepLinear >= 0.0f ? m_SleepLinear
+                                                   : std::sqrt(scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED));
+        const float angular = m_SleepAngular >= 0.0f ? m_SleepAngular
+                                                     : std::sqrt(scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED));
+        m_Body->setSleepingThresholds(linear, angular);
+        ApplyMassProperties();
+        if (desc.body->sleeping)
+            putToSleep();
+    }
+    else
+    {
+        m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    }
+    ApplyBodyFlags();
+    scene.AddActorToWorld(*this);
+}
+
+BulletActor::~BulletActor()
+{
+    m_Scene.RemoveActorFromWorld(*this);
+}
+
+NxScene& BulletActor::getScene() const
+{
+    return m_Scene;
+}
+
+bool BulletActor::Refuse(bool bad, const char* message) const
+{
+    if (bad)
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, message);
+    return bad;
+}
+
+void BulletActor::setGroup(NxActorGroup group)
+{
+    m_Group = group;
+}
+
+void BulletActor::CleanPairs()
+{
+    m_Scene.CleanPairsOf(*m_Body);
+}
+
+uint32_t BulletActor::GetSolidGroupMask() const
+{
+    uint32_t mask = 0;
+    for (const auto& shape : m_Shapes)
+        if (IsSolid(*shape) && shape->state.group < 32)
+            mask |= 1u << shape->state.group;
+    return mask;
+}
+
+void BulletActor::RebuildCompound()
+{
+    auto compound = std::make_unique<btCompoundShape>();
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    const NxMat34 toMass = NxInverse(m_MassLocal);
+    for (const auto& shape : m_Shapes)
+    {
+        children.push_back(shape->MakeCollisionShape());
+        compound->addChildShape(ToBt(NxMul(toMass, shape->state.localPose)), children.back().get());
+    }
+    if (m_Shapes.empty())
+    {
+        // Keeps an empty dynamic actor falling; the pair callbacks never let it touch anything.
+        children.push_back(std::make_unique<btEmptyShape>());
+        compound->addChildShape(btTransform::getIdentity(), children.back().get());
+    }
+    m_Body->setCollisionShape(compound.get());
+    m_Compound = std::move(compound);
+    m_ChildShapes = std::move(children);
+    CleanPairs();
+    m_Scene.UpdateStaticAabb(*m_Body);
+}
+
+NxShape* BulletActor::createShape(const NxShapeDesc& desc)
+{
+    if (Refuse(!desc.isValid(), "NxActor::createShape: invalid descriptor"))
+        return nullptr;
+    std::unique_ptr<BulletShapeCore> shape;
+    switch (desc.type)
+    {
+    case NX_SHAPE_BOX:
+        shape = std::make_unique<BulletBoxShape>(*this, static_cast<const NxBoxShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_SPHERE:
+        shape = std::make_unique<BulletSphereShape>(*this, static_cast<const NxSphereShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_CAPSULE:
+        shape = std::make_unique<BulletCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    default:
+        Refuse(true, "NxActor::createShape: unsupported shape type");
+        return nullptr;
+    }
+    if (desc.ccdSkeleton != nullptr && m_Dynamic)
+    {
+        const float radius = static_cast<KitCCDSkeleton*>(desc.ccdSkeleton)->GetSmallestHalfExtent();
+        m_Body->setCcdSweptSphereRadius(radius);
+        m_Body->setCcdMotionThreshold(radius);
+    }
+    m_Shapes.push_back(std::move(shape));
+    m_ShapeList.push_back(&m_Shapes.back()->AsShape());
+    RebuildCompound();
+    return m_ShapeList.back();
+}
+
+void BulletActor::releaseShape(NxShape& shape)
+{
+    auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return &s->AsShape() == &shape; });
+    if (Refuse(found == m_Shapes.end(), "NxActor::releaseShape: not a shape of this actor"))
+        return;
+    m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
+    m_Shapes.erase(found);
+    RebuildCompound();
+}
+
+void BulletActor::raiseActorFlag(NxActorFlag flag)
+{
+    m_ActorFlags |= flag;
+    CleanPairs();
+}
+
+void BulletActor::clearActorFlag(NxActorFlag flag)
+{
+    m_ActorFlags &= ~static_cast<uint32_t>(flag);
+    CleanPairs();
+}
+
+void BulletActor::raiseBodyFlag(NxBodyFlag flag)
+{
+    if (!m_Dynamic)
+        return;
+    m_BodyFlags |= flag;
+    ApplyBodyFlags();
+}
+
+void BulletActor::clearBodyFlag(NxBodyFlag flag)
+{
+    if (!m_Dynamic)
+        return;
+    m_BodyFlags &= ~static_cast<uint32_t>(flag);
+    ApplyBodyFlags();
+}
+
+void BulletActor::ApplyBodyFlags()
+{
+    if (!m_Dynamic)
+        return;
+    const bool kinematic = (m_BodyFlags & NX_BF_KINEMATIC) != 0;
+    int flags = m_Body->getCollisionFlags();
+    if (kinematic)
+    {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        m_Body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    else if (flags & btCollisionObject::CF_KINEMATIC_OBJECT)
+    {
+        flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        m_Body->forceActivationState(ACTIVE_TAG);
+        m_Body->setDeactivationTime(0.0f);
+    }
+    m_Body->setCollisionFlags(flags);
+    const btVector3 gravity = ToBt([&] {
+        NxVec3 g;
+        m_Scene.getGravity(g);
+        return g;
+    }());
+    m_Body->setFlags(m_Body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    m_Body->setGravity((m_BodyFlags & NX_BF_DISABLE_GRAVITY) ? btVector3(0, 0, 0) : gravity);
+    m_Body->setLinearFactor(btVector3((m_BodyFlags & NX_BF_FROZEN_POS_X) ? 0 : 1, (m_BodyFlags & NX_BF_FROZEN_POS_Y) ? 0 : 1,
+                                      (m_BodyFlags & NX_BF_FROZEN_POS_Z) ? 0 : 1));
+    m_Body->setAngularFactor(btVector3((m_BodyFlags & NX_BF_FROZEN_ROT_X) ? 0 : 1, (m_BodyFlags & NX_BF_FROZEN_ROT_Y) ? 0 : 1,
+                                       (m_BodyFlags & NX_BF_FROZEN_ROT_Z) ? 0 : 1));
+    ApplyMassProperties();
+}
+
+void BulletActor::ApplyMassProperties()
+{
+    if (!m_Dynamic)
+        return;
+    const bool kinematic = (m_BodyFlags & NX_BF_KINEMATIC) != 0;
+    if (kinematic)
+        m_Body->setMassProps(0.0f, btVector3(0, 0, 0));
+    else
+        m_Body->setMassProps(m_Mass, ToBt(m_Inertia));
+    m_Body->updateInertiaTensor();
+    // setMassProps resets the gravity to the world's; ours wins.
+    NxVec3 g;
+    m_Scene.getGravity(g);
+    m_Body->setGravity((m_BodyFlags & NX_BF_DISABLE_GRAVITY) ? btVector3(0, 0, 0) : ToBt(g));
+}
+
+void BulletActor::SetBodyPose(const NxMat34& actorPose)
+{
+    const btTransform world = ToBt(NxMul(actorPose, m_MassLocal));
+    m_Body->setWorldTransform(world);
+    m_Body->setInterpolationWorldTransform(world);
+}
+
+NxMat34 BulletActor::getGlobalPose() const
+{
+    return NxMul(FromBt(m_Body->getWorldTransform()), NxInverse(m_MassLocal));
+}
+
+void BulletActor::setGlobalPose(const NxMat34& pose)
+{
+    if (Refuse(!pose.t.isFinite() || !pose.M.isFinite(), "NxActor::setGlobalPose: not finite"))
+        return;
+    SetBodyPose(pose);
+    if (m_Dynamic && !readBodyFlag(NX_BF_KINEMATIC))
+        m_Body->activate(true);
+    if (!m_Dynamic)
+        m_Scene.UpdateStaticAabb(*m_Body);
+}
+
+void BulletActor::setGlobalPosition(const NxVec3& position)
+{
+    NxMat34 pose = getGlobalPose();
+    pose.t = position;
+    setGlobalPose(pose);
+}
+
+void BulletActor::setGlobalOrientationQuat(const NxQuat& orientation)
+{
+    if (Refuse(!orientation.isFinite(), "NxActor::setGlobalOrientationQuat: not finite"))
+        return;
+    NxMat34 pose = getGlobalPose();
+    pose.M = NxQuatToMat33(orientation);
+    setGlobalPose(pose);
+}
+
+// A move is the world transform before the next step; Bullet derives the contact velocity.
+void BulletActor::moveGlobalPose(const NxMat34& pose)
+{
+    if (Refuse(!pose.t.isFinite() || !pose.M.isFinite(), "NxActor::moveGlobalPose: not finite"))
+        return;
+    m_Body->setWorldTransform(ToBt(NxMul(pose, m_MassLocal)));
+}
+
+void BulletActor::moveGlobalPosition(const NxVec3& position)
+{
+    NxMat34 pose = getGlobalPose();
+    pose.t = position;
+    moveGlobalPose(pose);
+}
+
+void BulletActor::moveGlobalOrientationQuat(const NxQuat& orientation)
+{
+    NxMat34 pose = getGlobalPose();
+    pose.M = NxQuatToMat33(orientation);
+    moveGlobalPose(pose);
+}
+
+void BulletActor::setLinearVelocity(const NxVec3& velocity)
+{
+    if (Refuse(!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC), "NxActor::setLinearVelocity: actor is not dynamic") ||
+        Refuse(!velocity.isFinite(), "NxActor::setLinearVelocity: not finite"))
+        return;
+    m_Body->setLinearVelocity(ToBt(velocity));
+    m_Body->activate(true);
+}
+
+void BulletActor::setAngularVelocity(const NxVec3& velocity)
+{
+    if (Refuse(!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC), "NxActor::setAngularVelocity: actor is not dynamic") ||
+        Refuse(!velocity.isFinite(), "NxActor::setAngularVelocity: not finite"))
+        return;
+    m_Body->setAngularVelocity(ToBt(velocity));
+    m_Body->activate(true);
+}
+
+NxVec3 BulletActor::getLinearVelocity() const
+{
+    return FromBt(m_Body->getLinearVelocity());
+}
+
+NxVec3 BulletActor::getAngularVelocity() const
+{
+    return FromBt(m_Body->getAngularVelocity());
+}
+
+bool BulletActor::isSleeping() const
+{
+    return !m_Dynamic || m_Body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void BulletActor::wakeUp(float wakeCounterValue)
+{
+    if (!m_Dynamic)
+        return;
+    m_Body->activate(true);
+    m_Body->setDeactivationTime(std::max(0.0f, kSleepCounter - wakeCounterValue));
+}
+
+void BulletActor::putToSleep()
+{
+    if (!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC))
+        return;
+    m_Body->setLinearVelocity(btVector3(0, 0, 0));
+    m_Body->setAngularVelocity(btVector3(0, 0, 0));
+    m_Body->setActivationState(ISLAND_SLEEPING);
+}
+
+bool BulletActor::updateMassFromShapes(float density, float totalMass)
+{
+    if (!m_Dynamic || Refuse(!std::isfinite(density) || !std::isfinite(totalMass) || density < 0 || totalMass < 0,
+                             "NxActor::updateMassFromShapes: invalid values"))
+        return false;
+    // Children at their actor-frame poses; the principal frame becomes the mass frame.
+    btCompoundShape compound;
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::vector<btScalar> masses;
+    float volume = 0.0f;
+    for (const auto& shape : m_Shapes)
+    {
+        if (!IsSolid(*shape))
+            continue;
+        children.push_back(shape->MakeCollisionShape());
+        compound.addChildShape(ToBt(shape->state.localPose), children.back().get());
+        masses.push_back(shape->Volume());
+        volume += shape->Volume();
+    }
+    if (children.empty() || volume <= 0.0f)
+        return false;
+    const float mass = totalMass > 0.0f ? totalMass : density * volume;
+    for (btScalar& m : masses)
+        m = m / volume * mass;
+    btTransform principal;
+    btVector3 inertia;
+    compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    const NxMat34 derived = FromBt(principal);
+    if (!m_ExplicitCenter)
+        m_MassLocal.t = derived.t;
+    if (!m_ExplicitOrientation)
+        m_MassLocal.M = derived.M;
+    if (!m_ExplicitInertia)
+        m_Inertia = FromBt(inertia);
+    m_Mass = mass;
+    const NxMat34 actorPose = getGlobalPose();
+    RebuildCompound();
+    SetBodyPose(actorPose);
+    ApplyMassProperties();
+    return true;
+}
+
+void BulletActor::setMass(float mass)
+{
+    if (Refuse(!std::isfinite(mass) || mass <= 0.0f, "NxActor::setMass: not a positive mass") || !m_Dynamic)
+        return;
+    m_Mass = mass;
+    ApplyMassProperties();
+}
+
+void BulletActor::setCMassOffsetLocalPosition(const NxVec3& position)
+{
+    if (Refuse(!position.isFinite(), "NxActor::setCMassOffsetLocalPosition: not finite"))
+        return;
+    const NxMat34 actorPose = getGlobalPose();
+    m_MassLocal.t = position;
+    m_ExplicitCenter = true;
+    RebuildCompound();
+    SetBodyPose(actorPose);
+}
+
+NxVec3 BulletActor::getCMassGlobalPosition() const
+{
+    return FromBt(m_Body->getWorldTransform().getOrigin());
+}
+
+void BulletActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
+{
+    if (Refuse(!orientation.isFinite(), "NxActor::setCMassOffsetLocalOrientation: not finite"))
+        return;
+    const NxMat34 actorPose = getGlobalPose();
+    m_MassLocal.M = orientation;
+    m_ExplicitOrientation = true;
+    RebuildCompound();
+    SetBodyPose(actorPose);
+}
+
+void BulletActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
+{
+    if (Refuse(!inertia.isFinite() || inertia.x < 0 || inertia.y < 0 || inertia.z < 0,
+               "NxActor::setMassSpaceInertiaTensor: invalid"))
+        return;
+    m_Inertia = inertia;
+    m_ExplicitInertia = true;
+    ApplyMassProperties();
+}
+
+void BulletActor::setLinearDamping(float damping)
+{
+    if (Refuse(!std::isfinite(damping) || damping < 0.0f, "NxActor::setLinearDamping: invalid"))
+        return;
+    m_LinearDamping = damping;
+}
+
+void BulletActor::setAngularDamping(float damping)
+{
+    if (Refuse(!std::isfinite(damping) || damping < 0.0f, "NxActor::setAngularDamping: invalid"))
+        return;
+    m_AngularDamping = damping;
+}
+
+NxVec3 BulletActor::ToWorld(const NxVec3& local) const
+{
+    return NxMul(getGlobalPose().M, local);
+}
+
+void BulletActor::ApplyVelocityChange(const NxVec3& linear, const NxVec3& angular)
+{
+    m_Body->setLinearVelocity(m_Body->getLinearVelocity() + ToBt(linear) * m_Body->getLinearFactor());
+    m_Body->setAngularVelocity(m_Body->getAngularVelocity() + ToBt(angular) * m_Body->getAngularFactor());
+}
+
+// Modes 3 and 4 act as 1 and 2.
+void BulletActor::addForce(const NxVec3& force, NxForceMode mode, bool wakeUp)
+{
+    if (!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC) || Refuse(!force.isFinite(), "NxActor::addForce: not finite"))
+        return;
+    const btVector3 f = ToBt(force);
+    switch (mode)
+    {
+    case NX_FORCE:
+        m_Body->applyCentralForce(f);
+        break;
+    case NX_IMPULSE:
+    case NX_SMOOTH_IMPULSE:
+        m_Body->applyCentralImpulse(f);
+        break;
+    case NX_VELOCITY_CHANGE:
+    case NX_SMOOTH_VELOCITY_CHANGE:
+        ApplyVelocityChange(force, NxVec3());
+        break;
+    case NX_ACCELERATION:
+        m_Body->applyCentralForce(f * m_Mass);
+        break;
+    }
+    if (wakeUp)
+        m_Body->activate(true);
+}
+
+void BulletActor::addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp)
+{
+    addForce(ToWorld(force), mode, wakeUp);
+}
+
+void BulletActor::addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp)
+{
+    if (!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC) || Refuse(!torque.isFinite(), "NxActor::addTorque: not finite"))
+        return;
+    const btVector3 t = ToBt(torque);
+    switch (mode)
+    {
+    case NX_FORCE:
+        m_Body->applyTorque(t);
+        break;
+    case NX_IMPULSE:
+    case NX_SMOOTH_IMPULSE:
+        m_Body->applyTorqueImpulse(t);
+        break;
+    case NX_VELOCITY_CHANGE:
+    case NX_SMOOTH_VELOCITY_CHANGE:
+        ApplyVelocityChange(NxVec3(), torque);
+        break;
+    case NX_ACCELERATION:
+    {
+        const btMatrix3x3& inverse = m_Body->getInvInertiaTensorWorld();
+        const btScalar det = inverse.determinant();
+        m_Body->applyTorque(det != 0 ? inverse.inverse() * t : t);
+        break;
+    }
+    }
+    if (wakeUp)
+        m_Body->activate(true);
+}
+
+void BulletActor::addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp)
+{
+    addTorque(ToWorld(torque), mode, wakeUp);
+}
+
+void BulletActor::addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp)
+{
+    if (!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC) ||
+        Refuse(!force.isFinite() || !position.isFinite(), "NxActor::addForceAtPos: not finite"))
+        return;
+    const btVector3 relative = ToBt(position) - m_Body->getCenterOfMassPosition();
+    addForce(force, mode, wakeUp);
+    const btVector3 torque = relative.cross(ToBt(force));
+    addTorque(FromBt(torque), mode, wakeUp);
+}
+
+bool BulletActor::saveBodyToDesc(NxBodyDesc& desc) const
+{
+    if (!m_Dynamic)
+        return false;
+    desc.mass = m_Mass;
+    desc.massSpaceInertia = m_Inertia;
+    desc.massLocalPose = m_MassLocal;
+    desc.linearVelocity = getLinearVelocity();
+    desc.angularVelocity = getAngularVelocity();
+    desc.linearDamping = m_LinearDamping;
+    desc.angularDamping = m_AngularDamping;
+    desc.sleepLinearVelocity = m_Body->getLinearSleepingThreshold();
+    desc.sleepAngularVelocity = m_Body->getAngularSleepingThreshold();
+    desc.solverIterationCount = m_SolverIterationCount;
+    desc.flags = m_BodyFlags;
+    desc.sleeping = isSleeping();
+    desc.wakeUpCounter = kSleepCounter - m_Body->getDeactivationTime();
+    return true;
+}
+
+void BulletActor::AfterTick(float timeStep, float maxAngularVelocity)
+{
+    if (!m_Dynamic || readBodyFlag(NX_BF_KINEMATIC) || !m_Body->isActive())
+        return;
+    const float linear = std::max(0.0f, 1.0f - m_LinearDamping * timeStep);
+    const float angular = std::max(0.0f, 1.0f - m_AngularDamping * timeStep);
+    btVector3 omega = m_Body->getAngularVelocity() * angular;
+    const float length = omega.length();
+    if (maxAngularVelocity > 0.0f && length > maxAngularVelocity)
+        omega *= maxAngularVelocity / length;
+    m_Body->setLinearVelocity(m_Body->getLinearVelocity() * linear);
+    m_Body->setAngularVelocity(omega);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Platform/PhysicsKit/NxActor.h"
+#include "Platform/PhysicsKit/NxShape.h"
+
+#include <memory>
+#include <vector>
+
+class btCollisionShape;
+class btCompoundShape;
+class btRigidBody;
+class BulletScene;
+class KitCCDSkeleton;
+
+// What the Bullet shapes share; the kinds add their sizes.
+class BulletShapeCore
+{
+public:
+    virtual ~BulletShapeCore() = default;
+    // A new Bullet shape of the current sizes, its user pointer the kit shape.
+    virtual std::unique_ptr<btCollisionShape> MakeCollisionShape() const = 0;
+    // Our volume, which sets the shape's share of the actor's mass.
+    virtual float Volume() const = 0;
+    virtual NxShape& AsShape() = 0;
+
+    NxShapeDesc state{NX_SHAPE_BOX};
+};
+
+// A kit actor: one btRigidBody whose shape is a compound with one child per kit shape. Bullet
+// keeps the body at its centre of mass; the kit's poses refer to the actor frame, which sits
+// at massLocalPose^-1 from it.
+class BulletActor : public NxActor
+{
+public:
+    BulletActor(BulletScene& scene, const NxActorDesc& desc);
+    ~BulletActor() override;
+
+    NxScene& getScene() const override;
+    void setUserData(void* data) override { m_UserData = data; }
+    void* getUserData() const override { return m_UserData; }
+    bool isDynamic() const override { return m_Dynamic; }
+    void setGroup(NxActorGroup group) override;
+    NxActorGroup getGroup() const override { return m_Group; }
+    void setGlobalPosition(const NxVec3& position) override;
+    void setGlobalOrientationQuat(const NxQuat& orientation) override;
+    NxVec3 getGlobalPosition() const override { return getGlobalPose().t; }
+    NxQuat getGlobalOrientationQuat() const override { return NxMat33ToQuat(getGlobalPose().M); }
+    void setLinearVelocity(const NxVec3& velocity) override;
+    void setAngularVelocity(const NxVec3& velocity) override;
+    NxVec3 getLinearVelocity() const override;
+    NxVec3 getAngularVelocity() const override;
+    bool isSleeping() const override;
+    void wakeUp(float wakeCounterValue) override;
+    void putToSleep() override;
+    uint32_t getNbShapes() const override { return static_cast<uint32_t>(m_ShapeList.size()); }
+    NxShape* const* getShapes() const override { return m_ShapeList.empty() ? nullptr : m_ShapeList.data(); }
+    NxShape* createShape(const NxShapeDesc& desc) override;
+    void releaseShape(NxShape& shape) override;
+
+    void raiseActorFlag(NxActorFlag flag) override;
+    void clearActorFlag(NxActorFlag flag) override;
+    bool readActorFlag(NxActorFlag flag) const override { return (m_ActorFlags & flag) != 0; }
+    void raiseBodyFlag(NxBodyFlag flag) override;
+    void clearBodyFlag(NxBodyFlag flag) override;
+    bool readBodyFlag(NxBodyFlag flag) const override { return m_Dynamic && (m_BodyFlags & flag) != 0; }
+
+    void setGlobalPose(const NxMat34& pose) override;
+    NxMat34 getGlobalPose() const override;
+    void moveGlobalPose(const NxMat34& pose) override;
+    void moveGlobalPosition(const NxVec3& position) override;
+    void moveGlobalOrientationQuat(const NxQuat& orientation) override;
+
+    bool updateMassFromShapes(float density, float totalMass) override;
+    void setMass(float mass) override;
+    float getMass() const override { return m_Mass; }
+    void setCMassOffsetLocalPosition(const NxVec3& position) override;
+    NxVec3 getCMassLocalPosition() const override { return m_MassLocal.t; }
+    NxVec3 getCMassGlobalPosition() const override;
+    void setCMassOffsetLocalOrientation(const NxMat33& orientation) override;
+    NxMat33 getCMassLocalOrientation() const override { return m_MassLocal.M; }
+    void setMassSpaceInertiaTensor(const NxVec3& inertia) override;
+    NxVec3 getMassSpaceInertiaTensor() const override { return m_Inertia; }
+    void setLinearDamping(float damping) override;
+    float getLinearDamping() const override { return m_LinearDamping; }
+    void setAngularDamping(float damping) override;
+    float getAngularDamping() const override { return m_AngularDamping; }
+
+    void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
+    void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
+    void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
+    void addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
+
+    bool saveBodyToDesc(NxBodyDesc& desc) const override;
+
+    btRigidBody& GetBody() { return *m_Body; }
+    BulletScene& GetBulletScene() const { return m_Scene; }
+    // The groups of the actor's solid shapes, as a bit set.
+    uint32_t GetSolidGroupMask() const;
+    // After each world step: our damping and the angular velocity clamp.
+    void AfterTick(float timeStep, float maxAngularVelocity);
+    uint32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
+    // The compound made again from the shapes; cached pairs are dropped.
+    void RebuildCompound();
+    void CleanPairs();
+
+private:
+    void ApplyBodyFlags();
+    void ApplyMassProperties();
+    void SetBodyPose(const NxMat34& actorPose);
+    void ApplyVelocityChange(const NxVec3& linear, const NxVec3& angular);
+    NxVec3 ToWorld(const NxVec3& local) const;
+    bool Refuse(bool bad, const char* message) const;
+
+    BulletScene& m_Scene;
+    void* m_UserData;
+    bool m_Dynamic;
+    NxActorGroup m_Group;
+    uint32_t m_ActorFlags;
+    uint32_t m_BodyFlags;
+    float m_Mass;
+    NxVec3 m_Inertia;
+    NxMat34 m_MassLocal;
+    bool m_ExplicitCenter = false;
+    bool m_ExplicitOrientation = false;
+    bool m_ExplicitInertia = false;
+    float m_LinearDamping;
+    float m_AngularDamping;
+    uint32_t m_SolverIterationCount;
+    float m_SleepLinear;
+    float m_SleepAngular;
+    std::unique_ptr<btRigidBody> m_Body;
+    std::unique_ptr<btCompoundShape> m_Compound;
+    std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;
+    std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;
+    std::vector<NxShape*> m_ShapeList;
+};

@@ -1,0 +1,409 @@
+#include "Runtime/Camera/Scene.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstddef>
+
+class OcclusionPortal;
+
+// Neither referenced class is defined here; their persistent references only need the names.
+template <>
+const std::string& PPtr<OcclusionPortal>::GetTypeString()
+{
+    static const std::string name = "PPtr<OcclusionPortal>";
+    return name;
+}
+
+template <>
+const std::string& PPtr<Renderer>::GetTypeString()
+{
+    static const std::string name = "PPtr<Renderer>";
+    return name;
+}
+
+namespace
+{
+constexpr std::size_t kStackIndexBufferLimit = 2000;
+
+// n int32 entries, 16-byte aligned: on the stack while small, else under the temporary label.
+class IndexBuffer
+{
+public:
+    explicit IndexBuffer(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(int) + 15;
+        if (bytes < kStackIndexBufferLimit)
+            m_Data = reinterpret_cast<int*>((reinterpret_cast<std::uintptr_t>(m_Stack) + 15) & ~std::uintptr_t(15));
+        else
+        {
+            m_Heap = AllocateWithLabel(count * sizeof(int), 16, kMemDefaultTemp);
+            m_Data = static_cast<int*>(m_Heap);
+        }
+    }
+    IndexBuffer(const IndexBuffer&) = delete;
+    IndexBuffer& operator=(const IndexBuffer&) = delete;
+    ~IndexBuffer()
+    {
+        if (m_Heap != nullptr)
+            FreeWithLabel(m_Heap, kMemDefaultTemp);
+    }
+    int* Get() { return m_Data; }
+
+private:
+    alignas(16) unsigned char m_Stack[kStackIndexBufferLimit];
+    void* m_Heap = nullptr;
+    int* m_Data = nullptr;
+};
+
+const std::uint8_t kNoLODMasks[1] = {0};
+} // namespace
+
+namespace Tovak
+{
+Scene::Scene(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+
+Scene::~Scene()
+{
+    ClearIntermediateRenderers();
+    bool hadRenderers = false;
+    // Nodes are dropped from the front; a node whose removal is pending may name a renderer
+    // that is already gone, so it is never touched.
+    while (!m_Nodes.empty())
+    {
+        SceneNode& node = m_Nodes.front();
+        BaseRenderer* renderer = node.pendingRemoval ? nullptr : node.renderer;
+        node.renderer = nullptr;
+        RemoveNode(0);
+        if (renderer != nullptr)
+        {
+            renderer->SetSceneHandle(-1);
+            hadRenderers = true;
+        }
+    }
+    if (hadRenderers)
+        ErrorString("Scene is being destroyed while there are hidden renderers that are using it. This is likely "
+                    "an editor script creating objects with hideFlags and leaving them enabled.");
+}
+
+template <class TransferFunction>
+void Scene::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Without an occlusion kit the data is read and dropped, and nothing is written.
+    std::vector<std::uint8_t> pvsData;
+    transfer.Transfer(pvsData, "m_PVSData");
+    transfer.Align();
+    transfer.TransferUInt32(m_QueryMode, "m_QueryMode");
+    transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
+    transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Scene)
+
+void Scene::AfterLoad(int mode)
+{
+    Super::AfterLoad(mode);
+    m_RebuildOcclusion = true;
+}
+
+int Scene::AddRenderer(BaseRenderer& renderer)
+{
+    if (m_ChangeLock != 0)
+        return -1;
+    AABB bounds;
+    renderer.GetWorldAABB(bounds);
+    SceneNode node;
+    node.renderer = &renderer;
+    node.layer = renderer.GetLayer();
+    m_Nodes.push_back(node);
+    m_Bounds.push_back(bounds);
+    m_Visibility.push_back(0);
+    return static_cast<int>(m_Nodes.size()) - 1;
+}
+
+BaseRenderer* Scene::RemoveRenderer(int handle)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+    {
+        ErrorString("Invalid SceneHandle");
+        return nullptr;
+    }
+    SceneNode& node = m_Nodes[static_cast<size_t>(handle)];
+    BaseRenderer* renderer = node.renderer;
+    if (m_ChangeLock != 0)
+    {
+        if (!node.pendingRemoval)
+        {
+            m_PendingRemovals.push_back(handle);
+            node.pendingRemoval = 1;
+        }
+        return renderer;
+    }
+    RemoveNode(handle);
+    return renderer;
+}
+
+BaseRenderer* Scene::RemoveNode(int handle)
+{
+    const size_t h = static_cast<size_t>(handle);
+    BaseRenderer* renderer = m_Nodes[h].renderer;
+    const size_t last = m_Nodes.size() - 1;
+    if (h != last && m_Nodes[last].renderer != nullptr)
+    {
+        const SceneNode moved = m_Nodes[last];
+        m_Nodes[h] = moved;
+        m_Bounds[h] = m_Bounds[last];
+        m_Visibility[h] = m_Visibility[last] != 0 ? kVisibleCurrentFrame : 0;
+        if (moved.dirty)
+            m_DirtyList.push_back(handle);
+        if (moved.pendingRemoval)
+        {
+            // The pending list keeps naming exactly the flagged nodes; the moved node's
+            // renderer already gave up its handle.
+            std::replace(m_PendingRemovals.begin(), m_PendingRemovals.end(), static_cast<std::int32_t>(last),
+                         static_cast<std::int32_t>(handle));
+        }
+        else
+            moved.renderer->SetSceneHandle(handle);
+    }
+    m_Nodes.pop_back();
+    m_Bounds.pop_back();
+    m_Visibility.pop_back();
+    return renderer;
+}
+
+void Scene::ProcessPendingRemovals()
+{
+    if (m_PendingRemovals.empty())
+        return;
+    // Highest first: a node moved into a hole then never is a pending one, so the lower
+    // pending handles stay valid.
+    std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
+    while (!m_PendingRemovals.empty())
+    {
+        const int handle = m_PendingRemovals.back();
+        m_PendingRemovals.pop_back();
+        if (handle < 0 || handle >= GetNodeCount())
+        {
+            ErrorString("Invalid SceneHandle");
+            continue;
+        }
+        RemoveNode(handle);
+    }
+    m_PendingRemovals.shrink_to_fit();
+}
+
+void Scene::SetRendererAABB(int handle, const AABB& bounds)
+{
+    m_Bounds[static_cast<size_t>(handle)] = bounds;
+    m_Nodes[static_cast<size_t>(handle)].dirty = 0;
+}
+
+void Scene::SetRendererDirty(int handle)
+{
+    SceneNode& node = m_Nodes[static_cast<size_t>(handle)];
+    if (node.dirty)
+        return;
+    node.dirty = 1;
+    m_DirtyList.push_back(handle);
+}
+
+void Scene::UpdateDirtyBounds()
+{
+    for (std::int32_t handle : m_DirtyList)
+    {
+        if (handle < 0 || handle >= GetNodeCount())
+            continue;
+        SceneNode& node = m_Nodes[static_cast<size_t>(handle)];
+        // A pending node's renderer may already be destroyed.
+        if (!node.dirty || node.pendingRemoval || node.renderer == nullptr)
+            continue;
+        node.renderer->GetWorldAABB(m_Bounds[static_cast<size_t>(handle)]);
+        node.dirty = 0;
+    }
+    m_DirtyList.clear();
+}
+
+void Scene::SetChangesLocked(bool locked)
+{
+    m_ChangeLock += locked ? 1 : -1;
+}
+
+bool Scene::NodePassesFilters(const SceneNode& node, const AABB& bounds, const CullingParameters& parameters)
+{
+    if (node.layer < 0 || node.layer >= 32 || (parameters.cullingMask & (1u << node.layer)) == 0)
+        return false;
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return false;
+    if (node.lodMask != 0)
+    {
+        const std::uint8_t groupMask =
+            parameters.lodMasks != nullptr ? parameters.lodMasks[node.lodGroupIndex] : std::uint8_t(0);
+        if ((node.lodMask & groupMask) == 0)
+            return false;
+    }
+    return !IsLayerDistanceCulled(node.layer, bounds, parameters);
+}
+
+void Scene::CullRenderers(CullingParameters& parameters, SceneCullCallback callback, void* userData)
+{
+    const size_t count = m_Nodes.size();
+    IndexBuffer buffer(count);
+    int* indices = buffer.Get();
+    UpdateDirtyBounds();
+
+    // No occlusion kit: every node, static slots included, takes the plane test.
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (IntersectAABBPlaneBounds(m_Bounds[i], parameters.planes, parameters.planeCount))
+            indices[kept++] = static_cast<int>(i);
+
+    size_t filtered = 0;
+    for (size_t i = 0; i < kept; ++i)
+    {
+        const size_t index = static_cast<size_t>(indices[i]);
+        if (NodePassesFilters(m_Nodes[index], m_Bounds[index], parameters))
+            indices[filtered++] = indices[i];
+    }
+
+    size_t accepted = 0;
+    for (size_t i = 0; i < filtered; ++i)
+    {
+        const size_t index = static_cast<size_t>(indices[i]);
+        if (callback(userData, m_Nodes[index], m_Bounds[index]) != 0)
+            indices[accepted++] = indices[i];
+    }
+
+    // The callback may have changed nothing structural: changes are locked or deferred by callers.
+    for (size_t i = 0; i < accepted; ++i)
+    {
+        const size_t index = static_cast<size_t>(indices[i]);
+        if (index < m_Visibility.size())
+            m_Visibility[index] |= kVisibleCurrentFrame;
+    }
+}
+
+void Scene::CullIntermediateRenderers(CullingParameters& parameters, SceneCullCallback callback, void* userData,
+                                      std::vector<IntermediateRenderer*>& list)
+{
+    for (IntermediateRenderer* renderer : list)
+    {
+        if (renderer == nullptr)
+            continue;
+        const AABB& bounds = renderer->GetCullingAABB();
+        const SceneNode& node = renderer->GetSceneNode();
+        if (IsAABBVisible(parameters, bounds) && NodePassesFilters(node, bounds, parameters))
+            callback(userData, node, bounds);
+    }
+}
+
+void Scene::Cull(CullingParameters& parameters, SceneCullCallback callback, void* userData,
+                 std::vector<IntermediateRenderer*>* extraIntermediates)
+{
+    LODGroupManager* lodManager = GetLODGroupManager();
+    parameters.lodMasks = lodManager != nullptr ? lodManager->ComputeLODMasks(parameters) : kNoLODMasks;
+    CullRenderers(parameters, callback, userData);
+    // Bounds-culled animations: none are ever listed without an animation system.
+    CullIntermediateRenderers(parameters, callback, userData, m_IntermediateRenderers);
+    if (extraIntermediates != nullptr)
+        CullIntermediateRenderers(parameters, callback, userData, *extraIntermediates);
+    parameters.lodMasks = nullptr;
+    parameters.scratchBuffer = nullptr;
+    ReportBecameVisible();
+}
+
+void Scene::BeginCameraCulling()
+{
+    if (m_RebuildOcclusion)
+    {
+        m_RebuildOcclusion = false;
+        RebuildOcclusion();
+    }
+}
+
+void Scene::ReportBecameVisible()
+{
+    SetChangesLocked(true);
+    const size_t count = m_Nodes.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (m_Visibility[i] != kVisibleCurrentFrame)
+            continue;
+        if (BaseRenderer* renderer = m_Nodes[i].renderer; renderer != nullptr && !m_Nodes[i].pendingRemoval)
+            renderer->RendererBecameVisible();
+        m_Visibility[i] |= kBecameVisibleReported;
+    }
+    SetChangesLocked(false);
+}
+
+void Scene::ReportBecameInvisible()
+{
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        if (m_Visibility[i] != kVisiblePreviousFrame)
+            continue;
+        if (BaseRenderer* renderer = m_Nodes[i].renderer; renderer != nullptr && !m_Nodes[i].pendingRemoval)
+            renderer->RendererBecameInvisible();
+    }
+    for (std::uint8_t& state : m_Visibility)
+        state = (state & kVisibleCurrentFrame) != 0 ? kVisiblePreviousFrame : 0;
+}
+
+void Scene::ClearVisibility()
+{
+    std::fill(m_Visibility.begin(), m_Visibility.end(), std::uint8_t(0));
+}
+
+void Scene::ClearIntermediateRenderers()
+{
+    std::vector<IntermediateRenderer*> renderers;
+    renderers.swap(m_IntermediateRenderers);
+    for (IntermediateRenderer* renderer : renderers)
+        delete renderer;
+}
+} // namespace Tovak
+
+Tovak::Scene* GetScenePtr()
+{
+    return static_cast<Tovak::Scene*>(GetManagerPtrFromContext(kScene));
+}
+
+bool IsLayerDistanceCulled(int layer, const AABB& bounds, const CullingParameters& parameters)
+{
+    if (layer < 0 || layer >= 32)
+        return false;
+    const float distance = parameters.layerFarCullDistances[layer];
+    if (parameters.cullType == kCullTypePlanarLayerDistances)
+    {
+        Plane farPlane = parameters.planes[kFarCullingPlane];
+        farPlane.distance = distance;
+        return !IntersectAABBPlaneBounds(bounds, &farPlane, 1);
+    }
+    if (parameters.cullType == kCullTypeSphericalLayerDistances && distance != 0.0f)
+        return SqrMagnitude(bounds.m_Center - parameters.viewPosition) > distance * distance;
+    return false;
+}
+
+bool IsAABBVisible(const CullingParameters& parameters, const AABB& bounds)
+{
+    return IntersectAABBPlaneBounds(bounds, parameters.planes, parameters.planeCount);
+}
+
+void RegisterSceneClass()
+{
+    RegisterClassAfterBase<Tovak::Scene>(&RegisterLevelGameManagerClass, false);
+}
+
+void RegisterSceneCallbacks()
+{
+    RegisterClassCallbacks(Tovak::Scene::GetClassIDStatic(), &RegisterSceneClass, nullptr, nullptr);
+}

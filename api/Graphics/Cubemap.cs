@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Six square faces around a point.
+    public sealed class Cubemap : Texture
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A program the GPU runs for a material.
+    public sealed class Shader : Object
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Image data the GPU samples.
+    public class Texture : Object
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // A two-dimensional texture.
+    public sealed class Texture2D : Texture
+    {
+    }
+}

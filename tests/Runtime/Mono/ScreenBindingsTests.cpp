@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <mono/metadata/object.h>
+
+#include <cstring>
+#include <string>
+
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "Platform/UIKit/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+
+namespace
+{
+using ManagedObjectTest::Outcome;
+using ManagedObjectTest::World;
+
+// The device screen manager behind the managed Screen, with the render manager and preferences
+// it writes to.
+struct ScreenWorld
+{
+    World world;
+    TestTempFolder folder;
+    ScreenManagerIPhone screen;
+
+    ScreenWorld()
+    {
+        SetStandardUserDefaultsPath(folder.Join("prefs"));
+        InstallRenderManagerHooks();
+        SetScreenManager(&screen);
+    }
+    ~ScreenWorld()
+    {
+        SetScreenManager(nullptr);
+        SetStandardUserDefaultsPath("");
+    }
+
+    Outcome Call(const std::string& member, std::vector<void*> arguments = {})
+    {
+        const Outcome outcome = world.Call("TovakEngine.Screen:" + member, nullptr, std::move(arguments));
+        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
+        return outcome;
+    }
+    template <class T>
+    T Get(const std::string& property)
+    {
+        const Outcome outcome = Call("get_" + property + "()");
+        T value{};
+        if (outcome.result != nullptr)
+            std::memcpy(&value, mono_object_unbox(outcome.result), sizeof(T));
+        return value;
+    }
+    template <class T>
+    void Set(const std::string& property, const char* type, T value)
+    {
+        Call("set_" + property + "(" + type + ")", {&value});
+    }
+    void SetResolution(int width, int height, bool fullScreen)
+    {
+        MonoBoolean full = fullScreen ? 1 : 0;
+        Call("SetResolution(int,int,bool)", {&width, &height, &full});
+    }
+};
+
+TEST(ScreenBindings, ResolutionsRequestsOrientationAndSleep)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScreenWorld s;
+        ASSERT_TRUE(s.world.Ready());
+        const Outcome list = s.Call("GetResolutionList()");
+        ASSERT_NE(list.Array(), nullptr);
+        EXPECT_EQ(mono_array_length(list.Array()), 0u);
+
+        // Applied at the next update, swapped to the orientation.
+        s.SetResolution(480, 320, true);
+        EXPECT_EQ(s.Get<int>("width"), 0);
+        s.screen.ApplyRequestedResolution();
+        EXPECT_EQ(s.Get<int>("width"), 320);
+        EXPECT_EQ(s.Get<int>("height"), 480);
+        EXPECT_EQ(GetRenderManager().GetWindowRect().height, 480.0f);
+        const Resolution current = s.Get<Resolution>("currentResolution");
+        EXPECT_EQ(current.width, 320);
+        EXPECT_EQ(current.height, 480);
+        EXPECT_EQ(current.refreshRate, 60);
+        EXPECT_EQ(current.reserved, 0);
+        s.screen.SetScreenOrientation(kLandscapeLeft);
+        s.SetResolution(320, 480, false);
+        s.screen.ApplyRequestedResolution();
+        EXPECT_EQ(s.Get<int>("width"), 480);
+        EXPECT_EQ(s.Get<int>("height"), 320);
+
+        // The request waits for the shell's repaint.
+        s.Set("orientation", "TovakEngine.ScreenOrientation", int{kLandscapeRight});
+        EXPECT_EQ(s.Get<int>("orientation"), kLandscapeLeft);
+        EXPECT_EQ(s.screen.GetRequestedOrientation(), kLandscapeRight);
+
+        s.Set("sleepTimeout", "int", 30);
+        EXPECT_EQ(s.Get<int>("sleepTimeout"), 15);
+        s.Set("sleepTimeout", "int", -1);
+        EXPECT_EQ(s.Get<int>("sleepTimeout"), -1);
+
+        EXPECT_TRUE(s.Get<MonoBoolean>("showCursor"));
+        s.Set("showCursor", "bool", MonoBoolean{0});
+        EXPECT_TRUE(s.Get<MonoBoolean>("showCursor"));
+        s.Set("lockCursor", "bool", MonoBoolean{1});
+        EXPECT_FALSE(s.Get<MonoBoolean>("lockCursor"));
+
+        const char* autorotate[] = {"autorotateToPortrait", "autorotateToPortraitUpsideDown",
+                                    "autorotateToLandscapeLeft", "autorotateToLandscapeRight"};
+        s.Set("autorotateToLandscapeLeft", "bool", MonoBoolean{1});
+        EXPECT_EQ(s.screen.GetAllowedOrientations(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(s.Get<MonoBoolean>(autorotate[i]) != 0, i == 2) << autorotate[i];
+        s.Set("autorotateToPortrait", "bool", MonoBoolean{1});
+        s.Set("autorotateToLandscapeLeft", "bool", MonoBoolean{0});
+        EXPECT_EQ(s.screen.GetAllowedOrientations(), 1);
+    });
+}
+
+TEST(ScreenBindings, FullScreenAndDensity)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScreenWorld s;
+        ASSERT_TRUE(s.world.Ready());
+        s.SetResolution(320, 480, false);
+        s.screen.ApplyRequestedResolution();
+
+        // An unchanged mode stores no request; true re-applies the size once and still reads false.
+        s.Set("fullScreen", "bool", MonoBoolean{0});
+        EXPECT_EQ(s.screen.GetRequestedFullScreen(), -1);
+        s.Set("fullScreen", "bool", MonoBoolean{1});
+        EXPECT_EQ(s.screen.GetRequestedFullScreen(), 1);
+        PlayerPrefsDeleteAll();
+        s.screen.ApplyRequestedResolution();
+        EXPECT_EQ(PlayerPrefsGetInt("Screenmanager Resolution Width", -100), 320);
+        EXPECT_EQ(s.screen.GetRequestedFullScreen(), -1);
+        EXPECT_FALSE(s.Get<MonoBoolean>("fullScreen"));
+        PlayerPrefsDeleteAll();
+        s.screen.ApplyRequestedResolution();
+        EXPECT_EQ(PlayerPrefsGetInt("Screenmanager Resolution Width", -100), -100);
+
+        struct Case
+        {
+            const char* machine;
+            float scale;
+            float dpi;
+        };
+        for (const Case& c : {Case{"iPhone4,1", 1.0f, 160.0f}, Case{"iPhone4,1", 2.0f, 320.0f},
+                              Case{"iPad3,1", 2.0f, 260.0f}})
+        {
+            SimulatedDeviceRecord device = GetSimulatedDevice();
+            device.hardwareModel = c.machine;
+            device.screenScale = c.scale;
+            SetSimulatedDevice(device);
+            EXPECT_EQ(s.Get<float>("dpi"), c.dpi) << c.machine << " " << c.scale;
+        }
+    });
+}
+} // namespace

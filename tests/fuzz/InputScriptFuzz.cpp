@@ -1,0 +1,53 @@
+// The player's input-script reader on outside text; a script that parses is delivered in full to
+// a launched simulated application and touch screen.
+
+#include "tests/fuzz/FuzzTarget.h"
+
+#include "Platform/Device/SimulatedTouch.h"
+#include "Platform/UIKit/InputScript.h"
+#include "Platform/UIKit/SimulatedApplication.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace
+{
+class QuietDelegate : public ApplicationDelegate
+{
+public:
+    bool DidFinishLaunching(const ApplicationLaunchOptions&) override { return true; }
+};
+
+void RegisterDelegate()
+{
+    static const bool registered = [] {
+        TovakFuzz::QuietEngineOutput();
+        RegisterApplicationDelegateClass("FuzzInputDelegate",
+                                         [] { return std::unique_ptr<ApplicationDelegate>(new QuietDelegate()); });
+        return true;
+    }();
+    (void)registered;
+}
+} // namespace
+
+TOVAK_FUZZ_TARGET(input_script)
+{
+    RegisterDelegate();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    InputScript script;
+    std::string error;
+    if (!script.Parse(text, error))
+    {
+        TOVAK_FUZZ_CHECK(!error.empty());
+        TOVAK_FUZZ_CHECK(script.GetEvents().empty());
+        return 0;
+    }
+    SimulatedApplication application;
+    if (!application.Launch("FuzzInputDelegate"))
+        return 0;
+    SimulatedTouchScreen screen;
+    script.DeliverThrough(LONG_MAX, application, screen);
+    TOVAK_FUZZ_CHECK(script.IsFinished());
+    return 0;
+}

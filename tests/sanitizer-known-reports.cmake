@@ -1,0 +1,27 @@
+# The one list of tests a sanitizer build leaves out because the sanitizer reports a fault that is
+# not one. Each entry: "SANITIZER|TEST EXECUTABLE|GTEST PATTERN|REASON". scripts/test --preset
+# shows every entry as a disabled case with its reason.
+#
+# asan: these tests raise a managed exception from an internal call. The script runtime unwinds
+# past instrumented native frames without running their epilogues, so their stack redzones stay
+# poisoned; a later call that reuses that stack is then reported as a stack-buffer-overflow (or
+# fails the sanitizer's frame-magic check). The same code passes the normal build and the
+# reports name frames that are not in the test.
+set(TOVAK_SANITIZER_KNOWN_REPORTS
+  "asan|PlayerShellTests|ManagedInput.KeyQueriesByNameMatchTheMouseButtons|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AssetLoadingBindings.BuiltinResourcesAnswerOnlyForTheirOwnTypeAndName|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AssetLoadingBindings.ResourcesLoadByPathTypeAndFolderWithDependencies|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AssetLoadingBindings.BundlesFromFileAndMemory|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|ManagedObjectBindings.FindObjectsOfTypeInItsThreeModes|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|ManagedObjectBindings.ComponentWithoutGameObjectAndDeadComponents|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|ManagedObjectBindings.TagsAndTheirErrors|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|ManagedObjectBindings.ShortcutsAndComponentQueries|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|MonoBehaviourInvokes.RepeatRateRulesAndExactNameCancel|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|InputBindings.KeyNamesAreCaseSensitiveAndAnUnknownOneRaisesWithItsName|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|InputBindings.TouchesAndAccelerationEventsAreBoundsChecked|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|MonoBehaviourInvokeBindings.RepeatRatesNamesAndMissingMethods|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|MonoBehaviourCoroutineBindings.StartStopAndInactiveObjects|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|SystemInfoProfilerBindings.CaptureScreenshotAlwaysRefuses|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|TransformBindings.TheChildEnumeratorReadsTheLiveListAtEveryStep|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|WWWCachingBindings.DisposedAndCachedRequests|managed exception unwinding leaves stale stack poisoning"
+)
