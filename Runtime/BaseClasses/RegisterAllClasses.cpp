@@ -11,8 +11,12 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -76,6 +80,10 @@ void RegisterAllClasses()
     RegisterSceneCallbacks();
     RegisterRendererCallbacks();
     RegisterCameraCallbacks();
+    RegisterSkyboxCallbacks();
+    RegisterRenderSettingsCallbacks();
+    RegisterLightCallbacks();
+    RegisterFlareCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();

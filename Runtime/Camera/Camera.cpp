@@ -10,6 +10,8 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,7 +29,7 @@
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
-#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamWrites.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Shader.h"
@@ -82,20 +84,6 @@ int CurrentAntiAliasing()
 {
     const QualitySetting* quality = CurrentQuality();
     return quality != nullptr ? quality->m_AntiAliasing : 0;
-}
-
-void SetBuiltinVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
-{
-    int index;
-    if (BuiltinShaderParamNames::FindVector(name, index))
-        values.vectors[index] = value;
-}
-
-void SetBuiltinMatrix(BuiltinShaderParamValues& values, const char* name, const Matrix4x4f& value)
-{
-    int index;
-    if (BuiltinShaderParamNames::FindMatrix(name, index))
-        values.matrices[index] = value;
 }
 
 bool HasOffDiagonal3x3(const Matrix4x4f& m)
@@ -265,11 +253,10 @@ void Camera::UpgradeClearFlags()
 {
     if (m_ClearFlags >= 1 && m_ClearFlags <= 4)
         return;
-    const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     Tovak::GameObject* gameObject = GetGameObject();
-    const bool skyboxComponent = gameObject != nullptr && hooks.skyboxComponentMaterial != nullptr &&
-                                 hooks.skyboxComponentMaterial(*gameObject) != nullptr;
-    const bool sceneSkybox = hooks.renderSettingsSkybox != nullptr && hooks.renderSettingsSkybox() != nullptr;
+    const bool skyboxComponent = gameObject != nullptr && GetSkyboxComponentMaterial(*gameObject) != nullptr;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const bool sceneSkybox = settings != nullptr && settings->GetSkyboxMaterial() != nullptr;
     if (skyboxComponent && sceneSkybox && !m_Orthographic)
         m_ClearFlags = 1;
     else if (m_ClearFlags == 0x100)
@@ -633,14 +620,14 @@ bool Camera::IsValidToRender() const
     return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
 }
 
-Material* Camera::GetSkyboxMaterial() const
+Tovak::Material* Camera::GetSkyboxMaterial() const
 {
-    const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     Tovak::GameObject* gameObject = const_cast<Camera*>(this)->GetGameObject();
-    if (gameObject != nullptr && hooks.skyboxComponentMaterial != nullptr)
-        if (Material* material = hooks.skyboxComponentMaterial(*gameObject))
+    if (gameObject != nullptr)
+        if (Tovak::Material* material = GetSkyboxComponentMaterial(*gameObject))
             return material;
-    return hooks.renderSettingsSkybox != nullptr ? hooks.renderSettingsSkybox() : nullptr;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::CopyFrom(Camera& other)
@@ -1148,16 +1135,15 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != 1)
         return;
-    Material* skybox = GetSkyboxMaterial();
-    if (skybox != nullptr && GetRenderPipelineHooks().renderSkyboxMaterial)
-        GetRenderPipelineHooks().renderSkyboxMaterial(*skybox, *this);
+    if (Tovak::Material* skybox = GetSkyboxMaterial())
+        Skybox::RenderSkyboxMaterial(skybox, *this);
 }
 
 void ClearWithSkybox(bool clearDepth, Camera* camera)
 {
     if (camera == nullptr)
         return;
-    Material* skybox = camera->GetSkyboxMaterial();
+    Tovak::Material* skybox = camera->GetSkyboxMaterial();
     GfxDevice* device = Device();
     if (skybox == nullptr || device == nullptr)
         return;
@@ -1168,8 +1154,7 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
         const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         device->Clear(6u, black, 1.0f, 0);
     }
-    if (GetRenderPipelineHooks().renderSkyboxMaterial)
-        GetRenderPipelineHooks().renderSkyboxMaterial(*skybox, *camera);
+    Skybox::RenderSkyboxMaterial(skybox, *camera);
 }
 
 void Camera::SetupCurrent(Camera* camera)

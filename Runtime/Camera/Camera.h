@@ -19,9 +19,13 @@ class Culler;
 class Plane;
 struct CullingParameters;
 class IntermediateRenderer;
-class Material;
 class RenderTexture;
 class Shader;
+
+namespace Tovak
+{
+class Material;
+}
 
 // Bits of Camera::Render and Camera::StandaloneRender.
 enum CameraRenderFlags
@@ -146,7 +150,7 @@ public:
     Vector3f GetPosition() const;
     int CalculateRenderingPath() const;
     bool IsValidToRender() const;
-    Material* GetSkyboxMaterial() const;
+    Tovak::Material* GetSkyboxMaterial() const;
 
     // Camera space conversions; screen points are pixels of the target, viewport points
     // fractions of the pixel rect, z the distance in front of the camera.

@@ -6,7 +6,6 @@
 #include <vector>
 
 class Camera;
-class Material;
 class RenderTexture;
 class Shader;
 
@@ -16,9 +15,9 @@ class GameObject;
 }
 
 // The parts of the render pipeline a camera calls that are built elsewhere: the render loops,
-// image filters, skybox, flares, the GUI layer and intermediate renderers. Each owner installs
-// its entries; a missing entry does nothing (draws nothing, finds no material), so a camera
-// renders with whatever exists.
+// image filters, flares, the GUI layer and intermediate renderers. Each owner installs its
+// entries; a missing entry does nothing (draws nothing, finds no material), so a camera renders
+// with whatever exists.
 struct RenderPipelineHooks
 {
     // DoRenderLoop with the actual rendering path (0 vertex-lit, 1 forward).
@@ -30,10 +29,6 @@ struct RenderPipelineHooks
     int (*imageFilterCount)(Camera& camera) = nullptr;         // filters of the camera's ImageFilters
     void (*prepareImageFilters)(Camera& camera, bool intermediate, bool hdr) = nullptr; // ImageFilters::Prepare
     RenderTexture* (*firstImageFilterTarget)(Camera& camera) = nullptr; // ImageFilters::GetFirstTargetTexture
-    // The material of the game object's enabled Skybox component, or null.
-    Material* (*skyboxComponentMaterial)(Tovak::GameObject& gameObject) = nullptr;
-    Material* (*renderSettingsSkybox)() = nullptr;             // the RenderSettings skybox material
-    void (*renderSkyboxMaterial)(Material& material, Camera& camera) = nullptr; // Skybox::RenderSkyboxMaterial
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
     void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer

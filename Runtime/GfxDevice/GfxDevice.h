@@ -293,6 +293,11 @@ GfxDevice& GetGfxDeviceForResources();
 // The device programs are created on: the alternate device when one is set, else the installed one.
 GfxDevice& GetRealGfxDevice();
 bool IsGfxDevice();
+// Null while no device is installed.
+inline GfxDevice* GetGfxDevicePtr()
+{
+    return IsGfxDevice() ? &GetGfxDevice() : nullptr;
+}
 void SetGfxDevice(GfxDevice* device);
 void SetRealGfxDevice(GfxDevice* device);
 

@@ -1,6 +1,10 @@
 #include "Runtime/Camera/SceneTestSupport.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Serialize/FieldRename.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -114,8 +118,6 @@ TEST_F(CameraTest, PixelRectValidityAndConsistency)
     EXPECT_EQ(camera->GetRenderingPath(), -1);
 }
 
-Material* s_Skybox = nullptr;
-
 TEST_F(CameraTest, StoredClearFlagsAreUpgradedAfterLoad)
 {
     struct Case
@@ -129,21 +131,24 @@ TEST_F(CameraTest, StoredClearFlagsAreUpgradedAfterLoad)
         {0x4100, false, false, 2}, {0x4000, false, false, 2}, {0x100, false, false, 3}, {0, false, false, 4},
         {7, false, false, 1},      {3, true, false, 3},       {0x4000, true, false, 1}, {0x4000, true, true, 2},
     };
-    Camera* camera = NewCamera("A");
-    static int skyboxMaterial;
+    Tovak::GameObject* gameObject = CreateGameObject("A", "Transform", "Camera", "Skybox", nullptr);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    Tovak::Material* material = NewTestObject<Tovak::Material>();
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    m_Objects.push_back(material->GetInstanceID());
+    m_Objects.push_back(settings->GetInstanceID());
+    SetManagerInContext(kRenderSettings, settings);
     for (const Case& test : cases)
     {
-        RenderPipelineHooks hooks = GetRenderPipelineHooks();
-        s_Skybox = test.skybox ? reinterpret_cast<Material*>(&skyboxMaterial) : nullptr;
-        hooks.skyboxComponentMaterial = [](Tovak::GameObject&) { return s_Skybox; };
-        hooks.renderSettingsSkybox = []() { return s_Skybox; };
-        SetRenderPipelineHooks(hooks);
+        gameObject->QueryComponent<Skybox>()->SetMaterial(test.skybox ? material : nullptr);
+        settings->SetSkyboxMaterial(test.skybox ? material : nullptr);
         camera->SetOrthographic(test.orthographic);
         camera->SetClearFlags(test.stored);
         camera->AfterLoad(0);
         EXPECT_EQ(camera->GetClearFlags(), test.loaded) << std::hex << test.stored << " skybox " << test.skybox;
     }
-    s_Skybox = nullptr;
+    SetManagerInContext(kRenderSettings, nullptr);
 }
 
 TEST_F(CameraTest, RenderingPathFromTheDeviceCapabilities)
