@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Threads/JobScheduler.h"
 
 #include <cmath>
 #include <limits>
@@ -129,6 +130,50 @@ TEST_F(LightSelectionTest, ActiveLightSearchClassifiesDirectionalSpotAndPoint)
     EXPECT_FALSE(Manager().IsCullingStarted());
     EXPECT_FALSE(Manager().IsCullingDone());
     EXPECT_TRUE(Manager().GetActiveLights().empty());
+}
+
+TEST_F(LightSelectionTest, AsynchronousSearchFillsItsOwnListUntilEnd)
+{
+    NewLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
+    CreateJobScheduler();
+    SetupShadowCameraData(*m_Camera, m_Camera->GetPosition(), m_Data);
+    Manager().StartLightCulling(m_Data, true);
+    EXPECT_TRUE(Manager().IsCullingStarted());
+    EXPECT_TRUE(Manager().IsCullingAsynchronous());
+    EXPECT_FALSE(Manager().IsCullingDone());
+    EXPECT_TRUE(Manager().GetActiveLights().empty());
+    Manager().EndLightCulling();
+    EXPECT_FALSE(Manager().IsCullingStarted());
+    EXPECT_FALSE(Manager().IsCullingAsynchronous());
+    DestroyJobScheduler();
+}
+
+TEST_F(LightSelectionTest, SpotConeAndPointSphereDecideWhoReachesTheObject)
+{
+    // The object at the origin; one spot aimed at it from above, one aimed away.
+    Light* towards = NewLight(kLightSpot, Vector3f(0, 5, 0), 1.0f);
+    towards->GetGameObject()->QueryComponent<Transform>()->SetRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+    towards->TransformChanged();
+    Light* away = NewLight(kLightSpot, Vector3f(0, 5, 0), 1.0f);
+    away->GetGameObject()->QueryComponent<Transform>()->SetRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.5707964f));
+    away->TransformChanged();
+    Light* outOfRange = NewLight(kLightPoint, Vector3f(0, 0, 30), 1.0f);
+    (void)outOfRange;
+    Cull();
+    const int n = CollectLightsForObject(Manager(), m_Node, 1u, false, m_Scratch);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(m_Scratch.At<ObjectLight>(0)->light, towards);
+    m_Scratch.Clear();
+
+    // The fixed-function fallback: SH zeroed, every light a vertex light.
+    const size_t offset = CalculateForwardLights(Manager(), m_Node, false, false, true, 2, false,
+                                                 ColorRGBAf(1, 1, 1, 1), m_Output, m_Scratch);
+    const ForwardLightsBlock& block = *m_Output.At<ForwardLightsBlock>(offset);
+    EXPECT_EQ(block.sh[0], 0.0f);
+    EXPECT_EQ(block.pixelCount, 0);
+    EXPECT_EQ(Vertex(block), std::vector<const Light*>{towards});
 }
 
 TEST_F(LightSelectionTest, FallingAutomaticPointLightsSplitIntoPixelVertexAndSH)
