@@ -8,6 +8,8 @@
 #include "Runtime/Camera/MemoryBlock.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -227,6 +229,19 @@ TEST_F(LightSelectionTest, RenderModesCookiesVisibilityAndLightmapping)
     const ForwardLightsBlock& hidden = Forward(2);
     EXPECT_EQ(hidden.pixelCount + hidden.vertexCount, 0);
     EXPECT_EQ(hidden.sh[0], 0.0f);
+}
+
+TEST_F(LightSelectionTest, DirectionalCookieLightIsAPixelLightNeverMain)
+{
+    Light* cookieLight = NewLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
+    Texture2D* cookie = NewTestObject<Texture2D>();
+    cookie->InitTexture(16, 16, kTexFormatRGBA32, 0, 1);
+    m_Objects.push_back(cookie->GetInstanceID());
+    cookieLight->SetCookie(cookie);
+    const ForwardLightsBlock& block = Forward(2);
+    EXPECT_EQ(block.mainLight, nullptr);
+    EXPECT_EQ(Pixel(block), std::vector<const Light*>{cookieLight});
+    EXPECT_EQ(block.vertexCount, 0);
 }
 
 TEST_F(LightSelectionTest, LightmappedObjectKeepsMainLightOnly)
