@@ -45,6 +45,8 @@ struct ShadowSettings
     float m_Softness = 4.0f;
     float m_SoftnessFade = 1.0f;
 
+    void Reset() { *this = ShadowSettings(); }
+
     static const char* GetTypeString() { return "ShadowSettings"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -53,3 +53,8 @@ bool IntersectRayAABB(const Ray& ray, const AABB& box, float& outEnter);
 void TransformClipCubeCorners(const Matrix4x4f& clipToWorld, Vector3f out[8]);
 
 float TriangleArea(const Vector3f& a, const Vector3f& b, const Vector3f& c);
+// The un-normalised normal (b - a) x (c - a).
+inline Vector3f TriangleNormal(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    return Cross(b - a, c - a);
+}
