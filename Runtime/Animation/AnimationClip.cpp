@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationState.h"
 
 #include "Runtime/Animation/CompressedAnimationCurve.h"
@@ -327,6 +328,7 @@ void InitializeAnimationClipClass()
     RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     // States follow the clips they play.
     AnimationState::InitializeClass();
+    InstallSampleAnimationHook();
 }
 } // namespace
 
