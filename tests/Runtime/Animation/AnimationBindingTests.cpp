@@ -1,6 +1,6 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Animation/AnimationTestSupport.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -10,17 +10,9 @@
 
 namespace
 {
-class AnimationBindingTest : public GameObjectTest
+class AnimationBindingTest : public AnimationHierarchyTest
 {
 protected:
-    Transform* MakeTransform(const char* name, Transform* parent = nullptr)
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        Transform* transform = Attach<Transform>(*gameObject);
-        if (parent != nullptr)
-            transform->SetParent(parent);
-        return transform;
-    }
     static AnimationCurve Line(float from, float to)
     {
         AnimationCurve curve;

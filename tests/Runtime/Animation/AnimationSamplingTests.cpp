@@ -1,5 +1,5 @@
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Animation/AnimationTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +9,17 @@
 
 namespace
 {
-class AnimationSamplingTest : public GameObjectTest
+class AnimationSamplingTest : public AnimationHierarchyTest
 {
 protected:
     void SetUp() override
     {
-        GameObjectTest::SetUp();
+        AnimationHierarchyTest::SetUp();
         m_Root = MakeTransform("root");
         m_Root->SetLocalScale(Vector3f(1, 1, 1));
         m_Animation = Attach<Animation>(*m_Root->GetGameObject());
     }
 
-    Transform* MakeTransform(const char* name, Transform* parent = nullptr)
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        Transform* transform = Attach<Transform>(*gameObject);
-        if (parent != nullptr)
-            transform->SetParent(parent);
-        return transform;
-    }
     static AnimationCurve Constant(float value)
     {
         AnimationCurve curve;

@@ -1,5 +1,5 @@
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Animation/AnimationTestSupport.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,12 +27,12 @@ struct RecordingSink : AnimationEventSink
     }
 };
 
-class AnimationStateTest : public GameObjectTest
+class AnimationStateTest : public AnimationHierarchyTest
 {
 protected:
     void SetUp() override
     {
-        GameObjectTest::SetUp();
+        AnimationHierarchyTest::SetUp();
         AnimationState::InitializeClass();
         m_Time = Make<TimeManager>();
         SetManagerInContext(kTimeManager, m_Time);
@@ -40,18 +40,10 @@ protected:
     void TearDown() override
     {
         SetManagerInContext(kTimeManager, nullptr);
-        GameObjectTest::TearDown();
+        AnimationHierarchyTest::TearDown();
         AnimationClip::SetDidModifyClipCallback(nullptr);
     }
 
-    Transform* MakeTransform(const char* name, Transform* parent = nullptr)
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        Transform* transform = Attach<Transform>(*gameObject);
-        if (parent != nullptr)
-            transform->SetParent(parent);
-        return transform;
-    }
 
     TimeManager* m_Time = nullptr;
 
