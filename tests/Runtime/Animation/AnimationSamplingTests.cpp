@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationTestSupport.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
@@ -217,5 +218,35 @@ TEST_F(AnimationSamplingTest, MixingTransformsAndOptimisedAgreesWithGeneric)
     m_Animation->BlendGeneric();
     EXPECT_NEAR(arm->GetLocalPosition().x, optimisedArm.x, 1e-4f);
     EXPECT_NEAR(leg->GetLocalPosition().x, optimisedLeg.x, 1e-4f);
+}
+TEST_F(AnimationSamplingTest, BehaviourEnabledBindsAsBoolAndDestructionRebinds)
+{
+    Skybox* skybox = Attach<Skybox>(*m_Root->GetGameObject());
+    struct Case
+    {
+        float value;
+        bool enabled;
+    } cases[] = {{0.5f, true}, {0.0005f, false}, {-0.5f, true}, {0.0f, false}};
+    for (const Case& c : cases)
+    {
+        for (AnimationState* state : m_Animation->GetStates())
+            delete state;
+        m_Animation->GetStates().clear();
+        AnimationClip* clip = Make<AnimationClip>();
+        const AnimationCurve curve = Constant(c.value);
+        clip->SetCurve("", 45, PPtr<MonoScript>(), "m_Enabled", &curve);
+        Play(clip, "a", 1.0f);
+        m_Animation->SampleInternal();
+        ASSERT_EQ(m_Animation->GetBoundCurves().size(), 1u);
+        EXPECT_EQ(m_Animation->GetBoundCurves()[0].type, static_cast<uint32_t>(kBindBool));
+        EXPECT_EQ(skybox->GetEnabled(), c.enabled) << c.value;
+    }
+
+    // The destroyed-component observer drops every binding; the next sample binds again.
+    Animation::OnBoundObjectDestroyed(skybox, m_Animation);
+    EXPECT_TRUE(m_Animation->GetBoundCurves().empty());
+    EXPECT_EQ(m_Animation->GetStates()[0]->GetCurves(), nullptr);
+    m_Animation->SampleInternal();
+    EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u);
 }
 } // namespace
