@@ -350,4 +350,16 @@ TEST_F(AnimationStateTest, MixingTransforms)
     EXPECT_NE(log.Console().find("RemoveMixingTransform couldn't find transform 'other' in a list of mixing transforms"), std::string::npos);
     EXPECT_EQ(state.GetDirty(), AnimationState::kRebindDirty);
 }
+TEST_F(AnimationStateTest, UnknownWrapModeFreezesTheWrappedTime)
+{
+    AnimationClip* clip = MakeClip({0.1f});
+    AnimationState state;
+    state.Init("a", clip, 0.0, 3, false);
+    RecordingSink sink;
+    LogCapture log;
+    Run(state, sink, {0.5, 0.6});
+    EXPECT_NE(log.Console().find("Unknown wrapMode"), std::string::npos);
+    EXPECT_EQ(state.GetWrappedTime(), 0.0f);
+    EXPECT_TRUE(sink.fired.empty());
+}
 } // namespace
