@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 // (1) AnimationCurve::Evaluate and EvaluateClamp at 60 Hz ordered times over 4-, 32- and 256-key
@@ -31,6 +32,10 @@
 // target ≤ 2), ns_per_bound_curve.
 // (4) BlendOptimized against BlendGeneric, 40 transforms × 3 channels, 4 states on 2 layers.
 // Counter: ratio (optimised / generic, target ≤ 0.7).
+// (5) Animation::RebuildBindings of a 100-transform hierarchy with 8 clips, and the key table of
+// that rebuild (insert every clip's keys, then find them) in the dense set against a
+// std::unordered_set with the same hash and equality. Counters: rebuild_us, dense_table_us,
+// unordered_table_us (no target).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -326,6 +331,77 @@ void BM_AnimationBlendOptimized(benchmark::State& state)
     state.counters["ratio"] = generic > 0 ? optimised / generic : 0.0;
 }
 BENCHMARK(BM_AnimationBlendOptimized);
+void BM_AnimationRebuildBindings(benchmark::State& state)
+{
+    AnimatedScene scene(100, 8, 2);
+    std::vector<CurveBinding> keys;
+    for (AnimationClip* clip : scene.clips)
+    {
+        for (QuaternionCurve& record : clip->GetRotationCurves())
+        {
+            CurveBinding key;
+            key.path = record.path.c_str();
+            key.classID = 4;
+            key.attribute = "m_LocalRotation";
+            key.hash = ComputeBindingHash(key.path, key.attribute, 4);
+            keys.push_back(key);
+        }
+        for (Vector3Curve& record : clip->GetPositionCurves())
+        {
+            CurveBinding key;
+            key.path = record.path.c_str();
+            key.classID = 4;
+            key.attribute = "m_LocalPosition";
+            key.hash = ComputeBindingHash(key.path, key.attribute, 4);
+            keys.push_back(key);
+        }
+    }
+    double rebuild = 0.0;
+    double dense = 0.0;
+    double unordered = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        scene.animation->RebuildBindings();
+        const auto t1 = Clock::now();
+        {
+            AnimationBindingTable table;
+            InitAnimationBindingTable(table);
+            int counter = 0;
+            for (CurveBinding key : keys)
+            {
+                key.index = counter;
+                if (table.insert(key).second)
+                    ++counter;
+            }
+            for (const CurveBinding& key : keys)
+                benchmark::DoNotOptimize(table.find(key)->index);
+        }
+        const auto t2 = Clock::now();
+        {
+            std::unordered_set<CurveBinding, CurveBindingHash> table;
+            table.reserve(1024);
+            int counter = 0;
+            for (CurveBinding key : keys)
+            {
+                key.index = counter;
+                if (table.insert(key).second)
+                    ++counter;
+            }
+            for (const CurveBinding& key : keys)
+                benchmark::DoNotOptimize(table.find(key)->index);
+        }
+        const auto t3 = Clock::now();
+        rebuild += Seconds(t1 - t0);
+        dense += Seconds(t2 - t1);
+        unordered += Seconds(t3 - t2);
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["rebuild_us"] = rebuild * 1e6 / n;
+    state.counters["dense_table_us"] = dense * 1e6 / n;
+    state.counters["unordered_table_us"] = unordered * 1e6 / n;
+}
+BENCHMARK(BM_AnimationRebuildBindings);
 } // namespace
 
 BENCHMARK_MAIN();
