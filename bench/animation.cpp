@@ -1,4 +1,9 @@
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 // (1) AnimationCurve::Evaluate and EvaluateClamp at 60 Hz ordered times over 4-, 32- and 256-key
@@ -20,6 +26,16 @@
 // (2) Reading the rotation curves of a clip with 60 curves × 300 keys stored compressed
 // (read and decompress) against the same curves stored uncompressed. Counters: ratio
 // (compressed / uncompressed read time), bytes_compressed, bytes_uncompressed.
+// (3) Animation::SampleInternal over M child transforms and K weighted states on two layers
+// (position, rotation and scale curves of 30 keys per transform and clip) at 60 Hz times against
+// a plain loop that evaluates, blends and writes the same curves. Counters: ratio (sample / plain,
+// target ≤ 2), ns_per_bound_curve.
+// (4) BlendOptimized against BlendGeneric, 40 transforms × 3 channels, 4 states on 2 layers.
+// Counter: ratio (optimised / generic, target ≤ 0.7).
+// (5) Animation::RebuildBindings of a 100-transform hierarchy with 8 clips, and the key table of
+// that rebuild (insert every clip's keys, then find them) in the dense set against a
+// std::unordered_set with the same hash and equality. Counters: rebuild_us, dense_table_us,
+// unordered_table_us (no target).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -154,6 +170,238 @@ void BM_ClipRotationRead(benchmark::State& state)
     state.counters["bytes_uncompressed"] = static_cast<double>(plain.size());
 }
 BENCHMARK(BM_ClipRotationRead);
+} // namespace
+
+namespace
+{
+void InitializeObjectsOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeMessageHandlers();
+}
+
+template <class T>
+T* NewObject()
+{
+    return static_cast<T*>(CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+Transform* NewTransform(const std::string& name, Transform* parent)
+{
+    auto* gameObject = NewObject<GameObject>();
+    gameObject->ResetDefaults();
+    gameObject->SetName(name.c_str());
+    auto* transform = NewObject<Transform>();
+    gameObject->AddComponentInternal(*transform);
+    transform->ResetDefaults();
+    if (parent != nullptr)
+        transform->SetParent(parent, kKeepLocalValues);
+    return transform;
+}
+
+// An animated hierarchy kept for the whole run.
+struct AnimatedScene
+{
+    Transform* root = nullptr;
+    Animation* animation = nullptr;
+    std::vector<Transform*> children;
+    std::vector<AnimationClip*> clips;
+
+    AnimatedScene(int transforms, int states, int keys)
+    {
+        InitializeObjectsOnce();
+        root = NewTransform("root", nullptr);
+        animation = NewObject<Animation>();
+        root->GetGameObject()->AddComponentInternal(*animation);
+        for (int i = 0; i < transforms; ++i)
+            children.push_back(NewTransform("c" + std::to_string(i), root));
+        const char* attributes[10] = {"m_LocalPosition.x", "m_LocalPosition.y", "m_LocalPosition.z",
+                                      "m_LocalRotation.x", "m_LocalRotation.y", "m_LocalRotation.z",
+                                      "m_LocalRotation.w", "m_LocalScale.x",    "m_LocalScale.y",
+                                      "m_LocalScale.z"};
+        for (int k = 0; k < states; ++k)
+        {
+            auto* clip = NewObject<AnimationClip>();
+            for (int i = 0; i < transforms; ++i)
+                for (int a = 0; a < 10; ++a)
+                {
+                    AnimationCurve curve;
+                    for (int key = 0; key < keys; ++key)
+                    {
+                        Keyframe frame(key / 30.0f, a >= 3 && a <= 6 ? (a == 6 ? 1.0f : 0.1f * std::sin(key + k))
+                                                                    : 1.0f + 0.1f * std::sin(key + a + k));
+                        curve.AddKey(frame);
+                    }
+                    clip->SetCurve("c" + std::to_string(i), 4, PPtr<MonoScript>(), attributes[a], &curve);
+                }
+            clips.push_back(clip);
+            AnimationState& state = animation->CreateState("s" + std::to_string(k), clip, kWrapModeLoop);
+            state.SetEnabled(true);
+            state.SetWeight(1.0f / static_cast<float>(states));
+            state.SetLayer(k % 2);
+        }
+        animation->SampleInternal();
+    }
+};
+
+void BM_AnimationSample(benchmark::State& state)
+{
+    const int transforms = static_cast<int>(state.range(0));
+    const int states = static_cast<int>(state.range(1));
+    AnimatedScene scene(transforms, states, 30);
+    std::vector<float> times;
+    for (float t = 0.0f; t < 0.95f; t += 1.0f / 60.0f)
+        times.push_back(t);
+    std::vector<Vector3f> positions(transforms), scales(transforms);
+    std::vector<Quaternionf> rotations(transforms);
+    const float weight = 1.0f / static_cast<float>(states);
+
+    double sampled = 0.0;
+    double plain = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (float t : times)
+        {
+            for (AnimationState* s : scene.animation->GetStates())
+                s->SetTime(t);
+            scene.animation->SampleInternal();
+        }
+        const auto t1 = Clock::now();
+        for (float t : times)
+        {
+            std::fill(positions.begin(), positions.end(), Vector3f(0, 0, 0));
+            std::fill(scales.begin(), scales.end(), Vector3f(0, 0, 0));
+            std::fill(rotations.begin(), rotations.end(), Quaternionf(0, 0, 0, 0));
+            for (AnimationClip* clip : scene.clips)
+            {
+                for (int i = 0; i < transforms; ++i)
+                {
+                    positions[i] += clip->GetPositionCurves()[i].curve.EvaluateClamp(t) * weight;
+                    scales[i] += clip->GetScaleCurves()[i].curve.EvaluateClamp(t) * weight;
+                    const Quaternionf q = clip->GetRotationCurves()[i].curve.EvaluateClamp(t);
+                    rotations[i].x += q.x * weight;
+                    rotations[i].y += q.y * weight;
+                    rotations[i].z += q.z * weight;
+                    rotations[i].w += q.w * weight;
+                }
+            }
+            for (int i = 0; i < transforms; ++i)
+            {
+                scene.children[i]->GetLocalPositionForWriting() = positions[i];
+                scene.children[i]->GetLocalScaleForWriting() = scales[i];
+                scene.children[i]->GetLocalRotationForWriting() = QuaternionNormalizeSafe(rotations[i]);
+            }
+        }
+        const auto t2 = Clock::now();
+        sampled += Seconds(t1 - t0);
+        plain += Seconds(t2 - t1);
+    }
+    const double frames = static_cast<double>(state.iterations()) * static_cast<double>(times.size());
+    state.counters["ratio"] = plain > 0 ? sampled / plain : 0.0;
+    state.counters["ns_per_bound_curve"] =
+        frames > 0 ? sampled * 1e9 / (frames * static_cast<double>(scene.animation->GetBoundCurves().size()) * states)
+                   : 0.0;
+}
+BENCHMARK(BM_AnimationSample)->Args({20, 1})->Args({20, 4})->Args({20, 8})->Args({200, 1})->Args({200, 4})->Args({200, 8});
+
+void BM_AnimationBlendOptimized(benchmark::State& state)
+{
+    AnimatedScene scene(40, 4, 30);
+    double optimised = 0.0;
+    double generic = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 60; ++i)
+            scene.animation->BlendOptimized();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 60; ++i)
+            scene.animation->BlendGeneric();
+        const auto t2 = Clock::now();
+        optimised += Seconds(t1 - t0);
+        generic += Seconds(t2 - t1);
+    }
+    state.counters["ratio"] = generic > 0 ? optimised / generic : 0.0;
+}
+BENCHMARK(BM_AnimationBlendOptimized);
+void BM_AnimationRebuildBindings(benchmark::State& state)
+{
+    AnimatedScene scene(100, 8, 2);
+    std::vector<CurveBinding> keys;
+    for (AnimationClip* clip : scene.clips)
+    {
+        for (QuaternionCurve& record : clip->GetRotationCurves())
+        {
+            CurveBinding key;
+            key.path = record.path.c_str();
+            key.classID = 4;
+            key.attribute = "m_LocalRotation";
+            key.hash = ComputeBindingHash(key.path, key.attribute, 4);
+            keys.push_back(key);
+        }
+        for (Vector3Curve& record : clip->GetPositionCurves())
+        {
+            CurveBinding key;
+            key.path = record.path.c_str();
+            key.classID = 4;
+            key.attribute = "m_LocalPosition";
+            key.hash = ComputeBindingHash(key.path, key.attribute, 4);
+            keys.push_back(key);
+        }
+    }
+    double rebuild = 0.0;
+    double dense = 0.0;
+    double unordered = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        scene.animation->RebuildBindings();
+        const auto t1 = Clock::now();
+        {
+            AnimationBindingTable table;
+            InitAnimationBindingTable(table);
+            int counter = 0;
+            for (CurveBinding key : keys)
+            {
+                key.index = counter;
+                if (table.insert(key).second)
+                    ++counter;
+            }
+            for (const CurveBinding& key : keys)
+                benchmark::DoNotOptimize(table.find(key)->index);
+        }
+        const auto t2 = Clock::now();
+        {
+            std::unordered_set<CurveBinding, CurveBindingHash> table;
+            table.reserve(1024);
+            int counter = 0;
+            for (CurveBinding key : keys)
+            {
+                key.index = counter;
+                if (table.insert(key).second)
+                    ++counter;
+            }
+            for (const CurveBinding& key : keys)
+                benchmark::DoNotOptimize(table.find(key)->index);
+        }
+        const auto t3 = Clock::now();
+        rebuild += Seconds(t1 - t0);
+        dense += Seconds(t2 - t1);
+        unordered += Seconds(t3 - t2);
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["rebuild_us"] = rebuild * 1e6 / n;
+    state.counters["dense_table_us"] = dense * 1e6 / n;
+    state.counters["unordered_table_us"] = unordered * 1e6 / n;
+}
+BENCHMARK(BM_AnimationRebuildBindings);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationState.h"
 
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -113,6 +115,7 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
     const auto at = std::find_if(m_Events.begin(), m_Events.end(),
                                  [&](const AnimationEvent& existing) { return !(existing.time < copy.time); });
     m_Events.insert(at, copy);
+    ++m_EventsVersion;
     NotifyModified();
 }
 
@@ -320,7 +323,13 @@ void RegisterAnimationClipClass()
     RegisterClassAfterBase<AnimationClip>(&RegisterNamedObjectClass, false);
 }
 
-void InitializeAnimationClipClass() { RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed"); }
+void InitializeAnimationClipClass()
+{
+    RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
+    // States follow the clips they play.
+    AnimationState::InitializeClass();
+    InstallSampleAnimationHook();
+}
 } // namespace
 
 void RegisterAnimationClipCallbacks()

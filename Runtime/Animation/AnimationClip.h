@@ -65,6 +65,8 @@ public:
     FloatCurves& GetFloatCurves() { return m_FloatCurves; }
     const Events& GetEvents() const { return m_Events; }
     Users& GetUsers() { return m_Users; }
+    // Bumped whenever the event list changes, so a walk over it can tell it was edited.
+    int GetEventsVersion() const { return m_EventsVersion; }
 
 private:
     Users m_Users;
@@ -76,6 +78,7 @@ private:
     Vector3Curves m_ScaleCurves;
     FloatCurves m_FloatCurves;
     Events m_Events;
+    int m_EventsVersion = 0;
     std::pair<float, float> m_CachedRange{0.0f, 0.0f};
     AABB m_Bounds;
 };

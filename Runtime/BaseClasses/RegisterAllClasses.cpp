@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -104,4 +105,5 @@ void RegisterAllClasses()
     RegisterAudioManagerCallbacks();
     RegisterAudioClipCallbacks();
     RegisterAnimationClipCallbacks();
+    RegisterAnimationCallbacks();
 }
