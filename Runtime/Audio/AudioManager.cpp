@@ -1,9 +1,11 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
@@ -252,6 +254,10 @@ void AudioManager::CloseAudioKit()
 {
     if (m_System != nullptr)
     {
+        std::vector<Object*> listeners;
+        Object::FindAllDerivedObjectPointers(AudioListener::GetClassIDStatic(), &listeners, false);
+        for (Object* listener : listeners)
+            static_cast<AudioListener*>(listener)->ReleaseFilters();
         if (m_HasOwnGroup)
             m_OwnGroup.release();
         if (m_HasMasterGroup)
@@ -271,6 +277,8 @@ void AudioManager::RestartAudioKit()
     CloseAudioKit();
     StartAudioKit();
     ForEachClip([](AudioClip& clip) { clip.ReloadFromDiskIfEmpty(); });
+    for (AudioListener* listener : m_Listeners)
+        listener->ApplyFilters();
 }
 
 void AudioManager::SetSpeakerMode(int mode)
@@ -298,6 +306,13 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    for (auto it = m_Listeners.begin(); it != m_Listeners.end();)
+    {
+        // The next node first: an update may unlink the listener.
+        AudioListener* listener = *it;
+        ++it;
+        listener->Update();
+    }
     m_System->update();
 }
 
@@ -305,6 +320,54 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    for (auto it = m_Listeners.begin(); it != m_Listeners.end();)
+    {
+        AudioListener* listener = *it;
+        ++it;
+        listener->FixedUpdate();
+    }
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.PushBack(listener->GetNode());
+}
+
+void AudioManager::RemoveListener(AudioListener* listener)
+{
+    listener->GetNode().RemoveFromList();
+}
+
+AudioListener* AudioManager::GetActiveListener()
+{
+    return m_Listeners.IsEmpty() ? nullptr : m_Listeners.end().GetNode()->GetPrev()->GetData();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                  const Vector3f& forward)
+{
+    if (m_System == nullptr)
+        return;
+    const audiokit::Vector kitPosition{position.x, position.y, position.z};
+    const audiokit::Vector kitVelocity{velocity.x, velocity.y, velocity.z};
+    const audiokit::Vector kitForward{forward.x, forward.y, forward.z};
+    const audiokit::Vector kitUp{up.x, up.y, up.z};
+    m_System->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp);
+}
+
+int AudioManager::GetAutomaticUpdateMode(Tovak::GameObject& gameObject)
+{
+    constexpr int kRigidbodyClassID = 54;
+    Tovak::GameObject* current = &gameObject;
+    while (current != nullptr)
+    {
+        if (current->QueryComponentByClassID(kRigidbodyClassID) != nullptr)
+            return 1;
+        Transform* transform = current->QueryComponent<Transform>();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        current = parent != nullptr ? parent->GetGameObject() : nullptr;
+    }
+    return 2;
 }
 
 audiokit::Sound AudioManager::CreateSound(const char* nameOrData, audiokit::CreateSoundInfo* info, unsigned mode,

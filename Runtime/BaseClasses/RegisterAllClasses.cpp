@@ -1,7 +1,10 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -103,5 +106,8 @@ void RegisterAllClasses()
     RegisterMonoScriptCallbacks();
     RegisterAudioManagerCallbacks();
     RegisterAudioClipCallbacks();
+    RegisterAudioBehaviourCallbacks();
+    RegisterAudioFilterCallbacks();
+    RegisterAudioListenerCallbacks();
     RegisterAnimationClipCallbacks();
 }
