@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -108,6 +109,7 @@ void RegisterAllClasses()
     RegisterAudioClipCallbacks();
     RegisterAudioBehaviourCallbacks();
     RegisterAudioFilterCallbacks();
+    RegisterAudioFilterComponentsCallbacks();
     RegisterAudioListenerCallbacks();
     RegisterAnimationClipCallbacks();
 }
