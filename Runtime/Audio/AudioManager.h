@@ -8,12 +8,15 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/StringIntMap.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class AudioClip;
 class AudioListener;
+class AudioSource;
 namespace Tovak
 {
 class GameObject;
@@ -51,6 +54,15 @@ public:
 
     void Update();
     void FixedUpdate();
+
+    // Sources: playing or waiting in the source list, paused by SetPause in the paused list,
+    // started at the next update from the scheduled list.
+    void AddSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, uint64_t delay);
+    void ProcessScheduledSources();
+    // The roll-off scale as the mixer thread reads it.
+    float GetRolloffScaleAtomic() const { return m_RolloffScaleAtomic.load(std::memory_order_relaxed); }
 
     // Listeners: the one added last is the one the kit hears and the sources measure from.
     void AddListener(AudioListener* listener);
@@ -117,6 +129,10 @@ private:
     audiokit::Result m_LastErrorCode;
     std::unique_ptr<ScriptSampleBuffers> m_ScriptBuffers;
     LinkedList<AudioListener> m_Listeners;
+    LinkedList<AudioSource> m_Sources;
+    LinkedList<AudioSource> m_PausedSources;
+    LinkedList<AudioSource> m_ScheduledSources;
+    std::atomic<float> m_RolloffScaleAtomic{1.0f};
 };
 
 // The sources' 3D roll-off callback: the gain of the source a channel names, 0 for none.

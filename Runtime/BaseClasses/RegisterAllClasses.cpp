@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -111,5 +112,6 @@ void RegisterAllClasses()
     RegisterAudioFilterCallbacks();
     RegisterAudioFilterComponentsCallbacks();
     RegisterAudioListenerCallbacks();
+    RegisterAudioSourceCallbacks();
     RegisterAnimationClipCallbacks();
 }
