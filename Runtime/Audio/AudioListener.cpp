@@ -13,7 +13,7 @@
 
 AudioListener::AudioListener(MemoryLabel label, ObjectCreationMode mode)
     : AudioBehaviour(label, mode), m_LastPosition(0.0f, 0.0f, 0.0f),
-      m_VelocityUpdateMode(kVelocityUpdateModeAuto), m_Node(this)
+      m_Node(this)
 {
 }
 
@@ -35,30 +35,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 void AudioListener::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
-}
-
-bool AudioListener::IsUpdateStep(int mode)
-{
-    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
-    {
-        AudioManager* manager = GetAudioManagerPtr();
-        Tovak::GameObject* gameObject = GetGameObject();
-        if (manager != nullptr && gameObject != nullptr)
-            m_VelocityUpdateMode = manager->GetAutomaticUpdateMode(*gameObject);
-    }
-    return m_VelocityUpdateMode == mode;
-}
-
-void AudioListener::Update()
-{
-    if (IsUpdateStep(kVelocityUpdateModeDynamic))
-        DoUpdate();
-}
-
-void AudioListener::FixedUpdate()
-{
-    if (IsUpdateStep(kVelocityUpdateModeFixed))
-        DoUpdate();
 }
 
 void AudioListener::DoUpdate()

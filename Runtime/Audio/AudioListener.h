@@ -15,27 +15,19 @@ public:
     ~AudioListener() override;
 
     void AfterLoad(int mode) override;
-    void Update() override;
-    void FixedUpdate() override;
     void AddToUpdateLists() override;
     void RemoveFromUpdateLists() override;
 
-    void DoUpdate();
+    void DoUpdate() override;
     void ApplyFilters();
     void ReleaseFilters();
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
-    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
-    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 
     LinkedListElement<AudioListener>& GetNode() { return m_Node; }
 
 private:
-    // Resolves `kAuto` once and tells whether this step is the listener's.
-    bool IsUpdateStep(int mode);
-
     Vector3f m_LastPosition;
-    int m_VelocityUpdateMode;
     LinkedListElement<AudioListener> m_Node;
 };
 

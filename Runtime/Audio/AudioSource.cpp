@@ -69,7 +69,6 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
       m_HasDryGroup(false),
       m_HasWetGroup(false),
       m_IgnoreListenerVolume(false),
-      m_VelocityUpdateMode(kVelocityUpdateModeAuto),
       m_LastPosition(0.0f, 0.0f, 0.0f),
       m_StartSample(0),
       m_Paused(true),
@@ -654,30 +653,6 @@ unsigned AudioSource::GetSamplePosition()
 }
 
 // Spatial model.
-bool AudioSource::IsUpdateStep(int mode)
-{
-    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
-    {
-        AudioManager* manager = GetAudioManagerPtr();
-        Tovak::GameObject* gameObject = GetGameObject();
-        if (manager != nullptr && gameObject != nullptr)
-            m_VelocityUpdateMode = manager->GetAutomaticUpdateMode(*gameObject);
-    }
-    return m_VelocityUpdateMode == mode;
-}
-
-void AudioSource::Update()
-{
-    if (IsUpdateStep(kVelocityUpdateModeDynamic))
-        DoUpdate();
-}
-
-void AudioSource::FixedUpdate()
-{
-    if (IsUpdateStep(kVelocityUpdateModeFixed))
-        DoUpdate();
-}
-
 void AudioSource::DoUpdate()
 {
     if (!GetEnabled() || !IsActive())

@@ -44,8 +44,6 @@ public:
     void CheckConsistency() override;
     void ResetDefaults() override;
     void Deactivate(int mode) override;
-    void Update() override;
-    void FixedUpdate() override;
     void AddToUpdateLists() override;
     void RemoveFromUpdateLists() override;
 
@@ -65,7 +63,7 @@ public:
     bool GetFilterDSPs(std::vector<audiokit::DSP>& dsps, bool create);
     void ApplyFilters();
 
-    void DoUpdate();
+    void DoUpdate() override;
     bool UpdateChannel(audiokit::Channel channel);
     // Mixer thread: reads the published roll-off snapshot only.
     float GetRolloffGain(float distance);
@@ -93,8 +91,6 @@ public:
     float GetSpread() const;
     void SetRolloffMode(int mode);
     int GetRolloffMode() const { return rolloffMode; }
-    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
-    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetAudioClip(AudioClip* clip);
     AudioClip* GetAudioClip() const;
     void SetSecPosition(float seconds);
@@ -138,7 +134,6 @@ public:
     AnimationCurve spreadCustomCurve;
 
 private:
-    bool IsUpdateStep(int mode);
     void ApplyCurveRule();
     void PublishRolloff();
     void FreeOneShots();
@@ -151,7 +146,6 @@ private:
     bool m_HasDryGroup;
     bool m_HasWetGroup;
     bool m_IgnoreListenerVolume;
-    int m_VelocityUpdateMode;
     Vector3f m_LastPosition;
     unsigned m_StartSample;
     bool m_Paused;

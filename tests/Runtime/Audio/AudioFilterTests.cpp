@@ -14,26 +14,9 @@ using namespace audiokit;
 
 namespace
 {
-class AudioFilterTest : public AudioManagerTest
+class AudioFilterTest : public AudioSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        AudioManagerTest::SetUp();
-        // The message tables (the listener's "OnDidAddComponent") are built by engine start-up.
-        GetMessageHandler().InitializeMessageIdentifiers();
-        CallClassInitFunctions();
-        InitializeMessageHandlers();
-        m_Manager->AfterLoad(0);
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = FindObjectByInstanceId(*it))
-                DestroyObjectImmediate(object);
-        m_Objects.clear();
-        AudioManagerTest::TearDown();
-    }
     template <class T>
     T* NewFilter()
     {
@@ -64,7 +47,6 @@ protected:
         filter.GetDSP().getParameter(index, &value);
         return value;
     }
-    std::vector<int> m_Objects;
 };
 } // namespace
 

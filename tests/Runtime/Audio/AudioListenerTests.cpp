@@ -11,36 +11,13 @@ using namespace audiokit;
 
 namespace
 {
-class AudioListenerTest : public AudioManagerTest
+class AudioListenerTest : public AudioSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        AudioManagerTest::SetUp();
-        m_Manager->AfterLoad(0);
-    }
-    void TearDown() override
-    {
-        // Reverse order, and only what a parent's destruction left.
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = FindObjectByInstanceId(*it))
-                DestroyObjectImmediate(object);
-        m_Objects.clear();
-        AudioManagerTest::TearDown();
-    }
     Tovak::GameObject* NewObject(const char* name, const char* first, const char* second = nullptr)
     {
-        Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", first, second, nullptr);
-        m_Objects.push_back(gameObject->GetInstanceID());
-        return gameObject;
+        return Track(CreateGameObject(name, "Transform", first, second, nullptr));
     }
-    static int Count(const std::vector<std::string>& log, const std::string& method)
-    {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-            return line.rfind(method + "(", 0) == 0;
-        }));
-    }
-    std::vector<int> m_Objects;
 };
 } // namespace
 

@@ -15,29 +15,12 @@ using namespace audiokit;
 
 namespace
 {
-class AudioSourceTest : public AudioManagerTest
+class AudioSourceTest : public AudioSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        AudioManagerTest::SetUp();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        CallClassInitFunctions();
-        InitializeMessageHandlers();
-        m_Manager->AfterLoad(0);
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = FindObjectByInstanceId(*it))
-                DestroyObjectImmediate(object);
-        m_Objects.clear();
-        AudioManagerTest::TearDown();
-    }
     AudioSource* NewSource(const char* name = "S")
     {
-        Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", "AudioSource", nullptr);
-        m_Objects.push_back(gameObject->GetInstanceID());
+        Tovak::GameObject* gameObject = Track(CreateGameObject(name, "Transform", "AudioSource", nullptr));
         return gameObject->QueryComponent<AudioSource>();
     }
     AudioClip* Beep()
@@ -46,13 +29,6 @@ protected:
         clip->AfterLoad(0);
         return clip;
     }
-    static int Count(const std::vector<std::string>& log, const std::string& method)
-    {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-            return line.rfind(method + "(", 0) == 0;
-        }));
-    }
-    std::vector<int> m_Objects;
 };
 } // namespace
 
