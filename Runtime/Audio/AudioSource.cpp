@@ -162,11 +162,11 @@ void AudioSource::ResetDefaults()
 
 void AudioSource::PublishRolloff()
 {
+    m_RolloffModeSnapshot.store(rolloffMode, std::memory_order_relaxed);
+    m_MinDistanceSnapshot.store(MinDistance, std::memory_order_relaxed);
+    m_MaxDistanceSnapshot.store(MaxDistance, std::memory_order_relaxed);
     MutexLock lock(m_RolloffMutex);
-    m_Rolloff.mode = rolloffMode;
-    m_Rolloff.minDistance = MinDistance;
-    m_Rolloff.maxDistance = MaxDistance;
-    m_Rolloff.curve = rolloffCustomCurve;
+    m_RolloffCurveSnapshot = rolloffCustomCurve;
 }
 
 void AudioSource::AfterLoad(int mode)
@@ -742,11 +742,10 @@ float AudioSource::GetRolloffGain(float distance)
 {
     const AudioManager* manager = GetAudioManagerPtr();
     const float scale = manager != nullptr ? manager->GetRolloffScaleAtomic() : 1.0f;
-    MutexLock lock(m_RolloffMutex);
-    const float minDistance = m_Rolloff.minDistance;
-    const float maxDistance = m_Rolloff.maxDistance;
+    const float minDistance = m_MinDistanceSnapshot.load(std::memory_order_relaxed);
+    const float maxDistance = m_MaxDistanceSnapshot.load(std::memory_order_relaxed);
     float gain = 1.0f;
-    switch (m_Rolloff.mode)
+    switch (m_RolloffModeSnapshot.load(std::memory_order_relaxed))
     {
     case kRolloffLogarithmic:
         if (distance > minDistance && scale != 1.0f)
@@ -758,7 +757,11 @@ float AudioSource::GetRolloffGain(float distance)
         gain = maxDistance - minDistance <= 0.0f ? 1.0f : (maxDistance - distance) / (maxDistance - minDistance);
         break;
     case kRolloffCustom:
-        gain = maxDistance <= 0.0f ? 1.0f : m_Rolloff.curve.Evaluate(distance / maxDistance);
+        if (maxDistance > 0.0f)
+        {
+            MutexLock lock(m_RolloffMutex);
+            gain = m_RolloffCurveSnapshot.Evaluate(distance / maxDistance);
+        }
         break;
     default:
         break;

@@ -8,6 +8,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -153,16 +154,13 @@ private:
     LinkedListElement<AudioSource> m_Node;
     LinkedListElement<AudioSource> m_ScheduledNode;
 
-    // What the roll-off callback reads, copied under the lock whenever it changes.
-    struct RolloffSnapshot
-    {
-        int mode = kRolloffLogarithmic;
-        float minDistance = 1.0f;
-        float maxDistance = 500.0f;
-        AnimationCurve curve;
-    };
+    // What the roll-off callback reads, published whenever it changes: the scalars as atomics,
+    // the curve as a copy under the lock (only the custom mode reads it).
+    std::atomic<int> m_RolloffModeSnapshot{kRolloffLogarithmic};
+    std::atomic<float> m_MinDistanceSnapshot{1.0f};
+    std::atomic<float> m_MaxDistanceSnapshot{500.0f};
     Mutex m_RolloffMutex;
-    RolloffSnapshot m_Rolloff;
+    AnimationCurve m_RolloffCurveSnapshot;
 };
 
 // The source a channel's user data names: itself, or a one-shot record's owner (bit 0 set).
