@@ -182,3 +182,71 @@ TEST_F(AudioSourceTest, SpatialUpdateUsesTheActiveListener)
     EXPECT_EQ(Count(log, "Channel::set3DSpread"), 1);
     EXPECT_EQ(source->GetVelocityUpdateMode(), kVelocityUpdateModeDynamic);
 }
+
+TEST_F(AudioSourceTest, KeptAcrossLevelLoadSoundsOnAndDestroyStopsItsChannel)
+{
+    AudioSource* source = NewSource();
+    source->SetAudioClip(Beep());
+    source->SetLoop(true);
+    source->Play(0);
+    m_Manager->Update();
+    Tovak::GameObject* gameObject = source->GetGameObject();
+    gameObject->Deactivate(kDeactivateKeptAcrossLevelLoad);
+    EXPECT_TRUE(source->IsPlaying());
+    const Channel channel = source->GetChannel();
+    DestroyObjectImmediate(gameObject);
+    m_Objects.clear();
+    // The channel no longer names a freed source to the mixer.
+    bool playing = true;
+    EXPECT_EQ(Channel(channel).isPlaying(&playing), kResultInvalidHandle);
+    test::Mix(m_Manager->GetAudioKitSystem(), 4);
+}
+
+TEST_F(AudioSourceTest, IgnoreListenerVolumeMovesTheGroupsOnlyWhenChanged)
+{
+    AudioSource* source = NewSource();
+    source->SetAudioClip(Beep());
+    source->Play(0);
+    ChannelGroup parent;
+    source->GetDryGroup().getParentGroup(&parent);
+    EXPECT_EQ(parent, *m_Manager->GetMasterGroup());
+    test::EnableCallLog(true);
+    source->SetIgnoreListenerVolume(false);
+    EXPECT_EQ(Count(test::TakeCallLog(), "ChannelGroup::addGroup"), 0);
+    source->SetIgnoreListenerVolume(true);
+    EXPECT_EQ(Count(test::TakeCallLog(), "ChannelGroup::addGroup"), 2);
+    test::EnableCallLog(false);
+    source->GetWetGroup().getParentGroup(&parent);
+    EXPECT_EQ(parent, *m_Manager->GetOwnGroup());
+}
+
+TEST_F(AudioSourceTest, OneShotsScaleTheVolumeAndNeverLoop)
+{
+    AudioSource* source = NewSource();
+    AudioClip* clip = Beep();
+    source->PlayOneShot(*clip, 0.5f);
+    ASSERT_EQ(source->GetOneShots().size(), 1u);
+    Channel channel = source->GetOneShots()[0]->channel;
+    EXPECT_EQ(GetAudioSourceOfChannel(channel), source);
+    source->SetVolume(0.8f);
+    float volume = 0;
+    channel.getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.4f);
+    source->SetLoop(true);
+    unsigned mode = 0;
+    channel.getMode(&mode);
+    EXPECT_TRUE(mode & kModeLoopOff);
+    source->Stop();
+    EXPECT_TRUE(source->GetOneShots().empty());
+}
+
+TEST_F(AudioSourceTest, TimeBeforePlaySetsTheStartSample)
+{
+    AudioSource* source = NewSource();
+    EXPECT_FLOAT_EQ(source->GetSecPosition(), 0.0f);
+    source->SetSecPosition(0.05f);
+    EXPECT_EQ(source->GetStartSample(), 0u);
+    source->SetAudioClip(Beep());
+    source->SetSecPosition(0.05f);
+    EXPECT_EQ(source->GetStartSample(), 400u);
+}
