@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Utilities/Conversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -323,7 +324,8 @@ audiokit::Channel AudioClip::CreateChannel()
                 instance.second.getPaused(&paused);
                 if (playing || paused)
                     continue;
-                // Stopping the source a finished channel names comes with the sources.
+                if (AudioSource* source = GetAudioSourceOfChannel(instance.second))
+                    source->Stop();
             }
             audiokit::Channel made;
             if (system->playSound(-1, instance.first, true, &made) != audiokit::kResultOk)

@@ -1,9 +1,12 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
@@ -245,6 +248,7 @@ void AudioManager::AfterLoad(int mode)
     audiokit::ChannelGroup master;
     if (m_System->getMasterChannelGroup(&master) == audiokit::kResultOk)
         master.setVolume(m_CurrentVolume);
+    m_RolloffScaleAtomic.store(m_RolloffScale, std::memory_order_relaxed);
     m_System->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale);
 }
 
@@ -252,6 +256,14 @@ void AudioManager::CloseAudioKit()
 {
     if (m_System != nullptr)
     {
+        std::vector<Object*> sources;
+        Object::FindAllDerivedObjectPointers(AudioSource::GetClassIDStatic(), &sources, false);
+        for (Object* source : sources)
+            static_cast<AudioSource*>(source)->Cleanup();
+        std::vector<Object*> listeners;
+        Object::FindAllDerivedObjectPointers(AudioListener::GetClassIDStatic(), &listeners, false);
+        for (Object* listener : listeners)
+            static_cast<AudioListener*>(listener)->ReleaseFilters();
         if (m_HasOwnGroup)
             m_OwnGroup.release();
         if (m_HasMasterGroup)
@@ -271,6 +283,12 @@ void AudioManager::RestartAudioKit()
     CloseAudioKit();
     StartAudioKit();
     ForEachClip([](AudioClip& clip) { clip.ReloadFromDiskIfEmpty(); });
+    std::vector<Object*> sources;
+    Object::FindAllDerivedObjectPointers(AudioSource::GetClassIDStatic(), &sources, false);
+    for (Object* source : sources)
+        source->AfterLoad(0);
+    for (AudioListener* listener : m_Listeners)
+        listener->ApplyFilters();
 }
 
 void AudioManager::SetSpeakerMode(int mode)
@@ -283,6 +301,80 @@ void AudioManager::SetSpeakerMode(int mode)
 void AudioManager::SetPause(bool pause)
 {
     m_IsPaused = pause;
+    if (pause)
+    {
+        for (auto it = m_Sources.begin(); it != m_Sources.end();)
+        {
+            // The next node first: a paused source moves to the paused list.
+            AudioSource* source = *it;
+            ++it;
+            if (source->IsPlaying())
+            {
+                source->Pause();
+                m_PausedSources.PushBack(source->GetNode());
+            }
+            source->PauseOneShots();
+        }
+        return;
+    }
+    for (auto it = m_PausedSources.begin(); it != m_PausedSources.end();)
+    {
+        AudioSource* source = *it;
+        ++it;
+        source->Play(0);
+    }
+    for (auto it = m_Sources.begin(); it != m_Sources.end();)
+    {
+        AudioSource* source = *it;
+        ++it;
+        source->UnpauseOneShots();
+    }
+}
+
+void AudioManager::AddSource(AudioSource* source)
+{
+    m_Sources.PushBack(source->GetNode());
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->GetScheduledNode().RemoveFromList();
+    source->GetNode().RemoveFromList();
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, uint64_t delay)
+{
+    source->GetNode().RemoveFromList();
+    source->SetScheduledDelay(delay);
+    m_ScheduledSources.PushBack(source->GetScheduledNode());
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    if (m_System == nullptr || m_ScheduledSources.IsEmpty())
+        return;
+    m_System->lockDSP();
+    unsigned hi = 0;
+    unsigned lo = 0;
+    m_System->getDSPClock(&hi, &lo);
+    const uint64_t clock = (static_cast<uint64_t>(hi) << 32) | lo;
+    for (auto it = m_ScheduledSources.begin(); it != m_ScheduledSources.end();)
+    {
+        AudioSource* source = *it;
+        ++it;
+        audiokit::Channel channel = source->GetChannel();
+        const uint64_t delay = source->GetScheduledDelay();
+        if (delay != 0)
+        {
+            const uint64_t start = clock + delay;
+            channel.setDelay(audiokit::kDelayTypeDSPClockStart, static_cast<unsigned>(start >> 32),
+                             static_cast<unsigned>(start & 0xFFFFFFFFu));
+        }
+        channel.setPaused(source->GetPausedFlag());
+        source->GetScheduledNode().RemoveFromList();
+        m_Sources.PushBack(source->GetNode());
+    }
+    m_System->unlockDSP();
 }
 
 void AudioManager::SetVolume(float volume)
@@ -298,6 +390,20 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    ProcessScheduledSources();
+    for (auto it = m_Listeners.begin(); it != m_Listeners.end();)
+    {
+        // The next node first: an update may unlink the listener.
+        AudioListener* listener = *it;
+        ++it;
+        listener->Update();
+    }
+    for (auto it = m_Sources.begin(); it != m_Sources.end();)
+    {
+        AudioSource* source = *it;
+        ++it;
+        source->Update();
+    }
     m_System->update();
 }
 
@@ -305,6 +411,60 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    for (auto it = m_Listeners.begin(); it != m_Listeners.end();)
+    {
+        AudioListener* listener = *it;
+        ++it;
+        listener->FixedUpdate();
+    }
+    for (auto it = m_Sources.begin(); it != m_Sources.end();)
+    {
+        AudioSource* source = *it;
+        ++it;
+        source->FixedUpdate();
+    }
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.PushBack(listener->GetNode());
+}
+
+void AudioManager::RemoveListener(AudioListener* listener)
+{
+    listener->GetNode().RemoveFromList();
+}
+
+AudioListener* AudioManager::GetActiveListener()
+{
+    return m_Listeners.IsEmpty() ? nullptr : m_Listeners.end().GetNode()->GetPrev()->GetData();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                  const Vector3f& forward)
+{
+    if (m_System == nullptr)
+        return;
+    const audiokit::Vector kitPosition{position.x, position.y, position.z};
+    const audiokit::Vector kitVelocity{velocity.x, velocity.y, velocity.z};
+    const audiokit::Vector kitForward{forward.x, forward.y, forward.z};
+    const audiokit::Vector kitUp{up.x, up.y, up.z};
+    m_System->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp);
+}
+
+int AudioManager::GetAutomaticUpdateMode(Tovak::GameObject& gameObject)
+{
+    constexpr int kRigidbodyClassID = 54;
+    Tovak::GameObject* current = &gameObject;
+    while (current != nullptr)
+    {
+        if (current->QueryComponentByClassID(kRigidbodyClassID) != nullptr)
+            return 1;
+        Transform* transform = current->QueryComponent<Transform>();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        current = parent != nullptr ? parent->GetGameObject() : nullptr;
+    }
+    return 2;
 }
 
 audiokit::Sound AudioManager::CreateSound(const char* nameOrData, audiokit::CreateSoundInfo* info, unsigned mode,
@@ -547,10 +707,10 @@ void AudioManager::GetRecordDeviceCaps(int deviceID, int* minFrequency, int* max
         LogAudioKitError("Failed to get record driver caps", result);
 }
 
-float AudioSourceRolloffCallback(audiokit::Channel, float)
+float AudioSourceRolloffCallback(audiokit::Channel channel, float distance)
 {
-    // No channel names a source until sources exist.
-    return 0.0f;
+    AudioSource* source = GetAudioSourceOfChannel(channel);
+    return source != nullptr ? source->GetRolloffGain(distance) : 0.0f;
 }
 
 void LogAudioKitError(const char* message, audiokit::Result result)

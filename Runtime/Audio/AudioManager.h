@@ -3,14 +3,24 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/StringIntMap.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class AudioClip;
+class AudioListener;
+class AudioSource;
+namespace Tovak
+{
+class GameObject;
+}
 class ScriptSampleBuffers;
 
 // The audio subsystem's global manager: owns the audio kit's system, its master channel group and
@@ -44,6 +54,24 @@ public:
 
     void Update();
     void FixedUpdate();
+
+    // Sources: playing or waiting in the source list, paused by SetPause in the paused list,
+    // started at the next update from the scheduled list.
+    void AddSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, uint64_t delay);
+    void ProcessScheduledSources();
+    // The roll-off scale as the mixer thread reads it.
+    float GetRolloffScaleAtomic() const { return m_RolloffScaleAtomic.load(std::memory_order_relaxed); }
+
+    // Listeners: the one added last is the one the kit hears and the sources measure from.
+    void AddListener(AudioListener* listener);
+    void RemoveListener(AudioListener* listener);
+    AudioListener* GetActiveListener();
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                        const Vector3f& forward);
+    // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2 (per frame).
+    int GetAutomaticUpdateMode(Tovak::GameObject& gameObject);
 
     // Sound services for clips; failures store the last error and return a null handle.
     audiokit::Sound CreateSound(const char* nameOrData, audiokit::CreateSoundInfo* info, unsigned mode, bool useHardware);
@@ -100,6 +128,11 @@ private:
     std::string m_LastErrorText;
     audiokit::Result m_LastErrorCode;
     std::unique_ptr<ScriptSampleBuffers> m_ScriptBuffers;
+    LinkedList<AudioListener> m_Listeners;
+    LinkedList<AudioSource> m_Sources;
+    LinkedList<AudioSource> m_PausedSources;
+    LinkedList<AudioSource> m_ScheduledSources;
+    std::atomic<float> m_RolloffScaleAtomic{1.0f};
 };
 
 // The sources' 3D roll-off callback: the gain of the source a channel names, 0 for none.

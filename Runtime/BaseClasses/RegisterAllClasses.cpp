@@ -2,7 +2,12 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioFilterComponents.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -104,6 +109,11 @@ void RegisterAllClasses()
     RegisterMonoScriptCallbacks();
     RegisterAudioManagerCallbacks();
     RegisterAudioClipCallbacks();
+    RegisterAudioBehaviourCallbacks();
+    RegisterAudioFilterCallbacks();
+    RegisterAudioFilterComponentsCallbacks();
+    RegisterAudioListenerCallbacks();
+    RegisterAudioSourceCallbacks();
     RegisterAnimationClipCallbacks();
     RegisterAnimationCallbacks();
 }

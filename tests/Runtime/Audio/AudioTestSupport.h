@@ -4,12 +4,17 @@
 #include "Platform/AudioKit/WavWriter.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,4 +72,40 @@ protected:
 
     AudioManager* m_Manager = nullptr;
     std::vector<AudioClip*> m_Clips;
+};
+
+// A started manager with the engine's message tables, for tests with game objects.
+class AudioSceneTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        // The message tables (the "OnDidAddComponent" handlers) are built by engine start-up.
+        GetMessageHandler().InitializeMessageIdentifiers();
+        CallClassInitFunctions();
+        InitializeMessageHandlers();
+        m_Manager->AfterLoad(0);
+    }
+    void TearDown() override
+    {
+        // Reverse order, and only what a parent's destruction left.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = FindObjectByInstanceId(*it))
+                DestroyObjectImmediate(object);
+        m_Objects.clear();
+        AudioManagerTest::TearDown();
+    }
+    Tovak::GameObject* Track(Tovak::GameObject* gameObject)
+    {
+        m_Objects.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+    static int Count(const std::vector<std::string>& log, const std::string& method)
+    {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.rfind(method + "(", 0) == 0;
+        }));
+    }
+    std::vector<int> m_Objects;
 };
