@@ -144,6 +144,11 @@ Mesh* TextMesh::GetMesh()
     return mesh;
 }
 
+Mesh* TextMesh::PeekMesh() const
+{
+    return m_Mesh.Resolve();
+}
+
 void TextMesh::HandMeshToRenderer()
 {
     if (!IsActive())

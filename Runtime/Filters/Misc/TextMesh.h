@@ -51,7 +51,7 @@ public:
     // The owned mesh, created on first need.
     Mesh* GetMesh();
     // The owned mesh or null, without creating it.
-    Mesh* PeekMesh() const { return m_Mesh.Resolve(); }
+    Mesh* PeekMesh() const;
     void ApplyToMesh();
     void HandMeshToRenderer();
 
