@@ -10,7 +10,9 @@
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
+#include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
+#include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
@@ -26,6 +28,7 @@
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
+#include "Runtime/ExportGenerated/TextMeshBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
@@ -57,6 +60,16 @@ std::span<const InternalCallEntry> GetBaseClassesInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetGraphicsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetScreenInternalCalls(),
+        GetTextMeshInternalCalls(),
+        GetFontInternalCalls(),
+    });
+    return calls;
+}
+
 std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
@@ -73,12 +86,12 @@ const InternalCallArea kAreas[] = {
     {"animation", nullptr},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
-    {"graphics", &GetScreenInternalCalls},
+    {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", nullptr},
     {"GUI", nullptr},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},
-    {"gizmos and events", nullptr},
+    {"gizmos and events", &GetGizmosInternalCalls},
     {"iOS services", nullptr},
     {"light-probe groups", nullptr},
     {"math", &GetMathInternalCalls},

@@ -31,6 +31,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -101,6 +102,7 @@ void RegisterAllClasses()
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
     RegisterFontCallbacks();
+    RegisterTextMeshCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();

@@ -19,17 +19,23 @@ namespace TovakEngine
 
         public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration)
         {
-            DrawLine(start, end, color, duration, true);
+            bool depthTest = true;
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest);
         }
 
         public static void DrawLine(Vector3 start, Vector3 end, Color color)
         {
-            DrawLine(start, end, color, 0f, true);
+            bool depthTest = true;
+            float duration = 0f;
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest);
         }
 
         public static void DrawLine(Vector3 start, Vector3 end)
         {
-            DrawLine(start, end, Color.white, 0f, true);
+            bool depthTest = true;
+            float duration = 0f;
+            Color color = Color.white;
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -1,13 +1,14 @@
 using TovakEngine;
 
 // The demo level's one script: it reports the screen and its frames, moves its game object and
-// keeps a run counter in the preferences.
+// keeps a run counter in the preferences; the demo text shows the frame count at each report.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
     const int ReportEvery = 60;
 
     int m_Frames;
+    TextMesh m_Text;
 
     void Start()
     {
@@ -16,6 +17,9 @@ public class DemoMover : MonoBehaviour
         PlayerPrefs.Save();
         Debug.LogObjectToString("DemoMover: started, run " + runs);
         Debug.LogObjectToString("DemoMover: screen " + Screen.width + "x" + Screen.height + ", dpi " + Screen.dpi);
+        GameObject text = GameObject.Find("Demo Text");
+        if (text != null)
+            m_Text = text.GetComponent(typeof(TextMesh)) as TextMesh;
     }
 
     void Update()
@@ -30,6 +34,8 @@ public class DemoMover : MonoBehaviour
             if (view != null)
                 report += ", screen " + view.WorldToScreenPoint(transform.position);
             Debug.LogObjectToString(report);
+            if (m_Text != null)
+                m_Text.text = "Frame " + m_Frames;
         }
     }
 }

@@ -35,6 +35,8 @@
 #include "Runtime/ExportGenerated/BehaviourBindings.h"
 #include "Runtime/ExportGenerated/CachingBindings.h"
 #include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/TextMeshBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
@@ -179,6 +181,8 @@ private:
         RegisterReproductionInternalCalls();
         RegisterProceduralMaterialInternalCalls();
         RegisterCameraInternalCalls();
+        RegisterTextMeshInternalCalls();
+        RegisterFontInternalCalls();
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();

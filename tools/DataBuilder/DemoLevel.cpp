@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
@@ -99,6 +100,23 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+
+    // A text above the left of the floor, away from the falling cubes, in the built-in font
+    // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
+    Tovak::GameObject* text = CreateGameObject(kTextName, "Transform", "TextMesh", nullptr);
+    if (text == nullptr)
+    {
+        error = "cannot create the demo text";
+        return false;
+    }
+    m_GameObjects.push_back(text);
+    text->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-3.0f, 2.5f, 0.0f));
+    TextMesh* textMesh = static_cast<TextMesh*>(text->QueryComponentByClassID(TextMesh::GetClassIDStatic()));
+    textMesh->ResetDefaults();
+    textMesh->SetAnchor(4);
+    textMesh->SetAlignment(1);
+    textMesh->SetCharacterSize(0.7f);
+    textMesh->SetText(kText);
 
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.

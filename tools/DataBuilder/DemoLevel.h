@@ -34,6 +34,8 @@ public:
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
     static constexpr const char* kCubeName = "Cube";
+    static constexpr const char* kTextName = "Demo Text";
+    static constexpr const char* kText = "Tovak";
     static constexpr int kCubeCount = 3;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;

@@ -104,6 +104,7 @@ public:
     Tovak::Material* GetMaterial() const;
     int GetMaterialInstanceID() const { return m_DefaultMaterial.GetInstanceID(); }
     void SetMaterial(Tovak::Material* material);
+    void SetMaterialInstanceID(int instanceID) { m_DefaultMaterial.SetInstanceID(instanceID); }
     const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
     const KerningValues& GetKerningValues() const { return m_KerningValues; }
     KerningValues& GetKerningValues() { return m_KerningValues; }

@@ -693,3 +693,50 @@ TEST(ManagedObjectBindings, CreationFindingAddingAndRetiredAnimationCalls)
     });
 }
 } // namespace
+
+TEST(ManagedObjectBindings, ConstructorWithComponentTypes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        MonoClass* gameObjectClass = world.EngineClass("GameObject");
+        MonoClass* typeClass = mono_class_from_name(mono_get_corlib(), "System", "Type");
+        auto types = [&](std::vector<const char*> names) {
+            MonoArray* array = mono_array_new(world.Domain(), typeClass, names.size());
+            for (size_t i = 0; i < names.size(); ++i)
+                mono_array_setref(array, i, world.EngineType(names[i]));
+            return array;
+        };
+        const char* const ctor = "TovakEngine.GameObject:.ctor(string,System.Type[])";
+        auto make = [&](const char* name, MonoArray* array, Outcome& outcome) {
+            MonoObject* made = mono_object_new(world.Domain(), gameObjectClass);
+            outcome = world.Call(ctor, made, {world.String(name), array});
+            return ScriptingObjectToObject<GameObject>(made);
+        };
+
+        // An empty array is the name alone.
+        Outcome outcome;
+        GameObject* plain = make("Plain", types({}), outcome);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_FALSE(outcome.Raised());
+        EXPECT_STREQ(plain->GetName(), "Plain");
+        EXPECT_EQ(plain->GetComponentCount(), 1);
+
+        // Added first to last.
+        GameObject* ordered = make("Ordered", types({"TextMesh", "Light"}), outcome);
+        ASSERT_NE(ordered, nullptr);
+        EXPECT_FALSE(outcome.Raised()) << outcome.message;
+        ASSERT_EQ(ordered->GetComponentCount(), 3);
+        EXPECT_EQ(ordered->GetComponentPtrAtIndex(1)->GetClassID(), 102);
+        GameObject* reversed = make("Reversed", types({"Light", "TextMesh"}), outcome);
+        ASSERT_NE(reversed, nullptr);
+        ASSERT_EQ(reversed->GetComponentCount(), 3);
+        EXPECT_EQ(reversed->GetComponentPtrAtIndex(2)->GetClassID(), 102);
+
+        // A null array raises once the object exists; the object stays.
+        GameObject* kept = make("Kept", nullptr, outcome);
+        EXPECT_EQ(outcome.raised, "System.NullReferenceException");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_STREQ(kept->GetName(), "Kept");
+    });
+}
