@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -83,6 +84,7 @@ void RegisterAllClasses()
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
     RegisterLightCallbacks();
+    RegisterLODGroupCallbacks();
     RegisterFlareCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
