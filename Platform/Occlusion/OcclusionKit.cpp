@@ -262,7 +262,12 @@ OcclusionScratch::OcclusionScratch(void* block) : m_State(new (block) State())
 
 int OcclusionScratch::IsAABBVisible(const Vector3f& min, const Vector3f& max) const
 {
-    const State& s = *m_State;
+    return IsAABBVisible(m_State, min, max);
+}
+
+int OcclusionScratch::IsAABBVisible(const void* block, const Vector3f& min, const Vector3f& max)
+{
+    const State& s = *static_cast<const State*>(block);
     if (!BoxPassesPlanes(s.planes, s.planeCount, min, max))
         return 0;
     if ((s.mode & kOcclusionQueryUseCells) == 0 || s.viewerCell < 0 || s.data == nullptr)

@@ -90,6 +90,8 @@ class OcclusionScratch
 public:
     explicit OcclusionScratch(void* block);
     int IsAABBVisible(const Vector3f& min, const Vector3f& max) const;
+    // The same test on a block a query has written its result into.
+    static int IsAABBVisible(const void* block, const Vector3f& min, const Vector3f& max);
 
     // Defined by the kit; it fits the block.
     struct State;

@@ -13,6 +13,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -85,6 +87,8 @@ void RegisterAllClasses()
     RegisterRenderSettingsCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
+    RegisterOcclusionPortalCallbacks();
+    RegisterOcclusionAreaCallbacks();
     RegisterFlareCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
