@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -342,17 +343,27 @@ void OcclusionQuery::QueryVisibleObjects(int mode, VisibleObjectList& list, void
     const std::uint32_t* seen = useCells ? m_Data->GetCellStatics(s.viewerCell) : nullptr;
     const int statics = m_Data->GetStaticObjectCount();
     const int gates = m_Data->GetGateCount();
+    // The closed gates' hidden sets, found once per query.
+    std::vector<const std::uint32_t*> closed;
+    for (int g = 0; g < gates; ++g)
+        if (!(m_HasGates && m_Gates.IsOpen(g)))
+            closed.push_back(m_Data->GetGateHidden(g));
+    const unsigned char* records = Bytes(m_Data) + ComputeLayout(ReadHeader(Bytes(m_Data))).statics;
     for (int i = 0; i < statics && list.m_Count < list.m_Capacity; ++i)
     {
         if (seen != nullptr && !TestBit(seen, i))
             continue;
         bool hidden = false;
-        for (int g = 0; g < gates && !hidden; ++g)
-            hidden = !(m_HasGates && m_Gates.IsOpen(g)) && TestBit(m_Data->GetGateHidden(g), i);
+        for (const std::uint32_t* set : closed)
+            if (TestBit(set, i))
+            {
+                hidden = true;
+                break;
+            }
         if (hidden)
             continue;
         Vector3f min, max;
-        m_Data->GetStaticBox(i, min, max);
+        ReadBox(records + kIndexedBoxSize * static_cast<std::uint64_t>(i) + 4, min, max);
         if (BoxPassesPlanes(s.planes, s.planeCount, min, max))
             list.m_Buffer[list.m_Count++] = i;
     }

@@ -146,7 +146,7 @@ void Scene::LoadOcclusionData(const std::uint8_t* bytes, std::size_t byteCount)
 #endif
 }
 
-void Scene::ReleaseOcclusion()
+void Scene::DestroyQuery()
 {
     if (m_OcclusionQuery != nullptr)
     {
@@ -163,27 +163,18 @@ void Scene::ReleaseOcclusion()
         FreeWithLabel(m_GateState, kMemPVS);
         m_GateState = nullptr;
     }
+}
+
+void Scene::ReleaseOcclusion()
+{
+    DestroyQuery();
     OcclusionData::Release(m_OcclusionData, nullptr);
     m_OcclusionData = nullptr;
 }
 
 void Scene::ResetStaticNodes()
 {
-    if (m_OcclusionQuery != nullptr)
-    {
-        m_OcclusionQuery->~OcclusionQuery();
-        m_OcclusionQuery = nullptr;
-    }
-    if (m_QueryStorage != nullptr)
-    {
-        FreeWithLabel(m_QueryStorage, kMemPVS);
-        m_QueryStorage = nullptr;
-    }
-    if (m_GateState != nullptr)
-    {
-        FreeWithLabel(m_GateState, kMemPVS);
-        m_GateState = nullptr;
-    }
+    DestroyQuery();
     for (SceneNode& node : m_Nodes)
         node.staticObjectIndex = -1;
     for (size_t i = 0; i < m_Nodes.size();)

@@ -87,6 +87,8 @@ private:
                                    std::vector<IntermediateRenderer*>& list);
     // Node h removed now; no lock check.
     BaseRenderer* RemoveNode(int handle);
+    // The query and the gate-state buffer; the data stays.
+    void DestroyQuery();
     void ResetStaticNodes();
     void SwapNodes(size_t a, size_t b);
     // The query's visible statics then the box test of the other nodes; returns the kept count.

@@ -11,14 +11,12 @@
 
 namespace
 {
-class LODGroupTest : public SceneFixture
+class LODGroupTest : public LevelSceneFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        m_Scene = NewTestObject<Tovak::Scene>();
-        SetManagerInContext(kScene, m_Scene);
+        LevelSceneFixture::SetUp();
         ASSERT_NE(nullptr, GetLODGroupManager());
         m_Manager = GetLODGroupManager();
         m_Manager->lodBias = 1.0f;
@@ -28,9 +26,7 @@ protected:
     {
         for (LODGroup* group : m_Loose)
             DestroyObjectImmediate(group);
-        SceneFixture::TearDown();
-        SetManagerInContext(kScene, nullptr);
-        DestroyObjectImmediate(m_Scene);
+        LevelSceneFixture::TearDown();
         m_Manager->lodBias = 1.0f;
         m_Manager->maximumLODLevel = 0;
     }
@@ -96,7 +92,6 @@ protected:
 
     SceneNode& NodeOf(Renderer& renderer) { return m_Scene->GetNode(renderer.GetSceneHandle()); }
 
-    Tovak::Scene* m_Scene = nullptr;
     LODGroupManager* m_Manager = nullptr;
     std::vector<LODGroup*> m_Loose;
 };

@@ -20,21 +20,9 @@ Box BoxAround(float x)
     return Box{Vector3f(x - 1.0f, -3.0f, -3.0f), Vector3f(x + 1.0f, 3.0f, 3.0f)};
 }
 
-class SceneOcclusionTest : public SceneFixture
+class SceneOcclusionTest : public LevelSceneFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        m_Scene = NewTestObject<Tovak::Scene>();
-        SetManagerInContext(kScene, m_Scene);
-    }
-    void TearDown() override
-    {
-        SceneFixture::TearDown();
-        SetManagerInContext(kScene, nullptr);
-        DestroyObjectImmediate(m_Scene);
-    }
 
     TestRenderer* NewRenderer(const char* name, float x)
     {
@@ -105,7 +93,6 @@ protected:
         return seen;
     }
 
-    Tovak::Scene* m_Scene = nullptr;
     std::vector<std::uint8_t> m_Blob;
 };
 } // namespace
