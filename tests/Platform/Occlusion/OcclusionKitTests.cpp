@@ -42,7 +42,7 @@ DataPtr Load(const std::vector<std::uint8_t>& blob)
     return DataPtr(OcclusionData::Load(blob.data(), blob.size(), nullptr));
 }
 
-void PutU32At(std::vector<std::uint8_t>& blob, size_t at, std::uint32_t v)
+[[maybe_unused]] void PutU32At(std::vector<std::uint8_t>& blob, size_t at, std::uint32_t v)
 {
     if (blob.size() < at + 4)
         return;
@@ -59,7 +59,7 @@ struct Viewer
     std::uint32_t gateWords[1] = {0};
 };
 
-Matrix4x4f WorldToClipLookingAlongX(float viewerX)
+[[maybe_unused]] Matrix4x4f WorldToClipLookingAlongX(float viewerX)
 {
     // Clip w = 1; clip z maps x in [viewerX, viewerX + 100] to [-1, 1]; clip x, y = world y, z / 100.
     Matrix4x4f m;
@@ -73,7 +73,7 @@ Matrix4x4f WorldToClipLookingAlongX(float viewerX)
     return m;
 }
 
-std::vector<int> Query(const OcclusionData& data, float viewerX, int mode, bool gateOpen, int capacity = 16,
+[[maybe_unused]] std::vector<int> Query(const OcclusionData& data, float viewerX, int mode, bool gateOpen, int capacity = 16,
                        const Plane* extra = nullptr, OcclusionScratch** scratchOut = nullptr)
 {
     static Viewer viewer;
