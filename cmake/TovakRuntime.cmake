@@ -30,6 +30,11 @@ set_source_files_properties(${TOVAK_VECTOR_KERNEL_SOURCES} PROPERTIES COMPILE_OP
 set_source_files_properties(${TOVAK_SCALAR_TWIN_SOURCES}
   PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-tree-vectorize")
 target_include_directories(TovakRuntime PUBLIC "${CMAKE_SOURCE_DIR}")
+# Off builds the occlusion kit's null variant: no data ever loads, culling uses planes only.
+option(TOVAK_OCCLUSION_KIT "Build the occlusion kit" ON)
+if(NOT TOVAK_OCCLUSION_KIT)
+  target_compile_definitions(TovakRuntime PUBLIC TOVAK_NULL_OCCLUSION_KIT)
+endif()
 target_compile_options(TovakRuntime PRIVATE ${TOVAK_WARNINGS})
 target_link_libraries(TovakRuntime PUBLIC
   Threads::Threads

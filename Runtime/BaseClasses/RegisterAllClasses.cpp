@@ -18,6 +18,9 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -90,6 +93,9 @@ void RegisterAllClasses()
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
     RegisterLightCallbacks();
+    RegisterLODGroupCallbacks();
+    RegisterOcclusionPortalCallbacks();
+    RegisterOcclusionAreaCallbacks();
     RegisterFlareCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();

@@ -6,16 +6,19 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Platform/Occlusion/OcclusionKit.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <new>
 
-class OcclusionPortal;
-
-// Neither referenced class is defined here; their persistent references only need the names.
+// Persistent references only need the names.
 template <>
 const std::string& PPtr<OcclusionPortal>::GetTypeString()
 {
@@ -73,6 +76,7 @@ Scene::Scene(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(labe
 
 Scene::~Scene()
 {
+    ReleaseOcclusion();
     ClearIntermediateRenderers();
     bool hadRenderers = false;
     // Nodes are dropped from the front; a node whose removal is pending may name a renderer
@@ -82,6 +86,7 @@ Scene::~Scene()
         SceneNode& node = m_Nodes.front();
         BaseRenderer* renderer = node.pendingRemoval ? nullptr : node.renderer;
         node.renderer = nullptr;
+        node.staticObjectIndex = -1;
         RemoveNode(0);
         if (renderer != nullptr)
         {
@@ -98,9 +103,12 @@ template <class TransferFunction>
 void Scene::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    // Without an occlusion kit the data is read and dropped, and nothing is written.
     std::vector<std::uint8_t> pvsData;
+    if (!transfer.IsReading())
+        pvsData = GetSerializedOcclusionData();
     transfer.Transfer(pvsData, "m_PVSData");
+    if (transfer.IsReading())
+        LoadOcclusionData(pvsData.data(), pvsData.size());
     transfer.Align();
     transfer.TransferUInt32(m_QueryMode, "m_QueryMode");
     transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
@@ -113,6 +121,160 @@ void Scene::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
     m_RebuildOcclusion = true;
+}
+
+std::vector<std::uint8_t> Scene::GetSerializedOcclusionData() const
+{
+    if (m_OcclusionData == nullptr)
+        return m_UnloadedPVSData;
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(m_OcclusionData);
+    return std::vector<std::uint8_t>(bytes, bytes + m_OcclusionData->GetSerializedSize());
+}
+
+void Scene::LoadOcclusionData(const std::uint8_t* bytes, std::size_t byteCount)
+{
+    ReleaseOcclusion();
+    m_UnloadedPVSData.clear();
+    if (byteCount == 0)
+        return;
+    m_OcclusionData = OcclusionData::Load(bytes, byteCount, nullptr);
+    if (m_OcclusionData != nullptr)
+        return;
+    m_UnloadedPVSData.assign(bytes, bytes + byteCount);
+#if !defined(TOVAK_NULL_OCCLUSION_KIT)
+    ErrorString("Occlusion data is corrupt and was ignored");
+#endif
+}
+
+void Scene::DestroyQuery()
+{
+    if (m_OcclusionQuery != nullptr)
+    {
+        m_OcclusionQuery->~OcclusionQuery();
+        m_OcclusionQuery = nullptr;
+    }
+    if (m_QueryStorage != nullptr)
+    {
+        FreeWithLabel(m_QueryStorage, kMemPVS);
+        m_QueryStorage = nullptr;
+    }
+    if (m_GateState != nullptr)
+    {
+        FreeWithLabel(m_GateState, kMemPVS);
+        m_GateState = nullptr;
+    }
+}
+
+void Scene::ReleaseOcclusion()
+{
+    DestroyQuery();
+    OcclusionData::Release(m_OcclusionData, nullptr);
+    m_OcclusionData = nullptr;
+}
+
+void Scene::ResetStaticNodes()
+{
+    DestroyQuery();
+    for (SceneNode& node : m_Nodes)
+        node.staticObjectIndex = -1;
+    for (size_t i = 0; i < m_Nodes.size();)
+    {
+        if (m_Nodes[i].renderer == nullptr)
+            RemoveNode(static_cast<int>(i));
+        else
+            ++i;
+    }
+}
+
+void Scene::SwapNodes(size_t a, size_t b)
+{
+    std::swap(m_Nodes[a], m_Nodes[b]);
+    std::swap(m_Bounds[a], m_Bounds[b]);
+    std::swap(m_Visibility[a], m_Visibility[b]);
+    if (m_Nodes[a].renderer != nullptr)
+        m_Nodes[a].renderer->SetSceneHandle(static_cast<int>(a));
+    if (m_Nodes[b].renderer != nullptr)
+        m_Nodes[b].renderer->SetSceneHandle(static_cast<int>(b));
+}
+
+void Scene::RebuildOcclusion()
+{
+    UpdateDirtyBounds();
+    ResetStaticNodes();
+    if (m_OcclusionData == nullptr)
+        return;
+    const int statics = m_OcclusionData->GetStaticObjectCount();
+    for (int i = 0; i < statics; ++i)
+    {
+        const std::uint32_t user = static_cast<std::uint32_t>(m_OcclusionData->GetStaticObjectUserIndex(i));
+        size_t nodeIndex = m_Nodes.size();
+        if (user < m_PVSObjectsArray.size())
+        {
+            Object* object = FindObjectByInstanceId(m_PVSObjectsArray[user].GetInstanceID());
+            if (object != nullptr && object->IsDerivedFrom(Renderer::GetClassIDStatic()))
+            {
+                const int handle = static_cast<Renderer*>(object)->GetSceneHandle();
+                // A renderer already backing another static object gets a placeholder here,
+                // so every static object keeps a node of its own.
+                if (handle >= 0 && handle < GetNodeCount() && m_Nodes[static_cast<size_t>(handle)].staticObjectIndex == -1 &&
+                    !m_Nodes[static_cast<size_t>(handle)].pendingRemoval)
+                    nodeIndex = static_cast<size_t>(handle);
+            }
+        }
+        // Out-of-range user indices get a placeholder as well: the query lists object i as node i.
+        if (nodeIndex == m_Nodes.size())
+        {
+            m_Nodes.push_back(SceneNode());
+            m_Bounds.push_back(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+            m_Visibility.push_back(0);
+        }
+        m_Nodes[nodeIndex].staticObjectIndex = i;
+    }
+    for (size_t i = 0; i < m_Nodes.size();)
+    {
+        const int k = m_Nodes[i].staticObjectIndex;
+        if (k == -1 || static_cast<size_t>(k) == i)
+        {
+            ++i;
+            continue;
+        }
+        SwapNodes(i, static_cast<size_t>(k));
+    }
+    m_QueryStorage = AllocateWithLabel(kOcclusionQueryStorageSize, 16, kMemPVS);
+    m_OcclusionQuery = new (m_QueryStorage) OcclusionQuery(m_QueryStorage, m_OcclusionData);
+    const int gates = m_OcclusionData->GetGateCount();
+    if (gates == 0 || m_PVSPortalsArray.empty())
+        return;
+    const size_t gateBytes = static_cast<size_t>(m_OcclusionData->GetGateStateSize());
+    m_GateState = AllocateWithLabel(gateBytes, 16, kMemPVS);
+    std::memset(m_GateState, 0, gateBytes);
+    m_OcclusionQuery->SetGateStates(GateStateVector(m_GateState, 0, 0));
+    GateStateVector states(m_GateState, 0, 0);
+    for (int k = 0; k < gates; ++k)
+    {
+        const std::uint32_t portal =
+            static_cast<std::uint32_t>(m_OcclusionData->GetGateUserIndex(k)) - static_cast<std::uint32_t>(m_PVSObjectsArray.size());
+        if (portal >= m_PVSPortalsArray.size())
+            continue;
+        Object* object = FindObjectByInstanceId(m_PVSPortalsArray[portal].GetInstanceID());
+        if (object == nullptr || !object->IsDerivedFrom(OcclusionPortal::GetClassIDStatic()))
+            continue;
+        OcclusionPortal& bound = *static_cast<OcclusionPortal*>(object);
+        bound.SetPortalIndex(k);
+        states.SetState(k, bound.IsEffectivelyOpen() ? 1 : 0);
+    }
+}
+
+void Scene::SetPortalOpen(int gateIndex, bool open)
+{
+    if (m_OcclusionQuery == nullptr || m_GateState == nullptr || m_OcclusionData == nullptr)
+        return;
+    if (gateIndex < 0 || gateIndex >= m_OcclusionData->GetGateCount())
+    {
+        ErrorString("Invalid portal index");
+        return;
+    }
+    GateStateVector(m_GateState, 0, 0).SetState(gateIndex, open ? 1 : 0);
 }
 
 int Scene::AddRenderer(BaseRenderer& renderer)
@@ -156,8 +318,18 @@ BaseRenderer* Scene::RemoveNode(int handle)
 {
     const size_t h = static_cast<size_t>(handle);
     BaseRenderer* renderer = m_Nodes[h].renderer;
+    if (m_Nodes[h].staticObjectIndex != -1)
+    {
+        // Static nodes stay at their object index as placeholders until the next rebuild.
+        SceneNode placeholder;
+        placeholder.staticObjectIndex = m_Nodes[h].staticObjectIndex;
+        m_Nodes[h] = placeholder;
+        m_Bounds[h] = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        m_Visibility[h] = 0;
+        return renderer;
+    }
     const size_t last = m_Nodes.size() - 1;
-    if (h != last && m_Nodes[last].renderer != nullptr)
+    if (h != last)
     {
         const SceneNode moved = m_Nodes[last];
         m_Nodes[h] = moved;
@@ -172,7 +344,7 @@ BaseRenderer* Scene::RemoveNode(int handle)
             std::replace(m_PendingRemovals.begin(), m_PendingRemovals.end(), static_cast<std::int32_t>(last),
                          static_cast<std::int32_t>(handle));
         }
-        else
+        else if (moved.renderer != nullptr)
             moved.renderer->SetSceneHandle(handle);
     }
     m_Nodes.pop_back();
@@ -257,15 +429,19 @@ bool Scene::NodePassesFilters(const SceneNode& node, const AABB& bounds, const C
 void Scene::CullRenderers(CullingParameters& parameters, SceneCullCallback callback, void* userData)
 {
     const size_t count = m_Nodes.size();
-    IndexBuffer buffer(count);
+    const size_t statics = m_OcclusionData != nullptr ? static_cast<size_t>(m_OcclusionData->GetStaticObjectCount()) : 0;
+    // Sized for both: the query may list up to every static object.
+    IndexBuffer buffer(std::max(count, statics));
     int* indices = buffer.Get();
     UpdateDirtyBounds();
 
-    // No occlusion kit: every node, static slots included, takes the plane test.
     size_t kept = 0;
-    for (size_t i = 0; i < count; ++i)
-        if (IntersectAABBPlaneBounds(m_Bounds[i], parameters.planes, parameters.planeCount))
-            indices[kept++] = static_cast<int>(i);
+    if (m_OcclusionQuery != nullptr && parameters.useOcclusionCulling)
+        kept = OcclusionCullNodes(parameters, indices);
+    else
+        for (size_t i = 0; i < count; ++i)
+            if (IntersectAABBPlaneBounds(m_Bounds[i], parameters.planes, parameters.planeCount))
+                indices[kept++] = static_cast<int>(i);
 
     size_t filtered = 0;
     for (size_t i = 0; i < kept; ++i)
@@ -290,6 +466,37 @@ void Scene::CullRenderers(CullingParameters& parameters, SceneCullCallback callb
         if (index < m_Visibility.size())
             m_Visibility[index] |= kVisibleCurrentFrame;
     }
+}
+
+size_t Scene::OcclusionCullNodes(CullingParameters& parameters, int* indices)
+{
+    const int statics = m_OcclusionData->GetStaticObjectCount();
+    VisibleObjectList list(indices, statics);
+    OcclusionCamera camera;
+    if (parameters.planeCount > 6)
+        camera.AddClipPlanes(parameters.planes + 6, parameters.planeCount - 6);
+    camera.SetTransform(parameters.worldToClipMatrix, parameters.viewPosition, 0, 0);
+    void* block = AllocateWithLabel(kOcclusionScratchSize, 16, kMemPVSTemp);
+    OcclusionScratch scratch(block);
+    m_OcclusionQuery->SetScratch(&scratch);
+    parameters.scratchBuffer = block;
+    m_OcclusionQuery->QueryVisibleObjects(static_cast<int>(m_QueryMode), list, nullptr, camera);
+    m_OcclusionQuery->SetScratch(nullptr);
+
+    size_t kept = 0;
+    const bool frustumCulled = m_OcclusionQuery->IsResultFrustumCulled() != 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+    {
+        const size_t index = static_cast<size_t>(indices[i]);
+        if (index < m_Nodes.size() &&
+            (frustumCulled || IntersectAABBPlaneBounds(m_Bounds[index], parameters.planes, parameters.planeCount)))
+            indices[kept++] = indices[i];
+    }
+    // Dynamic nodes follow the static ones.
+    for (size_t i = static_cast<size_t>(statics); i < m_Nodes.size(); ++i)
+        if (IsAABBVisible(parameters, m_Bounds[i]))
+            indices[kept++] = static_cast<int>(i);
+    return kept;
 }
 
 void Scene::CullIntermediateRenderers(CullingParameters& parameters, SceneCullCallback callback, void* userData,
@@ -317,6 +524,8 @@ void Scene::Cull(CullingParameters& parameters, SceneCullCallback callback, void
     if (extraIntermediates != nullptr)
         CullIntermediateRenderers(parameters, callback, userData, *extraIntermediates);
     parameters.lodMasks = nullptr;
+    if (parameters.scratchBuffer != nullptr)
+        FreeWithLabel(parameters.scratchBuffer, kMemPVSTemp);
     parameters.scratchBuffer = nullptr;
     ReportBecameVisible();
 }
@@ -395,6 +604,9 @@ bool IsLayerDistanceCulled(int layer, const AABB& bounds, const CullingParameter
 
 bool IsAABBVisible(const CullingParameters& parameters, const AABB& bounds)
 {
+    if (parameters.scratchBuffer != nullptr)
+        return OcclusionScratch::IsAABBVisible(parameters.scratchBuffer, bounds.m_Center - bounds.m_Extent,
+                                               bounds.m_Center + bounds.m_Extent) != 0;
     return IntersectAABBPlaneBounds(bounds, parameters.planes, parameters.planeCount);
 }
 

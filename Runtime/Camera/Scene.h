@@ -6,12 +6,15 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Math/AABB.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class BaseRenderer;
 class IntermediateRenderer;
+class OcclusionData;
 class OcclusionPortal;
+class OcclusionQuery;
 class Renderer;
 
 namespace Tovak
@@ -49,7 +52,23 @@ public:
     // Owned until the end of the frame.
     void AddIntermediateRenderer(IntermediateRenderer* renderer) { m_IntermediateRenderers.push_back(renderer); }
     void ClearIntermediateRenderers();
-    void RebuildOcclusion() {}
+    // Static nodes at their object indices, the query and the gate states, from the loaded data.
+    void RebuildOcclusion();
+    void ReleaseOcclusion();
+    // Releases the old structures; data that does not load leaves culling to the planes and is
+    // kept as bytes, so it is written back unchanged.
+    void LoadOcclusionData(const std::uint8_t* bytes, std::size_t byteCount);
+    void SetPortalOpen(int gateIndex, bool open);
+    bool HasOcclusionQuery() const { return m_OcclusionQuery != nullptr; }
+    bool HasGateStates() const { return m_GateState != nullptr; }
+    const OcclusionData* GetOcclusionData() const { return m_OcclusionData; }
+    // The gate bits (1 = open); null without a buffer.
+    const std::uint32_t* GetGateStates() const { return static_cast<const std::uint32_t*>(m_GateState); }
+    void SetPVSObjectsArray(const std::vector<PPtr<Renderer>>& objects) { m_PVSObjectsArray = objects; }
+    void SetPVSPortalsArray(const std::vector<PPtr<OcclusionPortal>>& portals) { m_PVSPortalsArray = portals; }
+    void SetQueryMode(std::uint32_t mode) { m_QueryMode = mode; }
+    // What the scene would write as "m_PVSData".
+    std::vector<std::uint8_t> GetSerializedOcclusionData() const;
 
     int GetNodeCount() const { return static_cast<int>(m_Nodes.size()); }
     SceneNode& GetNode(int handle) { return m_Nodes[static_cast<size_t>(handle)]; }
@@ -68,6 +87,12 @@ private:
                                    std::vector<IntermediateRenderer*>& list);
     // Node h removed now; no lock check.
     BaseRenderer* RemoveNode(int handle);
+    // The query and the gate-state buffer; the data stays.
+    void DestroyQuery();
+    void ResetStaticNodes();
+    void SwapNodes(size_t a, size_t b);
+    // The query's visible statics then the box test of the other nodes; returns the kept count.
+    size_t OcclusionCullNodes(CullingParameters& parameters, int* indices);
 
     std::vector<IntermediateRenderer*> m_IntermediateRenderers;
     std::vector<std::int32_t> m_PendingRemovals;
@@ -78,6 +103,12 @@ private:
     std::vector<std::uint8_t> m_Visibility;
     std::vector<std::int32_t> m_DirtyList;
     std::uint32_t m_QueryMode = 1;
+    OcclusionData* m_OcclusionData = nullptr;
+    // Bytes that did not load as data (no kit, or damaged): kept to be written back.
+    std::vector<std::uint8_t> m_UnloadedPVSData;
+    void* m_QueryStorage = nullptr;
+    OcclusionQuery* m_OcclusionQuery = nullptr;
+    void* m_GateState = nullptr;
     int m_ChangeLock = 0;
     bool m_RebuildOcclusion = false;
 };
@@ -88,7 +119,7 @@ Tovak::Scene* GetScenePtr();
 
 // Layer distance test of a box against the parameters' layer far distances.
 bool IsLayerDistanceCulled(int layer, const AABB& bounds, const CullingParameters& parameters);
-// Without an occlusion kit: the plane test of the parameters' planes.
+// The occlusion result's box test during an occlusion pass, else the parameters' planes.
 bool IsAABBVisible(const CullingParameters& parameters, const AABB& bounds);
 
 void RegisterSceneClass();

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Camera/LODGroup.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -52,7 +53,10 @@ Renderer::~Renderer()
 {
     delete m_CustomProperties;
     m_CustomProperties = nullptr;
-    // Without an animation or LOD system nothing ever links m_CullingAnimation or m_LODGroup.
+    // Without an animation system nothing ever links m_CullingAnimation.
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveRenderer(*this);
+    m_LODGroup = nullptr;
     m_PendingUpdateNode.RemoveFromList();
     // Destroyed without being deactivated first (a single-object destroy, the shut-down sweep):
     // the scene must not keep a pointer to it.
@@ -243,10 +247,13 @@ void Renderer::UpdateLODGroupInfo()
     Tovak::Scene* scene = SceneForRegistration();
     if (m_SceneHandle == -1 || scene == nullptr)
         return;
-    // No LOD group ever lists a renderer yet.
     SceneNode& node = scene->GetNode(m_SceneHandle);
-    node.lodGroupIndex = 0;
-    node.lodMask = 0;
+    int lodGroupIndex = 0;
+    std::uint32_t lodMask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetRendererLODInfo(*this, lodGroupIndex, lodMask);
+    node.lodGroupIndex = lodGroupIndex;
+    node.lodMask = lodMask;
 }
 
 void Renderer::RemoveFromScene()

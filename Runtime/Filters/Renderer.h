@@ -61,6 +61,9 @@ public:
     void RemoveFromScene();
     void UpdateSceneInfo();
     void UpdateLODGroupInfo();
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    // Only the group's registration binds and unbinds.
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
 
     void TransformChanged();
     void SetTransformDirty();

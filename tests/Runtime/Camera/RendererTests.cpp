@@ -12,21 +12,9 @@
 
 namespace
 {
-class RendererTest : public SceneFixture
+class RendererTest : public LevelSceneFixture
 {
 protected:
-    void SetUp() override
-    {
-        SceneFixture::SetUp();
-        m_Scene = NewTestObject<Tovak::Scene>();
-        SetManagerInContext(kScene, m_Scene);
-    }
-    void TearDown() override
-    {
-        SceneFixture::TearDown();
-        SetManagerInContext(kScene, nullptr);
-        DestroyObjectImmediate(m_Scene);
-    }
 
     TestRenderer* NewRenderer(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 10.0f))
     {
@@ -49,7 +37,6 @@ protected:
         m_Scene->ProcessPendingRemovals();
     }
 
-    Tovak::Scene* m_Scene = nullptr;
 };
 } // namespace
 

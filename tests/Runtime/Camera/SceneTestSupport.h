@@ -4,10 +4,12 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -132,4 +134,24 @@ protected:
     std::vector<int> m_Objects;
     std::vector<std::string> m_Rendered;
     static inline std::vector<std::string>* s_Rendered = nullptr;
+};
+
+// A scene fixture whose level has a scene registry installed.
+class LevelSceneFixture : public SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        m_Scene = NewTestObject<Tovak::Scene>();
+        SetManagerInContext(kScene, m_Scene);
+    }
+    void TearDown() override
+    {
+        SceneFixture::TearDown();
+        SetManagerInContext(kScene, nullptr);
+        DestroyObjectImmediate(m_Scene);
+    }
+
+    Tovak::Scene* m_Scene = nullptr;
 };
