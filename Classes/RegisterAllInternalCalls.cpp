@@ -18,6 +18,7 @@
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
+#include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
@@ -67,13 +68,23 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetGraphicsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // The screen, then materials
+        GetScreenInternalCalls(),
+        GetMaterialInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
     {"utilities (web requests)", &GetWWWInternalCalls},
     {"animation", nullptr},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
-    {"graphics", &GetScreenInternalCalls},
+    {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", nullptr},
     {"GUI", nullptr},
     {"GUI internals", nullptr},

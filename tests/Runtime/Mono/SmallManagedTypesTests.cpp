@@ -14,6 +14,7 @@
 
 #include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/ScreenBindings.h"
+#include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
@@ -188,6 +189,8 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
     EXPECT_EQ(GetCameraInternalCalls().size(), 76u);
     EXPECT_EQ(RegisteredInternalCallNames(GetScreenInternalCalls()), ExternMembersOf({"Screen"}));
     EXPECT_EQ(GetScreenInternalCalls().size(), 24u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetMaterialInternalCalls()), ExternMembersOf({"Material"}));
+    EXPECT_EQ(GetMaterialInternalCalls().size(), 26u);
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <mono/metadata/object.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/ShaderTags.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
+#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+
+namespace
+{
+using ManagedObjectTest::Outcome;
+using ManagedObjectTest::World;
+using Tovak::Material;
+
+const char kTintedText[] = "Shader \"Tinted\" { Properties {\n"
+                           " _Color (\"Main Color\", Color) = (0.5,0.5,0.5,1)\n"
+                           " _Shininess (\"Shininess\", Float) = 0.7\n"
+                           " _MainTex (\"Base\", 2D) = \"white\" {}\n"
+                           "} SubShader { Tags { \"RenderType\" = \"Opaque\" }"
+                           " Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } }"
+                           " Pass { } } }";
+
+struct Color4
+{
+    float r, g, b, a;
+};
+struct Vec2
+{
+    float x, y;
+};
+
+// The scripting world with a recording device, the shader library and a shader name map.
+struct MaterialWorld
+{
+    World world;
+    RecordingGfxDevice device;
+    ScriptMapper* mapper = nullptr;
+
+    MaterialWorld()
+    {
+        GetGraphicsCaps().Reset();
+        SetGfxDevice(&device);
+        ShaderLang::InitShaderLang();
+        mapper = NewTestObject<ScriptMapper>();
+        SetManagerInContext(kScriptMapper, mapper);
+    }
+
+    MonoString* Str(const char* text) { return text != nullptr ? world.String(text) : nullptr; }
+    MonoObject* NewMaterial(const char* text)
+    {
+        MonoObject* object = mono_object_new(world.Domain(), world.EngineClass("Material"));
+        MonoString* contents = Str(text);
+        const Outcome outcome = world.Call("TovakEngine.Material:.ctor(string)", object, {contents});
+        EXPECT_FALSE(outcome.Raised()) << outcome.message;
+        return object;
+    }
+    Outcome Call(MonoObject* material, const std::string& member, std::vector<void*> arguments = {})
+    {
+        return world.Call("TovakEngine.Material:" + member, material, std::move(arguments));
+    }
+    template <class T>
+    T Unbox(const Outcome& outcome)
+    {
+        T value{};
+        EXPECT_FALSE(outcome.Raised()) << outcome.message;
+        if (outcome.result != nullptr)
+            std::memcpy(&value, mono_object_unbox(outcome.result), sizeof(T));
+        return value;
+    }
+    void SetFloat(MonoObject* m, const char* name, float value)
+    {
+        MonoString* n = Str(name);
+        EXPECT_FALSE(Call(m, "SetFloat(string,single)", {n, &value}).Raised());
+    }
+    float GetFloat(MonoObject* m, const char* name)
+    {
+        MonoString* n = Str(name);
+        return Unbox<float>(Call(m, "GetFloat(string)", {n}));
+    }
+    // Struct-returning internal calls are reached from managed code, as scripts reach them.
+    Color4 GetColor(MonoObject* m, const char* name)
+    {
+        MonoString* n = Str(name);
+        return Unbox<Color4>(Call(m, "GetVector(string)", {n}));
+    }
+    void SetColor(MonoObject* m, const char* name, Color4 color)
+    {
+        MonoString* n = Str(name);
+        EXPECT_FALSE(Call(m, "SetColor(string,TovakEngine.Color)", {n, &color}).Raised());
+    }
+    bool Has(MonoObject* m, const char* name)
+    {
+        MonoString* n = Str(name);
+        return Call(m, "HasProperty(string)", {n}).Bool();
+    }
+};
+
+TEST(MaterialBindings, PropertiesByNameDefaultsQueueAndCopies)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MaterialWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        MonoObject* m = w.NewMaterial(kTintedText);
+        Material* native = ScriptingObjectToObject<Material>(m);
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(std::string(native->GetShader()->GetName()), "Tinted");
+
+        // An undeclared colour reads back through GetVector; a vector through GetColor.
+        w.SetColor(m, "_Undeclared", {1, 0.5f, 0.25f, 1});
+        MonoString* undeclared = w.Str("_Undeclared");
+        const Color4 vector = w.Unbox<Color4>(w.Call(m, "GetVector(string)", {undeclared}));
+        EXPECT_EQ(vector.g, 0.5f);
+        EXPECT_EQ(vector.b, 0.25f);
+        Color4 v{2, 3, 4, 5};
+        MonoString* vname = w.Str("_Vec");
+        EXPECT_FALSE(w.Call(m, "SetVector(string,TovakEngine.Vector4)", {vname, &v}).Raised());
+        EXPECT_EQ(w.GetColor(m, "_Vec").a, 5.0f);
+
+        // Names nobody set: 0, identity and scale (1, 1).
+        EXPECT_EQ(w.GetFloat(m, "_Nobody"), 0.0f);
+        MonoString* nobody = w.Str("_Nobody");
+        const Vec2 scale = w.Unbox<Vec2>(w.Call(m, "GetTextureScale(string)", {nobody}));
+        EXPECT_EQ(scale.x, 1.0f);
+        EXPECT_EQ(scale.y, 1.0f);
+
+        // An undeclared float lives until the next shader assignment.
+        w.SetFloat(m, "_Loose", 3.0f);
+        EXPECT_TRUE(w.Has(m, "_Loose"));
+        EXPECT_EQ(w.GetFloat(m, "_Loose"), 3.0f);
+        MonoObject* shader = w.Call(m, "get_shader()").result;
+        ASSERT_NE(shader, nullptr);
+        EXPECT_FALSE(w.Call(m, "set_shader(TovakEngine.Shader)", {shader}).Raised());
+        EXPECT_FALSE(w.Has(m, "_Loose"));
+
+        // A null name is identifier -1 everywhere.
+        w.SetFloat(m, nullptr, 1.0f);
+        EXPECT_EQ(w.GetFloat(m, nullptr), 1.0f);
+        // Long ASCII and non-ASCII names keep their identifiers.
+        const std::string longName(300, 'q');
+        w.SetFloat(m, longName.c_str(), 6.0f);
+        EXPECT_EQ(w.GetFloat(m, longName.c_str()), 6.0f);
+        w.SetFloat(m, "_Gr\xC3\xBC\xC3\x9F", 7.0f);
+        EXPECT_EQ(w.GetFloat(m, "_Gr\xC3\xBC\xC3\x9F"), 7.0f);
+
+        // Main colour; the tag with its default; no tag for an unknown name.
+        const Color4 main = w.Unbox<Color4>(w.Call(m, "get_color()"));
+        EXPECT_FLOAT_EQ(main.r, 0.5f);
+        MonoString* tag = w.Str("RenderType");
+        MonoBoolean no = 0;
+        EXPECT_EQ(w.Call(m, "GetTag(string,bool)", {tag, &no}).String(), "Opaque");
+        MonoString* missing = w.Str("Missing");
+        MonoString* fallback = w.Str("fallback");
+        EXPECT_EQ(w.Call(m, "GetTag(string,bool,string)", {missing, &no, fallback}).String(), "fallback");
+
+        // A script-fixed queue survives a shader assignment; -1 reads the low 31 bits.
+        int queue = 3000;
+        EXPECT_FALSE(w.Call(m, "set_renderQueue(int)", {&queue}).Raised());
+        EXPECT_FALSE(w.Call(m, "set_shader(TovakEngine.Shader)", {shader}).Raised());
+        EXPECT_EQ(w.Call(m, "get_renderQueue()").Int(), 3000);
+
+        // The copy constructor: the source's name and its shader's queue.
+        native->SetName("Source");
+        MonoObject* copy = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
+        EXPECT_FALSE(w.world.Call("TovakEngine.Material:.ctor(TovakEngine.Material)", copy, {m}).Raised());
+        Material* copied = ScriptingObjectToObject<Material>(copy);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::string(copied->GetName()), "Source");
+        EXPECT_EQ(w.Call(copy, "get_renderQueue()").Int(), 2000);
+        queue = -1;
+        EXPECT_FALSE(w.Call(m, "set_renderQueue(int)", {&queue}).Raised());
+        EXPECT_EQ(w.Call(m, "get_renderQueue()").Int(), 2147483647);
+
+        // Shader and copy constructors refuse null.
+        MonoObject* other = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
+        EXPECT_EQ(w.world.Call("TovakEngine.Material:.ctor(TovakEngine.Shader)", other, {nullptr}).raised,
+                  "System.NullReferenceException");
+        EXPECT_EQ(w.world.Call("TovakEngine.Material:.ctor(TovakEngine.Material)", other, {nullptr}).raised,
+                  "System.NullReferenceException");
+        MonoObject* fromShader = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
+        EXPECT_FALSE(w.world.Call("TovakEngine.Material:.ctor(TovakEngine.Shader)", fromShader, {shader}).Raised());
+        EXPECT_NE(ScriptingObjectToObject<Material>(fromShader), nullptr);
+    });
+}
+
+TEST(MaterialBindings, SetPassLerpAndCopyingProperties)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MaterialWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        MonoObject* m = w.NewMaterial(kTintedText);
+        EXPECT_EQ(w.Call(m, "get_passCount()").Int(), 2);
+        {
+            LogCapture log;
+            for (int pass : {2, -1})
+            {
+                EXPECT_FALSE(w.Call(m, "SetPass(int)", {&pass}).Bool());
+                ASSERT_EQ(log.Entries().size(), 1u);
+                EXPECT_EQ(log.Entries()[0].message, "Trying to access pass " + std::to_string(pass) +
+                                                        ", but material 'Tinted' subshader (0) has only 2 valid "
+                                                        "passes.");
+                log.Clear();
+            }
+        }
+        int pass = 0;
+        EXPECT_TRUE(w.Call(m, "SetPass(int)", {&pass}).Bool());
+
+        // Lerp clamps t: 2 acts as 1, -1 as 0.
+        MonoObject* a = w.NewMaterial(kTintedText);
+        MonoObject* b = w.NewMaterial(kTintedText);
+        w.SetFloat(a, "_Shininess", 1.0f);
+        w.SetFloat(b, "_Shininess", 3.0f);
+        for (auto [t, expected] : {std::pair{2.0f, 3.0f}, {-1.0f, 1.0f}, {0.5f, 2.0f}})
+        {
+            EXPECT_FALSE(w.Call(m, "Lerp(TovakEngine.Material,TovakEngine.Material,single)", {a, b, &t}).Raised());
+            EXPECT_FLOAT_EQ(w.GetFloat(m, "_Shininess"), expected) << t;
+        }
+        float t = 0.5f;
+        EXPECT_EQ(w.Call(m, "Lerp(TovakEngine.Material,TovakEngine.Material,single)", {nullptr, b, &t}).raised,
+                  "System.NullReferenceException");
+
+        // Copying from null logs and raises nothing; from itself keeps every value.
+        {
+            LogCapture log;
+            EXPECT_FALSE(w.Call(m, "CopyPropertiesFromMaterial(TovakEngine.Material)", {nullptr}).Raised());
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_EQ(log.Entries()[0].message, "Trying to copy properties from null material.");
+        }
+        w.SetFloat(m, "_Shininess", 0.25f);
+        EXPECT_FALSE(w.Call(m, "CopyPropertiesFromMaterial(TovakEngine.Material)", {m}).Raised());
+        EXPECT_FLOAT_EQ(w.GetFloat(m, "_Shininess"), 0.25f);
+        EXPECT_FLOAT_EQ(w.GetColor(m, "_Color").g, 0.5f);
+
+        // A destroyed receiver raises.
+        DestroySingleObject(ScriptingObjectToObject<Material>(a));
+        EXPECT_EQ(w.Call(a, "get_passCount()").raised, "System.NullReferenceException");
+    });
+}
+
+} // namespace
