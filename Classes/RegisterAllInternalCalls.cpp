@@ -20,6 +20,7 @@
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
@@ -71,9 +72,10 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, then materials
+        // The screen, materials, then shaders
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
+        GetShaderInternalCalls(),
     });
     return calls;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/Library/properties.h"
 #include "External/shaderlang/ShaderTags.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -249,6 +250,94 @@ TEST(MaterialBindings, SetPassLerpAndCopyingProperties)
         // A destroyed receiver raises.
         DestroySingleObject(ScriptingObjectToObject<Material>(a));
         EXPECT_EQ(w.Call(a, "get_passCount()").raised, "System.NullReferenceException");
+    });
+}
+
+// Static Shader members, called by their full description.
+Outcome ShaderCall(MaterialWorld& w, const std::string& member, std::vector<void*> arguments = {})
+{
+    return w.world.Call("TovakEngine.Shader:" + member, nullptr, std::move(arguments));
+}
+
+TEST(ShaderBindings, KeywordsGlobalValuesLevelsOfDetailAndLookups)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MaterialWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        MonoObject* m = w.NewMaterial(kTintedText);
+        Material* native = ScriptingObjectToObject<Material>(m);
+        ASSERT_NE(native, nullptr);
+        w.mapper->AddShader(*native->GetShader());
+
+        // Keywords: enabling then disabling restores the set; new names take 19.., the 46th none.
+        GlobalShaderKeywords.Reset();
+        const uint64_t before = GlobalShaderKeywords.GetMask();
+        for (int i = 0; i < 46; ++i)
+        {
+            const std::string name = "KW_" + std::to_string(i);
+            MonoString* keyword = w.Str(name.c_str());
+            ASSERT_FALSE(ShaderCall(w, "EnableKeyword(string)", {keyword}).Raised());
+            if (i == 44)
+            {
+                EXPECT_NE(GlobalShaderKeywords.GetMask() & (uint64_t(1) << 63), 0u);
+            }
+        }
+        EXPECT_EQ(GlobalShaderKeywords.Count(), 45);
+        for (int i = 0; i < 46; ++i)
+        {
+            const std::string name = "KW_" + std::to_string(i);
+            MonoString* keyword = w.Str(name.c_str());
+            ASSERT_FALSE(ShaderCall(w, "DisableKeyword(string)", {keyword}).Raised());
+        }
+        EXPECT_EQ(GlobalShaderKeywords.GetMask(), before);
+
+        // Global values: vectors unclamped, the same identifier per name, -1 for null.
+        MonoString* vname = w.Str("_GlobalTint");
+        Color4 vector{1, 2, 3, 4};
+        EXPECT_FALSE(ShaderCall(w, "SetGlobalVector(string,TovakEngine.Vector4)", {vname, &vector}).Raised());
+        const int id = ShaderCall(w, "PropertyToID(string)", {vname}).Int();
+        EXPECT_EQ(ShaderCall(w, "PropertyToID(string)", {vname}).Int(), id);
+        EXPECT_EQ(ShaderCall(w, "PropertyToID(string)", {nullptr}).Int(), -1);
+        FastPropertyName tint;
+        tint.index = id;
+        const Vector4f* stored = ShaderLang::GlobalShaderProperties->FindVector(tint);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->w, 4.0f);
+        float value = 2.5f;
+        EXPECT_FALSE(ShaderCall(w, "SetGlobalFloat(string,single)", {vname, &value}).Raised());
+        EXPECT_EQ(*ShaderLang::GlobalShaderProperties->FindFloat(tint), 2.5f);
+        EXPECT_EQ(ShaderCall(w, "SetGlobalTexture(string,TovakEngine.Texture)", {vname, nullptr}).raised,
+                  "System.NullReferenceException");
+        // No global texture under these names: nothing to change, nothing broken.
+        int mode = 1;
+        MonoString* absent = w.Str("_NoSuchTexture");
+        EXPECT_FALSE(ShaderCall(w, "SetGlobalTexGenMode(string,TovakEngine.TexGenMode)", {absent, &mode}).Raised());
+        EXPECT_FALSE(
+            ShaderCall(w, "SetGlobalTextureMatrixName(string,string)", {absent, vname}).Raised());
+
+        // Levels of detail: the global limit starts at the maximum; an equal value changes nothing.
+        EXPECT_EQ(ShaderCall(w, "get_globalMaximumLOD()").Int(), 2147483647);
+        int lod = 2147483647;
+        EXPECT_FALSE(ShaderCall(w, "set_globalMaximumLOD(int)", {&lod}).Raised());
+        MonoObject* shader = w.Call(m, "get_shader()").result;
+        ASSERT_NE(shader, nullptr);
+        lod = 300;
+        EXPECT_FALSE(w.world.Call("TovakEngine.Shader:set_maximumLOD(int)", shader, {&lod}).Raised());
+        EXPECT_EQ(w.world.Call("TovakEngine.Shader:get_maximumLOD()", shader).Int(), 300);
+        EXPECT_TRUE(w.world.Call("TovakEngine.Shader:get_isSupported()", shader).Bool());
+        EXPECT_EQ(w.world.Call("TovakEngine.Shader:get_renderQueue()", shader).Int(), 2000);
+
+        // Find by the registered name; unknown names give null.
+        MonoString* tinted = w.Str("Tinted");
+        EXPECT_EQ(ShaderCall(w, "Find(string)", {tinted}).result, shader);
+        MonoString* unknown = w.Str("No/Such");
+        EXPECT_EQ(ShaderCall(w, "Find(string)", {unknown}).result, nullptr);
+        EXPECT_EQ(ShaderCall(w, "FindBuiltin(string)", {unknown}).result, nullptr);
+
+        // A destroyed shader raises.
+        DestroySingleObject(native->GetShader());
+        EXPECT_EQ(w.world.Call("TovakEngine.Shader:get_isSupported()", shader).raised,
+                  "System.NullReferenceException");
     });
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/ExportGenerated/ScreenBindings.h"
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
@@ -191,6 +192,8 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
     EXPECT_EQ(GetScreenInternalCalls().size(), 24u);
     EXPECT_EQ(RegisteredInternalCallNames(GetMaterialInternalCalls()), ExternMembersOf({"Material"}));
     EXPECT_EQ(GetMaterialInternalCalls().size(), 26u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetShaderInternalCalls()), ExternMembersOf({"Shader"}));
+    EXPECT_EQ(GetShaderInternalCalls().size(), 18u);
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
