@@ -19,6 +19,7 @@
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
 #include "Runtime/ExportGenerated/MaterialBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
@@ -72,10 +73,11 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, then shaders
+        // The screen, materials, shaders, then property blocks
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
+        GetMaterialPropertyBlockInternalCalls(),
     });
     return calls;
 }

@@ -14,7 +14,9 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -338,6 +340,91 @@ TEST(ShaderBindings, KeywordsGlobalValuesLevelsOfDetailAndLookups)
         DestroySingleObject(native->GetShader());
         EXPECT_EQ(w.world.Call("TovakEngine.Shader:get_isSupported()", shader).raised,
                   "System.NullReferenceException");
+    });
+}
+
+TEST(MaterialPropertyBlockBindings, RecordsPerAddKindClearReleaseAndFinaliser)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MaterialWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        MonoClass* klass = w.world.EngineClass("MaterialPropertyBlock");
+        ASSERT_NE(klass, nullptr);
+        auto make = [&]() {
+            MonoObject* block = mono_object_new(w.world.Domain(), klass);
+            EXPECT_FALSE(w.world.Call("TovakEngine.MaterialPropertyBlock:.ctor()", block).Raised());
+            return block;
+        };
+        auto call = [&](MonoObject* block, const std::string& member, std::vector<void*> arguments = {}) {
+            return w.world.Call("TovakEngine.MaterialPropertyBlock:" + member, block, std::move(arguments));
+        };
+        MonoObject* block = make();
+        MaterialPropertyBlock& native = ScriptingObjectToPropertyBlock(block);
+
+        MonoString* name = w.Str("_Amount");
+        float amount = 0.5f;
+        EXPECT_FALSE(call(block, "AddFloat(string,single)", {name, &amount}).Raised());
+        EXPECT_FALSE(call(block, "AddFloat(string,single)", {name, &amount}).Raised());
+        Color4 color{0.1f, 0.2f, 0.3f, 0.4f};
+        EXPECT_FALSE(call(block, "AddColor(string,TovakEngine.Color)", {name, &color}).Raised());
+        Color4 vector{5, 6, 7, 8};
+        EXPECT_FALSE(call(block, "AddVector(string,TovakEngine.Vector4)", {name, &vector}).Raised());
+        float matrix[16];
+        for (int i = 0; i < 16; ++i)
+            matrix[i] = static_cast<float>(i);
+        EXPECT_FALSE(call(block, "AddMatrix(string,TovakEngine.Matrix4x4)", {name, matrix}).Raised());
+
+        // One record per add, duplicates kept, values in stored order after each other.
+        struct Expected
+        {
+            int rows, cols, offset;
+        };
+        const Expected expected[] = {{1, 1, 0}, {1, 1, 1}, {1, 4, 2}, {1, 4, 6}, {4, 4, 10}};
+        ASSERT_EQ(native.GetProperties().size(), 5u);
+        const int id = ShaderCall(w, "PropertyToID(string)", {name}).Int();
+        for (size_t i = 0; i < 5; ++i)
+        {
+            const MaterialPropertyBlock::Property& record = native.GetProperties()[i];
+            EXPECT_EQ(record.name.index, id) << i;
+            EXPECT_EQ(record.rows, expected[i].rows) << i;
+            EXPECT_EQ(record.cols, expected[i].cols) << i;
+            EXPECT_EQ(record.arraySize, 1) << i;
+            EXPECT_EQ(record.offset, expected[i].offset) << i;
+        }
+        ASSERT_EQ(native.GetBufferSize(), 26u);
+        EXPECT_EQ(native.GetBuffer()[2], 0.1f);
+        EXPECT_EQ(native.GetBuffer()[9], 8.0f);
+        EXPECT_EQ(native.GetBuffer()[10], 0.0f);
+        EXPECT_EQ(native.GetBuffer()[25], 15.0f);
+
+        EXPECT_FALSE(call(block, "Clear()").Raised());
+        EXPECT_TRUE(native.IsEmpty());
+        EXPECT_EQ(native.GetBufferSize(), 0u);
+
+        // A released block, and one made without its constructor, hold nothing to use.
+        EXPECT_FALSE(call(block, "DestroyBlock()").Raised());
+        EXPECT_EQ(call(block, "AddFloat(string,single)", {name, &amount}).raised, "System.NullReferenceException");
+        EXPECT_EQ(call(block, "Clear()").raised, "System.NullReferenceException");
+        EXPECT_FALSE(call(block, "DestroyBlock()").Raised());
+        MonoObject* bare = mono_object_new(w.world.Domain(), klass);
+        EXPECT_EQ(call(bare, "Clear()").raised, "System.NullReferenceException");
+
+        // Blocks dropped in bulk are released on the finaliser thread while the main thread adds.
+        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+        ASSERT_NE(gc, nullptr);
+        MonoObject* kept = make();
+        for (int round = 0; round < 20; ++round)
+        {
+            for (int i = 0; i < 50; ++i)
+                make();
+            MonoMethod* collect = mono_class_get_method_from_name(gc, "Collect", 0);
+            mono_runtime_invoke(collect, nullptr, nullptr, nullptr);
+            for (int i = 0; i < 20; ++i)
+                EXPECT_FALSE(call(kept, "AddFloat(string,single)", {name, &amount}).Raised());
+        }
+        MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
+        mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+        EXPECT_EQ(ScriptingObjectToPropertyBlock(kept).GetProperties().size(), 400u);
     });
 }
 

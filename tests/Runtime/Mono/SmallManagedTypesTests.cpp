@@ -15,6 +15,7 @@
 #include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/ScreenBindings.h"
 #include "Runtime/ExportGenerated/MaterialBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -194,6 +195,9 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
     EXPECT_EQ(GetMaterialInternalCalls().size(), 26u);
     EXPECT_EQ(RegisteredInternalCallNames(GetShaderInternalCalls()), ExternMembersOf({"Shader"}));
     EXPECT_EQ(GetShaderInternalCalls().size(), 18u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetMaterialPropertyBlockInternalCalls()),
+              ExternMembersOf({"MaterialPropertyBlock"}));
+    EXPECT_EQ(GetMaterialPropertyBlockInternalCalls().size(), 7u);
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
