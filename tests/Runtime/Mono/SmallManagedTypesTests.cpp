@@ -209,7 +209,7 @@ TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
     ASSERT_EQ(Call(klass, ".ctor()", material).raised, "");
     EXPECT_EQ(s_CreatedMaterial, material);
     EXPECT_EQ(s_CreatedContents, "");
-    EXPECT_EQ(Call(klass, "StopRebuilds()", material).raised, "");
+    EXPECT_EQ(Call(klass, "StopRebuilds()", nullptr).raised, "");
 }
 
 } // namespace
