@@ -21,6 +21,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
@@ -73,11 +74,12 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, then property blocks
+        // The screen, materials, shaders, property blocks, then renderers
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
         GetMaterialPropertyBlockInternalCalls(),
+        GetRendererInternalCalls(),
     });
     return calls;
 }

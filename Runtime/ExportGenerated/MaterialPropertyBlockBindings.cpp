@@ -2,6 +2,7 @@
 
 #include <mono/metadata/class.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -21,34 +22,35 @@ struct PropertyBlockHolder
     int count = 0;
 };
 
-// The managed field holding the holder's address, found by name.
-MonoClassField* HolderField(MonoObject* self)
+// Offset of the managed field holding the holder's address, read from the runtime by name on
+// the main thread when the first block is made. The finaliser thread then needs no runtime call.
+std::atomic<int> g_HolderOffset{-1};
+
+PropertyBlockHolder** HolderSlot(MonoObject* self)
 {
-    return mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
+    const int offset = g_HolderOffset.load(std::memory_order_acquire);
+    if (self == nullptr || offset < 0)
+        return nullptr;
+    return reinterpret_cast<PropertyBlockHolder**>(reinterpret_cast<char*>(self) + offset);
 }
 
 PropertyBlockHolder* GetHolder(MonoObject* self)
 {
-    if (self == nullptr)
-        return nullptr;
-    MonoClassField* field = HolderField(self);
-    if (field == nullptr)
-        return nullptr;
-    PropertyBlockHolder* holder = nullptr;
-    mono_field_get_value(self, field, &holder);
-    return holder;
-}
-
-void SetHolder(MonoObject* self, PropertyBlockHolder* holder)
-{
-    if (MonoClassField* field = HolderField(self))
-        mono_field_set_value(self, field, &holder);
+    PropertyBlockHolder** slot = HolderSlot(self);
+    return slot != nullptr ? *slot : nullptr;
 }
 
 void MaterialPropertyBlock_CUSTOM_InitBlock(MonoObject* self)
 {
+    if (g_HolderOffset.load(std::memory_order_acquire) < 0)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
+        if (field == nullptr)
+            return;
+        g_HolderOffset.store(static_cast<int>(mono_field_get_offset(field)), std::memory_order_release);
+    }
     auto* holder = new PropertyBlockHolder();
-    SetHolder(self, holder);
+    *HolderSlot(self) = holder;
     std::lock_guard<std::mutex> lock(holder->mutex);
     holder->count = 1;
 }
@@ -67,7 +69,7 @@ void MaterialPropertyBlock_CUSTOM_DestroyBlock(MonoObject* self)
     }
     if (last)
         delete holder;
-    SetHolder(self, nullptr);
+    *HolderSlot(self) = nullptr;
 }
 
 void MaterialPropertyBlock_CUSTOM_AddFloat(MonoObject* self, int name, float value)

@@ -15,6 +15,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
+#include "Runtime/Filters/Renderer.h"
+#include "tests/Runtime/Camera/RendererTestSupport.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -410,21 +413,164 @@ TEST(MaterialPropertyBlockBindings, RecordsPerAddKindClearReleaseAndFinaliser)
         EXPECT_EQ(call(bare, "Clear()").raised, "System.NullReferenceException");
 
         // Blocks dropped in bulk are released on the finaliser thread while the main thread adds.
+        // The members are looked up once: the loop then only runs managed code and the bindings.
         MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
         ASSERT_NE(gc, nullptr);
+        MonoMethod* collect = mono_class_get_method_from_name(gc, "Collect", 0);
+        MonoMethod* constructor = mono_class_get_method_from_name(klass, ".ctor", 0);
+        MonoMethodDesc* addDesc = mono_method_desc_new(":AddFloat(string,single)", false);
+        MonoMethod* add = mono_method_desc_search_in_class(addDesc, klass);
+        mono_method_desc_free(addDesc);
+        ASSERT_NE(collect, nullptr);
+        ASSERT_NE(constructor, nullptr);
+        ASSERT_NE(add, nullptr);
         MonoObject* kept = make();
+        void* addArguments[] = {name, &amount};
         for (int round = 0; round < 20; ++round)
         {
             for (int i = 0; i < 50; ++i)
-                make();
-            MonoMethod* collect = mono_class_get_method_from_name(gc, "Collect", 0);
+                mono_runtime_invoke(constructor, mono_object_new(w.world.Domain(), klass), nullptr, nullptr);
             mono_runtime_invoke(collect, nullptr, nullptr, nullptr);
             for (int i = 0; i < 20; ++i)
-                EXPECT_FALSE(call(kept, "AddFloat(string,single)", {name, &amount}).Raised());
+            {
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(add, kept, addArguments, &exception);
+                EXPECT_EQ(exception, nullptr);
+            }
         }
         MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
         EXPECT_EQ(ScriptingObjectToPropertyBlock(kept).GetProperties().size(), 400u);
+    });
+}
+
+// A concrete renderer class registered before the world starts.
+struct RendererClasses
+{
+    RendererClasses() { RegisterRendererTestClasses(); }
+};
+struct RendererWorld
+{
+    RendererClasses classes;
+    MaterialWorld w;
+};
+
+TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RendererWorld rw;
+        MaterialWorld& w = rw.w;
+        ASSERT_TRUE(w.world.Ready());
+        LogCapture log;
+        Tovak::GameObject* gameObject = CreateGameObject("r", "Transform", "TestRenderer", nullptr);
+        ASSERT_NE(gameObject, nullptr);
+        Renderer* renderer = gameObject->QueryComponent<Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        MonoObject* r = w.world.Wrap(renderer);
+        auto call = [&](const std::string& member, std::vector<void*> arguments = {}) {
+            return w.world.Call("TovakEngine.Renderer:" + member, r, std::move(arguments));
+        };
+
+        // No slots: no shared material, and asking for it makes none.
+        renderer->SetMaterialCount(0);
+        EXPECT_EQ(call("get_sharedMaterial()").result, nullptr);
+        EXPECT_EQ(renderer->GetMaterialCount(), 0);
+
+        MonoObject* m = w.NewMaterial(kTintedText);
+        Material* shared = ScriptingObjectToObject<Material>(m);
+        shared->SetName("Stone");
+        EXPECT_FALSE(call("set_material(TovakEngine.Material)", {m}).Raised());
+        EXPECT_EQ(call("get_sharedMaterial()").result, m);
+
+        // The private copy: made once, named after the template, the template untouched.
+        MonoObject* copy = call("get_material()").result;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, m);
+        EXPECT_EQ(std::string(ScriptingObjectToObject<Material>(copy)->GetName()), "Stone (Instance)");
+        EXPECT_EQ(call("get_material()").result, copy);
+        EXPECT_EQ(call("get_sharedMaterial()").result, copy);
+        EXPECT_EQ(std::string(shared->GetName()), "Stone");
+        // A copy of a copy owned by another renderer carries the suffix twice.
+        Tovak::GameObject* second = CreateGameObject("s", "Transform", "TestRenderer", nullptr);
+        MonoObject* r2 = w.world.Wrap(second->QueryComponent<Renderer>());
+        EXPECT_FALSE(w.world.Call("TovakEngine.Renderer:set_sharedMaterial(TovakEngine.Material)", r2, {copy}).Raised());
+        MonoObject* copy2 = w.world.Call("TovakEngine.Renderer:get_material()", r2).result;
+        ASSERT_NE(copy2, nullptr);
+        EXPECT_EQ(std::string(ScriptingObjectToObject<Material>(copy2)->GetName()), "Stone (Instance) (Instance)");
+
+        // Arrays: null refuses with its message; null elements leave empty slots.
+        const Outcome refused = call("set_materials(TovakEngine.Material[])", {nullptr});
+        EXPECT_EQ(refused.raised, "System.NullReferenceException");
+        EXPECT_EQ(refused.message, "material array is null");
+        MonoArray* slots = mono_array_new(w.world.Domain(), w.world.EngineClass("Material"), 3);
+        mono_array_setref(slots, 0, m);
+        EXPECT_FALSE(call("set_sharedMaterials(TovakEngine.Material[])", {slots}).Raised());
+        EXPECT_EQ(renderer->GetMaterialCount(), 3);
+        MonoArray* read = call("get_sharedMaterials()").Array();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(mono_array_length(read), 3u);
+        EXPECT_EQ(mono_array_get(read, MonoObject*, 0), m);
+        EXPECT_EQ(mono_array_get(read, MonoObject*, 1), nullptr);
+        EXPECT_NE(call("get_sharedMaterials()").Array(), read);
+
+        // Lightmap index: -1 and 0..254 kept, others stored as none with the message.
+        struct Case
+        {
+            int set, read;
+            bool message;
+        };
+        for (const Case c : {Case{-1, -1, false}, {254, 254, false}, {255, -1, false}, {-2, -1, true}, {300, -1, true}})
+        {
+            log.Clear();
+            int value = c.set;
+            EXPECT_FALSE(call("set_lightmapIndex(int)", {&value}).Raised());
+            EXPECT_EQ(call("get_lightmapIndex()").Int(), c.read) << c.set;
+            const std::vector<LogCapture::Entry> entries = log.Entries();
+            EXPECT_EQ(!entries.empty() && entries.back().message == "Lightmap index must be less than 256", c.message)
+                << c.set;
+        }
+
+        MonoBoolean off = 0;
+        EXPECT_FALSE(call("set_castShadows(bool)", {&off}).Raised());
+        EXPECT_FALSE(call("get_castShadows()").Bool());
+        EXPECT_FALSE(renderer->GetCastShadows());
+        EXPECT_FALSE(call("get_isVisible()").Bool());
+
+        // A negative subset index changes nothing.
+        log.Clear();
+        int index = -1;
+        int subset = 2;
+        EXPECT_FALSE(call("SetSubsetIndex(int,int)", {&index, &subset}).Raised());
+        ASSERT_FALSE(log.Entries().empty());
+        EXPECT_EQ(log.Entries().back().message, "Renderer.SetSubsetIndex: index -1 is negative.");
+        EXPECT_TRUE(renderer->GetSubsetIndices().empty());
+        index = 1;
+        EXPECT_FALSE(call("SetSubsetIndex(int,int)", {&index, &subset}).Raised());
+        ASSERT_EQ(renderer->GetSubsetIndices().size(), 3u);
+        EXPECT_EQ(renderer->GetSubsetIndices()[0], 0u);
+        EXPECT_EQ(renderer->GetSubsetIndices()[1], 2u);
+        index = 4;
+        EXPECT_FALSE(call("SetSubsetIndex(int,int)", {&index, &subset}).Raised());
+        EXPECT_EQ(renderer->GetMaterialCount(), 5);
+        ASSERT_EQ(renderer->GetSubsetIndices().size(), 5u);
+        EXPECT_EQ(renderer->GetSubsetIndices()[4], 2u);
+
+        // The renderer copies the block when given it; later adds stay in the managed block.
+        MonoClass* klass = w.world.EngineClass("MaterialPropertyBlock");
+        MonoObject* block = mono_object_new(w.world.Domain(), klass);
+        EXPECT_FALSE(w.world.Call("TovakEngine.MaterialPropertyBlock:.ctor()", block).Raised());
+        MonoString* name = w.Str("_Amount");
+        float amount = 1.0f;
+        EXPECT_FALSE(
+            w.world.Call("TovakEngine.MaterialPropertyBlock:AddFloat(string,single)", block, {name, &amount}).Raised());
+        EXPECT_FALSE(call("SetPropertyBlock(TovakEngine.MaterialPropertyBlock)", {block}).Raised());
+        EXPECT_FALSE(
+            w.world.Call("TovakEngine.MaterialPropertyBlock:AddFloat(string,single)", block, {name, &amount}).Raised());
+        EXPECT_EQ(renderer->GetCustomProperties().GetProperties().size(), 1u);
+        MonoObject* bare = mono_object_new(w.world.Domain(), klass);
+        EXPECT_EQ(call("SetPropertyBlock(TovakEngine.MaterialPropertyBlock)", {bare}).raised,
+                  "System.NullReferenceException");
+        EXPECT_FALSE(call("SetPropertyBlock(TovakEngine.MaterialPropertyBlock)", {nullptr}).Raised());
     });
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
@@ -198,6 +199,7 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
     EXPECT_EQ(RegisteredInternalCallNames(GetMaterialPropertyBlockInternalCalls()),
               ExternMembersOf({"MaterialPropertyBlock"}));
     EXPECT_EQ(GetMaterialPropertyBlockInternalCalls().size(), 7u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetRendererInternalCalls()), ExternMembersOf({"Renderer"}));
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
