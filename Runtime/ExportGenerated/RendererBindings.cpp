@@ -4,6 +4,7 @@
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
@@ -59,6 +60,29 @@ int Renderer_Get_Custom_PropLightmapIndex(MonoObject* self)
 void Renderer_Set_Custom_PropLightmapIndex(MonoObject* self, int index)
 {
     Receiver(self).SetLightmapIndexInt(index);
+}
+
+int Renderer_Get_Custom_PropStaticBatchIndex(MonoObject* self)
+{
+    return Receiver(self).GetStaticBatchIndex();
+}
+
+MonoBoolean Renderer_Get_Custom_PropIsPartOfStaticBatch(MonoObject* self)
+{
+    return Receiver(self).GetStaticBatchIndex() != 0 ? 1 : 0;
+}
+
+// A managed Vector4 is only 4-byte aligned; it crosses as four floats.
+void Renderer_CUSTOM_INTERNAL_get_lightmapTilingOffset(MonoObject* self, float* value)
+{
+    const Vector4f& tilingOffset = Receiver(self).GetLightmapTilingOffset();
+    const float values[4] = {tilingOffset.x, tilingOffset.y, tilingOffset.z, tilingOffset.w};
+    std::memcpy(value, values, sizeof(values));
+}
+
+void Renderer_CUSTOM_INTERNAL_set_lightmapTilingOffset(MonoObject* self, const float* value)
+{
+    Receiver(self).SetLightmapTilingOffset(Vector4f(value[0], value[1], value[2], value[3]));
 }
 
 // Slot 0's private copy, made on first access; null when none can be made.
@@ -168,6 +192,13 @@ const ScriptingInternalCall kRendererInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Renderer::get_isVisible", &Renderer_Get_Custom_PropIsVisible),
     MakeScriptingInternalCall("TovakEngine.Renderer::get_useLightProbes", &Renderer_Get_Custom_PropUseLightProbes),
     MakeScriptingInternalCall("TovakEngine.Renderer::set_useLightProbes", &Renderer_Set_Custom_PropUseLightProbes),
+    MakeScriptingInternalCall("TovakEngine.Renderer::get_staticBatchIndex", &Renderer_Get_Custom_PropStaticBatchIndex),
+    MakeScriptingInternalCall("TovakEngine.Renderer::get_isPartOfStaticBatch",
+                              &Renderer_Get_Custom_PropIsPartOfStaticBatch),
+    MakeScriptingInternalCall("TovakEngine.Renderer::INTERNAL_get_lightmapTilingOffset",
+                              &Renderer_CUSTOM_INTERNAL_get_lightmapTilingOffset),
+    MakeScriptingInternalCall("TovakEngine.Renderer::INTERNAL_set_lightmapTilingOffset",
+                              &Renderer_CUSTOM_INTERNAL_set_lightmapTilingOffset),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetSubsetIndex", &Renderer_CUSTOM_SetSubsetIndex),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetPropertyBlock", &Renderer_CUSTOM_SetPropertyBlock),
 };

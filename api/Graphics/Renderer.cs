@@ -84,6 +84,35 @@ namespace TovakEngine
             set;
         }
 
+        public Vector4 lightmapTilingOffset
+        {
+            get
+            {
+                Vector4 value;
+                INTERNAL_get_lightmapTilingOffset(out value);
+                return value;
+            }
+            set { INTERNAL_set_lightmapTilingOffset(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_lightmapTilingOffset(out Vector4 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_lightmapTilingOffset(ref Vector4 value);
+
+        public extern int staticBatchIndex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool isPartOfStaticBatch
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern void SetSubsetIndex(int index, int subSetIndexForMaterial);
 

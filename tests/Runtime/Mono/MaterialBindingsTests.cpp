@@ -535,6 +535,14 @@ TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
         EXPECT_FALSE(call("get_castShadows()").Bool());
         EXPECT_FALSE(renderer->GetCastShadows());
         EXPECT_FALSE(call("get_isVisible()").Bool());
+        EXPECT_EQ(call("get_staticBatchIndex()").Int(), 0);
+        EXPECT_FALSE(call("get_isPartOfStaticBatch()").Bool());
+        Color4 tiling{2, 3, 0.5f, 0.25f};
+        EXPECT_FALSE(call("set_lightmapTilingOffset(TovakEngine.Vector4)", {&tiling}).Raised());
+        const Color4 readTiling = w.Unbox<Color4>(call("get_lightmapTilingOffset()"));
+        EXPECT_EQ(readTiling.g, 3.0f);
+        EXPECT_EQ(readTiling.a, 0.25f);
+        EXPECT_EQ(renderer->GetLightmapTilingOffset().x, 2.0f);
 
         // A negative subset index changes nothing.
         log.Clear();
