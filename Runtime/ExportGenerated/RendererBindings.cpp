@@ -9,6 +9,7 @@
 
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -83,6 +84,34 @@ void Renderer_CUSTOM_INTERNAL_get_lightmapTilingOffset(MonoObject* self, float* 
 void Renderer_CUSTOM_INTERNAL_set_lightmapTilingOffset(MonoObject* self, const float* value)
 {
     Receiver(self).SetLightmapTilingOffset(Vector4f(value[0], value[1], value[2], value[3]));
+}
+
+// The managed transform's instance ID, stored unresolved; resolved when read.
+PPtr<Transform> TransformReference(MonoObject* transform)
+{
+    PPtr<Transform> reference;
+    reference.SetInstanceID(transform != nullptr ? GetScriptingWrapperInstanceID(transform) : 0);
+    return reference;
+}
+
+MonoObject* Renderer_Get_Custom_PropLightProbeAnchor(MonoObject* self)
+{
+    return Wrap(Receiver(self).GetLightProbeAnchor().Resolve());
+}
+
+void Renderer_Set_Custom_PropLightProbeAnchor(MonoObject* self, MonoObject* anchor)
+{
+    Receiver(self).SetLightProbeAnchor(TransformReference(anchor));
+}
+
+MonoObject* Renderer_Get_Custom_PropStaticBatchRootTransform(MonoObject* self)
+{
+    return Wrap(Receiver(self).GetStaticBatchRoot().Resolve());
+}
+
+void Renderer_Set_Custom_PropStaticBatchRootTransform(MonoObject* self, MonoObject* root)
+{
+    Receiver(self).SetStaticBatchRoot(TransformReference(root));
 }
 
 // Slot 0's private copy, made on first access; null when none can be made.
@@ -199,6 +228,12 @@ const ScriptingInternalCall kRendererInternalCalls[] = {
                               &Renderer_CUSTOM_INTERNAL_get_lightmapTilingOffset),
     MakeScriptingInternalCall("TovakEngine.Renderer::INTERNAL_set_lightmapTilingOffset",
                               &Renderer_CUSTOM_INTERNAL_set_lightmapTilingOffset),
+    MakeScriptingInternalCall("TovakEngine.Renderer::get_lightProbeAnchor", &Renderer_Get_Custom_PropLightProbeAnchor),
+    MakeScriptingInternalCall("TovakEngine.Renderer::set_lightProbeAnchor", &Renderer_Set_Custom_PropLightProbeAnchor),
+    MakeScriptingInternalCall("TovakEngine.Renderer::get_staticBatchRootTransform",
+                              &Renderer_Get_Custom_PropStaticBatchRootTransform),
+    MakeScriptingInternalCall("TovakEngine.Renderer::set_staticBatchRootTransform",
+                              &Renderer_Set_Custom_PropStaticBatchRootTransform),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetSubsetIndex", &Renderer_CUSTOM_SetSubsetIndex),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetPropertyBlock", &Renderer_CUSTOM_SetPropertyBlock),
 };

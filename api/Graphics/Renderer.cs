@@ -101,6 +101,22 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_lightmapTilingOffset(ref Vector4 value);
 
+        public extern Transform lightProbeAnchor
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Transform staticBatchRootTransform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         public extern int staticBatchIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

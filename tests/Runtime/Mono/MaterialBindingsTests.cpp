@@ -544,6 +544,15 @@ TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
         EXPECT_EQ(readTiling.a, 0.25f);
         EXPECT_EQ(renderer->GetLightmapTilingOffset().x, 2.0f);
 
+        // Transforms are kept by reference and resolved when read.
+        MonoObject* anchor = w.world.Wrap(second->QueryComponent<Transform>());
+        EXPECT_FALSE(call("set_lightProbeAnchor(TovakEngine.Transform)", {anchor}).Raised());
+        EXPECT_EQ(call("get_lightProbeAnchor()").result, anchor);
+        EXPECT_FALSE(call("set_staticBatchRootTransform(TovakEngine.Transform)", {anchor}).Raised());
+        EXPECT_EQ(call("get_staticBatchRootTransform()").result, anchor);
+        EXPECT_FALSE(call("set_staticBatchRootTransform(TovakEngine.Transform)", {nullptr}).Raised());
+        EXPECT_EQ(call("get_staticBatchRootTransform()").result, nullptr);
+
         // A negative subset index changes nothing.
         log.Clear();
         int index = -1;
