@@ -20,7 +20,11 @@
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
+#include "Runtime/ExportGenerated/MaterialBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RendererBindings.h"
+#include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
@@ -76,6 +80,19 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
         // Caching, then the log writer
         GetCachingInternalCalls(),
         GetLogWriterInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGraphicsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // The screen, materials, shaders, property blocks, then renderers
+        GetScreenInternalCalls(),
+        GetMaterialInternalCalls(),
+        GetShaderInternalCalls(),
+        GetMaterialPropertyBlockInternalCalls(),
+        GetRendererInternalCalls(),
     });
     return calls;
 }

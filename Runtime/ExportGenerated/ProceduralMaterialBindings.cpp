@@ -5,7 +5,7 @@
 namespace
 {
 // Nothing generates procedural textures in this player, so there is no rebuild to stop.
-void ProceduralMaterial_CUSTOM_StopRebuilds(MonoObject*)
+void ProceduralMaterial_CUSTOM_StopRebuilds()
 {
 }
 

@@ -378,7 +378,12 @@ void Renderer::SyncSubsetIndices()
 
 void Renderer::SetStaticBatchRoot(Transform* root)
 {
-    m_StaticBatchRoot = PPtr<Transform>(root);
+    SetStaticBatchRoot(PPtr<Transform>(root));
+}
+
+void Renderer::SetStaticBatchRoot(PPtr<Transform> root)
+{
+    m_StaticBatchRoot = root;
     TransformChanged();
 }
 

@@ -77,6 +77,9 @@ public:
     void SyncSubsetIndices();
     const std::vector<std::uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetStaticBatchRoot(Transform* root);
+    // By reference only: the root may be loaded or made later.
+    void SetStaticBatchRoot(PPtr<Transform> root);
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
 
     MaterialPropertyBlock& GetCustomProperties();
     void SetCustomProperties(const MaterialPropertyBlock& block);
@@ -86,6 +89,8 @@ public:
     bool GetUseLightProbes() const { return m_UseLightProbes; }
     void SetUseLightProbes(bool use) { m_UseLightProbes = use; }
     void SetLightProbeAnchor(Transform* anchor);
+    void SetLightProbeAnchor(PPtr<Transform> anchor) { m_LightProbeAnchor = anchor; }
+    PPtr<Transform> GetLightProbeAnchor() const { return m_LightProbeAnchor; }
     // Anchor position, else the given bounds' centre, else the finite world bounds' centre.
     Vector3f GetLightProbePosition(const AABB* culledBounds);
     int& GetLastLightProbeTetIndex() { return m_LastLightProbeTetIndex; }

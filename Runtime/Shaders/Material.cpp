@@ -482,6 +482,9 @@ const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader,
 
 void Material::CopyPropertiesFromMaterial(Material& other)
 {
+    // Releasing our sheet first would free the one we are about to copy.
+    if (&other == this)
+        return;
     m_SavedProperties = other.m_SavedProperties;
     other.EnsurePropertiesExist();
     ReleaseProperties();

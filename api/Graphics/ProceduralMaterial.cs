@@ -11,6 +11,6 @@ namespace TovakEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void StopRebuilds();
+        public static extern void StopRebuilds();
     }
 }

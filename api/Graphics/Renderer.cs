@@ -1,7 +1,139 @@
+using System.Runtime.CompilerServices;
+
 namespace TovakEngine
 {
     // What makes a game object visible.
     public class Renderer : Component
     {
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool castShadows
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool receiveShadows
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // This renderer's own copy of its first material, made on first access.
+        public extern Material material
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Material sharedMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Material[] materials
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Material[] sharedMaterials
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int lightmapIndex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool isVisible
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool useLightProbes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Vector4 lightmapTilingOffset
+        {
+            get
+            {
+                Vector4 value;
+                INTERNAL_get_lightmapTilingOffset(out value);
+                return value;
+            }
+            set { INTERNAL_set_lightmapTilingOffset(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_lightmapTilingOffset(out Vector4 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_lightmapTilingOffset(ref Vector4 value);
+
+        public extern Transform lightProbeAnchor
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Transform staticBatchRootTransform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int staticBatchIndex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool isPartOfStaticBatch
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void SetSubsetIndex(int index, int subSetIndexForMaterial);
+
+        // Copies the block's values now; null removes the renderer's own.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPropertyBlock(MaterialPropertyBlock properties);
     }
 }

@@ -14,7 +14,11 @@
 
 #include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/ScreenBindings.h"
+#include "Runtime/ExportGenerated/MaterialBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RendererBindings.h"
+#include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
@@ -188,6 +192,14 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
     EXPECT_EQ(GetCameraInternalCalls().size(), 76u);
     EXPECT_EQ(RegisteredInternalCallNames(GetScreenInternalCalls()), ExternMembersOf({"Screen"}));
     EXPECT_EQ(GetScreenInternalCalls().size(), 24u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetMaterialInternalCalls()), ExternMembersOf({"Material"}));
+    EXPECT_EQ(GetMaterialInternalCalls().size(), 26u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetShaderInternalCalls()), ExternMembersOf({"Shader"}));
+    EXPECT_EQ(GetShaderInternalCalls().size(), 18u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetMaterialPropertyBlockInternalCalls()),
+              ExternMembersOf({"MaterialPropertyBlock"}));
+    EXPECT_EQ(GetMaterialPropertyBlockInternalCalls().size(), 7u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetRendererInternalCalls()), ExternMembersOf({"Renderer"}));
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
@@ -199,7 +211,7 @@ TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
     ASSERT_EQ(Call(klass, ".ctor()", material).raised, "");
     EXPECT_EQ(s_CreatedMaterial, material);
     EXPECT_EQ(s_CreatedContents, "");
-    EXPECT_EQ(Call(klass, "StopRebuilds()", material).raised, "");
+    EXPECT_EQ(Call(klass, "StopRebuilds()", nullptr).raised, "");
 }
 
 } // namespace
