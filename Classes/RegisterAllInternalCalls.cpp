@@ -64,16 +64,6 @@ std::span<const InternalCallEntry> GetBaseClassesInternalCalls()
     return calls;
 }
 
-std::span<const InternalCallEntry> GetGraphicsInternalCalls()
-{
-    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        GetScreenInternalCalls(),
-        GetTextMeshInternalCalls(),
-        GetFontInternalCalls(),
-    });
-    return calls;
-}
-
 std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
@@ -87,12 +77,14 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, then renderers
+        // The screen, materials, shaders, property blocks, renderers, then text meshes and fonts
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
         GetMaterialPropertyBlockInternalCalls(),
         GetRendererInternalCalls(),
+        GetTextMeshInternalCalls(),
+        GetFontInternalCalls(),
     });
     return calls;
 }
