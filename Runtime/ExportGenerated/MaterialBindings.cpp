@@ -10,6 +10,7 @@
 #include "External/shaderlang/Library/properties.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/ExportGenerated/ScriptingPropertyName.h"
+#include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -26,20 +27,6 @@ using Tovak::Material;
 
 namespace
 {
-// Managed value types are only 4-byte aligned; they cross as plain floats.
-struct ScriptingColor
-{
-    float r, g, b, a;
-};
-struct ScriptingVector2
-{
-    float x, y;
-};
-struct ScriptingMatrix4x4
-{
-    float m[16];
-};
-static_assert(sizeof(ScriptingColor) == 16 && sizeof(ScriptingMatrix4x4) == 64 && sizeof(ScriptingVector2) == 8);
 static_assert(sizeof(ColorRGBAf) == 16 && sizeof(Matrix4x4f) == 64);
 
 ScriptingColor ToScripting(const ColorRGBAf& color)

@@ -10,6 +10,7 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/Export/PerlinNoise.h"
 #include "Runtime/Export/PowerOfTwo.h"
+#include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/AABB.h"
@@ -28,15 +29,8 @@ static_assert(sizeof(AABB) == 24 && std::is_trivially_copyable_v<AABB>);
 
 namespace
 {
-// The managed Matrix4x4 as it lies in managed memory: 16 floats, column-major, aligned only to
-// 4 bytes. Matrix4x4f is 16-byte aligned, so its vector loads and stores must never touch a
-// managed address or the return slot the runtime hands in; values go through a copy.
-struct ScriptingMatrix4x4
-{
-    float m[16];
-};
-static_assert(sizeof(ScriptingMatrix4x4) == 64 && alignof(ScriptingMatrix4x4) == 4);
-static_assert(std::is_trivially_copyable_v<ScriptingMatrix4x4>);
+// Matrix4x4f is 16-byte aligned, so its vector loads and stores must never touch a managed
+// address or the return slot the runtime hands in; values go through a ScriptingMatrix4x4 copy.
 
 Matrix4x4f ToMatrix(const ScriptingMatrix4x4& in)
 {

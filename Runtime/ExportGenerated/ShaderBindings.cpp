@@ -9,6 +9,7 @@
 #include "External/shaderlang/Library/texenv.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/ExportGenerated/ScriptingPropertyName.h"
+#include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -21,15 +22,6 @@
 
 namespace
 {
-struct ScriptingColor
-{
-    float r, g, b, a;
-};
-struct ScriptingMatrix4x4
-{
-    float m[16];
-};
-static_assert(sizeof(ScriptingColor) == 16 && sizeof(ScriptingMatrix4x4) == 64);
 
 Shader& Receiver(MonoObject* self)
 {
