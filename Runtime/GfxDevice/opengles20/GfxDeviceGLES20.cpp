@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Program.h"
 #include "Runtime/GfxDevice/opengles20/GfxCapabilitiesGLES20.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamWrites.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <GLES2/gl2ext.h>
@@ -32,13 +33,6 @@
 
 namespace
 {
-void SetBuiltinVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (BuiltinShaderParamNames::FindVector(name, index))
-        values.vectors[index] = value;
-}
-
 void EnableOrDisable(GLenum cap, bool on)
 {
     if (on)
