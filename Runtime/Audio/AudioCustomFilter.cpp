@@ -72,7 +72,10 @@ void AudioCustomFilter::Cleanup()
         m_PlayingSource = nullptr;
         source->Stop();
     }
-    LogKitError(m_DSP.release());
+    // Once the kit's system is gone its units went with it: nothing to release.
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager != nullptr && manager->GetAudioKitSystem() != nullptr)
+        LogKitError(m_DSP.release());
     m_DSP = {};
 }
 
