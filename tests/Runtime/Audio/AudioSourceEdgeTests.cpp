@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferTestSupport.h"
 #include "TestSupport/SerializedFileBuilder.h"
@@ -182,4 +183,35 @@ TEST_F(AudioSourceEdgeTest, ASourceRoundTripsThroughItsFileFields)
     EXPECT_FLOAT_EQ(read->GetRolloffGain(12.0f), written->rolloffCustomCurve.Evaluate(0.3f));
     DestroySingleObject(read);
     DestroySingleObject(written);
+}
+
+TEST_F(AudioSourceEdgeTest, ABodyOnAParentMakesTheFixedStepButTheVelocityComesFromPositions)
+{
+    auto* time = NewTestObject<TimeManager>();
+    time->ResetTime();
+    SetManagerInContext(kTimeManager, time);
+    Tovak::GameObject* body = Track(CreateGameObject("Body", "Transform", "Rigidbody", nullptr));
+    AudioSource* source = NewSource("Carried");
+    Transform* transform = source->GetGameObject()->QueryComponent<Transform>();
+    transform->SetParent(body->QueryComponent<Transform>());
+    source->SetAudioClip(LongClip());
+    source->Play(0);
+    m_Manager->Update();
+    EXPECT_EQ(source->GetVelocityUpdateMode(), kVelocityUpdateModeFixed);
+
+    // A frame moves nothing; the fixed step estimates 0.1 m over 0.02 s, not the body's velocity.
+    transform->SetPosition(Vector3f(0.1f, 0.0f, 0.0f));
+    test::EnableCallLog(true);
+    m_Manager->Update();
+    EXPECT_EQ(Count(test::TakeCallLog(), "Channel::set3DAttributes"), 0);
+    test::EnableCallLog(false);
+    ASSERT_TRUE(time->StepFixedTime());
+    m_Manager->FixedUpdate();
+    Vector position;
+    Vector velocity;
+    source->GetChannel().get3DAttributes(&position, &velocity);
+    EXPECT_FLOAT_EQ(position.x, 0.1f);
+    EXPECT_NEAR(velocity.x, 0.1f / time->GetFixedDeltaTime(), 1e-3f);
+    SetManagerInContext(kTimeManager, nullptr);
+    DestroySingleObject(time);
 }
