@@ -197,7 +197,7 @@ namespace detail
 {
 std::atomic<bool> callLogOn{false};
 std::atomic<int> injectionCount{0};
-thread_local SystemCore* heldCore = nullptr;
+thread_local constinit SystemCore* heldCore = nullptr;
 } // namespace detail
 
 CallbackScope::CallbackScope()

@@ -273,7 +273,7 @@ namespace detail
 {
 extern std::atomic<bool> callLogOn;
 extern std::atomic<int> injectionCount;
-extern thread_local SystemCore* heldCore;
+extern thread_local constinit SystemCore* heldCore;
 } // namespace detail
 
 // The core whose block the calling thread mixes, lock held; null elsewhere. Calls the mixer

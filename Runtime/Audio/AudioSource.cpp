@@ -773,16 +773,20 @@ bool AudioSource::UpdateChannel(audiokit::Channel channel)
 
 float AudioSource::GetRolloffGain(float distance)
 {
-    const AudioManager* manager = GetAudioManagerPtr();
-    const float scale = manager != nullptr ? manager->GetRolloffScaleAtomic() : 1.0f;
     const float minDistance = m_MinDistanceSnapshot.load(std::memory_order_relaxed);
     const float maxDistance = m_MaxDistanceSnapshot.load(std::memory_order_relaxed);
     float gain = 1.0f;
     switch (m_RolloffModeSnapshot.load(std::memory_order_relaxed))
     {
     case kRolloffLogarithmic:
-        if (distance > minDistance && scale != 1.0f)
-            distance = minDistance + scale * (distance - minDistance);
+        // Only this mode scales the distance: the manager is read here alone.
+        if (distance > minDistance)
+        {
+            const AudioManager* manager = GetAudioManagerPtr();
+            const float scale = manager != nullptr ? manager->GetRolloffScaleAtomic() : 1.0f;
+            if (scale != 1.0f)
+                distance = minDistance + scale * (distance - minDistance);
+        }
         distance = std::max(distance, 0.000001f);
         gain = minDistance / distance;
         break;
