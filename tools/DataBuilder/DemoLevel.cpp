@@ -1,5 +1,7 @@
 #include "tools/DataBuilder/DemoLevel.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -48,6 +50,10 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
+    if (m_SpinScript != nullptr)
+        DestroySingleObject(m_SpinScript);
+    if (m_SpinClip != nullptr)
+        DestroySingleObject(m_SpinClip);
 }
 
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
@@ -129,6 +135,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, error))
             return false;
+    if (!AddSpinner(store, error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -176,12 +184,77 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
     return true;
 }
 
+bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
+{
+    m_SpinScript = CreateAsset<MonoScript>();
+    m_SpinClip = CreateAsset<AnimationClip>();
+    if (m_SpinScript == nullptr || m_SpinClip == nullptr)
+    {
+        error = "cannot create the spin assets";
+        return false;
+    }
+    m_SpinScript->SetName(kSpinScriptClassName);
+    m_SpinScript->SetClassName(kSpinScriptClassName);
+    m_SpinScript->SetNameSpace("");
+    m_SpinScript->SetAssemblyName(kScriptAssemblyName);
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinScript));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinClip));
+    store.Assign(*m_SpinScript, kSharedAssetsFileName, 3);
+    store.Assign(*m_SpinClip, kSharedAssetsFileName, 4);
+
+    // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
+    // the steady turn too.
+    m_SpinClip->SetName(kSpinClipName);
+    m_SpinClip->SetWrapMode(kWrapModeLoop);
+    QuaternionCurve rotation;
+    const float rate = 2.0f * kPI / kSpinClipLength;
+    for (int i = 0; i <= 4; ++i)
+    {
+        const float time = kSpinClipLength * static_cast<float>(i) / 4.0f;
+        const float half = 0.5f * rate * time;
+        KeyframeTpl<Quaternionf> key(time, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope =
+            Quaternionf(0.0f, 0.5f * rate * std::cos(half), 0.0f, -0.5f * rate * std::sin(half));
+        rotation.curve.AddKey(key);
+    }
+    m_SpinClip->GetRotationCurves().push_back(rotation);
+    AnimationEvent halfTurn;
+    halfTurn.time = 0.5f * kSpinClipLength;
+    halfTurn.functionName = kSpinEventFunction;
+    m_SpinClip->AddEvent(halfTurn);
+
+    Tovak::GameObject* spinner = CreateGameObject(kSpinnerName, "Transform", nullptr);
+    if (spinner == nullptr)
+    {
+        error = "cannot create the spinner";
+        return false;
+    }
+    m_GameObjects.push_back(spinner);
+    spinner->QueryComponent<Transform>()->SetLocalPosition(Vector3f(3.0f, 1.5f, 0.0f));
+    std::string addError;
+    auto* animation = static_cast<Animation*>(
+        AddComponentUnchecked(*spinner, Animation::GetClassIDStatic(), nullptr, &addError));
+    Tovak::Component* script = AddComponentUnchecked(*spinner, MonoBehaviour::GetClassIDStatic(), m_SpinScript, &addError);
+    if (animation == nullptr || script == nullptr)
+    {
+        error = "cannot add the spinner's components: " + addError;
+        return false;
+    }
+    static_cast<MonoBehaviour*>(script)->SetScript(m_SpinScript);
+    animation->SetClip(PPtr<AnimationClip>(m_SpinClip));
+    animation->SetClips({PPtr<AnimationClip>(m_SpinClip)});
+    animation->SetPlayAutomatically(true);
+    return true;
+}
+
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
+    writer.AddObject(3, *m_SpinScript);
+    writer.AddObject(4, *m_SpinClip);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class AnimationClip;
 class BuilderObjectStore;
 class MonoScript;
 class Object;
@@ -37,6 +38,13 @@ public:
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr int kCubeCount = 3;
+    // A game object turning about y, a quarter turn each half second, by a looping 2 s clip
+    // that its Animation plays automatically; an event at 1 s calls the spin script.
+    static constexpr const char* kSpinnerName = "Spinner";
+    static constexpr const char* kSpinClipName = "Spin";
+    static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    static constexpr const char* kSpinEventFunction = "OnHalfTurn";
+    static constexpr float kSpinClipLength = 2.0f;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;
     static const Vector3f kCubePositions[kCubeCount];
@@ -51,7 +59,8 @@ public:
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
-    // The level's asset file: its preload table at local ID 1, the script after it.
+    // The level's asset file: its preload table at local ID 1, the scripts and the spin clip
+    // after it.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -59,8 +68,11 @@ public:
 private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
+    bool AddSpinner(BuilderObjectStore& store, std::string& error);
 
     MonoScript* m_Script = nullptr;
+    MonoScript* m_SpinScript = nullptr;
+    AnimationClip* m_SpinClip = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
