@@ -46,14 +46,6 @@ protected:
         animation->SetClips({PPtr<AnimationClip>(m_Clip)});
         return animation;
     }
-    void Frame(Camera& camera)
-    {
-        m_Scene->ReportBecameInvisible();
-        Renderer::UpdateAllPendingRenderers();
-        m_Scene->BeginCameraCulling();
-        camera.Cull();
-        m_Scene->ProcessPendingRemovals();
-    }
     static float Y(Animation& animation)
     {
         return animation.GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().y;
