@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +332,37 @@ TEST_F(AnimationComponentTest, ManagerRunsTheFrameListAndThePhysicsList)
     EXPECT_EQ(physicsTime, physics->GetState("walk")->GetTime());
     EXPECT_FLOAT_EQ(0.35f, static_cast<float>(State("walk")->GetTime()));
     SetManagerInContext(kTimeManager, nullptr);
+}
+
+TEST_F(AnimationComponentTest, SerializedFieldsRoundTripInTheirOrder)
+{
+    m_Animation->SetClip(PPtr<AnimationClip>(m_Attack));
+    m_Animation->SetWrapMode(kWrapModePingPong);
+    m_Animation->SetPlayAutomatically(false);
+    m_Animation->SetAnimatePhysics(true);
+    m_Animation->SetUserAABB(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)));
+    m_Animation->SetCullingType(kCullingUserBounds);
+
+    TypeTree tree;
+    GenerateTypeTree(*m_Animation, tree);
+    EXPECT_EQ(3, tree.m_Version);
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+        names.push_back(child.m_Name + ":" + child.m_Type + ":" + std::to_string(child.m_MetaFlag & 2048));
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject:PPtr<GameObject>:0", "m_Enabled:UInt8:0",
+                                        "m_Animation:PPtr<AnimationClip>:2048", "m_Animations:vector:2048",
+                                        "m_WrapMode:int:0", "m_PlayAutomatically:bool:2048",
+                                        "m_AnimatePhysics:bool:0", "m_CullingType:int:0", "m_UserAABB:AABB:0"}),
+              names);
+
+    Animation* copy = Make<Animation>();
+    ReadObject(WriteObject(*m_Animation), *copy);
+    EXPECT_EQ(m_Attack, copy->GetClip().Resolve());
+    ASSERT_EQ(3, copy->GetClipCount());
+    EXPECT_EQ(m_Hit, copy->GetClips()[2].Resolve());
+    EXPECT_EQ(kWrapModePingPong, copy->GetWrapMode());
+    EXPECT_FALSE(copy->GetPlayAutomatically());
+    EXPECT_TRUE(copy->GetAnimatePhysics());
+    EXPECT_EQ(kCullingUserBounds, copy->GetCullingType());
+    EXPECT_EQ(m_Animation->GetUserAABB(), copy->GetUserAABB());
 }
