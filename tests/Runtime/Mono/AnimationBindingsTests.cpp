@@ -118,6 +118,12 @@ public class Probe : MonoBehaviour
     }
 }
 
+public class Mover : MonoBehaviour
+{
+    public float speed;
+    public int other;
+}
+
 public class Handler : MonoBehaviour
 {
     static void T(string s) { Trace.Add(s); }
@@ -250,7 +256,9 @@ TEST(AnimationBindings, ComponentAndStateMembers)
                                 "Please attach an animation clip with the name 'missing' or call this function only "
                                 "for existing animations."));
         EXPECT_EQ("TovakException: Animation State out of bounds!", CallIndexed(*animation, -1));
-        EXPECT_EQ("TovakException: Animation State out of bounds!", CallIndexed(*animation, 3 + 1));
+        // Four states: the stopped queued clone stays until the next update.
+        EXPECT_EQ("TovakException: Animation State out of bounds!", CallIndexed(*animation, 4));
+        EXPECT_EQ("state", CallIndexed(*animation, 3));
         EXPECT_EQ("state", CallIndexed(*animation, 0));
 
         // The stopped clone is destroyed by the next update; its reference is dead then.
@@ -371,5 +379,34 @@ TEST(AnimationBindings, EventHandlersReadButDoNotWriteAndCannotFreeTheUpdate)
         EXPECT_FLOAT_EQ(0.6f, static_cast<float>(c->GetState("walk")->GetTime()));
         EXPECT_EQ(2, manager->GetList().Count());
         SetManagerInContext(kAnimationManager, nullptr);
+    });
+}
+
+TEST(AnimationBindings, ScriptFloatFieldBindsByAddressAndFollowsTheCurve)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kProbes));
+        MonoBehaviour* mover = scripts.Behaviour("Mover");
+        AnimationClip* clip = NewClip("move", 1.0f, kWrapModeLoop);
+        AnimationCurve curve;
+        Keyframe keys[2] = {Keyframe(0.0f, 2.0f), Keyframe(1.0f, 4.0f)};
+        keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 2.0f;
+        curve.Assign(keys, 2);
+        clip->SetCurve("", 114, PPtr<MonoScript>(mover->GetScript()), "speed", &curve);
+        Animation* animation = Animate(*mover->GetGameObject(), {clip});
+        animation->PlayByName("move", kStopLayerOthers);
+        MonoObject* instance = mover->GetInstance();
+        MonoClassField* speed = mono_class_get_field_from_name(mono_object_get_class(instance), "speed");
+        float value = 0.0f;
+        for (const float time : {0.25f, 0.5f, 0.75f})
+        {
+            animation->GetState("move")->SetTime(time);
+            animation->Sample();
+            mono_field_get_value(instance, speed, &value);
+            EXPECT_FLOAT_EQ(2.0f + 2.0f * time, value) << time;
+        }
+        ASSERT_EQ(2u, animation->GetBoundCurves().size());
+        EXPECT_EQ(static_cast<uint32_t>(kBindFloat), animation->GetBoundCurves()[1].type);
     });
 }
