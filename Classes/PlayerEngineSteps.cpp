@@ -1,6 +1,7 @@
 #include "Classes/PlayerEngineSteps.h"
 
 #include "Classes/AppController.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Platform/GLES/GLESContext.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
@@ -96,6 +97,7 @@ void InstallPlayerEngineSteps()
             scene->ReportBecameInvisible();
     };
     hooks.updatePendingRenderers = &Renderer::UpdateAllPendingRenderers;
+    hooks.updateAnimations = &UpdateAllAnimations;
     hooks.releaseSceneFrameData = [] {
         if (Tovak::Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();

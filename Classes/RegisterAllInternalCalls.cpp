@@ -1,5 +1,6 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/AnimationBindings.h"
 #include "Runtime/ExportGenerated/ApplicationBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
@@ -92,7 +93,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
     {"utilities (web requests)", &GetWWWInternalCalls},
-    {"animation", nullptr},
+    {"animation", &GetAnimationInternalCalls},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
     {"graphics", &GetGraphicsInternalCalls},

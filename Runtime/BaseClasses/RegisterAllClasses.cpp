@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -82,6 +83,9 @@ void RegisterAllClasses()
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
+    RegisterAnimationManagerCallbacks();
+    RegisterAnimationCallbacks();
+    RegisterAnimationClipCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
@@ -124,6 +128,4 @@ void RegisterAllClasses()
     RegisterAudioListenerCallbacks();
     RegisterAudioSourceCallbacks();
     RegisterAudioReverbZoneCallbacks();
-    RegisterAnimationClipCallbacks();
-    RegisterAnimationCallbacks();
 }

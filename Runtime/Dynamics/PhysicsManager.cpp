@@ -465,9 +465,9 @@ void PhysicsManager::FixedSimulationStep()
     }
     SetCollidersMovedNotification(true);
 
-    SetImmediateDestructionBlocked(1);
+    SetImmediateDestructionBlocked(kDestructionBlockedByPhysicsCallback);
     DispatchReports();
-    SetImmediateDestructionBlocked(0);
+    SetImmediateDestructionBlocked(kDestructionNotBlocked);
 }
 
 void PhysicsManager::DispatchReports()

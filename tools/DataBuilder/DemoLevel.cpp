@@ -5,6 +5,8 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -54,6 +56,10 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
+    if (m_SpinScript != nullptr)
+        DestroySingleObject(m_SpinScript);
+    if (m_SpinClip != nullptr)
+        DestroySingleObject(m_SpinClip);
     if (m_Beep != nullptr)
         DestroySingleObject(m_Beep);
 }
@@ -173,6 +179,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             return false;
     if (!AddSpeaker(error))
         return false;
+    if (!AddSpinner(store, error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -241,6 +249,66 @@ bool DemoLevel::AddSpeaker(std::string& error)
     source->m_audioClip = PPtr<AudioClip>(m_Beep);
     source->m_PlayOnAwake = true;
     source->Loop = true;
+bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
+{
+    m_SpinScript = CreateAsset<MonoScript>();
+    m_SpinClip = CreateAsset<AnimationClip>();
+    if (m_SpinScript == nullptr || m_SpinClip == nullptr)
+    {
+        error = "cannot create the spin assets";
+        return false;
+    }
+    m_SpinScript->SetName(kSpinScriptClassName);
+    m_SpinScript->SetClassName(kSpinScriptClassName);
+    m_SpinScript->SetNameSpace("");
+    m_SpinScript->SetAssemblyName(kScriptAssemblyName);
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinScript));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinClip));
+    store.Assign(*m_SpinScript, kSharedAssetsFileName, 4);
+    store.Assign(*m_SpinClip, kSharedAssetsFileName, 5);
+
+    // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
+    // the steady turn too.
+    m_SpinClip->SetName(kSpinClipName);
+    m_SpinClip->SetWrapMode(kWrapModeLoop);
+    QuaternionCurve rotation;
+    const float rate = 2.0f * kPI / kSpinClipLength;
+    for (int i = 0; i <= 4; ++i)
+    {
+        const float time = kSpinClipLength * static_cast<float>(i) / 4.0f;
+        const float half = 0.5f * rate * time;
+        KeyframeTpl<Quaternionf> key(time, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope =
+            Quaternionf(0.0f, 0.5f * rate * std::cos(half), 0.0f, -0.5f * rate * std::sin(half));
+        rotation.curve.AddKey(key);
+    }
+    m_SpinClip->GetRotationCurves().push_back(rotation);
+    AnimationEvent halfTurn;
+    halfTurn.time = 0.5f * kSpinClipLength;
+    halfTurn.functionName = kSpinEventFunction;
+    m_SpinClip->AddEvent(halfTurn);
+
+    Tovak::GameObject* spinner = CreateGameObject(kSpinnerName, "Transform", nullptr);
+    if (spinner == nullptr)
+    {
+        error = "cannot create the spinner";
+        return false;
+    }
+    m_GameObjects.push_back(spinner);
+    spinner->QueryComponent<Transform>()->SetLocalPosition(Vector3f(3.0f, 1.5f, 0.0f));
+    std::string addError;
+    auto* animation = static_cast<Animation*>(
+        AddComponentUnchecked(*spinner, Animation::GetClassIDStatic(), nullptr, &addError));
+    Tovak::Component* script = AddComponentUnchecked(*spinner, MonoBehaviour::GetClassIDStatic(), m_SpinScript, &addError);
+    if (animation == nullptr || script == nullptr)
+    {
+        error = "cannot add the spinner's components: " + addError;
+        return false;
+    }
+    static_cast<MonoBehaviour*>(script)->SetScript(m_SpinScript);
+    animation->SetClip(PPtr<AnimationClip>(m_SpinClip));
+    animation->SetClips({PPtr<AnimationClip>(m_SpinClip)});
+    animation->SetPlayAutomatically(true);
     return true;
 }
 
@@ -251,6 +319,8 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
     writer.AddObject(3, *m_Beep);
+    writer.AddObject(3, *m_SpinScript);
+    writer.AddObject(4, *m_SpinClip);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class AudioClip;
+class AnimationClip;
 class BuilderObjectStore;
 class MonoScript;
 class Object;
@@ -49,6 +50,13 @@ public:
     static constexpr float kBeepFrequency = 440.0f;
     static constexpr float kBeepAmplitude = 0.5f;
     static constexpr int kCubeCount = 3;
+    // A game object turning about y, a quarter turn each half second, by a looping 2 s clip
+    // that its Animation plays automatically; an event at 1 s calls the spin script.
+    static constexpr const char* kSpinnerName = "Spinner";
+    static constexpr const char* kSpinClipName = "Spin";
+    static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    static constexpr const char* kSpinEventFunction = "OnHalfTurn";
+    static constexpr float kSpinClipLength = 2.0f;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;
     static const Vector3f kCubePositions[kCubeCount];
@@ -65,7 +73,8 @@ public:
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
     static std::vector<float> BeepSamples();
-    // The level's asset file: its preload table at local ID 1, the script and the clip after it.
+    // The level's asset file: its preload table at local ID 1, then the script, the beep clip,
+    // the spin script and the spin clip.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -74,8 +83,11 @@ private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
     bool AddSpeaker(std::string& error);
+    bool AddSpinner(BuilderObjectStore& store, std::string& error);
 
     MonoScript* m_Script = nullptr;
+    MonoScript* m_SpinScript = nullptr;
+    AnimationClip* m_SpinClip = nullptr;
     PreloadData* m_Preload = nullptr;
     AudioClip* m_Beep = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
