@@ -148,7 +148,7 @@ void ForwardRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& object
     const std::uint32_t options = GetQualityPassOptions();
     RenderSettings& settings = GetRenderSettings();
     const ColorRGBAf ambient = ConvertColorToActiveSpace(settings.GetAmbientLight());
-    const bool dualLightmaps = renderLoop.lightmaps->lightmapsMode == 1;
+    const bool dualLightmaps = renderLoop.GetLightmaps().lightmapsMode == 1;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int pixelLightCount = quality != nullptr ? quality->GetCurrent().m_PixelLightCount : 0;
     const bool rgbm = IsRGBMLightmapSupported();
@@ -311,20 +311,20 @@ void ForwardRenderLoop::PerformRendering(bool passFlag)
                 device.DisableLights(0);
                 const float zeroSH[27] = {};
                 SetSHConstants(zeroSH);
-                SetupLightmaps(*context.lightmaps, ro.lightmapIndex, st, false);
+                SetupLightmaps(context.GetLightmaps(), ro.lightmapIndex, st, false);
                 break;
             }
             case ShaderLang::kLightModeVertex:
             case ShaderLang::kLightModeVertexLM:
             case ShaderLang::kLightModeVertexLMRGBM:
                 device.SetWorldMatrix(identity);
-                SetupLightmaps(*context.lightmaps, ro.lightmapIndex, st, true);
+                SetupLightmaps(context.GetLightmaps(), ro.lightmapIndex, st, true);
                 SetupVertexLights(block.vertexCount, const_cast<Light* const*>(block.GetLights()));
                 break;
             case ShaderLang::kLightModeForwardBase:
                 device.SetWorldMatrix(identity);
                 SetupForwardBaseLights(block);
-                SetupLightmaps(*context.lightmaps, ro.lightmapIndex, st, false);
+                SetupLightmaps(context.GetLightmaps(), ro.lightmapIndex, st, false);
                 break;
             default:
                 break;

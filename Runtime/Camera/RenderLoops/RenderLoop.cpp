@@ -48,11 +48,16 @@ ForwardObjectInfo MakeObjectInfo(const RenderObjectData& object)
 
 RenderLoop::RenderLoop(Camera& owner)
     : camera(owner), forwardLoop(std::make_unique<ForwardRenderLoop>()),
-      vertexLitLoop(std::make_unique<VertexLitRenderLoop>()), lightmaps(&kNoLightmaps)
+      vertexLitLoop(std::make_unique<VertexLitRenderLoop>()), m_Lightmaps(&kNoLightmaps)
 {
 }
 
 RenderLoop::~RenderLoop() = default;
+
+void RenderLoop::SetLightmaps(const LightmapSetupSource* source)
+{
+    m_Lightmaps = source != nullptr ? source : &kNoLightmaps;
+}
 
 RenderLoop* CreateRenderLoop(Camera& camera)
 {

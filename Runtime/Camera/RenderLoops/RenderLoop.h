@@ -57,10 +57,13 @@ struct RenderLoop
     RenderObjectList transparentObjects;
     std::unique_ptr<ForwardRenderLoop> forwardLoop;
     std::unique_ptr<VertexLitRenderLoop> vertexLitLoop;
-    // The scene's lightmaps; until lightmap settings load with scenes, an empty set (mode 0).
-    const LightmapSetupSource* lightmaps;
+    // The lightmaps the loops bind; until lightmap settings load with scenes an empty set
+    // (mode 0). Null puts the empty set back.
+    void SetLightmaps(const LightmapSetupSource* source);
+    const LightmapSetupSource& GetLightmaps() const { return *m_Lightmaps; }
 
 private:
+    const LightmapSetupSource* m_Lightmaps;
     std::vector<std::pair<int, Renderable*>> m_InvokedRenderables;
 };
 

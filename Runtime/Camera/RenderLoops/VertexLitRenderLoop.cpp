@@ -126,7 +126,7 @@ void VertexLitRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& obje
             continue;
         // Only an entry that has a lightmap texture counts; 254, 255 and indices past the list
         // find none.
-        const bool lightmapped = renderLoop.lightmaps->GetLightmapData(ro.lightmapIndex).m_Lightmap != 0;
+        const bool lightmapped = renderLoop.GetLightmaps().GetLightmapData(ro.lightmapIndex).m_Lightmap != 0;
         const int subshaderIndex = shader->GetRenderPathChoice(lightmapped ? ShaderLang::kRenderPathVertexLitLightmaps
                                                                            : ShaderLang::kRenderPathVertexLit);
         const ShaderLang::SubShader* subShader = shader->GetSubShader(subshaderIndex);
@@ -234,7 +234,7 @@ void VertexLitRenderLoop::PerformRendering(bool passFlag)
             continue;
         }
 
-        SetupLightmaps(*context.lightmaps, ro.lightmapIndex, key.lightmapST, true);
+        SetupLightmaps(context.GetLightmaps(), ro.lightmapIndex, key.lightmapST, true);
         Light* listed[kMaxListedLights];
         const int count = ReadLightList(lightList, listed);
         SetupVertexLights(count, listed);
