@@ -62,6 +62,11 @@ bool IsInsideVertexLitObjects()
     return s_InsideVertexLitObjects;
 }
 
+void SetTextureCombinerReuse(bool on)
+{
+    s_InsideVertexLitObjects = on;
+}
+
 bool ShouldRenderVertexLitPass(std::uint32_t options, std::uint32_t required, int lightMode, bool lightmapped,
                                bool rgbm)
 {
