@@ -4,6 +4,7 @@
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
 #include "External/shaderlang/Library/PropertyValues.h"
@@ -462,6 +463,7 @@ void GfxDeviceGLES20::ReloadResources()
 GfxDevice* CreateGfxDeviceGLES20()
 {
     ProbeCapabilitiesGLES20(GetGraphicsCaps());
+    ApplyCurrentContextCapabilitySettings(GetGraphicsCaps());
     return new (std::nothrow) GfxDeviceGLES20();
 }
 
@@ -544,23 +546,6 @@ const BuiltinSlotsGLES20& GetBuiltinSlots()
 Vector4f ToVector(const float v[4])
 {
     return Vector4f(v[0], v[1], v[2], v[3]);
-}
-
-// The upper-left 3x3 (translation and bottom row cleared).
-Matrix4x4f WithoutTranslation(const Matrix4x4f& m)
-{
-    Matrix4x4f r = m;
-    r[12] = r[13] = r[14] = 0.0f;
-    r[3] = r[7] = r[11] = 0.0f;
-    r[15] = 1.0f;
-    return r;
-}
-
-// The length of R's first column; tiny lengths count as 1 so that no NaN reaches the shader.
-float FirstColumnLength(const Matrix4x4f& r)
-{
-    const float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    return length < 1e-6f ? 1.0f : length;
 }
 
 constexpr float kLODBiasUnset = 1000000.0f;
@@ -796,18 +781,6 @@ struct TextureCombinersGLES20 : TextureCombinersBase
     int count = 0;
     const ShaderLang::TextureStage* stages = nullptr;
 };
-
-// The environment a stage samples, with the stage's matrix property when it names one.
-ShaderLang::TexEnv* GetTextureStageTexEnv(const ShaderLang::TextureStage& stage, const ShaderLang::PropertySheet* sheet)
-{
-    ShaderLang::TexEnv* env = ShaderLang::GetTexEnvProperty(sheet, FastPropertyName{stage.textureName}, kTexDimAny);
-    if (env != nullptr && stage.matrixName != -1)
-    {
-        env->SetMatrixName(stage.matrixName);
-        env->SetIdentityMatrix(false);
-    }
-    return env;
-}
 } // namespace
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
@@ -1022,13 +995,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         case kTexGenSphereMap:
         {
             // Scaled by R's own column length, not the distance to the eye (zero at the eye).
-            const Matrix4x4f r = WithoutTranslation(modelview);
-            const float l = FirstColumnLength(r);
-            Matrix4x4f s;
-            s.SetScale(Vector3f(0.5f / l, 0.5f / l, 0.0f));
-            s[12] = 0.5f;
-            s[13] = 0.5f;
-            upload4(location, u.matrix * (s * r));
+            upload4(location, u.matrix * SphereMapTexGenMatrix(modelview));
             break;
         }
         case kTexGenCubeReflect:

@@ -444,8 +444,9 @@ TEST_F(GLES20Fixture, FormatTestsLeaveNothingBehind)
 {
     MakeContext();
     GLCallRecorder recorder;
-    EXPECT_TRUE(TestRenderTextureFormat(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5));
-    EndRenderTextureFormatTests();
+    const FramebufferCalls fb = GetFramebufferCalls(2, GL());
+    EXPECT_TRUE(TestRenderTextureFormat(fb, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5));
+    EndRenderTextureFormatTests(fb);
     const std::vector<GLCall> textures = recorder.GetCalls(GLEntry::DeleteTextures);
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteFramebuffers), 1u);
