@@ -87,7 +87,8 @@ GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options)
         if (highest == 0)
             return nullptr;
         GLESContextOptions wanted = options;
-        wanted.apiVersion = std::min(options.apiVersion, highest);
+        if (options.apiVersion == 2 && highest == 1)
+            wanted.apiVersion = 1;
         s_PlatformContext = GLESContext::Create(wanted);
         if (!s_PlatformContext && wanted.apiVersion == 2)
         {
