@@ -736,14 +736,17 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersHandle textureCombiners,
                 env->PrepareBinding(unit, props, binding);
                 ShaderLang::TexEnv::ApplyBinding(unit, binding);
             }
-            SelectUnit(unit);
+            TextureUnitStateGLES& record = m_State.units[unit];
+            // The unit is selected only when something goes to its environment.
+            if (stage.hasConstantColor || record.colorCombiner != stage.colorCombiner ||
+                record.alphaCombiner != stage.alphaCombiner)
+                SelectUnit(unit);
             if (stage.hasConstantColor)
             {
                 const Vector4f c = ShaderLang::EvaluateVectorVal(stage.constantColor, props);
                 const GLfloat color[4] = {c.x, c.y, c.z, c.w};
                 GL().TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
             }
-            TextureUnitStateGLES& record = m_State.units[unit];
             ApplyTextureCombinerGLES(record.colorCombiner, record.alphaCombiner, stage.colorCombiner,
                                      stage.alphaCombiner);
         }

@@ -195,14 +195,16 @@ TEST_F(TextureCombinersGLESTest, ReuseSwitchSkipsTheSameSetup)
         Device().SetTextureCombiners(setup, nullptr);
         EXPECT_GT(recorder.GetTotalCount(), 0u);
     }
+    // Switched off, the stages' textures are bound again (the binding caches keep that free)
+    // and the words, already in place, send nothing.
     SetTextureCombinerReuse(false);
     Device().SetTexture(1, 5, kTexDim2D);
     {
         GLCallRecorder recorder;
         Device().SetTextureCombiners(setup, nullptr);
-        // Each unit selected for its stage, unit 0 at the end; the words are the cached ones.
-        EXPECT_EQ(recorder.GetCount(GLEntry::ActiveTexture), 3u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindTexture), 1u);
         EXPECT_EQ(TexEnvCount(recorder), 0u);
+        EXPECT_EQ(Device().GetState().activeUnit, 0);
     }
     Device().DeleteTextureCombiners(setup);
     EXPECT_EQ(setup, nullptr);
