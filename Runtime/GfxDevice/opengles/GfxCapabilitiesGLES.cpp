@@ -58,9 +58,6 @@ void ProbeCapabilitiesGLES(GfxCapabilities& caps)
         caps.npot = 0;
 
     const bool s3tc = QueryGLExtension("GL_EXT_texture_compression_s3tc");
-    const bool pvrtc = QueryGLExtension("GL_IMG_texture_compression_pvrtc");
-    const bool atc =
-        QueryGLExtension("GL_AMD_compressed_ATC_texture") || QueryGLExtension("GL_ATI_texture_compression_atitc");
     // Without a BGRA extension the driver would take the format and upload nothing; the
     // texture is then converted to RGBA32 as elsewhere.
     caps.supportsTextureFormat[kTexFormatBGRA32] = QueryGLExtension("GL_EXT_texture_format_BGRA8888") ||
@@ -71,13 +68,7 @@ void ProbeCapabilitiesGLES(GfxCapabilities& caps)
     caps.supportsTextureFormat[kTexFormatDXT1] = s3tc || QueryGLExtension("GL_EXT_texture_compression_dxt1");
     caps.supportsTextureFormat[kTexFormatDXT3] = s3tc;
     caps.supportsTextureFormat[kTexFormatDXT5] = s3tc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatETC_RGB4] = QueryGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    caps.supportsTextureFormat[kTexFormatATC_RGB4] = atc;
-    caps.supportsTextureFormat[kTexFormatATC_RGBA8] = atc;
+    ProbeMobileCompressedTextureFormats(caps);
 
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
     caps.supportsRenderTextureFormat[kRTFormatDepth] = false;

@@ -25,18 +25,9 @@
 
 namespace
 {
-void EnableOrDisable(GLenum cap, bool on)
-{
-    if (on)
-        GL().Enable(cap);
-    else
-        GL().Disable(cap);
-}
-
 // At or below this reference a Greater alpha test is dropped on PowerVR: those GPUs reject
 // nearly everything otherwise.
 constexpr float kAlphaGreaterWorkaroundLimit = 0.01f;
-constexpr float kLODBiasUnset = 1000000.0f;
 // Batches stay within the quad index table: at most 252 vertices are drawn at once.
 constexpr std::size_t kImmediateFlushVertices = 251;
 
@@ -195,28 +186,11 @@ void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const float color[4], float 
     GLbitfield bits = 0;
     if ((clearFlags & kGfxClearColor) && CurrentTargetHasColorBuffer())
     {
-        if (m_State.colorWrite != 15)
-        {
-            GL().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWrite = 15;
-            m_State.blendState = nullptr;
-        }
+        m_State.ForceFullColorMask();
         GL().ClearColor(color[0], color[1], color[2], color[3]);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (clearFlags & kGfxClearDepth)
-    {
-        GL().DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.depthState = nullptr;
-        GL().ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        GL().ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
+    bits |= m_State.PrepareDepthStencilClear(clearFlags, depth, stencil);
     GL().Clear(bits);
 }
 
@@ -287,7 +261,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     }
     if (blend != (m_State.blending == 1))
     {
-        EnableOrDisable(GL_BLEND, blend);
+        GLSetEnabled(GL_BLEND, blend);
         m_State.blending = blend ? 1 : 0;
     }
 
@@ -310,68 +284,12 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
-    m_State.rasterState = state;
-    if (!state)
-        return;
-    const GfxRasterState& desc = state->sourceState;
-    if (desc.cullMode != m_State.culling)
-    {
-        if (desc.cullMode == kCullFront || desc.cullMode == kCullBack)
-        {
-            GL().CullFace(desc.cullMode == kCullFront ? GL_FRONT : GL_BACK);
-            GL().Enable(GL_CULL_FACE);
-        }
-        else
-            GL().Disable(GL_CULL_FACE);
-        m_State.culling = desc.cullMode;
-    }
-    const float factor = desc.slopeScaledDepthBias;
-    const float units = static_cast<float>(desc.depthBias);
-    if (factor != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        GL().PolygonOffset(factor, units);
-        EnableOrDisable(GL_POLYGON_OFFSET_FILL, factor != 0.0f || units != 0.0f);
-        m_State.offsetFactor = factor;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyRasterState(state);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
-    if (state == m_State.depthState)
-        return;
-    m_State.depthState = state;
-    if (!state)
-        return;
-    // Only Disabled turns the test off; Never keeps it on with GL_NEVER and draws nothing.
-    if (!state->depthTest)
-    {
-        if (m_State.depthTest != 0)
-        {
-            GL().Disable(GL_DEPTH_TEST);
-            m_State.depthTest = 0;
-        }
-    }
-    else
-    {
-        const int func = static_cast<int>(state->glFunc);
-        if (func != m_State.depthFunc)
-        {
-            GL().DepthFunc(static_cast<GLenum>(func));
-            m_State.depthFunc = func;
-        }
-        if (m_State.depthTest != 1)
-        {
-            GL().Enable(GL_DEPTH_TEST);
-            m_State.depthTest = 1;
-        }
-    }
-    const int write = state->sourceState.depthWrite ? 1 : 0;
-    if (write != m_State.depthWrite)
-    {
-        GL().DepthMask(write ? GL_TRUE : GL_FALSE);
-        m_State.depthWrite = write;
-    }
+    m_State.ApplyDepthState(state);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -383,7 +301,7 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
     if (!state)
         return;
     const GfxStencilState& desc = state->sourceState;
-    EnableOrDisable(GL_STENCIL_TEST, desc.stencilEnable != 0);
+    GLSetEnabled(GL_STENCIL_TEST, desc.stencilEnable != 0);
     GL().StencilFunc(state->glFuncFront, stencilRef, desc.readMask);
     GL().StencilOp(state->glFailOpFront, state->glZFailOpFront, state->glPassOpFront);
     GL().StencilMask(desc.writeMask);
@@ -456,8 +374,8 @@ void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backfa
     {
         const bool rescale = mode == kNormalizationScale;
         const bool normalize = mode != kNormalizationDisabled && !rescale;
-        EnableOrDisable(GL_NORMALIZE, normalize);
-        EnableOrDisable(GL_RESCALE_NORMAL, rescale);
+        GLSetEnabled(GL_NORMALIZE, normalize);
+        GLSetEnabled(GL_RESCALE_NORMAL, rescale);
         m_State.normalization = mode;
     }
     if (backface != m_State.backface)
@@ -474,7 +392,7 @@ void GfxDeviceGLES::SetFFLighting(bool on, bool, ColorMaterialMode colorMaterial
     const int lighting = on ? 1 : 0;
     if (lighting != m_State.lighting)
     {
-        EnableOrDisable(GL_LIGHTING, on);
+        GLSetEnabled(GL_LIGHTING, on);
         m_State.lighting = lighting;
     }
     if (colorMaterial != m_State.colorMaterial)
@@ -653,49 +571,32 @@ void GfxDeviceGLES::DisableFog()
 
 void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
 {
-    m_State.viewport[0] = x;
-    m_State.viewport[1] = y;
-    m_State.viewport[2] = width;
-    m_State.viewport[3] = height;
-    GL().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES::GetViewport(int port[4]) const
 {
-    std::copy(m_State.viewport, m_State.viewport + 4, port);
+    m_State.GetViewport(port);
 }
 
 void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
 {
-    if (m_State.scissor != 1)
-    {
-        GL().Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_State.scissorRect[0] = x;
-    m_State.scissorRect[1] = y;
-    m_State.scissorRect[2] = width;
-    m_State.scissorRect[3] = height;
-    GL().Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GL().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES::GetScissorRect(int rect[4]) const
 {
-    std::copy(m_State.scissorRect, m_State.scissorRect + 4, rect);
+    m_State.GetScissorRect(rect);
 }
 
 // Texture combiners.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "External/shaderlang/CombinerWord.h"
+#include "Runtime/GfxDevice/GLRenderStateCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 
@@ -39,15 +40,8 @@ struct LightStateGLES
 
 // The GL state the ES 1.x device last applied. -1 (-1.0, -1000.0) is "unknown": the next set
 // call reaches GL.
-struct DeviceStateGLES
+struct DeviceStateGLES : GLRenderStateCache
 {
-    const DeviceBlendState* blendState = nullptr;
-    const DeviceDepthState* depthState = nullptr;
-    const DeviceStencilState* stencilState = nullptr;
-    const DeviceRasterState* rasterState = nullptr;
-    int stencilRef = -1;
-
-    int colorWrite = -1;
     int blending = -1;
     int srcBlend = -1;
     int dstBlend = -1;
@@ -55,12 +49,6 @@ struct DeviceStateGLES
     int dstBlendAlpha = -1;
     int alphaFunc = -1;
     float alphaValue = -1.0f;
-    int depthFunc = -1;
-    int depthTest = -1;
-    int depthWrite = -1;
-    int culling = -1;
-    float offsetFactor = -1000.0f;
-    float offsetUnits = -1000.0f;
 
     Matrix4x4f world;
     Matrix4x4f view;
@@ -68,9 +56,6 @@ struct DeviceStateGLES
     int normalization = -1;
     bool backface = false;
     bool invertBackfaces = false;
-    int scissor = -1;
-    int scissorRect[4] = {};
-    int viewport[4] = {};
 
     int lighting = -1;
     int colorMaterial = -1;

@@ -128,20 +128,11 @@ void ProbeCapabilitiesGLES20(GfxCapabilities& caps)
     caps.hasTwoSidedStencil = caps.hasStencilInDepthTexture;
 
     const bool s3tc = QueryGLExtension("GL_EXT_texture_compression_s3tc");
-    const bool pvrtc = QueryGLExtension("GL_IMG_texture_compression_pvrtc");
-    const bool atc = QueryGLExtension("GL_AMD_compressed_ATC_texture") ||
-                     QueryGLExtension("GL_ATI_texture_compression_atitc");
     caps.supportsTextureFormat[kTexFormatBGRA32] = QueryGLExtension("GL_APPLE_texture_format_BGRA8888");
     caps.supportsTextureFormat[kTexFormatDXT1] = s3tc || QueryGLExtension("GL_EXT_texture_compression_dxt1");
     caps.supportsTextureFormat[kTexFormatDXT3] = s3tc || QueryGLExtension("GL_CHROMIUM_texture_compression_dxt3");
     caps.supportsTextureFormat[kTexFormatDXT5] = s3tc || QueryGLExtension("GL_CHROMIUM_texture_compression_dxt5");
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatETC_RGB4] = QueryGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    caps.supportsTextureFormat[kTexFormatATC_RGB4] = atc;
-    caps.supportsTextureFormat[kTexFormatATC_RGBA8] = atc;
+    ProbeMobileCompressedTextureFormats(caps);
     caps.supportsTextureFormat[kTexFormatARGB32] = false;
     caps.supportsTextureFormat[kTexFormat3BytesPerPixel] = false;
     caps.supportsTextureFormat[kTexFormat2BytesPerPixel] = false;

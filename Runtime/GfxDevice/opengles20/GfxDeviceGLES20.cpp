@@ -34,14 +34,6 @@
 
 namespace
 {
-void EnableOrDisable(GLenum cap, bool on)
-{
-    if (on)
-        GL().Enable(cap);
-    else
-        GL().Disable(cap);
-}
-
 // Below this reference the alpha-greater workaround drops the test: the affected GPUs reject
 // nearly everything otherwise.
 constexpr float kAlphaGreaterWorkaroundLimit = 0.01f;
@@ -154,28 +146,11 @@ void GfxDeviceGLES20::Clear(std::uint32_t clearFlags, const float color[4], floa
             if (!context || static_cast<GLuint>(bound) == context->GetScreenFramebuffer())
                 alpha = 1.0f;
         }
-        if (m_State.colorWrite != 15)
-        {
-            GL().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWrite = 15;
-            m_State.blendState = nullptr;
-        }
+        m_State.ForceFullColorMask();
         GL().ClearColor(color[0], color[1], color[2], alpha);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (clearFlags & kGfxClearDepth)
-    {
-        GL().DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.depthState = nullptr;
-        GL().ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        GL().ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
+    bits |= m_State.PrepareDepthStencilClear(clearFlags, depth, stencil);
     GL().Clear(bits);
 }
 
@@ -274,78 +249,12 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 
 void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
 {
-    if (!state)
-    {
-        m_State.rasterState = nullptr;
-        return;
-    }
-    m_State.rasterState = state;
-    const GfxRasterState& desc = state->sourceState;
-    if (desc.cullMode != m_State.culling)
-    {
-        switch (desc.cullMode)
-        {
-        case kCullFront:
-            GL().CullFace(GL_FRONT);
-            GL().Enable(GL_CULL_FACE);
-            break;
-        case kCullBack:
-            GL().CullFace(GL_BACK);
-            GL().Enable(GL_CULL_FACE);
-            break;
-        default:
-            GL().Disable(GL_CULL_FACE);
-            break;
-        }
-        m_State.culling = desc.cullMode;
-    }
-    const float factor = desc.slopeScaledDepthBias;
-    const float units = static_cast<float>(desc.depthBias);
-    if (factor != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        GL().PolygonOffset(factor, units);
-        EnableOrDisable(GL_POLYGON_OFFSET_FILL, factor != 0.0f || units != 0.0f);
-        m_State.offsetFactor = factor;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyRasterState(state);
 }
 
 void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
 {
-    if (state == m_State.depthState)
-        return;
-    m_State.depthState = state;
-    if (!state)
-        return;
-    const int test = state->depthTest ? 1 : 0;
-    const int func = static_cast<int>(state->glFunc);
-    if (!test)
-    {
-        if (m_State.depthTest != 0)
-        {
-            GL().Disable(GL_DEPTH_TEST);
-            m_State.depthTest = 0;
-        }
-    }
-    else
-    {
-        if (func != m_State.depthFunc)
-        {
-            GL().DepthFunc(func);
-            m_State.depthFunc = func;
-        }
-        if (m_State.depthTest != 1)
-        {
-            GL().Enable(GL_DEPTH_TEST);
-            m_State.depthTest = 1;
-        }
-    }
-    const int write = state->sourceState.depthWrite ? 1 : 0;
-    if (write != m_State.depthWrite)
-    {
-        GL().DepthMask(write ? GL_TRUE : GL_FALSE);
-        m_State.depthWrite = write;
-    }
+    m_State.ApplyDepthState(state);
 }
 
 void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -356,7 +265,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     if (!state)
         return;
     const GfxStencilState& desc = state->sourceState;
-    EnableOrDisable(GL_STENCIL_TEST, desc.stencilEnable != 0);
+    GLSetEnabled(GL_STENCIL_TEST, desc.stencilEnable != 0);
     if (GetGraphicsCaps().hasTwoSidedStencil)
     {
         GL().StencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, desc.readMask);
@@ -375,51 +284,32 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
-    m_State.viewport[0] = x;
-    m_State.viewport[1] = y;
-    m_State.viewport[2] = width;
-    m_State.viewport[3] = height;
-    GL().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES20::GetViewport(int port[4]) const
 {
-    for (int i = 0; i < 4; ++i)
-        port[i] = m_State.viewport[i];
+    m_State.GetViewport(port);
 }
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
-    if (m_State.scissor != 1)
-    {
-        GL().Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_State.scissorRect[0] = x;
-    m_State.scissorRect[1] = y;
-    m_State.scissorRect[2] = width;
-    m_State.scissorRect[3] = height;
-    GL().Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GL().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES20::GetScissorRect(int rect[4]) const
 {
-    for (int i = 0; i < 4; ++i)
-        rect[i] = m_State.scissorRect[i];
+    m_State.GetScissorRect(rect);
 }
 
 void GfxDeviceGLES20::BeginFrame()
