@@ -453,6 +453,15 @@ TEST_F(GLES20Fixture, FormatTestsLeaveNothingBehind)
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteRenderbuffers), 1u);
 }
 
+TEST_F(GLES20Fixture, ProfileCapabilitySettingsFollowTheProbe)
+{
+    MakeContext("es2 set-capability maxLights 2\nset-capability hasBlendOps 0\nes1 set-capability shaderLevel 1\n");
+    MakeDevice();
+    EXPECT_EQ(GetGraphicsCaps().maxLights, 2);
+    EXPECT_FALSE(GetGraphicsCaps().hasBlendOps);
+    EXPECT_EQ(GetGraphicsCaps().shaderLevel, 30);
+}
+
 TEST_F(GLES20Fixture, ProbeWithInjectedDevices)
 {
     struct Case

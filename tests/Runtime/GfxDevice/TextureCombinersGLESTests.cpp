@@ -156,6 +156,27 @@ TEST_F(TextureCombinersGLESTest, StagesES1CannotCombineGetNoSetup)
     EXPECT_TRUE(Make(Stages({"texture", "previous * texture"}))->GetShader()->IsSupported());
 }
 
+TEST_F(TextureCombinersGLESTest, BlendFactorsWithoutAnES1FormFallBack)
+{
+    const std::string pass = " SetTexture [_MainTex] { Combine texture } } }";
+    // A destination colour factor has no ES 1.x form: that subshader does not run, the next does.
+    Tovak::Material* material = Make("Shader \"B\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+                                     "SubShader { Pass { Blend One DstColor" + pass +
+                                     " SubShader { Pass { Blend SrcAlpha OneMinusSrcAlpha" + pass + " }");
+    ASSERT_NE(material, nullptr);
+    ASSERT_TRUE(material->GetShader()->IsSupported());
+    LogCapture log;
+    GLCallRecorder recorder;
+    ASSERT_NE(material->SetPass(0, 0), nullptr);
+    EXPECT_TRUE(log.Reports().empty());
+    const std::vector<GLCall> blend = recorder.GetCalls(GLEntry::BlendFunc);
+    ASSERT_EQ(blend.size(), 1u);
+    EXPECT_EQ(blend[0].args[0].u, static_cast<unsigned>(GL_SRC_ALPHA));
+    EXPECT_FALSE(Make("Shader \"C\" { SubShader { Pass { Blend SrcColor Zero" + pass + " Fallback Off }")
+                     ->GetShader()
+                     ->IsSupported());
+}
+
 TEST_F(TextureCombinersGLESTest, FewerStagesDisableTheUnitsAbove)
 {
     Tovak::Material* three = Make(Stages({"texture", "previous * texture", "previous + texture"}));
