@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
+#include "Runtime/GfxDevice/ImmediateModeBatch.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxCapabilitiesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureCombinersGLES.h"
@@ -917,8 +918,7 @@ void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
-    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-    m_ImmediateCurrent.color = byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+    m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float)
@@ -944,24 +944,7 @@ void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float)
 
 void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
 {
-    const std::size_t count = m_ImmediateVertices.size();
-    const std::size_t primitive = m_ImmediateKind == 0 ? 3 : 4;
-    if (count > kImmediateFlushVertices && count % primitive == 0)
-    {
-        // A strip goes on from its last two vertices, so no triangle is lost at the split (the
-        // split is at an even vertex, which keeps the winding).
-        const bool strip = m_ImmediateKind == 1;
-        ImmediateVertexGLES last[2];
-        if (strip)
-        {
-            last[0] = m_ImmediateVertices[count - 2];
-            last[1] = m_ImmediateVertices[count - 1];
-        }
-        ImmediateEnd();
-        ImmediateBegin(m_ImmediateKind);
-        if (strip)
-            m_ImmediateVertices.assign(last, last + 2);
-    }
+    FlushFullImmediateBatch(m_ImmediateVertices, m_ImmediateKind, kImmediateFlushVertices, [this] { ImmediateEnd(); });
     m_ImmediateCurrent.position[0] = x;
     m_ImmediateCurrent.position[1] = y;
     m_ImmediateCurrent.position[2] = z;

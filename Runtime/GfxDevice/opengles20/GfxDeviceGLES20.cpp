@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
+#include "Runtime/GfxDevice/ImmediateModeBatch.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
 #include "External/shaderlang/Library/PropertyValues.h"
 #include "External/shaderlang/Library/texenv.h"
@@ -1028,10 +1029,7 @@ DynamicVBO* GfxDeviceGLES20::GetDynamicVBO()
 
 void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
 {
-    const auto byte = [](float v) {
-        return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
-    };
-    m_ImmediateCurrent.color = byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+    m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceGLES20::BeginStaticBatching(const ChannelAssigns&, bool)
@@ -1455,24 +1453,7 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
-    const std::size_t count = m_ImmediateVertices.size();
-    const std::size_t primitive = m_ImmediateKind == 0 ? 3 : 4;
-    if (count > kImmediateFlushVertices && count % primitive == 0)
-    {
-        // A strip goes on from its last two vertices, so no triangle is lost at the split (an
-        // even split keeps the winding).
-        ImmediateVertexGLES20 last[2];
-        const bool strip = m_ImmediateKind == 1;
-        if (strip)
-        {
-            last[0] = m_ImmediateVertices[count - 2];
-            last[1] = m_ImmediateVertices[count - 1];
-        }
-        ImmediateEnd();
-        ImmediateBegin(m_ImmediateKind);
-        if (strip)
-            m_ImmediateVertices.assign(last, last + 2);
-    }
+    FlushFullImmediateBatch(m_ImmediateVertices, m_ImmediateKind, kImmediateFlushVertices, [this] { ImmediateEnd(); });
     m_ImmediateCurrent.position[0] = x;
     m_ImmediateCurrent.position[1] = y;
     m_ImmediateCurrent.position[2] = z;
