@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace
@@ -156,6 +157,86 @@ TEST_F(GLESDeviceProbe, ProfilesChangeWhatIsProbed)
         EXPECT_EQ(caps.shaderLevel, c.level) << c.profile;
         EXPECT_FALSE(caps.hasVertexPrograms);
         EXPECT_EQ(caps.maxCubeMapSize, 0);
+    }
+}
+
+TEST_F(GLESDeviceProbe, FormatTestsUseTheOESCallsAndLeaveNothingBehind)
+{
+    std::string failure;
+    m_Context = CreateTestContext(1, failure, nullptr, 8, 8);
+    ASSERT_NE(m_Context, nullptr) << failure;
+    GLint framebuffer = 0, renderbuffer = 0;
+    GL().GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+    GL().GetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
+    GLCallRecorder recorder;
+    {
+        LogCapture quiet;
+        m_Device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES()));
+    }
+    EXPECT_EQ(recorder.GetCount(GLEntry::GenFramebuffersOES), 1u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::CheckFramebufferStatusOES), 3u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::DeleteFramebuffersOES), 1u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::DeleteRenderbuffersOES), 1u);
+    const std::vector<GLCall> textures = recorder.GetCalls(GLEntry::DeleteTextures);
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0].args[0].i, 3);
+    GLint framebufferAfter = 0, renderbufferAfter = 0;
+    GL().GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebufferAfter);
+    GL().GetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbufferAfter);
+    EXPECT_EQ(framebufferAfter, framebuffer);
+    EXPECT_EQ(renderbufferAfter, renderbuffer);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLESDeviceProbe, LODBiasReachesGLOnlyWithItsExtension)
+{
+    for (const bool hidden : {false, true})
+    {
+        TearDown();
+        MakeDevice(hidden ? "es1 hide-extension GL_EXT_texture_lod_bias\n" : "");
+        EXPECT_EQ(GetGraphicsCaps().hasMipLevelBias, !hidden);
+        GLCallRecorder recorder;
+        Device().SetTextureBias(0, -1.5f);
+        Device().SetTextureBias(0, -1.5f);
+        EXPECT_EQ(recorder.GetCount(GLEntry::TexEnvf), hidden ? 0u : 1u);
+        EXPECT_EQ(Device().GetState().units[0].bias, -1.5f);
+    }
+}
+
+TEST_F(GLESDeviceTest, TextureParameters)
+{
+    struct Case
+    {
+        int filter;
+        int wrap;
+        int aniso;
+        bool mips;
+        GLint mag, min, wrapMode;
+        double anisotropy;
+    };
+    const Case cases[] = {
+        {0, 0, 1, false, GL_NEAREST, GL_NEAREST, GL_REPEAT, 1.0},
+        {1, 1, 4, false, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, 4.0},
+        {0, 0, 1, true, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_REPEAT, 1.0},
+        {1, 0, 1, true, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, 1.0},
+        {2, 0, 64, true, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, 16.0},
+    };
+    for (const Case& c : cases)
+    {
+        GLCallRecorder recorder;
+        Device().SetTextureParams(9, kTexDim2D, c.filter, c.wrap, c.aniso, c.mips);
+        std::map<GLenum, double> parameters;
+        for (const GLCall& call : recorder.GetCalls())
+            if (call.entry == GLEntry::TexParameteri)
+                parameters[static_cast<GLenum>(call.args[1].u)] = static_cast<double>(call.args[2].i);
+            else if (call.entry == GLEntry::TexParameterf)
+                parameters[static_cast<GLenum>(call.args[1].u)] = call.args[2].f;
+        EXPECT_EQ(parameters[GL_TEXTURE_MAG_FILTER], c.mag) << c.filter << c.mips;
+        EXPECT_EQ(parameters[GL_TEXTURE_MIN_FILTER], c.min) << c.filter << c.mips;
+        EXPECT_EQ(parameters[GL_TEXTURE_WRAP_S], c.wrapMode);
+        EXPECT_EQ(parameters[GL_TEXTURE_WRAP_T], c.wrapMode);
+        EXPECT_EQ(parameters[GL_TEXTURE_MAX_ANISOTROPY_EXT], c.anisotropy);
+        EXPECT_EQ(Device().GetState().units[0].texture, 9);
     }
 }
 
