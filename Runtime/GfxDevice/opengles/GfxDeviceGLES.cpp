@@ -260,7 +260,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
             m_State.dstBlendAlpha = dstAlpha;
         }
     }
-    if (blend != (m_State.blending == 1))
+    if ((blend ? 1 : 0) != m_State.blending)
     {
         GLSetEnabled(GL_BLEND, blend);
         m_State.blending = blend ? 1 : 0;

@@ -261,9 +261,9 @@ TEST_F(GLESDeviceTest, BlendStates)
     };
     for (const Case& c : cases)
     {
+        // Blending on in GL, unknown to the device: turning it off must still reach GL.
+        GL().Enable(GL_BLEND);
         Device().InvalidateState();
-        // Blending on first, so that turning it off shows.
-        Device().SetBlendState(Blend(kBlendOne, kBlendOne, kBlendOne, kBlendOne), 0.0f);
         LogCapture log;
         GLCallRecorder recorder;
         Device().SetBlendState(Blend(c.src, c.dst, c.srcAlpha, c.dstAlpha), 0.0f);
