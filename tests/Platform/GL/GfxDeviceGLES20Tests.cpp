@@ -525,4 +525,24 @@ TEST(InitializeGfxDevice, InstallsTheES20Device)
     SetGfxDeviceFactories(nullptr, nullptr);
     GetGraphicsCaps().Reset();
 }
+
+TEST(InitializeGfxDevice, InstallsTheES1DeviceWhenES2IsNotOffered)
+{
+    GLESContextOptions options;
+    options.width = 8;
+    options.height = 8;
+    SetRequestedGLESAPI(1);
+    LogCapture log;
+    const bool made = InitializeGfxDevice(options);
+    SetRequestedGLESAPI(2);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES);
+    EXPECT_EQ(GetPlatformGLESContext()->GetAPIVersion(), 1);
+    EXPECT_NE(log.Console().find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
+    GetGfxDevice().DeleteSelf();
+    SetGfxDevice(nullptr);
+    DestroyPlatformGLESContext();
+    SetGfxDeviceFactories(nullptr, nullptr);
+    GetGraphicsCaps().Reset();
+}
 } // namespace
