@@ -249,6 +249,9 @@ bool DemoLevel::AddSpeaker(std::string& error)
     source->m_audioClip = PPtr<AudioClip>(m_Beep);
     source->m_PlayOnAwake = true;
     source->Loop = true;
+    return true;
+}
+
 bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
 {
     m_SpinScript = CreateAsset<MonoScript>();
@@ -319,8 +322,8 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
     writer.AddObject(3, *m_Beep);
-    writer.AddObject(3, *m_SpinScript);
-    writer.AddObject(4, *m_SpinClip);
+    writer.AddObject(4, *m_SpinScript);
+    writer.AddObject(5, *m_SpinClip);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Camera/TextureCombinerReuse.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector3f.h"
 
@@ -73,10 +74,8 @@ void DeleteRenderLoop(RenderLoop* loop);
 void DoRenderLoop(RenderLoop& loop, int renderingPath, std::vector<VisibleNode>& nodes, bool skipRenderables);
 void RenderSceneShaderReplacement(std::vector<VisibleNode>& nodes, Shader& replacement, const std::string& tag);
 
-// True while the vertex-lit loop draws objects (not while renderables run). The ES 1.x device
-// reads it to skip re-applying texture-combiner state equal to the last one applied.
+// True while the vertex-lit loop draws objects (not while renderables run): the same flag the
+// ES 1.x device reads as GetTextureCombinerReuse.
 void SetInsideVertexLitObjects();
 void ClearInsideVertexLitObjects();
 bool IsInsideVertexLitObjects();
-// The same flag as the device side names it: on while a run of objects shares one pass.
-void SetTextureCombinerReuse(bool on);

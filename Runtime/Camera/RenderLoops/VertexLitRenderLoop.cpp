@@ -25,8 +25,6 @@ constexpr size_t kObjectReserve = 256;
 // More than any device's fixed-function light count.
 constexpr int kMaxListedLights = 8;
 
-bool s_InsideVertexLitObjects = false;
-
 // The list is {int32 count, count light pointers}, packed: the pointers may sit unaligned.
 int ReadLightList(const void* list, Light* (&out)[kMaxListedLights])
 {
@@ -48,22 +46,17 @@ size_t LightListSize(const void* list)
 
 void SetInsideVertexLitObjects()
 {
-    s_InsideVertexLitObjects = true;
+    SetTextureCombinerReuse(true);
 }
 
 void ClearInsideVertexLitObjects()
 {
-    s_InsideVertexLitObjects = false;
+    SetTextureCombinerReuse(false);
 }
 
 bool IsInsideVertexLitObjects()
 {
-    return s_InsideVertexLitObjects;
-}
-
-void SetTextureCombinerReuse(bool on)
-{
-    s_InsideVertexLitObjects = on;
+    return GetTextureCombinerReuse();
 }
 
 bool ShouldRenderVertexLitPass(std::uint32_t options, std::uint32_t required, int lightMode, bool lightmapped,
