@@ -8,6 +8,9 @@
 #include <vector>
 
 class NxScene;
+struct NxSweepQueryHit;
+template <class T>
+class NxUserEntityReport;
 class NxShape;
 struct NxShapeDesc;
 
@@ -158,6 +161,11 @@ public:
     virtual void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) = 0;
     virtual void addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) = 0;
     virtual void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) = 0;
+
+    // Every shape of the actor swept from its pose along motion (NxScene::linearCapsuleSweep's
+    // flags and limits); the actor's own shapes are never hit.
+    virtual uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                                 NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback) = 0;
 
     // The whole body state, so that an actor re-made from it resumes as it was.
     virtual bool saveBodyToDesc(NxBodyDesc& desc) const = 0;

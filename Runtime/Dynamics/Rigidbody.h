@@ -6,7 +6,10 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <vector>
+
 class Transform;
+struct RaycastHit;
 
 enum ForceMode
 {
@@ -122,6 +125,11 @@ public:
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& outClosest, float& outSqrDistance) const;
+    // The whole body swept along direction x distance (+infinity sweeps 1e6); the direction is
+    // used with its length.
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& outHit);
+    // Every hit, at most 128, in the kit's order; one engine-wide list, replaced by the next call.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
 
     void Create(bool active);
     void ReleaseActor(bool rehomeColliders);

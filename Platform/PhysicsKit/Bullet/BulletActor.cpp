@@ -108,6 +108,19 @@ public:
         bounds.max = FromBt(hi);
     }
     NxCCDSkeleton* getCCDSkeleton() const override { return state.ccdSkeleton; }
+    bool checkOverlapSphere(const NxSphere& sphere) const override
+    {
+        if (!sphere.center.isFinite() || !(sphere.radius >= 0.0f))
+        {
+            KIT_REPORT(m_Actor.GetBulletScene().GetReporter(), NXE_INVALID_PARAMETER,
+                       "NxShape::checkOverlapSphere: invalid sphere");
+            return false;
+        }
+        std::unique_ptr<btCollisionShape> shape = MakeCollisionShape();
+        btSphereShape probe(sphere.radius);
+        return m_Actor.GetBulletScene().ShapesOverlap(probe, btTransform(btQuaternion::getIdentity(), ToBt(sphere.center)),
+                                                      *shape, ToBt(getGlobalPose()));
+    }
     bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
     {
         if (!ray.orig.isFinite() || !ray.dir.isFinite() || !(maxDistance >= 0.0f))
@@ -337,6 +350,28 @@ void BulletActor::CleanPairs()
     m_Scene.CleanPairsOf(*m_Body);
 }
 
+uint32_t BulletActor::GetGroupMask() const
+{
+    uint32_t mask = 0;
+    for (const auto& shape : m_Shapes)
+        if (shape->state.group < 32)
+            mask |= 1u << shape->state.group;
+    return mask;
+}
+
+NxShape* BulletActor::ShapeOfChild(int index) const
+{
+    if (index < 0 || index >= m_Compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<NxShape*>(m_Compound->getChildShape(index)->getUserPointer());
+}
+
+uint32_t BulletActor::linearSweep(const NxVec3& motion, uint32_t flags, void* /*userData*/, uint32_t maxHits,
+                                  NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* /*callback*/)
+{
+    return m_Scene.SweepActor(*this, motion, flags, maxHits, hits);
+}
+
 uint32_t BulletActor::GetSolidGroupMask() const
 {
     uint32_t mask = 0;
@@ -365,6 +400,22 @@ void BulletActor::RebuildCompound()
     m_Body->setCollisionShape(compound.get());
     m_Compound = std::move(compound);
     m_ChildShapes = std::move(children);
+    // Each trigger also gets an object of its own; it is placed before each trigger pass.
+    m_TriggerProbes.clear();
+    for (const auto& shape : m_Shapes)
+    {
+        if (IsSolid(*shape))
+            continue;
+        TriggerProbe probe;
+        probe.shape = &shape->AsShape();
+        probe.collisionShape = shape->MakeCollisionShape();
+        probe.collisionShape->setUserIndex(kTriggerProbeIndex);
+        probe.object = std::make_unique<btCollisionObject>();
+        probe.object->setCollisionShape(probe.collisionShape.get());
+        probe.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        probe.object->setUserPointer(nullptr);
+        m_TriggerProbes.push_back(std::move(probe));
+    }
     CleanPairs();
     m_Scene.UpdateStaticAabb(*m_Body);
 }
@@ -406,6 +457,7 @@ void BulletActor::releaseShape(NxShape& shape)
     auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return &s->AsShape() == &shape; });
     if (Refuse(found == m_Shapes.end(), "NxActor::releaseShape: not a shape of this actor"))
         return;
+    m_Scene.ForgetShape(shape);
     m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
     m_Shapes.erase(found);
     RebuildCompound();
@@ -506,8 +558,8 @@ void BulletActor::setGlobalPose(const NxMat34& pose)
     SetBodyPose(pose);
     if (m_Dynamic && !readBodyFlag(NX_BF_KINEMATIC))
         m_Body->activate(true);
-    if (!m_Dynamic)
-        m_Scene.UpdateStaticAabb(*m_Body);
+    // Queries before the next step see the new place.
+    m_Scene.UpdateStaticAabb(*m_Body);
 }
 
 void BulletActor::setGlobalPosition(const NxVec3& position)

@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btRigidBody;
 class BulletScene;
 class KitCCDSkeleton;
+
+// The user index of a trigger probe's shape, which the pair callbacks treat by the trigger rules.
+constexpr int kTriggerProbeIndex = 1;
 
 // What the Bullet shapes share; the kinds add their sizes.
 class BulletShapeCore
@@ -92,8 +96,28 @@ public:
     void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
 
     bool saveBodyToDesc(NxBodyDesc& desc) const override;
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                         NxUserEntityReport<NxSweepQueryHit>* callback) override;
+
+    // A trigger shape's own collision object, which finds what the trigger overlaps.
+    struct TriggerProbe
+    {
+        NxShape* shape = nullptr;
+        std::unique_ptr<btCollisionShape> collisionShape;
+        std::unique_ptr<btCollisionObject> object;
+    };
 
     btRigidBody& GetBody() { return *m_Body; }
+    const btRigidBody& GetBody() const { return *m_Body; }
+    const btCompoundShape& GetCompound() const { return *m_Compound; }
+    // The kit shape of a compound child; null for the placeholder of an actor without shapes.
+    NxShape* ShapeOfChild(int index) const;
+    // Creation order within the scene: the older actor of a pair is its actor 0.
+    uint64_t GetSerial() const { return m_Serial; }
+    void SetSerial(uint64_t serial) { m_Serial = serial; }
+    std::vector<TriggerProbe>& GetTriggerProbes() { return m_TriggerProbes; }
+    // The groups of all the actor's shapes, triggers included, as a bit set.
+    uint32_t GetGroupMask() const;
     BulletScene& GetBulletScene() const { return m_Scene; }
     // The groups of the actor's solid shapes, as a bit set.
     uint32_t GetSolidGroupMask() const;
@@ -134,4 +158,6 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;
     std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;
     std::vector<NxShape*> m_ShapeList;
+    std::vector<TriggerProbe> m_TriggerProbes;
+    uint64_t m_Serial = 0;
 };

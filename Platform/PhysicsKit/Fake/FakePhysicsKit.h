@@ -122,6 +122,9 @@ public:
     void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
 
     bool saveBodyToDesc(NxBodyDesc& desc) const override;
+    // Answers the scene's scripted sweep hits.
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                         NxUserEntityReport<NxSweepQueryHit>* callback) override;
 
     FakeScene& GetFakeScene() const { return m_Scene; }
     // Scripted refusal of the next shape creations.
@@ -187,6 +190,23 @@ public:
     NxActor* createActor(const NxActorDesc& desc) override;
     void releaseActor(NxActor& actor) override;
     uint32_t getNbActors() const override;
+
+    // Rays and overlaps answer from the shapes' world bounds; sweeps answer scriptedSweepHits.
+    bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t groups, float maxDist) override;
+    NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit, uint32_t groups,
+                                 float maxDist, uint32_t hintFlags) override;
+    uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                              uint32_t groups, float maxDist, uint32_t hintFlags) override;
+    uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                uint32_t maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
+                                uint32_t groups) override;
+    uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
+    bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
+    bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+    // The scripted hits, capped and counted as the kit would.
+    uint32_t AnswerSweep(uint32_t flags, uint32_t maxHits, NxSweepQueryHit* hits);
+    std::vector<NxSweepQueryHit> scriptedSweepHits;
     uint32_t getNbStaticShapes() const override { return scriptedStaticShapes.value_or(0); }
     uint32_t getNbDynamicShapes() const override { return 0; }
     uint32_t getNbJoints() const override { return scriptedJoints.value_or(0); }
@@ -275,6 +295,7 @@ public:
     // Against the shape's world bounds.
     bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
                  bool firstHit) const override;
+    bool checkOverlapSphere(const NxSphere& worldSphere) const override;
     NxBoxShape* isBox() override { return nullptr; }
     NxSphereShape* isSphere() override { return nullptr; }
     NxCapsuleShape* isCapsule() override { return nullptr; }
@@ -353,6 +374,10 @@ private:
     float m_Radius;
     float m_Height;
 };
+
+// The first hit of the ray on the box within maxDistance (entry distance, face normal).
+bool RayHitsBounds(const NxRay& ray, const NxBounds3& bounds, float maxDistance, NxRaycastHit& hit);
+bool SphereTouchesBounds(const NxSphere& sphere, const NxBounds3& bounds);
 
 // A box a test makes on an actor to script reports with; owned by the test, not on the actor.
 class FakeShape : public FakeBoxShape
