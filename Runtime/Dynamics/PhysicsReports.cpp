@@ -89,17 +89,12 @@ void ContactMessage::onContactNotify(NxContactPair& pair, uint32_t events)
         contact.normal = FromNx(point.normal);
         record.contacts.push_back(contact);
     }
-    // The colliders that touched: an actor's first shape need not be one of them.
-    if (!record.contacts.empty())
-    {
-        record.collider0ID = record.contacts[0].collider0ID;
-        record.collider1ID = record.contacts[0].collider1ID;
-    }
-    else
-    {
-        record.collider0ID = FirstColliderID(actors[0]);
-        record.collider1ID = FirstColliderID(actors[1]);
-    }
+    // The colliders that touched (an actor's first shape need not be one of them); the first
+    // shape stands in without points or for a deleted shape.
+    const int touched0 = record.contacts.empty() ? 0 : record.contacts[0].collider0ID;
+    const int touched1 = record.contacts.empty() ? 0 : record.contacts[0].collider1ID;
+    record.collider0ID = touched0 != 0 ? touched0 : FirstColliderID(actors[0]);
+    record.collider1ID = touched1 != 0 ? touched1 : FirstColliderID(actors[1]);
     if (m_Merge)
     {
         auto queued = std::find_if(m_Queue.begin(), m_Queue.end(),

@@ -37,7 +37,8 @@ struct CollisionRecord
     // 0 for a static actor.
     int body0ID = 0;
     int body1ID = 0;
-    // The colliders of the pair's first contact point; each actor's first shape without points.
+    // The colliders of the pair's first contact point; each actor's first shape without points
+    // (or for a shape the stream marks deleted).
     int collider0ID = 0;
     int collider1ID = 0;
     Vector3f normalForceSum;

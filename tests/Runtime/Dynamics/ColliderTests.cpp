@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 #include "TestSupport/LogCapture.h"
+#include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,6 @@
 
 namespace
 {
-void EnsurePhysicsMessagesRegistered()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    EnsureGameObjectTestsInitialized();
-    // The handler tables are rebuilt from scratch: the test callbacks go in again.
-    RegisterTestMessageCallbacks();
-    Collider::InitializeClass();
-    Rigidbody::InitializeClass();
-    PhysicMaterial::InitializeClass();
-    InitializeMessageHandlers();
-}
-
 bool NearNx(const NxVec3& a, const Vector3f& b, float epsilon = 0.0001f)
 {
     return Near(FromNx(a), b, epsilon);
