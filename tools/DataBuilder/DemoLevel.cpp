@@ -48,24 +48,56 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
+    if (m_FloorScript != nullptr)
+        DestroySingleObject(m_FloorScript);
+}
+
+namespace
+{
+MonoScript* CreateScriptAsset(const char* className)
+{
+    MonoScript* script = CreateAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
+    return script;
+}
+} // namespace
+
+bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
+{
+    std::string addError;
+    Tovak::Component* component =
+        AddComponentUnchecked(gameObject, MonoBehaviour::GetClassIDStatic(), &script, &addError);
+    if (component == nullptr)
+    {
+        error = std::string("cannot add the script ") + script.GetName() + ": " + addError;
+        return false;
+    }
+    // The builder runs no scripting runtime, so the script is bound here rather than through
+    // the scripting host; only the reference is written.
+    static_cast<MonoBehaviour*>(component)->SetScript(&script);
+    return true;
 }
 
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
-    m_Script = CreateAsset<MonoScript>();
+    m_Script = CreateScriptAsset(kScriptClassName);
+    m_FloorScript = CreateScriptAsset(kFloorScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
-    if (m_Script == nullptr || m_Preload == nullptr)
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_Preload == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
-    m_Script->SetName(kScriptClassName);
-    m_Script->SetClassName(kScriptClassName);
-    m_Script->SetNameSpace("");
-    m_Script->SetAssemblyName(kScriptAssemblyName);
     m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_FloorScript));
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     store.Assign(*m_Script, kSharedAssetsFileName, 2);
+    store.Assign(*m_FloorScript, kSharedAssetsFileName, 3);
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -74,17 +106,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    std::string addError;
-    Tovak::Component* component =
-        AddComponentUnchecked(*m_GameObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError);
-    if (component == nullptr)
-    {
-        error = "cannot add the demo script: " + addError;
+    if (!AddScript(*m_GameObject, *m_Script, error))
         return false;
-    }
-    // The builder runs no scripting runtime, so the script is bound here rather than through
-    // the scripting host; only the reference is written.
-    static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
 
     // The camera looks at the origin from behind and clears to the demo's blue.
     m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
@@ -121,13 +144,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.
     if (!AddPhysicsObject(kFloorName, Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1), kFloorScale, false,
-                          error))
+                          m_FloorScript, error))
         return false;
     const float half = kCubeTiltDegrees * kPI / 360.0f;
     const Quaternionf tilted(0.0f, 0.0f, std::sin(half), std::cos(half));
     for (int i = 0; i < kCubeCount; ++i)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
-                              Vector3f(1, 1, 1), true, error))
+                              Vector3f(1, 1, 1), true, nullptr, error))
             return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
@@ -151,7 +174,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 }
 
 bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
-                                 const Vector3f& scale, bool dynamic, std::string& error)
+                                 const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error)
 {
     Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
     if (gameObject == nullptr)
@@ -173,7 +196,7 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
         error = std::string("cannot add the box collider of ") + name + ": " + addError;
         return false;
     }
-    return true;
+    return script == nullptr || AddScript(*gameObject, *script, error);
 }
 
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
@@ -182,6 +205,7 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
+    writer.AddObject(3, *m_FloorScript);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -30,6 +30,8 @@ public:
     // The script class of game/ that the game object carries.
     static constexpr const char* kScriptClassName = "DemoMover";
     static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
+    // The floor's script of game/, which logs what lands on it.
+    static constexpr const char* kFloorScriptClassName = "DemoFloor";
     // Past the global managers, which take local IDs 1 to the manager count.
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
@@ -51,16 +53,18 @@ public:
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
-    // The level's asset file: its preload table at local ID 1, the script after it.
+    // The level's asset file: its preload table at local ID 1, the scripts after it.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
-                          const Vector3f& scale, bool dynamic, std::string& error);
+                          const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
+    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
 
     MonoScript* m_Script = nullptr;
+    MonoScript* m_FloorScript = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
