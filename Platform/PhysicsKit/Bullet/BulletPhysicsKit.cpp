@@ -315,14 +315,28 @@ uint32_t BulletScene::getNbDynamicShapes() const
 
 void BulletScene::AddActorToWorld(BulletActor& actor)
 {
+    ++m_TreeChanges;
     if (m_World != nullptr)
         m_World->addRigidBody(&actor.GetBody());
 }
 
 void BulletScene::RemoveActorFromWorld(BulletActor& actor)
 {
+    ++m_TreeChanges;
     if (m_World != nullptr)
         m_World->removeRigidBody(&actor.GetBody());
+}
+
+void BulletScene::PrepareQueries()
+{
+    // Insertions alone leave the tree unbalanced until steps refine it; queries between
+    // building a scene and its first steps would walk it at length.
+    constexpr int kChangesBeforeRebuild = 32;
+    btDiscreteDynamicsWorld& world = GetWorld();
+    if (m_TreeChanges < kChangesBeforeRebuild)
+        return;
+    m_TreeChanges = 0;
+    static_cast<btDbvtBroadphase*>(world.getBroadphase())->optimize();
 }
 
 void BulletScene::CleanPairsOf(btRigidBody& body)

@@ -118,6 +118,8 @@ private:
     // Sweeps the convex shape from one pose along motion; hits merged per shape, sorted.
     uint32_t Sweep(const btConvexShape& shape, const btTransform& from, const NxVec3& motion, const BulletActor* skip,
                    uint32_t flags, uint32_t groups, NxShape* sweepShape, std::vector<NxSweepQueryHit>& hits);
+    // A broadphase tree grown by many insertions is rebuilt before it answers queries.
+    void PrepareQueries();
     // The far end of a ray: where it leaves every actor's bounds, plus 1, capped by maxDist.
     bool RayReach(const NxRay& ray, float maxDist, float& reach);
     template <class Visit>
@@ -135,6 +137,7 @@ private:
     float m_LastTickLength = 0.0f;
     int m_CollisionPassCount = 0;
     uint64_t m_NextSerial = 0;
+    int m_TreeChanges = 0;
     bool m_ReportsEnabled = true;
     std::map<ActorPair, bool> m_Touching;
     // End-of-touch reports owed for pairs whose actor went away (null there).

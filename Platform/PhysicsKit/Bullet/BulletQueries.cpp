@@ -279,6 +279,7 @@ bool BoundsOverlap(const btVector3& loA, const btVector3& hiA, const btVector3& 
 
 bool BulletScene::RayReach(const NxRay& ray, float maxDist, float& reach)
 {
+    PrepareQueries();
     btVector3 lo, hi;
     GetWorld().getBroadphase()->getBroadphaseAabb(lo, hi);
     // Where the ray leaves the box of every actor; no box or a box behind: nothing to hit.
@@ -311,15 +312,99 @@ bool BulletScene::RayReach(const NxRay& ray, float maxDist, float& reach)
 
 namespace
 {
-template <class Scene>
-std::vector<NxRaycastHit> CastRay(Scene& scene, btCollisionWorld& world, RayMode mode, const NxRay& ray,
-                                  uint32_t type, uint32_t groups, float maxDist, float reach)
+// The entry fraction of the segment into the box; false when it misses within maxFraction. The
+// origin is premultiplied by the inverse direction.
+inline bool SegmentThroughBox(const btVector3& scaledFrom, const btVector3& inverse, const btVector3& lo,
+                              const btVector3& hi, btScalar maxFraction, btScalar& entry)
+{
+    const btScalar ax = lo.x() * inverse.x() - scaledFrom.x();
+    const btScalar bx = hi.x() * inverse.x() - scaledFrom.x();
+    const btScalar ay = lo.y() * inverse.y() - scaledFrom.y();
+    const btScalar by = hi.y() * inverse.y() - scaledFrom.y();
+    const btScalar az = lo.z() * inverse.z() - scaledFrom.z();
+    const btScalar bz = hi.z() * inverse.z() - scaledFrom.z();
+    const btScalar enter = std::max({std::min(ax, bx), std::min(ay, by), std::min(az, bz), btScalar(0)});
+    const btScalar leave = std::min({std::max(ax, bx), std::max(ay, by), std::max(az, bz), maxFraction});
+    entry = enter;
+    return enter <= leave;
+}
+
+// Bullet's broadphase walked front to back: the trees of the dynamic and the fixed proxies, nearer
+// children first, every node skipped once it starts beyond the callback's closest fraction. Each
+// object reached is cast alone (rayTestSingle) with our callback, which alone shrinks the fraction.
+void CastRayThroughTrees(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                         btCollisionWorld::RayResultCallback& callback)
+{
+    auto& broadphase = *static_cast<btDbvtBroadphase*>(world.getBroadphase());
+    const btVector3 direction = to - from;
+    // Axis-parallel rays get a huge but finite inverse, so that no product is NaN.
+    btVector3 inverse;
+    for (int i = 0; i < 3; ++i)
+        inverse[i] = direction[i] != 0.0f ? 1.0f / direction[i] : 1e30f;
+    const btVector3 scaledFrom = from * inverse;
+    const btTransform fromPose(btQuaternion::getIdentity(), from);
+    const btTransform toPose(btQuaternion::getIdentity(), to);
+    struct Entry
+    {
+        const btDbvtNode* node;
+        btScalar entry;
+    };
+    // Reused: a query allocates nothing here once warm.
+    thread_local std::vector<Entry> stack;
+    stack.clear();
+    for (const btDbvt& tree : broadphase.m_sets)
+    {
+        btScalar entry = 0.0f;
+        if (tree.m_root == nullptr || !SegmentThroughBox(scaledFrom, inverse, tree.m_root->volume.Mins(),
+                                                         tree.m_root->volume.Maxs(), callback.m_closestHitFraction, entry))
+            continue;
+        stack.push_back(Entry{tree.m_root, entry});
+        while (!stack.empty())
+        {
+            const Entry top = stack.back();
+            stack.pop_back();
+            if (top.entry > callback.m_closestHitFraction)
+                continue;
+            if (top.node->isleaf())
+            {
+                auto* proxy = static_cast<btBroadphaseProxy*>(top.node->data);
+                auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                if (callback.needsCollision(proxy))
+                    btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
+                                                    object->getWorldTransform(), callback);
+                continue;
+            }
+            Entry near{nullptr, 0.0f};
+            Entry far{nullptr, 0.0f};
+            for (const btDbvtNode* child : top.node->childs)
+            {
+                btScalar childEntry = 0.0f;
+                if (!SegmentThroughBox(scaledFrom, inverse, child->volume.Mins(), child->volume.Maxs(),
+                                       callback.m_closestHitFraction, childEntry))
+                    continue;
+                const Entry found{child, childEntry};
+                if (near.node == nullptr)
+                    near = found;
+                else if (childEntry < near.entry)
+                    far = near, near = found;
+                else
+                    far = found;
+            }
+            if (far.node != nullptr)
+                stack.push_back(far);
+            if (near.node != nullptr)
+                stack.push_back(near);
+        }
+    }
+}
+
+std::vector<NxRaycastHit> CastRay(btCollisionWorld& world, RayMode mode, const NxRay& ray, uint32_t type,
+                                  uint32_t groups, float maxDist, float reach)
 {
     const btVector3 from = ToBt(ray.orig);
     const btVector3 to = from + ToBt(ray.dir) * reach;
     KitRayCallback callback(mode, ray, to, type, groups, maxDist);
-    world.rayTest(from, to, callback);
-    (void)scene;
+    CastRayThroughTrees(world, from, to, callback);
     return std::move(callback.hits);
 }
 } // namespace
@@ -334,7 +419,7 @@ bool BulletScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t 
     float reach = 0.0f;
     if (!RayReach(ray, maxDist, reach))
         return false;
-    return !CastRay(*this, GetWorld(), RayMode::kAny, ray, type, groups, maxDist, reach).empty();
+    return !CastRay(GetWorld(), RayMode::kAny, ray, type, groups, maxDist, reach).empty();
 }
 
 NxShape* BulletScene::raycastClosestShape(const NxRay& ray, NxShapesType type, NxRaycastHit& hit, uint32_t groups,
@@ -348,7 +433,7 @@ NxShape* BulletScene::raycastClosestShape(const NxRay& ray, NxShapesType type, N
     float reach = 0.0f;
     if (!RayReach(ray, maxDist, reach))
         return nullptr;
-    std::vector<NxRaycastHit> hits = CastRay(*this, GetWorld(), RayMode::kClosest, ray, type, groups, maxDist, reach);
+    std::vector<NxRaycastHit> hits = CastRay(GetWorld(), RayMode::kClosest, ray, type, groups, maxDist, reach);
     if (hits.empty())
         return nullptr;
     hit = hits[0];
@@ -367,7 +452,7 @@ uint32_t BulletScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& re
     if (!RayReach(ray, maxDist, reach))
         return 0;
     uint32_t count = 0;
-    for (const NxRaycastHit& hit : CastRay(*this, GetWorld(), RayMode::kAll, ray, type, groups, maxDist, reach))
+    for (const NxRaycastHit& hit : CastRay(GetWorld(), RayMode::kAll, ray, type, groups, maxDist, reach))
     {
         ++count;
         if (!report.onHit(hit))
@@ -380,6 +465,7 @@ uint32_t BulletScene::Sweep(const btConvexShape& shape, const btTransform& from,
                             const BulletActor* skip, uint32_t flags, uint32_t groups, NxShape* sweepShape,
                             std::vector<NxSweepQueryHit>& hits)
 {
+    PrepareQueries();
     btCollisionWorld& world = GetWorld();
     const uint32_t type = flags & NX_ALL_SHAPES;
     const bool all = (flags & NX_SF_ALL_HITS) != 0;
@@ -496,6 +582,7 @@ bool BulletScene::ShapesOverlap(const btCollisionShape& a, const btTransform& po
 template <class Visit>
 void BulletScene::ForEachShapeNear(const NxVec3& lo, const NxVec3& hi, NxShapesType type, uint32_t groups, Visit visit)
 {
+    PrepareQueries();
     CandidateCallback candidates;
     GetWorld().getBroadphase()->aabbTest(ToBt(lo), ToBt(hi), candidates);
     for (BulletActor* actor : candidates.actors)
