@@ -54,11 +54,10 @@ struct RaycastHitLayout
 const RaycastHitLayout& HitLayout()
 {
     static RaycastHitLayout layout;
-    if (layout.klass == nullptr)
+    // Read again after the scripting domain was reloaded.
+    MonoClass* klass = CommonOrFound(&CommonScriptingClasses::raycastHit, "RaycastHit");
+    if (klass != nullptr && klass != layout.klass)
     {
-        MonoClass* klass = CommonOrFound(&CommonScriptingClasses::raycastHit, "RaycastHit");
-        if (klass == nullptr)
-            return layout;
         layout.point = ValueFieldOffset(klass, "m_Point");
         layout.normal = ValueFieldOffset(klass, "m_Normal");
         layout.faceID = ValueFieldOffset(klass, "m_FaceID");
@@ -162,22 +161,76 @@ MonoArray* CreateScriptingArrayOf16ByteElements(const void* buffer, size_t count
     return array;
 }
 
+namespace
+{
+// The Collision class and its fields; looked up once per class.
+struct CollisionLayout
+{
+    MonoClass* klass = nullptr;
+    MonoClassField* relativeVelocity = nullptr;
+    MonoClassField* rigidbody = nullptr;
+    MonoClassField* collider = nullptr;
+    MonoClassField* contacts = nullptr;
+};
+
+const CollisionLayout& Collisions()
+{
+    static CollisionLayout layout;
+    MonoClass* klass = CommonOrFound(&CommonScriptingClasses::collision, "Collision");
+    if (klass != layout.klass && klass != nullptr)
+    {
+        layout.klass = klass;
+        layout.relativeVelocity = mono_class_get_field_from_name(klass, "m_RelativeVelocity");
+        layout.rigidbody = mono_class_get_field_from_name(klass, "m_Rigidbody");
+        layout.collider = mono_class_get_field_from_name(klass, "m_Collider");
+        layout.contacts = mono_class_get_field_from_name(klass, "m_Contacts");
+    }
+    return layout;
+}
+
+struct ContactPointLayout
+{
+    MonoClass* klass = nullptr;
+    int point = -1;
+    int normal = -1;
+    int thisCollider = -1;
+    int otherCollider = -1;
+    int size = 0;
+};
+
+const ContactPointLayout& ContactPoints()
+{
+    static ContactPointLayout layout;
+    MonoClass* klass = CommonOrFound(&CommonScriptingClasses::contactPoint, "ContactPoint");
+    if (klass != layout.klass && klass != nullptr)
+    {
+        layout.klass = klass;
+        layout.point = ValueFieldOffset(klass, "m_Point");
+        layout.normal = ValueFieldOffset(klass, "m_Normal");
+        layout.thisCollider = ValueFieldOffset(klass, "m_ThisCollider");
+        layout.otherCollider = ValueFieldOffset(klass, "m_OtherCollider");
+        layout.size = mono_class_array_element_size(klass);
+    }
+    return layout;
+}
+} // namespace
+
 MonoObject* CreateScriptingCollision(const Vector3f& relativeVelocity, MonoObject* rigidbody, MonoObject* collider,
                                      MonoArray* contacts)
 {
-    MonoClass* klass = CommonOrFound(&CommonScriptingClasses::collision, "Collision");
-    if (klass == nullptr)
+    const CollisionLayout& layout = Collisions();
+    if (layout.klass == nullptr)
         return nullptr;
-    MonoObject* collision = mono_object_new(mono_domain_get(), klass);
+    MonoObject* collision = mono_object_new(mono_domain_get(), layout.klass);
     const float velocity[3] = {relativeVelocity.x, relativeVelocity.y, relativeVelocity.z};
-    if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_RelativeVelocity"))
-        mono_field_set_value(collision, field, const_cast<float*>(velocity));
-    if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_Rigidbody"))
-        mono_field_set_value(collision, field, rigidbody);
-    if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_Collider"))
-        mono_field_set_value(collision, field, collider);
-    if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_Contacts"))
-        mono_field_set_value(collision, field, contacts);
+    if (layout.relativeVelocity != nullptr)
+        mono_field_set_value(collision, layout.relativeVelocity, const_cast<float*>(velocity));
+    if (layout.rigidbody != nullptr)
+        mono_field_set_value(collision, layout.rigidbody, rigidbody);
+    if (layout.collider != nullptr)
+        mono_field_set_value(collision, layout.collider, collider);
+    if (layout.contacts != nullptr)
+        mono_field_set_value(collision, layout.contacts, contacts);
     return collision;
 }
 
@@ -188,16 +241,16 @@ MonoObject* ConvertCollisionToScript(const CollisionRecord& record)
     MonoObject* collider = Wrap(PPtrToObject<Collider>(side1 ? record.collider0ID : record.collider1ID));
     const Vector3f velocity = side1 ? record.relativeVelocity : -record.relativeVelocity;
 
-    MonoClass* contactClass = CommonOrFound(&CommonScriptingClasses::contactPoint, "ContactPoint");
+    const ContactPointLayout& layout = ContactPoints();
     MonoArray* contacts = nullptr;
-    if (contactClass != nullptr)
+    if (layout.klass != nullptr)
     {
-        const int point = ValueFieldOffset(contactClass, "m_Point");
-        const int normal = ValueFieldOffset(contactClass, "m_Normal");
-        const int thisCollider = ValueFieldOffset(contactClass, "m_ThisCollider");
-        const int otherCollider = ValueFieldOffset(contactClass, "m_OtherCollider");
-        const int size = mono_class_array_element_size(contactClass);
-        contacts = mono_array_new(mono_domain_get(), contactClass, record.contacts.size());
+        const int point = layout.point;
+        const int normal = layout.normal;
+        const int thisCollider = layout.thisCollider;
+        const int otherCollider = layout.otherCollider;
+        const int size = layout.size;
+        contacts = mono_array_new(mono_domain_get(), layout.klass, record.contacts.size());
         for (size_t i = 0; i < record.contacts.size(); ++i)
         {
             const ContactPointRecord& contact = record.contacts[i];

@@ -77,6 +77,14 @@ void BulletScene::GenerateReports(float elapsedTime)
 void BulletScene::GenerateContactReports(float elapsedTime)
 {
     const float skin = m_BulletSDK.getParameter(NX_SKIN_WIDTH);
+    // The report flags of the engine's three groups, looked up once per report.
+    uint32_t groupFlags[3][3];
+    for (NxActorGroup i = 0; i < 3; ++i)
+        for (NxActorGroup j = 0; j < 3; ++j)
+            groupFlags[i][j] = getActorGroupPairFlags(i, j);
+    auto pairFlags = [&](NxActorGroup a, NxActorGroup b) {
+        return a < 3 && b < 3 ? groupFlags[a][b] : getActorGroupPairFlags(a, b);
+    };
     std::map<ActorPair, Touch> touching;
     btDispatcher& dispatcher = *m_World->getDispatcher();
     const int manifolds = dispatcher.getNumManifolds();
@@ -90,7 +98,7 @@ void BulletScene::GenerateContactReports(float elapsedTime)
         BulletActor* b = ActorOf(manifold.getBody1());
         if (a == nullptr || b == nullptr || a == b)
             continue;
-        if ((getActorGroupPairFlags(a->getGroup(), b->getGroup()) & kReportEvents) == 0)
+        if ((pairFlags(a->getGroup(), b->getGroup()) & kReportEvents) == 0)
             continue;
         // Actor 0 is the older one; the manifold's order may be the other.
         const bool swapped = b->GetSerial() < a->GetSerial();
@@ -157,7 +165,7 @@ void BulletScene::GenerateContactReports(float elapsedTime)
     {
         if (touching.count(it->first) == 0)
         {
-            const uint32_t flags = getActorGroupPairFlags(it->first.first->getGroup(), it->first.second->getGroup());
+            const uint32_t flags = pairFlags(it->first.first->getGroup(), it->first.second->getGroup());
             if (flags & NX_NOTIFY_ON_END_TOUCH)
                 queue(it->first.first, it->first.second, NX_NOTIFY_ON_END_TOUCH, nullptr);
             it = m_Touching.erase(it);
@@ -169,7 +177,7 @@ void BulletScene::GenerateContactReports(float elapsedTime)
     }
     for (const auto& [pair, touch] : touching)
     {
-        const uint32_t flags = getActorGroupPairFlags(pair.first->getGroup(), pair.second->getGroup());
+        const uint32_t flags = pairFlags(pair.first->getGroup(), pair.second->getGroup());
         uint32_t events = NX_NOTIFY_ON_TOUCH;
         if (m_Touching.emplace(pair, true).second)
             events |= NX_NOTIFY_ON_START_TOUCH;
