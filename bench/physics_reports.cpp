@@ -17,6 +17,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/Runtime/Mono/PhysicsScriptingSupport.h"
 
 namespace
 {
@@ -47,15 +48,7 @@ struct RestingFixture
             error = "the script assembly did not load";
             return;
         }
-        Collider::InitializeClass();
-        Rigidbody::InitializeClass();
-        PhysicMaterial::InitializeClass();
-        InitializeMonoBehaviourClass();
-        InitializeMessageHandlers();
-        InitializePhysics();
-        manager = static_cast<PhysicsManager*>(
-            CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInContext(kPhysicsManager, manager);
+        manager = StartPhysicsForScripts();
         Tovak::GameObject* ground = Make(Vector3f(0, -0.5f, 0), Vector3f(100, 1, 100), false);
         floor = &static_cast<BoxCollider*>(ground->QueryComponentByClassID(BoxCollider::GetClassIDStatic()))
                      ->GetShape()

@@ -118,6 +118,9 @@ private:
     // Sweeps the convex shape from one pose along motion; hits merged per shape, sorted.
     uint32_t Sweep(const btConvexShape& shape, const btTransform& from, const NxVec3& motion, const BulletActor* skip,
                    uint32_t flags, uint32_t groups, NxShape* sweepShape, std::vector<NxSweepQueryHit>& hits);
+    // Validates the ray, finds its reach and casts it in the mode (any, closest, all).
+    std::vector<NxRaycastHit> CastRayQuery(int mode, const NxRay& ray, uint32_t type, uint32_t groups, float maxDist,
+                                           const char* refusal);
     // A broadphase tree grown by many insertions is rebuilt before it answers queries.
     void PrepareQueries();
     // The far end of a ray: where it leaves every actor's bounds, plus 1, capped by maxDist.

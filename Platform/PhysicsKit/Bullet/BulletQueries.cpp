@@ -409,31 +409,32 @@ std::vector<NxRaycastHit> CastRay(btCollisionWorld& world, RayMode mode, const N
 }
 } // namespace
 
-bool BulletScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t groups, float maxDist)
+std::vector<NxRaycastHit> BulletScene::CastRayQuery(int mode, const NxRay& ray, uint32_t type, uint32_t groups,
+                                                    float maxDist, const char* refusal)
 {
     if (!ValidRay(ray, maxDist))
     {
-        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::raycastAnyShape: ray is not finite");
-        return false;
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, refusal);
+        return {};
     }
     float reach = 0.0f;
     if (!RayReach(ray, maxDist, reach))
-        return false;
-    return !CastRay(GetWorld(), RayMode::kAny, ray, type, groups, maxDist, reach).empty();
+        return {};
+    return CastRay(GetWorld(), static_cast<RayMode>(mode), ray, type, groups, maxDist, reach);
+}
+
+bool BulletScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t groups, float maxDist)
+{
+    return !CastRayQuery(static_cast<int>(RayMode::kAny), ray, type, groups, maxDist,
+                         "NxScene::raycastAnyShape: ray is not finite")
+                .empty();
 }
 
 NxShape* BulletScene::raycastClosestShape(const NxRay& ray, NxShapesType type, NxRaycastHit& hit, uint32_t groups,
                                           float maxDist, uint32_t /*hintFlags*/)
 {
-    if (!ValidRay(ray, maxDist))
-    {
-        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::raycastClosestShape: ray is not finite");
-        return nullptr;
-    }
-    float reach = 0.0f;
-    if (!RayReach(ray, maxDist, reach))
-        return nullptr;
-    std::vector<NxRaycastHit> hits = CastRay(GetWorld(), RayMode::kClosest, ray, type, groups, maxDist, reach);
+    const std::vector<NxRaycastHit> hits = CastRayQuery(static_cast<int>(RayMode::kClosest), ray, type, groups,
+                                                        maxDist, "NxScene::raycastClosestShape: ray is not finite");
     if (hits.empty())
         return nullptr;
     hit = hits[0];
@@ -443,16 +444,9 @@ NxShape* BulletScene::raycastClosestShape(const NxRay& ray, NxShapesType type, N
 uint32_t BulletScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType type,
                                        uint32_t groups, float maxDist, uint32_t /*hintFlags*/)
 {
-    if (!ValidRay(ray, maxDist))
-    {
-        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::raycastAllShapes: ray is not finite");
-        return 0;
-    }
-    float reach = 0.0f;
-    if (!RayReach(ray, maxDist, reach))
-        return 0;
     uint32_t count = 0;
-    for (const NxRaycastHit& hit : CastRay(GetWorld(), RayMode::kAll, ray, type, groups, maxDist, reach))
+    for (const NxRaycastHit& hit : CastRayQuery(static_cast<int>(RayMode::kAll), ray, type, groups, maxDist,
+                                                "NxScene::raycastAllShapes: ray is not finite"))
     {
         ++count;
         if (!report.onHit(hit))
@@ -628,15 +622,7 @@ uint32_t BulletScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType t
             found.push_back(&shape);
         return true;
     });
-    if (callback != nullptr && !found.empty())
-        callback->onEvent(static_cast<uint32_t>(found.size()), found.data());
-    uint32_t count = static_cast<uint32_t>(found.size());
-    if (shapes != nullptr)
-    {
-        count = std::min(count, maxShapes);
-        std::copy_n(found.begin(), count, shapes);
-    }
-    return count;
+    return ReportOverlappingShapes(found, maxShapes, shapes, callback);
 }
 
 bool BulletScene::checkOverlapSphere(const NxSphere& sphere, NxShapesType type, uint32_t groups)

@@ -807,21 +807,18 @@ uint32_t FakeScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType typ
             if (Considered(*shape, type, groups) && overlaps)
                 found.push_back(shape);
         }
-    if (callback != nullptr && !found.empty())
-        callback->onEvent(static_cast<uint32_t>(found.size()), found.data());
-    uint32_t count = static_cast<uint32_t>(found.size());
-    if (shapes != nullptr)
-    {
-        count = std::min(count, maxShapes);
-        std::copy_n(found.begin(), count, shapes);
-    }
-    return count;
+    return ReportOverlappingShapes(found, maxShapes, shapes, callback);
 }
 
 bool FakeScene::checkOverlapSphere(const NxSphere& sphere, NxShapesType type, uint32_t groups)
 {
     kit.Record(this, "NxScene::checkOverlapSphere",
                {sphere.center.x, sphere.center.y, sphere.center.z, sphere.radius, static_cast<double>(groups)});
+    return AnyShapeTouches(sphere, type, groups);
+}
+
+bool FakeScene::AnyShapeTouches(const NxSphere& sphere, NxShapesType type, uint32_t groups) const
+{
     for (const auto& actor : m_Actors)
         for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
         {
@@ -847,15 +844,8 @@ bool FakeScene::checkOverlapCapsule(const NxCapsule& capsule, NxShapesType type,
                                      capsule.p0.y + (capsule.p1.y - capsule.p0.y) * t,
                                      capsule.p0.z + (capsule.p1.z - capsule.p0.z) * t),
                               capsule.radius};
-        for (const auto& actor : m_Actors)
-            for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
-            {
-                NxShape* shape = actor->getShapes()[i];
-                NxBounds3 bounds;
-                shape->getWorldBounds(bounds);
-                if (Considered(*shape, type, groups) && SphereTouchesBounds(sphere, bounds))
-                    return true;
-            }
+        if (AnyShapeTouches(sphere, type, groups))
+            return true;
     }
     return false;
 }

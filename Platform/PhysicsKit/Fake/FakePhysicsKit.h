@@ -204,6 +204,8 @@ public:
                                  NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
     bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
     bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+    // Against the considered shapes' world bounds.
+    bool AnyShapeTouches(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) const;
     // The scripted hits, capped and counted as the kit would.
     uint32_t AnswerSweep(uint32_t flags, uint32_t maxHits, NxSweepQueryHit* hits);
     std::vector<NxSweepQueryHit> scriptedSweepHits;

@@ -23,24 +23,10 @@ namespace
 constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 constexpr uint32_t kEveryLayer = 0xffffffffu;
 
-class BulletReportTest : public TransformTest
+class BulletReportTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-    }
-    void TearDown() override
-    {
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-    }
+    BulletReportTest() : PhysicsComponentTest(true) {}
 
     // A box at the position with the scale; a recorder of the physics messages ("name.Message")
     // whose supported messages choose the report group; a body when asked. Active.
@@ -60,8 +46,8 @@ protected:
         TestComponent* recorder = Attach<TestComponent>(*transform->GetGameObject());
         recorder->supportedMessages = supported;
         recorder->onMessage = [this, name](RecordingComponent&, int id) {
-            const std::string message = GetMessageHandler().GetMessageIdentifier(id).messageName;
-            if (message.rfind("OnCollision", 0) == 0 || message.rfind("OnTrigger", 0) == 0)
+            const std::string message = PhysicsMessageName(id);
+            if (!message.empty())
                 m_Trace.push_back(std::string(name) + "." + message);
         };
         Rigidbody* body = nullptr;
@@ -93,7 +79,6 @@ protected:
         return joined;
     }
 
-    PhysicsManager* m_Manager = nullptr;
     std::vector<std::string> m_Trace;
 };
 

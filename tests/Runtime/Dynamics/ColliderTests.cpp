@@ -31,29 +31,9 @@ bool NearNx(const NxVec3& a, const Vector3f& b, float epsilon = 0.0001f)
     return Near(FromNx(a), b, epsilon);
 }
 
-class ColliderTest : public TransformTest
+class ColliderTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        m_Kit.Install();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-        m_Kit.ClearCalls();
-    }
-    void TearDown() override
-    {
-        // Components hold kit objects: they go before the kit.
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-        SetPhysicsKitFactory(nullptr);
-    }
-
     // An inactive game object with a transform, then the component.
     template <class T>
     T* Add(Transform& transform)
@@ -71,9 +51,6 @@ protected:
     static void Activate(Transform& transform) { transform.GetGameObject()->Activate(); }
 
     FakeActor& ActorOf(Collider& collider) { return static_cast<FakeActor&>(collider.GetShape()->getActor()); }
-
-    FakePhysicsKit m_Kit;
-    PhysicsManager* m_Manager = nullptr;
 };
 } // namespace
 
@@ -584,25 +561,10 @@ TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
 namespace
 {
 // The same components over the Bullet kit.
-class BulletBodyTest : public TransformTest
+class BulletBodyTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-    }
-    void TearDown() override
-    {
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-    }
-    PhysicsManager* m_Manager = nullptr;
+    BulletBodyTest() : PhysicsComponentTest(true) {}
 };
 } // namespace
 

@@ -26,28 +26,9 @@ namespace
 {
 constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
-class PhysicsReportTest : public TransformTest
+class PhysicsReportTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        m_Kit.Install();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-        m_Kit.ClearCalls();
-    }
-    void TearDown() override
-    {
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-        SetPhysicsKitFactory(nullptr);
-    }
-
     FakeScene& Scene() { return *static_cast<FakeScene*>(GetPhysicsScene()); }
 
     // A game object with a recorder that writes "name.Message" (and the side for collisions)
@@ -65,9 +46,8 @@ protected:
         TestComponent* recorder = Attach<TestComponent>(*transform->GetGameObject());
         recorder->supportedMessages = supported;
         recorder->onMessage = [this, name](RecordingComponent& self, int id) {
-            const std::string message = GetMessageHandler().GetMessageIdentifier(id).messageName;
-            if (message.rfind("OnCollision", 0) != 0 && message.rfind("OnTrigger", 0) != 0 &&
-                message.rfind("OnJoint", 0) != 0)
+            const std::string message = PhysicsMessageName(id);
+            if (message.empty())
                 return;
             std::string entry = std::string(name) + "." + message;
             const MessageData& data = self.receivedData.back();
@@ -112,8 +92,6 @@ protected:
         return joined;
     }
 
-    FakePhysicsKit m_Kit;
-    PhysicsManager* m_Manager = nullptr;
     std::vector<std::string> m_Trace;
     std::deque<NxContactPoint> m_Points;
     std::function<void(RecordingComponent&, int)> onMessage;

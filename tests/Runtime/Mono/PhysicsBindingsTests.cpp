@@ -20,6 +20,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/Runtime/Mono/PhysicsScriptingSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
 
@@ -111,16 +112,7 @@ struct PhysicsScripting
         kit.Install();
         scripts = std::make_unique<Scripts>();
         ready = scripts->Load(kSource);
-        // The physics classes' start-up hooks, which the player runs at its graphics start-up.
-        Collider::InitializeClass();
-        Rigidbody::InitializeClass();
-        PhysicMaterial::InitializeClass();
-        InitializeMonoBehaviourClass();
-        InitializeMessageHandlers();
-        InitializePhysics();
-        manager = static_cast<PhysicsManager*>(
-            CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInContext(kPhysicsManager, manager);
+        manager = StartPhysicsForScripts();
     }
 
     // A game object with a box collider (and a body), its scripts first; active.
