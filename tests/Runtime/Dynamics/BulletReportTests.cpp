@@ -28,39 +28,10 @@ class BulletReportTest : public PhysicsComponentTest
 protected:
     BulletReportTest() : PhysicsComponentTest(true) {}
 
-    // A box at the position with the scale; a recorder of the physics messages ("name.Message")
-    // whose supported messages choose the report group; a body when asked. Active.
-    struct Party
-    {
-        Transform* transform;
-        TestComponent* recorder;
-        BoxCollider* box;
-        Rigidbody* body;
-    };
     Party Make(const char* name, const Vector3f& position, bool withBody, int supported = 0,
                const Vector3f& scale = Vector3f(1, 1, 1), Transform* parent = nullptr, bool trigger = false)
     {
-        Transform* transform = MakeTransform(name, parent);
-        transform->SetPosition(position);
-        transform->SetLocalScale(scale);
-        TestComponent* recorder = Attach<TestComponent>(*transform->GetGameObject());
-        recorder->supportedMessages = supported;
-        recorder->onMessage = [this, name](RecordingComponent&, int id) {
-            const std::string message = PhysicsMessageName(id);
-            if (!message.empty())
-                m_Trace.push_back(std::string(name) + "." + message);
-        };
-        Rigidbody* body = nullptr;
-        if (withBody)
-        {
-            body = Attach<Rigidbody>(*transform->GetGameObject());
-            body->ResetDefaults();
-        }
-        BoxCollider* box = Attach<BoxCollider>(*transform->GetGameObject());
-        box->ResetDefaults();
-        box->SetIsTrigger(trigger);
-        transform->GetGameObject()->Activate();
-        return Party{transform, recorder, box, body};
+        return MakeParty(name, withBody, supported, parent, position, scale, trigger);
     }
     // The floor's top at y = 0.
     Party Ground(int supported = 0)
@@ -72,14 +43,8 @@ protected:
     {
         for (int i = 0; i < steps; ++i)
             m_Manager->FixedSimulationStep();
-        std::string joined;
-        for (const std::string& entry : m_Trace)
-            joined += entry + ";";
-        m_Trace.clear();
-        return joined;
+        return TakeTrace();
     }
-
-    std::vector<std::string> m_Trace;
 };
 
 int Occurrences(const std::string& text, const std::string& what)

@@ -31,42 +31,14 @@ class PhysicsReportTest : public PhysicsComponentTest
 protected:
     FakeScene& Scene() { return *static_cast<FakeScene*>(GetPhysicsScene()); }
 
-    // A game object with a recorder that writes "name.Message" (and the side for collisions)
-    // into the trace, a box collider and, when asked, a rigid body; active.
-    struct Party
+    void SetUp() override
     {
-        Transform* transform;
-        TestComponent* recorder;
-        BoxCollider* box;
-        Rigidbody* body;
-    };
+        PhysicsComponentTest::SetUp();
+        m_TraceSides = true;
+    }
     Party Make(const char* name, bool withBody, Transform* parent = nullptr, int supported = 3)
     {
-        Transform* transform = MakeTransform(name, parent);
-        TestComponent* recorder = Attach<TestComponent>(*transform->GetGameObject());
-        recorder->supportedMessages = supported;
-        recorder->onMessage = [this, name](RecordingComponent& self, int id) {
-            const std::string message = PhysicsMessageName(id);
-            if (message.empty())
-                return;
-            std::string entry = std::string(name) + "." + message;
-            const MessageData& data = self.receivedData.back();
-            if (data.type == kMessageDataCollision)
-                entry += std::to_string(static_cast<const CollisionRecord*>(data.GetPointer())->receivingSide);
-            m_Trace.push_back(entry);
-            if (onMessage)
-                onMessage(self, id);
-        };
-        Rigidbody* body = nullptr;
-        if (withBody)
-        {
-            body = Attach<Rigidbody>(*transform->GetGameObject());
-            body->ResetDefaults();
-        }
-        BoxCollider* box = Attach<BoxCollider>(*transform->GetGameObject());
-        box->ResetDefaults();
-        transform->GetGameObject()->Activate();
-        return Party{transform, recorder, box, body};
+        return MakeParty(name, withBody, supported, parent, Vector3f(), Vector3f(1, 1, 1), false);
     }
     // A scripted contact of the two colliders' shapes with one point.
     void QueueContact(Collider& a, Collider& b, uint32_t events, const NxVec3& normal = NxVec3(0, 1, 0))
@@ -83,18 +55,9 @@ protected:
         pair.pointCount = 1;
         Scene().QueueContact(pair, events);
     }
-    std::string Trace()
-    {
-        std::string joined;
-        for (const std::string& entry : m_Trace)
-            joined += entry + ";";
-        m_Trace.clear();
-        return joined;
-    }
+    std::string Trace() { return TakeTrace(); }
 
-    std::vector<std::string> m_Trace;
     std::deque<NxContactPoint> m_Points;
-    std::function<void(RecordingComponent&, int)> onMessage;
 };
 } // namespace
 
