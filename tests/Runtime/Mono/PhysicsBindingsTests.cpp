@@ -126,6 +126,7 @@ struct PhysicsScripting
         auto* transform = static_cast<Transform*>(
             CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         gameObject->AddComponentInternal(*transform);
+        transform->ResetDefaults();
         transform->SetPosition(position);
         for (const char* behaviour : behaviours)
             gameObject->AddComponentInternal(*scripts->NewBehaviour(behaviour));
