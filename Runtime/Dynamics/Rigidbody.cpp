@@ -859,3 +859,58 @@ const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction
         ConvertSweepHit(hits[i], distance, results[i]);
     return results;
 }
+
+void Rigidbody::SetMaxAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(value);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepLinearVelocity(value);
+}
+
+float Rigidbody::GetSleepVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepLinearVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepAngularVelocity(value);
+}
+
+float Rigidbody::GetSleepAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepAngularVelocity() : 0.0f;
+}
+
+// A negative count reaches the kit as a huge one, which it refuses like 0.
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCount(static_cast<uint32_t>(count));
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    return m_Actor != nullptr ? static_cast<int>(m_Actor->getSolverIterationCount()) : 0;
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor != nullptr ? FromNx(m_Actor->getPointVelocity(ToNx(worldPoint))) : Vector3f();
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& localPoint) const
+{
+    return m_Actor != nullptr ? FromNx(m_Actor->getLocalPointVelocity(ToNx(localPoint))) : Vector3f();
+}

@@ -104,6 +104,19 @@ public:
     Quaternionf GetInertiaTensorRotation() const;
     void UpdateMassDistribution();
 
+    // The kit's per-body values; no clamping here, the kit refuses what it cannot take.
+    void SetMaxAngularVelocity(float value);
+    float GetMaxAngularVelocity() const;
+    void SetSleepVelocity(float value);
+    float GetSleepVelocity() const;
+    void SetSleepAngularVelocity(float value);
+    float GetSleepAngularVelocity() const;
+    void SetSolverIterationCount(int count);
+    int GetSolverIterationCount() const;
+    // The velocity of a point moving with the body: world point, or a point in the body's frame.
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& localPoint) const;
+
     void SetVelocity(const Vector3f& velocity);
     Vector3f GetVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);

@@ -289,7 +289,8 @@ BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
       m_AngularDamping(desc.body != nullptr ? desc.body->angularDamping : 0.0f),
       m_SolverIterationCount(desc.body != nullptr ? desc.body->solverIterationCount : 4),
       m_SleepLinear(desc.body != nullptr ? desc.body->sleepLinearVelocity : -1.0f),
-      m_SleepAngular(desc.body != nullptr ? desc.body->sleepAngularVelocity : -1.0f)
+      m_SleepAngular(desc.body != nullptr ? desc.body->sleepAngularVelocity : -1.0f),
+      m_MaxAngularVelocity(desc.body != nullptr ? desc.body->maxAngularVelocity : -1.0f)
 {
     m_Compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Compound.get());
@@ -751,6 +752,66 @@ void BulletActor::setAngularDamping(float damping)
     m_AngularDamping = damping;
 }
 
+void BulletActor::setMaxAngularVelocity(float maxAngularVelocity)
+{
+    if (Refuse(!std::isfinite(maxAngularVelocity), "NxActor::setMaxAngularVelocity: not finite"))
+        return;
+    m_MaxAngularVelocity = maxAngularVelocity;
+}
+
+// Bullet's sleeping thresholds; negative values are the SDK's defaults.
+void BulletActor::setSleepLinearVelocity(float threshold)
+{
+    if (Refuse(!std::isfinite(threshold), "NxActor::setSleepLinearVelocity: not finite") || !m_Dynamic)
+        return;
+    m_SleepLinear = threshold;
+    const float linear = threshold >= 0.0f
+                             ? threshold
+                             : std::sqrt(m_Scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED));
+    m_Body->setSleepingThresholds(linear, m_Body->getAngularSleepingThreshold());
+}
+
+float BulletActor::getSleepLinearVelocity() const
+{
+    return m_Body->getLinearSleepingThreshold();
+}
+
+void BulletActor::setSleepAngularVelocity(float threshold)
+{
+    if (Refuse(!std::isfinite(threshold), "NxActor::setSleepAngularVelocity: not finite") || !m_Dynamic)
+        return;
+    m_SleepAngular = threshold;
+    const float angular = threshold >= 0.0f
+                              ? threshold
+                              : std::sqrt(m_Scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED));
+    m_Body->setSleepingThresholds(m_Body->getLinearSleepingThreshold(), angular);
+}
+
+float BulletActor::getSleepAngularVelocity() const
+{
+    return m_Body->getAngularSleepingThreshold();
+}
+
+// The world steps with the largest count over its awake bodies.
+void BulletActor::setSolverIterationCount(uint32_t iterations)
+{
+    if (Refuse(iterations < 1 || iterations > 255, "NxActor::setSolverIterationCount: out of range"))
+        return;
+    m_SolverIterationCount = iterations;
+}
+
+NxVec3 BulletActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    if (!m_Dynamic)
+        return NxVec3();
+    return FromBt(m_Body->getVelocityInLocalPoint(ToBt(worldPoint) - m_Body->getCenterOfMassPosition()));
+}
+
+NxVec3 BulletActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(NxMul(getGlobalPose(), localPoint));
+}
+
 NxVec3 BulletActor::ToWorld(const NxVec3& local) const
 {
     return NxMul(getGlobalPose().M, local);
@@ -854,6 +915,7 @@ bool BulletActor::saveBodyToDesc(NxBodyDesc& desc) const
     desc.sleepLinearVelocity = m_Body->getLinearSleepingThreshold();
     desc.sleepAngularVelocity = m_Body->getAngularSleepingThreshold();
     desc.solverIterationCount = m_SolverIterationCount;
+    desc.maxAngularVelocity = m_MaxAngularVelocity;
     desc.flags = m_BodyFlags;
     desc.sleeping = isSleeping();
     desc.wakeUpCounter = kSleepCounter - m_Body->getDeactivationTime();
@@ -868,8 +930,9 @@ void BulletActor::AfterTick(float timeStep, float maxAngularVelocity)
     const float angular = std::max(0.0f, 1.0f - m_AngularDamping * timeStep);
     btVector3 omega = m_Body->getAngularVelocity() * angular;
     const float length = omega.length();
-    if (maxAngularVelocity > 0.0f && length > maxAngularVelocity)
-        omega *= maxAngularVelocity / length;
+    const float limit = m_MaxAngularVelocity >= 0.0f ? m_MaxAngularVelocity : maxAngularVelocity;
+    if (limit > 0.0f && length > limit)
+        omega *= limit / length;
     m_Body->setLinearVelocity(m_Body->getLinearVelocity() * linear);
     m_Body->setAngularVelocity(omega);
 }

@@ -89,6 +89,17 @@ public:
     void setAngularDamping(float damping) override;
     float getAngularDamping() const override { return m_AngularDamping; }
 
+    void setMaxAngularVelocity(float maxAngularVelocity) override;
+    float getMaxAngularVelocity() const override { return m_MaxAngularVelocity; }
+    void setSleepLinearVelocity(float threshold) override;
+    float getSleepLinearVelocity() const override;
+    void setSleepAngularVelocity(float threshold) override;
+    float getSleepAngularVelocity() const override;
+    void setSolverIterationCount(uint32_t iterations) override;
+    uint32_t getSolverIterationCount() const override { return m_SolverIterationCount; }
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const override;
+
     void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
@@ -121,7 +132,8 @@ public:
     BulletScene& GetBulletScene() const { return m_Scene; }
     // The groups of the actor's solid shapes, as a bit set.
     uint32_t GetSolidGroupMask() const;
-    // After each world step: our damping and the angular velocity clamp.
+    // After each world step: our damping and the angular velocity clamp (the body's own, else
+    // the SDK's).
     void AfterTick(float timeStep, float maxAngularVelocity);
     uint32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
     // The compound made again from the shapes; cached pairs are dropped.
@@ -153,6 +165,7 @@ private:
     uint32_t m_SolverIterationCount;
     float m_SleepLinear;
     float m_SleepAngular;
+    float m_MaxAngularVelocity;
     std::unique_ptr<btRigidBody> m_Body;
     std::unique_ptr<btCompoundShape> m_Compound;
     std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;

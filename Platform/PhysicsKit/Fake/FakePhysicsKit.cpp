@@ -321,6 +321,53 @@ void FakeActor::setAngularDamping(float damping)
         m_Body.angularDamping = damping;
 }
 
+void FakeActor::setMaxAngularVelocity(float maxAngularVelocity)
+{
+    m_Scene.kit.Record(this, "NxActor::setMaxAngularVelocity", {maxAngularVelocity});
+    if (std::isfinite(maxAngularVelocity))
+        m_Body.maxAngularVelocity = maxAngularVelocity;
+}
+
+void FakeActor::setSleepLinearVelocity(float threshold)
+{
+    m_Scene.kit.Record(this, "NxActor::setSleepLinearVelocity", {threshold});
+    if (std::isfinite(threshold))
+        m_Body.sleepLinearVelocity = threshold;
+}
+
+void FakeActor::setSleepAngularVelocity(float threshold)
+{
+    m_Scene.kit.Record(this, "NxActor::setSleepAngularVelocity", {threshold});
+    if (std::isfinite(threshold))
+        m_Body.sleepAngularVelocity = threshold;
+}
+
+void FakeActor::setSolverIterationCount(uint32_t iterations)
+{
+    m_Scene.kit.Record(this, "NxActor::setSolverIterationCount", {static_cast<double>(iterations)});
+    if (iterations < 1 || iterations > 255)
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setSolverIterationCount: out of range");
+        return;
+    }
+    m_Body.solverIterationCount = iterations;
+}
+
+// v + w x (p - centre of mass).
+NxVec3 FakeActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    const NxVec3 c = getCMassGlobalPosition();
+    const NxVec3 r(worldPoint.x - c.x, worldPoint.y - c.y, worldPoint.z - c.z);
+    const NxVec3& w = m_Body.angularVelocity;
+    const NxVec3& v = m_Body.linearVelocity;
+    return NxVec3(v.x + w.y * r.z - w.z * r.y, v.y + w.z * r.x - w.x * r.z, v.z + w.x * r.y - w.y * r.x);
+}
+
+NxVec3 FakeActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(NxMul(getGlobalPose(), localPoint));
+}
+
 void FakeActor::RecordForce(const char* call, const NxVec3& v, NxForceMode mode, bool wakeUp)
 {
     m_Scene.kit.Record(this, call, {v.x, v.y, v.z, static_cast<double>(mode), wakeUp ? 1.0 : 0.0});

@@ -115,6 +115,17 @@ public:
     void setAngularDamping(float damping) override;
     float getAngularDamping() const override { return m_Body.angularDamping; }
 
+    void setMaxAngularVelocity(float maxAngularVelocity) override;
+    float getMaxAngularVelocity() const override { return m_Body.maxAngularVelocity; }
+    void setSleepLinearVelocity(float threshold) override;
+    float getSleepLinearVelocity() const override { return m_Body.sleepLinearVelocity; }
+    void setSleepAngularVelocity(float threshold) override;
+    float getSleepAngularVelocity() const override { return m_Body.sleepAngularVelocity; }
+    void setSolverIterationCount(uint32_t iterations) override;
+    uint32_t getSolverIterationCount() const override { return m_Body.solverIterationCount; }
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const override;
+
     void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
