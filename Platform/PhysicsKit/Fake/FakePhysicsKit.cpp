@@ -771,10 +771,18 @@ static std::vector<NxRaycastHit> FakeRayHits(const std::vector<std::unique_ptr<F
     return hits;
 }
 
+bool FakeScene::RefuseRay(const NxRay& ray, float maxDist) const
+{
+    if (ray.orig.isFinite() && ray.dir.isFinite() && !std::isnan(maxDist))
+        return false;
+    KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene ray query: ray is not finite");
+    return true;
+}
+
 bool FakeScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t groups, float maxDist)
 {
     kit.Record(this, "NxScene::raycastAnyShape", RayArgs(ray, groups, maxDist));
-    return !FakeRayHits(m_Actors, ray, type, groups, maxDist).empty();
+    return !RefuseRay(ray, maxDist) && !FakeRayHits(m_Actors, ray, type, groups, maxDist).empty();
 }
 
 NxShape* FakeScene::raycastClosestShape(const NxRay& ray, NxShapesType type, NxRaycastHit& hit, uint32_t groups,
@@ -783,6 +791,8 @@ NxShape* FakeScene::raycastClosestShape(const NxRay& ray, NxShapesType type, NxR
     std::vector<double> args = RayArgs(ray, groups, maxDist);
     args.push_back(hintFlags);
     kit.Record(this, "NxScene::raycastClosestShape", std::move(args));
+    if (RefuseRay(ray, maxDist))
+        return nullptr;
     const std::vector<NxRaycastHit> hits = FakeRayHits(m_Actors, ray, type, groups, maxDist);
     if (hits.empty())
         return nullptr;
@@ -797,6 +807,8 @@ uint32_t FakeScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& repo
     std::vector<double> args = RayArgs(ray, groups, maxDist);
     args.push_back(hintFlags);
     kit.Record(this, "NxScene::raycastAllShapes", std::move(args));
+    if (RefuseRay(ray, maxDist))
+        return 0;
     uint32_t count = 0;
     for (const NxRaycastHit& hit : FakeRayHits(m_Actors, ray, type, groups, maxDist))
     {

@@ -215,6 +215,8 @@ public:
                                  NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
     bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
     bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+    // A non-finite ray is refused with a report, as the Bullet kit does.
+    bool RefuseRay(const NxRay& ray, float maxDist) const;
     // Against the considered shapes' world bounds.
     bool AnyShapeTouches(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) const;
     // The scripted hits, capped and counted as the kit would.
