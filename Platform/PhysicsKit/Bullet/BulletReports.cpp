@@ -43,8 +43,10 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const BulletActor* other = ActorOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        // A trigger pair needs a body on at least one side.
-        return other != nullptr && other != &actor && (actor.isDynamic() || other->isDynamic());
+        // A trigger pair needs a body on at least one side; actors that detect no collisions
+        // meet no triggers either.
+        return other != nullptr && other != &actor && (actor.isDynamic() || other->isDynamic()) &&
+               !actor.readActorFlag(NX_AF_DISABLE_COLLISION) && !other->readActorFlag(NX_AF_DISABLE_COLLISION);
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
