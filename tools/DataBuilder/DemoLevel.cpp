@@ -1,5 +1,10 @@
 #include "tools/DataBuilder/DemoLevel.h"
 
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -18,6 +23,7 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -50,6 +56,25 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Script);
     if (m_FloorScript != nullptr)
         DestroySingleObject(m_FloorScript);
+    if (m_Beep != nullptr)
+        DestroySingleObject(m_Beep);
+}
+
+std::vector<float> DemoLevel::BeepSamples()
+{
+    const int frames = static_cast<int>(kBeepSeconds * kBeepRate);
+    const int tone = static_cast<int>(kBeepToneSeconds * kBeepRate);
+    const float fade = kBeepFadeSeconds * kBeepRate;
+    std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
+    for (int i = 0; i < tone; ++i)
+    {
+        // Linear fades at both ends keep the tone from clicking.
+        const float edge = std::min(static_cast<float>(i), static_cast<float>(tone - 1 - i));
+        const float gain = std::min(1.0f, edge / fade);
+        samples[static_cast<size_t>(i)] =
+            kBeepAmplitude * gain * std::sin(2.0f * kPI * kBeepFrequency * static_cast<float>(i) / kBeepRate);
+    }
+    return samples;
 }
 
 namespace
@@ -88,16 +113,27 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Script = CreateScriptAsset(kScriptClassName);
     m_FloorScript = CreateScriptAsset(kFloorScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
-    if (m_Script == nullptr || m_FloorScript == nullptr || m_Preload == nullptr)
+    m_Beep = CreateAsset<AudioClip>();
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_Preload == nullptr || m_Beep == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
+    m_Beep->SetName(kBeepClipName);
+    m_Beep->m_Type = audiokit::kSoundTypeWav;
+    m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
+    m_Beep->m_3D = false;
+    const std::vector<float> beep = BeepSamples();
+    const std::vector<uint8_t> wav =
+        audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
+    m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_Beep));
     m_Preload->GetAssets().push_back(PPtr<Object>(m_FloorScript));
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     store.Assign(*m_Script, kSharedAssetsFileName, 2);
-    store.Assign(*m_FloorScript, kSharedAssetsFileName, 3);
+    store.Assign(*m_Beep, kSharedAssetsFileName, 3);
+    store.Assign(*m_FloorScript, kSharedAssetsFileName, 4);
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -123,6 +159,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+    std::string listenerError;
+    if (AddComponentUnchecked(*m_Camera, AudioListener::GetClassIDStatic(), nullptr, &listenerError) == nullptr)
+    {
+        error = "cannot add the camera's audio listener: " + listenerError;
+        return false;
+    }
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -152,6 +194,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, nullptr, error))
             return false;
+    if (!AddSpeaker(error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -199,13 +243,38 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
     return script == nullptr || AddScript(*gameObject, *script, error);
 }
 
+bool DemoLevel::AddSpeaker(std::string& error)
+{
+    Tovak::GameObject* speaker = CreateGameObject(kSpeakerName, "Transform", nullptr);
+    if (speaker == nullptr)
+    {
+        error = "cannot create the demo speaker";
+        return false;
+    }
+    m_GameObjects.push_back(speaker);
+    std::string addError;
+    auto* source = static_cast<AudioSource*>(
+        AddComponentUnchecked(*speaker, AudioSource::GetClassIDStatic(), nullptr, &addError));
+    if (source == nullptr)
+    {
+        error = "cannot add the speaker's audio source: " + addError;
+        return false;
+    }
+    // Only the fields are set: the builder runs no audio kit.
+    source->m_audioClip = PPtr<AudioClip>(m_Beep);
+    source->m_PlayOnAwake = true;
+    source->Loop = true;
+    return true;
+}
+
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
-    writer.AddObject(3, *m_FloorScript);
+    writer.AddObject(3, *m_Beep);
+    writer.AddObject(4, *m_FloorScript);
     store.AddExternalsTo(writer);
     return writer.Build();
 }
