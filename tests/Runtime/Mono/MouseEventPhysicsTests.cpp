@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/Runtime/Mono/MouseReceiverSource.h"
 #include "tests/Runtime/Mono/PhysicsScriptingSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 
@@ -20,18 +21,6 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-const char* kReceiverSource = R"(
-using TovakEngine;
-public class Receiver : MonoBehaviour
-{
-    void OnMouseDown() { Trace.Add(name + ".Down"); }
-    void OnMouseClick() { Trace.Add(name + ".Click"); }
-    void OnMouseUp() { Trace.Add(name + ".Up"); }
-    void OnMouseEnter() { Trace.Add(name + ".Enter"); }
-    void OnMouseOver() { Trace.Add(name + ".Over"); }
-    void OnMouseExit() { Trace.Add(name + ".Exit"); }
-}
-)";
 
 MonoBoolean NoMouseUse()
 {
@@ -53,33 +42,21 @@ TEST(MouseEventSender, APressOverAColliderReachesItsScriptThroughTheRealBindings
         // The GUI side is not engine code yet; its calls are stood in for before the load.
         mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoMouseUse));
         mono_add_internal_call("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&NoGUIElement));
-        ASSERT_TRUE(scripts.Load(kReceiverSource));
+        ASSERT_TRUE(scripts.Load(MouseReceiverSource()));
         StartPhysicsForScripts();
         auto* input = static_cast<InputManager*>(
             CreateObjectOfClass(InputManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInContext(kInputManager, input);
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 100.0f, 100.0f));
 
-        auto make = [](const char* name, const Vector3f& position) {
-            auto* gameObject = static_cast<Tovak::GameObject*>(
-                CreateObjectOfClass(Tovak::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-            gameObject->ResetDefaults();
-            gameObject->SetName(name);
-            auto* transform = static_cast<Transform*>(
-                CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-            gameObject->AddComponentInternal(*transform);
-            transform->ResetDefaults();
-            transform->SetPosition(position);
-            return gameObject;
-        };
-        Tovak::GameObject* cameraObject = make("Camera", Vector3f(0, 0, -10));
+        Tovak::GameObject* cameraObject = NewGameObjectAt("Camera", Vector3f(0, 0, -10));
         auto* camera = static_cast<Camera*>(
             CreateObjectOfClass(Camera::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         cameraObject->AddComponentInternal(*camera);
         camera->Reset();
         cameraObject->Activate();
 
-        Tovak::GameObject* box = make("Box", Vector3f(0, 0, 0));
+        Tovak::GameObject* box = NewGameObjectAt("Box", Vector3f(0, 0, 0));
         box->AddComponentInternal(*scripts.NewBehaviour("Receiver"));
         auto* collider = static_cast<Collider*>(
             CreateObjectOfClass(BoxCollider::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));

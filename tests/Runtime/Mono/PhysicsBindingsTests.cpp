@@ -119,15 +119,7 @@ struct PhysicsScripting
     Tovak::GameObject* Make(const char* name, const Vector3f& position, bool withBody,
                             std::initializer_list<const char*> behaviours = {})
     {
-        auto* gameObject = static_cast<Tovak::GameObject*>(
-            CreateObjectOfClass(Tovak::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        gameObject->ResetDefaults();
-        gameObject->SetName(name);
-        auto* transform = static_cast<Transform*>(
-            CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        gameObject->AddComponentInternal(*transform);
-        transform->ResetDefaults();
-        transform->SetPosition(position);
+        Tovak::GameObject* gameObject = NewGameObjectAt(name, position);
         for (const char* behaviour : behaviours)
             gameObject->AddComponentInternal(*scripts->NewBehaviour(behaviour));
         if (withBody)

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 
 // After the scripts are loaded: the physics classes' start-up hooks (which the player runs at its
@@ -24,4 +25,19 @@ inline PhysicsManager* StartPhysicsForScripts()
         CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerInContext(kPhysicsManager, manager);
     return manager;
+}
+
+// A named game object with a transform at the position, not yet active.
+inline Tovak::GameObject* NewGameObjectAt(const char* name, const Vector3f& position)
+{
+    auto* gameObject = static_cast<Tovak::GameObject*>(
+        CreateObjectOfClass(Tovak::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->ResetDefaults();
+    gameObject->SetName(name);
+    auto* transform = static_cast<Transform*>(
+        CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->AddComponentInternal(*transform);
+    transform->ResetDefaults();
+    transform->SetPosition(position);
+    return gameObject;
 }
