@@ -21,7 +21,6 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-
 MonoBoolean NoMouseUse()
 {
     return 0;
