@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Dynamics/PhysicsReports.h"
+#include "Runtime/ExportGenerated/PhysicsBindingSupport.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -741,8 +743,9 @@ void MonoBehaviourHandleMessage(Tovak::Component* receiver, int messageID, Messa
         arguments[0] = &floatValue;
         break;
     case kMessageDataCollision:
-        // No physics binding makes managed collisions in this player: the method gets null.
-        arguments[0] = nullptr;
+        // Each receiving script gets a Collision of its own.
+        if (ParameterCount(method) != 0)
+            arguments[0] = ConvertCollisionToScript(*static_cast<const CollisionRecord*>(data.GetPointer()));
         break;
     case kMessageDataManagedObject:
     {

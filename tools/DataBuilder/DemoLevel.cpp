@@ -60,6 +60,8 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_SpinScript);
     if (m_SpinClip != nullptr)
         DestroySingleObject(m_SpinClip);
+    if (m_FloorScript != nullptr)
+        DestroySingleObject(m_FloorScript);
     if (m_Beep != nullptr)
         DestroySingleObject(m_Beep);
 }
@@ -81,20 +83,48 @@ std::vector<float> DemoLevel::BeepSamples()
     return samples;
 }
 
+namespace
+{
+MonoScript* CreateScriptAsset(const char* className)
+{
+    MonoScript* script = CreateAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
+    return script;
+}
+} // namespace
+
+bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
+{
+    std::string addError;
+    Tovak::Component* component =
+        AddComponentUnchecked(gameObject, MonoBehaviour::GetClassIDStatic(), &script, &addError);
+    if (component == nullptr)
+    {
+        error = std::string("cannot add the script ") + script.GetName() + ": " + addError;
+        return false;
+    }
+    // The builder runs no scripting runtime, so the script is bound here rather than through
+    // the scripting host; only the reference is written.
+    static_cast<MonoBehaviour*>(component)->SetScript(&script);
+    return true;
+}
+
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
-    m_Script = CreateAsset<MonoScript>();
+    m_Script = CreateScriptAsset(kScriptClassName);
+    m_FloorScript = CreateScriptAsset(kFloorScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
-    if (m_Script == nullptr || m_Preload == nullptr || m_Beep == nullptr)
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_Preload == nullptr || m_Beep == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
-    m_Script->SetName(kScriptClassName);
-    m_Script->SetClassName(kScriptClassName);
-    m_Script->SetNameSpace("");
-    m_Script->SetAssemblyName(kScriptAssemblyName);
     m_Beep->SetName(kBeepClipName);
     m_Beep->m_Type = audiokit::kSoundTypeWav;
     m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
@@ -105,9 +135,11 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
     m_Preload->GetAssets().push_back(PPtr<Object>(m_Beep));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_FloorScript));
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     store.Assign(*m_Script, kSharedAssetsFileName, 2);
     store.Assign(*m_Beep, kSharedAssetsFileName, 3);
+    store.Assign(*m_FloorScript, kSharedAssetsFileName, 6);
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -116,17 +148,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    std::string addError;
-    Tovak::Component* component =
-        AddComponentUnchecked(*m_GameObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError);
-    if (component == nullptr)
-    {
-        error = "cannot add the demo script: " + addError;
+    if (!AddScript(*m_GameObject, *m_Script, error))
         return false;
-    }
-    // The builder runs no scripting runtime, so the script is bound here rather than through
-    // the scripting host; only the reference is written.
-    static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
 
     // The camera looks at the origin from behind and clears to the demo's blue.
     m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
@@ -169,13 +192,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.
     if (!AddPhysicsObject(kFloorName, Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1), kFloorScale, false,
-                          error))
+                          m_FloorScript, error))
         return false;
     const float half = kCubeTiltDegrees * kPI / 360.0f;
     const Quaternionf tilted(0.0f, 0.0f, std::sin(half), std::cos(half));
     for (int i = 0; i < kCubeCount; ++i)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
-                              Vector3f(1, 1, 1), true, error))
+                              Vector3f(1, 1, 1), true, nullptr, error))
             return false;
     if (!AddSpeaker(error))
         return false;
@@ -203,7 +226,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 }
 
 bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
-                                 const Vector3f& scale, bool dynamic, std::string& error)
+                                 const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error)
 {
     Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
     if (gameObject == nullptr)
@@ -225,7 +248,7 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
         error = std::string("cannot add the box collider of ") + name + ": " + addError;
         return false;
     }
-    return true;
+    return script == nullptr || AddScript(*gameObject, *script, error);
 }
 
 bool DemoLevel::AddSpeaker(std::string& error)
@@ -254,17 +277,13 @@ bool DemoLevel::AddSpeaker(std::string& error)
 
 bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
 {
-    m_SpinScript = CreateAsset<MonoScript>();
+    m_SpinScript = CreateScriptAsset(kSpinScriptClassName);
     m_SpinClip = CreateAsset<AnimationClip>();
     if (m_SpinScript == nullptr || m_SpinClip == nullptr)
     {
         error = "cannot create the spin assets";
         return false;
     }
-    m_SpinScript->SetName(kSpinScriptClassName);
-    m_SpinScript->SetClassName(kSpinScriptClassName);
-    m_SpinScript->SetNameSpace("");
-    m_SpinScript->SetAssemblyName(kScriptAssemblyName);
     m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinScript));
     m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinClip));
     store.Assign(*m_SpinScript, kSharedAssetsFileName, 4);
@@ -302,13 +321,13 @@ bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
     std::string addError;
     auto* animation = static_cast<Animation*>(
         AddComponentUnchecked(*spinner, Animation::GetClassIDStatic(), nullptr, &addError));
-    Tovak::Component* script = AddComponentUnchecked(*spinner, MonoBehaviour::GetClassIDStatic(), m_SpinScript, &addError);
-    if (animation == nullptr || script == nullptr)
+    if (animation == nullptr)
     {
-        error = "cannot add the spinner's components: " + addError;
+        error = "cannot add the spinner's animation: " + addError;
         return false;
     }
-    static_cast<MonoBehaviour*>(script)->SetScript(m_SpinScript);
+    if (!AddScript(*spinner, *m_SpinScript, error))
+        return false;
     animation->SetClip(PPtr<AnimationClip>(m_SpinClip));
     animation->SetClips({PPtr<AnimationClip>(m_SpinClip)});
     animation->SetPlayAutomatically(true);
@@ -324,6 +343,7 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     writer.AddObject(3, *m_Beep);
     writer.AddObject(4, *m_SpinScript);
     writer.AddObject(5, *m_SpinClip);
+    writer.AddObject(6, *m_FloorScript);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

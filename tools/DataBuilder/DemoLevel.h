@@ -33,6 +33,8 @@ public:
     // The script class of game/ that the game object carries.
     static constexpr const char* kScriptClassName = "DemoMover";
     static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
+    // The floor's script of game/, which logs what lands on it.
+    static constexpr const char* kFloorScriptClassName = "DemoFloor";
     // Past the global managers, which take local IDs 1 to the manager count.
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
@@ -74,20 +76,22 @@ public:
     // The beep's samples as floats, before the WAV writer quantises them.
     static std::vector<float> BeepSamples();
     // The level's asset file: its preload table at local ID 1, then the script, the beep clip,
-    // the spin script and the spin clip.
+    // the spin script, the spin clip and the floor's script.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
-                          const Vector3f& scale, bool dynamic, std::string& error);
+                          const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
+    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     bool AddSpeaker(std::string& error);
     bool AddSpinner(BuilderObjectStore& store, std::string& error);
 
     MonoScript* m_Script = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
+    MonoScript* m_FloorScript = nullptr;
     PreloadData* m_Preload = nullptr;
     AudioClip* m_Beep = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
