@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -95,6 +96,7 @@ void InstallPlayerEngineSteps()
             scene->ReportBecameInvisible();
     };
     hooks.updatePendingRenderers = &Renderer::UpdateAllPendingRenderers;
+    hooks.updateSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true); };
     hooks.releaseSceneFrameData = [] {
         if (Tovak::Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();
