@@ -18,8 +18,9 @@ class GameObject;
 }
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
-// that clears the screen to the demo's colour, a static floor box whose top is y = 0 and three
-// 1 m cubes with rigid bodies (mass 1) that fall onto it. The player reads
+// that clears the screen to the demo's colour, a static floor box whose top is y = 0, three
+// 1 m cubes with rigid bodies (mass 1) that fall onto it and a skinned bar standing on the floor
+// whose upper bone a script turns, so the bar bends. The player reads
 // level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
 class DemoLevel
 {
@@ -43,6 +44,11 @@ public:
     // The floor is the unit box scaled, so that the builder's cube mesh drawn at the same scale
     // matches it.
     static const Vector3f kFloorScale;
+    // The bar: 1 x 4 x 1, standing at kBarPosition, bone 0 at its foot and bone 1 (turned by the
+    // script kBenderClassName) at its middle.
+    static constexpr const char* kBarName = "Skinned Bar";
+    static constexpr const char* kBenderClassName = "BarBender";
+    static const Vector3f kBarPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -57,10 +63,14 @@ public:
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddSkinnedBar(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
 
     MonoScript* m_Script = nullptr;
+    MonoScript* m_BenderScript = nullptr;
+    // The bar's assets, written with the scripts: its mesh, its shader and material.
+    std::vector<Object*> m_BarAssets;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;

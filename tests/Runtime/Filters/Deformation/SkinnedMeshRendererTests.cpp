@@ -545,6 +545,23 @@ TEST_F(SkinnedMeshRendererTest, MeshMessagesAndVisibilityQueue)
     EXPECT_TRUE(renderer->IsInSkinnedUpdateList());
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
 
+    // With off-screen updates (or a root bone) it queues itself again on every pending walk.
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_FALSE(renderer->IsInPendingUpdateList());
+    renderer->SetUpdateWhenOffscreen(true);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Renderer::UpdateAllPendingRenderers();
+        EXPECT_TRUE(renderer->IsInPendingUpdateList());
+        EXPECT_TRUE(renderer->IsMatrixDirty());
+    }
+    renderer->SetUpdateWhenOffscreen(false);
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_FALSE(renderer->IsInPendingUpdateList());
+    renderer->Deactivate(0);
+    EXPECT_FALSE(renderer->IsInSkinnedUpdateList());
+    renderer->UpdateVisibleSkinnedMeshQueue(true);
+
     // A mesh change refills the buffer at the next preparation.
     const int uploads = m_Skin.Count(RecordingVBO::kVertices);
     const Vector3f positions[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
