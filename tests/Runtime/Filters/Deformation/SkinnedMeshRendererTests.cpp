@@ -249,6 +249,36 @@ TEST_F(SkinnedMeshRendererTest, BoneCountsAndIndicesMustMatchTheBindPoses)
     }
 }
 
+// Skinning writes one interleaved stream at packed offsets from the position on: a mesh laid out
+// otherwise (as a file may store it) is refused with its name, before anything is mapped.
+TEST_F(SkinnedMeshRendererTest, MeshesOutsideThePackedLayoutAreRefused)
+{
+    const StreamInfo twoStreams[kVertexStreamCount] = {StreamInfo(kPos, 16), StreamInfo(kNormal, 16), StreamInfo(),
+                                                       StreamInfo()};
+    struct Case
+    {
+        const char* name;
+        std::uint32_t channels;
+        const StreamInfo* layout;
+    };
+    for (const Case& c : {Case{"Two Streams", kPos | kNormal, twoStreams}, Case{"No Position", kNormal, nullptr}})
+    {
+        LogCapture log;
+        Mesh* mesh = MakeSkinnedMesh(kPos, 1);
+        mesh->SetName(c.name);
+        mesh->ResizeVertices(4, c.channels, c.layout);
+        ASSERT_EQ(mesh->GetBoneWeights().size(), 4u);
+        SkinnedMeshRenderer* renderer = MakeRenderer(mesh, 1);
+        SkinMeshInfo job;
+        EXPECT_FALSE(renderer->PrepareSkin(job, 0, 0)) << c.name;
+        ASSERT_EQ(log.Count(), 1u) << c.name;
+        EXPECT_NE(log.Entries()[0].message.find(c.name), std::string::npos) << log.Entries()[0].message;
+        EXPECT_EQ(log.Entries()[0].objectInstanceID, renderer->GetInstanceID());
+        EXPECT_EQ(m_Skin.maps, 0);
+        DestroyObjectImmediate(renderer->GetGameObject());
+    }
+}
+
 TEST_F(SkinnedMeshRendererTest, MeshWithoutBoneWeightsDrawsNothing)
 {
     LogCapture log;
