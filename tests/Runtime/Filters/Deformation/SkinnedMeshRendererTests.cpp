@@ -10,6 +10,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/FieldRename.h"
+#include "Runtime/Serialize/RemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -609,7 +610,7 @@ TEST_F(SkinnedMeshRendererTest, MeshMessagesAndVisibilityQueue)
     EXPECT_EQ(m_Skin.drawCount, draws);
 }
 
-TEST_F(SkinnedMeshRendererTest, SerializedFormRoundTripsAndReadsRenamedFields)
+TEST_F(SkinnedMeshRendererTest, SerializedFormRoundTripsRemapsAndRegistersRenames)
 {
     Mesh* mesh = MakeSkinnedMesh(kPos | kNormal, 2);
     SkinnedMeshRenderer* source = MakeRenderer(mesh, 2);
@@ -650,6 +651,23 @@ TEST_F(SkinnedMeshRendererTest, SerializedFormRoundTripsAndReadsRenamedFields)
         EXPECT_EQ(node.m_MetaFlag & ~(0x4000 | 0x8000), flags[i]) << names[i];
     }
     EXPECT_NE(children[first + 1]->m_MetaFlag & 0x4000, 0) << "aligned after m_UpdateWhenOffscreen";
+
+    // The remap pass visits the mesh, every bone and the root bone, after the renderer's own.
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<int> seen;
+        int GenerateInstanceID(int instanceID, int) override
+        {
+            seen.push_back(instanceID);
+            return instanceID;
+        }
+    } functor;
+    RemapTransfer remap(functor, true);
+    copy->TransferRemap(remap);
+    ASSERT_GE(functor.seen.size(), 4u);
+    const std::vector<int> tail(functor.seen.end() - 4, functor.seen.end());
+    EXPECT_EQ(tail, (std::vector<int>{mesh->GetInstanceID(), source->GetBones()[0].GetInstanceID(),
+                                      source->GetBones()[1].GetInstanceID(), source->GetBones()[1].GetInstanceID()}));
 
     const std::set<std::string>* mesh_renames = GetFieldRenames("SkinnedMeshRenderer", "m_Mesh");
     ASSERT_NE(mesh_renames, nullptr);
