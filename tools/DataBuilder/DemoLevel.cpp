@@ -1,5 +1,10 @@
 #include "tools/DataBuilder/DemoLevel.h"
 
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -22,6 +27,7 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -135,6 +141,25 @@ DemoLevel::~DemoLevel()
     // The material before the shader it names.
     for (auto it = m_BarAssets.rbegin(); it != m_BarAssets.rend(); ++it)
         DestroySingleObject(*it);
+    if (m_Beep != nullptr)
+        DestroySingleObject(m_Beep);
+}
+
+std::vector<float> DemoLevel::BeepSamples()
+{
+    const int frames = static_cast<int>(kBeepSeconds * kBeepRate);
+    const int tone = static_cast<int>(kBeepToneSeconds * kBeepRate);
+    const float fade = kBeepFadeSeconds * kBeepRate;
+    std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
+    for (int i = 0; i < tone; ++i)
+    {
+        // Linear fades at both ends keep the tone from clicking.
+        const float edge = std::min(static_cast<float>(i), static_cast<float>(tone - 1 - i));
+        const float gain = std::min(1.0f, edge / fade);
+        samples[static_cast<size_t>(i)] =
+            kBeepAmplitude * gain * std::sin(2.0f * kPI * kBeepFrequency * static_cast<float>(i) / kBeepRate);
+    }
+    return samples;
 }
 
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
@@ -142,6 +167,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Script = CreateScript(kScriptClassName);
     m_BenderScript = CreateScript(kBenderClassName);
     m_Preload = CreateAsset<PreloadData>();
+    m_Beep = CreateAsset<AudioClip>();
     Mesh* barMesh = CreateBarMesh();
     Tovak::Material* barMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
     if (barMesh != nullptr)
@@ -151,20 +177,31 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_BarAssets.push_back(barMaterial->GetShader());
         m_BarAssets.push_back(barMaterial);
     }
-    if (m_Script == nullptr || m_BenderScript == nullptr || m_Preload == nullptr || m_BarAssets.size() != 3)
+    if (m_Script == nullptr || m_BenderScript == nullptr || m_Preload == nullptr || m_Beep == nullptr ||
+        m_BarAssets.size() != 3)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
+    m_Beep->SetName(kBeepClipName);
+    m_Beep->m_Type = audiokit::kSoundTypeWav;
+    m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
+    m_Beep->m_3D = false;
+    const std::vector<float> beep = BeepSamples();
+    const std::vector<uint8_t> wav =
+        audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
+    m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
+    m_Preload->GetAssets().push_back(PPtr<Object>(m_Beep));
     m_Preload->GetAssets().push_back(PPtr<Object>(m_BenderScript));
     for (Object* asset : m_BarAssets)
         m_Preload->GetAssets().push_back(PPtr<Object>(asset));
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     store.Assign(*m_Script, kSharedAssetsFileName, 2);
-    store.Assign(*m_BenderScript, kSharedAssetsFileName, 3);
+    store.Assign(*m_Beep, kSharedAssetsFileName, 3);
+    store.Assign(*m_BenderScript, kSharedAssetsFileName, kFirstBarAssetLocalID - 1);
     for (std::size_t i = 0; i < m_BarAssets.size(); ++i)
-        store.Assign(*m_BarAssets[i], kSharedAssetsFileName, 4 + static_cast<int>(i));
+        store.Assign(*m_BarAssets[i], kSharedAssetsFileName, kFirstBarAssetLocalID + static_cast<int>(i));
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -199,6 +236,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+    std::string listenerError;
+    if (AddComponentUnchecked(*m_Camera, AudioListener::GetClassIDStatic(), nullptr, &listenerError) == nullptr)
+    {
+        error = "cannot add the camera's audio listener: " + listenerError;
+        return false;
+    }
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -228,6 +271,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, error))
             return false;
+    if (!AddSpeaker(error))
+        return false;
     if (!AddSkinnedBar(error))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
@@ -318,15 +363,40 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
     return true;
 }
 
+bool DemoLevel::AddSpeaker(std::string& error)
+{
+    Tovak::GameObject* speaker = CreateGameObject(kSpeakerName, "Transform", nullptr);
+    if (speaker == nullptr)
+    {
+        error = "cannot create the demo speaker";
+        return false;
+    }
+    m_GameObjects.push_back(speaker);
+    std::string addError;
+    auto* source = static_cast<AudioSource*>(
+        AddComponentUnchecked(*speaker, AudioSource::GetClassIDStatic(), nullptr, &addError));
+    if (source == nullptr)
+    {
+        error = "cannot add the speaker's audio source: " + addError;
+        return false;
+    }
+    // Only the fields are set: the builder runs no audio kit.
+    source->m_audioClip = PPtr<AudioClip>(m_Beep);
+    source->m_PlayOnAwake = true;
+    source->Loop = true;
+    return true;
+}
+
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
     writer.AddObject(2, *m_Script);
-    writer.AddObject(3, *m_BenderScript);
+    writer.AddObject(3, *m_Beep);
+    writer.AddObject(kFirstBarAssetLocalID - 1, *m_BenderScript);
     for (std::size_t i = 0; i < m_BarAssets.size(); ++i)
-        writer.AddObject(4 + static_cast<int>(i), *m_BarAssets[i]);
+        writer.AddObject(kFirstBarAssetLocalID + static_cast<int>(i), *m_BarAssets[i]);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

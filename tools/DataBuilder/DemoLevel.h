@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class AudioClip;
 class BuilderObjectStore;
 class MonoScript;
 class Object;
@@ -18,10 +19,11 @@ class GameObject;
 }
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
-// that clears the screen to the demo's colour, a static floor box whose top is y = 0, three
-// 1 m cubes with rigid bodies (mass 1) that fall onto it and a skinned bar standing on the floor
-// whose upper bone a script turns, so the bar bends. The player reads
-// level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
+// that clears the screen to the demo's colour and hears the level, a static floor box whose top
+// is y = 0, three 1 m cubes with rigid bodies (mass 1) that fall onto it, a speaker at the origin
+// that loops a one-second beep clip, and a skinned bar standing on the floor whose upper bone a
+// script turns, so the bar bends. The player reads level 0 from "mainData" and its assets (the
+// scripts, the clip and the bar's mesh, shader and material) from "sharedassets0.assets".
 class DemoLevel
 {
 public:
@@ -37,6 +39,16 @@ public:
     static constexpr const char* kCubeName = "Cube";
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
+    static constexpr const char* kSpeakerName = "Speaker";
+    // The beep: 1 s of 16-bit mono at 22050 Hz, a 440 Hz sine of amplitude 0.5 for the first
+    // 0.2 s with 5 ms fades, then silence.
+    static constexpr const char* kBeepClipName = "DemoBeep";
+    static constexpr int kBeepRate = 22050;
+    static constexpr float kBeepSeconds = 1.0f;
+    static constexpr float kBeepToneSeconds = 0.2f;
+    static constexpr float kBeepFadeSeconds = 0.005f;
+    static constexpr float kBeepFrequency = 440.0f;
+    static constexpr float kBeepAmplitude = 0.5f;
     static constexpr int kCubeCount = 3;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;
@@ -49,6 +61,8 @@ public:
     static constexpr const char* kBarName = "Skinned Bar";
     static constexpr const char* kBenderClassName = "BarBender";
     static const Vector3f kBarPosition;
+    // In "sharedassets0.assets": the bar's script one before, then its mesh, shader and material.
+    static constexpr int kFirstBarAssetLocalID = 5;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -57,7 +71,9 @@ public:
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
-    // The level's asset file: its preload table at local ID 1, the script after it.
+    // The beep's samples as floats, before the WAV writer quantises them.
+    static std::vector<float> BeepSamples();
+    // The level's asset file: its preload table at local ID 1, the script and the clip after it.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -66,12 +82,14 @@ private:
     bool AddSkinnedBar(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
+    bool AddSpeaker(std::string& error);
 
     MonoScript* m_Script = nullptr;
     MonoScript* m_BenderScript = nullptr;
     // The bar's assets, written with the scripts: its mesh, its shader and material.
     std::vector<Object*> m_BarAssets;
     PreloadData* m_Preload = nullptr;
+    AudioClip* m_Beep = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
     // Every game object of the level, in scene order.
