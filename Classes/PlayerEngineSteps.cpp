@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -98,6 +99,7 @@ void InstallPlayerEngineSteps()
     };
     hooks.updatePendingRenderers = &Renderer::UpdateAllPendingRenderers;
     hooks.updateAnimations = &UpdateAllAnimations;
+    hooks.updateSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true); };
     hooks.releaseSceneFrameData = [] {
         if (Tovak::Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();

@@ -34,6 +34,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
@@ -110,6 +111,7 @@ void RegisterAllClasses()
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
     RegisterMeshCallbacks();
+    RegisterSkinnedMeshRendererCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
     RegisterFontCallbacks();

@@ -14,6 +14,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
@@ -22,6 +24,8 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
@@ -39,11 +43,89 @@ T* CreateAsset()
     object->ResetDefaults();
     return static_cast<T*>(object);
 }
+
+MonoScript* CreateScript(const char* className)
+{
+    MonoScript* script = CreateAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
+    return script;
+}
+
+// Unlit, both sides, one colour.
+const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
+                               "SetTexture [_Dummy] { constantColor (1,0.75,0.2,1) combine constant } } } }";
+
+// A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
+// rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
+// has its own vertices; the end caps close the box.
+Mesh* CreateBarMesh()
+{
+    Mesh* mesh = CreateAsset<Mesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName("Skinned Bar");
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    constexpr int kRings = 5;
+    std::vector<Vector3f> positions;
+    std::vector<BoneInfluence> skin;
+    std::vector<std::uint16_t> indices;
+    auto influence = [](int ring) {
+        if (ring == 2)
+            return BoneInfluence{{0.5f, 0.5f, 0.0f, 0.0f}, {0, 1, 0, 0}};
+        return BoneInfluence{{1.0f, 0.0f, 0.0f, 0.0f}, {ring < 2 ? 0 : 1, 0, 0, 0}};
+    };
+    for (int side = 0; side < 4; ++side)
+    {
+        const int next = (side + 1) % 4;
+        const std::uint16_t base = static_cast<std::uint16_t>(positions.size());
+        for (int ring = 0; ring < kRings; ++ring)
+            for (int corner : {side, next})
+            {
+                positions.emplace_back(corners[corner][0], static_cast<float>(ring), corners[corner][1]);
+                skin.push_back(influence(ring));
+            }
+        for (int ring = 0; ring + 1 < kRings; ++ring)
+        {
+            const std::uint16_t a = static_cast<std::uint16_t>(base + 2 * ring);
+            for (std::uint16_t i : {0, 2, 1, 1, 2, 3})
+                indices.push_back(static_cast<std::uint16_t>(a + i));
+        }
+    }
+    for (int ring : {0, kRings - 1})
+    {
+        const std::uint16_t base = static_cast<std::uint16_t>(positions.size());
+        for (const auto& corner : corners)
+        {
+            positions.emplace_back(corner[0], static_cast<float>(ring), corner[1]);
+            skin.push_back(influence(ring));
+        }
+        for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(positions.size()));
+    mesh->SetSubMeshCount(1);
+    mesh->SetTrianglesU16(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, false);
+    mesh->RecalculateNormals();
+    mesh->SetBoneWeights(skin.data(), static_cast<std::uint32_t>(skin.size()));
+    // Bone 0 at the bar's foot, bone 1 at its middle: the bind poses take the bar's space into
+    // each bone's.
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetTranslate(Vector3f(0.0f, -2.0f, 0.0f));
+    mesh->SetBindposes(poses, 2);
+    return mesh;
+}
 } // namespace
 
 const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
     Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
 const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
+const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -62,6 +144,11 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_SpinClip);
     if (m_FloorScript != nullptr)
         DestroySingleObject(m_FloorScript);
+    if (m_BenderScript != nullptr)
+        DestroySingleObject(m_BenderScript);
+    // The material before the shader it names.
+    for (auto it = m_BarAssets.rbegin(); it != m_BarAssets.rend(); ++it)
+        DestroySingleObject(*it);
     if (m_Beep != nullptr)
         DestroySingleObject(m_Beep);
 }
@@ -83,20 +170,12 @@ std::vector<float> DemoLevel::BeepSamples()
     return samples;
 }
 
-namespace
+void DemoLevel::AddSharedAsset(BuilderObjectStore& store, Object& asset)
 {
-MonoScript* CreateScriptAsset(const char* className)
-{
-    MonoScript* script = CreateAsset<MonoScript>();
-    if (script == nullptr)
-        return nullptr;
-    script->SetName(className);
-    script->SetClassName(className);
-    script->SetNameSpace("");
-    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
-    return script;
+    m_SharedAssets.push_back(&asset);
+    m_Preload->GetAssets().push_back(PPtr<Object>(&asset));
+    store.Assign(asset, kSharedAssetsFileName, static_cast<int>(m_SharedAssets.size()) + 1);
 }
-} // namespace
 
 bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
 {
@@ -116,11 +195,22 @@ bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std
 
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
-    m_Script = CreateScriptAsset(kScriptClassName);
-    m_FloorScript = CreateScriptAsset(kFloorScriptClassName);
+    m_Script = CreateScript(kScriptClassName);
+    m_FloorScript = CreateScript(kFloorScriptClassName);
+    m_BenderScript = CreateScript(kBenderClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
-    if (m_Script == nullptr || m_FloorScript == nullptr || m_Preload == nullptr || m_Beep == nullptr)
+    Mesh* barMesh = CreateBarMesh();
+    Tovak::Material* barMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
+    if (barMesh != nullptr)
+        m_BarAssets.push_back(barMesh);
+    if (barMaterial != nullptr)
+    {
+        m_BarAssets.push_back(barMaterial->GetShader());
+        m_BarAssets.push_back(barMaterial);
+    }
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_BenderScript == nullptr || m_Preload == nullptr ||
+        m_Beep == nullptr || m_BarAssets.size() != 3)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -133,13 +223,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_Beep));
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_FloorScript));
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
-    store.Assign(*m_Script, kSharedAssetsFileName, 2);
-    store.Assign(*m_Beep, kSharedAssetsFileName, 3);
-    store.Assign(*m_FloorScript, kSharedAssetsFileName, 6);
+    AddSharedAsset(store, *m_Script);
+    AddSharedAsset(store, *m_Beep);
+    AddSharedAsset(store, *m_FloorScript);
+    AddSharedAsset(store, *m_BenderScript);
+    for (Object* asset : m_BarAssets)
+        AddSharedAsset(store, *asset);
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -204,6 +294,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (!AddSpinner(store, error))
         return false;
+    if (!AddSkinnedBar(error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -222,6 +314,40 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SceneObjects.emplace_back(localID++, m_Scene);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
+    return true;
+}
+
+bool DemoLevel::AddSkinnedBar(std::string& error)
+{
+    Tovak::GameObject* bar = CreateGameObject(kBarName, "Transform", "SkinnedMeshRenderer", nullptr);
+    Tovak::GameObject* foot = CreateGameObject("Bar Bone 0", "Transform", nullptr);
+    Tovak::GameObject* middle = CreateGameObject("Bar Bone 1", "Transform", nullptr);
+    if (bar == nullptr || foot == nullptr || middle == nullptr)
+    {
+        error = "cannot create the skinned bar";
+        return false;
+    }
+    for (Tovak::GameObject* gameObject : {bar, foot, middle})
+        m_GameObjects.push_back(gameObject);
+    Transform* root = bar->QueryComponent<Transform>();
+    root->SetLocalPosition(kBarPosition);
+    Transform* bone0 = foot->QueryComponent<Transform>();
+    Transform* bone1 = middle->QueryComponent<Transform>();
+    bone0->SetParent(root, kKeepLocalValues);
+    bone1->SetParent(bone0, kKeepLocalValues);
+    bone1->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+
+    if (!AddScript(*middle, *m_BenderScript, error))
+        return false;
+
+    SkinnedMeshRenderer* renderer = bar->QueryComponent<SkinnedMeshRenderer>();
+    renderer->ResetDefaults();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(m_BarAssets[2])), 0);
+    renderer->SetMesh(static_cast<Mesh*>(m_BarAssets[0]));
+    renderer->SetBones({PPtr<Transform>(bone0), PPtr<Transform>(bone1)});
+    // Room for the upper half turned all the way round its pivot.
+    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.5f, 2.5f, 2.5f)));
     return true;
 }
 
@@ -277,17 +403,15 @@ bool DemoLevel::AddSpeaker(std::string& error)
 
 bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
 {
-    m_SpinScript = CreateScriptAsset(kSpinScriptClassName);
+    m_SpinScript = CreateScript(kSpinScriptClassName);
     m_SpinClip = CreateAsset<AnimationClip>();
     if (m_SpinScript == nullptr || m_SpinClip == nullptr)
     {
         error = "cannot create the spin assets";
         return false;
     }
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinScript));
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_SpinClip));
-    store.Assign(*m_SpinScript, kSharedAssetsFileName, 4);
-    store.Assign(*m_SpinClip, kSharedAssetsFileName, 5);
+    AddSharedAsset(store, *m_SpinScript);
+    AddSharedAsset(store, *m_SpinClip);
 
     // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
     // the steady turn too.
@@ -339,11 +463,8 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
-    writer.AddObject(2, *m_Script);
-    writer.AddObject(3, *m_Beep);
-    writer.AddObject(4, *m_SpinScript);
-    writer.AddObject(5, *m_SpinClip);
-    writer.AddObject(6, *m_FloorScript);
+    for (std::size_t i = 0; i < m_SharedAssets.size(); ++i)
+        writer.AddObject(static_cast<int>(i) + 2, *m_SharedAssets[i]);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -21,9 +21,10 @@ class GameObject;
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
 // that clears the screen to the demo's colour and hears the level, a static floor box whose top
-// is y = 0, three 1 m cubes with rigid bodies (mass 1) that fall onto it, and a speaker at the
-// origin that loops a one-second beep clip. The player reads level 0 from "mainData" and its
-// assets (the script and the clip) from "sharedassets0.assets".
+// is y = 0, three 1 m cubes with rigid bodies (mass 1) that fall onto it, a speaker at the origin
+// that loops a one-second beep clip, and a skinned bar standing on the floor whose upper bone a
+// script turns, so the bar bends. The player reads level 0 from "mainData" and its assets (the
+// scripts, the clip and the bar's mesh, shader and material) from "sharedassets0.assets".
 class DemoLevel
 {
 public:
@@ -65,6 +66,11 @@ public:
     // The floor is the unit box scaled, so that the builder's cube mesh drawn at the same scale
     // matches it.
     static const Vector3f kFloorScale;
+    // The bar: 1 x 4 x 1, standing at kBarPosition, bone 0 at its foot and bone 1 (turned by the
+    // script kBenderClassName) at its middle.
+    static constexpr const char* kBarName = "Skinned Bar";
+    static constexpr const char* kBenderClassName = "BarBender";
+    static const Vector3f kBarPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -75,15 +81,18 @@ public:
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
     static std::vector<float> BeepSamples();
-    // The level's asset file: its preload table at local ID 1, then the script, the beep clip,
-    // the spin script, the spin clip and the floor's script.
+    // The level's asset file: its preload table at local ID 1, then the scripts, clips, meshes,
+    // shaders and materials of the level.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddSkinnedBar(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
+    // Lists the asset in the preload table and gives it the next local ID of the asset file.
+    void AddSharedAsset(BuilderObjectStore& store, Object& asset);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     bool AddSpeaker(std::string& error);
     bool AddSpinner(BuilderObjectStore& store, std::string& error);
@@ -92,6 +101,11 @@ private:
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
+    MonoScript* m_BenderScript = nullptr;
+    // The bar's assets, written with the scripts: its mesh, its shader and material.
+    std::vector<Object*> m_BarAssets;
+    // The assets of the level's asset file after its preload table, in local-ID order from 2.
+    std::vector<Object*> m_SharedAssets;
     PreloadData* m_Preload = nullptr;
     AudioClip* m_Beep = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
