@@ -71,7 +71,7 @@ std::vector<uint8_t> BuildDemoMainData(TestTempFolder& bundle, std::string& outp
 // The first object of that class among the level's objects, or 0.
 int FindLevelObject(SerializedFile& file, int classID)
 {
-    for (int localID = 101; localID < 140; ++localID)
+    for (int localID = 101; localID < 1101; ++localID)
         if (file.IsAvailable(localID) && file.GetClassID(localID) == classID)
             return localID;
     return 0;
