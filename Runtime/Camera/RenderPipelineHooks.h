@@ -15,7 +15,7 @@ class GameObject;
 }
 
 // The parts of the render pipeline a camera calls that are built elsewhere: the render loops,
-// image filters, flares, the GUI layer and intermediate renderers. Each owner installs its
+// image filters, flares and the GUI layer. Each owner installs its
 // entries; a missing entry does nothing (draws nothing, finds no material), so a camera renders
 // with whatever exists.
 struct RenderPipelineHooks
@@ -32,7 +32,6 @@ struct RenderPipelineHooks
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
     void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer
-    void (*deleteIntermediateRenderers)(Camera& camera) = nullptr; // DeleteIntermediateRenderersFrom index 0
     Shader* (*depthTextureShader)() = nullptr;                 // "Hidden/Camera-DepthTexture" when supported
     Shader* (*depthNormalTextureShader)() = nullptr;           // "Hidden/Camera-DepthNormalTexture"
 };

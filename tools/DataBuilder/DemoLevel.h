@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
@@ -9,18 +10,24 @@
 #include <vector>
 
 class BuilderObjectStore;
+class Mesh;
 class MonoScript;
 class Object;
 class PreloadData;
+class Shader;
+class Texture2D;
 namespace Tovak
 {
 class GameObject;
+class Material;
 }
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
-// that clears the screen to the demo's colour, a static floor box whose top is y = 0 and three
-// 1 m cubes with rigid bodies (mass 1) that fall onto it. The player reads
-// level 0 from "mainData" and its assets (the script asset) from "sharedassets0.assets".
+// that clears the screen to the demo's colour, the level's render settings and a directional
+// light, a static floor box whose top is y = 0 (not drawn) and three drawn 1 m cubes with rigid
+// bodies (mass 1) that fall onto it, a drawn text, a spinning cube, a statically batched row of
+// small cubes below the floor's top and a non-uniformly scaled pillar. The player reads level 0
+// from "mainData" and its assets (scripts, meshes, texture, materials) from "sharedassets0.assets".
 class DemoLevel
 {
 public:
@@ -36,6 +43,19 @@ public:
     static constexpr const char* kCubeName = "Cube";
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
+    static constexpr const char* kLightName = "Directional Light";
+    static constexpr const char* kSpinnerName = "Spinner";
+    static constexpr const char* kSpinnerScriptClassName = "DemoSpinner";
+    static constexpr const char* kRowName = "Row";
+    static constexpr const char* kPillarName = "Pillar";
+    static constexpr float kSpinnerSize = 1.5f;
+    static constexpr int kRowCubeCount = 4;
+    static constexpr float kRowCubeSize = 0.5f;
+    static constexpr float kRowHeight = -1.2f;
+    static constexpr float kCameraPitchDegrees = 18.0f;
+    static const Vector3f kCameraPosition;
+    static const Vector3f kPillarPosition;
+    static const Vector3f kPillarScale;
     static constexpr int kCubeCount = 3;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;
@@ -49,9 +69,17 @@ public:
     DemoLevel(const DemoLevel&) = delete;
     DemoLevel& operator=(const DemoLevel&) = delete;
 
+    // The built-in shader the level's materials use and the built-in font's material, for the
+    // drawn objects; without them (null) the level is made without its meshes and materials.
+    void SetBuiltins(Shader* diffuse, Tovak::Material* fontMaterial)
+    {
+        m_Diffuse = diffuse;
+        m_FontMaterial = fontMaterial;
+    }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
-    // The level's asset file: its preload table at local ID 1, the script after it.
+    // The level's asset file: its preload table at local ID 1, the scripts, meshes, texture and
+    // materials after it.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -59,14 +87,35 @@ public:
 private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
+    bool CreateDrawingAssets(std::string& error);
+    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color);
+    // A mesh filter with the mesh and a mesh renderer with the material; nothing without assets.
+    bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
+    Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                                     const Vector3f& scale, std::string& error);
+    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    bool CreateDrawnObjects(std::string& error);
 
+    Shader* m_Diffuse = nullptr;
+    Tovak::Material* m_FontMaterial = nullptr;
+    // The level's assets of "sharedassets0.assets" after the preload table, in file order.
+    std::vector<Object*> m_Assets;
+    Mesh* m_CubeMesh = nullptr;
+    Mesh* m_RowMesh = nullptr;
+    Texture2D* m_White = nullptr;
+    Tovak::Material* m_SpinnerMaterial = nullptr;
+    Tovak::Material* m_CubeMaterial = nullptr;
+    Tovak::Material* m_RowMaterial = nullptr;
+    Tovak::Material* m_PillarMaterial = nullptr;
+    MonoScript* m_SpinnerScript = nullptr;
     MonoScript* m_Script = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
     // Every game object of the level, in scene order.
     std::vector<Tovak::GameObject*> m_GameObjects;
-    // The level's renderer registry.
+    // The level's renderer registry and render settings.
     Object* m_Scene = nullptr;
+    Object* m_RenderSettings = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };
