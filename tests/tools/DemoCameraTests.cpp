@@ -204,7 +204,7 @@ void ProjectForDemoCamera(const Vector3f& point, unsigned& column, unsigned& row
 }
 } // namespace
 
-TEST(DemoCamera, DISABLED_ThePlayerDrawsTheLitSpinnerRowAndPillar)
+TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
 {
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder bundle;

@@ -691,7 +691,10 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
                        data.spotAngle > 0.0f ? negatedDirection : Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
     if (data.type == 1)
     {
-        SetBuiltinVectorAt(slots.lightPosition[light], negatedDirection);
+        // A directional light's record carries its direction where others carry the position
+        // (w = 0), as the lights fill it and the ES 1.x device reads it.
+        const Vector3f towards = m_FF.view.MultiplyVector3(Vector3f(data.position.x, data.position.y, data.position.z));
+        SetBuiltinVectorAt(slots.lightPosition[light], Vector4f(-towards.x, -towards.y, -towards.z, 0.0f));
     }
     else
     {

@@ -1,7 +1,8 @@
-#include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderPassSetup.h"
+#include "Runtime/Camera/VisibleNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -10,8 +11,13 @@ namespace
 constexpr std::uint32_t kPositionTargetBit = 1u << 1;
 } // namespace
 
+BatchRenderer::BatchRenderer(int reserve)
+{
+    m_Pending.reserve(static_cast<std::size_t>(reserve > 0 ? reserve : 0));
+}
+
 void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelAssigns* channels,
-                        const Matrix4x4f& matrix, int transformType)
+                        const TransformInfo& transform, int transformType)
 {
     if (renderer == nullptr || channels == nullptr)
         return;
@@ -20,19 +26,21 @@ void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelAs
     m_Channels = *channels;
     m_HasChannels = true;
     GfxDevice& device = GetGfxDevice();
+    // Texture-coordinate generation from positions or normals needs the object's own matrix.
     const bool batchable = !device.IsPositionRequiredForAnyTexGen() && !device.IsNormalRequiredForAnyTexGen() &&
                            (channels->GetTargetMap() & kPositionTargetBit) != 0 && renderer->IsBatchable();
     if (batchable)
     {
         BatchInstance& instance = m_Pending.emplace_back();
-        instance.xform = matrix;
+        instance.xform = transform.worldMatrix;
+        // Only mesh renderers are batchable.
         instance.renderer = static_cast<MeshRenderer*>(renderer);
         instance.subsetIndex = subsetIndex;
         instance.xformType = transformType;
         return;
     }
     Flush();
-    SetWorldMatrixAndType(matrix, transformType);
+    SetWorldMatrixAndType(transform.worldMatrix, transformType);
     renderer->Render(subsetIndex, *channels);
 }
 
