@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr size_t kBlockCapacity = 8192;
 // Neither GLES device reports RGBM lightmap support.
 constexpr bool kDeviceHasRGBMLightmaps = false;
 
@@ -98,28 +97,43 @@ bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b)
 {
     if (&a == &b)
         return true;
-    if (a.rendererType != b.rendererType || a.transformType != b.transformType || a.material != b.material ||
-        a.shader != b.shader)
-        return false;
-    if (a.lights == nullptr || b.lights == nullptr)
+    if (a.lights == nullptr || b.lights == nullptr || a.lightMode != b.lightMode || !a.SharedFieldsEqual(b, false))
         return false;
     const ForwardLightsBlock& la = *a.lights;
     const ForwardLightsBlock& lb = *b.lights;
     if (la.mainLight != lb.mainLight || la.pixelCount != lb.pixelCount || la.vertexCount != lb.vertexCount)
         return false;
     const int lightCount = la.pixelCount + la.vertexCount;
-    if (!std::equal(la.GetLights(), la.GetLights() + lightCount, lb.GetLights()))
+    return std::equal(la.GetLights(), la.GetLights() + lightCount, lb.GetLights()) &&
+           std::memcmp(la.sh, lb.sh, sizeof(la.sh)) == 0 && FloatsClose(la.fadeLastPixel, lb.fadeLastPixel, 1e-6f) &&
+           FloatsClose(la.fadeLastVertex, lb.fadeLastVertex, 1e-6f);
+}
+
+void PassStateKey::Fill(const RenderObjectData& object, const ForwardObjectInfo& info, int pass)
+{
+    const BaseRenderer& renderer = *object.node->renderer;
+    rendererType = renderer.GetRendererType();
+    transformType = object.node->transformInfo.transformType;
+    invScale = info.invScale;
+    lodFade = info.lodFade;
+    material = object.material;
+    shader = object.shader;
+    subshaderIndex = info.subshaderIndex;
+    passIndex = pass;
+    lightmapIndex = object.lightmapIndex;
+    lightmapST = GetRendererLightmapST(renderer);
+}
+
+bool PassStateKey::SharedFieldsEqual(const PassStateKey& other, bool tilingAsWords) const
+{
+    if (rendererType != other.rendererType || transformType != other.transformType || material != other.material ||
+        shader != other.shader || subshaderIndex != other.subshaderIndex || passIndex != other.passIndex ||
+        lightmapIndex != other.lightmapIndex)
         return false;
-    if (std::memcmp(la.sh, lb.sh, sizeof(la.sh)) != 0)
+    if (!FloatsClose(invScale, other.invScale, 1e-6f) || !FloatsClose(lodFade, other.lodFade, 0.0625f))
         return false;
-    if (!FloatsClose(la.fadeLastPixel, lb.fadeLastPixel, 1e-6f) ||
-        !FloatsClose(la.fadeLastVertex, lb.fadeLastVertex, 1e-6f))
-        return false;
-    if (a.subshaderIndex != b.subshaderIndex || a.lightMode != b.lightMode || a.passIndex != b.passIndex)
-        return false;
-    if (!FloatsClose(a.invScale, b.invScale, 1e-6f) || !FloatsClose(a.lodFade, b.lodFade, 0.0625f))
-        return false;
-    return a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST;
+    return tilingAsWords ? std::memcmp(&lightmapST, &other.lightmapST, sizeof(Vector4f)) == 0
+                         : lightmapST == other.lightmapST;
 }
 
 Vector4f GetRendererLightmapST(const BaseRenderer& renderer)
@@ -134,16 +148,11 @@ bool IsRGBMLightmapSupported()
     return GetGraphicsCaps().maxTexUnits > 2 && kDeviceHasRGBMLightmaps;
 }
 
-ForwardRenderLoop::ForwardRenderLoop() : m_Output(kBlockCapacity), m_Scratch(kBlockCapacity), m_BatchRenderer(128) {}
+ForwardRenderLoop::ForwardRenderLoop() : RenderLoopRecords(0) {}
 
 void ForwardRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& objects, bool opaque, bool linearWrite)
 {
-    m_Context = &renderLoop;
-    m_Objects = &objects;
-    m_ObjectInfos.clear();
-    m_Passes.clear();
-    m_Output.Clear();
-    m_Scratch.Clear();
+    Begin(renderLoop, objects);
 
     const std::uint32_t options = GetQualityPassOptions();
     RenderSettings& settings = GetRenderSettings();
@@ -251,18 +260,9 @@ void ForwardRenderLoop::PerformRendering(bool passFlag)
         const int passIndex = static_cast<int>(pass.data & kPassIndexMask);
         const int lightMode = static_cast<int>((pass.data >> kForwardLightModeShift) & 0xFFu);
         ForwardPassState key;
-        key.rendererType = renderer.GetRendererType();
-        key.transformType = transform.transformType;
-        key.invScale = info.invScale;
-        key.lodFade = info.lodFade;
-        key.material = ro.material;
-        key.shader = ro.shader;
-        key.subshaderIndex = info.subshaderIndex;
+        key.Fill(ro, info, passIndex);
         key.lightMode = lightMode;
-        key.passIndex = passIndex;
         key.lights = &block;
-        key.lightmapIndex = ro.lightmapIndex;
-        key.lightmapST = GetRendererLightmapST(renderer);
 
         if ((ro.staticBatchIndex == 0 && (pass.data & kForwardMultiPass) != 0) ||
             lightMode == ShaderLang::kLightModeForwardAdd || !ForwardPassStateEqual(key, state))

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Runtime/Camera/MemoryBlock.h"
-#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopRecords.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Math/Vector4f.h"
 
@@ -19,45 +18,20 @@ class Material;
 
 // The batching key of the forward loop. The empty state never equals a real key (light mode 10
 // is no light mode).
-struct ForwardPassState
+struct ForwardPassState : PassStateKey
 {
-    int rendererType = -1;
-    int transformType = -1;
-    float invScale = 0.0f;
-    float lodFade = 0.0f;
-    Tovak::Material* material = nullptr;
-    Shader* shader = nullptr;
-    int subshaderIndex = -1;
     int lightMode = 10;
-    int passIndex = -1;
     const ForwardLightsBlock* lights = nullptr;
-    int lightmapIndex = -1;
-    Vector4f lightmapST;
 };
 
 // Draws one queue range of a camera's objects with the forward passes of their shaders.
-class ForwardRenderLoop
+class ForwardRenderLoop : public RenderLoopRecords
 {
 public:
     ForwardRenderLoop();
-    ForwardRenderLoop(const ForwardRenderLoop&) = delete;
-    ForwardRenderLoop& operator=(const ForwardRenderLoop&) = delete;
 
     void Prepare(RenderLoop& renderLoop, RenderObjectList& objects, bool opaque, bool linearWrite);
     void PerformRendering(bool passFlag);
-
-    const std::vector<ForwardObjectInfo>& GetObjectInfos() const { return m_ObjectInfos; }
-    const RenderPassList& GetPasses() const { return m_Passes; }
-    const MemoryBlock& GetOutput() const { return m_Output; }
-
-private:
-    RenderLoop* m_Context = nullptr;
-    RenderObjectList* m_Objects = nullptr;
-    std::vector<ForwardObjectInfo> m_ObjectInfos;
-    MemoryBlock m_Output;
-    MemoryBlock m_Scratch;
-    RenderPassList m_Passes;
-    BatchRenderer m_BatchRenderer;
 };
 
 bool ShouldRenderForwardPass(std::uint32_t options, std::uint32_t required, int lightMode, bool lightmapped, bool rgbm,

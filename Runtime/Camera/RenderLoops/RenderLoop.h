@@ -78,3 +78,5 @@ void RenderSceneShaderReplacement(std::vector<VisibleNode>& nodes, Shader& repla
 void SetInsideVertexLitObjects();
 void ClearInsideVertexLitObjects();
 bool IsInsideVertexLitObjects();
+// The same flag as the device side names it: on while a run of objects shares one pass.
+void SetTextureCombinerReuse(bool on);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Math/Vector4f.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +59,28 @@ struct ForwardObjectInfo
     float lodFade;
     std::int32_t lightsOffset; // byte offset of the object's lights in the loop's output block
     std::int32_t subshaderIndex;
+};
+
+// The batching-key fields both loops share. The empty value (-1s, zeros, null pointers) never
+// equals a real key.
+struct PassStateKey
+{
+    int rendererType = -1;
+    int transformType = -1;
+    float invScale = 0.0f;
+    float lodFade = 0.0f;
+    Tovak::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subshaderIndex = -1;
+    int passIndex = -1;
+    int lightmapIndex = -1;
+    Vector4f lightmapST;
+
+    // From the record being drawn; the lightmap tiling as GetRendererLightmapST gives it.
+    void Fill(const RenderObjectData& object, const ForwardObjectInfo& info, int pass);
+    // invScale within 1e-6, lodFade within 0.0625, the rest equal; the tiling compared as floats
+    // or as four 32-bit words.
+    bool SharedFieldsEqual(const PassStateKey& other, bool tilingAsWords) const;
 };
 
 // The node's inverse scale and LOD fade; no lights, no subshader yet.

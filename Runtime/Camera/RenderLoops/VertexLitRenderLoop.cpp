@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr size_t kBlockCapacity = 8192;
 constexpr size_t kObjectReserve = 256;
 // More than any device's fixed-function light count.
 constexpr int kMaxListedLights = 8;
@@ -62,6 +61,11 @@ bool IsInsideVertexLitObjects()
     return s_InsideVertexLitObjects;
 }
 
+void SetTextureCombinerReuse(bool on)
+{
+    s_InsideVertexLitObjects = on;
+}
+
 bool ShouldRenderVertexLitPass(std::uint32_t options, std::uint32_t required, int lightMode, bool lightmapped,
                                bool rgbm)
 {
@@ -82,35 +86,18 @@ bool VertexLitPassStateEqual(const VertexLitPassState& a, const VertexLitPassSta
 {
     if (&a == &b)
         return true;
-    if (a.rendererType != b.rendererType || a.transformType != b.transformType || a.material != b.material ||
-        a.shader != b.shader)
-        return false;
-    if (a.lights == nullptr || b.lights == nullptr)
+    if (a.lights == nullptr || b.lights == nullptr || !a.SharedFieldsEqual(b, true))
         return false;
     const size_t size = LightListSize(a.lights);
-    if (size != LightListSize(b.lights) || std::memcmp(a.lights, b.lights, size) != 0)
-        return false;
-    if (a.subshaderIndex != b.subshaderIndex || a.passIndex != b.passIndex)
-        return false;
-    if (std::fabs(a.invScale - b.invScale) > 1e-6f || std::fabs(a.lodFade - b.lodFade) > 0.0625f)
-        return false;
-    return a.lightmapIndex == b.lightmapIndex && std::memcmp(&a.lightmapST, &b.lightmapST, sizeof(Vector4f)) == 0;
+    return size == LightListSize(b.lights) && std::memcmp(a.lights, b.lights, size) == 0;
 }
 
-VertexLitRenderLoop::VertexLitRenderLoop() : m_Output(kBlockCapacity), m_Scratch(kBlockCapacity), m_BatchRenderer(128)
-{
-    m_ObjectInfos.reserve(kObjectReserve);
-}
+VertexLitRenderLoop::VertexLitRenderLoop() : RenderLoopRecords(kObjectReserve) {}
 
 void VertexLitRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& objects, bool opaque, bool linearWrite)
 {
     GetGfxDevice().ClearCachedPassState();
-    m_Context = &renderLoop;
-    m_Objects = &objects;
-    m_ObjectInfos.clear();
-    m_Passes.clear();
-    m_Output.Clear();
-    m_Scratch.Clear();
+    Begin(renderLoop, objects);
 
     const std::uint32_t options = GetQualityPassOptions();
     const bool rgbm = IsRGBMLightmapSupported();
@@ -191,17 +178,8 @@ void VertexLitRenderLoop::PerformRendering(bool passFlag)
 
         const int passIndex = static_cast<int>(pass.data & kPassIndexMask);
         VertexLitPassState key;
-        key.rendererType = renderer.GetRendererType();
-        key.transformType = transform.transformType;
-        key.invScale = info.invScale;
-        key.lodFade = info.lodFade;
-        key.material = ro.material;
-        key.shader = ro.shader;
-        key.subshaderIndex = info.subshaderIndex;
-        key.passIndex = passIndex;
+        key.Fill(ro, info, passIndex);
         key.lights = lightList;
-        key.lightmapIndex = ro.lightmapIndex;
-        key.lightmapST = GetRendererLightmapST(renderer);
         // The cached combiner state belongs to the previous lightmap.
         if (key.lightmapIndex != state.lightmapIndex)
             device.ClearCachedPassState();

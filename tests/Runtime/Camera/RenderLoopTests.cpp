@@ -728,6 +728,8 @@ TEST_F(RenderLoopTest, ReplacementDrawsEveryMaterialOrOnlyTheTaggedOnesNearestFi
     Shader& replacement = *replacementMaterial->GetShader();
     AddObject("Far", {opaque}, Vector3f(0.0f, 0.0f, 5.0f));
     AddObject("Near", {opaque, untagged, other}, Vector3f(0.0f, 0.0f, -5.0f));
+    AddObject("Destroyed", {opaque}, Vector3f(0.0f, 0.0f, -6.0f));
+    m_Nodes.back().renderer = nullptr;
 
     m_Device.ClearCalls();
     RenderSceneShaderReplacement(m_Nodes, replacement, "");
