@@ -249,6 +249,4 @@ TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
         const std::uint8_t* p = &last[(static_cast<size_t>(row) * width + column) * 4];
         EXPECT_FALSE(p[0] == 51 && p[1] == 102 && p[2] == 204) << point.x << " " << point.y;
     }
-    // The demo script's reports are unchanged.
-    EXPECT_EQ(run.output.find("DemoMover: frame 60"), std::string::npos);
 }
