@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Audio/AudioClipCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -107,4 +108,5 @@ void InstallPlayerEngineSteps()
     BaseVideoTexture::InstallVideoTextureHooks();
     TextMeshGenerator2::InstallTextCacheHooks();
     InstallWWWImageHooks();
+    InstallWWWAudioClipHook();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -128,6 +129,7 @@ void RegisterAllClasses()
     RegisterAudioFilterComponentsCallbacks();
     RegisterAudioListenerCallbacks();
     RegisterAudioSourceCallbacks();
+    RegisterAudioReverbZoneCallbacks();
     RegisterAnimationClipCallbacks();
     RegisterAnimationCallbacks();
 }

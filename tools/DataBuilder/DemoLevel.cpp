@@ -1,5 +1,10 @@
 #include "tools/DataBuilder/DemoLevel.h"
 
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -27,6 +32,7 @@
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -80,14 +86,33 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(*it);
 }
 
+std::vector<float> DemoLevel::BeepSamples()
+{
+    const int frames = static_cast<int>(kBeepSeconds * kBeepRate);
+    const int tone = static_cast<int>(kBeepToneSeconds * kBeepRate);
+    const float fade = kBeepFadeSeconds * kBeepRate;
+    std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
+    for (int i = 0; i < tone; ++i)
+    {
+        // Linear fades at both ends keep the tone from clicking.
+        const float edge = std::min(static_cast<float>(i), static_cast<float>(tone - 1 - i));
+        const float gain = std::min(1.0f, edge / fade);
+        samples[static_cast<size_t>(i)] =
+            kBeepAmplitude * gain * std::sin(2.0f * kPI * kBeepFrequency * static_cast<float>(i) / kBeepRate);
+    }
+    return samples;
+}
+
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
     m_Script = CreateAsset<MonoScript>();
     m_Preload = CreateAsset<PreloadData>();
-    if (m_Script == nullptr || m_Preload == nullptr)
+    m_Beep = CreateAsset<AudioClip>();
+    for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep)})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    if (m_Script == nullptr || m_Preload == nullptr || m_Beep == nullptr)
     {
-        if (m_Script != nullptr)
-            m_Assets.push_back(m_Script);
         error = "cannot create the demo level's assets";
         return false;
     }
@@ -95,7 +120,14 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Script->SetClassName(kScriptClassName);
     m_Script->SetNameSpace("");
     m_Script->SetAssemblyName(kScriptAssemblyName);
-    m_Assets.push_back(m_Script);
+    m_Beep->SetName(kBeepClipName);
+    m_Beep->m_Type = audiokit::kSoundTypeWav;
+    m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
+    m_Beep->m_3D = false;
+    const std::vector<float> beep = BeepSamples();
+    const std::vector<uint8_t> wav =
+        audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
+    m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     if (m_Diffuse != nullptr && !CreateDrawingAssets(error))
         return false;
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
@@ -140,6 +172,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+    std::string listenerError;
+    if (AddComponentUnchecked(*m_Camera, AudioListener::GetClassIDStatic(), nullptr, &listenerError) == nullptr)
+    {
+        error = "cannot add the camera's audio listener: " + listenerError;
+        return false;
+    }
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -171,7 +209,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, error))
             return false;
-    if (!CreateDrawnObjects(error))
+    if (!AddSpeaker(error) || !CreateDrawnObjects(error))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
@@ -222,6 +260,30 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
     // The floor stays undrawn: the row lies below its top and the frame's corners keep the
     // clear colour.
     return !dynamic || AddMeshRenderer(*gameObject, m_CubeMesh, m_CubeMaterial, error);
+}
+
+bool DemoLevel::AddSpeaker(std::string& error)
+{
+    Tovak::GameObject* speaker = CreateGameObject(kSpeakerName, "Transform", nullptr);
+    if (speaker == nullptr)
+    {
+        error = "cannot create the demo speaker";
+        return false;
+    }
+    m_GameObjects.push_back(speaker);
+    std::string addError;
+    auto* source = static_cast<AudioSource*>(
+        AddComponentUnchecked(*speaker, AudioSource::GetClassIDStatic(), nullptr, &addError));
+    if (source == nullptr)
+    {
+        error = "cannot add the speaker's audio source: " + addError;
+        return false;
+    }
+    // Only the fields are set: the builder runs no audio kit.
+    source->m_audioClip = PPtr<AudioClip>(m_Beep);
+    source->m_PlayOnAwake = true;
+    source->Loop = true;
+    return true;
 }
 
 bool DemoLevel::CreateDrawingAssets(std::string& error)

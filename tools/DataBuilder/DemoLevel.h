@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class AudioClip;
 class BuilderObjectStore;
 class Mesh;
 class MonoScript;
@@ -23,11 +24,12 @@ class Material;
 }
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
-// that clears the screen to the demo's colour, the level's render settings and a directional
-// light, a static floor box whose top is y = 0 (not drawn) and three drawn 1 m cubes with rigid
-// bodies (mass 1) that fall onto it, a drawn text, a spinning cube, a statically batched row of
-// small cubes below the floor's top and a non-uniformly scaled pillar. The player reads level 0
-// from "mainData" and its assets (scripts, meshes, texture, materials) from "sharedassets0.assets".
+// that clears the screen to the demo's colour and hears the level, the level's render settings
+// and a directional light, a static floor box whose top is y = 0 (not drawn) and three drawn 1 m
+// cubes with rigid bodies (mass 1) that fall onto it, a drawn text, a spinning cube, a statically
+// batched row of small cubes below the floor's top, a non-uniformly scaled pillar and a speaker
+// at the origin that loops a one-second beep clip. The player reads level 0 from "mainData" and
+// its assets (scripts, the clip, meshes, texture, materials) from "sharedassets0.assets".
 class DemoLevel
 {
 public:
@@ -43,6 +45,16 @@ public:
     static constexpr const char* kCubeName = "Cube";
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
+    static constexpr const char* kSpeakerName = "Speaker";
+    // The beep: 1 s of 16-bit mono at 22050 Hz, a 440 Hz sine of amplitude 0.5 for the first
+    // 0.2 s with 5 ms fades, then silence.
+    static constexpr const char* kBeepClipName = "DemoBeep";
+    static constexpr int kBeepRate = 22050;
+    static constexpr float kBeepSeconds = 1.0f;
+    static constexpr float kBeepToneSeconds = 0.2f;
+    static constexpr float kBeepFadeSeconds = 0.005f;
+    static constexpr float kBeepFrequency = 440.0f;
+    static constexpr float kBeepAmplitude = 0.5f;
     static constexpr const char* kLightName = "Directional Light";
     static constexpr const char* kSpinnerName = "Spinner";
     static constexpr const char* kSpinnerScriptClassName = "DemoSpinner";
@@ -78,8 +90,10 @@ public:
     }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
-    // The level's asset file: its preload table at local ID 1, the scripts, meshes, texture and
-    // materials after it.
+    // The beep's samples as floats, before the WAV writer quantises them.
+    static std::vector<float> BeepSamples();
+    // The level's asset file: its preload table at local ID 1, the script, the clip, the spinner's
+    // script, meshes, texture and materials after it.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -87,6 +101,7 @@ public:
 private:
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, std::string& error);
+    bool AddSpeaker(std::string& error);
     bool CreateDrawingAssets(std::string& error);
     Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color);
     // A mesh filter with the mesh and a mesh renderer with the material; nothing without assets.
@@ -109,6 +124,7 @@ private:
     Tovak::Material* m_PillarMaterial = nullptr;
     MonoScript* m_SpinnerScript = nullptr;
     MonoScript* m_Script = nullptr;
+    AudioClip* m_Beep = nullptr;
     PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
