@@ -1,6 +1,7 @@
 // The mesh filter: handing the mesh over, the filter's own instance and the old field name.
 #include "Runtime/Filters/Mesh/MeshRendererTestSupport.h"
 
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeNameConversion.h"
@@ -112,5 +113,20 @@ TEST_F(MeshFilterTest, DataUnderTheOldFieldNameReadsIntoTheMesh)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->m_Type, "PPtr<Mesh>");
     EXPECT_EQ(field->m_MetaFlag & 0x800, 0x800);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshFilterTest, TheTextMeshHandsItsOwnMeshToTheRenderer)
+{
+    Tovak::GameObject* gameObject = CreateGameObject("text", "Transform", "TextMesh", "MeshRenderer", nullptr);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    TextMesh* text = gameObject->QueryComponent<TextMesh>();
+    text->SetText("A");
+    text->HandMeshToRenderer();
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    ASSERT_NE(text->PeekMesh(), nullptr);
+    EXPECT_EQ(renderer->GetCachedMesh(), text->PeekMesh());
 }
 } // namespace
