@@ -12,6 +12,7 @@
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "Runtime/Misc/WWWCached.h"
+#include "Platform/UrlLoading/UrlConnection.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "TestSupport/FakeScriptingHost.h"
 #include "TestSupport/LogCapture.h"
@@ -504,8 +505,17 @@ TEST_F(CachedDownloads, FailedDownloadReportsItsError)
 {
     GetCachingManager().SetEnabled(false);
     WWWCached* www = Start("file://" + m_Folder.Join("missing.bundle"), 0);
+    // The layer answers from its pump, never inside the request's start.
+    EXPECT_EQ(www->GetError(), nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            UrlLoadingPump(50);
+            return www->IsDone();
+        }));
     EXPECT_EQ(GetAssetBundleFromWWW(*www), nullptr);
     ASSERT_NE(www->GetError(), nullptr);
+    EXPECT_EQ(std::string(www->GetError()), "Couldn't open file " + m_Folder.Join("missing.bundle"));
     EXPECT_EQ(m_Log.Count(std::string("You are trying to load data from a www stream which had the following error "
                                       "when downloading.\n") +
                           www->GetError()),
