@@ -28,8 +28,11 @@ iPhoneWWW::Reallocate s_Reallocate = nullptr;
 
 bool IsValidUTF8(const std::string& text)
 {
-    std::vector<uint16_t> units;
-    return ConvertUTF8StringToUTF16(text, units);
+    std::vector<uint16_t> units(text.size() + 1);
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
+    uint16_t* target = units.data();
+    return ConvertUTF8ToUTF16(&source, source + text.size(), &target, target + units.size(), false) ==
+           kUTF8ConversionOK;
 }
 
 bool IsTokenCharacter(unsigned char c)
