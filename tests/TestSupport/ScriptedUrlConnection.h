@@ -19,8 +19,9 @@ class ScriptedUrlConnection : public UrlConnection
 {
 public:
     ScriptedUrlConnection(const UrlRequest& request, std::shared_ptr<UrlConnectionDelegate> delegate,
-                          const std::vector<uint8_t>* content, size_t pumpPiece, std::string failure)
-        : m_Request(request), m_Delegate(std::move(delegate)), m_Found(content != nullptr),
+                          const std::vector<uint8_t>* content, size_t pumpPiece, std::string failure,
+                          bool sendLength = true)
+        : m_Request(request), m_Delegate(std::move(delegate)), m_SendLength(sendLength), m_Found(content != nullptr),
           m_Content(content != nullptr ? *content : std::vector<uint8_t>()), m_PumpPiece(pumpPiece),
           m_Failure(std::move(failure))
     {
@@ -41,7 +42,7 @@ public:
         if (!m_Responded)
         {
             m_Responded = true;
-            m_Delegate->OnResponse(static_cast<int64_t>(m_Content.size()));
+            m_Delegate->OnResponse(m_SendLength ? static_cast<int64_t>(m_Content.size()) : -1);
         }
         const size_t piece = std::min(maxBytes, m_Content.size() - m_Delivered);
         if (piece > 0)
@@ -92,6 +93,7 @@ private:
     std::recursive_mutex m_Mutex;
     UrlRequest m_Request;
     std::shared_ptr<UrlConnectionDelegate> m_Delegate;
+    bool m_SendLength;
     bool m_Found;
     std::vector<uint8_t> m_Content;
     size_t m_PumpPiece;
@@ -114,7 +116,7 @@ public:
             auto served = m_Content.find(request.url);
             auto connection = std::make_shared<ScriptedUrlConnection>(
                 request, std::move(delegate), served != m_Content.end() ? &served->second : nullptr, m_PumpPiece,
-                kNotFound);
+                kNotFound, m_SendLength);
             m_Connections.push_back(connection);
             return connection;
         });
@@ -130,12 +132,15 @@ public:
     }
     // Bytes each pump feeds every connection; 0: only the test feeds.
     void SetPumpPiece(size_t piece) { m_PumpPiece = piece; }
+    // Whether later connections announce their length.
+    void SetSendLength(bool send) { m_SendLength = send; }
 
     ScriptedUrlConnection* Last() const { return m_Connections.empty() ? nullptr : m_Connections.back().get(); }
     const std::vector<std::shared_ptr<ScriptedUrlConnection>>& GetConnections() const { return m_Connections; }
 
 private:
     size_t m_PumpPiece;
+    bool m_SendLength = true;
     std::map<std::string, std::vector<uint8_t>> m_Content;
     std::vector<std::shared_ptr<ScriptedUrlConnection>> m_Connections;
 };
