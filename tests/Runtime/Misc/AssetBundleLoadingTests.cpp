@@ -13,6 +13,7 @@
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "Runtime/Misc/WWWCached.h"
 #include "Platform/UrlLoading/UrlConnection.h"
+#include "TestSupport/LoopbackHttpServer.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "TestSupport/FakeScriptingHost.h"
 #include "TestSupport/LogCapture.h"
@@ -469,6 +470,27 @@ TEST_F(CachedDownloads, DownloadGoesIntoTheCacheAndComesBackFromIt)
 
     AssetBundle::UnloadFiles(*bundle, true);
     second->Release();
+}
+
+TEST_F(CachedDownloads, ALoopbackDownloadNotYetCachedIsWaitedForOnTheMainThread)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    LoopbackHttpServer::Route route;
+    const Bytes bundleBytes = CompressedBundle(StandardFiles());
+    route.body.assign(bundleBytes.begin(), bundleBytes.end());
+    server.AddRoute("/hero.bundle", route);
+    const std::string url = server.Url("/hero.bundle");
+
+    // Its packets come only from the pump, which the wait runs.
+    WWWCached* www = Start(url, 5);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(NameOf(LoadNamedAsset(*bundle, "hero", m_Object)), "Hero");
+    EXPECT_TRUE(GetCachingManager().IsVersionCached(url, 5));
+    EXPECT_EQ(server.RequestCount(), 1u);
+    AssetBundle::UnloadFiles(*bundle, true);
+    www->Release();
 }
 
 TEST_F(CachedDownloads, DisabledCacheDownloadsAtOnceAndNotIntoTheCache)
