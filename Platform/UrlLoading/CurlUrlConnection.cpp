@@ -90,6 +90,8 @@ void CurlUrlConnection::Begin()
     set(CURLOPT_LOW_SPEED_TIME, loading.lowSpeedTime);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Fewer, larger packets: each one costs a copy into the download and an estimate.
+    set(CURLOPT_BUFFERSIZE, 256L * 1024);
     set(CURLOPT_WRITEFUNCTION, &CurlUrlConnection::WriteCallback);
     set(CURLOPT_WRITEDATA, this);
     if (!loading.trustAnchor.empty())
