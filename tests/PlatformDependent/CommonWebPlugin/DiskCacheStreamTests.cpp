@@ -4,12 +4,12 @@
 
 #include "Platform/Foundation/PlatformFolders.h"
 #include "Runtime/Export/WWW.h"
-#include "TestSupport/ScriptedUrlConnection.h"
 #include "Runtime/Misc/CacheInfoFiles.h"
 #include "Runtime/Misc/CachePaths.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/ScriptedUrlConnection.h"
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "tests/TestSupport/ScriptedUrlConnection.h"
 
 #include <map>
-
 #include <thread>
 
 using namespace audiokit;

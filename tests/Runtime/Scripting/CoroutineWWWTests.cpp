@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Runtime/Export/iPhoneWWW.h"
-#include "tests/TestSupport/ScriptedUrlConnection.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/ScriptedUrlConnection.h"
 
 namespace
 {
