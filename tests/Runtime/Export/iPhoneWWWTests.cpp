@@ -302,3 +302,15 @@ TEST_F(PlatformDownload, AReaderCopiesPartialDataWhilePacketsArrive)
     EXPECT_TRUE(www->IsDone());
     www->Release();
 }
+
+TEST_F(PlatformDownload, TextWithoutAnEndedFirstStringIsNoContainerAfterNineBytes)
+{
+    // Otherwise every packet would have the whole text scanned again for the signature's end.
+    m_Loading.Serve("http://h/text", std::string(4096, 't'));
+    iPhoneWWW* www = Start("http://h/text");
+    m_Loading.Last()->DeliverNextPiece(8);
+    EXPECT_FALSE(www->IsNotAStream());
+    m_Loading.Last()->DeliverNextPiece(1);
+    EXPECT_TRUE(www->IsNotAStream());
+    www->Release();
+}
