@@ -129,6 +129,12 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     const size_t frame = run.output.find("DemoMover: frame 60, position (0.0, 0.0, ");
     ASSERT_NE(frame, std::string::npos) << run.output;
     EXPECT_NE(run.output.compare(frame, 44, "DemoMover: frame 60, position (0.0, 0.0, 0.0"), 0) << run.output;
+    // Its coroutine downloads the streaming asset through the URL loading layer, once, before frame 60.
+    const std::string downloaded = "DemoMover: downloaded 16 bytes: Welcome to Tovak\n";
+    const size_t download = run.output.find(downloaded);
+    ASSERT_NE(download, std::string::npos) << run.output;
+    EXPECT_LT(download, frame);
+    EXPECT_EQ(run.output.find(downloaded, download + 1), std::string::npos);
     // The screen it reports, and where the main camera (behind and above, pitched down) sees
     // it: centred in x, at the depth of its point along the camera's view.
     EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
@@ -146,6 +147,16 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (!WriteMainData(mainDataPath, options))
     {
         error = "could not write " + mainDataPath;
+        return false;
+    }
+    // The streaming asset the demo script downloads.
+    const std::string rawFolder = PathJoin(dataFolder, "Raw");
+    std::filesystem::create_directories(rawFolder, code);
+    const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
+    static const char kWelcome[] = "Welcome to Tovak";
+    if (code || !WriteBufferToFile(kWelcome, sizeof(kWelcome) - 1, welcomePath))
+    {
+        error = "could not write " + welcomePath;
         return false;
     }
     return true;
