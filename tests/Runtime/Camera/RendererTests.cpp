@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "TestSupport/LogCapture.h"
 
 #include <cmath>
@@ -290,8 +291,11 @@ TEST_F(RendererTest, MaterialsSubsetsAndBatchRoot)
     EXPECT_EQ((std::vector<std::uint32_t>{0, 7}), renderer->GetSubsetIndices());
     renderer->SetMaterialCount(4);
     EXPECT_EQ((std::vector<std::uint32_t>{0, 7, 2, 3}), renderer->GetSubsetIndices());
+    // The shader goes too: its passes hold this device's handles.
+    Shader* shader = shared->GetShader();
     DestroyObjectImmediate(instance);
     DestroyObjectImmediate(shared);
+    DestroyObjectImmediate(shader);
 }
 
 TEST_F(RendererTest, TransformInfoForUnitUniformAndNonUniformScales)
