@@ -95,9 +95,11 @@ void PlayerFinishRendering()
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
 }
-bool IsGLESAPISupported(int api)
+// The simulated device offers the APIs up to the highest one of its profile and the player's
+// request.
+bool IsGLESAPISupported(int api, int highest)
 {
-    return api == 1 || api == 2;
+    return api >= 1 && api <= highest;
 }
 bool IsGLExtensionSupported(const char* name)
 {
@@ -526,9 +528,10 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
         GLESContextOptions options = contextOptions;
         options.width = std::max(1, static_cast<int>(std::lround(device.screenWidth * device.screenScale)));
         options.height = std::max(1, static_cast<int>(std::lround(device.screenHeight * device.screenScale)));
+        const int highest = GetHighestGLESAPI(options);
         for (int api = 2; api >= 1 && !GetPlatformGLESContext(); --api)
         {
-            if (!IsGLESAPISupported(api))
+            if (!IsGLESAPISupported(api, highest))
                 continue;
             options.apiVersion = api;
             CreatePlatformGLESContext(options);

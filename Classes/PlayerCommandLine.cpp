@@ -64,7 +64,8 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
         const std::string option = argv[i];
         const bool known = option == "--bundle" || option == "--screen" || option == "--device" || option == "--ios" ||
                            option == "--frames" || option == "--input" || option == "--capture" ||
-                           option == "--capture-every" || option == "--audio-wav" || option == "--prefs";
+                           option == "--capture-every" || option == "--audio-wav" || option == "--prefs" ||
+                           option == "--gles";
         if (!known)
         {
             error = "unknown option '" + option + "'";
@@ -125,6 +126,15 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
                 return false;
             }
             options.captureEvery = static_cast<int>(every);
+        }
+        else if (option == "--gles")
+        {
+            if (value != "1" && value != "2")
+            {
+                error = "bad value for --gles '" + value + "' (expected 1 or 2)";
+                return false;
+            }
+            options.gles = value == "1" ? 1 : 2;
         }
         else if (option == "--audio-wav")
             options.audioWav = value;

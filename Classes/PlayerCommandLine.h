@@ -17,6 +17,7 @@ struct PlayerOptions
     int captureEvery = 1;
     std::string audioWav;
     std::string prefs;    // empty: under the bundle's Library/Preferences
+    int gles = 2;         // the highest OpenGL ES API to try: 1 or 2
 };
 
 // False with a one-line reason for an unknown option, a missing or malformed value, a bundle

@@ -1,6 +1,7 @@
 #include "Classes/PlayerEngineSteps.h"
 
 #include "Classes/AppController.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Platform/GLES/GLESContext.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
@@ -8,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "PlatformDependent/iPhonePlayer/PluginMessageQueue.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Audio/AudioClipCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -95,6 +98,8 @@ void InstallPlayerEngineSteps()
             scene->ReportBecameInvisible();
     };
     hooks.updatePendingRenderers = &Renderer::UpdateAllPendingRenderers;
+    hooks.updateAnimations = &UpdateAllAnimations;
+    hooks.updateSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true); };
     hooks.releaseSceneFrameData = [] {
         if (Tovak::Scene* scene = GetScenePtr())
             scene->ClearIntermediateRenderers();
@@ -107,4 +112,5 @@ void InstallPlayerEngineSteps()
     BaseVideoTexture::InstallVideoTextureHooks();
     TextMeshGenerator2::InstallTextCacheHooks();
     InstallWWWImageHooks();
+    InstallWWWAudioClipHook();
 }

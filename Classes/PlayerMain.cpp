@@ -129,6 +129,7 @@ int PlayerMain(int argc, char** argv)
         return 1;
     }
 
+    SetRequestedGLESAPI(options.gles);
     SetShellFrameLimit(options.frames);
     SetShellInputScript(script);
     RegisterScriptingModules();

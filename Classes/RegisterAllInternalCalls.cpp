@@ -1,5 +1,6 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/AnimationBindings.h"
 #include "Runtime/ExportGenerated/ApplicationBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
@@ -7,6 +8,7 @@
 #include "Runtime/ExportGenerated/BehaviourBindings.h"
 #include "Runtime/ExportGenerated/CachingBindings.h"
 #include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/ColliderBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
@@ -19,6 +21,7 @@
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
+#include "Runtime/ExportGenerated/PhysicsBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
@@ -27,6 +30,7 @@
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/RaycastHitBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
 #include "Runtime/ExportGenerated/ScreenBindings.h"
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
@@ -89,10 +93,21 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // Physics, RaycastHit, then the colliders
+        GetPhysicsInternalCalls(),
+        GetRaycastHitInternalCalls(),
+        GetColliderInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", nullptr},
     {"utilities (web requests)", &GetWWWInternalCalls},
-    {"animation", nullptr},
+    {"animation", &GetAnimationInternalCalls},
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", nullptr},
     {"graphics", &GetGraphicsInternalCalls},
@@ -105,7 +120,7 @@ const InternalCallArea kAreas[] = {
     {"light-probe groups", nullptr},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},
-    {"physics", nullptr},
+    {"physics", &GetPhysicsAreaInternalCalls},
     {"particle systems", nullptr},
     {"text assets", &GetTextAssetInternalCalls},
     {"procedural materials", &GetProceduralMaterialInternalCalls},

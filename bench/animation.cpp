@@ -1,5 +1,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/MonoTestRuntime.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
@@ -36,6 +43,11 @@
 // that rebuild (insert every clip's keys, then find them) in the dense set against a
 // std::unordered_set with the same hash and equality. Counters: rebuild_us, dense_table_us,
 // unordered_table_us (no target).
+// (6) AnimationManager::UpdateAnimations over 200 playing components with renderer culling, all
+// invisible and all visible, and with culling type 0, in one run. Counter: invisible_vs_visible
+// (invisible / visible time, target <= 0.1: culled components are not linked at all).
+// (7) The managed round trip of AnimationState.time (get) through its internal call against an
+// empty registered internal call, in one run. Counter: ratio (target <= 1.3).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -402,6 +414,140 @@ void BM_AnimationRebuildBindings(benchmark::State& state)
     state.counters["unordered_table_us"] = unordered * 1e6 / n;
 }
 BENCHMARK(BM_AnimationRebuildBindings);
+} // namespace
+
+namespace
+{
+constexpr int kCulledComponents = 200;
+
+void BM_AnimationManagerCulling(benchmark::State& state)
+{
+    InitializeObjectsOnce();
+    auto* manager = NewObject<AnimationManager>();
+    SetManagerInContext(kAnimationManager, manager);
+    auto* clip = NewObject<AnimationClip>();
+    clip->SetName("move");
+    clip->SetWrapMode(kWrapModeLoop);
+    AnimationCurve curve;
+    for (int key = 0; key < 30; ++key)
+        curve.AddKey(Keyframe(key / 30.0f, std::sin(static_cast<float>(key))));
+    for (const char* attribute : {"m_LocalPosition.x", "m_LocalPosition.y", "m_LocalPosition.z"})
+        clip->SetCurve("", 4, PPtr<MonoScript>(), attribute, &curve);
+    std::vector<Animation*> animations;
+    for (int i = 0; i < kCulledComponents; ++i)
+    {
+        Transform* transform = NewTransform("a" + std::to_string(i), nullptr);
+        transform->GetGameObject()->SetActiveFlag(true);
+        auto* animation = NewObject<Animation>();
+        animation->SetClips({PPtr<AnimationClip>(clip)});
+        transform->GetGameObject()->AddComponentInternal(*animation);
+        animation->PlayByName("move", kStopLayerOthers);
+        animations.push_back(animation);
+    }
+    // Renderer culling without renderers in view decides invisible; a renderer coming into view
+    // makes its component visible.
+    auto setUp = [&](int cullingType, bool visible) {
+        for (Animation* animation : animations)
+        {
+            animation->SetCullingType(cullingType);
+            animation->SetVisible(visible);
+            animation->AddToUpdateLists();
+        }
+    };
+    auto timed = [&]() {
+        const auto start = Clock::now();
+        manager->UpdateAnimations();
+        return Seconds(Clock::now() - start);
+    };
+    double invisible = 0.0;
+    double visible = 0.0;
+    double unculled = 0.0;
+    for (auto _ : state)
+    {
+        setUp(kCullingRendererVisibility, false);
+        invisible += timed();
+        setUp(kCullingRendererVisibility, true);
+        visible += timed();
+        setUp(kCullingNone, false);
+        unculled += timed();
+    }
+    state.counters["invisible_vs_visible"] = visible > 0.0 ? invisible / visible : 0.0;
+    state.counters["visible_vs_no_culling"] = unculled > 0.0 ? visible / unculled : 0.0;
+    for (Animation* animation : animations)
+        DestroyObjectImmediate(animation->GetGameObject());
+    SetManagerInContext(kAnimationManager, nullptr);
+    DestroySingleObject(manager);
+    DestroySingleObject(clip);
+}
+BENCHMARK(BM_AnimationManagerCulling);
+
+constexpr int kStateCallsPerLoop = 10000;
+
+const char* const kStateLoopsSource = R"(
+using System.Runtime.CompilerServices;
+using TovakEngine;
+namespace Bench {
+  public static class StateLoops {
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern float Empty(AnimationState self);
+    public static float TimeLoop(AnimationState s, int n) { float sum = 0; for (int i = 0; i < n; ++i) sum += s.time; return sum; }
+    public static float EmptyLoop(AnimationState s, int n) { float sum = 0; for (int i = 0; i < n; ++i) sum += Empty(s); return sum; }
+  }
+}
+)";
+
+float EmptyStateCall(MonoObject*)
+{
+    return 0.0f;
+}
+
+MonoTestRuntime::InternalCall s_EmptyStateCall("Bench.StateLoops::Empty", reinterpret_cast<const void*>(&EmptyStateCall));
+
+void BM_AnimationStateTimeRoundTrip(benchmark::State& state)
+{
+    MonoTestRuntime& runtime = MonoTestRuntime::Get();
+    if (!runtime.Error().empty())
+    {
+        state.SkipWithError(runtime.Error().c_str());
+        return;
+    }
+    const std::string path = ManagedFixture::Compile("BenchStateLoops", kStateLoopsSource);
+    MonoAssembly* assembly = path.empty() ? nullptr : mono_domain_assembly_open(runtime.Domain(), path.c_str());
+    MonoClass* loops =
+        assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly), "Bench", "StateLoops") : nullptr;
+    MonoMethod* timeLoop = loops != nullptr ? mono_class_get_method_from_name(loops, "TimeLoop", 2) : nullptr;
+    MonoMethod* emptyLoop = loops != nullptr ? mono_class_get_method_from_name(loops, "EmptyLoop", 2) : nullptr;
+    if (timeLoop == nullptr || emptyLoop == nullptr)
+    {
+        state.SkipWithError("cannot compile or load the loop assembly");
+        return;
+    }
+    static AnimationState native;
+    ScriptingGCHandle handle = native.GetWrapperHandle();
+    MonoObject* managed = GetOrCreateNativeBackedObject(&native, handle, runtime.FindClass("AnimationState"));
+    native.SetWrapperHandle(handle);
+    int calls = kStateCallsPerLoop;
+    void* arguments[] = {managed, &calls};
+    double timeSeconds = 0.0;
+    double emptySeconds = 0.0;
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        auto start = Clock::now();
+        mono_runtime_invoke(timeLoop, nullptr, arguments, &exception);
+        timeSeconds += Seconds(Clock::now() - start);
+        start = Clock::now();
+        mono_runtime_invoke(emptyLoop, nullptr, arguments, &exception);
+        emptySeconds += Seconds(Clock::now() - start);
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+    }
+    state.counters["ratio"] = emptySeconds > 0.0 ? timeSeconds / emptySeconds : 0.0;
+    state.SetItemsProcessed(state.iterations() * kStateCallsPerLoop * 2);
+}
+BENCHMARK(BM_AnimationStateTimeRoundTrip);
 } // namespace
 
 BENCHMARK_MAIN();

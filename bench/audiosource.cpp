@@ -1,7 +1,8 @@
 // The source's roll-off gain over 1M distances for each mode against an inline min(1, min / d)
 // in the same run ("ratio" = gain time over inline time; targets: logarithmic and linear 2 or
 // less, custom with a four-key curve 10 or less), and the kit's roll-off callback (user-data
-// decode, snapshot lock, gain) against GetRolloffGain on the same source (target: 2 or less).
+// decode, snapshot lock, gain) called from inside a mixed block, as the kit calls it, against
+// GetRolloffGain on the same source (target: 2 or less).
 
 #include "Platform/AudioKit/AudioKitConfig.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -96,12 +97,41 @@ void BM_RolloffCustom(benchmark::State& state)
     RunMode(state, kRolloffCustom);
 }
 
+// The callback's loop and the baseline's, run from inside a block the kit mixes (its lock held),
+// where the kit calls the roll-off callback.
+struct CallbackRun
+{
+    audiokit::Channel channel;
+    AudioSource* source = nullptr;
+    const std::vector<float>* distances = nullptr;
+    double measuredSeconds = 0;
+    double baselineSeconds = 0;
+};
+CallbackRun s_CallbackRun;
+
+audiokit::Result MeasureInsideMix(audiokit::DSPState*, float*, float*, unsigned, int, int)
+{
+    CallbackRun& run = s_CallbackRun;
+    float sum = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (float d : *run.distances)
+        sum += AudioSourceRolloffCallback(run.channel, d);
+    const auto t1 = std::chrono::steady_clock::now();
+    for (float d : *run.distances)
+        sum += run.source->GetRolloffGain(d);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sum);
+    run.measuredSeconds += std::chrono::duration<double>(t1 - t0).count();
+    run.baselineSeconds += std::chrono::duration<double>(t2 - t1).count();
+    return audiokit::kResultOk;
+}
+
 void BM_RolloffCallback(benchmark::State& state)
 {
     AudioSource& source = Source();
     source.SetRolloffMode(kRolloffLogarithmic);
     audiokit::Config config;
-    config.mode = audiokit::MixMode::Stepped;
+    config.mode = audiokit::MixMode::Inline;
     audiokit::SetDefaultConfig(config);
     audiokit::System* system = nullptr;
     audiokit::System_Create(&system);
@@ -111,9 +141,19 @@ void BM_RolloffCallback(benchmark::State& state)
     audiokit::Channel channel;
     system->playDSP(-1, dsp, true, &channel);
     channel.setUserData(&source);
-    RunAgainst(
-        state, [&](float d) { return AudioSourceRolloffCallback(channel, d); },
-        [&](float d) { return source.GetRolloffGain(d); });
+    const std::vector<float> distances = Distances();
+    s_CallbackRun = CallbackRun{channel, &source, &distances, 0, 0};
+    audiokit::DSPDescription description{};
+    description.read = &MeasureInsideMix;
+    audiokit::DSP measure;
+    audiokit::ChannelGroup master;
+    system->createDSP(&description, &measure);
+    system->getMasterChannelGroup(&master);
+    master.addDSP(measure, nullptr);
+    for (auto _ : state)
+        audiokit::test::Mix(system, 1);
+    state.counters["ratio"] =
+        s_CallbackRun.baselineSeconds > 0 ? s_CallbackRun.measuredSeconds / s_CallbackRun.baselineSeconds : 0.0;
     channel.stop();
     system->release();
 }

@@ -1,3 +1,4 @@
+// Also: the ES 1.x device's repeated combiners and render-state sets (at the end).
 // Cost of going through the GL function table: 1M calls of glIsEnabled(GL_BLEND) per iteration
 // on a current OpenGL ES 2.0 context, through the table (recording off), straight into the
 // driver's exported entry point, and through the table while recording. The table should cost
@@ -9,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Camera/TextureCombinerReuse.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
@@ -21,6 +24,8 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageBlitter.h"
 #include "Runtime/Graphics/TextureFormat.h"
+
+#include <GLES/gl.h>
 
 #include <chrono>
 #include <cstring>
@@ -743,6 +748,160 @@ void BM_ImmediateModeAgainstDynamicChunk(benchmark::State& state)
         chunk.count() > 0 ? static_cast<double>(immediate.count()) / static_cast<double>(chunk.count()) : 0.0;
 }
 BENCHMARK(BM_ImmediateModeAgainstDynamicChunk)->Unit(benchmark::kMillisecond);
+// The ES 1.x device on an 8 x 8 OpenGL ES 1.1 screen. A two-stage SetTextureCombiners repeated
+// with the same setup and sheet (the reuse switch off) must skip every glTexEnv through the word
+// caches: "combiners_over_direct", target at most 0.5 of sending the setup's glActiveTexture /
+// glTexEnvi / glTexEnvf group directly each time. The repeated render-state sets report their
+// time per set and the GL calls per repeat counted by the recorder (target 0).
+constexpr int kCombinerRepeats = 100000;
+
+GLESContext* BenchContextES1()
+{
+    static std::unique_ptr<GLESContext> context = [] {
+        GLESContextOptions options;
+        options.apiVersion = 1;
+        options.width = 8;
+        options.height = 8;
+        return GLESContext::Create(options);
+    }();
+    return context.get();
+}
+
+// The group a two-stage modulate setup sends when nothing is cached.
+[[gnu::noinline]] void DirectCombinerCalls()
+{
+    for (int i = 0; i < kCombinerRepeats; ++i)
+    {
+        for (GLenum unit = 0; unit < 2; ++unit)
+        {
+            GL().ActiveTexture(GL_TEXTURE0 + unit);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, unit == 0 ? GL_TEXTURE : GL_PREVIOUS);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, unit == 0 ? GL_PRIMARY_COLOR : GL_TEXTURE);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+            GL().TexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, unit == 0 ? GL_TEXTURE : GL_PREVIOUS);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, unit == 0 ? GL_PRIMARY_COLOR : GL_TEXTURE);
+            GL().TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+            GL().TexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+        }
+        GL().ActiveTexture(GL_TEXTURE0);
+    }
+}
+
+[[gnu::noinline]] void RepeatedCombiners(GfxDevice& device, TextureCombinersHandle setup)
+{
+    for (int i = 0; i < kCombinerRepeats; ++i)
+        device.SetTextureCombiners(setup, nullptr);
+}
+
+void BM_ES1CombinersAgainstDirectGL(benchmark::State& state)
+{
+    GLESContext* context = BenchContextES1();
+    if (!context || !context->MakeCurrent())
+    {
+        state.SkipWithError("no OpenGL ES 1.1 context");
+        return;
+    }
+    std::unique_ptr<GfxDevice> device(CreateGfxDeviceGLES());
+    ShaderLang::TextureStage stages[2];
+    stages[0].colorCombiner = stages[0].alphaCombiner =
+        MakeCombinerWord(1, kCombinerSourceTexture, kCombinerModulate, kCombinerSourcePrimary);
+    stages[1].colorCombiner = stages[1].alphaCombiner =
+        MakeCombinerWord(1, kCombinerSourcePrevious, kCombinerModulate, kCombinerSourceTexture);
+    TextureCombinersHandle setup = device->CreateTextureCombiners(2, stages, nullptr, false, false);
+    SetTextureCombinerReuse(false);
+    device->SetTextureCombiners(setup, nullptr);
+    std::uint64_t texEnvCalls = 0;
+    {
+        GLCallRecorder recorder;
+        device->SetTextureCombiners(setup, nullptr);
+        texEnvCalls = recorder.GetCount(GLEntry::TexEnvi) + recorder.GetCount(GLEntry::TexEnvf);
+    }
+    Clock::duration ours{};
+    Clock::duration direct{};
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        RepeatedCombiners(*device, setup);
+        const Clock::time_point t1 = Clock::now();
+        DirectCombinerCalls();
+        const Clock::time_point t2 = Clock::now();
+        // The direct group left GL behind the caches: they are made true again, untimed.
+        device->InvalidateState();
+        device->SetTextureCombiners(setup, nullptr);
+        ours += t1 - t0;
+        direct += t2 - t1;
+    }
+    device->DeleteTextureCombiners(setup);
+    device.reset();
+    state.counters["combiners_over_direct"] =
+        direct.count() > 0 ? static_cast<double>(ours.count()) / static_cast<double>(direct.count()) : 0.0;
+    state.counters["texenv_calls_per_repeat"] = static_cast<double>(texEnvCalls);
+    if (BenchContext())
+        BenchContext()->MakeCurrent();
+}
+BENCHMARK(BM_ES1CombinersAgainstDirectGL)->Unit(benchmark::kMillisecond);
+
+void BM_ES1RepeatedStateSets(benchmark::State& state)
+{
+    GLESContext* context = BenchContextES1();
+    if (!context || !context->MakeCurrent())
+    {
+        state.SkipWithError("no OpenGL ES 1.1 context");
+        return;
+    }
+    std::unique_ptr<GfxDevice> device(CreateGfxDeviceGLES());
+    GfxBlendState blendState;
+    blendState.srcBlend = blendState.srcBlendAlpha = kBlendSrcAlpha;
+    blendState.dstBlend = blendState.dstBlendAlpha = kBlendOneMinusSrcAlpha;
+    const DeviceBlendState* blend = device->CreateBlendState(blendState);
+    GfxDepthState depthState;
+    depthState.depthWrite = 1;
+    depthState.depthFunc = kFuncLEqual;
+    const DeviceDepthState* depth = device->CreateDepthState(depthState);
+    GfxRasterState rasterState;
+    rasterState.cullMode = kCullBack;
+    const DeviceRasterState* raster = device->CreateRasterState(rasterState);
+    device->SetBlendState(blend, 0.5f);
+    device->SetDepthState(depth);
+    device->SetRasterState(raster);
+    Clock::duration blendTime{}, depthTime{}, rasterTime{};
+    std::uint64_t calls = 0;
+    std::uint64_t sets = 0;
+    for (auto _ : state)
+    {
+        GLCallRecorder recorder;
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < kCombinerRepeats; ++i)
+            device->SetBlendState(blend, 0.5f);
+        const Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < kCombinerRepeats; ++i)
+            device->SetDepthState(depth);
+        const Clock::time_point t2 = Clock::now();
+        for (int i = 0; i < kCombinerRepeats; ++i)
+            device->SetRasterState(raster);
+        const Clock::time_point t3 = Clock::now();
+        blendTime += t1 - t0;
+        depthTime += t2 - t1;
+        rasterTime += t3 - t2;
+        calls += recorder.GetTotalCount();
+        sets += 3 * kCombinerRepeats;
+    }
+    const double repeats = static_cast<double>(state.iterations()) * kCombinerRepeats;
+    state.counters["blend_ns_per_set"] = std::chrono::duration<double, std::nano>(blendTime).count() / repeats;
+    state.counters["depth_ns_per_set"] = std::chrono::duration<double, std::nano>(depthTime).count() / repeats;
+    state.counters["raster_ns_per_set"] = std::chrono::duration<double, std::nano>(rasterTime).count() / repeats;
+    state.counters["gl_calls_per_repeat"] = sets > 0 ? static_cast<double>(calls) / static_cast<double>(sets) : 0.0;
+    device.reset();
+    if (BenchContext())
+        BenchContext()->MakeCurrent();
+}
+BENCHMARK(BM_ES1RepeatedStateSets)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -206,6 +209,130 @@ void BM_WriteBackOrder(benchmark::State& state)
     state.counters["writeback_ratio"] = sort > 0.0 ? walk / sort : 0.0;
 }
 BENCHMARK(BM_WriteBackOrder)->UseManualTime();
+
+// A fixed sequence of numbers in [0, 1).
+struct Sequence
+{
+    uint32_t state = 12345u;
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
+struct BoxBounds
+{
+    Vector3f min;
+    Vector3f max;
+};
+
+// The nearest entry distance of the ray into the box, or +infinity.
+float RayEntry(const Ray& ray, const BoxBounds& box)
+{
+    float enter = 0.0f;
+    float leave = std::numeric_limits<float>::max();
+    const float origin[3] = {ray.GetOrigin().x, ray.GetOrigin().y, ray.GetOrigin().z};
+    const float direction[3] = {ray.GetDirection().x, ray.GetDirection().y, ray.GetDirection().z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z};
+    const float hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float o = origin[i];
+        const float d = direction[i];
+        if (d == 0.0f)
+        {
+            if (o < lo[i] || o > hi[i])
+                return std::numeric_limits<float>::infinity();
+            continue;
+        }
+        float t0 = (lo[i] - o) / d;
+        float t1 = (hi[i] - o) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return std::numeric_limits<float>::infinity();
+    }
+    return enter;
+}
+
+// 1000 static boxes and 10000 rays: the closest-hit and all-hits queries against a loop that
+// tests every ray against every box's world bounds. Target: raycast_speedup at least 10;
+// raycastall_ratio is RaycastAll's time over Raycast's.
+void BM_RaycastAgainstBruteForce(benchmark::State& state)
+{
+    constexpr int kBoxes = 1000;
+    constexpr int kRays = 10000;
+    constexpr float kExtent = 100.0f;
+    PhysicsManager* manager = InitializeOnce();
+    Sequence random;
+    std::vector<GameObject*> objects;
+    std::vector<BoxBounds> bounds;
+    for (int i = 0; i < kBoxes; ++i)
+    {
+        const Vector3f position(random.Next() * kExtent, random.Next() * kExtent, random.Next() * kExtent);
+        const Vector3f size(0.5f + 1.5f * random.Next(), 0.5f + 1.5f * random.Next(), 0.5f + 1.5f * random.Next());
+        objects.push_back(MakeObject(position, size, false));
+        bounds.push_back(BoxBounds{position - size * 0.5f, position + size * 0.5f});
+    }
+    std::vector<Ray> rays;
+    for (int i = 0; i < kRays; ++i)
+    {
+        const Vector3f origin(random.Next() * kExtent, random.Next() * kExtent, random.Next() * kExtent);
+        const Vector3f direction(random.Next() - 0.5f, random.Next() - 0.5f, random.Next() - 0.5f);
+        rays.emplace_back(origin, NormalizeVector3(direction));
+    }
+    double query = 0.0;
+    double all = 0.0;
+    double brute = 0.0;
+    int hits = 0;
+    int bruteHits = 0;
+    // The best of a few rounds: the machine is shared.
+    auto best = [](double& slot, double seconds) { slot = slot == 0.0 ? seconds : std::min(slot, seconds); };
+    RaycastHit hit;
+    // The first query also settles the broadphase after the insertions.
+    manager->Raycast(rays[0], std::numeric_limits<float>::infinity(), hit, 0xffffffffu);
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            hits = 0;
+            auto start = std::chrono::steady_clock::now();
+            for (const Ray& ray : rays)
+                hits += manager->Raycast(ray, std::numeric_limits<float>::infinity(), hit, 0xffffffffu) ? 1 : 0;
+            best(query, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            size_t found = 0;
+            start = std::chrono::steady_clock::now();
+            for (const Ray& ray : rays)
+                found += manager->RaycastAll(ray, std::numeric_limits<float>::infinity(), 0xffffffffu).size();
+            best(all, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(found);
+            bruteHits = 0;
+            start = std::chrono::steady_clock::now();
+            for (const Ray& ray : rays)
+            {
+                float nearest = std::numeric_limits<float>::infinity();
+                for (const BoxBounds& box : bounds)
+                    nearest = std::min(nearest, RayEntry(ray, box));
+                bruteHits += nearest < std::numeric_limits<float>::infinity() ? 1 : 0;
+            }
+            best(brute, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        state.SetIterationTime(query);
+    }
+    state.counters["raycast_us"] = query / kRays * 1e6;
+    state.counters["raycastall_us"] = all / kRays * 1e6;
+    state.counters["bruteforce_us"] = brute / kRays * 1e6;
+    state.counters["raycast_speedup"] = query > 0.0 ? brute / query : 0.0;
+    state.counters["raycastall_ratio"] = query > 0.0 ? all / query : 0.0;
+    state.counters["hits"] = hits;
+    state.counters["bruteforce_hits"] = bruteHits;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
+}
+BENCHMARK(BM_RaycastAgainstBruteForce)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

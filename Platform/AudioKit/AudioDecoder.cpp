@@ -76,8 +76,11 @@ class CallbackSource final : public ByteSource
 {
 public:
     CallbackSource(const FileCallbacks& callbacks, void* handle, void* userdata, uint64_t offset, uint64_t size)
-        : m_Callbacks(callbacks), m_Handle(handle), m_UserData(userdata), m_Offset(offset), m_Size(size)
+        : m_Callbacks(callbacks), m_Handle(handle), m_UserData(userdata), m_Offset(offset), m_Size(size),
+          m_NeedSeek(offset != 0)
     {
+        // A file just opened is at its start: a range from there reads without a seek, so a
+        // source that cannot seek (a download still arriving) can still be read in order.
     }
     ~CallbackSource() override
     {
@@ -128,7 +131,7 @@ private:
     void* m_UserData;
     uint64_t m_Offset;
     uint64_t m_Size;
-    bool m_NeedSeek = true;
+    bool m_NeedSeek;
 };
 
 // Reads exactly `bytes`; the result says why it could not.

@@ -43,8 +43,9 @@ enum : Result
     kResultInsideCallback = 57,
 };
 
-// The text of a result code; "Unknown error." outside 0..95.
-const char* ErrorString(Result code);
+// The text of a result code; "Unknown error." outside 0..95. Parenthesised: the engine's log
+// header has a macro of the same name.
+const char* (ErrorString)(Result code);
 
 // Mode bits.
 enum : unsigned

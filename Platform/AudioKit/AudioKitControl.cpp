@@ -26,8 +26,6 @@ ProcessState& State()
     return state;
 }
 
-std::atomic<bool> s_CallLogOn{false};
-std::atomic<int> s_InjectionCount{0};
 thread_local int t_CallbackDepth = 0;
 
 const char* const kErrorTexts[96] = {
@@ -195,6 +193,13 @@ std::vector<test::RecordDriver> RecordDrivers()
     return State().recordDrivers;
 }
 
+namespace detail
+{
+std::atomic<bool> callLogOn{false};
+std::atomic<int> injectionCount{0};
+thread_local constinit SystemCore* heldCore = nullptr;
+} // namespace detail
+
 CallbackScope::CallbackScope()
 {
     ++t_CallbackDepth;
@@ -210,14 +215,20 @@ bool CallbackScope::Active()
     return t_CallbackDepth > 0;
 }
 
-bool CallLogEnabled()
+HeldCoreScope::HeldCoreScope(SystemCore* core) : previous(detail::heldCore)
 {
-    return s_CallLogOn.load(std::memory_order_relaxed);
+    detail::heldCore = core;
 }
+
+HeldCoreScope::~HeldCoreScope()
+{
+    detail::heldCore = previous;
+}
+
 
 bool TakeInjected(const char* method, Result* code)
 {
-    if (s_InjectionCount.load(std::memory_order_relaxed) == 0)
+    if (detail::injectionCount.load(std::memory_order_relaxed) == 0)
         return false;
     std::lock_guard<std::mutex> lock(State().mutex);
     auto it = State().injections.find(method);
@@ -227,7 +238,7 @@ bool TakeInjected(const char* method, Result* code)
     if (--it->second.second <= 0)
     {
         State().injections.erase(it);
-        s_InjectionCount.fetch_sub(1);
+        detail::injectionCount.fetch_sub(1);
     }
     return true;
 }
@@ -242,7 +253,7 @@ namespace test
 {
 void EnableCallLog(bool enable)
 {
-    s_CallLogOn.store(enable);
+    detail::callLogOn.store(enable);
 }
 
 std::vector<std::string> TakeCallLog()
@@ -259,7 +270,7 @@ void InjectResult(const std::string& method, Result code, int count)
         return;
     std::lock_guard<std::mutex> lock(State().mutex);
     if (State().injections.find(method) == State().injections.end())
-        s_InjectionCount.fetch_add(1);
+        detail::injectionCount.fetch_add(1);
     State().injections[method] = {code, count};
 }
 
@@ -267,7 +278,7 @@ void ClearInjectedResults()
 {
     std::lock_guard<std::mutex> lock(State().mutex);
     State().injections.clear();
-    s_InjectionCount.store(0);
+    detail::injectionCount.store(0);
 }
 
 void SetOutputDrivers(const std::vector<OutputDriver>& drivers)

@@ -9,6 +9,7 @@
 #include "Platform/AudioKit/DSPUnit.h"
 #include "Platform/AudioKit/WavWriter.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -268,8 +269,37 @@ struct CallbackScope
     static bool Active();
 };
 
+namespace detail
+{
+extern std::atomic<bool> callLogOn;
+extern std::atomic<int> injectionCount;
+extern thread_local constinit SystemCore* heldCore;
+} // namespace detail
+
+// The core whose block the calling thread mixes, lock held; null elsewhere. Calls the mixer
+// makes back into the engine reach the core through it without a lookup or a lock.
+inline SystemCore* HeldCore()
+{
+    return detail::heldCore;
+}
+struct HeldCoreScope
+{
+    explicit HeldCoreScope(SystemCore* core);
+    ~HeldCoreScope();
+    HeldCoreScope(const HeldCoreScope&) = delete;
+    HeldCoreScope& operator=(const HeldCoreScope&) = delete;
+    SystemCore* previous;
+};
+
 // Call log and injected results.
-bool CallLogEnabled();
+inline bool CallLogEnabled()
+{
+    return detail::callLogOn.load(std::memory_order_relaxed);
+}
+inline bool InjectionsPending()
+{
+    return detail::injectionCount.load(std::memory_order_relaxed) != 0;
+}
 bool TakeInjected(const char* method, Result* code);
 void AppendCallLog(const char* method, const std::string& args, Result code);
 

@@ -608,6 +608,22 @@ Result Channel::setUserData(void* userdata)
 
 Result Channel::getUserData(void** userdata)
 {
+    // From a callback of the block being mixed (the roll-off callback asks this for every 3D
+    // channel of every block): the core is held already, so no lookup and no lock.
+    SystemCore* held = HeldCore();
+    Result injected = kResultOk;
+    if (held != nullptr && held->id == id.system && !CallLogEnabled())
+    {
+        if (InjectionsPending() && TakeInjected("Channel::getUserData", &injected))
+            return injected;
+        const ChannelObject* c = FindChannel(*held, id);
+        if (!c)
+            return kResultInvalidHandle;
+        if (!userdata)
+            return kResultInvalidParam;
+        *userdata = c->userData;
+        return kResultOk;
+    }
     AUDIOKIT_CALL("Channel::getUserData")
     {
         AUDIOKIT_CHANNEL

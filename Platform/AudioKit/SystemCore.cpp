@@ -527,6 +527,8 @@ void SystemCore::MixBlock(bool readStreams)
 {
     if (!initialised || master == kNoSlot)
         return;
+    // Every caller holds the kit lock for the block.
+    HeldCoreScope held(this);
     if (readStreams)
         ReadStreams();
     MixGroup(master, true);

@@ -91,12 +91,23 @@ bool FindLimit(std::string_view name, GLenum& pname)
 }
 
 // One line into the settings of the APIs it names; problem says why it did not parse.
-bool ParseLine(std::string_view line, GLDeviceProfile::APISettings* settings[2], std::string& problem)
+bool ParseLine(std::string_view line, GLDeviceProfile::APISettings* settings[2], int& maxAPI, std::string& problem)
 {
     std::string_view rest = line;
     std::string_view key = NextWord(rest);
     int first = 0;
     int last = 1;
+    if (key == "max-api")
+    {
+        const std::string_view valueText = NextWord(rest);
+        if (!rest.empty() || (valueText != "1" && valueText != "2"))
+        {
+            problem = "max-api takes 1 or 2";
+            return false;
+        }
+        maxAPI = valueText == "1" ? 1 : 2;
+        return true;
+    }
     if (key == "es1" || key == "es2")
     {
         first = last = key == "es1" ? 0 : 1;
@@ -104,6 +115,11 @@ bool ParseLine(std::string_view line, GLDeviceProfile::APISettings* settings[2],
         if (key.empty())
         {
             problem = "missing key after the API";
+            return false;
+        }
+        if (key == "max-api")
+        {
+            problem = "max-api applies to the whole profile, not to one API";
             return false;
         }
     }
@@ -223,6 +239,7 @@ bool GLDeviceProfile::Parse(std::string_view text, const std::string& sourceName
 {
     APISettings parsed[2] = {m_Settings[0], m_Settings[1]};
     APISettings* targets[2] = {&parsed[0], &parsed[1]};
+    int maxAPI = m_MaxAPIVersion;
     int lineNumber = 0;
     while (!text.empty())
     {
@@ -239,7 +256,7 @@ bool GLDeviceProfile::Parse(std::string_view text, const std::string& sourceName
             continue;
 
         std::string problem;
-        if (!ParseLine(line, targets, problem))
+        if (!ParseLine(line, targets, maxAPI, problem))
         {
             ErrorString(("GL device profile " + sourceName + ":" + std::to_string(lineNumber) + ": " + problem).c_str());
             return false;
@@ -247,6 +264,7 @@ bool GLDeviceProfile::Parse(std::string_view text, const std::string& sourceName
     }
     m_Settings[0] = std::move(parsed[0]);
     m_Settings[1] = std::move(parsed[1]);
+    m_MaxAPIVersion = maxAPI;
     return true;
 }
 

@@ -21,6 +21,8 @@ struct GfxCapabilities;
 //   renderer PowerVR SGX 543          (also vendor, version: the rest of the line)
 //   cap GL_MAX_TEXTURE_SIZE 2048       (glGetIntegerv / glGetFloatv answer at most this)
 //   set-capability hasBlendOps 0       (capability field set after a probe)
+//   max-api 1                          (the highest API the device offers, 1 or 2; default 2;
+//                                       for the whole profile, so without a prefix)
 // Every profile starts from the built-in lines, which hide what the host's ES 1.1 driver lists
 // but cannot do.
 class GLDeviceProfile
@@ -57,6 +59,10 @@ public:
     // The set-capability lines of that API, in order.
     void ApplyCapabilitySettings(int apiVersion, GfxCapabilities& caps) const;
 
+    // 1: the simulated device has OpenGL ES 1.1 only; 2: it has ES 2.0 as well.
+    int GetMaxAPIVersion() const { return m_MaxAPIVersion; }
+
 private:
     APISettings m_Settings[2];
+    int m_MaxAPIVersion = 2;
 };

@@ -1,5 +1,6 @@
 #include "Platform/GLES/GLESContext.h"
 
+#include "Platform/GLES/FramebufferCalls.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <EGL/egl.h>
@@ -133,32 +134,6 @@ void* LoadProc(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-// The framebuffer-object calls of one API: core in ES 2.0, the OES extension in ES 1.1, with
-// the same enum values.
-struct FramebufferCalls
-{
-    void(GL_APIENTRY* genFramebuffers)(GLsizei, GLuint*);
-    void(GL_APIENTRY* bindFramebuffer)(GLenum, GLuint);
-    void(GL_APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
-    void(GL_APIENTRY* genRenderbuffers)(GLsizei, GLuint*);
-    void(GL_APIENTRY* bindRenderbuffer)(GLenum, GLuint);
-    void(GL_APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
-    void(GL_APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
-    void(GL_APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
-    GLenum(GL_APIENTRY* checkFramebufferStatus)(GLenum);
-};
-
-FramebufferCalls GetFramebufferCalls(int apiVersion, const GLFunctions& gl)
-{
-    if (apiVersion == 1)
-        return {gl.GenFramebuffersOES,  gl.BindFramebufferOES,         gl.DeleteFramebuffersOES,
-                gl.GenRenderbuffersOES, gl.BindRenderbufferOES,        gl.DeleteRenderbuffersOES,
-                gl.RenderbufferStorageOES, gl.FramebufferRenderbufferOES, gl.CheckFramebufferStatusOES};
-    return {gl.GenFramebuffers,  gl.BindFramebuffer,         gl.DeleteFramebuffers,
-            gl.GenRenderbuffers, gl.BindRenderbuffer,        gl.DeleteRenderbuffers,
-            gl.RenderbufferStorage, gl.FramebufferRenderbuffer, gl.CheckFramebufferStatus};
-}
-
 // Optional entries are only callable while their extension is listed; a driver may hand out a
 // dispatch stub for any name it is asked.
 void MaskOptionalEntries(const char* extensions, GLFunctions& table)
@@ -177,6 +152,12 @@ void MaskOptionalEntries(const char* extensions, GLFunctions& table)
 std::uint32_t GetGLContextGeneration()
 {
     return s_Generation;
+}
+
+void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps)
+{
+    if (const GLESContext* context = GLESContext::GetCurrent())
+        context->GetProfile().ApplyCapabilitySettings(context->GetAPIVersion(), caps);
 }
 
 GLESContext* GLESContext::GetCurrent()
@@ -199,25 +180,31 @@ std::unique_ptr<GLESContext> GLESContext::Create(const GLESContextOptions& optio
         return nullptr;
     }
 
-    GLDeviceProfile fileProfile;
-    const GLDeviceProfile* profile = options.profile;
-    if (!profile)
-    {
-        std::string path = options.profilePath;
-        if (path.empty())
-        {
-            if (const char* fromEnvironment = std::getenv("TOVAK_GL_PROFILE"))
-                path = fromEnvironment;
-        }
-        if (!path.empty() && !fileProfile.ParseFile(path))
-            return nullptr;
-        profile = &fileProfile;
-    }
+    GLDeviceProfile profile;
+    if (!LoadProfile(options, profile))
+        return nullptr;
 
-    std::unique_ptr<GLESContext> context(new GLESContext(options, *profile));
+    std::unique_ptr<GLESContext> context(new GLESContext(options, profile));
     if (!context->Initialize())
         return nullptr;
     return context;
+}
+
+bool GLESContext::LoadProfile(const GLESContextOptions& options, GLDeviceProfile& profile)
+{
+    if (options.profile)
+    {
+        profile = *options.profile;
+        return true;
+    }
+    profile = GLDeviceProfile();
+    std::string path = options.profilePath;
+    if (path.empty())
+    {
+        if (const char* fromEnvironment = std::getenv("TOVAK_GL_PROFILE"))
+            path = fromEnvironment;
+    }
+    return path.empty() || profile.ParseFile(path);
 }
 
 GLESContext::GLESContext(const GLESContextOptions& options, const GLDeviceProfile& profile)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct GfxCapabilities;
+
 // Where the screen lives: a framebuffer object of our own with a non-zero name, as on the
 // device, or the default framebuffer 0 of a pbuffer surface.
 enum class GLESScreenMode
@@ -40,6 +42,10 @@ public:
     ~GLESContext();
     GLESContext(const GLESContext&) = delete;
     GLESContext& operator=(const GLESContext&) = delete;
+
+    // The profile the options select (see GLESContextOptions::profile); false (logged) when the
+    // profile file cannot be read or parsed.
+    static bool LoadProfile(const GLESContextOptions& options, GLDeviceProfile& profile);
 
     static GLESContext* GetCurrent();
     bool MakeCurrent();
@@ -103,3 +109,6 @@ private:
 // Changes whenever a context is created, destroyed or a different one made current, so that
 // what was read from one context is not taken for another's.
 std::uint32_t GetGLContextGeneration();
+
+// The set-capability lines of the current context's profile for its API, applied after a probe.
+void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps);

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ namespace
 {
 GfxDeviceFactory s_CreateGLES20 = nullptr;
 GfxDeviceFactory s_CreateGLES1x = nullptr;
+int s_RequestedAPI = 2;
 std::unique_ptr<GLESContext> s_PlatformContext;
 GfxDeviceStats s_PresentedStats;
 std::uint64_t s_PresentedFrames = 0;
@@ -45,6 +47,24 @@ GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options)
     return s_PlatformContext.get();
 }
 
+void SetRequestedGLESAPI(int apiVersion)
+{
+    s_RequestedAPI = apiVersion == 1 ? 1 : 2;
+}
+
+int GetRequestedGLESAPI()
+{
+    return s_RequestedAPI;
+}
+
+int GetHighestGLESAPI(const GLESContextOptions& options)
+{
+    GLDeviceProfile profile;
+    if (!GLESContext::LoadProfile(options, profile))
+        return 0;
+    return std::min(s_RequestedAPI, profile.GetMaxAPIVersion());
+}
+
 void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x)
 {
     s_CreateGLES20 = createGLES20;
@@ -63,12 +83,17 @@ GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options)
     else
     {
         s_PlatformContext.reset();
-        s_PlatformContext = GLESContext::Create(options);
-        if (!s_PlatformContext && options.apiVersion == 2)
+        const int highest = GetHighestGLESAPI(options);
+        if (highest == 0)
+            return nullptr;
+        GLESContextOptions wanted = options;
+        if (options.apiVersion == 2 && highest == 1)
+            wanted.apiVersion = 1;
+        s_PlatformContext = GLESContext::Create(wanted);
+        if (!s_PlatformContext && wanted.apiVersion == 2)
         {
-            GLESContextOptions fallback = options;
-            fallback.apiVersion = 1;
-            s_PlatformContext = GLESContext::Create(fallback);
+            wanted.apiVersion = 1;
+            s_PlatformContext = GLESContext::Create(wanted);
         }
     }
     if (!s_PlatformContext)

@@ -13,6 +13,13 @@ class GfxDevice;
 using GfxDeviceFactory = GfxDevice* (*)();
 void SetGfxDeviceFactories(GfxDeviceFactory createGLES20, GfxDeviceFactory createGLES1x);
 
+// The highest OpenGL ES API the player tries (its --gles option): 1 or 2, 2 by default.
+void SetRequestedGLESAPI(int apiVersion);
+int GetRequestedGLESAPI();
+// The lower of the requested API and the highest the options' device profile offers (its
+// max-api line); 0 when that profile cannot be read (logged).
+int GetHighestGLESAPI(const GLESContextOptions& options);
+
 // What the application shell makes for the device: its window with the GL view, the context and
 // the surface, sized in pixels.
 struct PlatformWindow
@@ -43,7 +50,8 @@ GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options);
 
 // Makes the screen context and the device of its kind. With the shell's createWindow hook the
 // shell makes window and context, and the screen manager and the render window get its size;
-// without it, a request for OpenGL ES 2.0 falls back to 1.1 when no 2.0 context can be made.
+// without it, the options' API (at most the highest one offered, GetHighestGLESAPI) is tried,
+// and OpenGL ES 2.0 falls back to 1.1 when no 2.0 context can be made.
 // Nothing (logged) when no context or no device results; start-up then ends.
 GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options);
 // The screen context the device draws on, or null.

@@ -243,3 +243,12 @@ inline GLFunctions& GL()
 {
     return g_ActiveGLFunctions;
 }
+
+// glEnable or glDisable of the capability.
+inline void GLSetEnabled(GLenum cap, bool on)
+{
+    if (on)
+        GL().Enable(cap);
+    else
+        GL().Disable(cap);
+}

@@ -383,3 +383,17 @@ void StoredSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
     }
     m_Skeletons.erase(found);
 }
+
+uint32_t ReportOverlappingShapes(std::vector<NxShape*>& found, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* callback)
+{
+    if (callback != nullptr && !found.empty())
+        callback->onEvent(static_cast<uint32_t>(found.size()), found.data());
+    uint32_t count = static_cast<uint32_t>(found.size());
+    if (shapes != nullptr)
+    {
+        count = std::min(count, maxShapes);
+        std::copy_n(found.begin(), count, shapes);
+    }
+    return count;
+}

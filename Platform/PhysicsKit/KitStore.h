@@ -140,6 +140,11 @@ private:
     std::vector<NxCloth*> m_Cloths;
 };
 
+// The shapes an overlap query found: to the callback in one batch, and into the array up to its
+// size; the count answered.
+uint32_t ReportOverlappingShapes(std::vector<NxShape*>& found, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* callback);
+
 // A skeleton's copied points and triangles.
 class KitCCDSkeleton : public NxCCDSkeleton
 {

@@ -8,6 +8,9 @@
 #include <vector>
 
 class NxScene;
+struct NxSweepQueryHit;
+template <class T>
+class NxUserEntityReport;
 class NxShape;
 struct NxShapeDesc;
 
@@ -53,9 +56,10 @@ struct NxBodyDesc
     NxVec3 angularVelocity;
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
-    // Negative: the kit's defaults (SDK parameters 2 and 3).
+    // Negative: the kit's defaults (SDK parameters 2 and 3, and 7 for the angular limit).
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
+    float maxAngularVelocity = -1.0f;
     uint32_t solverIterationCount = 4;
     uint32_t flags = 0;
     float wakeUpCounter = 0.4f;
@@ -153,11 +157,30 @@ public:
     virtual void setAngularDamping(float damping) = 0;
     virtual float getAngularDamping() const = 0;
 
+    // Per body; negative values fall back to the SDK's parameters. A count below 1 is refused
+    // with a report.
+    virtual void setMaxAngularVelocity(float maxAngularVelocity) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setSleepLinearVelocity(float threshold) = 0;
+    virtual float getSleepLinearVelocity() const = 0;
+    virtual void setSleepAngularVelocity(float threshold) = 0;
+    virtual float getSleepAngularVelocity() const = 0;
+    virtual void setSolverIterationCount(uint32_t iterations) = 0;
+    virtual uint32_t getSolverIterationCount() const = 0;
+    // The velocity of a point moving with the body, given in world or actor space.
+    virtual NxVec3 getPointVelocity(const NxVec3& worldPoint) const = 0;
+    virtual NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const = 0;
+
     virtual void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) = 0;
     virtual void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) = 0;
     virtual void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) = 0;
     virtual void addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) = 0;
     virtual void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) = 0;
+
+    // Every shape of the actor swept from its pose along motion (NxScene::linearCapsuleSweep's
+    // flags and limits); the actor's own shapes are never hit.
+    virtual uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                                 NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback) = 0;
 
     // The whole body state, so that an actor re-made from it resumes as it was.
     virtual bool saveBodyToDesc(NxBodyDesc& desc) const = 0;

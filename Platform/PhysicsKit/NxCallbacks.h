@@ -125,6 +125,19 @@ struct NxRaycastHit
     float v = 0.0f;
 };
 
+// One hit of a swept shape: t is the fraction of the motion at which it touches.
+struct NxSweepQueryHit
+{
+    float t = 0.0f;
+    NxShape* hitShape = nullptr;
+    NxShape* sweepShape = nullptr;
+    void* userData = nullptr;
+    uint32_t internalFaceID = 0;
+    uint32_t faceID = 0;
+    NxVec3 point;
+    NxVec3 normal;
+};
+
 class NxUserRaycastReport
 {
 public:

@@ -154,6 +154,12 @@ inline NxMat34 NxMul(const NxMat34& a, const NxMat34& b)
     return r;
 }
 
+inline NxVec3 NxMul(const NxMat34& pose, const NxVec3& point)
+{
+    const NxVec3 r = NxMul(pose.M, point);
+    return NxVec3(r.x + pose.t.x, r.y + pose.t.y, r.z + pose.t.z);
+}
+
 // The inverse of a rigid pose (the rotation transposed).
 inline NxMat34 NxInverse(const NxMat34& pose)
 {

@@ -33,6 +33,36 @@ enum NxSimulationStatus
     NX_ALL_FINISHED = 1,
 };
 
+// Which actors' shapes a query considers.
+enum NxShapesType
+{
+    NX_STATIC_SHAPES = 1,
+    NX_DYNAMIC_SHAPES = 2,
+    NX_ALL_SHAPES = 3,
+};
+
+// What a ray-cast hit is asked to carry; every query here fills all of it.
+enum NxRaycastBit
+{
+    NX_RAYCAST_SHAPE = 1,
+    NX_RAYCAST_IMPACT = 2,
+    NX_RAYCAST_NORMAL = 4,
+    NX_RAYCAST_FACE_INDEX = 8,
+    NX_RAYCAST_DISTANCE = 16,
+    NX_RAYCAST_UV = 32,
+    NX_RAYCAST_FACE_NORMAL = 64,
+    NX_RAYCAST_MATERIAL = 128,
+    NX_RAYCAST_ALL_HINTS = 255,
+};
+
+// Sweep query flags: 3 asks for the first hit, 11 for all hits.
+enum NxSweepFlags
+{
+    NX_SF_STATICS = 1,
+    NX_SF_DYNAMICS = 2,
+    NX_SF_ALL_HITS = 8,
+};
+
 struct NxSceneDesc
 {
     NxVec3 gravity;
@@ -98,6 +128,27 @@ public:
     virtual uint32_t getNbStaticShapes() const = 0;
     virtual uint32_t getNbDynamicShapes() const = 0;
     virtual uint32_t getNbJoints() const = 0;
+
+    // Queries over the shapes of the groups in the mask. Rays take a unit direction; distances
+    // are from the origin; a non-finite ray or a negative radius is refused with a report and
+    // hits nothing.
+    virtual bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t groups, float maxDist) = 0;
+    virtual NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit,
+                                         uint32_t groups, float maxDist, uint32_t hintFlags) = 0;
+    // One report per hit shape; the count of hits.
+    virtual uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                                      uint32_t groups, float maxDist, uint32_t hintFlags) = 0;
+    // Up to maxHits hits sorted by fraction into hits; the count written.
+    virtual uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags,
+                                        void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                                        NxUserEntityReport<NxSweepQueryHit>* callback, uint32_t groups) = 0;
+    // Shapes whose bounds overlap the sphere's (accurate false) to the callback in batches, or
+    // into the array; the count.
+    virtual uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes,
+                                         NxShape** shapes, NxUserEntityReport<NxShape*>* callback, uint32_t groups,
+                                         bool accurate) = 0;
+    virtual bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) = 0;
+    virtual bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) = 0;
 
     virtual uint32_t getNbCloths() const = 0;
     virtual NxCloth** getCloths() = 0;

@@ -119,6 +119,9 @@ public:
     virtual bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
                          bool firstHit) const = 0;
 
+    // Whether the sphere and the shape overlap (exact).
+    virtual bool checkOverlapSphere(const NxSphere& worldSphere) const = 0;
+
     // Null unless the shape is of that kind.
     virtual NxBoxShape* isBox() = 0;
     virtual NxSphereShape* isSphere() = 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Graphics/Transform.h"
@@ -121,13 +122,8 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
 
 void AnimationState::ReleaseScriptingWrapper()
 {
-    if (m_WrapperHandle == 0)
-        return;
-    ScriptingHost& host = GetScriptingHost();
-    if (ScriptingObjectPtr wrapper = host.GetHandleTarget(m_WrapperHandle))
-        host.SetCachedPtr(wrapper, nullptr);
-    host.FreeHandle(m_WrapperHandle);
-    m_WrapperHandle = 0;
+    // Scripts may still hold the reference: it must read as null from now on.
+    ReleaseNativeBackedObject(m_WrapperHandle);
 }
 
 void AnimationState::SetEnabled(bool enabled)

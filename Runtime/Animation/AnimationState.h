@@ -142,6 +142,12 @@ public:
     void SetNormalizedTime(float time) { SetTime(time * m_RangeEnd); }
     float GetNormalizedSpeed() const;
     void SetNormalizedSpeed(float speed) { SetSpeed(speed * m_RangeEnd); }
+    // Both speeds written as they are: no event-direction or stop-time bookkeeping.
+    void SetSpeedDirect(float speed)
+    {
+        m_Speed = speed;
+        m_SyncedSpeed = speed;
+    }
 
     ScriptingGCHandle GetWrapperHandle() const { return m_WrapperHandle; }
     void SetWrapperHandle(ScriptingGCHandle handle) { m_WrapperHandle = handle; }

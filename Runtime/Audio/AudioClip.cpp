@@ -1,12 +1,22 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/AudioClipCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Utilities/Conversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/RuntimeCreatedObjects.h"
+#include "Runtime/Scripting/ScriptingHost.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -99,14 +109,23 @@ AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode)
       m_FromDownload(false),
       m_DownloadStreams(false),
       m_Download(nullptr),
-      m_LoadState(kUnloaded)
+      m_LoadState(kUnloaded),
+      m_ScriptDomain(nullptr),
+      m_ReadCallback(nullptr),
+      m_SetPositionCallback(nullptr)
 {
 }
 
 AudioClip::~AudioClip()
 {
+    // The kit closes its file handles on the download with the sounds.
     ReleaseSounds();
-    // The download's link is cleared by the streamed clips' code, which owns it.
+    if (m_Download != nullptr)
+    {
+        if (m_Download->GetAudioClip() == this)
+            m_Download->SetAudioClip(nullptr);
+        m_Download->Release();
+    }
     m_Download = nullptr;
     // m_AudioData frees its own storage.
 }
@@ -177,6 +196,13 @@ void AudioClip::FillCreateSoundInfo(audiokit::CreateSoundInfo& info)
     info.length = m_AudioData.Size();
     info.defaultfrequency = m_Frequency;
     info.numchannels = m_Channels;
+    if (m_IsScriptFed)
+    {
+        // Checked by CreateKitSound: a length past 32 bits makes no sound.
+        info.length = static_cast<unsigned>(GetScriptSoundBytes());
+        info.pcmreadcallback = &AudioClipScriptPcmRead;
+        info.pcmsetposcallback = &AudioClipScriptPcmSetPosition;
+    }
     if (!m_StreamFilePath.empty())
     {
         info.length = m_StreamFileSize;
@@ -185,17 +211,46 @@ void AudioClip::FillCreateSoundInfo(audiokit::CreateSoundInfo& info)
     info.userdata = this;
 }
 
+uint64_t AudioClip::GetScriptSoundBytes() const
+{
+    if (m_ScriptLength <= 0 || m_Channels <= 0 || m_Frequency <= 0)
+        return 0;
+    return static_cast<uint64_t>(m_Channels) * static_cast<uint64_t>(m_ScriptLength) * sizeof(float);
+}
+
 audiokit::Sound AudioClip::CreateKitSound()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (m_FromDownload)
-        return m_Sound; // the download's own sound comes with the streamed clips
+    {
+        if (m_Download == nullptr)
+            return m_Sound;
+        if (manager == nullptr)
+            return {};
+        if (!m_DownloadStreams)
+        {
+            // A sample decodes the whole download: only once it is complete.
+            m_Download->LockPartialData();
+            const float progress = m_Download->GetProgress();
+            m_Download->UnlockPartialData();
+            if (progress != 1.0f)
+                return {};
+        }
+        return manager->CreateSoundFromWebStream(m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels,
+                                                 m_DownloadStreams);
+    }
     if (manager == nullptr)
         return {};
     audiokit::CreateSoundInfo info;
     FillCreateSoundInfo(info);
     if (m_IsScriptFed)
+    {
+        // Nonsense sizes make no sound, as any refused creation.
+        const uint64_t bytes = GetScriptSoundBytes();
+        if (bytes == 0 || bytes > UINT32_MAX)
+            return {};
         return manager->CreateSound(GetName(), &info, GetMode(), m_UseHardware);
+    }
     if (!m_StreamFilePath.empty())
         return manager->CreateSound(m_StreamFilePath.c_str(), &info, GetMode(), m_UseHardware);
     if (m_AudioData.Empty())
@@ -365,6 +420,7 @@ bool AudioClip::IsReadyToPlay()
 void AudioClip::SetSound(audiokit::Sound sound)
 {
     ReleaseSounds();
+    CacheScriptCallbacks();
     m_LoadState = kLoaded;
     m_Sound = sound;
     ReadSoundFormat();
@@ -514,6 +570,85 @@ bool AudioClip::GetData(float* data, int frames, int offset)
     }
     m_Sound.unlock(ptr1, ptr2, len1, len2);
     return true;
+}
+
+int GetAudioTypeFromExtension(const std::string& extension)
+{
+    if (extension == "mp2" || extension == "mp3")
+        return audiokit::kSoundTypeMpeg;
+    if (extension == "wav")
+        return audiokit::kSoundTypeWav;
+    if (extension == "it")
+        return audiokit::kSoundTypeIt;
+    if (extension == "xm")
+        return audiokit::kSoundTypeXm;
+    if (extension == "s3m")
+        return audiokit::kSoundTypeS3m;
+    if (extension == "mod")
+        return audiokit::kSoundTypeMod;
+    return audiokit::kSoundTypeUnknown;
+}
+
+bool AudioClip::InitStream(WWW* download, bool streams, int type)
+{
+    m_Download = download;
+    if (download != nullptr)
+    {
+        const char* url = download->GetUrl();
+        const std::string address = url != nullptr ? url : "";
+        m_Type = type != 0 ? type : GetAudioTypeFromExtension(ToLowerCopy(PathExtension(address)));
+        if (m_Type == audiokit::kSoundTypeUnknown)
+        {
+            char text[1024];
+            std::snprintf(text, sizeof(text),
+                          "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                          address.c_str());
+            LogClipMessage(text, kLogModeError, nullptr);
+            m_Download = nullptr;
+            return false;
+        }
+        download->SetAudioClip(this);
+        download->Retain();
+    }
+    m_DownloadStreams = streams;
+    m_FromDownload = true;
+    Reload();
+    return true;
+}
+
+bool AudioClip::CreateUserSound(const std::string& name, int length, int channels, int frequency, bool is3D,
+                                bool streams)
+{
+    ReleaseSounds();
+    m_IsScriptFed = true;
+    m_ScriptLength = length;
+    m_ScriptStreams = streams;
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_Format = audiokit::kFormatPcmFloat;
+    m_BitsPerSample = 32;
+    m_3D = is3D;
+    SetName(name.c_str());
+    CacheScriptCallbacks();
+    m_Sound = CreateKitSound();
+    // A stream plays on one channel: the sound is the first instance, as Reload makes it.
+    if (HasSound() && IsStreamed() && !m_UseHardware)
+        m_StreamInstances.emplace_back(m_Sound, audiokit::Channel{});
+    RegisterRuntimeCreatedObject(this);
+    return true;
+}
+
+void AudioClip::CacheScriptCallbacks()
+{
+    m_ScriptDomain = mono_domain_get();
+    m_ReadCallback = nullptr;
+    m_SetPositionCallback = nullptr;
+    auto* instance = reinterpret_cast<MonoObject*>(GetOrCreateScriptingWrapper(this));
+    if (instance == nullptr)
+        return;
+    MonoClass* klass = mono_object_get_class(instance);
+    m_ReadCallback = mono_class_get_method_from_name(klass, "InvokePCMReaderCallback_Internal", 1);
+    m_SetPositionCallback = mono_class_get_method_from_name(klass, "InvokePCMSetPositionCallback_Internal", 1);
 }
 
 void RegisterAudioClipClass()

@@ -4,9 +4,14 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Utilities/LabelledByteArray.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+class WWW;
+typedef struct _MonoDomain MonoDomain;
+typedef struct _MonoMethod MonoMethod;
 
 // The sound asset: encoded audio bytes and the audio kit sound made from them. Decides how the
 // kit loads the bytes, hands sources paused channels and moves samples to and from scripts.
@@ -60,6 +65,19 @@ public:
     bool SetData(const float* data, int frames, int offset);
     bool GetData(float* data, int frames, int offset);
 
+    // A clip that plays from a download; false (logged) when the URL gives no type.
+    bool InitStream(WWW* download, bool streams, int type);
+    // A clip whose samples come from its managed object's callbacks; always true.
+    bool CreateUserSound(const std::string& name, int length, int channels, int frequency, bool is3D, bool streams);
+    void CacheScriptCallbacks();
+
+    // Read by the kit's callbacks on its threads.
+    WWW* GetDownload() const { return m_Download; }
+    bool GetDownloadStreams() const { return m_DownloadStreams; }
+    MonoDomain* GetScriptDomain() const { return m_ScriptDomain; }
+    MonoMethod* GetReadCallbackMethod() const { return m_ReadCallback; }
+    MonoMethod* GetSetPositionCallbackMethod() const { return m_SetPositionCallback; }
+
     // Serialized fields.
     int32_t m_Format;
     int32_t m_Type;
@@ -75,6 +93,8 @@ public:
 
 private:
     void ReadSoundFormat();
+    // channels x script length x 4 in 64 bits; 0 for a non-positive length, channel count or rate.
+    uint64_t GetScriptSoundBytes() const;
     // The streamed-clip refusal and the clamp of `frames` to the clip's length, with their messages.
     bool BeginSampleAccess(int& frames, bool writing);
     // Locks `frames` frames from `offset`; false (logged) when the kit refuses or the span is bad.
@@ -88,11 +108,17 @@ private:
     bool m_ScriptStreams;
     bool m_FromDownload;
     bool m_DownloadStreams;
-    void* m_Download;
+    WWW* m_Download;
     audiokit::Sound m_Sound;
     int m_LoadState;
+    MonoDomain* m_ScriptDomain;
+    MonoMethod* m_ReadCallback;
+    MonoMethod* m_SetPositionCallback;
     std::vector<std::pair<audiokit::Sound, audiokit::Channel>> m_StreamInstances;
 };
+
+// The kit sound type of a lower-case file extension; 0 when there is none for it.
+int GetAudioTypeFromExtension(const std::string& extension);
 
 void RegisterAudioClipClass();
 void RegisterAudioClipCallbacks();

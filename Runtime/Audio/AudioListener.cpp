@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -79,11 +80,7 @@ void AudioListener::ApplyFilters()
     audiokit::ChannelGroup* master = manager->GetMasterGroup();
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        // Script filters join here once scripts can own a filter unit.
-        auto* filter = dynamic_cast<AudioFilter*>(gameObject->GetComponentPtrAtIndex(i));
-        if (filter == nullptr)
-            continue;
-        audiokit::DSP dsp = filter->GetOrCreateDSP();
+        audiokit::DSP dsp = GetComponentFilterDSP(gameObject->GetComponentPtrAtIndex(i), true);
         if (dsp == audiokit::DSP{})
             continue;
         const audiokit::Result result = dsp.remove();

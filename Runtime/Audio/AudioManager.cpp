@@ -1,7 +1,10 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioClipCallbacks.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
 #include "Runtime/Misc/UserAuthorizationManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -57,14 +61,15 @@ void GetRecordFormatFromCaps(int caps, int* format, int* bytes)
         *format = audiokit::kFormatPcm16, *bytes = 2;
 }
 
-template <class Visit>
-void ForEachClip(Visit visit)
+template <class T, class Visit>
+void ForEachObject(Visit visit)
 {
-    std::vector<Object*> clips;
-    Object::FindAllDerivedObjectPointers(AudioClip::GetClassIDStatic(), &clips, false);
-    for (Object* clip : clips)
-        visit(*static_cast<AudioClip*>(clip));
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(T::GetClassIDStatic(), &objects, false);
+    for (Object* object : objects)
+        visit(*static_cast<T*>(object));
 }
+
 } // namespace
 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
@@ -256,14 +261,9 @@ void AudioManager::CloseAudioKit()
 {
     if (m_System != nullptr)
     {
-        std::vector<Object*> sources;
-        Object::FindAllDerivedObjectPointers(AudioSource::GetClassIDStatic(), &sources, false);
-        for (Object* source : sources)
-            static_cast<AudioSource*>(source)->Cleanup();
-        std::vector<Object*> listeners;
-        Object::FindAllDerivedObjectPointers(AudioListener::GetClassIDStatic(), &listeners, false);
-        for (Object* listener : listeners)
-            static_cast<AudioListener*>(listener)->ReleaseFilters();
+        ForEachObject<AudioSource>([](AudioSource& source) { source.Cleanup(); });
+        ForEachObject<AudioListener>([](AudioListener& listener) { listener.ReleaseFilters(); });
+        ForEachObject<AudioReverbZone>([](AudioReverbZone& zone) { zone.ReleaseReverb(); });
         if (m_HasOwnGroup)
             m_OwnGroup.release();
         if (m_HasMasterGroup)
@@ -272,7 +272,7 @@ void AudioManager::CloseAudioKit()
         m_MasterGroup = {};
         m_HasOwnGroup = false;
         m_HasMasterGroup = false;
-        ForEachClip([](AudioClip& clip) { clip.ReleaseSounds(); });
+        ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReleaseSounds(); });
         m_System->close();
     }
     m_ScriptBuffers.reset();
@@ -282,13 +282,18 @@ void AudioManager::RestartAudioKit()
 {
     CloseAudioKit();
     StartAudioKit();
-    ForEachClip([](AudioClip& clip) { clip.ReloadFromDiskIfEmpty(); });
-    std::vector<Object*> sources;
-    Object::FindAllDerivedObjectPointers(AudioSource::GetClassIDStatic(), &sources, false);
-    for (Object* source : sources)
-        source->AfterLoad(0);
+    ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReloadFromDiskIfEmpty(); });
+    ForEachObject<MonoBehaviour>([](MonoBehaviour& behaviour) {
+        if (!behaviour.HasAudioFilterMethod())
+            return;
+        audiokit::DSP dsp = behaviour.GetOrCreateAudioCustomFilterDSP();
+        dsp.setBypass(!behaviour.GetEnabled());
+    });
+    ForEachObject<AudioSource>([](AudioSource& source) { source.AfterLoad(0); });
     for (AudioListener* listener : m_Listeners)
         listener->ApplyFilters();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->CreateReverb();
 }
 
 void AudioManager::SetSpeakerMode(int mode)
@@ -404,6 +409,12 @@ void AudioManager::Update()
         ++it;
         source->Update();
     }
+    for (auto it = m_ReverbZones.begin(); it != m_ReverbZones.end();)
+    {
+        AudioReverbZone* zone = *it;
+        ++it;
+        zone->Update();
+    }
     m_System->update();
 }
 
@@ -433,6 +444,16 @@ void AudioManager::AddListener(AudioListener* listener)
 void AudioManager::RemoveListener(AudioListener* listener)
 {
     listener->GetNode().RemoveFromList();
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.PushBack(zone->GetNode());
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone* zone)
+{
+    zone->GetNode().RemoveFromList();
 }
 
 AudioListener* AudioManager::GetActiveListener()
@@ -507,7 +528,10 @@ audiokit::Sound AudioManager::CreateSoundFromWebStream(void* download, bool is3D
     info.defaultfrequency = frequency;
     info.numchannels = channels;
     info.userdata = download;
-    // The file callbacks over the download come with the streamed clips.
+    info.useropen = &AudioClipFileOpen;
+    info.userclose = &AudioClipFileClose;
+    info.userread = &AudioClipFileRead;
+    info.userseek = &AudioClipFileSeek;
     unsigned mode = stream ? audiokit::kModeCreateStream : audiokit::kModeCreateSample;
     mode |= is3D ? audiokit::kMode3D : audiokit::kMode2D;
     mode |= audiokit::kModeSoftware | audiokit::kModeLoopNormal | audiokit::kMode3DCustomRolloff;

@@ -16,6 +16,7 @@
 
 class AudioClip;
 class AudioListener;
+class AudioReverbZone;
 class AudioSource;
 namespace Tovak
 {
@@ -70,6 +71,10 @@ public:
     AudioListener* GetActiveListener();
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
                         const Vector3f& forward);
+    // Enabled reverb zones, updated every frame after the sources.
+    void AddReverbZone(AudioReverbZone* zone);
+    void RemoveReverbZone(AudioReverbZone* zone);
+
     // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2 (per frame).
     int GetAutomaticUpdateMode(Tovak::GameObject& gameObject);
 
@@ -132,6 +137,7 @@ private:
     LinkedList<AudioSource> m_Sources;
     LinkedList<AudioSource> m_PausedSources;
     LinkedList<AudioSource> m_ScheduledSources;
+    LinkedList<AudioReverbZone> m_ReverbZones;
     std::atomic<float> m_RolloffScaleAtomic{1.0f};
 };
 

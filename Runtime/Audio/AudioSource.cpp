@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -206,8 +208,14 @@ void AudioSource::Cleanup()
     Stop();
     if (Tovak::GameObject* gameObject = GetGameObject())
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (auto* filter = dynamic_cast<AudioFilter*>(gameObject->GetComponentPtrAtIndex(i)))
+        {
+            Tovak::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (auto* filter = dynamic_cast<AudioFilter*>(component))
                 filter->ReleaseDSP();
+            else if (auto* behaviour = dynamic_cast<MonoBehaviour*>(component))
+                if (AudioCustomFilter* scriptFilter = behaviour->GetAudioCustomFilter())
+                    scriptFilter->Cleanup();
+        }
     ReleaseGroups();
 }
 
@@ -257,8 +265,17 @@ void AudioSource::Play(uint64_t delay)
             LogMessage(text, GetInstanceID(), kAudioSourceFile, 0, kLogModeWarning);
             return;
         }
-        // Script filters, the only units with user data, arrive with the script filter component.
-        return;
+        // Script filters are the only units with user data: the first one plays as the generator.
+        auto* scriptFilter = static_cast<AudioCustomFilter*>(userData);
+        audiokit::DSP dsp = dsps.front();
+        scriptFilter->SetPlayingSource(this);
+        LogKitError(dsp.remove());
+        const audiokit::Result played = manager->GetAudioKitSystem()->playDSP(-1, dsp, true, &m_Channel);
+        LogKitError(played);
+        if (played != audiokit::kResultOk)
+            m_Channel = {};
+        else
+            LogKitError(m_Channel.setMode(audiokit::kMode3D));
     }
     if (!HasChannel())
         return;
@@ -321,6 +338,12 @@ void AudioSource::Stop()
     if (HasChannel())
         m_Channel.stop();
     m_Channel = {};
+    if (Tovak::GameObject* gameObject = GetGameObject())
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)))
+                if (AudioCustomFilter* scriptFilter = behaviour->GetAudioCustomFilter())
+                    if (scriptFilter->GetPlayingSource() == this)
+                        scriptFilter->SetPlayingSource(nullptr);
     FreeOneShots();
     std::vector<audiokit::DSP> dsps;
     GetFilterDSPs(dsps, false);
@@ -442,15 +465,20 @@ bool AudioSource::GetFilterDSPs(std::vector<audiokit::DSP>& dsps, bool create)
         return false;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        // Script filters join here once scripts can own a filter unit.
-        auto* filter = dynamic_cast<AudioFilter*>(gameObject->GetComponentPtrAtIndex(i));
-        if (filter == nullptr)
-            continue;
-        const audiokit::DSP dsp = create ? filter->GetOrCreateDSP() : filter->GetDSP();
+        const audiokit::DSP dsp = GetComponentFilterDSP(gameObject->GetComponentPtrAtIndex(i), create);
         if (!(dsp == audiokit::DSP{}))
             dsps.push_back(dsp);
     }
     return !dsps.empty();
+}
+
+audiokit::DSP GetComponentFilterDSP(Tovak::Component* component, bool create)
+{
+    if (auto* filter = dynamic_cast<AudioFilter*>(component))
+        return create ? filter->GetOrCreateDSP() : filter->GetDSP();
+    if (auto* behaviour = dynamic_cast<MonoBehaviour*>(component))
+        return create ? behaviour->GetOrCreateAudioCustomFilterDSP() : behaviour->GetAudioCustomFilterDSP();
+    return {};
 }
 
 void AudioSource::ApplyFilters()
@@ -461,6 +489,11 @@ void AudioSource::ApplyFilters()
     GetFilterDSPs(dsps, true);
     for (audiokit::DSP& dsp : dsps)
     {
+        // The unit this source plays as its generator stays on its channel.
+        void* userData = nullptr;
+        dsp.getUserData(&userData);
+        if (userData != nullptr && static_cast<AudioCustomFilter*>(userData)->GetPlayingSource() == this)
+            continue;
         LogKitError(dsp.remove());
         LogKitError(m_WetGroup.addDSP(dsp, nullptr));
     }
@@ -740,16 +773,20 @@ bool AudioSource::UpdateChannel(audiokit::Channel channel)
 
 float AudioSource::GetRolloffGain(float distance)
 {
-    const AudioManager* manager = GetAudioManagerPtr();
-    const float scale = manager != nullptr ? manager->GetRolloffScaleAtomic() : 1.0f;
     const float minDistance = m_MinDistanceSnapshot.load(std::memory_order_relaxed);
     const float maxDistance = m_MaxDistanceSnapshot.load(std::memory_order_relaxed);
     float gain = 1.0f;
     switch (m_RolloffModeSnapshot.load(std::memory_order_relaxed))
     {
     case kRolloffLogarithmic:
-        if (distance > minDistance && scale != 1.0f)
-            distance = minDistance + scale * (distance - minDistance);
+        // Only this mode scales the distance: the manager is read here alone.
+        if (distance > minDistance)
+        {
+            const AudioManager* manager = GetAudioManagerPtr();
+            const float scale = manager != nullptr ? manager->GetRolloffScaleAtomic() : 1.0f;
+            if (scale != 1.0f)
+                distance = minDistance + scale * (distance - minDistance);
+        }
         distance = std::max(distance, 0.000001f);
         gain = minDistance / distance;
         break;
@@ -767,6 +804,18 @@ float AudioSource::GetRolloffGain(float distance)
         break;
     }
     return std::clamp(gain, 0.0f, 1.0f);
+}
+
+void AudioSource::GetOutputData(float* samples, int count, int channelOffset)
+{
+    if (HasChannel())
+        m_Channel.getWaveData(samples, count, channelOffset);
+}
+
+void AudioSource::GetSpectrumData(float* samples, int count, int channelOffset, int window)
+{
+    if (HasChannel())
+        m_Channel.getSpectrum(samples, count, channelOffset, window);
 }
 
 AudioSource* GetAudioSourceOfChannel(audiokit::Channel channel)

@@ -98,6 +98,9 @@ public:
     float GetSecPosition();
     void SetSamplePosition(unsigned samples);
     unsigned GetSamplePosition();
+    // The main channel's recent output or its spectrum; without one the array stays as it is.
+    void GetOutputData(float* samples, int count, int channelOffset);
+    void GetSpectrumData(float* samples, int count, int channelOffset, int window);
     // The roll-off curve changed under a script: republish it for the mixer.
     void RolloffCurveChanged() { PublishRolloff(); }
 
@@ -162,6 +165,9 @@ private:
     Mutex m_RolloffMutex;
     AnimationCurve m_RolloffCurveSnapshot;
 };
+
+// The filter unit of a built-in filter or a script filter component, or a null handle.
+audiokit::DSP GetComponentFilterDSP(Tovak::Component* component, bool create);
 
 // The source a channel's user data names: itself, or a one-shot record's owner (bit 0 set).
 AudioSource* GetAudioSourceOfChannel(audiokit::Channel channel);

@@ -46,9 +46,23 @@ void UnloadObjectByInstanceId(int instanceID)
     DeleteObjectLocked(FindObjectByInstanceId(instanceID));
 }
 
-void SetImmediateDestructionBlocked(int value)
+void SetImmediateDestructionBlocked(int reason)
 {
-    s_ImmediateDestructionBlocked = value;
+    s_ImmediateDestructionBlocked = reason;
+}
+
+int GetImmediateDestructionBlocked()
+{
+    return s_ImmediateDestructionBlocked;
+}
+
+const char* GetImmediateDestructionBlockedMessage()
+{
+    if (s_ImmediateDestructionBlocked == kDestructionBlockedByAnimationEvent)
+        return "Destroying object immediately is not permitted during animation event callbacks. You must use "
+               "Destroy instead.";
+    return "Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use "
+           "Destroy instead.";
 }
 
 bool IsImmediateDestructionBlocked()

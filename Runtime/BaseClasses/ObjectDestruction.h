@@ -11,6 +11,17 @@ void DeleteObjectLocked(Object* object);
 // Forgets the file identity without marking the object destroyed, then deletes it if loaded.
 void UnloadObjectByInstanceId(int instanceID);
 
-// Set while physics runs trigger and contact callbacks; immediate destruction is refused then.
-void SetImmediateDestructionBlocked(int value);
+// Why immediate destruction is refused at the moment (0: it is not).
+enum ImmediateDestructionBlock
+{
+    kDestructionNotBlocked = 0,
+    // Physics runs trigger and contact callbacks.
+    kDestructionBlockedByPhysicsCallback = 1,
+    // An animation event handler runs inside its component's update.
+    kDestructionBlockedByAnimationEvent = 2,
+};
+void SetImmediateDestructionBlocked(int reason);
+int GetImmediateDestructionBlocked();
 bool IsImmediateDestructionBlocked();
+// The refusal text for the reason that blocks.
+const char* GetImmediateDestructionBlockedMessage();

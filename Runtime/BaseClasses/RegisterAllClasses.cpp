@@ -2,11 +2,13 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -32,6 +34,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
@@ -81,6 +84,9 @@ void RegisterAllClasses()
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
+    RegisterAnimationManagerCallbacks();
+    RegisterAnimationCallbacks();
+    RegisterAnimationClipCallbacks();
     RegisterTagManagerCallbacks();
     RegisterDelayedCallManagerCallbacks();
     RegisterPlayerSettingsCallbacks();
@@ -105,6 +111,7 @@ void RegisterAllClasses()
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
     RegisterMeshCallbacks();
+    RegisterSkinnedMeshRendererCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
     RegisterFontCallbacks();
@@ -122,6 +129,5 @@ void RegisterAllClasses()
     RegisterAudioFilterComponentsCallbacks();
     RegisterAudioListenerCallbacks();
     RegisterAudioSourceCallbacks();
-    RegisterAnimationClipCallbacks();
-    RegisterAnimationCallbacks();
+    RegisterAudioReverbZoneCallbacks();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -133,6 +134,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
 {
     m_VisibleNodes.reserve(kVisibleNodesReserve);
+    m_RenderLoop = CreateRenderLoop(*this);
 }
 
 Camera::~Camera()
@@ -143,6 +145,7 @@ Camera::~Camera()
     if (m_Culler)
         m_Culler->Flush();
     m_Culler.reset();
+    DeleteRenderLoop(m_RenderLoop);
 }
 
 template <class TransferFunction>
@@ -912,8 +915,13 @@ void Camera::Render(int flags, Shader* shader, const std::string& tag)
     {
         if (shader == nullptr)
             RenderFlaresAndObjectCallbacks();
-        if (!explicitShader && hooks.renderImageFiltersStage)
-            hooks.renderImageFiltersStage(*this);
+        if (!explicitShader)
+        {
+            if (hooks.renderImageFiltersStage)
+                hooks.renderImageFiltersStage(*this);
+            else
+                m_RenderLoop->RenderImageFiltersStage(GetTargetTexture(), false);
+        }
         m_CurrentTargetTexture = GetTargetTexture();
         if (!explicitShader && hooks.renderGUILayer)
             hooks.renderGUILayer(*this);
@@ -925,7 +933,8 @@ void Camera::Render(int flags, Shader* shader, const std::string& tag)
     ClearIntermediateRenderers();
     if (hooks.releaseTemporaryTargets)
         hooks.releaseTemporaryTargets(*this);
-    ShaderLang::Pass::ReleaseGrabTextures();
+    else
+        m_RenderLoop->ReleaseTemporaryTargets();
     CleanupDepthTextures();
 }
 
@@ -1079,9 +1088,13 @@ void Camera::DoRender(bool explicitShader, Shader* shader, const std::string& ta
     {
         if (hooks.renderSceneShaderReplacement)
             hooks.renderSceneShaderReplacement(*this, m_VisibleNodes, *shader, tag);
+        else
+            RenderSceneShaderReplacement(m_VisibleNodes, *shader, tag);
     }
     else if (hooks.doRenderLoop)
         hooks.doRenderLoop(*this, CalculateRenderingPath(), m_VisibleNodes);
+    else
+        DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), m_VisibleNodes, false);
 
     if (GfxDevice* device = Device())
         device->SetNormalizationBackface(static_cast<NormalizationMode>(0), false);
@@ -1280,6 +1293,8 @@ void Camera::RenderDepthTexture(RenderTexture*& slot, int format, Shader* shader
     SetCullingOrRenderingActive(true);
     if (GetRenderPipelineHooks().renderSceneShaderReplacement)
         GetRenderPipelineHooks().renderSceneShaderReplacement(*this, m_VisibleNodes, *shader, "RenderType");
+    else
+        RenderSceneShaderReplacement(m_VisibleNodes, *shader, "RenderType");
     SetCullingOrRenderingActive(false);
     GetGfxDevice().SetNormalizationBackface(static_cast<NormalizationMode>(0), false);
     texture->SetGlobalShaderProperty(PropertyName(property));

@@ -21,6 +21,7 @@ struct CullingParameters;
 class IntermediateRenderer;
 class RenderTexture;
 class Shader;
+struct RenderLoop;
 
 namespace Tovak
 {
@@ -170,6 +171,7 @@ public:
     void CopyFrom(Camera& other);
 
     std::vector<VisibleNode>& GetVisibleNodes() { return m_VisibleNodes; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     std::vector<IntermediateRenderer*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     Culler& GetCuller();
 
@@ -257,6 +259,7 @@ private:
     int m_DepthTextureMode = 0;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 // Clears the rect of the current target: flags 1 (skybox; depth only when there is one),

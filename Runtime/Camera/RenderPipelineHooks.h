@@ -14,10 +14,11 @@ namespace Tovak
 class GameObject;
 }
 
-// The parts of the render pipeline a camera calls that are built elsewhere: the render loops,
-// image filters, flares, the GUI layer and intermediate renderers. Each owner installs its
-// entries; a missing entry does nothing (draws nothing, finds no material), so a camera renders
-// with whatever exists.
+// The parts of the render pipeline a camera calls that are built elsewhere: image filters,
+// flares, the GUI layer and intermediate renderers. Each owner installs its entries; a missing
+// entry does nothing (draws nothing, finds no material), so a camera renders with whatever
+// exists. The first four stand in for the camera's own render loop (tests watch the camera
+// through them); while they are null the camera runs its RenderLoop.
 struct RenderPipelineHooks
 {
     // DoRenderLoop with the actual rendering path (0 vertex-lit, 1 forward).

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -519,7 +520,7 @@ void Scene::Cull(CullingParameters& parameters, SceneCullCallback callback, void
     LODGroupManager* lodManager = GetLODGroupManager();
     parameters.lodMasks = lodManager != nullptr ? lodManager->ComputeLODMasks(parameters) : kNoLODMasks;
     CullRenderers(parameters, callback, userData);
-    // Bounds-culled animations: none are ever listed without an animation system.
+    CullBoundsCulledAnimations(parameters);
     CullIntermediateRenderers(parameters, callback, userData, m_IntermediateRenderers);
     if (extraIntermediates != nullptr)
         CullIntermediateRenderers(parameters, callback, userData, *extraIntermediates);
@@ -554,8 +555,47 @@ void Scene::ReportBecameVisible()
     SetChangesLocked(false);
 }
 
+void Scene::AddBoundsCulledAnimation(Animation& animation)
+{
+    animation.SetSeenThisFrame(false);
+    m_BoundsCulledAnimations.PushBack(animation.GetSceneCullingNode());
+}
+
+void Scene::CullBoundsCulledAnimations(const CullingParameters& parameters)
+{
+    // Becoming visible samples at once, which may relink: collect first, then tell.
+    std::vector<Animation*> seen;
+    for (Animation* animation : m_BoundsCulledAnimations)
+    {
+        if (animation->GetSeenThisFrame())
+            continue;
+        Tovak::GameObject* gameObject = animation->GetGameObject();
+        const int layer = gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+        if ((parameters.cullingMask & (1u << layer)) == 0)
+            continue;
+        AABB bounds;
+        animation->GetWorldCullingBounds(bounds);
+        if (!IsAABBVisible(parameters, bounds))
+            continue;
+        animation->SetSeenThisFrame(true);
+        seen.push_back(animation);
+    }
+    for (Animation* animation : seen)
+        animation->SetVisible(true);
+}
+
 void Scene::ReportBecameInvisible()
 {
+    std::vector<Animation*> unseen;
+    for (Animation* animation : m_BoundsCulledAnimations)
+    {
+        if (!animation->GetSeenThisFrame())
+            unseen.push_back(animation);
+        animation->SetSeenThisFrame(false);
+    }
+    for (Animation* animation : unseen)
+        animation->SetVisible(false);
+
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
         if (m_Visibility[i] != kVisiblePreviousFrame)

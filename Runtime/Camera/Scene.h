@@ -5,11 +5,13 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class Animation;
 class BaseRenderer;
 class IntermediateRenderer;
 class OcclusionData;
@@ -48,6 +50,12 @@ public:
     void ReportBecameVisible();
     void ReportBecameInvisible();
     void ClearVisibility();
+
+    // Animation components culled by a box: each camera's culling tests the not yet seen ones,
+    // and ReportBecameInvisible turns the unseen ones invisible.
+    void AddBoundsCulledAnimation(Animation& animation);
+    void CullBoundsCulledAnimations(const CullingParameters& parameters);
+    int GetBoundsCulledAnimationCount() const { return m_BoundsCulledAnimations.Count(); }
 
     // Owned until the end of the frame.
     void AddIntermediateRenderer(IntermediateRenderer* renderer) { m_IntermediateRenderers.push_back(renderer); }
@@ -95,6 +103,7 @@ private:
     size_t OcclusionCullNodes(CullingParameters& parameters, int* indices);
 
     std::vector<IntermediateRenderer*> m_IntermediateRenderers;
+    LinkedList<Animation> m_BoundsCulledAnimations;
     std::vector<std::int32_t> m_PendingRemovals;
     std::vector<PPtr<Renderer>> m_PVSObjectsArray;
     std::vector<PPtr<OcclusionPortal>> m_PVSPortalsArray;

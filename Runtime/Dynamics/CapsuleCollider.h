@@ -14,7 +14,7 @@ public:
 
     void AfterLoad(int mode) override;
     void ResetDefaults() override;
-    void ResetForOwner();
+    void ResetForOwner() override;
 
     AABB GetWorldBounds() override;
     void Create(Rigidbody* ignore) override;

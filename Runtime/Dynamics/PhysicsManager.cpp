@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 
 #include "Platform/PhysicsKit/NxCloth.h"
 #include "Platform/PhysicsKit/NxConversions.h"
@@ -12,7 +13,9 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Dynamics/ErrorStream.h"
 #include "Runtime/Dynamics/PhysicsKitAllocator.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/FieldRename.h"
@@ -397,8 +400,8 @@ void PhysicsManager::RegisterReports()
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return;
-    scene->setUserTriggerReport(new TriggerMessage(m_TriggerRecords));
-    scene->setUserContactReport(new ContactMessage(m_CollisionRecords));
+    scene->setUserTriggerReport(new TriggerMessage(m_TriggerRecords, m_MergeReports));
+    scene->setUserContactReport(new ContactMessage(m_CollisionRecords, m_MergeReports));
     scene->setUserNotify(new BrokenJointMessage(m_JointBreakRecords));
 }
 
@@ -465,17 +468,104 @@ void PhysicsManager::FixedSimulationStep()
     }
     SetCollidersMovedNotification(true);
 
-    SetImmediateDestructionBlocked(1);
+    SetImmediateDestructionBlocked(kDestructionBlockedByPhysicsCallback);
     DispatchReports();
-    SetImmediateDestructionBlocked(0);
+    SetImmediateDestructionBlocked(kDestructionNotBlocked);
 }
+
+namespace
+{
+const MessageIdentifier& TriggerMessageFor(int status)
+{
+    if (status == NX_TRIGGER_ON_ENTER)
+        return kOnTriggerEnter;
+    if (status == NX_TRIGGER_ON_LEAVE)
+        return kOnTriggerExit;
+    return kOnTriggerStay;
+}
+
+// The receiver of a record's side: its body, or its collider when the side is static. Null when
+// that object is gone.
+Tovak::Component* CollisionReceiver(const CollisionRecord& record, int side)
+{
+    const int body = side == 0 ? record.body0ID : record.body1ID;
+    if (body != 0)
+        return PPtrToObject<Rigidbody>(body);
+    return PPtrToObject<Collider>(side == 0 ? record.collider0ID : record.collider1ID);
+}
+
+void SendWithCollider(Tovak::Component& receiver, const MessageIdentifier& message, Collider& parameter)
+{
+    MessageData data = MessageData::Pointer(&parameter, Collider::GetClassIDStatic());
+    receiver.SendMessage(message, data);
+}
+} // namespace
 
 void PhysicsManager::DispatchReports()
 {
-    // The records become engine messages once the colliders and bodies receive them.
-    m_TriggerRecords.clear();
-    m_CollisionRecords.clear();
-    m_JointBreakRecords.clear();
+    // Handlers never step the kit, but the queues are taken first all the same.
+    std::vector<TriggerRecord> triggers;
+    triggers.swap(m_TriggerRecords);
+    for (const TriggerRecord& record : triggers)
+    {
+        const MessageIdentifier& message = TriggerMessageFor(record.status);
+        Collider* trigger = PPtrToObject<Collider>(record.triggerID);
+        Collider* other = PPtrToObject<Collider>(record.otherID);
+        if (trigger == nullptr || other == nullptr)
+            continue;
+        SendWithCollider(*trigger, message, *other);
+        // A handler may have destroyed either by now.
+        trigger = PPtrToObject<Collider>(record.triggerID);
+        other = PPtrToObject<Collider>(record.otherID);
+        if (trigger == nullptr || other == nullptr)
+            continue;
+        if (Rigidbody* body = other->GetRigidbody())
+            SendWithCollider(*body, message, *trigger);
+        else
+            SendWithCollider(*other, message, *trigger);
+    }
+
+    std::vector<CollisionRecord> collisions;
+    collisions.swap(m_CollisionRecords);
+    const MessageIdentifier* messages[3] = {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay};
+    const uint32_t events[3] = {NX_NOTIFY_ON_START_TOUCH, NX_NOTIFY_ON_END_TOUCH, NX_NOTIFY_ON_TOUCH};
+    for (CollisionRecord& record : collisions)
+    {
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if (!(record.events & events[kind]))
+                continue;
+            for (int side = 0; side < 2; ++side)
+            {
+                Tovak::Component* receiver = CollisionReceiver(record, side);
+                if (receiver == nullptr)
+                    continue;
+                record.receivingSide = static_cast<uint8_t>(side);
+                MessageData data = MessageData::Pointer(&record, kMessageDataCollision);
+                receiver->SendMessage(*messages[kind], data);
+            }
+        }
+    }
+    collisions.clear();
+
+    std::vector<JointBreakRecord> joints;
+    joints.swap(m_JointBreakRecords);
+    for (const JointBreakRecord& record : joints)
+    {
+        auto* joint = PPtrToObject<Tovak::Component>(record.jointInstanceID);
+        if (joint != nullptr && joint->IsActive())
+        {
+            MessageData data = MessageData::Float(record.breakingForce);
+            joint->SendMessage(kOnJointBreak, data);
+        }
+        joint = PPtrToObject<Tovak::Component>(record.jointInstanceID);
+        if (joint != nullptr && joint->GetGameObject() != nullptr)
+        {
+            SetImmediateDestructionBlocked(0);
+            DestroyObjectImmediate(joint);
+            SetImmediateDestructionBlocked(1);
+        }
+    }
 }
 
 float CalculateInterpolationFactor(double currentTime, double lastFixedTime, float fixedDeltaTime, float& elapsed)
@@ -531,9 +621,205 @@ void PhysicsManager::SimulateImmediate(float /*timeStep*/)
     if (GetPhysicsSDK() == nullptr || scene == nullptr)
         return;
     // Zero-length: contacts are found and queued, the fixed step dispatches them.
+    m_MergeReports = true;
     scene->simulate(0.0f);
     scene->flushStream();
     scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    m_MergeReports = false;
+}
+
+// --- Scene queries ---------------------------------------------------------------------------
+
+namespace
+{
+constexpr float kLargestRayDistance = std::numeric_limits<float>::max();
+constexpr float kLargestSweepDistance = 1000000.0f;
+constexpr uint32_t kMaxSweepHits = 128;
+
+float RayDistance(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? kLargestRayDistance : distance;
+}
+
+float SweepDistance(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? kLargestSweepDistance : distance;
+}
+
+NxRay ToNxRay(const Ray& ray)
+{
+    NxRay out;
+    out.orig = ToNx(ray.GetOrigin());
+    out.dir = ToNx(ray.GetDirection());
+    return out;
+}
+
+NxCapsule ToNxCapsule(const Vector3f& point0, const Vector3f& point1, float radius)
+{
+    NxCapsule capsule;
+    capsule.p0 = ToNx(point0);
+    capsule.p1 = ToNx(point1);
+    capsule.radius = radius;
+    return capsule;
+}
+
+std::vector<RaycastHit>& RaycastAllResults()
+{
+    static std::vector<RaycastHit> results;
+    return results;
+}
+
+std::vector<RaycastHit>& CapsuleCastAllResults()
+{
+    static std::vector<RaycastHit> results;
+    return results;
+}
+
+// Appends every kit hit to the list it is bound to.
+class RaycastCollector : public NxUserRaycastReport
+{
+public:
+    explicit RaycastCollector(std::vector<RaycastHit>& hits) : m_Hits(hits) {}
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        RaycastHit converted;
+        ConvertRaycastHit(hit, converted);
+        m_Hits.push_back(converted);
+        return true;
+    }
+
+private:
+    std::vector<RaycastHit>& m_Hits;
+};
+
+// Candidates from the kit's bounds test; only those whose shape overlaps the sphere are kept.
+class CollideShapesReport : public NxUserEntityReport<NxShape*>
+{
+public:
+    CollideShapesReport(const NxSphere& sphere, std::vector<Collider*>& results) : m_Sphere(sphere), m_Results(results)
+    {
+    }
+    bool onEvent(uint32_t count, NxShape** shapes) override
+    {
+        m_Results.reserve(m_Results.size() + count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (shapes[i]->checkOverlapSphere(m_Sphere))
+                m_Results.push_back(static_cast<Collider*>(shapes[i]->getUserData()));
+        return true;
+    }
+
+private:
+    NxSphere m_Sphere;
+    std::vector<Collider*>& m_Results;
+};
+} // namespace
+
+bool PhysicsManager::RaycastAny(const Ray& ray, float distance, uint32_t layerMask)
+{
+    return RaycastTest(ray, distance, layerMask);
+}
+
+bool PhysicsManager::RaycastTest(const Ray& ray, float distance, uint32_t layerMask)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return false;
+    return scene->raycastAnyShape(ToNxRay(ray), NX_ALL_SHAPES, layerMask, RayDistance(distance));
+}
+
+bool PhysicsManager::Raycast(const Ray& ray, float distance, RaycastHit& outHit, uint32_t layerMask)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return false;
+    NxRaycastHit hit;
+    if (scene->raycastClosestShape(ToNxRay(ray), NX_ALL_SHAPES, hit, layerMask, RayDistance(distance),
+                                   NX_RAYCAST_ALL_HINTS) == nullptr)
+        return false;
+    ConvertRaycastHit(hit, outHit);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float distance, uint32_t layerMask)
+{
+    std::vector<RaycastHit>& results = RaycastAllResults();
+    results.clear();
+    if (NxScene* scene = GetPhysicsScene())
+    {
+        RaycastCollector collector(results);
+        scene->raycastAllShapes(ToNxRay(ray), collector, NX_ALL_SHAPES, layerMask, RayDistance(distance),
+                                NX_RAYCAST_ALL_HINTS);
+    }
+    return results;
+}
+
+bool PhysicsManager::CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius,
+                                 const Vector3f& direction, float distance, RaycastHit& outHit, uint32_t layerMask)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return false;
+    const float length = SweepDistance(distance);
+    NxSweepQueryHit hit;
+    if (scene->linearCapsuleSweep(ToNxCapsule(point0, point1, radius), ToNx(direction * length),
+                                  NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit, nullptr, layerMask) == 0)
+        return false;
+    ConvertSweepHit(hit, length, outHit);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& point0, const Vector3f& point1,
+                                                              float radius, const Vector3f& direction, float distance,
+                                                              uint32_t layerMask)
+{
+    std::vector<RaycastHit>& results = CapsuleCastAllResults();
+    results.clear();
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return results;
+    const float length = SweepDistance(distance);
+    NxSweepQueryHit hits[kMaxSweepHits];
+    const uint32_t count =
+        scene->linearCapsuleSweep(ToNxCapsule(point0, point1, radius), ToNx(direction * length),
+                                  NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS, nullptr, kMaxSweepHits, hits, nullptr,
+                                  layerMask);
+    results.resize(std::min(count, kMaxSweepHits));
+    for (size_t i = 0; i < results.size(); ++i)
+        ConvertSweepHit(hits[i], length, results[i]);
+    return results;
+}
+
+const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& center, float radius, uint32_t layerMask)
+{
+    m_OverlapResults.clear();
+    if (NxScene* scene = GetPhysicsScene())
+    {
+        NxSphere sphere;
+        sphere.center = ToNx(center);
+        sphere.radius = radius;
+        CollideShapesReport report(sphere, m_OverlapResults);
+        scene->overlapSphereShapes(sphere, NX_ALL_SHAPES, 0, nullptr, &report, layerMask, false);
+    }
+    return m_OverlapResults;
+}
+
+bool PhysicsManager::CheckSphere(const Vector3f& center, float radius, uint32_t layerMask)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return false;
+    NxSphere sphere;
+    sphere.center = ToNx(center);
+    sphere.radius = radius;
+    return scene->checkOverlapSphere(sphere, NX_ALL_SHAPES, layerMask);
+}
+
+bool PhysicsManager::CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask)
+{
+    NxScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return false;
+    return scene->checkOverlapCapsule(ToNxCapsule(point0, point1, radius), NX_ALL_SHAPES, layerMask);
 }
 
 void PhysicsManager::PerFrameUpdate()

@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsBody.h"
 #include "Runtime/Dynamics/PhysicsReports.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -14,6 +15,7 @@
 
 class Collider;
 class NxPhysicsSDK;
+class Ray;
 
 // The global physics settings and the stepping of the kit's scenes: fixed steps with pose
 // write-back in hierarchy order, drawn poses between steps, the report queues and the cloth
@@ -39,6 +41,22 @@ public:
     void InterpolateBodies() override;
     void RecreateScene() override;
     void SimulateImmediate(float timeStep) override;
+    bool RaycastAny(const Ray& ray, float distance, uint32_t layerMask) override;
+
+    // Scene queries over the shapes of the layers in the mask; the direction is used as given.
+    // Rays replace a distance of +infinity by the largest finite float, sweeps by 1000000.
+    bool RaycastTest(const Ray& ray, float distance, uint32_t layerMask);
+    bool Raycast(const Ray& ray, float distance, RaycastHit& outHit, uint32_t layerMask);
+    // One process-wide list, replaced by the next call.
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, uint32_t layerMask);
+    bool CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction,
+                     float distance, RaycastHit& outHit, uint32_t layerMask);
+    // At most 128 hits; one process-wide list, replaced by the next call.
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point0, const Vector3f& point1, float radius,
+                                                  const Vector3f& direction, float distance, uint32_t layerMask);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckSphere(const Vector3f& center, float radius, uint32_t layerMask);
+    bool CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask);
 
     const Vector3f& GetGravity() const { return m_Gravity; }
     void SetGravity(const Vector3f& gravity);
@@ -90,8 +108,10 @@ public:
     NxScene* GetClothScene();
     float GetSmoothedDeltaTime() const { return m_SmoothedDeltaTime; }
 
-private:
+    // The queued reports as engine messages; each queue is emptied afterwards.
     void DispatchReports();
+
+private:
     void SimulateClothScene(NxScene& scene);
     void NormalizeLayerCollisionMatrix();
 
@@ -104,6 +124,8 @@ private:
     std::vector<TriggerRecord> m_TriggerRecords;
     std::vector<CollisionRecord> m_CollisionRecords;
     std::vector<JointBreakRecord> m_JointBreakRecords;
+    // On during zero-time steps: their records merge into the queued ones.
+    bool m_MergeReports = false;
     int m_SolverIterationCount;
     std::vector<int> m_ColliderClassIDs;
     LinkedList<InterpolationInfo> m_InterpolatedBodies;

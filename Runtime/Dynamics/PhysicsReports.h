@@ -9,18 +9,21 @@
 class Collider;
 class Rigidbody;
 
+// The records name engine objects by instance ID: records queued by a zero-time step wait for the
+// next fixed step, and the scripts of the frames in between may destroy what they name.
 struct TriggerRecord
 {
     // 1 enter, 2 leave, 4 stay.
     int32_t status = 0;
-    Collider* trigger = nullptr;
-    Collider* other = nullptr;
+    int triggerID = 0;
+    int otherID = 0;
 };
 
 struct ContactPointRecord
 {
-    Collider* collider0 = nullptr;
-    Collider* collider1 = nullptr;
+    // 0 where the stream marked the shape deleted.
+    int collider0ID = 0;
+    int collider1ID = 0;
     Vector3f point;
     Vector3f normal;
 };
@@ -29,13 +32,18 @@ struct CollisionRecord
 {
     // 2 start of touch, 4 end, 8 ongoing.
     uint32_t events = 0;
+    // Written just before each send: the side whose receiver gets the message.
     uint8_t receivingSide = 0;
-    Rigidbody* body0 = nullptr;
-    Rigidbody* body1 = nullptr;
-    Collider* collider0 = nullptr;
-    Collider* collider1 = nullptr;
+    // 0 for a static actor.
+    int body0ID = 0;
+    int body1ID = 0;
+    // The colliders of the pair's first contact point; each actor's first shape without points
+    // (or for a shape the stream marks deleted).
+    int collider0ID = 0;
+    int collider1ID = 0;
     Vector3f normalForceSum;
     Vector3f frictionForceSum;
+    // Actor 0's velocity minus actor 1's; a static actor counts as still.
     Vector3f relativeVelocity;
     std::vector<ContactPointRecord> contacts;
 };
@@ -43,30 +51,34 @@ struct CollisionRecord
 struct JointBreakRecord
 {
     float breakingForce = 0.0f;
-    // The joint component (the kit joint's user data is the joint as an Object).
+    // The joint component (the kit joint's user data).
     int jointInstanceID = 0;
 };
 
-// The kit's report callbacks: each only queues into the physics manager's lists, which the
-// fixed step dispatches after the poses are written back.
+// The kit's report callbacks: each only queues into the physics manager's lists, which the fixed
+// step dispatches after the poses are written back. While merging is on (zero-time steps queue
+// for a fixed step that has not run), a record joins the queued one of the same pair, so a long
+// pause keeps one record per touching pair.
 class TriggerMessage : public NxUserTriggerReport
 {
 public:
-    explicit TriggerMessage(std::vector<TriggerRecord>& queue) : m_Queue(queue) {}
+    TriggerMessage(std::vector<TriggerRecord>& queue, const bool& merge) : m_Queue(queue), m_Merge(merge) {}
     void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) override;
 
 private:
     std::vector<TriggerRecord>& m_Queue;
+    const bool& m_Merge;
 };
 
 class ContactMessage : public NxUserContactReport
 {
 public:
-    explicit ContactMessage(std::vector<CollisionRecord>& queue) : m_Queue(queue) {}
+    ContactMessage(std::vector<CollisionRecord>& queue, const bool& merge) : m_Queue(queue), m_Merge(merge) {}
     void onContactNotify(NxContactPair& pair, uint32_t events) override;
 
 private:
     std::vector<CollisionRecord>& m_Queue;
+    const bool& m_Merge;
 };
 
 class BrokenJointMessage : public NxUserNotify

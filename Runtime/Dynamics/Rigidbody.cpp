@@ -817,3 +817,100 @@ void RegisterRigidbodyCallbacks()
     RegisterClassCallbacks(Rigidbody::GetClassIDStatic(), &RegisterRigidbodyClass, &Rigidbody::InitializeClass,
                            nullptr);
 }
+
+namespace
+{
+constexpr float kLargestBodySweep = 1e6f;
+constexpr uint32_t kMaxBodySweepHits = 128;
+
+std::vector<RaycastHit>& SweepTestAllResults()
+{
+    static std::vector<RaycastHit> results;
+    return results;
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& outHit)
+{
+    if (m_Actor == nullptr)
+        return false;
+    if (distance == std::numeric_limits<float>::infinity())
+        distance = kLargestBodySweep;
+    NxSweepQueryHit hit;
+    if (m_Actor->linearSweep(ToNx(direction * distance), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit, nullptr) == 0)
+        return false;
+    ConvertSweepHit(hit, distance, outHit);
+    return true;
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    std::vector<RaycastHit>& results = SweepTestAllResults();
+    results.clear();
+    if (m_Actor == nullptr)
+        return results;
+    if (distance == std::numeric_limits<float>::infinity())
+        distance = kLargestBodySweep;
+    NxSweepQueryHit hits[kMaxBodySweepHits];
+    const uint32_t count = m_Actor->linearSweep(ToNx(direction * distance), NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS,
+                                                nullptr, kMaxBodySweepHits, hits, nullptr);
+    results.resize(std::min(count, kMaxBodySweepHits));
+    for (size_t i = 0; i < results.size(); ++i)
+        ConvertSweepHit(hits[i], distance, results[i]);
+    return results;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(value);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepLinearVelocity(value);
+}
+
+float Rigidbody::GetSleepVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepLinearVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepAngularVelocity(value);
+}
+
+float Rigidbody::GetSleepAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepAngularVelocity() : 0.0f;
+}
+
+// A negative count reaches the kit as a huge one, which it refuses like 0.
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCount(static_cast<uint32_t>(count));
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    return m_Actor != nullptr ? static_cast<int>(m_Actor->getSolverIterationCount()) : 0;
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor != nullptr ? FromNx(m_Actor->getPointVelocity(ToNx(worldPoint))) : Vector3f();
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& localPoint) const
+{
+    return m_Actor != nullptr ? FromNx(m_Actor->getLocalPointVelocity(ToNx(localPoint))) : Vector3f();
+}

@@ -6,7 +6,10 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <vector>
+
 class Transform;
+struct RaycastHit;
 
 enum ForceMode
 {
@@ -101,6 +104,19 @@ public:
     Quaternionf GetInertiaTensorRotation() const;
     void UpdateMassDistribution();
 
+    // The kit's per-body values; no clamping here, the kit refuses what it cannot take.
+    void SetMaxAngularVelocity(float value);
+    float GetMaxAngularVelocity() const;
+    void SetSleepVelocity(float value);
+    float GetSleepVelocity() const;
+    void SetSleepAngularVelocity(float value);
+    float GetSleepAngularVelocity() const;
+    void SetSolverIterationCount(int count);
+    int GetSolverIterationCount() const;
+    // The velocity of a point moving with the body: world point, or a point in the body's frame.
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& localPoint) const;
+
     void SetVelocity(const Vector3f& velocity);
     Vector3f GetVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);
@@ -122,6 +138,11 @@ public:
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& outClosest, float& outSqrDistance) const;
+    // The whole body swept along direction x distance (+infinity sweeps 1e6); the direction is
+    // used with its length.
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& outHit);
+    // Every hit, at most 128, in the kit's order; one engine-wide list, replaced by the next call.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
 
     void Create(bool active);
     void ReleaseActor(bool rehomeColliders);

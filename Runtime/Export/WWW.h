@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+class AudioClip;
 class TovakWebStream;
 
 enum WWWKind
@@ -67,6 +68,9 @@ public:
     int GetPriority() const { return m_Priority; }
     // The bytes were not a container.
     bool IsNotAStream() const { return m_NotAStream; }
+    // The audio clip that streams from this download; the clip sets and clears it.
+    AudioClip* GetAudioClip() const { return m_AudioClip; }
+    void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
 
 protected:
     // Releases the web stream.
@@ -84,6 +88,7 @@ protected:
     int m_Priority;
     bool m_NotAStream;
     std::string m_Error;
+    AudioClip* m_AudioClip = nullptr;
 
 private:
     // The last release can come from the runtime's finalizer thread.

@@ -65,13 +65,14 @@ bool iPhoneWWW::DeliverNextPiece(size_t maxBytes)
 {
     if (m_Started && m_Delivered == m_Content.size())
         return false;
-    m_Started = true;
     const size_t piece = std::min(maxBytes, m_Content.size() - m_Delivered);
+    // The progress is read under the partial-data lock by readers on other threads.
     LockPartialData();
+    m_Started = true;
     m_PartialData.insert(m_PartialData.end(), m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered),
                          m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered + piece));
-    UnlockPartialData();
     m_Delivered += piece;
+    UnlockPartialData();
     FeedWebStream(m_PartialData.data(), m_PartialData.size(), piece, m_Delivered == m_Content.size());
     return m_Delivered < m_Content.size();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Camera/LODGroup.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -53,7 +54,9 @@ Renderer::~Renderer()
 {
     delete m_CustomProperties;
     m_CustomProperties = nullptr;
-    // Without an animation system nothing ever links m_CullingAnimation.
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->RemoveCullingRenderer(this);
+    m_CullingAnimation = nullptr;
     if (m_LODGroup != nullptr)
         m_LODGroup->RemoveRenderer(*this);
     m_LODGroup = nullptr;
@@ -124,6 +127,8 @@ void Renderer::Deactivate(int mode)
 void Renderer::RendererBecameVisible()
 {
     BaseRenderer::RendererBecameVisible();
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->SetVisible(true);
     MessageData data;
     SendMessage(kOnBecameVisible, data);
 }
@@ -131,6 +136,8 @@ void Renderer::RendererBecameVisible()
 void Renderer::RendererBecameInvisible()
 {
     BaseRenderer::RendererBecameInvisible();
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibilityFromRenderers();
     MessageData data;
     SendMessage(kOnBecameInvisible, data);
 }
@@ -161,15 +168,18 @@ void Renderer::SetVisible(bool visible)
 {
     m_Visible = visible;
     const bool should = ShouldBeInScene();
-    if (should == (m_SceneHandle != -1))
-        return;
-    if (should)
-        SetInPendingUpdateList(true);
-    else
+    if (should != (m_SceneHandle != -1))
     {
-        RemoveFromScene();
-        SetInPendingUpdateList(false);
+        if (should)
+            SetInPendingUpdateList(true);
+        else
+        {
+            RemoveFromScene();
+            SetInPendingUpdateList(false);
+        }
     }
+    if (m_CullingAnimation != nullptr)
+        m_CullingAnimation->UpdateVisibilityFromRenderers();
 }
 
 void Renderer::SetEnabled(bool enabled)

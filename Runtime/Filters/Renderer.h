@@ -48,6 +48,9 @@ public:
     void SendWillRenderObject() override;
 
     bool ShouldBeInScene();
+    // The animation component whose visibility culling listens to this renderer, or null.
+    Animation* GetCullingAnimation() const { return m_CullingAnimation; }
+    void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
     bool IsVisibleInScene() const { return m_SceneHandle != -1 && m_IsVisibleInScene; }
     int GetSceneHandle() const { return m_SceneHandle; }
     bool GetEnabled() const { return m_Enabled; }

@@ -107,3 +107,17 @@ void ProbeCommonCapabilities(GfxCapabilities& caps)
 
     caps.videoMemoryMB = static_cast<float>(EstimateGraphicsMemoryMB(GetSystemMemorySizeMB()));
 }
+
+void ProbeMobileCompressedTextureFormats(GfxCapabilities& caps)
+{
+    const bool pvrtc = QueryGLExtension("GL_IMG_texture_compression_pvrtc");
+    const bool atc =
+        QueryGLExtension("GL_AMD_compressed_ATC_texture") || QueryGLExtension("GL_ATI_texture_compression_atitc");
+    caps.supportsTextureFormat[kTexFormatPVRTC_RGB2] = pvrtc;
+    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA2] = pvrtc;
+    caps.supportsTextureFormat[kTexFormatPVRTC_RGB4] = pvrtc;
+    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4] = pvrtc;
+    caps.supportsTextureFormat[kTexFormatETC_RGB4] = QueryGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
+    caps.supportsTextureFormat[kTexFormatATC_RGB4] = atc;
+    caps.supportsTextureFormat[kTexFormatATC_RGBA8] = atc;
+}

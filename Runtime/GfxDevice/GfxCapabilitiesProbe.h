@@ -17,3 +17,6 @@ void ProbeCommonCapabilities(GfxCapabilities& caps);
 
 // max(min(P / 4, P - M), M / 16) with P the smallest power of two not below M (0 for 0).
 int EstimateGraphicsMemoryMB(int systemMemoryMB);
+
+// The four PVRTC formats, ETC1 and both ATC formats by their extensions, the same on both devices.
+void ProbeMobileCompressedTextureFormats(GfxCapabilities& caps);

@@ -3,7 +3,7 @@
 #include "External/shaderlang/Library/PropertyValues.h"
 #include "Runtime/Allocator/MemoryLabel.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Filters/Deformation/SkinMeshInfo.h"
+#include "Runtime/Filters/Deformation/MeshSkinning.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
@@ -20,10 +20,17 @@ GfxDevice* s_RealDevice = nullptr;
 std::atomic<std::uint32_t> s_TextureIDCounter{0};
 GraphicsResourceReloadHooks s_ReloadHooks;
 
+// A queued job and the buffer it skinned into (null for the caller's own memory).
+struct SkinningJob
+{
+    SkinMeshInfo job;
+    VBO* buffer;
+};
+
 // Jobs run as they are queued; the list keeps them until the frame's skinning ends.
 struct SkinningList
 {
-    SkinMeshInfo* jobs = nullptr;
+    SkinningJob* jobs = nullptr;
     int count = 0;
     int capacity = 0;
     bool begun = false;
@@ -32,8 +39,8 @@ struct SkinningList
     {
         if (wanted <= capacity)
             return;
-        jobs = static_cast<SkinMeshInfo*>(
-            ReallocateWithLabel(jobs, sizeof(SkinMeshInfo) * static_cast<size_t>(wanted), 16, kMemSkinning, 0,
+        jobs = static_cast<SkinningJob*>(
+            ReallocateWithLabel(jobs, sizeof(SkinningJob) * static_cast<size_t>(wanted), 16, kMemSkinning, 0,
                                 __FILE__, __LINE__));
         capacity = wanted;
     }
@@ -182,24 +189,36 @@ void GfxDevice::BeginSkinning(int jobCount)
 bool GfxDevice::SkinMesh(const SkinMeshInfo& job, VBO* destination)
 {
     ChannelLayout output;
-    if (destination && !destination->MapVertexStream(output))
+    if (destination)
     {
-        SkinMeshInfo unused = job;
-        unused.Release();
-        return false;
+        bool mapped = destination->MapVertexStream(output);
+        // A buffer laid out for other vertices (another channel set, fewer vertices, a failed
+        // upload) would be written past its end: such a job is dropped like an unmappable one.
+        if (mapped && (output.channels[0] == nullptr || output.stride != job.outStride ||
+                       output.vertexCount < job.vertexCount))
+        {
+            destination->UnmapVertexStream();
+            mapped = false;
+        }
+        if (!mapped)
+        {
+            SkinMeshInfo unused = job;
+            unused.ReleaseBoneMatrices();
+            return false;
+        }
     }
     if (s_Skinning.count == s_Skinning.capacity)
         // Growth starts at one record: a list never reserved has no capacity to double.
         s_Skinning.Reserve(s_Skinning.capacity > 0 ? s_Skinning.capacity * 2 : 1);
-    SkinMeshInfo& queued = s_Skinning.jobs[s_Skinning.count++];
-    std::memcpy(static_cast<void*>(&queued), &job, sizeof(SkinMeshInfo));
-    queued.renderer = destination;
+    SkinningJob& queued = s_Skinning.jobs[s_Skinning.count++];
+    queued.job = job;
+    queued.buffer = destination;
     if (destination)
-        queued.outVertices = static_cast<std::uint8_t*>(output.channels[0]);
-    ::SkinMesh(queued);
+        queued.job.outVertices = static_cast<std::uint8_t*>(output.channels[0]);
+    ::SkinMesh(queued.job);
     if (destination)
         destination->UnmapVertexStream();
-    queued.Release();
+    queued.job.ReleaseBoneMatrices();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/GLES/GLESPlatform.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
@@ -10,7 +11,7 @@
 
 bool InitializeGfxDevice(const GLESContextOptions& options)
 {
-    SetGfxDeviceFactories(&CreateGfxDeviceGLES20, nullptr);
+    SetGfxDeviceFactories(&CreateGfxDeviceGLES20, &CreateGfxDeviceGLES);
     GfxDevice* device = CreatePlatformGfxDevice(options);
     SetGfxDevice(device);
     const PlayerSettings* settings = GetPlayerSettingsPtr();

@@ -3,7 +3,7 @@
 #include "Platform/GLES/GLESContext.h"
 
 // Makes the screen context and the device through the platform layer (an ES 2.0 context gets
-// the ES 2.0 device; an ES 1.x context none yet) and installs it, then takes the validated
+// the ES 2.0 device, an ES 1.1 context the ES 1.x device) and installs it, then takes the validated
 // colour space of the player settings (gamma while no settings are loaded). Returns whether a
 // device exists.
 bool InitializeGfxDevice(const GLESContextOptions& options = GLESContextOptions());

@@ -720,9 +720,7 @@ void DestroyObjectImmediate(Object* object, bool force)
 {
     if (IsImmediateDestructionBlocked())
     {
-        LogMessage("Destroying object immediately is not permitted during physics trigger and contact callbacks. You "
-                   "must use Destroy instead.",
-                   0, kSourceFile, 940, kLogModeError, object != nullptr ? object->GetInstanceID() : 0);
+        LogMessage(GetImmediateDestructionBlockedMessage(), 0, kSourceFile, 940, kLogModeError, object != nullptr ? object->GetInstanceID() : 0);
         return;
     }
     if (object == nullptr)

@@ -1,5 +1,9 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Dynamics/PhysicsReports.h"
+#include "Runtime/ExportGenerated/PhysicsBindingSupport.h"
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -197,7 +201,10 @@ MonoBehaviour::~MonoBehaviour()
     }
     delete m_GUIState;
     m_GUIState = nullptr;
+    // Detached first: the filter's clean-up stops a source that walks this game object's filters.
+    AudioCustomFilter* filter = m_AudioFilter;
     m_AudioFilter = nullptr;
+    delete filter;
 }
 
 MonoScript* MonoBehaviour::GetScript() const
@@ -492,12 +499,18 @@ void MonoBehaviour::AddToUpdateLists()
             return;
         CallMethodIfActive(kScriptOnEnable);
     }
-    // Camera image filters, the GUI manager's OnGUI list and the audio filter have no host in
-    // this player; their entries stay cached for when they do.
+    // Camera image filters and the GUI manager's OnGUI list have no host in this player; their
+    // entries stay cached for when they do.
+    audiokit::DSP dsp = GetOrCreateAudioCustomFilterDSP();
+    if (!(dsp == audiokit::DSP{}))
+        dsp.setBypass(false);
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
 {
+    audiokit::DSP dsp = GetAudioCustomFilterDSP();
+    if (!(dsp == audiokit::DSP{}))
+        dsp.setBypass(true);
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
@@ -512,6 +525,18 @@ void MonoBehaviour::RemoveFromUpdateLists()
     if (IsInstanceAlive() && (GetMethod(kScriptStart) != nullptr || GetMethod(kScriptMain) != nullptr))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallDelayed(GetInstanceID(), &CallStartDelayed, nullptr, nullptr);
+}
+
+audiokit::DSP MonoBehaviour::GetOrCreateAudioCustomFilterDSP()
+{
+    if (m_AudioFilter == nullptr && HasAudioFilterMethod() && IsActive())
+        m_AudioFilter = new AudioCustomFilter(this);
+    return m_AudioFilter != nullptr ? m_AudioFilter->GetOrCreateDSP() : audiokit::DSP{};
+}
+
+audiokit::DSP MonoBehaviour::GetAudioCustomFilterDSP() const
+{
+    return m_AudioFilter != nullptr ? m_AudioFilter->GetDSP() : audiokit::DSP{};
 }
 
 // --- Lifecycle ------------------------------------------------------------------------------
@@ -718,8 +743,9 @@ void MonoBehaviourHandleMessage(Tovak::Component* receiver, int messageID, Messa
         arguments[0] = &floatValue;
         break;
     case kMessageDataCollision:
-        // No physics binding makes managed collisions in this player: the method gets null.
-        arguments[0] = nullptr;
+        // Each receiving script gets a Collision of its own.
+        if (ParameterCount(method) != 0)
+            arguments[0] = ConvertCollisionToScript(*static_cast<const CollisionRecord*>(data.GetPointer()));
         break;
     case kMessageDataManagedObject:
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LabelledString.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class AudioCustomFilter;
 class InputEvent;
 struct Coroutine;
 
@@ -66,6 +68,13 @@ public:
     MonoClass* GetClass() const { return m_Class; }
     int GetScriptType() const { return m_ScriptType; }
     MonoMethod* GetMethod(int entry) const;
+
+    // The script audio filter: made on first need when the script has OnAudioFilterRead and the
+    // behaviour is active; a null handle otherwise.
+    bool HasAudioFilterMethod() const { return GetMethod(kScriptOnAudioFilterRead) != nullptr; }
+    audiokit::DSP GetOrCreateAudioCustomFilterDSP();
+    audiokit::DSP GetAudioCustomFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioFilter; }
 
     // Script calls.
     void CallAwake();
@@ -135,7 +144,7 @@ private:
     uint8_t m_DidStart;
     uint8_t m_UseGUILayout;
     uint8_t m_IsDestroying;
-    void* m_AudioFilter;
+    AudioCustomFilter* m_AudioFilter;
 };
 
 // Messages by name to the script components of game objects; whether any method was called.

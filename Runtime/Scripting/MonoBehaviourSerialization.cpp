@@ -1,4 +1,6 @@
 #include "Runtime/Scripting/MonoBehaviourSerialization.h"
+#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
 
 #include "Runtime/BaseClasses/BitField.h"
 #include "Runtime/Math/ColorRGBA.h"
@@ -211,6 +213,26 @@ bool IsEngineObjectClass(const CommonScriptingClasses& common, MonoClass* klass)
            ScriptingClassToClassID(klass) != -1;
 }
 
+// The field's managed curve (made when the field is null) carries its native curve in its first
+// field; without an object (the type-tree pass) a scratch curve only describes the layout.
+template <class TransferFunction>
+void TransferCurveField(TransferFunction& transfer, MonoObject* object, MonoClassField* field, MonoClass* klass,
+                        const char* name)
+{
+    if constexpr (kIsScriptRemapPass<TransferFunction>)
+        return;
+    else
+    {
+        AnimationCurve scratch;
+        AnimationCurve* curve = &scratch;
+        if (object != nullptr)
+            if (MonoObject* managed = GetOrCreateScriptFieldObject(object, field, klass))
+                if (void* native = GetNativePointerOfClass(managed, "AnimationCurve"))
+                    curve = static_cast<AnimationCurve*>(native);
+        transfer.Transfer(*curve, name, kScriptFieldMetaFlags);
+    }
+}
+
 // Transfers one field; false when the walk of the current class must stop here (a nested
 // object below the depth limit).
 template <class TransferFunction>
@@ -269,9 +291,11 @@ bool TransferField(TransferFunction& transfer, const ScriptTransferContext& cont
             TransferReferenceField(transfer, object, field, klass, name, kScriptFieldMetaFlags);
             return true;
         }
-        // No native animation curve exists in this player, so curve fields are not stored.
         if (klass == common.animationCurve)
+        {
+            TransferCurveField(transfer, object, field, klass, name);
             return true;
+        }
         if (klass == context.klass)
             return true;
         if (context.depth > kMaximumScriptFieldDepth)

@@ -9,6 +9,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -175,9 +176,31 @@ MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* cl
 
 void* GetNativePointerOfClass(MonoObject* object, const char* className)
 {
-    MonoClassField* field = object != nullptr ? FindFirstInstanceFieldOfClass(object, className) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    // Bindings call this on every member access, mostly with one class: the last class (by the
+    // object's vtable, read from the runtime's public object header, which costs no runtime
+    // call) and name keep their field's offset; class layouts never change while the runtime
+    // lives.
+    struct LastLookup
+    {
+        const MonoVTable* vtable = nullptr;
+        const char* className = nullptr;
+        uint32_t offset = 0;
+        bool found = false;
+    };
+    thread_local LastLookup last;
+    const MonoVTable* vtable = object->vtable;
+    if (vtable != last.vtable || className != last.className)
+    {
+        MonoClassField* field = FindFirstInstanceFieldOfClass(object, className);
+        last.vtable = vtable;
+        last.className = className;
+        last.found = field != nullptr;
+        last.offset = field != nullptr ? mono_field_get_offset(field) : 0;
+    }
     void* pointer = nullptr;
-    if (field != nullptr)
-        mono_field_get_value(object, field, &pointer);
+    if (last.found)
+        std::memcpy(&pointer, reinterpret_cast<const char*>(object) + last.offset, sizeof(pointer));
     return pointer;
 }

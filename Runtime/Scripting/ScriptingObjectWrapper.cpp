@@ -28,9 +28,14 @@ char* FieldAddress(MonoObject* object, uint32_t offset)
     return reinterpret_cast<char*>(object) + offset;
 }
 
-// The first instance field of a native-backed record's class; its offset from the runtime.
+// The first instance field of a native-backed record's class, its bases' fields coming first
+// (a tracked reference keeps the pointer in its base); its offset from the runtime.
 MonoClassField* NativePointerField(MonoClass* klass)
 {
+    if (klass == nullptr)
+        return nullptr;
+    if (MonoClassField* inherited = NativePointerField(mono_class_get_parent(klass)))
+        return inherited;
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
     {

@@ -87,6 +87,15 @@ bool DetachCurrentThreadFromScripting()
     return false;
 }
 
+int GetAttachedScriptingThreadCount()
+{
+    MutexLock lock(AttachMutex());
+    int count = 0;
+    for (const AttachedThread& entry : s_Threads)
+        count += entry.used ? 1 : 0;
+    return count;
+}
+
 ScriptingThreadScope::ScriptingThreadScope(MonoDomain* domain) : m_Attached(false)
 {
     if (IsScriptingMainThread())

@@ -11,6 +11,8 @@ bool IsScriptingMainThread();
 void* AttachCurrentThreadToScripting(MonoDomain* domain);
 // False when the calling thread had no entry.
 bool DetachCurrentThreadFromScripting();
+// How many native threads hold an entry now.
+int GetAttachedScriptingThreadCount();
 
 // Attaches for its lifetime off the main thread; on the main thread it does nothing.
 class ScriptingThreadScope
@@ -21,6 +23,8 @@ public:
     ScriptingThreadScope(const ScriptingThreadScope&) = delete;
     ScriptingThreadScope& operator=(const ScriptingThreadScope&) = delete;
     bool IsAttached() const { return m_Attached; }
+    // Managed code may run here: on the main thread, or attached (false when no entry was free).
+    bool CanRunScripts() const { return m_Attached || IsScriptingMainThread(); }
 
 private:
     bool m_Attached;

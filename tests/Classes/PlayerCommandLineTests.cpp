@@ -51,6 +51,17 @@ TEST(PlayerCommandLine, DefaultsAndEveryOption)
     EXPECT_EQ(options.screenScale, 1.0f);
 }
 
+TEST(PlayerCommandLine, GlesPicksTheHighestAPI)
+{
+    PlayerOptions options;
+    std::string error;
+    EXPECT_EQ(options.gles, 2);
+    ASSERT_TRUE(Parse({"--gles", "1"}, options, error)) << error;
+    EXPECT_EQ(options.gles, 1);
+    ASSERT_TRUE(Parse({"--gles", "2"}, options, error)) << error;
+    EXPECT_EQ(options.gles, 2);
+}
+
 TEST(PlayerCommandLine, RejectsWithOneLine)
 {
     TestTempFolder folder;
@@ -67,6 +78,10 @@ TEST(PlayerCommandLine, RejectsWithOneLine)
         {"--bundle", folder.Join("missing")},
         {"--input", folder.Join("missing.txt")},
         {"--input", folder.Path()},
+        {"--gles", "0"},
+        {"--gles", "3"},
+        {"--gles", "es1"},
+        {"--gles"},
     };
     for (const auto& args : bad)
     {

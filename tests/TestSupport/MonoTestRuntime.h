@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/ExportGenerated/AnimationBindings.h"
 #include "Runtime/ExportGenerated/ApplicationBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
@@ -183,6 +184,7 @@ private:
         RegisterCameraInternalCalls();
         RegisterTextMeshInternalCalls();
         RegisterFontInternalCalls();
+        RegisterAnimationInternalCalls();
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();

@@ -5,6 +5,7 @@
 // after recording, so a base slot that calls others records those too. The state factories
 // intern through the real cache. Header-only so that every test suite can use it.
 
+#include "Runtime/Filters/Deformation/SkinMeshInfo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -190,6 +191,13 @@ public:
     bool lost = false;
     bool recording = true;
     int drawCount = 0;
+    // With mappable set, uploads keep the interleaved vertices (contents) and a map hands them
+    // out; mapStride, when not 0, is the stride the map reports.
+    bool mappable = false;
+    int mapStride = 0;
+    int maps = 0;
+    int unmaps = 0;
+    std::vector<std::uint8_t> contents;
 
     const std::vector<Call>& GetCalls() const { return m_Calls; }
     void ClearCalls() { m_Calls.clear(); }
@@ -210,6 +218,16 @@ public:
 
     void UpdateVertexData(const VertexBufferData& buffer) override
     {
+        if (mappable)
+        {
+            contents.resize(buffer.GetDataSize());
+            buffer.CopyInterleaved(contents.data());
+            m_Layout = ChannelLayout();
+            for (int channel = 0; channel < kShaderChannelCount; ++channel)
+                m_Layout.channels[channel] = buffer.channels[channel] != nullptr ? &contents : nullptr;
+            m_Layout.stride = buffer.GetVertexSize();
+            m_Layout.vertexCount = buffer.vertexCount;
+        }
         if (!recording)
             return;
         Call& call = Add(kVertices);
@@ -240,9 +258,21 @@ public:
                            std::uint32_t, std::uint32_t, std::uint32_t) override
     {
     }
-    bool MapVertexStream(ChannelLayout&) override { return false; }
-    void UnmapVertexStream() override {}
+    bool MapVertexStream(ChannelLayout& out) override
+    {
+        ++maps;
+        if (!mappable || contents.empty())
+            return false;
+        out = m_Layout;
+        out.Rebase(contents.data());
+        if (mapStride != 0)
+            out.stride = mapStride;
+        return true;
+    }
+    void UnmapVertexStream() override { ++unmaps; }
     bool IsVertexBufferLost() const override { return lost; }
+    // As if the buffer had been made by other code than a skinned renderer.
+    void ClearStreamed() { m_IsStreamed = 0; }
     std::size_t GetRuntimeMemorySize() const override { return 0; }
 
 private:
@@ -254,6 +284,7 @@ private:
     }
 
     std::vector<Call> m_Calls;
+    ChannelLayout m_Layout;
 };
 
 class RecordingGfxDevice : public GfxDevice
@@ -322,6 +353,9 @@ public:
     bool needsFrameAroundCameraRender = true;
     bool validState = true;
     bool skinMeshResult = true;
+    bool runBaseSkinMesh = false;
+    std::vector<SkinMeshInfo> skinJobs;
+    std::vector<std::vector<Matrix4x4f>> skinPoses;
     bool setRenderTargetsResult = false;
     bool readPixelsResult = true;
     bool readbackImageResult = false;
@@ -613,9 +647,17 @@ public:
     }
 
     void BeginSkinning(int jobCount) override { Rec(GfxSlot::BeginSkinning).V(jobCount); }
+    // Records the job (and its matrices); with runBaseSkinMesh the base entry then maps and skins,
+    // else the job's matrices are released as the base would and skinMeshResult answered.
     bool SkinMesh(const SkinMeshInfo& job, VBO* destination) override
     {
         Rec(GfxSlot::SkinMesh).P(&job).P(destination);
+        skinJobs.push_back(job);
+        skinPoses.emplace_back(job.cachedPose, job.cachedPose + (job.cachedPose ? job.boneCount : 0));
+        if (runBaseSkinMesh)
+            return GfxDevice::SkinMesh(job, destination);
+        SkinMeshInfo copy = job;
+        copy.ReleaseBoneMatrices();
         return skinMeshResult;
     }
     void EndSkinning() override { Rec(GfxSlot::EndSkinning); }

@@ -42,13 +42,19 @@ std::vector<std::uint8_t> ReadPNGPixels(const std::string& path, unsigned& width
     return pixels;
 }
 
-// Pixels that are not the demo's clear colour.
+// Pixels of the given opaque colour.
+size_t CountPixels(const std::vector<std::uint8_t>& pixels, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b && pixels[i + 3] == 255;
+    return count;
+}
+
+// Pixels that are neither the demo's clear colour nor the skinned bar's flat colour.
 size_t CountOtherPixels(const std::vector<std::uint8_t>& pixels)
 {
-    size_t other = 0;
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        other += !(pixels[i] == 51 && pixels[i + 1] == 102 && pixels[i + 2] == 204 && pixels[i + 3] == 255);
-    return other;
+    return pixels.size() / 4 - CountPixels(pixels, 51, 102, 204) - CountPixels(pixels, 255, 191, 51);
 }
 
 // The main data file of a freshly built demo bundle; empty when the build fails.
@@ -116,7 +122,7 @@ TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
     });
 }
 
-TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
+TEST(DemoCamera, ThePlayerCapturesTheClearedFramesWithTheBar)
 {
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder bundle;
@@ -136,6 +142,7 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
         EXPECT_EQ(height, 320u) << name;
         ASSERT_FALSE(pixels.empty()) << name;
         EXPECT_EQ(CountOtherPixels(pixels), 0u) << name;
+        EXPECT_GT(CountPixels(pixels, 255, 191, 51), 1000u) << name << ": the skinned bar";
     }
 
     const ProgramRun second = RunProgram(
@@ -149,6 +156,41 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFrames)
         RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("blocker/frames") + "'"));
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
+}
+
+// Bar pixels left of the straight bar, which stands right of x = 300 on the screen.
+size_t CountBarPixelsLeftOf(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned column)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        count += (i / 4) % width < column && pixels[i] == 255 && pixels[i + 1] == 191 && pixels[i + 2] == 51;
+    return count;
+}
+
+TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<size_t> left;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const char* name : {"frame-000001.png", "frame-000031.png", "frame-000061.png"})
+    {
+        unsigned width = 0;
+        unsigned height = 0;
+        frames.push_back(ReadPNGPixels(bundle.Join(std::string("bend/") + name), width, height));
+        ASSERT_FALSE(frames.back().empty()) << name;
+        EXPECT_EQ(CountOtherPixels(frames.back()), 0u) << name;
+        left.push_back(CountBarPixelsLeftOf(frames.back(), width, 300));
+    }
+    // Standing at first; then the upper half turns about z toward the left, and keeps turning
+    // (how far depends on the frame times, so only the change is checked).
+    EXPECT_EQ(left[0], 0u);
+    EXPECT_GT(left[1], 0u);
+    EXPECT_NE(frames[1], frames[2]);
 }
 
 TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
@@ -171,4 +213,72 @@ TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
         EXPECT_EQ(scene->GetQueryMode(), 1u);
         EXPECT_EQ(scene->GetNodeCount(), 0);
     });
+}
+
+namespace
+{
+// The lines of the output that start with the prefix, in order.
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < output.size())
+    {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+} // namespace
+
+TEST(DemoCamera, ThePlayerRunsOnTheES1Device)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder es2Bundle;
+    ASSERT_EQ(BuildDemoBundle(es2Bundle).status, 0);
+    const ProgramRun es2 = RunProgram(DemoPlayerCommand(es2Bundle, "--frames 3"));
+    ASSERT_EQ(es2.status, 0) << es2.output;
+
+    TestTempFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle).status, 0);
+    const ProgramRun es1 = RunProgram(DemoPlayerCommand(bundle, "--gles 1 --frames 3 --capture '" + bundle.Join("es1") + "'"));
+    ASSERT_EQ(es1.status, 0) << es1.output;
+    EXPECT_NE(es1.output.find("Renderer: llvmpipe (LLVM 15.0.6, 256 bits)\n"), std::string::npos) << es1.output;
+    EXPECT_NE(es1.output.find("Version:  OpenGL ES-CM 1.1 Mesa 22.3.6\n"), std::string::npos) << es1.output;
+    EXPECT_NE(es1.output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos) << es1.output;
+    EXPECT_EQ(es1.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos);
+    const std::vector<std::string> extensions = LinesStartingWith(es1.output, "GL_");
+    ASSERT_EQ(extensions.size(), 1u);
+    EXPECT_NE(extensions[0].find("GL_OES_framebuffer_object"), std::string::npos);
+    EXPECT_EQ(extensions[0].find("GL_OES_vertex_array_object"), std::string::npos);
+    EXPECT_EQ(extensions[0].find("GL_EXT_texture_compression_dxt1"), std::string::npos);
+    EXPECT_EQ(LinesStartingWith(es1.output, "DemoMover"), LinesStartingWith(es2.output, "DemoMover"));
+    ASSERT_FALSE(LinesStartingWith(es1.output, "DemoMover").empty());
+    for (const std::string& name : FolderEntries(bundle.Join("es1")))
+    {
+        unsigned width = 0;
+        unsigned height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("es1/" + name), width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
+        for (const size_t corner : {size_t{0}, size_t{479}, size_t{319 * 480}, size_t{319 * 480 + 479}})
+        {
+            const std::vector<std::uint8_t> rgba(pixels.begin() + corner * 4, pixels.begin() + corner * 4 + 4);
+            EXPECT_EQ(rgba, (std::vector<std::uint8_t>{51, 102, 204, 255})) << name << " corner " << corner;
+        }
+    }
+    EXPECT_EQ(FolderEntries(bundle.Join("es1")).size(), 3u);
+
+    // A profile whose device has ES 1.1 only chooses the same device; a bad --gles ends the player
+    // before the engine starts.
+    std::ofstream(bundle.Join("es1.profile")) << "max-api 1\n";
+    const ProgramRun profiled =
+        RunProgram("TOVAK_GL_PROFILE='" + bundle.Join("es1.profile") + "' " + DemoPlayerCommand(bundle, "--frames 1"));
+    ASSERT_EQ(profiled.status, 0) << profiled.output;
+    EXPECT_NE(profiled.output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
+    const ProgramRun refused = RunProgram(DemoPlayerCommand(bundle, "--gles 5 --frames 1"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
 }

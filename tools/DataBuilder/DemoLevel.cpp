@@ -1,5 +1,12 @@
 #include "tools/DataBuilder/DemoLevel.h"
 
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -7,6 +14,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
@@ -15,9 +24,12 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -31,11 +43,89 @@ T* CreateAsset()
     object->ResetDefaults();
     return static_cast<T*>(object);
 }
+
+MonoScript* CreateScript(const char* className)
+{
+    MonoScript* script = CreateAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
+    return script;
+}
+
+// Unlit, both sides, one colour.
+const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
+                               "SetTexture [_Dummy] { constantColor (1,0.75,0.2,1) combine constant } } } }";
+
+// A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
+// rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
+// has its own vertices; the end caps close the box.
+Mesh* CreateBarMesh()
+{
+    Mesh* mesh = CreateAsset<Mesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName("Skinned Bar");
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    constexpr int kRings = 5;
+    std::vector<Vector3f> positions;
+    std::vector<BoneInfluence> skin;
+    std::vector<std::uint16_t> indices;
+    auto influence = [](int ring) {
+        if (ring == 2)
+            return BoneInfluence{{0.5f, 0.5f, 0.0f, 0.0f}, {0, 1, 0, 0}};
+        return BoneInfluence{{1.0f, 0.0f, 0.0f, 0.0f}, {ring < 2 ? 0 : 1, 0, 0, 0}};
+    };
+    for (int side = 0; side < 4; ++side)
+    {
+        const int next = (side + 1) % 4;
+        const std::uint16_t base = static_cast<std::uint16_t>(positions.size());
+        for (int ring = 0; ring < kRings; ++ring)
+            for (int corner : {side, next})
+            {
+                positions.emplace_back(corners[corner][0], static_cast<float>(ring), corners[corner][1]);
+                skin.push_back(influence(ring));
+            }
+        for (int ring = 0; ring + 1 < kRings; ++ring)
+        {
+            const std::uint16_t a = static_cast<std::uint16_t>(base + 2 * ring);
+            for (std::uint16_t i : {0, 2, 1, 1, 2, 3})
+                indices.push_back(static_cast<std::uint16_t>(a + i));
+        }
+    }
+    for (int ring : {0, kRings - 1})
+    {
+        const std::uint16_t base = static_cast<std::uint16_t>(positions.size());
+        for (const auto& corner : corners)
+        {
+            positions.emplace_back(corner[0], static_cast<float>(ring), corner[1]);
+            skin.push_back(influence(ring));
+        }
+        for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(positions.size()));
+    mesh->SetSubMeshCount(1);
+    mesh->SetTrianglesU16(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, false);
+    mesh->RecalculateNormals();
+    mesh->SetBoneWeights(skin.data(), static_cast<std::uint32_t>(skin.size()));
+    // Bone 0 at the bar's foot, bone 1 at its middle: the bind poses take the bar's space into
+    // each bone's.
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetTranslate(Vector3f(0.0f, -2.0f, 0.0f));
+    mesh->SetBindposes(poses, 2);
+    return mesh;
+}
 } // namespace
 
 const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
     Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
 const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
+const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -48,24 +138,98 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Preload);
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
+    if (m_SpinScript != nullptr)
+        DestroySingleObject(m_SpinScript);
+    if (m_SpinClip != nullptr)
+        DestroySingleObject(m_SpinClip);
+    if (m_FloorScript != nullptr)
+        DestroySingleObject(m_FloorScript);
+    if (m_BenderScript != nullptr)
+        DestroySingleObject(m_BenderScript);
+    // The material before the shader it names.
+    for (auto it = m_BarAssets.rbegin(); it != m_BarAssets.rend(); ++it)
+        DestroySingleObject(*it);
+    if (m_Beep != nullptr)
+        DestroySingleObject(m_Beep);
+}
+
+std::vector<float> DemoLevel::BeepSamples()
+{
+    const int frames = static_cast<int>(kBeepSeconds * kBeepRate);
+    const int tone = static_cast<int>(kBeepToneSeconds * kBeepRate);
+    const float fade = kBeepFadeSeconds * kBeepRate;
+    std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
+    for (int i = 0; i < tone; ++i)
+    {
+        // Linear fades at both ends keep the tone from clicking.
+        const float edge = std::min(static_cast<float>(i), static_cast<float>(tone - 1 - i));
+        const float gain = std::min(1.0f, edge / fade);
+        samples[static_cast<size_t>(i)] =
+            kBeepAmplitude * gain * std::sin(2.0f * kPI * kBeepFrequency * static_cast<float>(i) / kBeepRate);
+    }
+    return samples;
+}
+
+void DemoLevel::AddSharedAsset(BuilderObjectStore& store, Object& asset)
+{
+    m_SharedAssets.push_back(&asset);
+    m_Preload->GetAssets().push_back(PPtr<Object>(&asset));
+    store.Assign(asset, kSharedAssetsFileName, static_cast<int>(m_SharedAssets.size()) + 1);
+}
+
+bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
+{
+    std::string addError;
+    Tovak::Component* component =
+        AddComponentUnchecked(gameObject, MonoBehaviour::GetClassIDStatic(), &script, &addError);
+    if (component == nullptr)
+    {
+        error = std::string("cannot add the script ") + script.GetName() + ": " + addError;
+        return false;
+    }
+    // The builder runs no scripting runtime, so the script is bound here rather than through
+    // the scripting host; only the reference is written.
+    static_cast<MonoBehaviour*>(component)->SetScript(&script);
+    return true;
 }
 
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
-    m_Script = CreateAsset<MonoScript>();
+    m_Script = CreateScript(kScriptClassName);
+    m_FloorScript = CreateScript(kFloorScriptClassName);
+    m_BenderScript = CreateScript(kBenderClassName);
     m_Preload = CreateAsset<PreloadData>();
-    if (m_Script == nullptr || m_Preload == nullptr)
+    m_Beep = CreateAsset<AudioClip>();
+    Mesh* barMesh = CreateBarMesh();
+    Tovak::Material* barMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
+    if (barMesh != nullptr)
+        m_BarAssets.push_back(barMesh);
+    if (barMaterial != nullptr)
+    {
+        m_BarAssets.push_back(barMaterial->GetShader());
+        m_BarAssets.push_back(barMaterial);
+    }
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_BenderScript == nullptr || m_Preload == nullptr ||
+        m_Beep == nullptr || m_BarAssets.size() != 3)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
-    m_Script->SetName(kScriptClassName);
-    m_Script->SetClassName(kScriptClassName);
-    m_Script->SetNameSpace("");
-    m_Script->SetAssemblyName(kScriptAssemblyName);
-    m_Preload->GetAssets().push_back(PPtr<Object>(m_Script));
+    m_Beep->SetName(kBeepClipName);
+    m_Beep->m_Type = audiokit::kSoundTypeWav;
+    m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
+    m_Beep->m_3D = false;
+    const std::vector<float> beep = BeepSamples();
+    const std::vector<uint8_t> wav =
+        audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
+    m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
-    store.Assign(*m_Script, kSharedAssetsFileName, 2);
+    AddSharedAsset(store, *m_Script);
+    AddSharedAsset(store, *m_Beep);
+    AddSharedAsset(store, *m_FloorScript);
+    AddSharedAsset(store, *m_BenderScript);
+    for (Object* asset : m_BarAssets)
+        AddSharedAsset(store, *asset);
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -74,17 +238,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    std::string addError;
-    Tovak::Component* component =
-        AddComponentUnchecked(*m_GameObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError);
-    if (component == nullptr)
-    {
-        error = "cannot add the demo script: " + addError;
+    if (!AddScript(*m_GameObject, *m_Script, error))
         return false;
-    }
-    // The builder runs no scripting runtime, so the script is bound here rather than through
-    // the scripting host; only the reference is written.
-    static_cast<MonoBehaviour*>(component)->SetScript(m_Script);
 
     // The camera looks at the origin from behind and clears to the demo's blue.
     m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
@@ -100,6 +255,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
+    std::string listenerError;
+    if (AddComponentUnchecked(*m_Camera, AudioListener::GetClassIDStatic(), nullptr, &listenerError) == nullptr)
+    {
+        error = "cannot add the camera's audio listener: " + listenerError;
+        return false;
+    }
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -121,14 +282,20 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.
     if (!AddPhysicsObject(kFloorName, Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1), kFloorScale, false,
-                          error))
+                          m_FloorScript, error))
         return false;
     const float half = kCubeTiltDegrees * kPI / 360.0f;
     const Quaternionf tilted(0.0f, 0.0f, std::sin(half), std::cos(half));
     for (int i = 0; i < kCubeCount; ++i)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
-                              Vector3f(1, 1, 1), true, error))
+                              Vector3f(1, 1, 1), true, nullptr, error))
             return false;
+    if (!AddSpeaker(error))
+        return false;
+    if (!AddSpinner(store, error))
+        return false;
+    if (!AddSkinnedBar(error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -150,8 +317,42 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     return true;
 }
 
+bool DemoLevel::AddSkinnedBar(std::string& error)
+{
+    Tovak::GameObject* bar = CreateGameObject(kBarName, "Transform", "SkinnedMeshRenderer", nullptr);
+    Tovak::GameObject* foot = CreateGameObject("Bar Bone 0", "Transform", nullptr);
+    Tovak::GameObject* middle = CreateGameObject("Bar Bone 1", "Transform", nullptr);
+    if (bar == nullptr || foot == nullptr || middle == nullptr)
+    {
+        error = "cannot create the skinned bar";
+        return false;
+    }
+    for (Tovak::GameObject* gameObject : {bar, foot, middle})
+        m_GameObjects.push_back(gameObject);
+    Transform* root = bar->QueryComponent<Transform>();
+    root->SetLocalPosition(kBarPosition);
+    Transform* bone0 = foot->QueryComponent<Transform>();
+    Transform* bone1 = middle->QueryComponent<Transform>();
+    bone0->SetParent(root, kKeepLocalValues);
+    bone1->SetParent(bone0, kKeepLocalValues);
+    bone1->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+
+    if (!AddScript(*middle, *m_BenderScript, error))
+        return false;
+
+    SkinnedMeshRenderer* renderer = bar->QueryComponent<SkinnedMeshRenderer>();
+    renderer->ResetDefaults();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(m_BarAssets[2])), 0);
+    renderer->SetMesh(static_cast<Mesh*>(m_BarAssets[0]));
+    renderer->SetBones({PPtr<Transform>(bone0), PPtr<Transform>(bone1)});
+    // Room for the upper half turned all the way round its pivot.
+    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.5f, 2.5f, 2.5f)));
+    return true;
+}
+
 bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
-                                 const Vector3f& scale, bool dynamic, std::string& error)
+                                 const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error)
 {
     Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
     if (gameObject == nullptr)
@@ -173,6 +374,87 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
         error = std::string("cannot add the box collider of ") + name + ": " + addError;
         return false;
     }
+    return script == nullptr || AddScript(*gameObject, *script, error);
+}
+
+bool DemoLevel::AddSpeaker(std::string& error)
+{
+    Tovak::GameObject* speaker = CreateGameObject(kSpeakerName, "Transform", nullptr);
+    if (speaker == nullptr)
+    {
+        error = "cannot create the demo speaker";
+        return false;
+    }
+    m_GameObjects.push_back(speaker);
+    std::string addError;
+    auto* source = static_cast<AudioSource*>(
+        AddComponentUnchecked(*speaker, AudioSource::GetClassIDStatic(), nullptr, &addError));
+    if (source == nullptr)
+    {
+        error = "cannot add the speaker's audio source: " + addError;
+        return false;
+    }
+    // Only the fields are set: the builder runs no audio kit.
+    source->m_audioClip = PPtr<AudioClip>(m_Beep);
+    source->m_PlayOnAwake = true;
+    source->Loop = true;
+    return true;
+}
+
+bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
+{
+    m_SpinScript = CreateScript(kSpinScriptClassName);
+    m_SpinClip = CreateAsset<AnimationClip>();
+    if (m_SpinScript == nullptr || m_SpinClip == nullptr)
+    {
+        error = "cannot create the spin assets";
+        return false;
+    }
+    AddSharedAsset(store, *m_SpinScript);
+    AddSharedAsset(store, *m_SpinClip);
+
+    // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
+    // the steady turn too.
+    m_SpinClip->SetName(kSpinClipName);
+    m_SpinClip->SetWrapMode(kWrapModeLoop);
+    QuaternionCurve rotation;
+    const float rate = 2.0f * kPI / kSpinClipLength;
+    for (int i = 0; i <= 4; ++i)
+    {
+        const float time = kSpinClipLength * static_cast<float>(i) / 4.0f;
+        const float half = 0.5f * rate * time;
+        KeyframeTpl<Quaternionf> key(time, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope =
+            Quaternionf(0.0f, 0.5f * rate * std::cos(half), 0.0f, -0.5f * rate * std::sin(half));
+        rotation.curve.AddKey(key);
+    }
+    m_SpinClip->GetRotationCurves().push_back(rotation);
+    AnimationEvent halfTurn;
+    halfTurn.time = 0.5f * kSpinClipLength;
+    halfTurn.functionName = kSpinEventFunction;
+    m_SpinClip->AddEvent(halfTurn);
+
+    Tovak::GameObject* spinner = CreateGameObject(kSpinnerName, "Transform", nullptr);
+    if (spinner == nullptr)
+    {
+        error = "cannot create the spinner";
+        return false;
+    }
+    m_GameObjects.push_back(spinner);
+    spinner->QueryComponent<Transform>()->SetLocalPosition(Vector3f(3.0f, 1.5f, 0.0f));
+    std::string addError;
+    auto* animation = static_cast<Animation*>(
+        AddComponentUnchecked(*spinner, Animation::GetClassIDStatic(), nullptr, &addError));
+    if (animation == nullptr)
+    {
+        error = "cannot add the spinner's animation: " + addError;
+        return false;
+    }
+    if (!AddScript(*spinner, *m_SpinScript, error))
+        return false;
+    animation->SetClip(PPtr<AnimationClip>(m_SpinClip));
+    animation->SetClips({PPtr<AnimationClip>(m_SpinClip)});
+    animation->SetPlayAutomatically(true);
     return true;
 }
 
@@ -181,7 +463,8 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
-    writer.AddObject(2, *m_Script);
+    for (std::size_t i = 0; i < m_SharedAssets.size(); ++i)
+        writer.AddObject(static_cast<int>(i) + 2, *m_SharedAssets[i]);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

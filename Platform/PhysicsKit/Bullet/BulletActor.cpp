@@ -108,6 +108,19 @@ public:
         bounds.max = FromBt(hi);
     }
     NxCCDSkeleton* getCCDSkeleton() const override { return state.ccdSkeleton; }
+    bool checkOverlapSphere(const NxSphere& sphere) const override
+    {
+        if (!sphere.center.isFinite() || !(sphere.radius >= 0.0f))
+        {
+            KIT_REPORT(m_Actor.GetBulletScene().GetReporter(), NXE_INVALID_PARAMETER,
+                       "NxShape::checkOverlapSphere: invalid sphere");
+            return false;
+        }
+        std::unique_ptr<btCollisionShape> shape = MakeCollisionShape();
+        btSphereShape probe(sphere.radius);
+        return m_Actor.GetBulletScene().ShapesOverlap(probe, btTransform(btQuaternion::getIdentity(), ToBt(sphere.center)),
+                                                      *shape, ToBt(getGlobalPose()));
+    }
     bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
     {
         if (!ray.orig.isFinite() || !ray.dir.isFinite() || !(maxDistance >= 0.0f))
@@ -276,7 +289,8 @@ BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
       m_AngularDamping(desc.body != nullptr ? desc.body->angularDamping : 0.0f),
       m_SolverIterationCount(desc.body != nullptr ? desc.body->solverIterationCount : 4),
       m_SleepLinear(desc.body != nullptr ? desc.body->sleepLinearVelocity : -1.0f),
-      m_SleepAngular(desc.body != nullptr ? desc.body->sleepAngularVelocity : -1.0f)
+      m_SleepAngular(desc.body != nullptr ? desc.body->sleepAngularVelocity : -1.0f),
+      m_MaxAngularVelocity(desc.body != nullptr ? desc.body->maxAngularVelocity : -1.0f)
 {
     m_Compound = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Compound.get());
@@ -337,6 +351,28 @@ void BulletActor::CleanPairs()
     m_Scene.CleanPairsOf(*m_Body);
 }
 
+uint32_t BulletActor::GetGroupMask() const
+{
+    uint32_t mask = 0;
+    for (const auto& shape : m_Shapes)
+        if (shape->state.group < 32)
+            mask |= 1u << shape->state.group;
+    return mask;
+}
+
+NxShape* BulletActor::ShapeOfChild(int index) const
+{
+    if (index < 0 || index >= m_Compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<NxShape*>(m_Compound->getChildShape(index)->getUserPointer());
+}
+
+uint32_t BulletActor::linearSweep(const NxVec3& motion, uint32_t flags, void* /*userData*/, uint32_t maxHits,
+                                  NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* /*callback*/)
+{
+    return m_Scene.SweepActor(*this, motion, flags, maxHits, hits);
+}
+
 uint32_t BulletActor::GetSolidGroupMask() const
 {
     uint32_t mask = 0;
@@ -365,6 +401,22 @@ void BulletActor::RebuildCompound()
     m_Body->setCollisionShape(compound.get());
     m_Compound = std::move(compound);
     m_ChildShapes = std::move(children);
+    // Each trigger also gets an object of its own; it is placed before each trigger pass.
+    m_TriggerProbes.clear();
+    for (const auto& shape : m_Shapes)
+    {
+        if (IsSolid(*shape))
+            continue;
+        TriggerProbe probe;
+        probe.shape = &shape->AsShape();
+        probe.collisionShape = shape->MakeCollisionShape();
+        probe.collisionShape->setUserIndex(kTriggerProbeIndex);
+        probe.object = std::make_unique<btCollisionObject>();
+        probe.object->setCollisionShape(probe.collisionShape.get());
+        probe.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        probe.object->setUserPointer(nullptr);
+        m_TriggerProbes.push_back(std::move(probe));
+    }
     CleanPairs();
     m_Scene.UpdateStaticAabb(*m_Body);
 }
@@ -406,6 +458,7 @@ void BulletActor::releaseShape(NxShape& shape)
     auto found = std::find_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return &s->AsShape() == &shape; });
     if (Refuse(found == m_Shapes.end(), "NxActor::releaseShape: not a shape of this actor"))
         return;
+    m_Scene.ForgetShape(shape);
     m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
     m_Shapes.erase(found);
     RebuildCompound();
@@ -506,8 +559,8 @@ void BulletActor::setGlobalPose(const NxMat34& pose)
     SetBodyPose(pose);
     if (m_Dynamic && !readBodyFlag(NX_BF_KINEMATIC))
         m_Body->activate(true);
-    if (!m_Dynamic)
-        m_Scene.UpdateStaticAabb(*m_Body);
+    // Queries before the next step see the new place.
+    m_Scene.UpdateStaticAabb(*m_Body);
 }
 
 void BulletActor::setGlobalPosition(const NxVec3& position)
@@ -699,6 +752,66 @@ void BulletActor::setAngularDamping(float damping)
     m_AngularDamping = damping;
 }
 
+void BulletActor::setMaxAngularVelocity(float maxAngularVelocity)
+{
+    if (Refuse(!std::isfinite(maxAngularVelocity), "NxActor::setMaxAngularVelocity: not finite"))
+        return;
+    m_MaxAngularVelocity = maxAngularVelocity;
+}
+
+// Bullet's sleeping thresholds; negative values are the SDK's defaults.
+void BulletActor::setSleepLinearVelocity(float threshold)
+{
+    if (Refuse(!std::isfinite(threshold), "NxActor::setSleepLinearVelocity: not finite") || !m_Dynamic)
+        return;
+    m_SleepLinear = threshold;
+    const float linear = threshold >= 0.0f
+                             ? threshold
+                             : std::sqrt(m_Scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED));
+    m_Body->setSleepingThresholds(linear, m_Body->getAngularSleepingThreshold());
+}
+
+float BulletActor::getSleepLinearVelocity() const
+{
+    return m_Body->getLinearSleepingThreshold();
+}
+
+void BulletActor::setSleepAngularVelocity(float threshold)
+{
+    if (Refuse(!std::isfinite(threshold), "NxActor::setSleepAngularVelocity: not finite") || !m_Dynamic)
+        return;
+    m_SleepAngular = threshold;
+    const float angular = threshold >= 0.0f
+                              ? threshold
+                              : std::sqrt(m_Scene.getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED));
+    m_Body->setSleepingThresholds(m_Body->getLinearSleepingThreshold(), angular);
+}
+
+float BulletActor::getSleepAngularVelocity() const
+{
+    return m_Body->getAngularSleepingThreshold();
+}
+
+// The world steps with the largest count over its awake bodies.
+void BulletActor::setSolverIterationCount(uint32_t iterations)
+{
+    if (Refuse(iterations < 1 || iterations > 255, "NxActor::setSolverIterationCount: out of range"))
+        return;
+    m_SolverIterationCount = iterations;
+}
+
+NxVec3 BulletActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    if (!m_Dynamic)
+        return NxVec3();
+    return FromBt(m_Body->getVelocityInLocalPoint(ToBt(worldPoint) - m_Body->getCenterOfMassPosition()));
+}
+
+NxVec3 BulletActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(NxMul(getGlobalPose(), localPoint));
+}
+
 NxVec3 BulletActor::ToWorld(const NxVec3& local) const
 {
     return NxMul(getGlobalPose().M, local);
@@ -802,6 +915,7 @@ bool BulletActor::saveBodyToDesc(NxBodyDesc& desc) const
     desc.sleepLinearVelocity = m_Body->getLinearSleepingThreshold();
     desc.sleepAngularVelocity = m_Body->getAngularSleepingThreshold();
     desc.solverIterationCount = m_SolverIterationCount;
+    desc.maxAngularVelocity = m_MaxAngularVelocity;
     desc.flags = m_BodyFlags;
     desc.sleeping = isSleeping();
     desc.wakeUpCounter = kSleepCounter - m_Body->getDeactivationTime();
@@ -816,8 +930,9 @@ void BulletActor::AfterTick(float timeStep, float maxAngularVelocity)
     const float angular = std::max(0.0f, 1.0f - m_AngularDamping * timeStep);
     btVector3 omega = m_Body->getAngularVelocity() * angular;
     const float length = omega.length();
-    if (maxAngularVelocity > 0.0f && length > maxAngularVelocity)
-        omega *= maxAngularVelocity / length;
+    const float limit = m_MaxAngularVelocity >= 0.0f ? m_MaxAngularVelocity : maxAngularVelocity;
+    if (limit > 0.0f && length > limit)
+        omega *= limit / length;
     m_Body->setLinearVelocity(m_Body->getLinearVelocity() * linear);
     m_Body->setAngularVelocity(omega);
 }

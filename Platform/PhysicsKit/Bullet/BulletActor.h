@@ -6,11 +6,15 @@
 #include <memory>
 #include <vector>
 
+class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btRigidBody;
 class BulletScene;
 class KitCCDSkeleton;
+
+// The user index of a trigger probe's shape, which the pair callbacks treat by the trigger rules.
+constexpr int kTriggerProbeIndex = 1;
 
 // What the Bullet shapes share; the kinds add their sizes.
 class BulletShapeCore
@@ -85,6 +89,17 @@ public:
     void setAngularDamping(float damping) override;
     float getAngularDamping() const override { return m_AngularDamping; }
 
+    void setMaxAngularVelocity(float maxAngularVelocity) override;
+    float getMaxAngularVelocity() const override { return m_MaxAngularVelocity; }
+    void setSleepLinearVelocity(float threshold) override;
+    float getSleepLinearVelocity() const override;
+    void setSleepAngularVelocity(float threshold) override;
+    float getSleepAngularVelocity() const override;
+    void setSolverIterationCount(uint32_t iterations) override;
+    uint32_t getSolverIterationCount() const override { return m_SolverIterationCount; }
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const override;
+
     void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
@@ -92,12 +107,33 @@ public:
     void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
 
     bool saveBodyToDesc(NxBodyDesc& desc) const override;
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                         NxUserEntityReport<NxSweepQueryHit>* callback) override;
+
+    // A trigger shape's own collision object, which finds what the trigger overlaps.
+    struct TriggerProbe
+    {
+        NxShape* shape = nullptr;
+        std::unique_ptr<btCollisionShape> collisionShape;
+        std::unique_ptr<btCollisionObject> object;
+    };
 
     btRigidBody& GetBody() { return *m_Body; }
+    const btRigidBody& GetBody() const { return *m_Body; }
+    const btCompoundShape& GetCompound() const { return *m_Compound; }
+    // The kit shape of a compound child; null for the placeholder of an actor without shapes.
+    NxShape* ShapeOfChild(int index) const;
+    // Creation order within the scene: the older actor of a pair is its actor 0.
+    uint64_t GetSerial() const { return m_Serial; }
+    void SetSerial(uint64_t serial) { m_Serial = serial; }
+    std::vector<TriggerProbe>& GetTriggerProbes() { return m_TriggerProbes; }
+    // The groups of all the actor's shapes, triggers included, as a bit set.
+    uint32_t GetGroupMask() const;
     BulletScene& GetBulletScene() const { return m_Scene; }
     // The groups of the actor's solid shapes, as a bit set.
     uint32_t GetSolidGroupMask() const;
-    // After each world step: our damping and the angular velocity clamp.
+    // After each world step: our damping and the angular velocity clamp (the body's own, else
+    // the SDK's).
     void AfterTick(float timeStep, float maxAngularVelocity);
     uint32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
     // The compound made again from the shapes; cached pairs are dropped.
@@ -129,9 +165,12 @@ private:
     uint32_t m_SolverIterationCount;
     float m_SleepLinear;
     float m_SleepAngular;
+    float m_MaxAngularVelocity;
     std::unique_ptr<btRigidBody> m_Body;
     std::unique_ptr<btCompoundShape> m_Compound;
     std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;
     std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;
     std::vector<NxShape*> m_ShapeList;
+    std::vector<TriggerProbe> m_TriggerProbes;
+    uint64_t m_Serial = 0;
 };

@@ -37,14 +37,19 @@ NxShape* KitShapeOf(const btCollisionShape* shape)
 }
 
 // Child pairs of two compounds: the kit's layer table, ignore pairs, disabled actors and
-// triggers (whose overlaps are reported elsewhere) keep them apart.
+// triggers (whose overlaps are reported elsewhere) keep them apart. A trigger's probe meets the
+// solid shapes its layer and ignore pairs allow; a query's probe (no kit shape) meets everything.
 bool ChildPairMayCollide(const btCollisionShape* shape0, const btCollisionShape* shape1)
 {
     NxShape* a = KitShapeOf(shape0);
     NxShape* b = KitShapeOf(shape1);
     if (a == nullptr || b == nullptr)
-        return false;
+        return a != nullptr || b != nullptr;
     auto& scene = static_cast<BulletActor&>(a->getActor()).GetBulletScene();
+    if (shape0->getUserIndex() == kTriggerProbeIndex)
+        return scene.TriggerMayTouch(*a, *b);
+    if (shape1->getUserIndex() == kTriggerProbeIndex)
+        return scene.TriggerMayTouch(*b, *a);
     return scene.ShapesMayCollide(*a, *b);
 }
 
@@ -200,6 +205,7 @@ void BulletScene::simulate(float elapsedTime)
     {
         world.performDiscreteCollisionDetection();
         ++m_CollisionPassCount;
+        GenerateReports(0.0f);
         return;
     }
     const double steps = std::ceil(static_cast<double>(elapsedTime) / m_Desc.maxTimestep);
@@ -215,11 +221,7 @@ void BulletScene::simulate(float elapsedTime)
     // No sub-steps: Bullet runs exactly one step of the given length and interpolates nothing.
     for (int i = 0; i < count; ++i)
         world.stepSimulation(step, 0);
-}
-
-bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)
-{
-    return true;
+    GenerateReports(elapsedTime);
 }
 
 NxActor* BulletScene::createActor(const NxActorDesc& desc)
@@ -243,6 +245,7 @@ NxActor* BulletScene::createActor(const NxActorDesc& desc)
         return nullptr;
     }
     m_Actors.push_back(std::make_unique<BulletActor>(*this, desc));
+    m_Actors.back()->SetSerial(m_NextSerial++);
     return m_Actors.back().get();
 }
 
@@ -256,6 +259,40 @@ void BulletScene::releaseActor(NxActor& actor)
     }
     std::unique_ptr<BulletActor> released = std::move(*found);
     m_Actors.erase(found);
+    // Its touching pairs end at the next report, with the actor marked deleted.
+    for (auto it = m_Touching.begin(); it != m_Touching.end();)
+    {
+        if (it->first.first != &actor && it->first.second != &actor)
+        {
+            ++it;
+            continue;
+        }
+        LostPair lost{{it->first.first, it->first.second},
+                      getActorGroupPairFlags(it->first.first->getGroup(), it->first.second->getGroup())};
+        for (BulletActor*& side : lost.actors)
+            if (side == &actor)
+                side = nullptr;
+        m_LostPairs.push_back(lost);
+        it = m_Touching.erase(it);
+    }
+    for (LostPair& lost : m_LostPairs)
+        for (BulletActor*& side : lost.actors)
+            if (side == &actor)
+                side = nullptr;
+    for (PendingContact& report : m_PendingContacts)
+        for (int side = 0; side < 2; ++side)
+            if (report.pair.actors[side] == &actor)
+            {
+                report.pair.actors[side] = nullptr;
+                report.pair.isDeletedActor[side] = true;
+                for (NxContactPoint& point : report.points)
+                {
+                    point.shapes[side] = nullptr;
+                    point.flags |= side == 0 ? 8u : 16u;
+                }
+            }
+    for (uint32_t i = 0; i < released->getNbShapes(); ++i)
+        ForgetShape(*released->getShapes()[i]);
 }
 
 uint32_t BulletScene::getNbStaticShapes() const
@@ -278,14 +315,28 @@ uint32_t BulletScene::getNbDynamicShapes() const
 
 void BulletScene::AddActorToWorld(BulletActor& actor)
 {
+    ++m_TreeChanges;
     if (m_World != nullptr)
         m_World->addRigidBody(&actor.GetBody());
 }
 
 void BulletScene::RemoveActorFromWorld(BulletActor& actor)
 {
+    ++m_TreeChanges;
     if (m_World != nullptr)
         m_World->removeRigidBody(&actor.GetBody());
+}
+
+void BulletScene::PrepareQueries()
+{
+    // Insertions alone leave the tree unbalanced until steps refine it; queries between
+    // building a scene and its first steps would walk it at length.
+    constexpr int kChangesBeforeRebuild = 32;
+    btDiscreteDynamicsWorld& world = GetWorld();
+    if (m_TreeChanges < kChangesBeforeRebuild)
+        return;
+    m_TreeChanges = 0;
+    static_cast<btDbvtBroadphase*>(world.getBroadphase())->optimize();
 }
 
 void BulletScene::CleanPairsOf(btRigidBody& body)
@@ -331,6 +382,16 @@ bool BulletScene::ShapesMayCollide(NxShape& a, NxShape& b)
     if (!getGroupCollisionFlag(a.getGroup(), b.getGroup()))
         return false;
     return (getShapePairFlags(a, b) & NX_IGNORE_PAIR) == 0;
+}
+
+bool BulletScene::TriggerMayTouch(NxShape& trigger, NxShape& other)
+{
+    // Two triggers never report to each other (our rule).
+    if (other.getFlag(NX_TRIGGER_ENABLE))
+        return false;
+    if (!getGroupCollisionFlag(trigger.getGroup(), other.getGroup()))
+        return false;
+    return (getShapePairFlags(trigger, other) & NX_IGNORE_PAIR) == 0;
 }
 
 void BulletScene::setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags)

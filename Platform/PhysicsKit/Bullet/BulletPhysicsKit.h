@@ -3,7 +3,9 @@
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class btBroadphaseInterface;
@@ -16,7 +18,10 @@ class btDynamicsWorld;
 class BulletPhysicsSDK;
 class BulletActor;
 class btCollisionObject;
+class btCollisionShape;
+class btConvexShape;
 class btRigidBody;
+class btTransform;
 struct btOverlapFilterCallback;
 
 // A physics scene over one Bullet world, made on the first step: a scene that is never stepped
@@ -44,6 +49,30 @@ public:
     void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
 
+    bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t groups, float maxDist) override;
+    NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit, uint32_t groups,
+                                 float maxDist, uint32_t hintFlags) override;
+    uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                              uint32_t groups, float maxDist, uint32_t hintFlags) override;
+    uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                uint32_t maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
+                                uint32_t groups) override;
+    uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
+    bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
+    bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+
+    // Every convex child of the actor swept along motion; the actor's own shapes are skipped.
+    uint32_t SweepActor(BulletActor& actor, const NxVec3& motion, uint32_t flags, uint32_t maxHits,
+                        NxSweepQueryHit* hits);
+    // Whether the two shapes at their world poses overlap (a contact at distance <= 0).
+    bool ShapesOverlap(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
+                       const btTransform& poseB);
+    // A released shape leaves every pair it was in without a last report.
+    void ForgetShape(const NxShape& shape);
+    // Contact and trigger reports are generated after each step unless switched off.
+    void SetReportsEnabled(bool enabled) { m_ReportsEnabled = enabled; }
+
     // The actors' bodies join the world when it is made.
     void AddActorToWorld(BulletActor& actor);
     void RemoveActorFromWorld(BulletActor& actor);
@@ -52,6 +81,7 @@ public:
     // Whether two actors may meet at all, and two kit shapes.
     bool ActorsMayCollide(const BulletActor& a, const BulletActor& b) const;
     bool ShapesMayCollide(NxShape& a, NxShape& b);
+    bool TriggerMayTouch(NxShape& trigger, NxShape& other);
 
     // The world, made on demand.
     btDiscreteDynamicsWorld& GetWorld();
@@ -65,7 +95,38 @@ public:
     void ApplyParameters();
 
 private:
+    struct PendingContact
+    {
+        NxContactPair pair;
+        std::vector<NxContactPoint> points;
+        uint32_t events = 0;
+    };
+    struct PendingTrigger
+    {
+        NxShape* trigger;
+        NxShape* other;
+        NxTriggerFlag status;
+    };
+    using ActorPair = std::pair<BulletActor*, BulletActor*>;
+    using ShapePair = std::pair<const NxShape*, const NxShape*>;
+
     static void OnInternalTick(btDynamicsWorld* world, float timeStep);
+    // Touching pairs and trigger overlaps against the previous report; queued for fetchResults.
+    void GenerateReports(float elapsedTime);
+    void GenerateContactReports(float elapsedTime);
+    void GenerateTriggerReports();
+    // Sweeps the convex shape from one pose along motion; hits merged per shape, sorted.
+    uint32_t Sweep(const btConvexShape& shape, const btTransform& from, const NxVec3& motion, const BulletActor* skip,
+                   uint32_t flags, uint32_t groups, NxShape* sweepShape, std::vector<NxSweepQueryHit>& hits);
+    // Validates the ray, finds its reach and casts it in the mode (any, closest, all).
+    std::vector<NxRaycastHit> CastRayQuery(int mode, const NxRay& ray, uint32_t type, uint32_t groups, float maxDist,
+                                           const char* refusal);
+    // A broadphase tree grown by many insertions is rebuilt before it answers queries.
+    void PrepareQueries();
+    // The far end of a ray: where it leaves every actor's bounds, plus 1, capped by maxDist.
+    bool RayReach(const NxRay& ray, float maxDist, float& reach);
+    template <class Visit>
+    void ForEachShapeNear(const NxVec3& lo, const NxVec3& hi, NxShapesType type, uint32_t groups, Visit visit);
 
     BulletPhysicsSDK& m_BulletSDK;
     std::vector<std::unique_ptr<BulletActor>> m_Actors;
@@ -78,6 +139,20 @@ private:
     int m_TickCount = 0;
     float m_LastTickLength = 0.0f;
     int m_CollisionPassCount = 0;
+    uint64_t m_NextSerial = 0;
+    int m_TreeChanges = 0;
+    bool m_ReportsEnabled = true;
+    std::map<ActorPair, bool> m_Touching;
+    // End-of-touch reports owed for pairs whose actor went away (null there).
+    struct LostPair
+    {
+        BulletActor* actors[2];
+        uint32_t flags;
+    };
+    std::vector<LostPair> m_LostPairs;
+    std::map<ShapePair, bool> m_TriggerPairs;
+    std::vector<PendingContact> m_PendingContacts;
+    std::vector<PendingTrigger> m_PendingTriggers;
 };
 
 class BulletPhysicsSDK : public StoredSDK

@@ -321,6 +321,53 @@ void FakeActor::setAngularDamping(float damping)
         m_Body.angularDamping = damping;
 }
 
+void FakeActor::setMaxAngularVelocity(float maxAngularVelocity)
+{
+    m_Scene.kit.Record(this, "NxActor::setMaxAngularVelocity", {maxAngularVelocity});
+    if (std::isfinite(maxAngularVelocity))
+        m_Body.maxAngularVelocity = maxAngularVelocity;
+}
+
+void FakeActor::setSleepLinearVelocity(float threshold)
+{
+    m_Scene.kit.Record(this, "NxActor::setSleepLinearVelocity", {threshold});
+    if (std::isfinite(threshold))
+        m_Body.sleepLinearVelocity = threshold;
+}
+
+void FakeActor::setSleepAngularVelocity(float threshold)
+{
+    m_Scene.kit.Record(this, "NxActor::setSleepAngularVelocity", {threshold});
+    if (std::isfinite(threshold))
+        m_Body.sleepAngularVelocity = threshold;
+}
+
+void FakeActor::setSolverIterationCount(uint32_t iterations)
+{
+    m_Scene.kit.Record(this, "NxActor::setSolverIterationCount", {static_cast<double>(iterations)});
+    if (iterations < 1 || iterations > 255)
+    {
+        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::setSolverIterationCount: out of range");
+        return;
+    }
+    m_Body.solverIterationCount = iterations;
+}
+
+// v + w x (p - centre of mass).
+NxVec3 FakeActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    const NxVec3 c = getCMassGlobalPosition();
+    const NxVec3 r(worldPoint.x - c.x, worldPoint.y - c.y, worldPoint.z - c.z);
+    const NxVec3& w = m_Body.angularVelocity;
+    const NxVec3& v = m_Body.linearVelocity;
+    return NxVec3(v.x + w.y * r.z - w.z * r.y, v.y + w.z * r.x - w.x * r.z, v.z + w.x * r.y - w.y * r.x);
+}
+
+NxVec3 FakeActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(NxMul(getGlobalPose(), localPoint));
+}
+
 void FakeActor::RecordForce(const char* call, const NxVec3& v, NxForceMode mode, bool wakeUp)
 {
     m_Scene.kit.Record(this, call, {v.x, v.y, v.z, static_cast<double>(mode), wakeUp ? 1.0 : 0.0});
@@ -354,6 +401,15 @@ void FakeActor::addForceAtPos(const NxVec3& force, const NxVec3& position, NxFor
                        {force.x, force.y, force.z, position.x, position.y, position.z, static_cast<double>(mode)});
     if (wakeUp)
         m_Body.sleeping = false;
+}
+
+uint32_t FakeActor::linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                                NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback)
+{
+    m_Scene.kit.Record(this, "NxActor::linearSweep",
+                       {motion.x, motion.y, motion.z, static_cast<double>(flags), static_cast<double>(maxHits),
+                        userData != nullptr ? 1.0 : 0.0, callback != nullptr ? 1.0 : 0.0});
+    return m_Scene.AnswerSweep(flags, maxHits, hits);
 }
 
 bool FakeActor::saveBodyToDesc(NxBodyDesc& desc) const
@@ -408,13 +464,8 @@ void FakeShapeOf<Base>::getWorldBounds(NxBounds3& bounds) const
     bounds.max = NxVec3(pose.t.x + half.x, pose.t.y + half.y, pose.t.z + half.z);
 }
 
-template <class Base>
-bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
-                                bool firstHit) const
+bool RayHitsBounds(const NxRay& ray, const NxBounds3& bounds, float maxDistance, NxRaycastHit& hit)
 {
-    Record("NxShape::raycast", {maxDistance, static_cast<double>(hintFlags), firstHit ? 1.0 : 0.0});
-    NxBounds3 bounds;
-    getWorldBounds(bounds);
     const float origin[3] = {ray.orig.x, ray.orig.y, ray.orig.z};
     const float direction[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
     const float lo[3] = {bounds.min.x, bounds.min.y, bounds.min.z};
@@ -444,7 +495,6 @@ bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hi
             return false;
     }
     hit = NxRaycastHit();
-    hit.shape = const_cast<FakeShapeOf*>(this);
     hit.distance = enter;
     hit.worldImpact = NxVec3(origin[0] + direction[0] * enter, origin[1] + direction[1] * enter,
                              origin[2] + direction[2] * enter);
@@ -455,6 +505,42 @@ bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hi
         hit.worldNormal = NxVec3(normal[0], normal[1], normal[2]);
     }
     return true;
+}
+
+bool SphereTouchesBounds(const NxSphere& sphere, const NxBounds3& bounds)
+{
+    const float c[3] = {sphere.center.x, sphere.center.y, sphere.center.z};
+    const float lo[3] = {bounds.min.x, bounds.min.y, bounds.min.z};
+    const float hi[3] = {bounds.max.x, bounds.max.y, bounds.max.z};
+    float squared = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float d = c[i] < lo[i] ? lo[i] - c[i] : (c[i] > hi[i] ? c[i] - hi[i] : 0.0f);
+        squared += d * d;
+    }
+    return squared <= sphere.radius * sphere.radius;
+}
+
+template <class Base>
+bool FakeShapeOf<Base>::raycast(const NxRay& ray, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
+                                bool firstHit) const
+{
+    Record("NxShape::raycast", {maxDistance, static_cast<double>(hintFlags), firstHit ? 1.0 : 0.0});
+    NxBounds3 bounds;
+    getWorldBounds(bounds);
+    if (!RayHitsBounds(ray, bounds, maxDistance, hit))
+        return false;
+    hit.shape = const_cast<FakeShapeOf*>(this);
+    return true;
+}
+
+template <class Base>
+bool FakeShapeOf<Base>::checkOverlapSphere(const NxSphere& sphere) const
+{
+    Record("NxShape::checkOverlapSphere", {sphere.center.x, sphere.center.y, sphere.center.z, sphere.radius});
+    NxBounds3 bounds;
+    getWorldBounds(bounds);
+    return SphereTouchesBounds(sphere, bounds);
 }
 
 template class FakeShapeOf<NxBoxShape>;
@@ -640,6 +726,187 @@ void FakeScene::releaseActor(NxActor& actor)
 uint32_t FakeScene::getNbActors() const
 {
     return scriptedActors.value_or(static_cast<uint32_t>(m_Actors.size()));
+}
+
+namespace
+{
+std::vector<double> RayArgs(const NxRay& ray, uint32_t groups, float maxDist)
+{
+    return {ray.orig.x, ray.orig.y, ray.orig.z, ray.dir.x, ray.dir.y, ray.dir.z, static_cast<double>(groups), maxDist};
+}
+
+bool Considered(NxShape& shape, NxShapesType type, uint32_t groups)
+{
+    const bool dynamic = shape.getActor().isDynamic();
+    if (!(type & (dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)))
+        return false;
+    return shape.getGroup() < 32 && (groups & (1u << shape.getGroup())) != 0;
+}
+} // namespace
+
+// Every considered shape the ray meets, in actor and shape order.
+static std::vector<NxRaycastHit> FakeRayHits(const std::vector<std::unique_ptr<FakeActor>>& actors, const NxRay& ray,
+                                             NxShapesType type, uint32_t groups, float maxDist)
+{
+    std::vector<NxRaycastHit> hits;
+    for (const auto& actor : actors)
+    {
+        if (actor->readActorFlag(NX_AF_DISABLE_COLLISION))
+            continue;
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            if (!Considered(*shape, type, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
+                continue;
+            NxBounds3 bounds;
+            shape->getWorldBounds(bounds);
+            NxRaycastHit hit;
+            if (RayHitsBounds(ray, bounds, maxDist, hit))
+            {
+                hit.shape = shape;
+                hits.push_back(hit);
+            }
+        }
+    }
+    return hits;
+}
+
+bool FakeScene::RefuseRay(const NxRay& ray, float maxDist) const
+{
+    if (ray.orig.isFinite() && ray.dir.isFinite() && !std::isnan(maxDist))
+        return false;
+    KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene ray query: ray is not finite");
+    return true;
+}
+
+bool FakeScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t groups, float maxDist)
+{
+    kit.Record(this, "NxScene::raycastAnyShape", RayArgs(ray, groups, maxDist));
+    return !RefuseRay(ray, maxDist) && !FakeRayHits(m_Actors, ray, type, groups, maxDist).empty();
+}
+
+NxShape* FakeScene::raycastClosestShape(const NxRay& ray, NxShapesType type, NxRaycastHit& hit, uint32_t groups,
+                                        float maxDist, uint32_t hintFlags)
+{
+    std::vector<double> args = RayArgs(ray, groups, maxDist);
+    args.push_back(hintFlags);
+    kit.Record(this, "NxScene::raycastClosestShape", std::move(args));
+    if (RefuseRay(ray, maxDist))
+        return nullptr;
+    const std::vector<NxRaycastHit> hits = FakeRayHits(m_Actors, ray, type, groups, maxDist);
+    if (hits.empty())
+        return nullptr;
+    hit = *std::min_element(hits.begin(), hits.end(),
+                            [](const NxRaycastHit& a, const NxRaycastHit& b) { return a.distance < b.distance; });
+    return hit.shape;
+}
+
+uint32_t FakeScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType type, uint32_t groups,
+                                     float maxDist, uint32_t hintFlags)
+{
+    std::vector<double> args = RayArgs(ray, groups, maxDist);
+    args.push_back(hintFlags);
+    kit.Record(this, "NxScene::raycastAllShapes", std::move(args));
+    if (RefuseRay(ray, maxDist))
+        return 0;
+    uint32_t count = 0;
+    for (const NxRaycastHit& hit : FakeRayHits(m_Actors, ray, type, groups, maxDist))
+    {
+        ++count;
+        if (!report.onHit(hit))
+            break;
+    }
+    return count;
+}
+
+uint32_t FakeScene::AnswerSweep(uint32_t flags, uint32_t maxHits, NxSweepQueryHit* hits)
+{
+    const uint32_t wanted = (flags & NX_SF_ALL_HITS) ? maxHits : std::min(maxHits, 1u);
+    const uint32_t count = std::min(wanted, static_cast<uint32_t>(scriptedSweepHits.size()));
+    for (uint32_t i = 0; i < count && hits != nullptr; ++i)
+        hits[i] = scriptedSweepHits[i];
+    return hits != nullptr ? count : 0;
+}
+
+uint32_t FakeScene::linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                       uint32_t maxHits, NxSweepQueryHit* hits,
+                                       NxUserEntityReport<NxSweepQueryHit>* callback, uint32_t groups)
+{
+    kit.Record(this, "NxScene::linearCapsuleSweep",
+               {capsule.p0.x, capsule.p0.y, capsule.p0.z, capsule.p1.x, capsule.p1.y, capsule.p1.z, capsule.radius,
+                motion.x, motion.y, motion.z, static_cast<double>(flags), static_cast<double>(maxHits),
+                static_cast<double>(groups), userData != nullptr ? 1.0 : 0.0, callback != nullptr ? 1.0 : 0.0});
+    if (!(capsule.radius >= 0.0f))
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::linearCapsuleSweep: negative radius");
+        return 0;
+    }
+    return AnswerSweep(flags, maxHits, hits);
+}
+
+uint32_t FakeScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType type, uint32_t maxShapes, NxShape** shapes,
+                                        NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate)
+{
+    kit.Record(this, "NxScene::overlapSphereShapes",
+               {sphere.center.x, sphere.center.y, sphere.center.z, sphere.radius, static_cast<double>(maxShapes),
+                shapes != nullptr ? 1.0 : 0.0, static_cast<double>(groups), accurate ? 1.0 : 0.0});
+    const NxBounds3 box{NxVec3(sphere.center.x - sphere.radius, sphere.center.y - sphere.radius,
+                               sphere.center.z - sphere.radius),
+                        NxVec3(sphere.center.x + sphere.radius, sphere.center.y + sphere.radius,
+                               sphere.center.z + sphere.radius)};
+    std::vector<NxShape*> found;
+    for (const auto& actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            NxBounds3 bounds;
+            shape->getWorldBounds(bounds);
+            const bool overlaps = bounds.min.x <= box.max.x && bounds.max.x >= box.min.x && bounds.min.y <= box.max.y &&
+                                  bounds.max.y >= box.min.y && bounds.min.z <= box.max.z && bounds.max.z >= box.min.z;
+            if (Considered(*shape, type, groups) && overlaps)
+                found.push_back(shape);
+        }
+    return ReportOverlappingShapes(found, maxShapes, shapes, callback);
+}
+
+bool FakeScene::checkOverlapSphere(const NxSphere& sphere, NxShapesType type, uint32_t groups)
+{
+    kit.Record(this, "NxScene::checkOverlapSphere",
+               {sphere.center.x, sphere.center.y, sphere.center.z, sphere.radius, static_cast<double>(groups)});
+    return AnyShapeTouches(sphere, type, groups);
+}
+
+bool FakeScene::AnyShapeTouches(const NxSphere& sphere, NxShapesType type, uint32_t groups) const
+{
+    for (const auto& actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            NxBounds3 bounds;
+            shape->getWorldBounds(bounds);
+            if (Considered(*shape, type, groups) && SphereTouchesBounds(sphere, bounds))
+                return true;
+        }
+    return false;
+}
+
+bool FakeScene::checkOverlapCapsule(const NxCapsule& capsule, NxShapesType type, uint32_t groups)
+{
+    kit.Record(this, "NxScene::checkOverlapCapsule",
+               {capsule.p0.x, capsule.p0.y, capsule.p0.z, capsule.p1.x, capsule.p1.y, capsule.p1.z, capsule.radius,
+                static_cast<double>(groups)});
+    // Spheres along the segment, closer than the radius: enough for the fake's bounds.
+    for (int step = 0; step <= 16; ++step)
+    {
+        const float t = static_cast<float>(step) / 16.0f;
+        const NxSphere sphere{NxVec3(capsule.p0.x + (capsule.p1.x - capsule.p0.x) * t,
+                                     capsule.p0.y + (capsule.p1.y - capsule.p0.y) * t,
+                                     capsule.p0.z + (capsule.p1.z - capsule.p0.z) * t),
+                              capsule.radius};
+        if (AnyShapeTouches(sphere, type, groups))
+            return true;
+    }
+    return false;
 }
 
 void FakeScene::releaseCloth(NxCloth& cloth)

@@ -115,6 +115,17 @@ public:
     void setAngularDamping(float damping) override;
     float getAngularDamping() const override { return m_Body.angularDamping; }
 
+    void setMaxAngularVelocity(float maxAngularVelocity) override;
+    float getMaxAngularVelocity() const override { return m_Body.maxAngularVelocity; }
+    void setSleepLinearVelocity(float threshold) override;
+    float getSleepLinearVelocity() const override { return m_Body.sleepLinearVelocity; }
+    void setSleepAngularVelocity(float threshold) override;
+    float getSleepAngularVelocity() const override { return m_Body.sleepAngularVelocity; }
+    void setSolverIterationCount(uint32_t iterations) override;
+    uint32_t getSolverIterationCount() const override { return m_Body.solverIterationCount; }
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const override;
+
     void addForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeUp) override;
     void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeUp) override;
@@ -122,6 +133,9 @@ public:
     void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) override;
 
     bool saveBodyToDesc(NxBodyDesc& desc) const override;
+    // Answers the scene's scripted sweep hits.
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                         NxUserEntityReport<NxSweepQueryHit>* callback) override;
 
     FakeScene& GetFakeScene() const { return m_Scene; }
     // Scripted refusal of the next shape creations.
@@ -187,6 +201,27 @@ public:
     NxActor* createActor(const NxActorDesc& desc) override;
     void releaseActor(NxActor& actor) override;
     uint32_t getNbActors() const override;
+
+    // Rays and overlaps answer from the shapes' world bounds; sweeps answer scriptedSweepHits.
+    bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t groups, float maxDist) override;
+    NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit, uint32_t groups,
+                                 float maxDist, uint32_t hintFlags) override;
+    uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                              uint32_t groups, float maxDist, uint32_t hintFlags) override;
+    uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                uint32_t maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
+                                uint32_t groups) override;
+    uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
+    bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
+    bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+    // A non-finite ray is refused with a report, as the Bullet kit does.
+    bool RefuseRay(const NxRay& ray, float maxDist) const;
+    // Against the considered shapes' world bounds.
+    bool AnyShapeTouches(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) const;
+    // The scripted hits, capped and counted as the kit would.
+    uint32_t AnswerSweep(uint32_t flags, uint32_t maxHits, NxSweepQueryHit* hits);
+    std::vector<NxSweepQueryHit> scriptedSweepHits;
     uint32_t getNbStaticShapes() const override { return scriptedStaticShapes.value_or(0); }
     uint32_t getNbDynamicShapes() const override { return 0; }
     uint32_t getNbJoints() const override { return scriptedJoints.value_or(0); }
@@ -275,6 +310,7 @@ public:
     // Against the shape's world bounds.
     bool raycast(const NxRay& worldRay, float maxDistance, uint32_t hintFlags, NxRaycastHit& hit,
                  bool firstHit) const override;
+    bool checkOverlapSphere(const NxSphere& worldSphere) const override;
     NxBoxShape* isBox() override { return nullptr; }
     NxSphereShape* isSphere() override { return nullptr; }
     NxCapsuleShape* isCapsule() override { return nullptr; }
@@ -353,6 +389,10 @@ private:
     float m_Radius;
     float m_Height;
 };
+
+// The first hit of the ray on the box within maxDistance (entry distance, face normal).
+bool RayHitsBounds(const NxRay& ray, const NxBounds3& bounds, float maxDistance, NxRaycastHit& hit);
+bool SphereTouchesBounds(const NxSphere& sphere, const NxBounds3& bounds);
 
 // A box a test makes on an actor to script reports with; owned by the test, not on the actor.
 class FakeShape : public FakeBoxShape

@@ -4,39 +4,54 @@
 
 #include <cstdint>
 
-class VBO;
+class VertexData;
 
-// Up to four bones per vertex; weights of unused bones are 0.
+// A vertex's four influences as the mesh stores them; weights of unused bones are 0.
 struct BoneInfluence
 {
     float weight[4];
     int boneIndex[4];
 };
 
-// One skinning job. Vertices are read as a position (3 floats), followed by a normal (3 floats)
-// when hasNormals is set, at inStride bytes per vertex, and written in the same layout at
-// outStride. A job copied into the device's list is plain bytes.
-struct SkinMeshInfo
+// The first two influences, their weights divided by their sum.
+struct BoneInfluence2
 {
-    const std::uint8_t* inVertices = nullptr;
-    std::uint8_t* outVertices = nullptr;
-    int vertexCount = 0;
-    int inStride = 0;
-    int outStride = 0;
-    bool hasNormals = false;
-    const BoneInfluence* influences = nullptr;
-    const Matrix4x4f* cachedPose = nullptr; // per bone
-    int boneCount = 0;
-
-    // Where the skinned vertices go when a vertex buffer takes them; set by the device.
-    VBO* renderer = nullptr;
-
-    // Temporary memory the job owns (under kMemSkinning), freed by Release; null when none.
-    void* allocatedBuffer = nullptr;
-
-    // Frees the job's temporary memory; safe to call twice.
-    void Release();
+    float weight[2];
+    int boneIndex[2];
 };
 
-// Skins the job's vertices into its output, now.
-void SkinMesh(SkinMeshInfo& info);
+// One skinning job. The position sits at offset 0 of the source and the destination vertex, the
+// normal at normalOffset, the tangent at tangentOffset and the run copied unchanged at
+// copyDataOffset. Influence records (compactSkin), one per vertex: an int32 bone index for 1 bone
+// per vertex, a BoneInfluence2 for 2 and a BoneInfluence for 4. Weights are used as stored and
+// bone indices are not checked: every index must be below boneCount.
+struct SkinMeshInfo
+{
+    std::int32_t bonesPerVertex = 0;
+    const void* compactSkin = nullptr;
+    std::int32_t boneCount = 0;
+    const std::uint8_t* inVertices = nullptr;
+    std::uint8_t* outVertices = nullptr;
+    std::int32_t inStride = 0;
+    std::int32_t outStride = 0;
+    std::int32_t copyDataOffset = 0;
+    // Copied as copyDataSize / 4 whole 32-bit words.
+    std::int32_t copyDataSize = 0;
+    std::int32_t normalOffset = 0;
+    std::int32_t tangentOffset = 0;
+    bool skinNormals = false;
+    // Honoured only with skinNormals.
+    bool skinTangents = false;
+    std::int32_t vertexCount = 0;
+    // Carried for the caller; skinning does not read it.
+    const VertexData* vertexData = nullptr;
+    // boneCount matrices from the mesh's bind space into the output space; rows 0 to 2 are read.
+    Matrix4x4f* cachedPose = nullptr;
+    // Cleared by the job builder; skinning does not read it.
+    std::uint8_t callerFlag = 0;
+
+    // n matrices, 64-byte aligned. A buffer already held is not freed first: each allocation is
+    // paired with one ReleaseBoneMatrices.
+    void AllocateBoneMatrices(int count);
+    void ReleaseBoneMatrices();
+};

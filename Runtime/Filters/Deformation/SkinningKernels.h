@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Filters/Deformation/SkinMeshInfo.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
 // Fixed-layout skinning loops. Each skins every vertex from sourceBegin up to sourceEnd, one
@@ -87,10 +88,3 @@ void SkinVertices4BonesPosNormalTangentCopy16NEON(const Matrix4x4f* bones, const
         const void* sourceEnd, const void* influences, void* destination);
 void SkinVertices4BonesPosNormalTangentCopy16(const Matrix4x4f* bones, const void* sourceBegin,
         const void* sourceEnd, const void* influences, void* destination);
-
-// Two-bone influence record.
-struct BoneInfluence2
-{
-    float weight[2];
-    int boneIndex[2];
-};

@@ -697,12 +697,23 @@ int Mesh::GetMaxBoneIndex()
     if (m_MaxBoneIndex == -1)
     {
         int largest = 0;
+        int smallest = 0;
         for (const BoneInfluence& influence : m_Skin)
             for (int bone : influence.boneIndex)
+            {
                 largest = std::max(largest, bone);
+                smallest = std::min(smallest, bone);
+            }
         m_MaxBoneIndex = largest;
+        m_MinBoneIndex = smallest;
     }
     return m_MaxBoneIndex;
+}
+
+int Mesh::GetMinBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_MinBoneIndex;
 }
 
 const void* Mesh::GetSkinInfluences(int bones)

@@ -73,13 +73,6 @@ struct SerializeTraits<BoneInfluence>
 };
 static_assert(sizeof(BoneInfluence) == 32, "the skin is read and written as a block");
 
-// Two renormalised weights and their bones, per vertex.
-struct BoneInfluence2
-{
-    float weight[2];
-    int boneIndex[2];
-};
-
 // The geometry asset: vertices, a 16-bit index buffer shared by the sub-meshes, skinning data,
 // bounds and the device vertex buffer it fills lazily.
 class Mesh : public NamedObject
@@ -109,6 +102,7 @@ public:
 
     // Users.
     void AddObjectUser(LinkedListElement<Tovak::Component>& node) { m_ObjectUsers.PushBack(node); }
+    const LinkedList<Tovak::Component>& GetObjectUsers() const { return m_ObjectUsers; }
     void AddIntermediateUser(LinkedListElement<IntermediateRenderer>& node) { m_IntermediateUsers.PushBack(node); }
     void NotifyObjectUsers(const MessageIdentifier& message);
     // 0: the mesh is being destroyed; 1: its bounds changed.
@@ -179,6 +173,8 @@ public:
     void SetBindposes(const Matrix4x4f* poses, std::uint32_t count);
     const MeshArray<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
     int GetMaxBoneIndex();
+    // Nothing checks bone indices on the way in: skinning refuses a mesh whose smallest is negative.
+    int GetMinBoneIndex();
     // 1: one int per vertex; 2: BoneInfluence2 per vertex; 4: BoneInfluence per vertex; else null.
     const void* GetSkinInfluences(int bones);
     const MeshArray<MinMaxAABB>& GetCachedBonesBounds();
@@ -244,6 +240,7 @@ private:
     MeshArray<BoneInfluence2> m_CachedSkin2;
     MeshArray<int> m_CachedSkin1;
     int m_MaxBoneIndex = -1;
+    int m_MinBoneIndex = 0; // computed with m_MaxBoneIndex
     AABB m_LocalAABB = AABB::zero;
     CollisionMeshData m_CollisionMesh;
     LinkedList<Tovak::Component> m_ObjectUsers;

@@ -27,7 +27,7 @@ FormatTestObjects s_FormatTest;
 constexpr int kMaxUnits = 8;
 } // namespace
 
-bool TestRenderTextureFormat(GLenum internalFormat, GLenum format, GLenum type)
+bool TestRenderTextureFormat(const FramebufferCalls& fb, GLenum internalFormat, GLenum format, GLenum type)
 {
     GLint previousFramebuffer = 0;
     GLint previousRenderbuffer = 0;
@@ -36,13 +36,13 @@ bool TestRenderTextureFormat(GLenum internalFormat, GLenum format, GLenum type)
 
     if (s_FormatTest.framebuffer == 0)
     {
-        GL().GenFramebuffers(1, &s_FormatTest.framebuffer);
-        GL().GenRenderbuffers(1, &s_FormatTest.depthBuffer);
-        GL().BindRenderbuffer(GL_RENDERBUFFER, s_FormatTest.depthBuffer);
-        GL().RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
+        fb.genFramebuffers(1, &s_FormatTest.framebuffer);
+        fb.genRenderbuffers(1, &s_FormatTest.depthBuffer);
+        fb.bindRenderbuffer(GL_RENDERBUFFER, s_FormatTest.depthBuffer);
+        fb.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
     }
-    GL().BindFramebuffer(GL_FRAMEBUFFER, s_FormatTest.framebuffer);
-    GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s_FormatTest.depthBuffer);
+    fb.bindFramebuffer(GL_FRAMEBUFFER, s_FormatTest.framebuffer);
+    fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s_FormatTest.depthBuffer);
 
     // Engine texture IDs are the GL names; the device object may not exist yet.
     const GLuint texture = CreateNewTextureID();
@@ -53,24 +53,35 @@ bool TestRenderTextureFormat(GLenum internalFormat, GLenum format, GLenum type)
     GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     GL().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), 8, 8, 0, format, type, nullptr);
-    GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool complete = GL().CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    fb.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = fb.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     GL().BindTexture(GL_TEXTURE_2D, 0);
 
-    GL().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-    GL().BindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
+    fb.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    fb.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
     return complete;
 }
 
-void EndRenderTextureFormatTests()
+void EndRenderTextureFormatTests(const FramebufferCalls& fb)
 {
     if (!s_FormatTest.textures.empty())
         GL().DeleteTextures(static_cast<GLsizei>(s_FormatTest.textures.size()), s_FormatTest.textures.data());
     if (s_FormatTest.depthBuffer != 0)
-        GL().DeleteRenderbuffers(1, &s_FormatTest.depthBuffer);
+        fb.deleteRenderbuffers(1, &s_FormatTest.depthBuffer);
     if (s_FormatTest.framebuffer != 0)
-        GL().DeleteFramebuffers(1, &s_FormatTest.framebuffer);
+        fb.deleteFramebuffers(1, &s_FormatTest.framebuffer);
     s_FormatTest = FormatTestObjects();
+}
+
+void TestSixteenBitRenderTextureFormats(const FramebufferCalls& fb, GfxCapabilities& caps)
+{
+    caps.supportsRenderTextureFormat[kRTFormatRGB565] =
+        TestRenderTextureFormat(fb, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
+    caps.supportsRenderTextureFormat[kRTFormatARGB4444] =
+        TestRenderTextureFormat(fb, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
+    caps.supportsRenderTextureFormat[kRTFormatARGB1555] =
+        TestRenderTextureFormat(fb, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1);
+    EndRenderTextureFormatTests(fb);
 }
 
 void ProbeCapabilitiesGLES20(GfxCapabilities& caps)
@@ -117,32 +128,17 @@ void ProbeCapabilitiesGLES20(GfxCapabilities& caps)
     caps.hasTwoSidedStencil = caps.hasStencilInDepthTexture;
 
     const bool s3tc = QueryGLExtension("GL_EXT_texture_compression_s3tc");
-    const bool pvrtc = QueryGLExtension("GL_IMG_texture_compression_pvrtc");
-    const bool atc = QueryGLExtension("GL_AMD_compressed_ATC_texture") ||
-                     QueryGLExtension("GL_ATI_texture_compression_atitc");
     caps.supportsTextureFormat[kTexFormatBGRA32] = QueryGLExtension("GL_APPLE_texture_format_BGRA8888");
     caps.supportsTextureFormat[kTexFormatDXT1] = s3tc || QueryGLExtension("GL_EXT_texture_compression_dxt1");
     caps.supportsTextureFormat[kTexFormatDXT3] = s3tc || QueryGLExtension("GL_CHROMIUM_texture_compression_dxt3");
     caps.supportsTextureFormat[kTexFormatDXT5] = s3tc || QueryGLExtension("GL_CHROMIUM_texture_compression_dxt5");
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA2] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGB4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatPVRTC_RGBA4] = pvrtc;
-    caps.supportsTextureFormat[kTexFormatETC_RGB4] = QueryGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    caps.supportsTextureFormat[kTexFormatATC_RGB4] = atc;
-    caps.supportsTextureFormat[kTexFormatATC_RGBA8] = atc;
+    ProbeMobileCompressedTextureFormats(caps);
     caps.supportsTextureFormat[kTexFormatARGB32] = false;
     caps.supportsTextureFormat[kTexFormat3BytesPerPixel] = false;
     caps.supportsTextureFormat[kTexFormat2BytesPerPixel] = false;
 
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
-    caps.supportsRenderTextureFormat[kRTFormatRGB565] =
-        TestRenderTextureFormat(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
-    caps.supportsRenderTextureFormat[kRTFormatARGB4444] =
-        TestRenderTextureFormat(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
-    caps.supportsRenderTextureFormat[kRTFormatARGB1555] =
-        TestRenderTextureFormat(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1);
-    EndRenderTextureFormatTests();
+    TestSixteenBitRenderTextureFormats(GetFramebufferCalls(2, GL()), caps);
     caps.hasNativeDepthTexture =
         QueryGLExtension("GL_OES_depth_texture") || QueryGLExtension("GL_GOOGLE_depth_texture");
     caps.supportsRenderTextureFormat[kRTFormatDepth] = caps.hasNativeDepthTexture;

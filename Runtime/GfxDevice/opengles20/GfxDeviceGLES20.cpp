@@ -4,7 +4,9 @@
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
+#include "Runtime/GfxDevice/ImmediateModeBatch.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
 #include "External/shaderlang/Library/PropertyValues.h"
 #include "External/shaderlang/Library/texenv.h"
@@ -33,14 +35,6 @@
 
 namespace
 {
-void EnableOrDisable(GLenum cap, bool on)
-{
-    if (on)
-        GL().Enable(cap);
-    else
-        GL().Disable(cap);
-}
-
 // Below this reference the alpha-greater workaround drops the test: the affected GPUs reject
 // nearly everything otherwise.
 constexpr float kAlphaGreaterWorkaroundLimit = 0.01f;
@@ -153,28 +147,11 @@ void GfxDeviceGLES20::Clear(std::uint32_t clearFlags, const float color[4], floa
             if (!context || static_cast<GLuint>(bound) == context->GetScreenFramebuffer())
                 alpha = 1.0f;
         }
-        if (m_State.colorWrite != 15)
-        {
-            GL().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWrite = 15;
-            m_State.blendState = nullptr;
-        }
+        m_State.ForceFullColorMask();
         GL().ClearColor(color[0], color[1], color[2], alpha);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (clearFlags & kGfxClearDepth)
-    {
-        GL().DepthMask(GL_TRUE);
-        m_State.depthWrite = 1;
-        m_State.depthState = nullptr;
-        GL().ClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        GL().ClearStencil(stencil);
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
+    bits |= m_State.PrepareDepthStencilClear(clearFlags, depth, stencil);
     GL().Clear(bits);
 }
 
@@ -273,78 +250,12 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
 
 void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
 {
-    if (!state)
-    {
-        m_State.rasterState = nullptr;
-        return;
-    }
-    m_State.rasterState = state;
-    const GfxRasterState& desc = state->sourceState;
-    if (desc.cullMode != m_State.culling)
-    {
-        switch (desc.cullMode)
-        {
-        case kCullFront:
-            GL().CullFace(GL_FRONT);
-            GL().Enable(GL_CULL_FACE);
-            break;
-        case kCullBack:
-            GL().CullFace(GL_BACK);
-            GL().Enable(GL_CULL_FACE);
-            break;
-        default:
-            GL().Disable(GL_CULL_FACE);
-            break;
-        }
-        m_State.culling = desc.cullMode;
-    }
-    const float factor = desc.slopeScaledDepthBias;
-    const float units = static_cast<float>(desc.depthBias);
-    if (factor != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        GL().PolygonOffset(factor, units);
-        EnableOrDisable(GL_POLYGON_OFFSET_FILL, factor != 0.0f || units != 0.0f);
-        m_State.offsetFactor = factor;
-        m_State.offsetUnits = units;
-    }
+    m_State.ApplyRasterState(state);
 }
 
 void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
 {
-    if (state == m_State.depthState)
-        return;
-    m_State.depthState = state;
-    if (!state)
-        return;
-    const int test = state->depthTest ? 1 : 0;
-    const int func = static_cast<int>(state->glFunc);
-    if (!test)
-    {
-        if (m_State.depthTest != 0)
-        {
-            GL().Disable(GL_DEPTH_TEST);
-            m_State.depthTest = 0;
-        }
-    }
-    else
-    {
-        if (func != m_State.depthFunc)
-        {
-            GL().DepthFunc(func);
-            m_State.depthFunc = func;
-        }
-        if (m_State.depthTest != 1)
-        {
-            GL().Enable(GL_DEPTH_TEST);
-            m_State.depthTest = 1;
-        }
-    }
-    const int write = state->sourceState.depthWrite ? 1 : 0;
-    if (write != m_State.depthWrite)
-    {
-        GL().DepthMask(write ? GL_TRUE : GL_FALSE);
-        m_State.depthWrite = write;
-    }
+    m_State.ApplyDepthState(state);
 }
 
 void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -355,7 +266,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     if (!state)
         return;
     const GfxStencilState& desc = state->sourceState;
-    EnableOrDisable(GL_STENCIL_TEST, desc.stencilEnable != 0);
+    GLSetEnabled(GL_STENCIL_TEST, desc.stencilEnable != 0);
     if (GetGraphicsCaps().hasTwoSidedStencil)
     {
         GL().StencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, desc.readMask);
@@ -374,51 +285,32 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
-    m_State.viewport[0] = x;
-    m_State.viewport[1] = y;
-    m_State.viewport[2] = width;
-    m_State.viewport[3] = height;
-    GL().Viewport(x, y, width, height);
+    m_State.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES20::GetViewport(int port[4]) const
 {
-    for (int i = 0; i < 4; ++i)
-        port[i] = m_State.viewport[i];
+    m_State.GetViewport(port);
 }
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
-    if (m_State.scissor != 1)
-    {
-        GL().Enable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_State.scissorRect[0] = x;
-    m_State.scissorRect[1] = y;
-    m_State.scissorRect[2] = width;
-    m_State.scissorRect[3] = height;
-    GL().Scissor(x, y, width, height);
+    m_State.SetScissorRect(x, y, width, height);
 }
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissor != 0)
-    {
-        GL().Disable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    m_State.DisableScissor();
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
 {
-    return m_State.scissor == 1;
+    return m_State.IsScissorEnabled();
 }
 
 void GfxDeviceGLES20::GetScissorRect(int rect[4]) const
 {
-    for (int i = 0; i < 4; ++i)
-        rect[i] = m_State.scissorRect[i];
+    m_State.GetScissorRect(rect);
 }
 
 void GfxDeviceGLES20::BeginFrame()
@@ -462,6 +354,7 @@ void GfxDeviceGLES20::ReloadResources()
 GfxDevice* CreateGfxDeviceGLES20()
 {
     ProbeCapabilitiesGLES20(GetGraphicsCaps());
+    ApplyCurrentContextCapabilitySettings(GetGraphicsCaps());
     return new (std::nothrow) GfxDeviceGLES20();
 }
 
@@ -544,23 +437,6 @@ const BuiltinSlotsGLES20& GetBuiltinSlots()
 Vector4f ToVector(const float v[4])
 {
     return Vector4f(v[0], v[1], v[2], v[3]);
-}
-
-// The upper-left 3x3 (translation and bottom row cleared).
-Matrix4x4f WithoutTranslation(const Matrix4x4f& m)
-{
-    Matrix4x4f r = m;
-    r[12] = r[13] = r[14] = 0.0f;
-    r[3] = r[7] = r[11] = 0.0f;
-    r[15] = 1.0f;
-    return r;
-}
-
-// The length of R's first column; tiny lengths count as 1 so that no NaN reaches the shader.
-float FirstColumnLength(const Matrix4x4f& r)
-{
-    const float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-    return length < 1e-6f ? 1.0f : length;
 }
 
 constexpr float kLODBiasUnset = 1000000.0f;
@@ -691,7 +567,10 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
                        data.spotAngle > 0.0f ? negatedDirection : Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
     if (data.type == 1)
     {
-        SetBuiltinVectorAt(slots.lightPosition[light], negatedDirection);
+        // A directional light's record carries its direction where others carry the position
+        // (w = 0), as the lights fill it and the ES 1.x device reads it.
+        const Vector3f towards = m_FF.view.MultiplyVector3(Vector3f(data.position.x, data.position.y, data.position.z));
+        SetBuiltinVectorAt(slots.lightPosition[light], Vector4f(-towards.x, -towards.y, -towards.z, 0.0f));
     }
     else
     {
@@ -796,18 +675,6 @@ struct TextureCombinersGLES20 : TextureCombinersBase
     int count = 0;
     const ShaderLang::TextureStage* stages = nullptr;
 };
-
-// The environment a stage samples, with the stage's matrix property when it names one.
-ShaderLang::TexEnv* GetTextureStageTexEnv(const ShaderLang::TextureStage& stage, const ShaderLang::PropertySheet* sheet)
-{
-    ShaderLang::TexEnv* env = ShaderLang::GetTexEnvProperty(sheet, FastPropertyName{stage.textureName}, kTexDimAny);
-    if (env != nullptr && stage.matrixName != -1)
-    {
-        env->SetMatrixName(stage.matrixName);
-        env->SetIdentityMatrix(false);
-    }
-    return env;
-}
 } // namespace
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
@@ -1022,13 +889,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         case kTexGenSphereMap:
         {
             // Scaled by R's own column length, not the distance to the eye (zero at the eye).
-            const Matrix4x4f r = WithoutTranslation(modelview);
-            const float l = FirstColumnLength(r);
-            Matrix4x4f s;
-            s.SetScale(Vector3f(0.5f / l, 0.5f / l, 0.0f));
-            s[12] = 0.5f;
-            s[13] = 0.5f;
-            upload4(location, u.matrix * (s * r));
+            upload4(location, u.matrix * SphereMapTexGenMatrix(modelview));
             break;
         }
         case kTexGenCubeReflect:
@@ -1171,10 +1032,7 @@ DynamicVBO* GfxDeviceGLES20::GetDynamicVBO()
 
 void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
 {
-    const auto byte = [](float v) {
-        return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
-    };
-    m_ImmediateCurrent.color = byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+    m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceGLES20::BeginStaticBatching(const ChannelAssigns&, bool)
@@ -1598,24 +1456,7 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
 
 void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
 {
-    const std::size_t count = m_ImmediateVertices.size();
-    const std::size_t primitive = m_ImmediateKind == 0 ? 3 : 4;
-    if (count > kImmediateFlushVertices && count % primitive == 0)
-    {
-        // A strip goes on from its last two vertices, so no triangle is lost at the split (an
-        // even split keeps the winding).
-        ImmediateVertexGLES20 last[2];
-        const bool strip = m_ImmediateKind == 1;
-        if (strip)
-        {
-            last[0] = m_ImmediateVertices[count - 2];
-            last[1] = m_ImmediateVertices[count - 1];
-        }
-        ImmediateEnd();
-        ImmediateBegin(m_ImmediateKind);
-        if (strip)
-            m_ImmediateVertices.assign(last, last + 2);
-    }
+    FlushFullImmediateBatch(m_ImmediateVertices, m_ImmediateKind, kImmediateFlushVertices, [this] { ImmediateEnd(); });
     m_ImmediateCurrent.position[0] = x;
     m_ImmediateCurrent.position[1] = y;
     m_ImmediateCurrent.position[2] = z;

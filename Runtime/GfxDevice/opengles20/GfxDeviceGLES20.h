@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GLRenderStateCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -12,11 +13,8 @@
 
 // The GL state the ES 2.0 device last applied. -1 (or -1.0, -1000.0) is "unknown": the next set
 // call reaches GL.
-struct DeviceStateGLES20
+struct DeviceStateGLES20 : GLRenderStateCache
 {
-    int depthFunc = -1;
-    int depthTest = -1;
-    int depthWrite = -1;
     int blending = -1;
     int srcBlend = -1;
     int dstBlend = -1;
@@ -24,21 +22,8 @@ struct DeviceStateGLES20
     int dstBlendAlpha = -1;
     int blendOp = -1;
     int blendOpAlpha = -1;
-    int colorWrite = -1;
     int alphaFunc = -1; // read by the fixed-function emulation
     float alphaValue = -1.0f;
-    int culling = -1;
-    float offsetFactor = -1000.0f;
-    float offsetUnits = -1000.0f;
-    int stencilRef = -1;
-    int scissor = -1;
-    int scissorRect[4] = {};
-    int viewport[4] = {};
-
-    const DeviceBlendState* blendState = nullptr;
-    const DeviceDepthState* depthState = nullptr;
-    const DeviceStencilState* stencilState = nullptr;
-    const DeviceRasterState* rasterState = nullptr;
 
     // Render-texture format of the bound colour surface; -1 for the screen.
     int activeColorFormat = -1;

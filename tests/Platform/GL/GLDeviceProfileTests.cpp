@@ -32,6 +32,39 @@ TEST(GLDeviceProfile, BuiltinLinesHideTheBrokenES1Features)
     EXPECT_EQ(profile.FilterExtensions(2, "GL_A GL_OES_vertex_array_object "), "GL_A GL_OES_vertex_array_object");
 }
 
+TEST(GLDeviceProfile, MaxAPIIsProfileWide)
+{
+    GLDeviceProfile profile;
+    EXPECT_EQ(profile.GetMaxAPIVersion(), 2);
+    ASSERT_TRUE(profile.Parse("max-api 1   # the device has ES 1.1 only\n", "a.profile"));
+    EXPECT_EQ(profile.GetMaxAPIVersion(), 1);
+    ASSERT_TRUE(profile.Parse("max-api 2\n", "b.profile"));
+    EXPECT_EQ(profile.GetMaxAPIVersion(), 2);
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case bad[] = {
+        {"max-api 0\n", "GL device profile c.profile:1: max-api takes 1 or 2"},
+        {"# first\nmax-api 3\n", "GL device profile c.profile:2: max-api takes 1 or 2"},
+        {"max-api\n", "GL device profile c.profile:1: max-api takes 1 or 2"},
+        {"max-api 1 2\n", "GL device profile c.profile:1: max-api takes 1 or 2"},
+        {"es1 max-api 1\n", "GL device profile c.profile:1: max-api applies to the whole profile, not to one API"},
+        {"es2 max-api 2\n", "GL device profile c.profile:1: max-api applies to the whole profile, not to one API"},
+    };
+    for (const Case& c : bad)
+    {
+        LogCapture log;
+        GLDeviceProfile rejected;
+        ASSERT_TRUE(rejected.Parse("max-api 1\n", "setup"));
+        EXPECT_FALSE(rejected.Parse(c.text, "c.profile")) << c.text;
+        ASSERT_EQ(log.Reports().size(), 1u) << c.text;
+        EXPECT_EQ(log.Reports()[0].message, c.message);
+        EXPECT_EQ(rejected.GetMaxAPIVersion(), 1) << c.text; // left as it was
+    }
+}
+
 TEST(GLDeviceProfile, ParsesSettingsPerAPI)
 {
     LogCapture log;

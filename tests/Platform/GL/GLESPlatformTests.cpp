@@ -72,6 +72,38 @@ TEST_F(PlatformDevice, CallsTheFactoryOfTheContextsAPI)
     }
 }
 
+TEST_F(PlatformDevice, TheLowerOfProfileAndRequestIsTheHighestAPI)
+{
+    SetGfxDeviceFactories(&CreateRecordingES2, &CreateRecordingES1);
+    struct Case
+    {
+        const char* profile;
+        int requested;
+        int highest;
+    };
+    const Case cases[] = {{"", 2, 2}, {"", 1, 1}, {"max-api 2\n", 1, 1}, {"max-api 1\n", 2, 1}, {"max-api 1\n", 1, 1}};
+    for (const Case& c : cases)
+    {
+        GLDeviceProfile profile;
+        ASSERT_TRUE(profile.Parse(c.profile, "test.profile"));
+        GLESContextOptions options;
+        options.profile = &profile;
+        SetRequestedGLESAPI(c.requested);
+        EXPECT_EQ(GetHighestGLESAPI(options), c.highest) << c.profile << c.requested;
+        // Without the shell, the platform layer asks for no more than that.
+        GfxDevice* device = CreatePlatformGfxDevice(options);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(s_FactoryAPI, c.highest) << c.profile << c.requested;
+        device->DeleteSelf();
+    }
+    SetRequestedGLESAPI(2);
+    GLESContextOptions unreadable;
+    unreadable.profilePath = "/nonexistent/device.profile";
+    LogCapture log;
+    EXPECT_EQ(GetHighestGLESAPI(unreadable), 0);
+    EXPECT_EQ(CreatePlatformGfxDevice(unreadable), nullptr);
+}
+
 TEST_F(PlatformDevice, NoFactoryOrNoDeviceGivesNothing)
 {
     LogCapture log;

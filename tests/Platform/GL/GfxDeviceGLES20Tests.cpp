@@ -444,12 +444,22 @@ TEST_F(GLES20Fixture, FormatTestsLeaveNothingBehind)
 {
     MakeContext();
     GLCallRecorder recorder;
-    EXPECT_TRUE(TestRenderTextureFormat(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5));
-    EndRenderTextureFormatTests();
+    const FramebufferCalls fb = GetFramebufferCalls(2, GL());
+    EXPECT_TRUE(TestRenderTextureFormat(fb, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5));
+    EndRenderTextureFormatTests(fb);
     const std::vector<GLCall> textures = recorder.GetCalls(GLEntry::DeleteTextures);
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteFramebuffers), 1u);
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteRenderbuffers), 1u);
+}
+
+TEST_F(GLES20Fixture, ProfileCapabilitySettingsFollowTheProbe)
+{
+    MakeContext("es2 set-capability maxLights 2\nset-capability hasBlendOps 0\nes1 set-capability shaderLevel 1\n");
+    MakeDevice();
+    EXPECT_EQ(GetGraphicsCaps().maxLights, 2);
+    EXPECT_FALSE(GetGraphicsCaps().hasBlendOps);
+    EXPECT_EQ(GetGraphicsCaps().shaderLevel, 30);
 }
 
 TEST_F(GLES20Fixture, ProbeWithInjectedDevices)
@@ -509,6 +519,26 @@ TEST(InitializeGfxDevice, InstallsTheES20Device)
     EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES20);
     EXPECT_EQ(&GetRealGfxDevice(), &GetGfxDevice());
     EXPECT_EQ(GetActiveColorSpace(), 0); // no player settings loaded
+    GetGfxDevice().DeleteSelf();
+    SetGfxDevice(nullptr);
+    DestroyPlatformGLESContext();
+    SetGfxDeviceFactories(nullptr, nullptr);
+    GetGraphicsCaps().Reset();
+}
+
+TEST(InitializeGfxDevice, InstallsTheES1DeviceWhenES2IsNotOffered)
+{
+    GLESContextOptions options;
+    options.width = 8;
+    options.height = 8;
+    SetRequestedGLESAPI(1);
+    LogCapture log;
+    const bool made = InitializeGfxDevice(options);
+    SetRequestedGLESAPI(2);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES);
+    EXPECT_EQ(GetPlatformGLESContext()->GetAPIVersion(), 1);
+    EXPECT_NE(log.Console().find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
     GetGfxDevice().DeleteSelf();
     SetGfxDevice(nullptr);
     DestroyPlatformGLESContext();

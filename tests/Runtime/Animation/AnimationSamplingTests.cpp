@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -248,5 +250,27 @@ TEST_F(AnimationSamplingTest, BehaviourEnabledBindsAsBoolAndDestructionRebinds)
     EXPECT_EQ(m_Animation->GetStates()[0]->GetCurves(), nullptr);
     m_Animation->SampleInternal();
     EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u);
+}
+
+TEST_F(AnimationSamplingTest, DestroyingAnAnimatedComponentReachesTheObserverThroughTheNotificationManager)
+{
+    NotificationManager* notifications = Make<NotificationManager>();
+    SetManagerInContext(kNotificationManager, notifications);
+    Skybox* skybox = Attach<Skybox>(*m_Root->GetGameObject());
+    AnimationClip* clip = PositionClip("", 2.0f);
+    const AnimationCurve on = Constant(1.0f);
+    clip->SetCurve("", 45, PPtr<MonoScript>(), "m_Enabled", &on);
+    Play(clip, "a", 1.0f);
+    m_Animation->SampleInternal();
+    // The position channel and the behaviour's flag.
+    ASSERT_EQ(m_Animation->GetBoundCurves().size(), 2u);
+
+    Forget(skybox);
+    DestroySingleObject(skybox);
+    EXPECT_TRUE(m_Animation->GetBoundCurves().empty());
+    m_Animation->SampleInternal();
+    EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u);
+    EXPECT_EQ(2.0f, m_Root->GetLocalPosition().x);
+    SetManagerInContext(kNotificationManager, nullptr);
 }
 } // namespace

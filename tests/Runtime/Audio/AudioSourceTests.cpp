@@ -250,3 +250,24 @@ TEST_F(AudioSourceTest, TimeBeforePlaySetsTheStartSample)
     source->SetSecPosition(0.05f);
     EXPECT_EQ(source->GetStartSample(), 400u);
 }
+
+TEST_F(AudioSourceTest, OutputAndSpectrumComeFromTheMainChannelOnly)
+{
+    AudioSource* source = NewSource();
+    source->SetAudioClip(Beep());
+    std::vector<float> wave(256, -7.0f);
+    std::vector<float> spectrum(256, -7.0f);
+    source->GetOutputData(wave.data(), 256, 0);
+    source->GetSpectrumData(spectrum.data(), 256, 0, kFFTWindowHanning);
+    EXPECT_TRUE(std::all_of(wave.begin(), wave.end(), [](float v) { return v == -7.0f; }));
+    EXPECT_TRUE(std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == -7.0f; }));
+
+    source->Play(0);
+    m_Manager->Update();
+    test::Mix(m_Manager->GetAudioKitSystem(), 1);
+    source->GetOutputData(wave.data(), 256, 0);
+    source->GetSpectrumData(spectrum.data(), 256, 0, kFFTWindowHanning);
+    // The clip is a constant 0.5 at 8 kHz: its wave data is the level, its spectrum peaks at 0 Hz.
+    EXPECT_NEAR(wave.back(), 0.5f, 1.0f / 256.0f);
+    EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), 0);
+}

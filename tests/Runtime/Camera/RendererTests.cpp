@@ -28,15 +28,6 @@ protected:
     {
         return *renderer.GetGameObject()->QueryComponent<VisibilityRecorder>();
     }
-    // One frame of the scene's visibility bookkeeping around a culling pass of the camera.
-    void Frame(Camera& camera)
-    {
-        m_Scene->ReportBecameInvisible();
-        Renderer::UpdateAllPendingRenderers();
-        m_Scene->BeginCameraCulling();
-        camera.Cull();
-        m_Scene->ProcessPendingRemovals();
-    }
 
 };
 } // namespace

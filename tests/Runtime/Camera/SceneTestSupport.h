@@ -153,5 +153,15 @@ protected:
         DestroyObjectImmediate(m_Scene);
     }
 
+    // One frame of the scene's visibility bookkeeping around a culling pass of the camera.
+    void Frame(Camera& camera)
+    {
+        m_Scene->ReportBecameInvisible();
+        Renderer::UpdateAllPendingRenderers();
+        m_Scene->BeginCameraCulling();
+        camera.Cull();
+        m_Scene->ProcessPendingRemovals();
+    }
+
     Tovak::Scene* m_Scene = nullptr;
 };

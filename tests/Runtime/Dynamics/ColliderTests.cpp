@@ -4,7 +4,9 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 
@@ -14,6 +16,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 #include "TestSupport/LogCapture.h"
+#include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,49 +28,14 @@
 
 namespace
 {
-void EnsurePhysicsMessagesRegistered()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    EnsureGameObjectTestsInitialized();
-    // The handler tables are rebuilt from scratch: the test callbacks go in again.
-    RegisterTestMessageCallbacks();
-    Collider::InitializeClass();
-    Rigidbody::InitializeClass();
-    PhysicMaterial::InitializeClass();
-    InitializeMessageHandlers();
-}
-
 bool NearNx(const NxVec3& a, const Vector3f& b, float epsilon = 0.0001f)
 {
     return Near(FromNx(a), b, epsilon);
 }
 
-class ColliderTest : public TransformTest
+class ColliderTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        m_Kit.Install();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-        m_Kit.ClearCalls();
-    }
-    void TearDown() override
-    {
-        // Components hold kit objects: they go before the kit.
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-        SetPhysicsKitFactory(nullptr);
-    }
-
     // An inactive game object with a transform, then the component.
     template <class T>
     T* Add(Transform& transform)
@@ -85,9 +53,6 @@ protected:
     static void Activate(Transform& transform) { transform.GetGameObject()->Activate(); }
 
     FakeActor& ActorOf(Collider& collider) { return static_cast<FakeActor&>(collider.GetShape()->getActor()); }
-
-    FakePhysicsKit m_Kit;
-    PhysicsManager* m_Manager = nullptr;
 };
 } // namespace
 
@@ -595,28 +560,81 @@ TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
     EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Enabled")->m_MetaFlag & 0x1, 0x1);
 }
 
+TEST_F(ColliderTest, MaterialsStoredAsBouncynessReadAsBounciness)
+{
+    const std::set<std::string>* renames = GetFieldRenames("PhysicMaterial", "bounciness");
+    ASSERT_NE(renames, nullptr);
+    EXPECT_EQ(renames->count("bouncyness"), 1u);
+}
+
+TEST_F(ColliderTest, ABodyWithSixHundredCollidersReleasesAndRehomesThemAll)
+{
+    Transform* root = Object("Root");
+    auto* body = Add<Rigidbody>(*root);
+    std::vector<BoxCollider*> boxes;
+    Activate(*root);
+    for (int i = 0; i < 600; ++i)
+    {
+        Transform* part = Object("Part", root);
+        boxes.push_back(Add<BoxCollider>(*part));
+        Activate(*part);
+    }
+    ASSERT_EQ(body->GetActor()->getNbShapes(), 600u);
+    BaseAllocator* temporary = GetMemoryManager().GetAllocator(kMemDefaultTemp);
+    const uint32_t used = temporary != nullptr ? temporary->GetUsedBytes() : 0;
+    // Too many for the stack list: the temporary allocator holds them while they move.
+    body->ReleaseActor(true);
+    EXPECT_EQ(body->GetActor(), nullptr);
+    for (BoxCollider* box : boxes)
+    {
+        ASSERT_NE(box->GetShape(), nullptr);
+        EXPECT_FALSE(box->GetShape()->getActor().isDynamic());
+        EXPECT_EQ(box->GetRigidbody(), nullptr);
+    }
+    if (temporary != nullptr)
+    {
+        EXPECT_EQ(temporary->GetUsedBytes(), used);
+    }
+}
+
+TEST_F(ColliderTest, PerBodyKitSettingsPassUncheckedAndTheKitRefusesBadCounts)
+{
+    Transform* t = Object("Body");
+    auto* body = Add<Rigidbody>(*t);
+    Add<BoxCollider>(*t);
+    Activate(*t);
+    m_Kit.ClearCalls();
+    body->SetMaxAngularVelocity(3.0f);
+    body->SetSleepVelocity(0.2f);
+    body->SetSleepAngularVelocity(0.3f);
+    body->SetSolverIterationCount(9);
+    EXPECT_EQ(body->GetMaxAngularVelocity(), 3.0f);
+    EXPECT_EQ(body->GetSleepVelocity(), 0.2f);
+    EXPECT_EQ(body->GetSleepAngularVelocity(), 0.3f);
+    EXPECT_EQ(body->GetSolverIterationCount(), 9);
+    LogCapture log;
+    body->SetSolverIterationCount(0);
+    body->SetSolverIterationCount(-2);
+    EXPECT_EQ(body->GetSolverIterationCount(), 9);
+    EXPECT_EQ(m_Kit.Count("NxActor::setSolverIterationCount"), 3);
+    EXPECT_EQ(log.Count(), 2u);
+
+    // v + w x r about the centre of mass.
+    body->SetUseGravity(false);
+    body->SetVelocity(Vector3f(1, 0, 0));
+    body->SetAngularVelocity(Vector3f(0, 0, 2));
+    EXPECT_TRUE(Near(body->GetPointVelocity(Vector3f(0, 1, 0)), Vector3f(-1, 0, 0), 1e-5f));
+    t->SetPosition(Vector3f(5, 0, 0));
+    EXPECT_TRUE(Near(body->GetRelativePointVelocity(Vector3f(0, 1, 0)), Vector3f(-1, 0, 0), 1e-5f));
+}
+
 namespace
 {
 // The same components over the Bullet kit.
-class BulletBodyTest : public TransformTest
+class BulletBodyTest : public PhysicsComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsurePhysicsMessagesRegistered();
-        TransformTest::SetUp();
-        InitializePhysics();
-        m_Manager = NewTestObject<PhysicsManager>();
-        SetManagerInContext(kPhysicsManager, m_Manager);
-    }
-    void TearDown() override
-    {
-        TransformTest::TearDown();
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(m_Manager);
-        CleanupPhysics();
-    }
-    PhysicsManager* m_Manager = nullptr;
+    BulletBodyTest() : PhysicsComponentTest(true) {}
 };
 } // namespace
 
@@ -645,4 +663,31 @@ TEST_F(BulletBodyTest, ABodyDeactivatedInFlightResumesWithItsVelocity)
     EXPECT_NEAR(body->GetVelocity().x, 5.0f, 1e-4f);
     EXPECT_FALSE(body->GetUseGravity());
     EXPECT_EQ(body->GetActor()->getNbShapes(), 1u);
+}
+
+TEST_F(BulletBodyTest, TheBodysOwnAngularLimitAndSleepThresholdsApply)
+{
+    Transform* t = MakeTransform("body");
+    auto* body = Attach<Rigidbody>(*t->GetGameObject());
+    body->ResetDefaults();
+    Attach<BoxCollider>(*t->GetGameObject())->ResetDefaults();
+    t->GetGameObject()->Activate();
+    body->SetUseGravity(false);
+    body->SetMaxAngularVelocity(2.0f);
+    body->SetAngularVelocity(Vector3f(0, 50, 0));
+    m_Manager->FixedSimulationStep();
+    EXPECT_NEAR(Magnitude(body->GetAngularVelocity()), 2.0f, 1e-3f);
+    body->SetSleepVelocity(0.5f);
+    body->SetSleepAngularVelocity(0.25f);
+    EXPECT_FLOAT_EQ(body->GetSleepVelocity(), 0.5f);
+    EXPECT_FLOAT_EQ(body->GetSleepAngularVelocity(), 0.25f);
+    body->SetVelocity(Vector3f(0, 0, 3));
+    body->SetAngularVelocity(Vector3f(0, 1, 0));
+    const Vector3f point = t->GetPosition() + Vector3f(1, 0, 0);
+    EXPECT_TRUE(Near(body->GetPointVelocity(point), Vector3f(0, 0, 2), 1e-4f));
+    // The state moves with the body between the scenes.
+    t->GetGameObject()->Deactivate(kNormalDeactivate);
+    t->GetGameObject()->Activate();
+    EXPECT_FLOAT_EQ(body->GetMaxAngularVelocity(), 2.0f);
+    EXPECT_FLOAT_EQ(body->GetSleepVelocity(), 0.5f);
 }

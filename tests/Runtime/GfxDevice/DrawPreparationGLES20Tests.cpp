@@ -132,9 +132,11 @@ TEST_F(DrawPreparationTest, MaterialLightsAndAmbient)
     light.color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
     light.quadAtten = 0.7f;
 
-    light.type = 1; // directional
+    light.type = 1; // directional: the record's position is its direction, the spot direction is unused
+    light.position = Vector4f(0.0f, 0.6f, 0.8f, 0.0f);
     Device().SetLight(0, light);
-    ExpectVector(Builtin(Device(), "tovak_LightPosition0"), 0.0f, 0.0f, -1.0f, 0.0f, "directional position");
+    ExpectVector(Builtin(Device(), "tovak_LightPosition0"), 0.0f, -0.6f, -0.8f, 0.0f, "directional position");
+    light.position = Vector4f(1.0f, 2.0f, 3.0f, 1.0f);
     ExpectVector(Builtin(Device(), "tovak_LightAtten0"), -1.0f, 1.0f, 0.7f, 0.0f, "directional atten");
     ExpectVector(Builtin(Device(), "tovak_LightColor0"), 1.0f, 0.5f, 0.25f, 1.0f, "colour");
 
@@ -162,7 +164,7 @@ TEST_F(DrawPreparationTest, MaterialLightsAndAmbient)
 
     Device().DisableLights(1);
     EXPECT_EQ(Device().GetFixedFunctionState().lightCount, 1);
-    ExpectVector(Builtin(Device(), "tovak_LightPosition0"), 0.0f, 0.0f, -1.0f, 0.0f, "kept");
+    ExpectVector(Builtin(Device(), "tovak_LightPosition0"), 0.0f, -0.6f, -0.8f, 0.0f, "kept");
     for (const char* name : {"tovak_LightPosition1", "tovak_LightPosition3"})
         ExpectVector(Builtin(Device(), name), 0.0f, 0.0f, 1.0f, 0.0f, name);
     ExpectVector(Builtin(Device(), "tovak_LightColor2"), 0.0f, 0.0f, 0.0f, 0.0f, "dark");

@@ -15,6 +15,38 @@
 #include <initializer_list>
 #include <vector>
 
+// The object model, the shader parser and a shader name map for tests that draw through shaders
+// on either device: Begin before the device is made, Start after, End before it goes.
+inline void BeginShaderTestEnvironment()
+{
+    FastPropertyName::CleanupNames();
+    ShaderLang::CleanupShaderTags();
+}
+inline ScriptMapper* StartShaderTestEnvironment()
+{
+    EnsureObjectModelInitialized();
+    ShaderLang::InitShaderLang();
+    ScriptMapper* mapper = NewTestObject<ScriptMapper>();
+    SetManagerInContext(kScriptMapper, mapper);
+    return mapper;
+}
+// Destroys every object of the classes first, then the shader state.
+inline void EndShaderTestEnvironment(std::initializer_list<int> classIDs, ScriptMapper* mapper)
+{
+    for (int classID : classIDs)
+    {
+        std::vector<Object*> objects;
+        Object::FindAllDerivedObjectPointers(classID, &objects, false);
+        for (Object* object : objects)
+            DestroySingleObject(object);
+    }
+    DestroySingleObject(mapper);
+    SetManagerInContext(kScriptMapper, nullptr);
+    Shader::Cleanup();
+    ShaderLang::CleanupShaderTags();
+    GlobalShaderKeywords.Reset();
+}
+
 // The ES 2.0 device of a size x size screen, cleared to black, with the object model, the
 // shader parser and a shader name map, for tests that draw through shaders.
 class GLES20ShaderFixture : public GLES20DeviceFixture
@@ -22,31 +54,16 @@ class GLES20ShaderFixture : public GLES20DeviceFixture
 protected:
     void SetUpShaders(int size)
     {
-        FastPropertyName::CleanupNames();
-        ShaderLang::CleanupShaderTags();
+        BeginShaderTestEnvironment();
         MakeDevice("", size, size);
-        EnsureObjectModelInitialized();
-        ShaderLang::InitShaderLang();
-        m_Mapper = NewTestObject<ScriptMapper>();
-        SetManagerInContext(kScriptMapper, m_Mapper);
+        m_Mapper = StartShaderTestEnvironment();
         Device().SetViewport(0, 0, size, size);
         ClearToBlack();
     }
     // Destroys every object of the classes first, then the shader state and the device.
     void TearDownShaders(std::initializer_list<int> classIDs)
     {
-        for (int classID : classIDs)
-        {
-            std::vector<Object*> objects;
-            Object::FindAllDerivedObjectPointers(classID, &objects, false);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
-        DestroySingleObject(m_Mapper);
-        SetManagerInContext(kScriptMapper, nullptr);
-        Shader::Cleanup();
-        ShaderLang::CleanupShaderTags();
-        GlobalShaderKeywords.Reset();
+        EndShaderTestEnvironment(classIDs, m_Mapper);
         GLES20DeviceFixture::TearDown();
     }
     void ClearToBlack()

@@ -10,7 +10,9 @@
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "TestSupport/RecordingGfxDevice.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -156,6 +158,8 @@ public:
     bool refuse = false;
     int maps = 0;
     int unmaps = 0;
+    int stride = 12;
+    int vertexCount = 1;
     float storage[6] = {};
 
     void UpdateVertexData(const VertexBufferData&) override {}
@@ -174,6 +178,8 @@ public:
         if (refuse)
             return false;
         out.channels[0] = storage;
+        out.stride = stride;
+        out.vertexCount = vertexCount;
         return true;
     }
     void UnmapVertexStream() override { ++unmaps; }
@@ -184,21 +190,20 @@ public:
 struct SkinJobFixture
 {
     float input[3] = {1.0f, 2.0f, 3.0f};
-    BoneInfluence influence{{1.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}};
-    Matrix4x4f pose;
+    std::int32_t influence = 0;
     SkinMeshInfo job;
 
     SkinJobFixture()
     {
-        pose.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
         job.inVertices = reinterpret_cast<const std::uint8_t*>(input);
         job.vertexCount = 1;
         job.inStride = sizeof(input);
         job.outStride = sizeof(input);
-        job.influences = &influence;
-        job.cachedPose = &pose;
+        job.bonesPerVertex = 1;
+        job.compactSkin = &influence;
         job.boneCount = 1;
-        job.allocatedBuffer = AllocateWithLabel(64, 16, kMemSkinning);
+        job.AllocateBoneMatrices(1);
+        job.cachedPose[0].SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
     }
 };
 
@@ -218,7 +223,7 @@ TEST(GfxDeviceBaseBehaviour, SkinMeshWithoutBeginGrowsFromNothing)
         EXPECT_EQ(target.storage[1], 2.0f);
         EXPECT_EQ(target.maps, 1);
         EXPECT_EQ(target.unmaps, 1);
-        EXPECT_FALSE(fixture.job.allocatedBuffer == nullptr); // the caller's copy is not touched
+        EXPECT_FALSE(fixture.job.cachedPose == nullptr); // the caller's copy is not touched
     }
     EXPECT_EQ(GetSkinningJobCount(), 3);
     EXPECT_GE(GetSkinningJobCapacity(), 3);
@@ -238,6 +243,19 @@ TEST(GfxDeviceBaseBehaviour, RefusedOutputReleasesTheJobAndQueuesNothing)
     target.refuse = true;
     EXPECT_FALSE(device.GfxDevice::SkinMesh(fixture.job, &target));
     EXPECT_EQ(target.unmaps, 0);
+    EXPECT_EQ(GetSkinningJobCount(), 0);
+
+    // A mapped buffer of another stride, or with fewer vertices than the job, is not written.
+    for (const auto& [stride, vertices] : {std::pair{16, 1}, std::pair{12, 0}})
+    {
+        SkinJobFixture mismatched;
+        SkinTargetVBO other;
+        other.stride = stride;
+        other.vertexCount = vertices;
+        EXPECT_FALSE(device.GfxDevice::SkinMesh(mismatched.job, &other));
+        EXPECT_EQ(other.storage[0], 0.0f);
+        EXPECT_EQ(other.unmaps, 1);
+    }
     EXPECT_EQ(GetSkinningJobCount(), 0);
 
     // Without a destination the job skins into its own output.

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/Runtime/Mono/MouseReceiverSource.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
 
@@ -175,19 +176,6 @@ MonoBoolean FakeGetMouseUsed()
     return s_World->mouseUsed ? 1 : 0;
 }
 
-const char* kReceiverSource = R"(
-using TovakEngine;
-public class Receiver : MonoBehaviour
-{
-    void OnMouseDown() { Trace.Add(name + ".Down"); }
-    void OnMouseClick() { Trace.Add(name + ".Click"); }
-    void OnMouseUp() { Trace.Add(name + ".Up"); }
-    void OnMouseDrag() { Trace.Add(name + ".Drag"); }
-    void OnMouseEnter() { Trace.Add(name + ".Enter"); }
-    void OnMouseOver() { Trace.Add(name + ".Over"); }
-    void OnMouseExit() { Trace.Add(name + ".Exit"); }
-}
-)";
 
 // The scripting world with the stand-ins, an input manager and a camera covering 100 x 100
 // pixels. For a fresh process only.
@@ -212,7 +200,7 @@ public:
                                reinterpret_cast<const void*>(&FakeAttachedRigidbody));
         mono_add_internal_call("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&FakeGUIHitTest));
         mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&FakeGetMouseUsed));
-        m_Ready = m_Scripts->Load(kReceiverSource);
+        m_Ready = m_Scripts->Load(MouseReceiverSource());
         if (!m_Ready)
             return;
         m_Input = static_cast<InputManager*>(

@@ -68,6 +68,13 @@ public class Lists : MonoBehaviour
     public int[] same = { 4, 5, 6 };
 }
 public class References : MonoBehaviour { public bool flag; public Transform target; public int[] values; }
+public class Curved : MonoBehaviour
+{
+    public AnimationCurve ramp = AnimationCurve.Linear(0, 1, 2, 5);
+    public AnimationCurve missing = null;
+    public int after = 7;
+    public static float At(Curved c, float t) { return c.ramp.Evaluate(t); }
+}
 )";
 
 std::vector<int32_t> Words(const std::vector<uint8_t>& bytes, size_t from)
@@ -255,3 +262,39 @@ TEST(ScriptFieldSerialization, ReferencesRoundTripThroughInstanceIDs)
     });
 }
 } // namespace
+
+TEST(ScriptFieldSerialization, AnimationCurveFieldsStoreTheirNativeCurve)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kFieldSource));
+        MonoBehaviour* behaviour = scripts.Behaviour("Curved");
+        const std::vector<uint8_t> bytes = WriteObject(*behaviour);
+        // A missing curve is made (and written empty); the field after the curves follows them.
+        EXPECT_NE(Field<MonoObject*>(behaviour->GetInstance(), "missing"), nullptr);
+        const std::vector<int32_t> words = Words(bytes, kBehaviourPrefix);
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.back(), 7);
+        EXPECT_EQ(words[0], 2);
+
+        MonoBehaviour* copy = scripts.Behaviour("Curved");
+        MonoObject* ramp = Field<MonoObject*>(copy->GetInstance(), "ramp");
+        MonoMethod* keys = mono_class_get_method_from_name(mono_object_get_class(ramp), "set_keys", 1);
+        void* none[1] = {nullptr};
+        mono_runtime_invoke(keys, ramp, none, nullptr);
+        EXPECT_EQ(ReadObject(bytes, *copy), bytes.size());
+        MonoMethod* at = mono_class_get_method_from_name(scripts.Class("", "Curved"), "At", 2);
+        float time = 1.0f;
+        void* args[2] = {copy->GetInstance(), &time};
+        MonoObject* value = mono_runtime_invoke(at, nullptr, args, nullptr);
+        ASSERT_NE(value, nullptr);
+        EXPECT_FLOAT_EQ(*static_cast<float*>(mono_object_unbox(value)), 3.0f);
+
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, tree);
+        const TypeTree* node = TypeTree::FindChildByPath(tree, "ramp");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_Type, "AnimationCurve");
+        EXPECT_EQ(node->m_MetaFlag & 0x0800, 0x0800);
+    });
+}

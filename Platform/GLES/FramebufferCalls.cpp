@@ -1,0 +1,14 @@
+#include "Platform/GLES/FramebufferCalls.h"
+
+FramebufferCalls GetFramebufferCalls(int apiVersion, const GLFunctions& gl)
+{
+    if (apiVersion == 1)
+        return {gl.GenFramebuffersOES,        gl.BindFramebufferOES,         gl.DeleteFramebuffersOES,
+                gl.GenRenderbuffersOES,       gl.BindRenderbufferOES,        gl.DeleteRenderbuffersOES,
+                gl.RenderbufferStorageOES,    gl.FramebufferRenderbufferOES, gl.FramebufferTexture2DOES,
+                gl.CheckFramebufferStatusOES};
+    return {gl.GenFramebuffers,     gl.BindFramebuffer,         gl.DeleteFramebuffers,
+            gl.GenRenderbuffers,    gl.BindRenderbuffer,        gl.DeleteRenderbuffers,
+            gl.RenderbufferStorage, gl.FramebufferRenderbuffer, gl.FramebufferTexture2D,
+            gl.CheckFramebufferStatus};
+}

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "External/shaderlang/CombinerWord.h"
+#include "Runtime/GfxDevice/GLRenderStateCache.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxStateCache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TextureCombinersGLES;
+
+constexpr int kTextureUnitCountGLES = 8;
+constexpr int kLightCountGLES = 8;
+
+// One fixed-function texture unit as the ES 1.x device last left it in GL.
+struct TextureUnitStateGLES
+{
+    long long texture = -1; // a TextureID, -1 unknown
+    CombinerWord colorCombiner = 0xFFFFFFFFu;
+    CombinerWord alphaCombiner = 0xFFFFFFFFu;
+    int texGen = -1;
+    Matrix4x4f matrix;
+    float bias = 1000000.0f;
+    bool identityMatrix = true;
+    bool identityLoaded = false; // GL's texture matrix of the unit is the identity
+    bool enabled = false;        // GL_TEXTURE_2D on
+    bool texGenNeedsPosition = false;
+    bool texGenNeedsNormal = false;
+};
+
+// One GL light as last applied.
+struct LightStateGLES
+{
+    bool enabled = false;
+    float quadAtten = -1000.0f;
+    float spotAngle = -1000.0f;
+};
+
+// The GL state the ES 1.x device last applied. -1 (-1.0, -1000.0) is "unknown": the next set
+// call reaches GL.
+struct DeviceStateGLES : GLRenderStateCache
+{
+    int blending = -1;
+    int srcBlend = -1;
+    int dstBlend = -1;
+    int srcBlendAlpha = -1;
+    int dstBlendAlpha = -1;
+    int alphaFunc = -1;
+    float alphaValue = -1.0f;
+
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    int normalization = -1;
+    bool backface = false;
+    bool invertBackfaces = false;
+
+    int lighting = -1;
+    int colorMaterial = -1;
+    Vector4f globalAmbient = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f ambient = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f diffuse = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f specular = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    Vector4f emission = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+    float shininess = -1.0f;
+    LightStateGLES lights[kLightCountGLES];
+    Vector4f color = Vector4f(-1.0f, -1.0f, -1.0f, -1.0f);
+
+    TextureUnitStateGLES units[kTextureUnitCountGLES];
+    int activeUnit = -1;
+    std::uint32_t texGenPositionMask = 0;
+    std::uint32_t texGenNormalMask = 0;
+    const TextureCombinersGLES* lastCombiners = nullptr;
+    const ShaderLang::PropertySheet* lastCombinerSheet = nullptr;
+};
+
+// One vertex of immediate mode: 92 bytes.
+struct ImmediateVertexGLES
+{
+    float position[3];
+    float normal[3];
+    std::uint32_t color; // red in the lowest byte
+    float texCoords[kTextureUnitCountGLES][2];
+};
+static_assert(sizeof(ImmediateVertexGLES) == 92, "immediate vertices are 92 bytes");
+
+constexpr int kImmediateQuadCountGLES = 256;
+
+// The OpenGL ES 1.1 device: fixed-function state, texture-environment combiners and
+// immediate mode on the current ES 1.1 context.
+class GfxDeviceGLES : public GfxDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    void InvalidateState() override;
+    void ClearCachedPassState() override;
+    void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    bool GetReadbackFlip() const override;
+
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetInvertBackfaces(bool invert) override;
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetModelViewMatrix(Matrix4x4f& out) const override;
+    const Matrix4x4f& GetWorldMatrix() const override;
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+    void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
+    void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int port[4]) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    void GetScissorRect(int rect[4]) const override;
+
+    TextureCombinersHandle CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
+                                                  const ShaderLang::PropertySheet* props, bool hasVertexColorOrLighting,
+                                                  bool usesAddSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
+    void SetTextureCombiners(TextureCombinersHandle textureCombiners, const ShaderLang::PropertySheet* props) override;
+    void SetTexture(int unit, TextureID texture, TextureDimension dim) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
+    void SetTextureBias(int unit, float bias) override;
+    void SetTextureTransform(int unit, TextureDimension dim, TexGenMode texGen, bool identity,
+                             const Matrix4x4f& matrix) override;
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+
+    void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
+                    const ShaderLang::PropertySheet* props) override;
+    bool IsShaderActive(int programKind) const override;
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
+
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO* GetDynamicVBO() override;
+
+    void BeginStaticBatching(const ChannelAssigns& channels, bool strip) override;
+    void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
+                         std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
+    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
+                           std::uint32_t missingChannels, std::uint32_t bufferChannels) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
+                              std::size_t maxIndices, bool strip) override;
+    std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, std::uint32_t firstVertex,
+                                 std::uint32_t vertexCount, const IndexBufferData& indices,
+                                 std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
+    void EndDynamicBatching(int transformType) override;
+
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 std::uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int face) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData, int sourceSize,
+                         int width, int height, TextureFormat format, int mipCount, std::uint8_t uploadFlags,
+                         int skipMipLevels, int usageFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int mipLevel,
+                                int x, int y, int width, int height, TextureFormat format) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int faceDataSize,
+                           int size, TextureFormat format, int mipCount) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int width, int height,
+                         int depth, TextureFormat format, int mipCount) override;
+    void DeleteTexture(TextureID texture) override;
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    bool NeedsFrameAroundCameraRender() const override;
+    void PresentFrame() override;
+    bool IsValidState() const override;
+    void FinishRendering() override;
+
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int kind) override;
+    void ImmediateEnd() override;
+
+    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall(bool immediateMode) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForAnyTexGen() const override;
+    bool IsNormalRequiredForAnyTexGen() const override;
+
+    void ReloadResources() override;
+    int ResolveDefaultRenderTextureFormat() override;
+    int ResolveDefaultHDRRenderTextureFormat() override;
+
+    const DeviceStateGLES& GetState() const { return m_State; }
+    const std::uint16_t* GetImmediateQuadIndices() const { return m_QuadIndices; }
+    std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
+    const ImmediateVertexGLES& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
+    int GetUnitCount() const;
+
+private:
+    void ResetState();
+    void ResetUnit(int unit);
+    void SelectUnit(int unit);
+    void ApplyFrontFace();
+    void RefreshTexGenMasks(int unit);
+    void SetMaterialColor(unsigned pname, const Vector4f& value, Vector4f& cache);
+    bool CurrentTargetHasColorBuffer() const;
+
+    DeviceStateGLES m_State;
+    GfxStateCache m_StateObjects;
+    std::uint16_t m_QuadIndices[kImmediateQuadCountGLES * 6];
+
+    int m_ImmediateKind = 0;
+    std::vector<ImmediateVertexGLES> m_ImmediateVertices;
+    ImmediateVertexGLES m_ImmediateCurrent{};
+};
+
+// Resets the client vertex arrays: vertices, normals, colours and every unit's texture
+// coordinates off, unit 0 the client unit.
+void DisableClientStatesGLES();
+
+// Probes the current ES 1.1 context into the global capability record (from its defaults),
+// applies the profile's settings, then makes the device; null when it cannot be allocated.
+GfxDevice* CreateGfxDeviceGLES();

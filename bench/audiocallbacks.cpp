@@ -1,0 +1,126 @@
+// A script audio filter's read callback for one 1024-frame stereo block whose OnAudioFilterRead
+// scales every sample: on the kit's mixer thread in Stepped mode (attach, invoke, copy back,
+// detach; timed inside a kit unit on the master group that makes the call as the kit would)
+// against the same call from the main thread (no attach) in the same run. "ratio" = mixer time
+// over main time (target: 3 or less); "us_per_block" beside "block_period_us", the block's
+// playing time at 44.1 kHz.
+
+#include "Platform/AudioKit/AudioKitConfig.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+constexpr unsigned kFrames = 1024;
+constexpr int kBlocksPerRound = 16;
+
+const char* const kScript = R"(
+using TovakEngine;
+public class Scale : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels) { for (int i = 0; i < data.Length; ++i) data[i] *= 0.5f; }
+}
+)";
+
+// The kit unit that times the script filter's callback where the kit runs it.
+struct MixerTiming
+{
+    audiokit::DSP scriptDSP;
+    double seconds = 0;
+    int64_t blocks = 0;
+};
+
+audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, unsigned length, int inChannels,
+                           int outChannels)
+{
+    void* userData = nullptr;
+    state->instance.getUserData(&userData);
+    auto* timing = static_cast<MixerTiming*>(userData);
+    audiokit::DSPState scriptState{timing->scriptDSP};
+    const auto t0 = std::chrono::steady_clock::now();
+    AudioCustomFilterRead(&scriptState, in, out, length, inChannels, outChannels);
+    timing->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++timing->blocks;
+    return audiokit::kResultOk;
+}
+
+struct Setup
+{
+    MonoBehaviourTesting::Scripts scripts;
+    AudioManager* manager = nullptr;
+    MonoBehaviour* filter = nullptr;
+    MixerTiming timing;
+    bool ok = false;
+
+    Setup()
+    {
+        if (!scripts.Load(kScript))
+            return;
+        audiokit::Config config;
+        config.mode = audiokit::MixMode::Stepped;
+        audiokit::SetDefaultConfig(config);
+        manager = static_cast<AudioManager*>(
+            CreateObjectOfClass(AudioManager::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        SetManagerInContext(kAudioManager, manager);
+        manager->AfterLoad(0);
+        Tovak::GameObject* gameObject = CreateGameObject("Filter", "Transform", nullptr);
+        filter = static_cast<MonoBehaviour*>(
+            AddComponent(*gameObject, MonoBehaviour::GetClassIDStatic(), scripts.Script("Scale"), nullptr));
+        audiokit::System* kit = manager->GetAudioKitSystem();
+        if (filter == nullptr || kit == nullptr || manager->GetMasterGroup() == nullptr)
+            return;
+        timing.scriptDSP = filter->GetAudioCustomFilterDSP();
+        audiokit::DSPDescription description{};
+        description.read = &TimedRead;
+        description.userdata = &timing;
+        audiokit::DSP timed;
+        ok = !(timing.scriptDSP == audiokit::DSP{}) && kit->createDSP(&description, &timed) == audiokit::kResultOk &&
+             manager->GetMasterGroup()->addDSP(timed, nullptr) == audiokit::kResultOk;
+    }
+};
+
+void BM_CustomFilterBlock(benchmark::State& state)
+{
+    static Setup setup;
+    if (!setup.ok)
+    {
+        state.SkipWithError("scripting or the audio kit did not start");
+        return;
+    }
+    audiokit::System* kit = setup.manager->GetAudioKitSystem();
+    audiokit::DSPState dspState{setup.timing.scriptDSP};
+    std::vector<float> in(kFrames * 2, 0.25f);
+    std::vector<float> out(kFrames * 2);
+    setup.timing.seconds = 0;
+    setup.timing.blocks = 0;
+    double mainSeconds = 0;
+    int64_t mainBlocks = 0;
+    for (auto _ : state)
+    {
+        audiokit::test::Mix(kit, kBlocksPerRound);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlocksPerRound; ++i)
+            AudioCustomFilterRead(&dspState, in.data(), out.data(), kFrames, 2, 2);
+        mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        mainBlocks += kBlocksPerRound;
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Test::Mix returns once its blocks are mixed: the mixer thread's sums are complete here.
+    const double mixerPerBlock = setup.timing.blocks > 0 ? setup.timing.seconds / static_cast<double>(setup.timing.blocks) : 0.0;
+    const double mainPerBlock = mainBlocks > 0 ? mainSeconds / static_cast<double>(mainBlocks) : 0.0;
+    state.counters["ratio"] = mainPerBlock > 0 ? mixerPerBlock / mainPerBlock : 0.0;
+    state.counters["us_per_block"] = mixerPerBlock * 1e6;
+    state.counters["main_us_per_block"] = mainPerBlock * 1e6;
+    state.counters["block_period_us"] = kFrames * 1e6 / 44100.0;
+}
+} // namespace
+
+BENCHMARK(BM_CustomFilterBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKitConfig.h"
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/LogCapture.h"
+
+using namespace audiokit;
+
+namespace
+{
+const char* const kSource = R"(
+using TovakEngine;
+public static class Probe
+{
+    public static int calls;
+    public static int nonZeroInput;
+    public static int thread;
+    public static int next;
+    public static int MainThread() { return System.Threading.Thread.CurrentThread.ManagedThreadId; }
+}
+public class PassThrough : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Probe.calls++;
+        Probe.thread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+    }
+}
+public class Thrower : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels) { Probe.calls++; throw new System.InvalidOperationException("filter failed"); }
+}
+public class Generator : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Probe.calls++;
+        for (int i = 0; i < data.Length; ++i) { if (data[i] != 0f) Probe.nonZeroInput++; data[i] = 0.25f; }
+    }
+}
+public class Halver : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels) { Probe.calls++; for (int i = 0; i < data.Length; ++i) data[i] *= 0.5f; }
+}
+public class Recorder : MonoBehaviour
+{
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Trace.Add(data.Length + "/" + channels);
+        for (int i = 0; i < data.Length; ++i) data[i] *= 2f;
+    }
+}
+// Stands in for the managed clip's two private callbacks.
+public class Feed : Object
+{
+    void InvokePCMReaderCallback_Internal(float[] data)
+    {
+        Probe.calls++;
+        for (int i = 0; i < data.Length; ++i) { data[i] = (Probe.next % 1000 + 1) / 2048f; Probe.next++; }
+    }
+    void InvokePCMSetPositionCallback_Internal(int position) { Trace.Add("pos" + position); Probe.next = position; }
+}
+public class SizeFeed : Object
+{
+    void InvokePCMReaderCallback_Internal(float[] data) { Trace.Add("n" + data.Length); for (int i = 0; i < data.Length; ++i) { data[i] = (Probe.next % 1000 + 1) / 2048f; Probe.next++; } }
+    void InvokePCMSetPositionCallback_Internal(int position) {}
+}
+public class BadFeed : Object
+{
+    void InvokePCMReaderCallback_Internal(float[] data) { Probe.calls++; for (int i = 0; i < data.Length; ++i) data[i] = 1f; throw new System.InvalidOperationException("reader failed"); }
+    void InvokePCMSetPositionCallback_Internal(int position) { throw new System.InvalidOperationException("seek failed"); }
+}
+)";
+
+// Scripts and a started audio manager over a Stepped kit with a capture sink.
+class ScriptAudio
+{
+public:
+    bool Start()
+    {
+        if (!m_Scripts.Load(kSource))
+            return false;
+        test::Reset();
+        Config config;
+        config.mode = MixMode::Stepped;
+        config.sink = SinkKind::Capture;
+        SetDefaultConfig(config);
+        m_Manager = static_cast<AudioManager*>(
+            CreateObjectOfClass(AudioManager::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        SetManagerInContext(kAudioManager, m_Manager);
+        m_Manager->AfterLoad(0);
+        return m_Manager->GetAudioKitSystem() != nullptr && m_Manager->GetScriptSampleBuffers() != nullptr;
+    }
+    MonoBehaviourTesting::Scripts& Host() { return m_Scripts; }
+    AudioManager& Manager() { return *m_Manager; }
+    System* Kit() { return m_Manager->GetAudioKitSystem(); }
+
+    int Get(const char* field)
+    {
+        MonoClass* probe = m_Scripts.Class("", "Probe");
+        int value = 0;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), probe),
+                                    mono_class_get_field_from_name(probe, field), &value);
+        return value;
+    }
+    void Set(const char* field, int value)
+    {
+        MonoClass* probe = m_Scripts.Class("", "Probe");
+        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), probe),
+                                    mono_class_get_field_from_name(probe, field), &value);
+    }
+    int MainManagedThread()
+    {
+        MonoMethod* method = mono_class_get_method_from_name(m_Scripts.Class("", "Probe"), "MainThread", 0);
+        return *static_cast<int*>(mono_object_unbox(mono_runtime_invoke(method, nullptr, nullptr, nullptr)));
+    }
+
+    // A 2D 16-bit mono WAV clip at the output rate, loaded.
+    AudioClip* WavClip(size_t frames)
+    {
+        std::vector<float> samples(frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] = static_cast<float>(i % 500 + 1) / 1024.0f;
+        const std::vector<uint8_t> wav = EncodeWavFromFloat(samples.data(), frames, 1, 44100, kFormatPcm16);
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->m_Type = kSoundTypeWav;
+        clip->m_3D = false;
+        clip->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
+        clip->AfterLoad(0);
+        return clip;
+    }
+    AudioSource* Source(const char* name, AudioClip* clip)
+    {
+        Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", "AudioSource", nullptr);
+        auto* source = gameObject->QueryComponent<AudioSource>();
+        source->SetAudioClip(clip);
+        return source;
+    }
+    MonoBehaviour* AddScript(Tovak::GameObject& gameObject, const char* className)
+    {
+        return static_cast<MonoBehaviour*>(
+            AddComponent(gameObject, MonoBehaviour::GetClassIDStatic(), m_Scripts.Script(className), nullptr));
+    }
+    // Plays from the start and mixes the blocks; the capture of them.
+    std::vector<float> PlayAndMix(AudioSource& source, int blocks)
+    {
+        test::TakeCapture(Kit());
+        source.Play(0);
+        m_Manager->Update();
+        EXPECT_EQ(test::Mix(Kit(), blocks), kResultOk);
+        std::vector<float> capture = test::TakeCapture(Kit());
+        source.Stop();
+        return capture;
+    }
+    // A managed object of the class bound as the clip's wrapper.
+    void BindWrapper(AudioClip& clip, const char* className)
+    {
+        MonoObject* object = mono_object_new(mono_domain_get(), m_Scripts.Class("", className));
+        mono_runtime_object_init(object);
+        BindScriptingWrapper(object, clip);
+    }
+
+private:
+    MonoBehaviourTesting::Scripts m_Scripts;
+    AudioManager* m_Manager = nullptr;
+};
+
+// Logged managed exceptions whose message holds the text.
+size_t ScriptExceptions(LogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const LogCapture::Report& report : log.Reports())
+        count += report.type == kLogTypeException && report.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+bool AllEqual(const std::vector<float>& samples, float value)
+{
+    for (float sample : samples)
+        if (sample != value)
+            return false;
+    return !samples.empty();
+}
+} // namespace
+
+TEST(AudioScriptFilter, PassesThroughThrowsAndBypassOnTheMixerThread)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        AudioClip* clip = audio.WavClip(44100);
+        AudioSource* source = audio.Source("Source", clip);
+        MonoBehaviour* script = audio.AddScript(*source->GetGameObject(), "PassThrough");
+        ASSERT_NE(script, nullptr);
+        DSP dsp = script->GetAudioCustomFilterDSP();
+        ASSERT_TRUE(dsp != DSP{});
+        bool bypass = true;
+        dsp.getBypass(&bypass);
+        EXPECT_FALSE(bypass);
+
+        // Disabled: bypassed, and the reference output.
+        script->SetEnabled(false);
+        dsp.getBypass(&bypass);
+        EXPECT_TRUE(bypass);
+        const std::vector<float> reference = audio.PlayAndMix(*source, 3);
+        EXPECT_EQ(audio.Get("calls"), 0);
+        ASSERT_EQ(reference.size(), 3u * 1024u * 2u);
+        EXPECT_NE(reference[0], 0.0f);
+
+        // Enabled: the unchanged array passes the sound bit-exact, each block on the mixer
+        // thread, which attaches for the call and detaches after it.
+        script->SetEnabled(true);
+        dsp.getBypass(&bypass);
+        EXPECT_FALSE(bypass);
+        EXPECT_EQ(audio.PlayAndMix(*source, 3), reference);
+        EXPECT_EQ(audio.Get("calls"), 3);
+        EXPECT_NE(audio.Get("thread"), audio.MainManagedThread());
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+
+        // A script that throws: logged every block, the block passes through.
+        DestroyObjectImmediate(script);
+        audio.Set("calls", 0);
+        MonoBehaviour* thrower = audio.AddScript(*source->GetGameObject(), "Thrower");
+        ASSERT_NE(thrower, nullptr);
+        LogCapture log(true);
+        EXPECT_EQ(audio.PlayAndMix(*source, 3), reference);
+        EXPECT_EQ(audio.Get("calls"), 3);
+        EXPECT_EQ(ScriptExceptions(log, "filter failed"), 3u);
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+    });
+}
+
+TEST(AudioScriptFilter, AClipLessSourcePlaysTheScriptAsItsGenerator)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        AudioSource* source = audio.Source("Generator", nullptr);
+        MonoBehaviour* script = audio.AddScript(*source->GetGameObject(), "Generator");
+        ASSERT_NE(script, nullptr);
+        LogCapture log;
+        const std::vector<float> capture = audio.PlayAndMix(*source, 2);
+        EXPECT_TRUE(AllEqual(capture, 0.25f));
+        EXPECT_EQ(audio.Get("calls"), 2);
+        EXPECT_EQ(audio.Get("nonZeroInput"), 0) << "the generator's input is silence";
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(script->GetAudioCustomFilter()->GetPlayingSource(), nullptr) << "Stop clears it";
+
+        // Destroying the script while it plays stops the source.
+        source->Play(0);
+        EXPECT_EQ(script->GetAudioCustomFilter()->GetPlayingSource(), source);
+        EXPECT_TRUE(source->HasChannel());
+        DestroyObjectImmediate(script);
+        EXPECT_FALSE(source->HasChannel());
+    });
+}
+
+TEST(AudioScriptFilter, NoFreeAttachSlotPassesTheBlockThrough)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        AudioSource* source = audio.Source("Source", audio.WavClip(44100));
+        MonoBehaviour* script = audio.AddScript(*source->GetGameObject(), "Halver");
+        ASSERT_NE(script, nullptr);
+        script->SetEnabled(false);
+        const std::vector<float> reference = audio.PlayAndMix(*source, 2);
+        script->SetEnabled(true);
+
+        // Four other threads hold every entry of the attach table.
+        std::mutex mutex;
+        std::condition_variable changed;
+        int attached = 0;
+        bool release = false;
+        MonoDomain* domain = mono_domain_get();
+        std::vector<std::thread> holders;
+        for (int i = 0; i < 4; ++i)
+            holders.emplace_back([&] {
+                const bool ok = AttachCurrentThreadToScripting(domain) != nullptr;
+                std::unique_lock<std::mutex> lock(mutex);
+                attached += ok ? 1 : 0;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                lock.unlock();
+                if (ok)
+                    DetachCurrentThreadFromScripting();
+            });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return attached == 4; });
+        }
+        LogCapture log(true);
+        EXPECT_EQ(audio.PlayAndMix(*source, 2), reference);
+        EXPECT_EQ(audio.Get("calls"), 0);
+        EXPECT_EQ(log.Count(), 0u);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        for (std::thread& holder : holders)
+            holder.join();
+
+        const std::vector<float> halved = audio.PlayAndMix(*source, 2);
+        EXPECT_EQ(audio.Get("calls"), 2);
+        ASSERT_EQ(halved.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ(halved[i], reference[i] * 0.5f) << i;
+    });
+}
+
+TEST(AudioScriptFilter, TheListenersScriptFilterWorksAfterAKitRestart)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        AudioClip* clip = audio.WavClip(44100);
+        AudioSource* source = audio.Source("Source", clip);
+        const std::vector<float> reference = audio.PlayAndMix(*source, 2);
+        Tovak::GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", nullptr);
+        MonoBehaviour* script = audio.AddScript(*ear, "Halver");
+        ASSERT_NE(script, nullptr);
+        ear->QueryComponent<AudioListener>()->ApplyFilters();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            audio.Set("calls", 0);
+            const std::vector<float> halved = audio.PlayAndMix(*source, 2);
+            EXPECT_EQ(audio.Get("calls"), 2);
+            ASSERT_EQ(halved.size(), reference.size());
+            for (size_t i = 0; i < reference.size(); ++i)
+                ASSERT_EQ(halved[i], reference[i] * 0.5f) << i;
+            audio.Manager().RestartAudioKit();
+            // The sample's bytes went to the kit; a fresh clip stands in for reading it again.
+            source->SetAudioClip(audio.WavClip(44100));
+        }
+    });
+}
+
+TEST(AudioScriptFilter, ABlockLargerThanTheArrayGoesInWholeFrameParts)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        Tovak::GameObject* gameObject = CreateGameObject("Recorder", "Transform", nullptr);
+        MonoBehaviour* script = audio.AddScript(*gameObject, "Recorder");
+        ASSERT_NE(script, nullptr);
+        ASSERT_EQ(audio.Manager().GetScriptSampleBuffers()->GetFilterAllocated(), 6144);
+        // On the main thread, as a kit call made there would run it: no attach.
+        DSPState state{script->GetOrCreateAudioCustomFilterDSP()};
+        std::vector<float> in(4096 * 2);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<float>(i);
+        std::vector<float> out(in.size(), -1.0f);
+        EXPECT_EQ(AudioCustomFilterRead(&state, in.data(), out.data(), 4096, 2, 2), kResultOk);
+        EXPECT_EQ(audio.Host().Trace(), "6144/2;2048/2;");
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], 2.0f * in[i]) << i;
+        // A disabled behaviour's unit leaves the output alone.
+        script->SetEnabled(false);
+        std::vector<float> untouched(in.size(), -1.0f);
+        EXPECT_EQ(AudioCustomFilterRead(&state, in.data(), untouched.data(), 4096, 2, 2), kResultOk);
+        EXPECT_TRUE(AllEqual(untouched, -1.0f));
+        EXPECT_EQ(audio.Host().Trace(), "");
+    });
+}
+
+TEST(AudioScriptFedClip, AStreamedReaderFeedsTheKitOnItsStreamThread)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        audio.BindWrapper(*clip, "Feed");
+        ASSERT_TRUE(clip->CreateUserSound("fed", 44100, 1, 44100, false, true));
+        EXPECT_STREQ(clip->GetName(), "fed");
+        ASSERT_TRUE(clip->HasSound());
+        EXPECT_NE(clip->GetReadCallbackMethod(), nullptr);
+        EXPECT_EQ(clip->GetSampleCount(), 44100u);
+        Channel channel = clip->CreateChannel();
+        ASSERT_TRUE(channel != Channel{});
+        channel.setPaused(false);
+        ASSERT_EQ(test::Mix(audio.Kit(), 2), kResultOk);
+        const std::vector<float> capture = test::TakeCapture(audio.Kit());
+        ASSERT_EQ(capture.size(), 2u * 1024u * 2u);
+        for (size_t frame = 0; frame < 2048; ++frame)
+            ASSERT_EQ(capture[2 * frame], static_cast<float>(frame % 1000 + 1) / 2048.0f) << frame;
+        EXPECT_GT(audio.Get("calls"), 0);
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+
+        // The position callback on a seek and on a loop's wrap.
+        audio.Host().Trace();
+        EXPECT_EQ(channel.setPosition(100, kTimeUnitPcm), kResultOk);
+        EXPECT_EQ(audio.Host().Trace(), "pos100;");
+        channel.stop();
+        AudioClip* shortClip = static_cast<AudioClip*>(
+            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        audio.BindWrapper(*shortClip, "Feed");
+        ASSERT_TRUE(shortClip->CreateUserSound("loop", 300, 1, 44100, false, true));
+        Channel looping = shortClip->CreateChannel();
+        looping.setMode(kModeLoopNormal);
+        looping.setPaused(false);
+        audio.Host().Trace();
+        ASSERT_EQ(test::Mix(audio.Kit(), 1), kResultOk);
+        EXPECT_NE(audio.Host().Trace().find("pos0;"), std::string::npos);
+        looping.stop();
+        DestroySingleObject(shortClip);
+        DestroySingleObject(clip);
+    });
+}
+
+TEST(AudioScriptFedClip, ThrowingCallbacksAreLoggedAndLeaveSilence)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        audio.BindWrapper(*clip, "BadFeed");
+        ASSERT_TRUE(clip->CreateUserSound("bad", 44100, 1, 44100, false, true));
+        Channel channel = clip->CreateChannel();
+        LogCapture log(true);
+        audio.Set("calls", 0);
+        channel.setPosition(10, kTimeUnitPcm);
+        EXPECT_EQ(ScriptExceptions(log, "seek failed"), 1u);
+        channel.setPaused(false);
+        ASSERT_EQ(test::Mix(audio.Kit(), 2), kResultOk);
+        EXPECT_TRUE(AllEqual(test::TakeCapture(audio.Kit()), 0.0f));
+        EXPECT_GT(audio.Get("calls"), 0);
+        EXPECT_EQ(ScriptExceptions(log, "reader failed"), static_cast<size_t>(audio.Get("calls")));
+        channel.stop();
+        DestroySingleObject(clip);
+    });
+}
+
+TEST(AudioScriptFedClip, LargeRequestsGoInPartsAndBadSizesMakeNoSound)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        test::SetMaxPcmRequestBytes(65536);
+        struct Case
+        {
+            int channels;
+            const char* parts;
+        };
+        // A sample is filled at creation, on this thread, 4096 frames per kit request.
+        for (const Case c : {Case{2, "n4096;n4096;"}, Case{3, "n4095;n4095;n4095;n3;"}})
+        {
+            SCOPED_TRACE(c.channels);
+            audio.Set("next", 0);
+            auto* clip = static_cast<AudioClip*>(
+                CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+            audio.BindWrapper(*clip, "SizeFeed");
+            ASSERT_TRUE(clip->CreateUserSound("sizes", 4096, c.channels, 44100, false, false));
+            ASSERT_TRUE(clip->HasSound());
+            EXPECT_EQ(audio.Host().Trace(), c.parts);
+            std::vector<float> data(static_cast<size_t>(4096 * c.channels));
+            ASSERT_TRUE(clip->GetData(data.data(), 4096, 0));
+            for (size_t i = 0; i < data.size(); ++i)
+                ASSERT_EQ(data[i], static_cast<float>(i % 1000 + 1) / 2048.0f) << i;
+            DestroySingleObject(clip);
+        }
+        test::SetMaxPcmRequestBytes(0);
+
+        // No channels, no length, no rate, or more bytes than 32 bits hold: no sound, still true.
+        const int bad[][3] = {{0, 100, 44100}, {1, 0, 44100}, {1, 100, 0}, {4, 1 << 30, 44100}};
+        for (const auto& b : bad)
+        {
+            auto* clip = static_cast<AudioClip*>(
+                CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+            EXPECT_TRUE(clip->CreateUserSound("bad", b[1], b[0], b[2], false, true));
+            EXPECT_FALSE(clip->HasSound());
+            DestroySingleObject(clip);
+        }
+    });
+}

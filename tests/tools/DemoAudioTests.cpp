@@ -1,0 +1,114 @@
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DemoBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Wav
+{
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool ReadWav(const std::string& path, Wav& wav)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = Le32(&bytes[at + 4]);
+        const size_t body = at + 8;
+        if (body + size > bytes.size())
+            return false;
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16)
+        {
+            wav.channels = bytes[body + 2] | (bytes[body + 3] << 8);
+            wav.rate = static_cast<int>(Le32(&bytes[body + 4]));
+            wav.bits = bytes[body + 14] | (bytes[body + 15] << 8);
+        }
+        else if (std::memcmp(&bytes[at], "data", 4) == 0)
+        {
+            wav.samples.resize(size / 2);
+            std::memcpy(wav.samples.data(), &bytes[body], wav.samples.size() * 2);
+        }
+        at = body + size + (size & 1);
+    }
+    return wav.channels > 0;
+}
+} // namespace
+
+TEST(DemoAudio, TheSpeakerBeepsOncePerSecondInBothChannels)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // The mix runs in real time, as long as the player runs: 75 frames cover more than two seconds.
+    const std::string wavPath = bundle.Join("demo.wav");
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 75 --audio-wav '" + wavPath + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(wavPath, wav));
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.bits, 16);
+    const size_t frames = wav.samples.size() / 2;
+    ASSERT_GT(frames, 44100u) << "the run was shorter than a second";
+
+    // 2D with pan 0: both channels carry the same signal.
+    int peak = 0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        ASSERT_EQ(wav.samples[2 * i], wav.samples[2 * i + 1]) << i;
+        peak = std::max(peak, std::abs(static_cast<int>(wav.samples[2 * i])));
+    }
+    EXPECT_NEAR(peak / 32768.0, DemoLevel::kBeepAmplitude, 0.01);
+
+    // Beeps start a second apart, each a 440 Hz tone of 0.2 s.
+    const int threshold = 32768 / 20;
+    std::vector<size_t> onsets;
+    for (size_t i = 0; i < frames; ++i)
+        if (std::abs(wav.samples[2 * i]) > threshold && (onsets.empty() || i > onsets.back() + 22050))
+            onsets.push_back(i);
+    ASSERT_FALSE(onsets.empty()) << "the mix is silent";
+    for (size_t n = 1; n < onsets.size(); ++n)
+        EXPECT_NEAR(static_cast<double>(onsets[n] - onsets[n - 1]), 44100.0, 2.0) << n;
+    const size_t start = onsets.front();
+    if (start + 44100 / 5 <= frames)
+    {
+        size_t last = start;
+        int crossings = 0;
+        for (size_t i = start + 1; i < start + 44100 / 5; ++i)
+        {
+            if (std::abs(wav.samples[2 * i]) > threshold)
+                last = i;
+            crossings += (wav.samples[2 * (i - 1)] < 0) != (wav.samples[2 * i] < 0) ? 1 : 0;
+        }
+        EXPECT_NEAR(static_cast<double>(last - start) / 44100.0, DemoLevel::kBeepToneSeconds, 0.01);
+        // Two crossings per period over the tone's 0.2 s.
+        EXPECT_NEAR(crossings / 2.0 / (static_cast<double>(last - start) / 44100.0), DemoLevel::kBeepFrequency, 10.0);
+    }
+}
