@@ -199,10 +199,10 @@ TEST_F(DamagedData, CyclicHierarchiesAreRefusedWhenTheLevelIsRead)
         ASSERT_NE(other, nullptr);
         Transform* second = other->QueryComponent<Transform>();
         ASSERT_NE(second, nullptr);
-        options.sceneObjects.emplace_back(150, other);
-        options.sceneObjects.emplace_back(151, second);
-        options.store->Assign(*other, "mainData", 150);
-        options.store->Assign(*second, "mainData", 151);
+        options.sceneObjects.emplace_back(900, other);
+        options.sceneObjects.emplace_back(901, second);
+        options.store->Assign(*other, "mainData", 900);
+        options.store->Assign(*second, "mainData", 901);
         first->SetParentInternal(second);
         second->SetParentInternal(first);
         first->GetChildrenInternal().push_back(CachedPPtr<Transform>(second));

@@ -5,16 +5,19 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Math/FloatMath.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DemoBundle.h"
 #include "tools/ForkedChild.h"
+#include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -129,15 +132,17 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     const size_t frame = run.output.find("DemoMover: frame 60, position (0.0, 0.0, ");
     ASSERT_NE(frame, std::string::npos) << run.output;
     EXPECT_NE(run.output.compare(frame, 44, "DemoMover: frame 60, position (0.0, 0.0, 0.0"), 0) << run.output;
-    // The screen it reports, and where the main camera (at z -10, looking along +z) sees it:
-    // centred in x, 10 + its z away.
+    // The screen it reports, and where the main camera (behind and above, pitched down) sees
+    // it: centred in x, at the depth of its point along the camera's view.
     EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;
     const std::string report = run.output.substr(frame, run.output.find('\n', frame) - frame);
     const size_t screen = report.find(", screen (240.0, ");
     ASSERT_NE(screen, std::string::npos) << report;
     const float z = std::stof(report.substr(report.rfind(", ") + 2));
     const float position = std::stof(report.substr(report.find("position (0.0, 0.0, ") + 20));
-    EXPECT_NEAR(z, 10.0f + position, 0.11f) << report;
+    const float pitch = DemoLevel::kCameraPitchDegrees * kPI / 180.0f;
+    const Vector3f camera = DemoLevel::kCameraPosition;
+    EXPECT_NEAR(z, -camera.y * -std::sin(pitch) + (position - camera.z) * std::cos(pitch), 0.11f) << report;
     EXPECT_GT(position, 0.0f) << report;
 
     const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 61 --screen 320x480"));

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -18,6 +19,7 @@
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -121,6 +123,11 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return false;
     }
     DemoLevel level;
+    const std::vector<Shader*>& shaders = builtins.GetShaders();
+    auto diffuse = std::find_if(shaders.begin(), shaders.end(),
+                                [](const Shader* shader) { return std::string(shader->GetName()) == "Diffuse"; });
+    level.SetBuiltins(diffuse != shaders.end() ? *diffuse : nullptr,
+                      builtins.GetBuiltinFont() != nullptr ? builtins.GetBuiltinFont()->GetMaterial() : nullptr);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
