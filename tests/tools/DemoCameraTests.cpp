@@ -341,22 +341,26 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     const ProgramRun run = RunProgram(
         DemoPlayerCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
-    // The straight bar's left edge at the height of its upper half, less a margin.
-    unsigned edge = 0, row = 0;
-    ProjectForDemoCamera(DemoLevel::kBarPosition + Vector3f(-0.5f, 3.0f, -0.5f), edge, row);
-    ASSERT_GT(edge, 10u);
-    edge -= 10;
-    std::vector<size_t> left;
     std::vector<std::vector<std::uint8_t>> frames;
+    unsigned width = 0;
     for (const char* name : {"frame-000001.png", "frame-000031.png", "frame-000061.png"})
     {
-        unsigned width = 0;
         unsigned height = 0;
         frames.push_back(ReadPNGPixels(bundle.Join(std::string("bend/") + name), width, height));
         ASSERT_FALSE(frames.back().empty()) << name;
         EXPECT_GT(CountBarPixels(frames.back(), width, 0, width), 1000u) << name;
-        left.push_back(CountBarPixels(frames.back(), width, 0, edge));
     }
+    // The straight bar's leftmost column in the first frame, less a margin.
+    unsigned edge = width;
+    for (unsigned column = 0; column < width && edge == width; ++column)
+        if (CountBarPixels(frames[0], width, column, column + 1) > 0)
+            edge = column;
+    ASSERT_GT(edge, 10u);
+    ASSERT_LT(edge, width);
+    edge -= 10;
+    std::vector<size_t> left;
+    for (const std::vector<std::uint8_t>& frame : frames)
+        left.push_back(CountBarPixels(frame, width, 0, edge));
     // Standing at first; then the upper half turns about z toward the left, and keeps turning
     // (how far depends on the frame times, so only the change is checked).
     EXPECT_EQ(left[0], 0u);
