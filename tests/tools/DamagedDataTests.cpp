@@ -243,9 +243,12 @@ TEST_F(DamagedData, DamagedFilesNameTheFileAndEndTheStartUp)
 {
     const auto engineAssemblyIsAFolder = [](MainDataOptions& options) { options.assemblyNames[0] = "."; };
     RunTable({
-        // Reported, and the player runs on without the scripts, as with any assembly that fails.
-        {"an assembly name naming a folder", engineAssemblyIsAFolder, nullptr, 0,
-         {"Failed loading assembly Managed/.", "Loading script assembly \"Managed/.\" failed!"}},
+        // Without the engine assembly no script can run: the start-up ends.
+        {"an engine assembly name naming a folder", engineAssemblyIsAFolder, nullptr, 1,
+         {"Failed loading assembly Managed/.", "Loading script assembly \"Managed/.\" failed!",
+          "PlayerInitEngineGraphics: PlayerLoadGlobalManagers: the engine assembly \"Managed/.\" could not be "
+          "loaded",
+          "   gfx intialization failed"}},
         {"shared assets cut inside the header", nullptr, CutFile("sharedassets0.assets", 10), 1,
          {"' could not be loaded because the file 'sharedassets0.assets' it needs is damaged.",
           "   first level load failed"}},

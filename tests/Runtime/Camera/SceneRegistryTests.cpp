@@ -161,7 +161,10 @@ TEST_F(SceneRegistryTest, ApplyCustomPropertiesWritesWhatThePassReads)
         clears += call.slot == static_cast<int>(GfxSlot::ClearCachedPassState) ? 1 : 0;
     EXPECT_EQ(1, clears);
     renderer.SetCustomProperties(nullptr);
+    // The shader goes too: its passes hold this device's handles.
+    Shader* shader = material->GetShader();
     DestroyObjectImmediate(material);
+    DestroyObjectImmediate(shader);
 }
 
 TEST_F(SceneRegistryTest, LODFadeKeywordAndScaleVector)
