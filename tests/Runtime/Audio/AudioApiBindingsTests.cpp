@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Export/iPhoneWWW.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/UserAuthorizationManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -385,6 +386,38 @@ TEST(AudioClipApi, PropertiesFramesAndClipsWithoutChannels)
         // A null receiver raises before native code, from the runtime.
         const std::string nullRaised = audio.Text("ClipMembers", {nullptr});
         EXPECT_EQ(nullRaised.find("none"), std::string::npos) << nullRaised;
+    });
+}
+
+TEST(AudioClipApi, ADownloadClipIsReadyOnceCompleteAndTakesNoDataBefore)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        AudioApi audio;
+        ASSERT_TRUE(audio.Start());
+        std::vector<float> samples(2000, 0.25f);
+        const std::vector<uint8_t> wav = EncodeWavFromFloat(samples.data(), samples.size(), 1, 44100, kFormatPcm16);
+        auto* download = new iPhoneWWW("http://h/ramp.wav", wav, false, 0);
+        download->Retain();
+        download->DeliverNextPiece(wav.size() / 2);
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        ASSERT_TRUE(clip->InitStream(download, false, 0));
+        MonoObject* wrapper = ToMonoObject(GetOrCreateScriptingWrapper(clip));
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_FALSE(audio.Bool("Ready", {wrapper}));
+        // Without its sound the clip has no channels yet: it gives no data and nothing divides by 0.
+        EXPECT_EQ(clip->GetChannelCount(), 0);
+        {
+            LogCapture log(true);
+            int four = 4;
+            EXPECT_EQ(audio.Floats("GetData", {wrapper, &four}), std::vector<float>(4, 0.0f));
+            EXPECT_EQ(log.Count(), 0u);
+        }
+        download->DeliverNextPiece(wav.size());
+        EXPECT_TRUE(audio.Bool("Ready", {wrapper}));
+        EXPECT_EQ(clip->GetChannelCount(), 1);
+        DestroySingleObject(clip);
+        download->Release();
     });
 }
 
