@@ -20,7 +20,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
-#include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/Runtime/Audio/ScriptAudioTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
 
@@ -123,34 +123,16 @@ public static class Api
 }
 )";
 
-class AudioApi
+class AudioApi : public ScriptAudioBase
 {
 public:
-    bool Start(bool withSystem = true)
-    {
-        if (!m_Scripts.Load(kSource))
-            return false;
-        test::Reset();
-        Config config;
-        config.mode = MixMode::Stepped;
-        config.sink = SinkKind::Capture;
-        SetDefaultConfig(config);
-        if (!withSystem)
-            test::InjectResult("System_Create", kResultInternal);
-        m_Manager = static_cast<AudioManager*>(
-            CreateObjectOfClass(AudioManager::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
-        SetManagerInContext(kAudioManager, m_Manager);
-        m_Manager->AfterLoad(0);
-        return (m_Manager->GetAudioKitSystem() != nullptr) == withSystem;
-    }
-    AudioManager& Manager() { return *m_Manager; }
-    System* Kit() { return m_Manager->GetAudioKitSystem(); }
+    bool Start(bool withSystem = true) { return StartWith(kSource, withSystem); }
 
     // Calls Api.<name>; an escaping exception fails the test.
     MonoObject* Call(const char* name, std::vector<void*> arguments = {})
     {
         MonoMethod* method =
-            mono_class_get_method_from_name(m_Scripts.Class("", "Api"), name, static_cast<int>(arguments.size()));
+            mono_class_get_method_from_name(Host().Class("", "Api"), name, static_cast<int>(arguments.size()));
         EXPECT_NE(method, nullptr) << name;
         if (method == nullptr)
             return nullptr;
@@ -192,17 +174,13 @@ public:
     }
     int Static(const char* field)
     {
-        MonoClass* api = m_Scripts.Class("", "Api");
+        MonoClass* api = Host().Class("", "Api");
         int value = 0;
         mono_field_static_get_value(mono_class_vtable(mono_domain_get(), api),
                                     mono_class_get_field_from_name(api, field), &value);
         return value;
     }
-    std::string Trace() { return m_Scripts.Trace(); }
-
-private:
-    MonoBehaviourTesting::Scripts m_Scripts;
-    AudioManager* m_Manager = nullptr;
+    std::string Trace() { return Host().Trace(); }
 };
 
 AudioClip* Native(MonoObject* clip)
@@ -442,9 +420,7 @@ TEST(AudioClipApi, AScriptFedClipPlaysItsReaderAndSeeksThroughTheSetPositionCall
         channel.setPaused(false);
         ASSERT_EQ(test::Mix(audio.Kit(), 2), kResultOk);
         const std::vector<float> capture = test::TakeCapture(audio.Kit());
-        ASSERT_EQ(capture.size(), 2u * 1024u * 2u);
-        for (size_t frame = 0; frame < 2048; ++frame)
-            ASSERT_EQ(capture[2 * frame], static_cast<float>(frame % 1000 + 1) / 2048.0f) << frame;
+        EXPECT_TRUE(HoldsScriptRamp(capture, 2048));
         EXPECT_GT(audio.Static("reads"), 0);
         EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
 
@@ -491,19 +467,9 @@ TEST(AudioListenerApi, VolumePauseModesAndTheMixedOutput)
         audio.Call("SetVolume", {&one});
 
         // A playing source pauses and resumes.
-        std::vector<float> tone(44100);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = (i % 100) / 200.0f;
-        const std::vector<uint8_t> wav = EncodeWavFromFloat(tone.data(), tone.size(), 1, 44100, kFormatPcm16);
-        auto* toneClip = static_cast<AudioClip*>(
-            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
-        toneClip->m_Type = kSoundTypeWav;
-        toneClip->m_3D = false;
-        toneClip->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-        toneClip->AfterLoad(0);
-        Tovak::GameObject* sourceObject = CreateGameObject("Source", "Transform", "AudioSource", nullptr);
-        auto* source = sourceObject->QueryComponent<AudioSource>();
-        source->SetAudioClip(toneClip);
+        AudioClip* toneClip = audio.WavClip(44100);
+        AudioSource* source = audio.Source("Source", toneClip);
+        Tovak::GameObject* sourceObject = source->GetGameObject();
         source->Play(0);
         audio.Manager().Update();
         ASSERT_TRUE(source->IsPlaying());
