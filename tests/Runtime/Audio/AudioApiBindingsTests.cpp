@@ -44,8 +44,12 @@ public static class Api
 
     public static AudioClip Plain(int length, int channels) { return AudioClip.Create("plain", length, channels, 44100, false, false); }
     public static AudioClip Ramp() { return AudioClip.Create("ramp", 44100, 1, 44100, false, true, Read, Seek); }
+    // A sample is filled when it is made: the reader has to be attached by then.
+    public static float[] FilledSample() { next = 0; var clip = AudioClip.Create("sample", 8, 1, 44100, false, false, Read); var data = new float[8]; clip.GetData(data, 0); return data; }
+    public static int thread;
+    public static int MainThread() { return System.Threading.Thread.CurrentThread.ManagedThreadId; }
     public static AudioClip Throwing() { return AudioClip.Create("bad", 44100, 1, 44100, false, true, Throw); }
-    static void Read(float[] data) { reads++; for (int i = 0; i < data.Length; ++i) { data[i] = (next % 1000 + 1) / 2048f; next++; } }
+    static void Read(float[] data) { reads++; thread = System.Threading.Thread.CurrentThread.ManagedThreadId; for (int i = 0; i < data.Length; ++i) { data[i] = (next % 1000 + 1) / 2048f; next++; } }
     static void Seek(int position) { Trace.Add("pos" + position); next = position; }
     static void Throw(float[] data) { reads++; for (int i = 0; i < data.Length; ++i) data[i] = 1f; throw new System.InvalidOperationException("reader failed"); }
     // The private invoke methods, as native code calls them.
@@ -410,6 +414,13 @@ TEST(AudioClipApi, AScriptFedClipPlaysItsReaderAndSeeksThroughTheSetPositionCall
         EXPECT_EQ(audio.Text("InvokeBoth", {plain}), "ok");
         EXPECT_EQ(audio.Static("reads"), 0);
 
+        std::vector<float> filled;
+        for (int i = 0; i < 8; ++i)
+            filled.push_back(static_cast<float>(i + 1) / 2048.0f);
+        EXPECT_EQ(audio.Floats("FilledSample"), filled);
+        const int mainThread = audio.Int("MainThread");
+        EXPECT_EQ(audio.Static("thread"), mainThread);
+
         MonoObject* ramp = audio.Call("Ramp");
         AudioClip* clip = Native(ramp);
         ASSERT_NE(clip, nullptr);
@@ -422,6 +433,7 @@ TEST(AudioClipApi, AScriptFedClipPlaysItsReaderAndSeeksThroughTheSetPositionCall
         const std::vector<float> capture = test::TakeCapture(audio.Kit());
         EXPECT_TRUE(HoldsScriptRamp(capture, 2048));
         EXPECT_GT(audio.Static("reads"), 0);
+        EXPECT_NE(audio.Static("thread"), mainThread) << "a stream is read on the kit's thread";
         EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
 
         audio.Trace();
