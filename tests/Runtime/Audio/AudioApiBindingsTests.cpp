@@ -89,6 +89,7 @@ public static class Api
         }
         return raised;
     }
+    public static string Unbound() { new AudioSettings(); new Microphone(); return ClipMembers(new AudioClip()) + ListenerMembers(new AudioListener()); }
     public static string ListenerMembers(AudioListener listener)
     {
         string raised = "";
@@ -365,6 +366,8 @@ TEST(AudioClipApi, PropertiesFramesAndClipsWithoutChannels)
         // Destroyed: every member raises NullReferenceException with an empty message.
         DestroyObjectImmediate(Native(clip));
         EXPECT_EQ(audio.Text("ClipMembers", {clip}), "NRE();NRE();NRE();NRE();NRE();NRE();NRE();");
+        // Wrappers made by their constructors have no native object.
+        EXPECT_EQ(audio.Text("Unbound"), "NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();");
         // A null receiver raises before native code, from the runtime.
         const std::string nullRaised = audio.Text("ClipMembers", {nullptr});
         EXPECT_EQ(nullRaised.find("none"), std::string::npos) << nullRaised;
