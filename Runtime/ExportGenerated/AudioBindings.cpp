@@ -114,31 +114,32 @@ void AudioListener_CUSTOM_GetSpectrumDataHelper(MonoArray* samples, int channel,
 
 // --- AudioClip
 
-// Whole frames in the array; 0 for a null array or a clip without channels (one made but never
-// initialised, or a download still without its sound), which takes and gives no data.
-int FramesInArray(const AudioClip& clip, MonoArray* data)
+// Whole frames in the array (unsigned division, the remainder dropped). A null array, or a clip
+// without channels (made but never initialised, or a download still without its sound), moves no
+// data: false, and nothing is locked.
+bool FramesInArray(const AudioClip& clip, MonoArray* data, int& frames)
 {
     const int channels = clip.GetChannelCount();
-    if (channels <= 0)
-        return 0;
-    return static_cast<int>(static_cast<unsigned>(GetScriptingArrayLengthOrZero(data)) /
-                            static_cast<unsigned>(channels));
+    if (data == nullptr || channels <= 0)
+        return false;
+    frames = static_cast<int>(static_cast<unsigned>(GetScriptingArrayLength(data)) / static_cast<unsigned>(channels));
+    return true;
 }
 
 void AudioClip_CUSTOM_GetData(MonoObject* self, MonoArray* data, int offsetSamples)
 {
     AudioClip& clip = ClipReceiver(self);
-    if (clip.GetChannelCount() <= 0 || GetScriptingArrayLengthOrZero(data) == 0)
-        return;
-    clip.GetData(FloatElements(data), FramesInArray(clip, data), offsetSamples);
+    int frames = 0;
+    if (FramesInArray(clip, data, frames))
+        clip.GetData(mono_array_addr(data, float, 0), frames, offsetSamples);
 }
 
 void AudioClip_CUSTOM_SetData(MonoObject* self, MonoArray* data, int offsetSamples)
 {
     AudioClip& clip = ClipReceiver(self);
-    if (clip.GetChannelCount() <= 0 || GetScriptingArrayLengthOrZero(data) == 0)
-        return;
-    clip.SetData(FloatElements(data), FramesInArray(clip, data), offsetSamples);
+    int frames = 0;
+    if (FramesInArray(clip, data, frames))
+        clip.SetData(mono_array_addr(data, float, 0), frames, offsetSamples);
 }
 
 int AudioClip_Get_Custom_PropSamples(MonoObject* self)
