@@ -23,6 +23,7 @@
 #include "tests/Runtime/Audio/ScriptAudioTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "tests/TestSupport/ScriptedUrlConnection.h"
 
 using namespace audiokit;
 
@@ -381,9 +382,13 @@ TEST(AudioClipApi, ADownloadClipIsReadyOnceCompleteAndTakesNoDataBefore)
         ASSERT_TRUE(audio.Start());
         std::vector<float> samples(2000, 0.25f);
         const std::vector<uint8_t> wav = EncodeWavFromFloat(samples.data(), samples.size(), 1, 44100, kFormatPcm16);
-        auto* download = new iPhoneWWW("http://h/ramp.wav", wav, false, 0);
+        ScriptedUrlLoading loading(0);
+        loading.Serve("http://h/ramp.wav", wav);
+        auto* download = static_cast<iPhoneWWW*>(WWW::Create("http://h/ramp.wav", nullptr, 0, {}, false, 0));
         download->Retain();
-        download->DeliverNextPiece(wav.size() / 2);
+        ScriptedUrlConnection* connection = loading.Last();
+        ASSERT_NE(connection, nullptr);
+        connection->DeliverNextPiece(wav.size() / 2);
         auto* clip = static_cast<AudioClip*>(
             CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
         ASSERT_TRUE(clip->InitStream(download, false, 0));
@@ -398,7 +403,7 @@ TEST(AudioClipApi, ADownloadClipIsReadyOnceCompleteAndTakesNoDataBefore)
             EXPECT_EQ(audio.Floats("GetData", {wrapper, &four}), std::vector<float>(4, 0.0f));
             EXPECT_EQ(log.Count(), 0u);
         }
-        download->DeliverNextPiece(wav.size());
+        connection->DeliverNextPiece(wav.size());
         EXPECT_TRUE(audio.Bool("Ready", {wrapper}));
         EXPECT_EQ(clip->GetChannelCount(), 1);
         DestroySingleObject(clip);
