@@ -1,7 +1,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Platform/Occlusion/OcclusionKit.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
@@ -178,7 +181,7 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFramesWithTheBar)
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
 }
 
-TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
+TEST(DemoCamera, TheDemoLevelCarriesItsSceneWithOcclusionData)
 {
     TestTempFolder bundle;
     std::string output;
@@ -197,6 +200,34 @@ TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
         auto* scene = static_cast<Tovak::Scene*>(object);
         EXPECT_EQ(scene->GetQueryMode(), 1u);
         EXPECT_EQ(scene->GetNodeCount(), 0);
+#if !defined(TOVAK_NULL_OCCLUSION_KIT)
+        // One cell, the hidden cube as the one static object and one gate after it.
+        const OcclusionData* data = scene->GetOcclusionData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetStaticObjectCount(), 1);
+        EXPECT_EQ(data->GetStaticObjectUserIndex(0), 0);
+        EXPECT_EQ(data->GetGateCount(), 1);
+        EXPECT_EQ(data->GetGateUserIndex(0), 1);
+#endif
+        // The LOD group's two levels are stored with their heights and one renderer each.
+        const int groupID = FindLevelObject(file, LODGroup::GetClassIDStatic());
+        ASSERT_NE(groupID, 0);
+        Object* groupObject = nullptr;
+        file.ReadObject(groupID, 0, kCreateObjectDefault, false, &groupObject, nullptr);
+        ASSERT_NE(groupObject, nullptr);
+        auto* group = static_cast<LODGroup*>(groupObject);
+        ASSERT_EQ(group->GetLODCount(), 2);
+        EXPECT_FLOAT_EQ(group->GetLODs()[0].screenRelativeHeight, DemoLevel::kLOD0Height);
+        EXPECT_FLOAT_EQ(group->GetLODs()[1].screenRelativeHeight, DemoLevel::kLOD1Height);
+        EXPECT_EQ(group->GetLODs()[0].renderers.size(), 1u);
+        EXPECT_EQ(group->GetLODs()[1].renderers.size(), 1u);
+        EXPECT_FLOAT_EQ(group->GetSize(), DemoLevel::kLODCubeSize);
+        const int portalID = FindLevelObject(file, OcclusionPortal::GetClassIDStatic());
+        ASSERT_NE(portalID, 0);
+        Object* portal = nullptr;
+        file.ReadObject(portalID, 0, kCreateObjectDefault, false, &portal, nullptr);
+        ASSERT_NE(portal, nullptr);
+        EXPECT_FALSE(static_cast<OcclusionPortal*>(portal)->GetOpen());
     });
 }
 
@@ -366,4 +397,48 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     EXPECT_EQ(left[0], 0u);
     EXPECT_GT(left[1], 0u);
     EXPECT_NE(frames[1], frames[2]);
+}
+
+TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("lod") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"frame-000001.png", "frame-000031.png"})
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("lod/") + name), width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
+        // The group stands between its two levels' heights: the blue cube, never the red one
+        // (no other surface of the level is pure red or pure blue).
+        size_t blue = 0, red = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            blue += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] > 40;
+            red += pixels[i] > 40 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+        }
+        EXPECT_GT(blue, 500u) << name;
+        EXPECT_EQ(red, 0u) << name;
+        unsigned column = 0, row = 0;
+        ProjectForDemoCamera(DemoLevel::kLODGroupPosition, column, row);
+        const std::uint8_t* centre = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_TRUE(centre[0] == 0 && centre[1] == 0 && centre[2] > 40) << column << " " << row;
+        // The doorway is empty, and the closed gate is all that hides the cube behind it: the
+        // clear colour where it would be, with the wall drawn around it.
+        ProjectForDemoCamera(DemoLevel::kHiddenCubePosition, column, row);
+        const std::uint8_t* doorway = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_EQ(std::vector<std::uint8_t>(doorway, doorway + 4), (std::vector<std::uint8_t>{51, 102, 204, 255}))
+            << name << " " << column << " " << row;
+        const Vector3f lintel = DemoLevel::kDoorwayCenter + Vector3f(0.0f, 0.5f * DemoLevel::kDoorwaySize.y + 0.3f, 0.0f);
+        ProjectForDemoCamera(lintel, column, row);
+        const std::uint8_t* wall = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_FALSE(wall[0] == 51 && wall[1] == 102 && wall[2] == 204) << name;
+        size_t green = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            green += pixels[i] == 0 && pixels[i + 1] > 40 && pixels[i + 2] == 0;
+        EXPECT_EQ(green, 0u) << name;
+    }
 }

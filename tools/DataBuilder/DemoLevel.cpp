@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -31,6 +33,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Platform/Occlusion/OcclusionDataWriter.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
@@ -151,6 +154,11 @@ const Vector3f DemoLevel::kCameraPosition(0.0f, 2.0f, -6.0f);
 const Vector3f DemoLevel::kPillarPosition(-3.0f, 0.0f, 1.0f);
 const Vector3f DemoLevel::kPillarScale(0.5f, 2.0f, 0.5f);
 const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
+const Vector3f DemoLevel::kLODGroupPosition(-2.6f, -1.7f, -1.0f);
+const Vector3f DemoLevel::kDoorwayCenter(3.2f, -1.8f, 0.0f);
+const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
+// On the line from the camera through the doorway's centre, so that only the gate hides it.
+const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 
 DemoLevel::~DemoLevel()
 {
@@ -297,11 +305,33 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
+    if (m_Diffuse != nullptr && (!AddLODGroup(error) || !AddWallAndHiddenCube(error)))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
         return false;
+    }
+    if (m_HiddenCubeRenderer != nullptr && m_Portal != nullptr)
+    {
+        // One cell around the level that sees the cube; the gate (user index: statics, then
+        // portals) hides it while closed.
+        using Box = OcclusionDataDescription::Box;
+        OcclusionDataDescription occlusion;
+        OcclusionDataDescription::Cell cell;
+        cell.box = Box{Vector3f(-20.0f, -20.0f, -20.0f), Vector3f(20.0f, 20.0f, 20.0f)};
+        cell.visibleStatics = {0};
+        cell.visibleCells = {0};
+        occlusion.cells.push_back(cell);
+        const Vector3f cubeExtent(0.5f * kHiddenCubeSize, 0.5f * kHiddenCubeSize, 0.5f * kHiddenCubeSize);
+        occlusion.statics.push_back({0, Box{kHiddenCubePosition - cubeExtent, kHiddenCubePosition + cubeExtent}});
+        occlusion.gates.push_back({1, Box{kDoorwayCenter - kDoorwaySize * 0.5f, kDoorwayCenter + kDoorwaySize * 0.5f}, {0}});
+        const std::vector<std::uint8_t> blob = WriteOcclusionData(occlusion);
+        auto* scene = static_cast<Tovak::Scene*>(m_Scene);
+        scene->SetPVSObjectsArray({PPtr<Renderer>(m_HiddenCubeRenderer)});
+        scene->SetPVSPortalsArray({PPtr<OcclusionPortal>(m_Portal)});
+        scene->LoadOcclusionData(blob.data(), blob.size());
     }
 
     int localID = kFirstSceneLocalID;
@@ -448,8 +478,13 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_CubeMaterial = NewMaterial("Demo Cube", ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
     m_RowMaterial = NewMaterial("Demo Row", ColorRGBAf(1.0f, 0.75f, 0.2f, 1.0f));
     m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f));
+    m_LOD0Material = NewMaterial("Demo LOD 0", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    m_LOD1Material = NewMaterial("Demo LOD 1", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    m_WallMaterial = NewMaterial("Demo Wall", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
+    m_HiddenCubeMaterial = NewMaterial("Demo Hidden Cube", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     if (m_SpinnerMaterial == nullptr || m_CubeMaterial == nullptr || m_RowMaterial == nullptr ||
-        m_PillarMaterial == nullptr)
+        m_PillarMaterial == nullptr || m_LOD0Material == nullptr || m_LOD1Material == nullptr ||
+        m_WallMaterial == nullptr || m_HiddenCubeMaterial == nullptr)
     {
         error = "cannot create the demo's materials";
         return false;
@@ -578,6 +613,84 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
     Tovak::GameObject* pillar = AddGameObject(kPillarName, kPillarPosition, identity, kPillarScale, error);
     return pillar != nullptr && AddMeshRenderer(*pillar, m_CubeMesh, m_PillarMaterial, error);
+}
+
+bool DemoLevel::AddLODGroup(std::string& error)
+{
+    const Quaternionf identity(0, 0, 0, 1);
+    Tovak::GameObject* groupObject = AddGameObject(kLODGroupName, kLODGroupPosition, identity, Vector3f(1, 1, 1), error);
+    if (groupObject == nullptr)
+        return false;
+    std::string addError;
+    auto* group = static_cast<LODGroup*>(
+        AddComponentUnchecked(*groupObject, LODGroup::GetClassIDStatic(), nullptr, &addError));
+    if (group == nullptr)
+    {
+        error = "cannot add the demo's LOD group: " + addError;
+        return false;
+    }
+    std::vector<LOD> lods;
+    const float heights[2] = {kLOD0Height, kLOD1Height};
+    Tovak::Material* materials[2] = {m_LOD0Material, m_LOD1Material};
+    for (int level = 0; level < 2; ++level)
+    {
+        const std::string name = "LOD " + std::to_string(level);
+        Tovak::GameObject* levelObject = AddGameObject(name.c_str(), kLODGroupPosition, identity,
+                                                       Vector3f(kLODCubeSize, kLODCubeSize, kLODCubeSize), error);
+        if (levelObject == nullptr || !AddMeshRenderer(*levelObject, m_CubeMesh, materials[level], error))
+            return false;
+        levelObject->QueryComponent<Transform>()->SetParent(groupObject->QueryComponent<Transform>());
+        LOD lod;
+        lod.screenRelativeHeight = heights[level];
+        lod.renderers.push_back(LODRenderer{PPtr<Renderer>(levelObject->QueryComponent<MeshRenderer>())});
+        lods.push_back(lod);
+    }
+    group->SetLODs(lods);
+    group->SetSize(kLODCubeSize);
+    return true;
+}
+
+bool DemoLevel::AddWallAndHiddenCube(std::string& error)
+{
+    const Quaternionf identity(0, 0, 0, 1);
+    const Vector3f half = kDoorwaySize * 0.5f;
+    const float postX = half.x + 0.5f * kWallPostWidth;
+    const float wallWidth = kDoorwaySize.x + 2.0f * kWallPostWidth;
+    // Two posts beside the opening and a lintel over it; nothing fills the doorway.
+    const struct
+    {
+        Vector3f offset, scale;
+    } pieces[3] = {
+        {Vector3f(-postX, 0.0f, 0.0f), Vector3f(kWallPostWidth, kDoorwaySize.y, kWallThickness)},
+        {Vector3f(postX, 0.0f, 0.0f), Vector3f(kWallPostWidth, kDoorwaySize.y, kWallThickness)},
+        {Vector3f(0.0f, half.y + 0.5f * kLintelHeight, 0.0f), Vector3f(wallWidth, kLintelHeight, kWallThickness)}};
+    for (const auto& piece : pieces)
+    {
+        Tovak::GameObject* part = AddGameObject(kWallName, kDoorwayCenter + piece.offset, identity, piece.scale, error);
+        if (part == nullptr || !AddMeshRenderer(*part, m_CubeMesh, m_WallMaterial, error))
+            return false;
+    }
+
+    Tovak::GameObject* doorway = AddGameObject(kPortalName, kDoorwayCenter, identity, Vector3f(1, 1, 1), error);
+    if (doorway == nullptr)
+        return false;
+    std::string addError;
+    m_Portal = static_cast<OcclusionPortal*>(
+        AddComponentUnchecked(*doorway, OcclusionPortal::GetClassIDStatic(), nullptr, &addError));
+    if (m_Portal == nullptr)
+    {
+        error = "cannot add the doorway's occlusion portal: " + addError;
+        return false;
+    }
+    // Not yet bound to a gate: only the stored field changes.
+    m_Portal->SetOpen(false);
+
+    Tovak::GameObject* cube = AddGameObject(kHiddenCubeName, kHiddenCubePosition, identity,
+                                            Vector3f(kHiddenCubeSize, kHiddenCubeSize, kHiddenCubeSize), error);
+    if (cube == nullptr || !AddMeshRenderer(*cube, m_CubeMesh, m_HiddenCubeMaterial, error))
+        return false;
+    m_HiddenCubeRenderer = cube->QueryComponent<MeshRenderer>();
+    return true;
 }
 
 void DemoLevel::FillSpinClip()
