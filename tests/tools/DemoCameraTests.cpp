@@ -412,16 +412,26 @@ TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
         unsigned width = 0, height = 0;
         const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("lod/") + name), width, height);
         ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
-        // The group stands between its two levels' heights: the blue cube, never the red one
-        // (no other surface of the level is pure red or pure blue).
-        size_t blue = 0, red = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4)
-        {
-            blue += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] > 40;
-            red += pixels[i] > 40 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
-        }
-        EXPECT_GT(blue, 500u) << name;
-        EXPECT_EQ(red, 0u) << name;
+        // Pixels of one colour within 20 pixels of where the camera shows the point.
+        const auto countNear = [&](const Vector3f& point, auto matches) {
+            unsigned x0 = 0, y0 = 0;
+            ProjectForDemoCamera(point, x0, y0);
+            size_t count = 0;
+            for (unsigned y = y0 > 20 ? y0 - 20 : 0; y < std::min(height, y0 + 20); ++y)
+                for (unsigned x = x0 > 20 ? x0 - 20 : 0; x < std::min(width, x0 + 20); ++x)
+                {
+                    const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                    count += matches(p[0], p[1], p[2]);
+                }
+            return count;
+        };
+        // The group stands between its two levels' heights: the blue cube, never the red one.
+        EXPECT_GT(countNear(DemoLevel::kLODGroupPosition, [](int r, int g, int b) { return r == 0 && g == 0 && b > 40; }),
+                  300u)
+            << name;
+        EXPECT_EQ(countNear(DemoLevel::kLODGroupPosition, [](int r, int g, int b) { return r > 40 && g == 0 && b == 0; }),
+                  0u)
+            << name;
         unsigned column = 0, row = 0;
         ProjectForDemoCamera(DemoLevel::kLODGroupPosition, column, row);
         const std::uint8_t* centre = &pixels[(static_cast<size_t>(row) * width + column) * 4];
@@ -436,9 +446,81 @@ TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
         ProjectForDemoCamera(lintel, column, row);
         const std::uint8_t* wall = &pixels[(static_cast<size_t>(row) * width + column) * 4];
         EXPECT_FALSE(wall[0] == 51 && wall[1] == 102 && wall[2] == 204) << name;
-        size_t green = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            green += pixels[i] == 0 && pixels[i + 1] > 40 && pixels[i + 2] == 0;
-        EXPECT_EQ(green, 0u) << name;
+        EXPECT_EQ(countNear(DemoLevel::kHiddenCubePosition, [](int r, int g, int b) { return r == 0 && g > 40 && b == 0; }),
+                  0u)
+            << name << ": nothing of the green cube";
     }
+}
+
+namespace
+{
+// Where the camera shows the picture's pixel (x, y from the top) on atlas quad k.
+void ProjectAtlasPixel(int quad, float x, float y, unsigned& column, unsigned& row)
+{
+    const float size = DemoLevel::kAtlasQuadSize;
+    const float n = static_cast<float>(DemoLevel::kAtlasPictureSize);
+    const float localX = (x + 0.5f) / n * size - 0.5f * size;
+    const float localY = 0.5f * size - (y + 0.5f) / n * size;
+    const float pitch = DemoLevel::kCameraPitchDegrees * kPI / 180.0f;
+    const float offset = (static_cast<float>(quad) - 0.5f * (DemoLevel::kAtlasPictureCount - 1)) * DemoLevel::kAtlasQuadSpacing;
+    const Vector3f point = DemoLevel::kAtlasQuadsCenter +
+                           Vector3f(offset + localX, localY * std::cos(pitch), localY * std::sin(pitch));
+    ProjectForDemoCamera(point, column, row);
+}
+} // namespace
+
+TEST(DemoCamera, TheAtlasQuadsShowTheirPicturesAndTheScriptsScreenshotIsItsFrame)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // The sandbox's Documents folder, as the device has it.
+    std::filesystem::create_directories(bundle.Join("Sandbox/Documents"));
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("atlas") + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> frame = ReadPNGPixels(bundle.Join("atlas/frame-000030.png"), width, height);
+    ASSERT_EQ(frame.size(), 480u * 320u * 4u);
+
+    // Each quad shows its own picture through its rectangle: the checkerboard decoded from PNG,
+    // the gradient decoded from JPEG, then the ring and the stripes.
+    struct Sample
+    {
+        int quad, x, y;
+    };
+    // Away from the pictures' edges: red, white; the gradient's two ends; white, blue; magenta, black.
+    const Sample samples[] = {{0, 20, 20}, {0, 12, 20}, {1, 2, 16}, {1, 29, 16},
+                              {2, 16, 16}, {2, 4, 16},  {3, 20, 21}, {3, 18, 19}};
+    for (const Sample& s : samples)
+    {
+        std::uint8_t expected[3];
+        DemoLevel::AtlasPicturePixel(s.quad, s.x, s.y, expected);
+        unsigned column = 0, row = 0;
+        ProjectAtlasPixel(s.quad, static_cast<float>(s.x), static_cast<float>(s.y), column, row);
+        ASSERT_LT(column, width);
+        ASSERT_LT(row, height);
+        const std::uint8_t* p = &frame[(static_cast<size_t>(row) * width + column) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], expected[c], 40) << "quad " << s.quad << " at " << s.x << ", " << s.y << " channel " << c;
+    }
+
+    // The script's screenshot at its frame 30 is the frame presented then.
+    const std::string screenshot = bundle.Join("Sandbox/Documents/demo.png");
+    ASSERT_TRUE(std::filesystem::exists(screenshot)) << run.output;
+    unsigned shotWidth = 0, shotHeight = 0;
+    const std::vector<std::uint8_t> shot = ReadPNGPixels(screenshot, shotWidth, shotHeight);
+    ASSERT_EQ(shotWidth, 480u);
+    ASSERT_EQ(shotHeight, 320u);
+    // The script counts its first frame after the level's first one, so its frame 30 is the
+    // 31st presented; the screenshot keeps the frame buffer's alpha, the capture series does not.
+    const auto sameColours = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (i % 4 != 3 && a[i] != b[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(sameColours(shot, ReadPNGPixels(bundle.Join("atlas/frame-000031.png"), width, height)));
+    EXPECT_FALSE(sameColours(shot, frame));
 }

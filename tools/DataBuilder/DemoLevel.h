@@ -33,7 +33,7 @@ class Material;
 // text, a cube spun by its animation clip, a statically batched row of small cubes below the
 // floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, and a
 // speaker at the origin that loops a one-second beep clip, a LOD group, and a wall whose closed
-// doorway portal hides the cube behind it. The player reads level 0 from
+// doorway portal hides the cube behind it, and four quads showing the pictures of one atlas. The player reads level 0 from
 // "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
 // "sharedassets0.assets".
 class DemoLevel
@@ -113,6 +113,20 @@ public:
     static constexpr float kLintelHeight = 0.6f;
     static const Vector3f kHiddenCubePosition;
     static constexpr float kHiddenCubeSize = 0.6f;
+    // Four 32 x 32 pictures packed with padding 2 into one atlas: a checkerboard decoded from
+    // PNG bytes, a gradient decoded from JPEG bytes, and a ring and stripes made directly. Four
+    // unlit quads side by side along the bottom of the frame show them, each through its
+    // rectangle of the atlas.
+    static constexpr const char* kAtlasName = "Demo Atlas";
+    static constexpr const char* kAtlasQuadName = "Atlas Quad";
+    static constexpr int kAtlasPictureCount = 4;
+    static constexpr int kAtlasPictureSize = 32;
+    static constexpr int kAtlasPadding = 2;
+    static constexpr float kAtlasQuadSize = 0.8f;
+    static constexpr float kAtlasQuadSpacing = 0.9f;
+    static const Vector3f kAtlasQuadsCenter;
+    // The picture's RGB at (x, y), y from the top.
+    static void AtlasPicturePixel(int picture, int x, int y, std::uint8_t rgb[3]);
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -153,6 +167,8 @@ private:
     bool CreateDrawnObjects(std::string& error);
     bool AddLODGroup(std::string& error);
     bool AddWallAndHiddenCube(std::string& error);
+    bool CreateAtlasAssets(std::string& error);
+    bool AddAtlasQuads(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -172,6 +188,9 @@ private:
     // The occlusion data's static object and gate, set on the scene once it exists.
     Renderer* m_HiddenCubeRenderer = nullptr;
     OcclusionPortal* m_Portal = nullptr;
+    Texture2D* m_Atlas = nullptr;
+    Tovak::Material* m_AtlasMaterial = nullptr;
+    Mesh* m_AtlasQuadMeshes[kAtlasPictureCount] = {};
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
