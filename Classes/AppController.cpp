@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -565,6 +566,8 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
         if (s_Current)
             s_Current->m_ScreenScale = scale;
     };
+    environment.isScreenshotPending = [] { return IsScreenshotRequested() ? 1 : 0; };
+    environment.captureScreenshotNow = &UpdateCaptureScreenshot;
     environment.finishRendering = &PlayerFinishRendering;
     environment.isPaused = &ShellPaused;
     environment.isRecreationFrame = &ShellRecreationFrame;

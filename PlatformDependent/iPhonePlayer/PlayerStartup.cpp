@@ -26,6 +26,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -405,6 +406,8 @@ bool PlayerShutdown(bool unloadEverything, bool forceQuit)
         return false;
     }
     PlayerPrefsSave();
+    // A screenshot still being written is finished before the engine goes.
+    WaitForScreenshotThread();
 
     const PlayerStartupSteps& steps = GetPlayerStartupSteps();
     if (unloadEverything)

@@ -3,11 +3,13 @@ using TovakEngine;
 
 // The demo level's one script: it reports the screen and its frames, moves its game object,
 // keeps a run counter in the preferences and downloads the welcome text from the streaming
-// assets; the demo text shows the frame count at each report.
+// assets; the demo text shows the frame count at each report, and at its 30th frame it asks for
+// a screenshot, "demo.png" in the Documents folder.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
     const int ReportEvery = 60;
+    const int ScreenshotFrame = 30;
 
     int m_Frames;
     TextMesh m_Text;
@@ -44,6 +46,8 @@ public class DemoMover : MonoBehaviour
     {
         transform.Translate(new Vector3(0.0f, 0.0f, 1.0f) * Time.deltaTime);
         m_Frames++;
+        if (m_Frames == ScreenshotFrame)
+            Application.CaptureScreenshot("demo.png");
         if (m_Frames % ReportEvery == 0)
         {
             string report = "DemoMover: frame " + m_Frames + ", position " + transform.position;

@@ -1,7 +1,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Platform/Occlusion/OcclusionKit.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
@@ -178,7 +181,7 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFramesWithTheBar)
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
 }
 
-TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
+TEST(DemoCamera, TheDemoLevelCarriesItsSceneWithOcclusionData)
 {
     TestTempFolder bundle;
     std::string output;
@@ -197,6 +200,34 @@ TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
         auto* scene = static_cast<Tovak::Scene*>(object);
         EXPECT_EQ(scene->GetQueryMode(), 1u);
         EXPECT_EQ(scene->GetNodeCount(), 0);
+#if !defined(TOVAK_NULL_OCCLUSION_KIT)
+        // One cell, the hidden cube as the one static object and one gate after it.
+        const OcclusionData* data = scene->GetOcclusionData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetStaticObjectCount(), 1);
+        EXPECT_EQ(data->GetStaticObjectUserIndex(0), 0);
+        EXPECT_EQ(data->GetGateCount(), 1);
+        EXPECT_EQ(data->GetGateUserIndex(0), 1);
+#endif
+        // The LOD group's two levels are stored with their heights and one renderer each.
+        const int groupID = FindLevelObject(file, LODGroup::GetClassIDStatic());
+        ASSERT_NE(groupID, 0);
+        Object* groupObject = nullptr;
+        file.ReadObject(groupID, 0, kCreateObjectDefault, false, &groupObject, nullptr);
+        ASSERT_NE(groupObject, nullptr);
+        auto* group = static_cast<LODGroup*>(groupObject);
+        ASSERT_EQ(group->GetLODCount(), 2);
+        EXPECT_FLOAT_EQ(group->GetLODs()[0].screenRelativeHeight, DemoLevel::kLOD0Height);
+        EXPECT_FLOAT_EQ(group->GetLODs()[1].screenRelativeHeight, DemoLevel::kLOD1Height);
+        EXPECT_EQ(group->GetLODs()[0].renderers.size(), 1u);
+        EXPECT_EQ(group->GetLODs()[1].renderers.size(), 1u);
+        EXPECT_FLOAT_EQ(group->GetSize(), DemoLevel::kLODCubeSize);
+        const int portalID = FindLevelObject(file, OcclusionPortal::GetClassIDStatic());
+        ASSERT_NE(portalID, 0);
+        Object* portal = nullptr;
+        file.ReadObject(portalID, 0, kCreateObjectDefault, false, &portal, nullptr);
+        ASSERT_NE(portal, nullptr);
+        EXPECT_FALSE(static_cast<OcclusionPortal*>(portal)->GetOpen());
     });
 }
 
@@ -366,4 +397,130 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     EXPECT_EQ(left[0], 0u);
     EXPECT_GT(left[1], 0u);
     EXPECT_NE(frames[1], frames[2]);
+}
+
+TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("lod") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"frame-000001.png", "frame-000031.png"})
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("lod/") + name), width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
+        // Pixels of one colour within 20 pixels of where the camera shows the point.
+        const auto countNear = [&](const Vector3f& point, auto matches) {
+            unsigned x0 = 0, y0 = 0;
+            ProjectForDemoCamera(point, x0, y0);
+            size_t count = 0;
+            for (unsigned y = y0 > 20 ? y0 - 20 : 0; y < std::min(height, y0 + 20); ++y)
+                for (unsigned x = x0 > 20 ? x0 - 20 : 0; x < std::min(width, x0 + 20); ++x)
+                {
+                    const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                    count += matches(p[0], p[1], p[2]);
+                }
+            return count;
+        };
+        // The group stands between its two levels' heights: the blue cube, never the red one.
+        EXPECT_GT(countNear(DemoLevel::kLODGroupPosition, [](int r, int g, int b) { return r == 0 && g == 0 && b > 40; }),
+                  300u)
+            << name;
+        EXPECT_EQ(countNear(DemoLevel::kLODGroupPosition, [](int r, int g, int b) { return r > 40 && g == 0 && b == 0; }),
+                  0u)
+            << name;
+        unsigned column = 0, row = 0;
+        ProjectForDemoCamera(DemoLevel::kLODGroupPosition, column, row);
+        const std::uint8_t* centre = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_TRUE(centre[0] == 0 && centre[1] == 0 && centre[2] > 40) << column << " " << row;
+        // The doorway is empty, and the closed gate is all that hides the cube behind it: the
+        // clear colour where it would be, with the wall drawn around it.
+        ProjectForDemoCamera(DemoLevel::kHiddenCubePosition, column, row);
+        const std::uint8_t* doorway = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_EQ(std::vector<std::uint8_t>(doorway, doorway + 4), (std::vector<std::uint8_t>{51, 102, 204, 255}))
+            << name << " " << column << " " << row;
+        const Vector3f lintel = DemoLevel::kDoorwayCenter + Vector3f(0.0f, 0.5f * DemoLevel::kDoorwaySize.y + 0.3f, 0.0f);
+        ProjectForDemoCamera(lintel, column, row);
+        const std::uint8_t* wall = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_FALSE(wall[0] == 51 && wall[1] == 102 && wall[2] == 204) << name;
+        EXPECT_EQ(countNear(DemoLevel::kHiddenCubePosition, [](int r, int g, int b) { return r == 0 && g > 40 && b == 0; }),
+                  0u)
+            << name << ": nothing of the green cube";
+    }
+}
+
+namespace
+{
+// Where the camera shows the picture's pixel (x, y from the top) on atlas quad k.
+void ProjectAtlasPixel(int quad, float x, float y, unsigned& column, unsigned& row)
+{
+    const float size = DemoLevel::kAtlasQuadSize;
+    const float n = static_cast<float>(DemoLevel::kAtlasPictureSize);
+    const float localX = (x + 0.5f) / n * size - 0.5f * size;
+    const float localY = 0.5f * size - (y + 0.5f) / n * size;
+    const float pitch = DemoLevel::kCameraPitchDegrees * kPI / 180.0f;
+    const float offset = (static_cast<float>(quad) - 0.5f * (DemoLevel::kAtlasPictureCount - 1)) * DemoLevel::kAtlasQuadSpacing;
+    const Vector3f point = DemoLevel::kAtlasQuadsCenter +
+                           Vector3f(offset + localX, localY * std::cos(pitch), localY * std::sin(pitch));
+    ProjectForDemoCamera(point, column, row);
+}
+} // namespace
+
+TEST(DemoCamera, TheAtlasQuadsShowTheirPicturesAndTheScriptsScreenshotIsItsFrame)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // The sandbox's Documents folder, as the device has it.
+    std::filesystem::create_directories(bundle.Join("Sandbox/Documents"));
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("atlas") + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> frame = ReadPNGPixels(bundle.Join("atlas/frame-000030.png"), width, height);
+    ASSERT_EQ(frame.size(), 480u * 320u * 4u);
+
+    // Each quad shows its own picture through its rectangle: the checkerboard decoded from PNG,
+    // the gradient decoded from JPEG, then the ring and the stripes.
+    struct Sample
+    {
+        int quad, x, y;
+    };
+    // Away from the pictures' edges: red, white; the gradient's two ends; white, blue; magenta, black.
+    const Sample samples[] = {{0, 20, 20}, {0, 12, 20}, {1, 2, 16}, {1, 29, 16},
+                              {2, 16, 16}, {2, 4, 16},  {3, 20, 21}, {3, 18, 19}};
+    for (const Sample& s : samples)
+    {
+        std::uint8_t expected[3];
+        DemoLevel::AtlasPicturePixel(s.quad, s.x, s.y, expected);
+        unsigned column = 0, row = 0;
+        ProjectAtlasPixel(s.quad, static_cast<float>(s.x), static_cast<float>(s.y), column, row);
+        ASSERT_LT(column, width);
+        ASSERT_LT(row, height);
+        const std::uint8_t* p = &frame[(static_cast<size_t>(row) * width + column) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], expected[c], 40) << "quad " << s.quad << " at " << s.x << ", " << s.y << " channel " << c;
+    }
+
+    // The script's screenshot at its frame 30 is the frame presented then.
+    const std::string screenshot = bundle.Join("Sandbox/Documents/demo.png");
+    ASSERT_TRUE(std::filesystem::exists(screenshot)) << run.output;
+    unsigned shotWidth = 0, shotHeight = 0;
+    const std::vector<std::uint8_t> shot = ReadPNGPixels(screenshot, shotWidth, shotHeight);
+    ASSERT_EQ(shotWidth, 480u);
+    ASSERT_EQ(shotHeight, 320u);
+    // The script counts its first frame after the level's first one, so its frame 30 is the
+    // 31st presented; the screenshot keeps the frame buffer's alpha, the capture series does not.
+    const auto sameColours = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (i % 4 != 3 && a[i] != b[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(sameColours(shot, ReadPNGPixels(bundle.Join("atlas/frame-000031.png"), width, height)));
+    EXPECT_FALSE(sameColours(shot, frame));
 }

@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -31,8 +33,12 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Platform/Occlusion/OcclusionDataWriter.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
+#include "tools/DataBuilder/JPEGEncoder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -77,6 +83,11 @@ MonoScript* CreateScript(const char* className)
     script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
     return script;
 }
+
+// Unlit, the texture as it is.
+const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex (\"Atlas\", 2D) = \"white\" {} } "
+                                 "SubShader { Pass { Cull Off "
+                                 "SetTexture [_MainTex] { combine texture } } } }";
 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
@@ -151,6 +162,12 @@ const Vector3f DemoLevel::kCameraPosition(0.0f, 2.0f, -6.0f);
 const Vector3f DemoLevel::kPillarPosition(-3.0f, 0.0f, 1.0f);
 const Vector3f DemoLevel::kPillarScale(0.5f, 2.0f, 0.5f);
 const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
+const Vector3f DemoLevel::kLODGroupPosition(-2.6f, -1.7f, -1.0f);
+const Vector3f DemoLevel::kDoorwayCenter(3.2f, -1.8f, 0.0f);
+const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
+// On the line from the camera through the doorway's centre, so that only the gate hides it.
+const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
+const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 
 DemoLevel::~DemoLevel()
 {
@@ -223,7 +240,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-    if (m_Diffuse != nullptr && !CreateDrawingAssets(error))
+    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error)))
         return false;
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
@@ -297,11 +314,33 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
+    if (m_Diffuse != nullptr && (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error)))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
         return false;
+    }
+    if (m_HiddenCubeRenderer != nullptr && m_Portal != nullptr)
+    {
+        // One cell around the level that sees the cube; the gate (user index: statics, then
+        // portals) hides it while closed.
+        using Box = OcclusionDataDescription::Box;
+        OcclusionDataDescription occlusion;
+        OcclusionDataDescription::Cell cell;
+        cell.box = Box{Vector3f(-20.0f, -20.0f, -20.0f), Vector3f(20.0f, 20.0f, 20.0f)};
+        cell.visibleStatics = {0};
+        cell.visibleCells = {0};
+        occlusion.cells.push_back(cell);
+        const Vector3f cubeExtent(0.5f * kHiddenCubeSize, 0.5f * kHiddenCubeSize, 0.5f * kHiddenCubeSize);
+        occlusion.statics.push_back({0, Box{kHiddenCubePosition - cubeExtent, kHiddenCubePosition + cubeExtent}});
+        occlusion.gates.push_back({1, Box{kDoorwayCenter - kDoorwaySize * 0.5f, kDoorwayCenter + kDoorwaySize * 0.5f}, {0}});
+        const std::vector<std::uint8_t> blob = WriteOcclusionData(occlusion);
+        auto* scene = static_cast<Tovak::Scene*>(m_Scene);
+        scene->SetPVSObjectsArray({PPtr<Renderer>(m_HiddenCubeRenderer)});
+        scene->SetPVSPortalsArray({PPtr<OcclusionPortal>(m_Portal)});
+        scene->LoadOcclusionData(blob.data(), blob.size());
     }
 
     int localID = kFirstSceneLocalID;
@@ -448,8 +487,13 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_CubeMaterial = NewMaterial("Demo Cube", ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
     m_RowMaterial = NewMaterial("Demo Row", ColorRGBAf(1.0f, 0.75f, 0.2f, 1.0f));
     m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f));
+    m_LOD0Material = NewMaterial("Demo LOD 0", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    m_LOD1Material = NewMaterial("Demo LOD 1", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    m_WallMaterial = NewMaterial("Demo Wall", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
+    m_HiddenCubeMaterial = NewMaterial("Demo Hidden Cube", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     if (m_SpinnerMaterial == nullptr || m_CubeMaterial == nullptr || m_RowMaterial == nullptr ||
-        m_PillarMaterial == nullptr)
+        m_PillarMaterial == nullptr || m_LOD0Material == nullptr || m_LOD1Material == nullptr ||
+        m_WallMaterial == nullptr || m_HiddenCubeMaterial == nullptr)
     {
         error = "cannot create the demo's materials";
         return false;
@@ -578,6 +622,239 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
     Tovak::GameObject* pillar = AddGameObject(kPillarName, kPillarPosition, identity, kPillarScale, error);
     return pillar != nullptr && AddMeshRenderer(*pillar, m_CubeMesh, m_PillarMaterial, error);
+}
+
+bool DemoLevel::AddLODGroup(std::string& error)
+{
+    const Quaternionf identity(0, 0, 0, 1);
+    Tovak::GameObject* groupObject = AddGameObject(kLODGroupName, kLODGroupPosition, identity, Vector3f(1, 1, 1), error);
+    if (groupObject == nullptr)
+        return false;
+    std::string addError;
+    auto* group = static_cast<LODGroup*>(
+        AddComponentUnchecked(*groupObject, LODGroup::GetClassIDStatic(), nullptr, &addError));
+    if (group == nullptr)
+    {
+        error = "cannot add the demo's LOD group: " + addError;
+        return false;
+    }
+    std::vector<LOD> lods;
+    const float heights[2] = {kLOD0Height, kLOD1Height};
+    Tovak::Material* materials[2] = {m_LOD0Material, m_LOD1Material};
+    for (int level = 0; level < 2; ++level)
+    {
+        const std::string name = "LOD " + std::to_string(level);
+        Tovak::GameObject* levelObject = AddGameObject(name.c_str(), kLODGroupPosition, identity,
+                                                       Vector3f(kLODCubeSize, kLODCubeSize, kLODCubeSize), error);
+        if (levelObject == nullptr || !AddMeshRenderer(*levelObject, m_CubeMesh, materials[level], error))
+            return false;
+        levelObject->QueryComponent<Transform>()->SetParent(groupObject->QueryComponent<Transform>());
+        LOD lod;
+        lod.screenRelativeHeight = heights[level];
+        lod.renderers.push_back(LODRenderer{PPtr<Renderer>(levelObject->QueryComponent<MeshRenderer>())});
+        lods.push_back(lod);
+    }
+    group->SetLODs(lods);
+    group->SetSize(kLODCubeSize);
+    return true;
+}
+
+bool DemoLevel::AddWallAndHiddenCube(std::string& error)
+{
+    const Quaternionf identity(0, 0, 0, 1);
+    const Vector3f half = kDoorwaySize * 0.5f;
+    const float postX = half.x + 0.5f * kWallPostWidth;
+    const float wallWidth = kDoorwaySize.x + 2.0f * kWallPostWidth;
+    // Two posts beside the opening and a lintel over it; nothing fills the doorway.
+    const struct
+    {
+        Vector3f offset, scale;
+    } pieces[3] = {
+        {Vector3f(-postX, 0.0f, 0.0f), Vector3f(kWallPostWidth, kDoorwaySize.y, kWallThickness)},
+        {Vector3f(postX, 0.0f, 0.0f), Vector3f(kWallPostWidth, kDoorwaySize.y, kWallThickness)},
+        {Vector3f(0.0f, half.y + 0.5f * kLintelHeight, 0.0f), Vector3f(wallWidth, kLintelHeight, kWallThickness)}};
+    for (const auto& piece : pieces)
+    {
+        Tovak::GameObject* part = AddGameObject(kWallName, kDoorwayCenter + piece.offset, identity, piece.scale, error);
+        if (part == nullptr || !AddMeshRenderer(*part, m_CubeMesh, m_WallMaterial, error))
+            return false;
+    }
+
+    Tovak::GameObject* doorway = AddGameObject(kPortalName, kDoorwayCenter, identity, Vector3f(1, 1, 1), error);
+    if (doorway == nullptr)
+        return false;
+    std::string addError;
+    m_Portal = static_cast<OcclusionPortal*>(
+        AddComponentUnchecked(*doorway, OcclusionPortal::GetClassIDStatic(), nullptr, &addError));
+    if (m_Portal == nullptr)
+    {
+        error = "cannot add the doorway's occlusion portal: " + addError;
+        return false;
+    }
+    // Not yet bound to a gate: only the stored field changes.
+    m_Portal->SetOpen(false);
+
+    Tovak::GameObject* cube = AddGameObject(kHiddenCubeName, kHiddenCubePosition, identity,
+                                            Vector3f(kHiddenCubeSize, kHiddenCubeSize, kHiddenCubeSize), error);
+    if (cube == nullptr || !AddMeshRenderer(*cube, m_CubeMesh, m_HiddenCubeMaterial, error))
+        return false;
+    m_HiddenCubeRenderer = cube->QueryComponent<MeshRenderer>();
+    return true;
+}
+
+void DemoLevel::AtlasPicturePixel(int picture, int x, int y, std::uint8_t rgb[3])
+{
+    const int n = kAtlasPictureSize;
+    switch (picture)
+    {
+    case 0: // red and white checkerboard of 8-pixel squares
+    {
+        const bool red = ((x / 8) + (y / 8)) % 2 == 0;
+        rgb[0] = 255;
+        rgb[1] = rgb[2] = red ? 0 : 255;
+        break;
+    }
+    case 1: // green to yellow from left to right
+        rgb[0] = static_cast<std::uint8_t>(255 * x / (n - 1));
+        rgb[1] = 200;
+        rgb[2] = 0;
+        break;
+    case 2: // a blue ring on white
+    {
+        const float dx = static_cast<float>(x) + 0.5f - 0.5f * n;
+        const float dy = static_cast<float>(y) + 0.5f - 0.5f * n;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const bool ring = r > 0.25f * n && r < 0.45f * n;
+        rgb[0] = rgb[1] = ring ? 0 : 255;
+        rgb[2] = 255;
+        break;
+    }
+    default: // magenta and black diagonal stripes
+    {
+        const bool stripe = ((x + y) / 4) % 2 == 0;
+        rgb[0] = rgb[2] = stripe ? 255 : 0;
+        rgb[1] = 0;
+        break;
+    }
+    }
+}
+
+bool DemoLevel::CreateAtlasAssets(std::string& error)
+{
+    const int n = kAtlasPictureSize;
+    Texture2D* pictures[kAtlasPictureCount] = {};
+    bool made = true;
+    for (int picture = 0; picture < kAtlasPictureCount; ++picture)
+    {
+        pictures[picture] = CreateAsset<Texture2D>();
+        made = made && pictures[picture] != nullptr;
+    }
+    // RGBA32 pixels, rows from the bottom as textures store them; the RGB rows from the top.
+    auto fill = [n](int picture, Texture2D& texture) {
+        std::uint8_t* pixels = texture.GetRawImageData();
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                std::uint8_t* p = pixels + (static_cast<size_t>(n - 1 - y) * n + x) * 4;
+                AtlasPicturePixel(picture, x, y, p);
+                p[3] = 255;
+            }
+    };
+    if (made)
+    {
+        // The checkerboard goes through PNG bytes and the gradient through JPEG bytes, and each
+        // is decoded back as a player decodes downloaded images.
+        std::vector<std::uint8_t> png;
+        made = pictures[0]->InitTexture(n, n, kTexFormatRGBA32, 0, 1) && pictures[0]->GetRawImageData() != nullptr;
+        if (made)
+        {
+            fill(0, *pictures[0]);
+            ImageReference image;
+            made = pictures[0]->GetImageReference(&image) && EncodePNG(image, png);
+        }
+        std::vector<std::uint8_t> rgb(static_cast<size_t>(n) * n * 3);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                AtlasPicturePixel(1, x, y, &rgb[(static_cast<size_t>(y) * n + x) * 3]);
+        const std::vector<std::uint8_t> jpeg = EncodeJPEG(n, n, 3, rgb);
+        made = made && LoadMemoryImageIntoTexture(*pictures[0], png.data(), png.size(), 0) &&
+               pictures[0]->GetDataWidth() == n &&
+               LoadMemoryImageIntoTexture(*pictures[1], jpeg.data(), jpeg.size(), 0) && pictures[1]->GetDataWidth() == n;
+        for (int picture = 2; made && picture < kAtlasPictureCount; ++picture)
+        {
+            made = pictures[picture]->InitTexture(n, n, kTexFormatRGBA32, 0, 1) &&
+                   pictures[picture]->GetRawImageData() != nullptr;
+            if (made)
+                fill(picture, *pictures[picture]);
+        }
+    }
+    m_Atlas = made ? CreateAsset<Texture2D>() : nullptr;
+    Rectf rects[kAtlasPictureCount];
+    made = m_Atlas != nullptr && Texture2D::PackTextures(*m_Atlas, 256, kAtlasPictureCount, pictures, rects, kAtlasPadding,
+                                                         false, false);
+    for (Texture2D* picture : pictures)
+        if (picture != nullptr)
+            DestroySingleObject(picture);
+    if (m_Atlas != nullptr)
+        m_Assets.push_back(m_Atlas);
+    if (!made)
+    {
+        error = "cannot make the demo's texture atlas";
+        return false;
+    }
+    m_Atlas->SetName(kAtlasName);
+
+    // One quad per picture, its corners at its rectangle of the atlas.
+    for (int picture = 0; picture < kAtlasPictureCount; ++picture)
+    {
+        Mesh* mesh = CreateAsset<Mesh>();
+        if (mesh == nullptr)
+        {
+            error = "cannot create the demo's atlas quads";
+            return false;
+        }
+        m_Assets.push_back(mesh);
+        m_AtlasQuadMeshes[picture] = mesh;
+        mesh->SetName((std::string(kAtlasQuadName) + " " + std::to_string(picture)).c_str());
+        const Rectf& r = rects[picture];
+        const float h = 0.5f * kAtlasQuadSize;
+        const Vector3f positions[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+        const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+        const Vector2f uvs[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+        const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+        mesh->SetVertices(positions, 4);
+        mesh->SetNormals(normals, 4);
+        mesh->SetUV(0, uvs, 4);
+        mesh->SetSubMeshCount(1);
+        mesh->SetTrianglesU16(indices, 6, 0, false);
+    }
+    m_AtlasMaterial = Tovak::Material::CreateMaterialFromText(kAtlasShader, 0);
+    if (m_AtlasMaterial == nullptr)
+    {
+        error = "cannot create the demo's atlas material";
+        return false;
+    }
+    m_Assets.push_back(m_AtlasMaterial->GetShader());
+    m_Assets.push_back(m_AtlasMaterial);
+    m_AtlasMaterial->SetName(kAtlasName);
+    m_AtlasMaterial->SetTexture(PropertyName("_MainTex"), m_Atlas);
+    return true;
+}
+
+bool DemoLevel::AddAtlasQuads(std::string& error)
+{
+    // Turned by the camera's pitch, so that they face it.
+    const Quaternionf facing = EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f);
+    for (int picture = 0; picture < kAtlasPictureCount; ++picture)
+    {
+        const float x = (static_cast<float>(picture) - 0.5f * (kAtlasPictureCount - 1)) * kAtlasQuadSpacing;
+        const std::string name = std::string(kAtlasQuadName) + " " + std::to_string(picture);
+        Tovak::GameObject* quad =
+            AddGameObject(name.c_str(), kAtlasQuadsCenter + Vector3f(x, 0.0f, 0.0f), facing, Vector3f(1, 1, 1), error);
+        if (quad == nullptr || !AddMeshRenderer(*quad, m_AtlasQuadMeshes[picture], m_AtlasMaterial, error))
+            return false;
+    }
+    return true;
 }
 
 void DemoLevel::FillSpinClip()

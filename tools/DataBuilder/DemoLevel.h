@@ -15,7 +15,9 @@ class AnimationClip;
 class Mesh;
 class MonoScript;
 class Object;
+class OcclusionPortal;
 class PreloadData;
+class Renderer;
 class Shader;
 class Texture2D;
 namespace Tovak
@@ -30,7 +32,8 @@ class Material;
 // lands on it) and three drawn 1 m cubes with rigid bodies (mass 1) that fall onto it, a drawn
 // text, a cube spun by its animation clip, a statically batched row of small cubes below the
 // floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, and a
-// speaker at the origin that loops a one-second beep clip. The player reads level 0 from
+// speaker at the origin that loops a one-second beep clip, a LOD group, and a wall whose closed
+// doorway portal hides the cube behind it, and four quads showing the pictures of one atlas. The player reads level 0 from
 // "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
 // "sharedassets0.assets".
 class DemoLevel
@@ -90,6 +93,40 @@ public:
     // The floor is the unit box scaled, so that the builder's cube mesh drawn at the same scale
     // matches it.
     static const Vector3f kFloorScale;
+    // A group of two levels on one spot: a red cube while the group stands taller than half the
+    // screen, a blue one down to a hundredth; from the camera it shows the blue one.
+    static constexpr const char* kLODGroupName = "LOD Group";
+    static constexpr float kLOD0Height = 0.5f;
+    static constexpr float kLOD1Height = 0.01f;
+    static const Vector3f kLODGroupPosition;
+    static constexpr float kLODCubeSize = 0.8f;
+    // A wall with an open doorway holding a closed occlusion portal, and a green static cube
+    // behind it in line of sight: the level's occlusion data has one cell around the level, the
+    // cube as its one static object and one gate that hides it while the portal is closed.
+    static constexpr const char* kWallName = "Wall";
+    static constexpr const char* kPortalName = "Doorway Portal";
+    static constexpr const char* kHiddenCubeName = "Hidden Cube";
+    static const Vector3f kDoorwayCenter;
+    static const Vector3f kDoorwaySize;
+    static constexpr float kWallThickness = 0.2f;
+    static constexpr float kWallPostWidth = 0.6f;
+    static constexpr float kLintelHeight = 0.6f;
+    static const Vector3f kHiddenCubePosition;
+    static constexpr float kHiddenCubeSize = 0.6f;
+    // Four 32 x 32 pictures packed with padding 2 into one atlas: a checkerboard decoded from
+    // PNG bytes, a gradient decoded from JPEG bytes, and a ring and stripes made directly. Four
+    // unlit quads side by side along the bottom of the frame show them, each through its
+    // rectangle of the atlas.
+    static constexpr const char* kAtlasName = "Demo Atlas";
+    static constexpr const char* kAtlasQuadName = "Atlas Quad";
+    static constexpr int kAtlasPictureCount = 4;
+    static constexpr int kAtlasPictureSize = 32;
+    static constexpr int kAtlasPadding = 2;
+    static constexpr float kAtlasQuadSize = 0.8f;
+    static constexpr float kAtlasQuadSpacing = 0.9f;
+    static const Vector3f kAtlasQuadsCenter;
+    // The picture's RGB at (x, y), y from the top.
+    static void AtlasPicturePixel(int picture, int x, int y, std::uint8_t rgb[3]);
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -128,6 +165,10 @@ private:
                                      const Vector3f& scale, std::string& error);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     bool CreateDrawnObjects(std::string& error);
+    bool AddLODGroup(std::string& error);
+    bool AddWallAndHiddenCube(std::string& error);
+    bool CreateAtlasAssets(std::string& error);
+    bool AddAtlasQuads(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -140,6 +181,16 @@ private:
     Tovak::Material* m_CubeMaterial = nullptr;
     Tovak::Material* m_RowMaterial = nullptr;
     Tovak::Material* m_PillarMaterial = nullptr;
+    Tovak::Material* m_LOD0Material = nullptr;
+    Tovak::Material* m_LOD1Material = nullptr;
+    Tovak::Material* m_WallMaterial = nullptr;
+    Tovak::Material* m_HiddenCubeMaterial = nullptr;
+    // The occlusion data's static object and gate, set on the scene once it exists.
+    Renderer* m_HiddenCubeRenderer = nullptr;
+    OcclusionPortal* m_Portal = nullptr;
+    Texture2D* m_Atlas = nullptr;
+    Tovak::Material* m_AtlasMaterial = nullptr;
+    Mesh* m_AtlasQuadMeshes[kAtlasPictureCount] = {};
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;

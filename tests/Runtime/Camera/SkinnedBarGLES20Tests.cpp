@@ -1,7 +1,6 @@
 // A two-bone bar skinned on the CPU and drawn on the real ES 2.0 device by a camera through the
 // forward loop, then read back.
-#include "Runtime/Camera/SceneTestSupport.h"
-#include "Runtime/GfxDevice/GLES20ShaderFixture.h"
+#include "Runtime/Camera/CameraGLES20Fixture.h"
 
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
@@ -18,47 +17,10 @@ namespace
 {
 constexpr int kSize = 128;
 
-class SkinnedBarGLES20 : public GLES20ShaderFixture
+class SkinnedBarGLES20 : public CameraGLES20Fixture<kSize>
 {
 protected:
-    void SetUp() override
-    {
-        {
-            LogCapture quiet;
-            InitializeSceneTestClasses();
-            SetUpShaders(kSize);
-        }
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
-        m_Quality = NewTestObject<QualitySettings>();
-        m_Quality->ResetDefaults();
-        m_PreviousQuality = GetManagerPtrFromContext(kQualitySettings);
-        SetManagerInContext(kQualitySettings, m_Quality);
-        m_Scene = NewTestObject<Tovak::Scene>();
-        SetManagerInContext(kScene, m_Scene);
-
-        Tovak::GameObject* cameraObject = CreateGameObject("Cam", "Transform", "Camera", nullptr);
-        m_Objects.push_back(cameraObject->GetInstanceID());
-        m_Camera = cameraObject->QueryComponent<Camera>();
-        cameraObject->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, -4.0f));
-        m_Camera->SetFov(60.0f);
-        m_Camera->SetNear(0.3f);
-        m_Camera->SetFar(100.0f);
-        m_Camera->SetClearFlags(2);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    }
-    void TearDown() override
-    {
-        for (int id : m_Objects)
-            if (Object* object = InstanceIdToObject(id))
-                DestroyObjectImmediate(object);
-        SetManagerInContext(kScene, nullptr);
-        DestroySingleObject(m_Scene);
-        SetManagerInContext(kQualitySettings, m_PreviousQuality);
-        DestroySingleObject(m_Quality);
-        GetRenderManager().SetCurrentCamera(nullptr);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 128.0f, 128.0f));
-        TearDownShaders({Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
-    }
+    void BeforeCulling() override { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true); }
 
     // A bar one wide from y = -2 to 2: the lower quad on bone 0, the upper one on bone 1, whose
     // pivot is the bar's middle.
@@ -94,26 +56,6 @@ protected:
                 sum += pixels[static_cast<size_t>(((py + dy) * kSize + px + dx) * 4)];
         return sum / 25.0f;
     }
-
-    std::vector<std::uint8_t> Frame()
-    {
-        Renderer::UpdateAllPendingRenderers();
-        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
-        m_Scene->BeginCameraCulling();
-        m_Camera->SetRenderingPath(1);
-        m_Camera->Cull();
-        m_Camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
-        m_Scene->ProcessPendingRemovals();
-        std::vector<std::uint8_t> pixels(kSize * kSize * 4);
-        EXPECT_TRUE(Device().ReadPixels(0, 0, kSize, kSize, pixels.data()));
-        return pixels;
-    }
-
-    QualitySettings* m_Quality = nullptr;
-    GameManager* m_PreviousQuality = nullptr;
-    Tovak::Scene* m_Scene = nullptr;
-    Camera* m_Camera = nullptr;
-    std::vector<int> m_Objects;
 };
 
 TEST_F(SkinnedBarGLES20, UpperHalfFollowsItsBone)
