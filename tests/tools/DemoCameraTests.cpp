@@ -415,7 +415,7 @@ std::vector<std::uint8_t> Region(const std::vector<std::uint8_t>& pixels, unsign
 }
 } // namespace
 
-TEST(DemoCamera, TheTextShowsItsGlyphs)
+TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
@@ -423,6 +423,7 @@ TEST(DemoCamera, TheTextShowsItsGlyphs)
     const ProgramRun run = RunProgram(
         DemoPlayerCommand(bundle, "--frames 130 --capture '" + bundle.Join("text") + "' --capture-every 10"));
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("DemoMover: pillar material Demo Pillar (Instance)\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("font"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Font"), std::string::npos) << run.output;
 
@@ -460,4 +461,12 @@ TEST(DemoCamera, TheTextShowsItsGlyphs)
     EXPECT_NE(text(51), text(61));
     EXPECT_EQ(text(61), text(111));
     EXPECT_NE(text(111), text(121));
+
+    // The pillar is green before the tint and red after it.
+    ProjectForDemoCamera(DemoLevel::kPillarPosition, column, row);
+    const std::uint8_t* before = &frameAt(111)[(static_cast<size_t>(row) * width + column) * 4];
+    const std::uint8_t* after = &frameAt(121)[(static_cast<size_t>(row) * width + column) * 4];
+    EXPECT_GT(before[1], before[0]) << column << " " << row;
+    EXPECT_GT(after[0], 2 * after[1]) << column << " " << row;
+    EXPECT_GT(after[0], 2 * after[2]) << column << " " << row;
 }
