@@ -18,60 +18,16 @@
 #include "TestSupport/LogCapture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "TestSupport/FreshProcess.h"
+#include "tests/Runtime/Mono/GLES20RenderWorld.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
 
 namespace
 {
 using ManagedObjectTest::Outcome;
 using ManagedObjectTest::World;
-
-constexpr int kWidth = 64;
-constexpr int kHeight = 32;
-
-// The scripting world over a real ES 2.0 device whose screen is the harness's framebuffer.
-struct RenderWorld
-{
-    std::unique_ptr<GLESContext> context;
-    std::unique_ptr<GfxDevice> device;
-    World world;
-
-    bool Start()
-    {
-        std::string failure;
-        context = CreateTestContext(2, failure, nullptr, kWidth, kHeight);
-        EXPECT_NE(context, nullptr) << failure;
-        if (context == nullptr || !world.Ready())
-            return false;
-        GetGraphicsCaps().Reset();
-        device.reset(CreateGfxDeviceGLES20());
-        SetGfxDevice(device.get());
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kWidth, kHeight));
-        return device != nullptr;
-    }
-    ~RenderWorld()
-    {
-        SetGfxDevice(nullptr);
-        device.reset();
-        context.reset();
-    }
-
-    // The screen pixel at the centre.
-    std::vector<std::uint8_t> Centre()
-    {
-        std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
-        EXPECT_TRUE(device->ReadPixels(0, 0, kWidth, kHeight, pixels.data()));
-        const std::uint8_t* p = &pixels[((kHeight / 2) * kWidth + kWidth / 2) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    Outcome Call(Camera* camera, const std::string& member, std::vector<void*> arguments = {})
-    {
-        const Outcome outcome =
-            world.Call("TovakEngine.Camera:" + member, camera != nullptr ? world.Wrap(camera) : nullptr,
-                       std::move(arguments));
-        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
-        return outcome;
-    }
-};
+using GLES20RenderWorld::kHeight;
+using GLES20RenderWorld::kWidth;
+using GLES20RenderWorld::RenderWorld;
 
 Camera* MakeCamera(const char* name)
 {
