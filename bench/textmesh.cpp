@@ -3,7 +3,12 @@
 // same text into a preallocated buffer plus a copy of its vertex bytes.
 // Targets: a same-text set at most 3x the empty call at 32 characters (counter same_vs_empty);
 // a new-text set at most 2x Fill plus the copy (counter new_vs_fill).
+// Allocations per set, by a counting malloc: a same-text set allocates only the binding's UTF-8
+// conversion, a new-text set adds the index array and the layout's UTF-16 copy (counters
+// same_allocs and new_allocs).
 #include <benchmark/benchmark.h>
+
+#include "bench/CountingMalloc.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
@@ -115,6 +120,14 @@ std::string TextOf(int length, char first)
     return text;
 }
 
+// Allocations per call of one run of the loop.
+double AllocationsPerCall(MonoMethod* loop, void** arguments)
+{
+    MonoObject* exception = nullptr;
+    return CountingMalloc::CountedMallocs([&] { mono_runtime_invoke(loop, nullptr, arguments, &exception); }) /
+           kCallsPerLoop;
+}
+
 double SecondsOf(MonoMethod* loop, void** arguments)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -152,6 +165,12 @@ void BM_TextMeshSetText(benchmark::State& state)
     std::vector<TextVertex> copy(vertices.size());
     std::vector<uint16_t> indices(6 * static_cast<size_t>(length));
 
+    // Warm once so that the mesh has room for either text, then count.
+    SecondsOf(fixture.newLoop, arguments);
+    SecondsOf(fixture.sameLoop, arguments);
+    const double sameAllocations = AllocationsPerCall(fixture.sameLoop, arguments);
+    const double newAllocations = AllocationsPerCall(fixture.newLoop, arguments);
+
     double empty = 0.0;
     double same = 0.0;
     double fresh = 0.0;
@@ -175,6 +194,8 @@ void BM_TextMeshSetText(benchmark::State& state)
     }
     state.counters["same_vs_empty"] = empty > 0.0 ? same / empty : 0.0;
     state.counters["new_vs_fill"] = fill > 0.0 ? fresh / fill : 0.0;
+    state.counters["same_allocs"] = sameAllocations;
+    state.counters["new_allocs"] = newAllocations;
     state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
 BENCHMARK(BM_TextMeshSetText)->Arg(8)->Arg(32)->Arg(128)->Arg(512);

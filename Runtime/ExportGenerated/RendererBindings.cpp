@@ -4,12 +4,22 @@
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
+#include "Runtime/ExportGenerated/ScriptingValueTypes.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Pipeline.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -201,6 +211,81 @@ void Renderer_CUSTOM_SetPropertyBlock(MonoObject* self, MonoObject* block)
     renderer.SetCustomProperties(ScriptingObjectToPropertyBlock(block));
 }
 
+// World bounds of the renderer's game object; a zero box without one.
+ScriptingBounds Renderer_Get_Custom_PropBounds(MonoObject* self)
+{
+    Renderer& renderer = Receiver(self);
+    AABB bounds;
+    if (Tovak::GameObject* gameObject = renderer.GetGameObject())
+        bounds = GetGameObjectWorldBounds(*gameObject);
+    ScriptingBounds out{};
+    std::memcpy(out.center, &bounds.m_Center, sizeof(out.center));
+    std::memcpy(out.extents, &bounds.m_Extent, sizeof(out.extents));
+    return out;
+}
+
+// Both matrices come from the drawing transform: the own one, or the static batch's.
+void Renderer_CUSTOM_INTERNAL_get_localToWorldMatrix(MonoObject* self, float* value)
+{
+    Matrix4x4f matrix;
+    Receiver(self).GetBatchRootTransform().GetLocalToWorldMatrix(matrix);
+    std::memcpy(value, matrix.m_Data, sizeof(matrix.m_Data));
+}
+
+void Renderer_CUSTOM_INTERNAL_get_worldToLocalMatrix(MonoObject* self, float* value)
+{
+    Matrix4x4f matrix;
+    Receiver(self).GetBatchRootTransform().GetWorldToLocalMatrix(matrix);
+    std::memcpy(value, matrix.m_Data, sizeof(matrix.m_Data));
+}
+
+// Whether the renderer has a subset for material slot `index`: a mesh renderer draws a
+// sub-mesh of its mesh, after the static batch's mapping.
+bool CanDrawSubset(Renderer& renderer, int index)
+{
+    if (index < 0)
+        return false;
+    const std::vector<std::uint32_t>& subsets = renderer.GetSubsetIndices();
+    if (!subsets.empty() && static_cast<size_t>(index) >= subsets.size())
+        return false;
+    if (renderer.GetClassID() != MeshRenderer::GetClassIDStatic())
+        return true;
+    const Mesh* mesh = static_cast<MeshRenderer&>(renderer).GetMeshUsedForRendering();
+    if (mesh == nullptr)
+        return false;
+    const int subset = renderer.GetSubsetIndex(index);
+    return subset >= 0 && static_cast<std::uint32_t>(subset) < mesh->GetSubMeshCount();
+}
+
+// Draws one subset with the pass the last Material.SetPass applied; the device's view and world
+// matrices are as they were afterwards.
+void Renderer_CUSTOM_Render(MonoObject* self, int index)
+{
+    if (GetLastPassSetShader() == nullptr)
+    {
+        ErrorString("Render requires material.SetPass before!");
+        return;
+    }
+    // A subset the renderer cannot draw leaves the device untouched.
+    Renderer& renderer = Receiver(self);
+    if (!CanDrawSubset(renderer, index))
+    {
+        ErrorString(FormatString("Renderer.Render: material index %d is out of range.", index).c_str());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f view = device.GetViewMatrix();
+    const Matrix4x4f world = device.GetWorldMatrix();
+    Matrix4x4f matrix;
+    const int transformType = renderer.GetBatchRootTransform().GetLocalToWorldMatrix(matrix);
+    device.SetWorldMatrixAndType(matrix, transformType);
+    const ChannelAssigns* channels = GetLastPassSetChannels();
+    renderer.Render(renderer.GetSubsetIndex(index), channels != nullptr ? *channels : ChannelAssigns());
+    // Setting the view resets the world matrix, so the view goes back first.
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
+
 const ScriptingInternalCall kRendererInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Renderer::get_enabled", &Renderer_Get_Custom_PropEnabled),
     MakeScriptingInternalCall("TovakEngine.Renderer::set_enabled", &Renderer_Set_Custom_PropEnabled),
@@ -236,7 +321,14 @@ const ScriptingInternalCall kRendererInternalCalls[] = {
                               &Renderer_Set_Custom_PropStaticBatchRootTransform),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetSubsetIndex", &Renderer_CUSTOM_SetSubsetIndex),
     MakeScriptingInternalCall("TovakEngine.Renderer::SetPropertyBlock", &Renderer_CUSTOM_SetPropertyBlock),
+    MakeScriptingInternalCall("TovakEngine.Renderer::get_bounds", &Renderer_Get_Custom_PropBounds),
+    MakeScriptingInternalCall("TovakEngine.Renderer::INTERNAL_get_localToWorldMatrix",
+                              &Renderer_CUSTOM_INTERNAL_get_localToWorldMatrix),
+    MakeScriptingInternalCall("TovakEngine.Renderer::INTERNAL_get_worldToLocalMatrix",
+                              &Renderer_CUSTOM_INTERNAL_get_worldToLocalMatrix),
+    MakeScriptingInternalCall("TovakEngine.Renderer::Render", &Renderer_CUSTOM_Render),
 };
+static_assert(std::size(kRendererInternalCalls) == 33);
 } // namespace
 
 std::span<const ScriptingInternalCall> GetRendererInternalCalls()

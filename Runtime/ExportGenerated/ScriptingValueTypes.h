@@ -19,5 +19,12 @@ struct ScriptingMatrix4x4
     float m[16];
 };
 
+struct ScriptingBounds
+{
+    float center[3];
+    float extents[3];
+};
+
+static_assert(sizeof(ScriptingBounds) == 24);
 static_assert(sizeof(ScriptingColor) == 16 && sizeof(ScriptingVector2) == 8 && sizeof(ScriptingMatrix4x4) == 64);
 static_assert(alignof(ScriptingMatrix4x4) == 4 && std::is_trivially_copyable_v<ScriptingMatrix4x4>);

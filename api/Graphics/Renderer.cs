@@ -62,6 +62,13 @@ namespace TovakEngine
             set;
         }
 
+        // World bounds of the game object: the renderer's, else its mesh's, else a zero box.
+        public extern Bounds bounds
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern int lightmapIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -117,6 +124,23 @@ namespace TovakEngine
             set;
         }
 
+        // The matrices of the transform the renderer draws with (a static batch's root when batched).
+        public Matrix4x4 localToWorldMatrix
+        {
+            get { Matrix4x4 value; INTERNAL_get_localToWorldMatrix(out value); return value; }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value);
+
+        public Matrix4x4 worldToLocalMatrix
+        {
+            get { Matrix4x4 value; INTERNAL_get_worldToLocalMatrix(out value); return value; }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value);
+
         public extern int staticBatchIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -135,5 +159,10 @@ namespace TovakEngine
         // Copies the block's values now; null removes the renderer's own.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetPropertyBlock(MaterialPropertyBlock properties);
+
+        // Draws the subset of material slot materialIndex now, with the pass of the last
+        // Material.SetPass.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Render(int materialIndex);
     }
 }

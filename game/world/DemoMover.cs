@@ -10,6 +10,8 @@ public class DemoMover : MonoBehaviour
     const string RunsKey = "demo.runs";
     const int ReportEvery = 60;
     const int ScreenshotFrame = 30;
+    // At this report the pillar turns red through its renderer's own copy of its material.
+    const int TintAt = 120;
 
     int m_Frames;
     TextMesh m_Text;
@@ -58,6 +60,18 @@ public class DemoMover : MonoBehaviour
             Debug.LogObjectToString(report);
             if (m_Text != null)
                 m_Text.text = "Frame " + m_Frames;
+            if (m_Frames == TintAt)
+                TintPillar();
         }
+    }
+
+    static void TintPillar()
+    {
+        GameObject pillar = GameObject.Find("Pillar");
+        Renderer view = pillar != null ? pillar.GetComponent(typeof(Renderer)) as Renderer : null;
+        if (view == null)
+            return;
+        view.material.color = Color.red;
+        Debug.LogObjectToString("DemoMover: pillar material " + view.sharedMaterial.name);
     }
 }

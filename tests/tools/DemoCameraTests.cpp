@@ -524,3 +524,106 @@ TEST(DemoCamera, TheAtlasQuadsShowTheirPicturesAndTheScriptsScreenshotIsItsFrame
     EXPECT_TRUE(sameColours(shot, ReadPNGPixels(bundle.Join("atlas/frame-000031.png"), width, height)));
     EXPECT_FALSE(sameColours(shot, frame));
 }
+
+namespace
+{
+// The bright glyph pixels of the built-in font's white text within the box around the point.
+size_t CountTextPixels(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned column, unsigned row,
+                       unsigned halfWidth, unsigned halfHeight)
+{
+    size_t count = 0;
+    for (unsigned y = row - halfHeight; y <= row + halfHeight; ++y)
+        for (unsigned x = column - halfWidth; x <= column + halfWidth; ++x)
+        {
+            const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return count;
+}
+
+// Whether every pixel on the box's border holds the clear colour.
+bool ClearAround(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned column, unsigned row,
+                 unsigned halfWidth, unsigned halfHeight)
+{
+    auto clear = [&](unsigned x, unsigned y) {
+        const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        return p[0] == 51 && p[1] == 102 && p[2] == 204;
+    };
+    for (unsigned x = column - halfWidth; x <= column + halfWidth; ++x)
+        if (!clear(x, row - halfHeight) || !clear(x, row + halfHeight))
+            return false;
+    for (unsigned y = row - halfHeight; y <= row + halfHeight; ++y)
+        if (!clear(column - halfWidth, y) || !clear(column + halfWidth, y))
+            return false;
+    return true;
+}
+
+// The text area's pixels, row by row.
+std::vector<std::uint8_t> Region(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned column,
+                                 unsigned row, unsigned halfWidth, unsigned halfHeight)
+{
+    std::vector<std::uint8_t> region;
+    for (unsigned y = row - halfHeight; y <= row + halfHeight; ++y)
+    {
+        const auto begin = pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + column - halfWidth) * 4;
+        region.insert(region.end(), begin, begin + (2 * halfWidth + 1) * 4);
+    }
+    return region;
+}
+} // namespace
+
+TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 130 --capture '" + bundle.Join("text") + "' --capture-every 10"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("DemoMover: pillar material Demo Pillar (Instance)\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("font"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Font"), std::string::npos) << run.output;
+
+    std::vector<std::vector<std::uint8_t>> frames;
+    unsigned width = 0;
+    unsigned height = 0;
+    for (int frame = 1; frame <= 121; frame += 10)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "text/frame-%06d.png", frame);
+        frames.push_back(ReadPNGPixels(bundle.Join(name), width, height));
+        ASSERT_EQ(frames.back().size(), 480u * 320u * 4u) << name;
+    }
+    const auto frameAt = [&](int frame) -> const std::vector<std::uint8_t>& { return frames[(frame - 1) / 10]; };
+
+    // The text, centred on its origin: glyph pixels inside its box, the clear colour around it.
+    unsigned column = 0;
+    unsigned row = 0;
+    ProjectForDemoCamera(DemoLevel::kTextPosition, column, row);
+    const unsigned halfWidth = 110;
+    const unsigned halfHeight = 28;
+    ASSERT_GT(column, halfWidth);
+    ASSERT_GT(row, halfHeight);
+    ASSERT_LT(column + halfWidth, width);
+    ASSERT_LT(row + halfHeight, height);
+    for (int frame : {1, 51, 61, 121})
+    {
+        EXPECT_GT(CountTextPixels(frameAt(frame), width, column, row, halfWidth, halfHeight), 40u) << frame;
+        EXPECT_TRUE(ClearAround(frameAt(frame), width, column, row, halfWidth, halfHeight)) << frame;
+    }
+    // "Tovak" stays until the first report; the report's text then stays until the next one, so
+    // setting it again draws the same pixels.
+    const auto text = [&](int frame) { return Region(frameAt(frame), width, column, row, halfWidth, halfHeight); };
+    EXPECT_EQ(text(1), text(51));
+    EXPECT_NE(text(51), text(61));
+    EXPECT_EQ(text(61), text(111));
+    EXPECT_NE(text(111), text(121));
+
+    // The pillar is green before the tint and red after it.
+    ProjectForDemoCamera(DemoLevel::kPillarPosition, column, row);
+    const std::uint8_t* before = &frameAt(111)[(static_cast<size_t>(row) * width + column) * 4];
+    const std::uint8_t* after = &frameAt(121)[(static_cast<size_t>(row) * width + column) * 4];
+    EXPECT_GT(before[1], before[0]) << column << " " << row;
+    EXPECT_GT(after[0], 2 * after[1]) << column << " " << row;
+    EXPECT_GT(after[0], 2 * after[2]) << column << " " << row;
+}

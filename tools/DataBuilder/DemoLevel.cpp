@@ -160,6 +160,7 @@ const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
 const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
 const Vector3f DemoLevel::kCameraPosition(0.0f, 2.0f, -6.0f);
 const Vector3f DemoLevel::kPillarPosition(-3.0f, 0.0f, 1.0f);
+const Vector3f DemoLevel::kTextPosition(-2.2f, 2.5f, 0.0f);
 const Vector3f DemoLevel::kPillarScale(0.5f, 2.0f, 0.5f);
 const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
 const Vector3f DemoLevel::kLODGroupPosition(-2.6f, -1.7f, -1.0f);
@@ -291,12 +292,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(text);
-    text->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-3.0f, 2.5f, 0.0f));
+    text->QueryComponent<Transform>()->SetLocalPosition(kTextPosition);
     TextMesh* textMesh = static_cast<TextMesh*>(text->QueryComponentByClassID(TextMesh::GetClassIDStatic()));
     textMesh->ResetDefaults();
     textMesh->SetAnchor(4);
     textMesh->SetAlignment(1);
-    textMesh->SetCharacterSize(0.7f);
+    textMesh->SetCharacterSize(0.45f);
     textMesh->SetText(kText);
     if (m_FontMaterial != nullptr && !AddMeshRenderer(*text, nullptr, m_FontMaterial, error))
         return false;

@@ -85,6 +85,7 @@ public:
     static constexpr float kCameraPitchDegrees = 18.0f;
     static const Vector3f kCameraPosition;
     static const Vector3f kPillarPosition;
+    static const Vector3f kTextPosition;
     static const Vector3f kPillarScale;
     static constexpr int kCubeCount = 3;
     // The middle cube starts turned about z.

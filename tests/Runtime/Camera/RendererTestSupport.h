@@ -105,7 +105,7 @@ class TestRenderer : public Renderer
     DECLARE_OBJECT_CLASS(TestRenderer, Renderer, 210)
 public:
     TestRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
-    void Render(int, const ChannelAssigns&) override {}
+    void Render(int subset, const ChannelAssigns&) override { renderedSubsets.push_back(subset); }
     void UpdateLocalAABB() override { m_TransformInfo.localAABB = localBounds; }
     void UpdateRenderer() override
     {
@@ -117,6 +117,7 @@ public:
 
     AABB localBounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 2.0f, 3.0f)};
     int updates = 0;
+    std::vector<int> renderedSubsets;
     std::function<void(TestRenderer&)> onUpdate;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,66 +13,29 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "TestSupport/LogCapture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "TestSupport/FreshProcess.h"
+#include "tests/Runtime/Mono/GLES20RenderWorld.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
 
 namespace
 {
 using ManagedObjectTest::Outcome;
 using ManagedObjectTest::World;
-
-constexpr int kWidth = 64;
-constexpr int kHeight = 32;
-
-// The scripting world over a real ES 2.0 device whose screen is the harness's framebuffer.
-struct RenderWorld
-{
-    std::unique_ptr<GLESContext> context;
-    std::unique_ptr<GfxDevice> device;
-    World world;
-
-    bool Start()
-    {
-        std::string failure;
-        context = CreateTestContext(2, failure, nullptr, kWidth, kHeight);
-        EXPECT_NE(context, nullptr) << failure;
-        if (context == nullptr || !world.Ready())
-            return false;
-        GetGraphicsCaps().Reset();
-        device.reset(CreateGfxDeviceGLES20());
-        SetGfxDevice(device.get());
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kWidth, kHeight));
-        return device != nullptr;
-    }
-    ~RenderWorld()
-    {
-        SetGfxDevice(nullptr);
-        device.reset();
-        context.reset();
-    }
-
-    // The screen pixel at the centre.
-    std::vector<std::uint8_t> Centre()
-    {
-        std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
-        EXPECT_TRUE(device->ReadPixels(0, 0, kWidth, kHeight, pixels.data()));
-        const std::uint8_t* p = &pixels[((kHeight / 2) * kWidth + kWidth / 2) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    Outcome Call(Camera* camera, const std::string& member, std::vector<void*> arguments = {})
-    {
-        const Outcome outcome =
-            world.Call("TovakEngine.Camera:" + member, camera != nullptr ? world.Wrap(camera) : nullptr,
-                       std::move(arguments));
-        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
-        return outcome;
-    }
-};
+using GLES20RenderWorld::kHeight;
+using GLES20RenderWorld::kWidth;
+using GLES20RenderWorld::RenderWorld;
 
 Camera* MakeCamera(const char* name)
 {
@@ -174,3 +138,90 @@ TEST(CameraRenderBindings, CubemapTargetsAreCheckedAndAnEmptyMaskRendersNothing)
     });
 }
 } // namespace
+
+namespace
+{
+float& Axis(Vector3f& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// A level scene with flat-coloured quads drawn by mesh renderers.
+struct QuadScene
+{
+    Tovak::Scene* scene = NewTestObject<Tovak::Scene>();
+    QuadScene() { SetManagerInContext(kScene, scene); }
+    ~QuadScene() { SetManagerInContext(kScene, nullptr); }
+
+
+    static std::string FlatShader(const char* name, const char* colour, const char* tags = "")
+    {
+        return std::string("Shader \"") + name + "\" { SubShader { " + tags + " Pass { Cull Off SetTexture [_Dummy] "
+               "{ constantColor " + colour + " combine constant } } } }";
+    }
+
+    // A square of side 3 centred on `centre`, spanning the two axes other than `normalAxis`.
+    void AddQuad(const Vector3f& centre, int normalAxis, const char* colour)
+    {
+        Vector3f positions[4];
+        const int u = (normalAxis + 1) % 3;
+        const int v = (normalAxis + 2) % 3;
+        const float corners[4][2] = {{-1.5f, -1.5f}, {1.5f, -1.5f}, {1.5f, 1.5f}, {-1.5f, 1.5f}};
+        for (int i = 0; i < 4; ++i)
+        {
+            positions[i] = centre;
+            Axis(positions[i], u) += corners[i][0];
+            Axis(positions[i], v) += corners[i][1];
+        }
+        Mesh* mesh = NewTestObject<Mesh>();
+        mesh->ResetDefaults();
+        mesh->SetVertices(positions, 4);
+        const std::uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetTrianglesU16(quad, 6, 0, false));
+        mesh->AfterLoad(0);
+        Tovak::Material* material = nullptr;
+        {
+            LogCapture quiet;
+            material = Tovak::Material::CreateMaterialFromText(FlatShader("Flat", colour).c_str(), 0);
+        }
+        Tovak::GameObject* gameObject = CreateGameObject("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        gameObject->QueryComponent<MeshFilter>()->SetSharedMeshFromMesh(mesh);
+        Renderer* renderer = gameObject->QueryComponent<Renderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+        Renderer::UpdateAllPendingRenderers();
+    }
+};
+} // namespace
+
+TEST(CameraRenderBindings, RenderWithShaderDrawsTheSceneWithTheReplacement)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RenderWorld r;
+        ASSERT_TRUE(r.Start());
+        QuadScene scene;
+        scene.AddQuad(Vector3f(0.0f, 0.0f, 2.0f), 2, "(1,0,0,1)");
+        Camera* camera = MakeCamera("Camera");
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        r.Call(camera, "Render()");
+        EXPECT_EQ(r.Centre(), (std::vector<std::uint8_t>{255, 0, 0}));
+
+        Shader* green = nullptr;
+        {
+            LogCapture quiet;
+            Tovak::Material* holder = Tovak::Material::CreateMaterialFromText(
+                QuadScene::FlatShader("Green", "(0,1,0,1)", "Tags { \"RenderType\" = \"Opaque\" }").c_str(), 0);
+            green = holder->GetShader();
+        }
+        MonoObject* shader = r.world.Wrap(green);
+        MonoString* none = r.world.String("");
+        r.Call(camera, "RenderWithShader(TovakEngine.Shader,string)", {shader, none});
+        EXPECT_EQ(r.Centre(), (std::vector<std::uint8_t>{0, 255, 0}));
+        // With a tag, only objects whose shader has a matching subshader are drawn; the quad's
+        // shader has no "RenderType" tag.
+        MonoString* tag = r.world.String("RenderType");
+        r.Call(camera, "RenderWithShader(TovakEngine.Shader,string)", {shader, tag});
+        EXPECT_EQ(r.Centre(), (std::vector<std::uint8_t>{0, 0, 0}));
+    });
+}

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/Transform.h"
 #include "tests/Runtime/Camera/RendererTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -453,6 +454,13 @@ struct RendererWorld
 {
     RendererClasses classes;
     MaterialWorld w;
+
+    // A test renderer on a new game object "r".
+    static TestRenderer* NewRenderer()
+    {
+        Tovak::GameObject* gameObject = CreateGameObject("r", "Transform", "TestRenderer", nullptr);
+        return gameObject != nullptr ? static_cast<TestRenderer*>(gameObject->QueryComponent<Renderer>()) : nullptr;
+    }
 };
 
 TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
@@ -462,9 +470,7 @@ TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
         MaterialWorld& w = rw.w;
         ASSERT_TRUE(w.world.Ready());
         LogCapture log;
-        Tovak::GameObject* gameObject = CreateGameObject("r", "Transform", "TestRenderer", nullptr);
-        ASSERT_NE(gameObject, nullptr);
-        Renderer* renderer = gameObject->QueryComponent<Renderer>();
+        Renderer* renderer = RendererWorld::NewRenderer();
         ASSERT_NE(renderer, nullptr);
         MonoObject* r = w.world.Wrap(renderer);
         auto call = [&](const std::string& member, std::vector<void*> arguments = {}) {
@@ -588,6 +594,94 @@ TEST(RendererBindings, SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks)
         EXPECT_EQ(call("SetPropertyBlock(TovakEngine.MaterialPropertyBlock)", {bare}).raised,
                   "System.NullReferenceException");
         EXPECT_FALSE(call("SetPropertyBlock(TovakEngine.MaterialPropertyBlock)", {nullptr}).Raised());
+    });
+}
+
+TEST(RendererBindings, RenderBoundsAndDrawingMatrices)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RendererWorld rw;
+        MaterialWorld& w = rw.w;
+        ASSERT_TRUE(w.world.Ready());
+        LogCapture log;
+        TestRenderer* renderer = RendererWorld::NewRenderer();
+        ASSERT_NE(renderer, nullptr);
+        renderer->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        MonoObject* r = w.world.Wrap(renderer);
+        auto call = [&](const std::string& member, std::vector<void*> arguments = {}) {
+            return w.world.Call("TovakEngine.Renderer:" + member, r, std::move(arguments));
+        };
+
+        // Bounds: the renderer's world box; matrices of its own transform while unbatched.
+        struct Box
+        {
+            float center[3], extents[3];
+        };
+        const Box box = w.Unbox<Box>(call("get_bounds()"));
+        EXPECT_EQ(box.center[0], 5.0f);
+        EXPECT_EQ(box.extents[1], 2.0f);
+        EXPECT_EQ(box.extents[2], 3.0f);
+        struct Matrix
+        {
+            float m[16];
+        };
+        EXPECT_EQ(w.Unbox<Matrix>(call("get_localToWorldMatrix()")).m[12], 5.0f);
+        EXPECT_EQ(w.Unbox<Matrix>(call("get_worldToLocalMatrix()")).m[12], -5.0f);
+
+        // Before any SetPass nothing is drawn.
+        int index = 0;
+        EXPECT_FALSE(call("Render(int)", {&index}).Raised());
+        ASSERT_FALSE(log.Entries().empty());
+        EXPECT_EQ(log.Entries().back().message, "Render requires material.SetPass before!");
+        EXPECT_TRUE(renderer->renderedSubsets.empty());
+
+        MonoObject* m = w.NewMaterial(kTintedText);
+        int pass = 0;
+        ASSERT_TRUE(w.Call(m, "SetPass(int)", {&pass}).Bool());
+        Matrix4x4f view;
+        view.SetTranslate(Vector3f(0.0f, 0.0f, -7.0f));
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        w.device.SetViewMatrix(view);
+        w.device.SetWorldMatrix(world);
+        w.device.ClearCalls();
+        EXPECT_FALSE(call("Render(int)", {&index}).Raised());
+        EXPECT_EQ(renderer->renderedSubsets, std::vector<int>{0});
+        // Drawn with the renderer's matrix; the view goes back first, then the world.
+        std::vector<RecordingGfxDevice::Call> matrices;
+        for (const RecordingGfxDevice::Call& c : w.device.GetCalls())
+            if (c.slot == static_cast<int>(GfxSlot::SetWorldMatrixAndType) ||
+                c.slot == static_cast<int>(GfxSlot::SetViewMatrix) || c.slot == static_cast<int>(GfxSlot::SetWorldMatrix))
+                matrices.push_back(c);
+        ASSERT_GE(matrices.size(), 3u);
+        EXPECT_EQ(matrices[0].slot, static_cast<int>(GfxSlot::SetWorldMatrixAndType));
+        EXPECT_EQ(matrices[0].values[12], 5.0);
+        const RecordingGfxDevice::Call& lastView = matrices[matrices.size() - 2];
+        const RecordingGfxDevice::Call& lastWorld = matrices.back();
+        EXPECT_EQ(lastView.slot, static_cast<int>(GfxSlot::SetViewMatrix));
+        EXPECT_EQ(lastView.values[14], -7.0);
+        EXPECT_EQ(lastWorld.slot, static_cast<int>(GfxSlot::SetWorldMatrix));
+        EXPECT_EQ(lastWorld.values[12], 1.0);
+        EXPECT_EQ(lastWorld.values[13], 2.0);
+
+        // A negative index, or one past a static batch's subsets, draws nothing.
+        renderer->SetMaterialCount(2);
+        renderer->SetSubsetIndex(1, 4);
+        for (int bad : {-1, 2})
+        {
+            log.Clear();
+            w.device.ClearCalls();
+            EXPECT_FALSE(call("Render(int)", {&bad}).Raised());
+            ASSERT_FALSE(log.Entries().empty()) << bad;
+            EXPECT_EQ(log.Entries().back().message,
+                      "Renderer.Render: material index " + std::to_string(bad) + " is out of range.");
+            EXPECT_TRUE(w.device.GetCalls().empty()) << bad;
+        }
+        index = 1;
+        EXPECT_FALSE(call("Render(int)", {&index}).Raised());
+        EXPECT_EQ(renderer->renderedSubsets, (std::vector<int>{0, 4}));
+        // Batched without a root: the hidden identity transform.
+        EXPECT_EQ(w.Unbox<Matrix>(call("get_localToWorldMatrix()")).m[12], 0.0f);
     });
 }
 

@@ -196,6 +196,38 @@ TEST_F(TextMeshTest, Geometry)
     EXPECT_NEAR(0.2f, 2.0f * mesh->GetBounds().m_Extent.x, 1e-5f);
 }
 
+TEST_F(TextMeshTest, GridFontsDrawAtFullCharacterSize)
+{
+    // A grid font's cell is one unit: at character size 1 the text is not scaled down.
+    Font* grid = Make<Font>();
+    grid->SetGridFont(true);
+    grid->SetFontCount(16, 16);
+    grid->SetKerning(1.0f);
+    grid->AfterLoad(1);
+    Tovak::GameObject* gameObject = Object(false);
+    TextMesh& text = Text(gameObject);
+    text.SetFont(grid->GetInstanceID());
+    text.SetText("AA");
+    const AABB& box = text.GetMesh()->GetBounds();
+    EXPECT_NEAR(2.0f, 2.0f * box.m_Extent.x, 1e-5f);
+}
+
+TEST_F(TextMeshTest, TabStopsFollowTheScaledCharacterSize)
+{
+    // The sample's space is 1 font unit: tab stops every tab size x 1 x (character size x 0.1).
+    Tovak::GameObject* gameObject = Object(false);
+    TextMesh& text = Text(gameObject);
+    text.SetFont(Sample()->GetInstanceID());
+    text.SetText("A\tA");
+    const AABB& box = text.GetMesh()->GetBounds();
+    // 'A' is 0.2 wide; the second starts at the first stop, 0.4.
+    EXPECT_NEAR(0.6f, box.m_Center.x + box.m_Extent.x, 1e-5f);
+    text.SetTabSize(10.0f);
+    EXPECT_NEAR(1.2f, box.m_Center.x + box.m_Extent.x, 1e-5f);
+    text.SetCharacterSize(2.0f);
+    EXPECT_NEAR(2.4f, box.m_Center.x + box.m_Extent.x, 1e-5f);
+}
+
 TEST_F(TextMeshTest, LongTextIsCappedWithinSixteenBitIndices)
 {
     Tovak::GameObject* gameObject = Object(false);
