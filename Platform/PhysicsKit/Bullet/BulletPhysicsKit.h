@@ -45,7 +45,9 @@ public:
     uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
     uint32_t getNbStaticShapes() const override;
     uint32_t getNbDynamicShapes() const override;
-    uint32_t getNbJoints() const override { return 0; }
+    uint32_t getNbJoints() const override { return static_cast<uint32_t>(m_Joints.size()); }
+    NxJoint* createJoint(const NxJointDesc& desc) override;
+    void releaseJoint(NxJoint& joint) override;
     void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
 
@@ -130,6 +132,7 @@ private:
 
     BulletPhysicsSDK& m_BulletSDK;
     std::vector<std::unique_ptr<BulletActor>> m_Actors;
+    std::vector<std::unique_ptr<NxJoint>> m_Joints;
     std::unique_ptr<btOverlapFilterCallback> m_Filter;
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;

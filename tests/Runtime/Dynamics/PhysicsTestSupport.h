@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
+#include "Platform/PhysicsKit/Fake/FakeJoints.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
