@@ -30,6 +30,8 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -91,7 +93,9 @@ void RegisterAllClasses()
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
     RegisterFixedJointCallbacks();
+    RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterConfigurableJointCallbacks();
     RegisterAnimationManagerCallbacks();
     RegisterAnimationCallbacks();
     RegisterAnimationClipCallbacks();

@@ -160,7 +160,7 @@ void Joint::ComputeLocalFrames(NxJointDesc& desc, int flags)
     }
 }
 
-void Joint::FinalizeDescriptor(NxJointDesc& desc, bool swapActors)
+bool Joint::FinalizeDescriptor(NxJointDesc& desc, bool swapActors)
 {
     desc.maxForce = JointKitLimit(m_BreakForce);
     desc.maxTorque = JointKitLimit(m_BreakTorque);
@@ -198,7 +198,9 @@ void Joint::FinalizeDescriptor(NxJointDesc& desc, bool swapActors)
     {
         ComputeLocalFrames(desc, 3);
         m_LocalFramesSet = 1;
+        return true;
     }
+    return false;
 }
 
 void Joint::Cleanup()

@@ -42,7 +42,8 @@ public:
     // The kit broke and releases the joint itself.
     void ForgetBrokenKitJoint() { m_Joint = nullptr; }
 
-    void FinalizeDescriptor(NxJointDesc& desc, bool swapActors);
+    // True when it computed the local frames afresh.
+    bool FinalizeDescriptor(NxJointDesc& desc, bool swapActors);
     // Flags: 1 axes and normals, 2 anchors.
     void ComputeLocalFrames(NxJointDesc& desc, int flags);
     void Cleanup();
@@ -61,6 +62,9 @@ protected:
     // Only the touched frame parts of the live joint recomputed (the anchor and axis setters).
     template <class Desc>
     void UpdateLiveFrames(int flags);
+    // The live joint's descriptor read back, changed and loaded again; nothing without one.
+    template <class Desc, class Change>
+    void ReadChangeLoad(Change change);
 
     template <class TransferFunction>
     void TransferLeading(TransferFunction& transfer, bool anchor, bool axis);

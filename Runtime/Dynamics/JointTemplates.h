@@ -53,18 +53,23 @@ void Joint::LoadOrCreate(Desc& desc)
     m_Joint = scene != nullptr ? scene->createJoint(desc) : nullptr;
 }
 
-template <class Desc>
-void Joint::UpdateLiveFrames(int flags)
+template <class Desc, class Change>
+void Joint::ReadChangeLoad(Change change)
 {
-    if (!IsActive())
-        return;
     auto* live = JointDetail::Live(m_Joint, static_cast<const Desc*>(nullptr));
     if (live == nullptr)
         return;
     Desc desc;
     live->saveToDesc(desc);
-    ComputeLocalFrames(desc, flags);
+    change(desc);
     live->loadFromDesc(desc);
+}
+
+template <class Desc>
+void Joint::UpdateLiveFrames(int flags)
+{
+    if (IsActive())
+        ReadChangeLoad<Desc>([&](Desc& desc) { ComputeLocalFrames(desc, flags); });
 }
 
 template <class TransferFunction>

@@ -69,40 +69,28 @@ void SpringJoint::ApplyDescriptor()
     LoadOrCreate(desc);
 }
 
-template <class Change>
-void SpringJoint::ChangeLive(Change change)
-{
-    NxDistanceJoint* live = m_Joint != nullptr ? m_Joint->isDistanceJoint() : nullptr;
-    if (live == nullptr)
-        return;
-    NxDistanceJointDesc desc;
-    live->saveToDesc(desc);
-    change(desc);
-    live->loadFromDesc(desc);
-}
-
 void SpringJoint::SetSpring(float spring)
 {
     m_Spring = spring;
-    ChangeLive([&](NxDistanceJointDesc& desc) { desc.spring.spring = spring; });
+    ReadChangeLoad<NxDistanceJointDesc>([&](NxDistanceJointDesc& desc) { desc.spring.spring = spring; });
 }
 
 void SpringJoint::SetDamper(float damper)
 {
     m_Damper = damper;
-    ChangeLive([&](NxDistanceJointDesc& desc) { desc.spring.damper = damper; });
+    ReadChangeLoad<NxDistanceJointDesc>([&](NxDistanceJointDesc& desc) { desc.spring.damper = damper; });
 }
 
 void SpringJoint::SetMinDistance(float distance)
 {
     m_MinDistance = distance;
-    ChangeLive([&](NxDistanceJointDesc& desc) { WriteDistances(desc); });
+    ReadChangeLoad<NxDistanceJointDesc>([&](NxDistanceJointDesc& desc) { WriteDistances(desc); });
 }
 
 void SpringJoint::SetMaxDistance(float distance)
 {
     m_MaxDistance = distance;
-    ChangeLive([&](NxDistanceJointDesc& desc) { WriteDistances(desc); });
+    ReadChangeLoad<NxDistanceJointDesc>([&](NxDistanceJointDesc& desc) { WriteDistances(desc); });
 }
 
 } // namespace Tovak

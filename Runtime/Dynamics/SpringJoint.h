@@ -30,9 +30,6 @@ public:
 private:
     // The smaller of the two distances is always the minimum.
     void WriteDistances(NxDistanceJointDesc& desc) const;
-    // Read-change-load on the live joint.
-    template <class Change>
-    void ChangeLive(Change change);
 
     float m_MinDistance;
     float m_MaxDistance;
