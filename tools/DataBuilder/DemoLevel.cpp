@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -126,6 +127,7 @@ const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
     Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
 const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
 const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
+const Vector3f DemoLevel::kPendulumPivot(-1.5f, 4.5f, 2.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -290,6 +292,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, nullptr, error))
             return false;
+    if (!AddPendulum(error))
+        return false;
     if (!AddSpeaker(error))
         return false;
     if (!AddSpinner(store, error))
@@ -375,6 +379,29 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
         return false;
     }
     return script == nullptr || AddScript(*gameObject, *script, error);
+}
+
+bool DemoLevel::AddPendulum(std::string& error)
+{
+    // Turned about z round the pivot: the anchor (0, arm, 0) in the cube's space stays on it.
+    const float angle = kPendulumDegrees * kPI / 180.0f;
+    const Quaternionf rotation(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle));
+    const Vector3f centre =
+        kPendulumPivot + Vector3f(kPendulumArm * std::sin(angle), -kPendulumArm * std::cos(angle), 0.0f);
+    if (!AddPhysicsObject(kPendulumName, centre, rotation, Vector3f(1, 1, 1), true, nullptr, error))
+        return false;
+    Tovak::GameObject* pendulum = m_GameObjects.back();
+    std::string addError;
+    auto* hinge = static_cast<Tovak::HingeJoint*>(
+        AddComponentUnchecked(*pendulum, Tovak::HingeJoint::GetClassIDStatic(), nullptr, &addError));
+    if (hinge == nullptr)
+    {
+        error = "cannot add the pendulum's hinge: " + addError;
+        return false;
+    }
+    hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    hinge->SetAnchor(Vector3f(0.0f, kPendulumArm, 0.0f));
+    return true;
 }
 
 bool DemoLevel::AddSpeaker(std::string& error)

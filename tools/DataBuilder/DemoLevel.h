@@ -22,7 +22,7 @@ class GameObject;
 // The demo's first level: one game object carrying the game's demo script, the main camera
 // that clears the screen to the demo's colour and hears the level, a static floor box whose top
 // is y = 0, three 1 m cubes with rigid bodies (mass 1) that fall onto it, a speaker at the origin
-// that loops a one-second beep clip, and a skinned bar standing on the floor whose upper bone a
+// that loops a one-second beep clip, a cube swinging on a hinge, and a skinned bar standing on the floor whose upper bone a
 // script turns, so the bar bends. The player reads level 0 from "mainData" and its assets (the
 // scripts, the clip and the bar's mesh, shader and material) from "sharedassets0.assets".
 class DemoLevel
@@ -71,6 +71,13 @@ public:
     static constexpr const char* kBarName = "Skinned Bar";
     static constexpr const char* kBenderClassName = "BarBender";
     static const Vector3f kBarPosition;
+    // A 1 m cube (mass 1) on a hinge about z through kPendulumPivot, 1.5 m above its centre,
+    // no connected body; it starts kPendulumDegrees out from hanging straight, behind the
+    // falling cubes.
+    static constexpr const char* kPendulumName = "Pendulum";
+    static constexpr float kPendulumDegrees = 45.0f;
+    static constexpr float kPendulumArm = 1.5f;
+    static const Vector3f kPendulumPivot;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -96,6 +103,7 @@ private:
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     bool AddSpeaker(std::string& error);
     bool AddSpinner(BuilderObjectStore& store, std::string& error);
+    bool AddPendulum(std::string& error);
 
     MonoScript* m_Script = nullptr;
     MonoScript* m_SpinScript = nullptr;

@@ -32,13 +32,7 @@ protected:
     template <class T>
     T* AddJoint(Party& party, const std::function<void(T&)>& setup = {})
     {
-        GameObject& gameObject = *party.transform->GetGameObject();
-        gameObject.Deactivate(0);
-        T* joint = Attach<T>(gameObject);
-        joint->ResetDefaults();
-        if (setup)
-            setup(*joint);
-        gameObject.Activate();
+        T* joint = AddToInactive<T>(party, setup);
         EXPECT_NE(joint->GetKitJoint(), nullptr);
         return joint;
     }

@@ -2,6 +2,9 @@
 // descriptor, the read-change-load setters and direct targets.
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -11,6 +14,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,18 +31,6 @@ protected:
     {
         return MakeParty(name, true, 0, nullptr, position, Vector3f(1, 1, 1), false);
     }
-    template <class T>
-    T* AddJoint(Party& party, const std::function<void(T&)>& setup = {})
-    {
-        GameObject& gameObject = *party.transform->GetGameObject();
-        gameObject.Deactivate(0);
-        T* joint = Attach<T>(gameObject);
-        joint->ResetDefaults();
-        if (setup)
-            setup(*joint);
-        gameObject.Activate();
-        return joint;
-    }
     // The descriptor the kit holds now.
     NxD6JointDesc Held(Tovak::Joint& joint)
     {
@@ -52,7 +44,7 @@ TEST_F(D6JointTest, ACharacterJointAfterResetLocksTranslationAndLimitsRotation)
 {
     Party own = Body("own");
     own.transform->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f));
-    auto* joint = AddJoint<CharacterJoint>(own);
+    auto* joint = AddToInactive<CharacterJoint>(own);
     const NxD6JointDesc desc = Held(*joint);
     EXPECT_EQ(desc.xMotion, NX_D6JOINT_MOTION_LOCKED);
     EXPECT_EQ(desc.zMotion, NX_D6JOINT_MOTION_LOCKED);
@@ -75,7 +67,7 @@ TEST_F(D6JointTest, ACharacterJointAfterResetLocksTranslationAndLimitsRotation)
 TEST_F(D6JointTest, CharacterLimitsAreClampedOnLoadAndOrderedOnlyForTheKit)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<CharacterJoint>(own);
+    auto* joint = AddToInactive<CharacterJoint>(own);
     joint->SetLowTwistLimit(SoftJointLimit{-200, 0, 0, 0});
     joint->SetHighTwistLimit(SoftJointLimit{250, 0, 0, 0});
     joint->SetSwing1Limit(SoftJointLimit{-5, 0, 0, 0});
@@ -122,7 +114,7 @@ TEST_F(D6JointTest, CharacterTargetsNeedAKitJointAndTheDriveModeReachesTheKit)
 TEST_F(D6JointTest, AConfigurableJointAfterResetConstrainsNothing)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<ConfigurableJoint>(own);
+    auto* joint = AddToInactive<ConfigurableJoint>(own);
     const NxD6JointDesc desc = Held(*joint);
     for (NxD6JointMotion motion :
          {desc.xMotion, desc.yMotion, desc.zMotion, desc.swing1Motion, desc.swing2Motion, desc.twistMotion})
@@ -137,7 +129,7 @@ TEST_F(D6JointTest, AConfigurableJointAfterResetConstrainsNothing)
 TEST_F(D6JointTest, ConfigurableFieldsReachTheKitByTheirRules)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<ConfigurableJoint>(own);
+    auto* joint = AddToInactive<ConfigurableJoint>(own);
     joint->SetLowAngularXLimit(SoftJointLimit{30, 0, 0, 0});
     joint->SetHighAngularXLimit(SoftJointLimit{-10, 0, 0, 0});
     NxD6JointDesc desc = Held(*joint);
@@ -179,7 +171,7 @@ TEST_F(D6JointTest, WorldSpaceAxesStayPutAndSwappedBodiesPutTheWorldFirst)
 {
     Party own = Body("own", Vector3f(1, 0, 0));
     own.transform->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
-    auto* joint = AddJoint<ConfigurableJoint>(own, [](ConfigurableJoint& j) {
+    auto* joint = AddToInactive<ConfigurableJoint>(own, [](ConfigurableJoint& j) {
         j.SetAxis(Vector3f(0, 0, 1));
         j.SetAnchor(Vector3f(0, 1, 0));
     });
@@ -234,6 +226,68 @@ TEST_F(D6JointTest, TypeTreesListTheFieldsInOrder)
     EXPECT_EQ(drive->m_Type, "JointDrive");
     EXPECT_EQ(drive->m_Version, 2);
     EXPECT_EQ(TypeTree::FindChildByPath(configurable, "m_LinearLimit")->m_Type, "SoftJointLimit");
+}
+
+} // namespace
+
+namespace
+{
+
+// Every joint kind written with its connected body and read back into a fresh component.
+TEST_F(D6JointTest, EveryJointKindRoundTripsWithItsConnectedBody)
+{
+    Party own = Body("own");
+    Party other = Body("other", Vector3f(0, 2, 0));
+    GameObject& go = *own.transform->GetGameObject();
+    go.Deactivate(0);
+    auto roundTrip = [&](auto* written, auto* read) {
+        written->SetConnectedBody(other.body);
+        written->SetBreakForce(12.5f);
+        ReadObject(WriteObject(*written), *read);
+        EXPECT_EQ(read->GetConnectedBody(), other.body) << written->GetClassID();
+        EXPECT_EQ(read->GetBreakForce(), 12.5f) << written->GetClassID();
+        EXPECT_EQ(read->GetBreakTorque(), std::numeric_limits<float>::infinity()) << written->GetClassID();
+    };
+    auto* hinge = Attach<Tovak::HingeJoint>(go);
+    hinge->SetLimits(JointLimits{-30, 0.5f, 0, 60, 0.25f, 0});
+    hinge->SetMotor(JointMotor{45, 3, 1});
+    hinge->SetUseSpring(true);
+    auto* hingeRead = Attach<Tovak::HingeJoint>(go);
+    roundTrip(hinge, hingeRead);
+    EXPECT_EQ(hingeRead->GetLimits().max, 60.0f);
+    EXPECT_EQ(hingeRead->GetLimits().maxBounce, 0.25f);
+    EXPECT_EQ(hingeRead->GetMotor().freeSpin, 1);
+    EXPECT_TRUE(hingeRead->GetUseSpring());
+
+    auto* spring = Attach<Tovak::SpringJoint>(go);
+    spring->ResetDefaults();
+    spring->SetAnchor(Vector3f(1, 2, 3));
+    auto* springRead = Attach<Tovak::SpringJoint>(go);
+    roundTrip(spring, springRead);
+    EXPECT_EQ(springRead->GetAnchor(), Vector3f(1, 2, 3));
+    EXPECT_EQ(springRead->GetMaxDistance(), 0.5f);
+
+    roundTrip(Attach<Tovak::FixedJoint>(go), Attach<Tovak::FixedJoint>(go));
+
+    auto* character = Attach<CharacterJoint>(go);
+    character->ResetDefaults();
+    character->SetSwingAxis(Vector3f(0, 0, 1));
+    auto* characterRead = Attach<CharacterJoint>(go);
+    roundTrip(character, characterRead);
+    EXPECT_EQ(characterRead->GetSwingAxis(), Vector3f(0, 0, 1));
+    EXPECT_EQ(characterRead->GetHighTwistLimit().limit, 70.0f);
+
+    auto* configurable = Attach<ConfigurableJoint>(go);
+    configurable->ResetDefaults();
+    configurable->SetAngularZMotion(kJointMotionLocked);
+    configurable->SetSlerpDrive(JointDrive{kJointDrivePosition, 7, 8, 9});
+    configurable->SetSwapBodies(true);
+    auto* configurableRead = Attach<ConfigurableJoint>(go);
+    roundTrip(configurable, configurableRead);
+    EXPECT_EQ(configurableRead->GetMotion(5), int(kJointMotionLocked));
+    EXPECT_EQ(configurableRead->GetSlerpDrive().maximumForce, 9.0f);
+    EXPECT_TRUE(configurableRead->GetSwapBodies());
+    EXPECT_EQ(configurableRead->GetProjectionAngle(), 5.0f);
 }
 
 } // namespace

@@ -49,19 +49,6 @@ protected:
     {
         return MakeParty(name, withBody, 0, nullptr, position, scale, false);
     }
-    // A joint reset and set up on the inactive game object, then activated.
-    template <class T>
-    T* AddJoint(Party& party, const std::function<void(T&)>& setup = {})
-    {
-        GameObject& gameObject = *party.transform->GetGameObject();
-        gameObject.Deactivate(0);
-        T* joint = Attach<T>(gameObject);
-        joint->ResetDefaults();
-        if (setup)
-            setup(*joint);
-        gameObject.Activate();
-        return joint;
-    }
     template <class Desc>
     Desc Created()
     {
@@ -121,7 +108,7 @@ TEST_F(JointTest, LocalFramesFollowTheAnchorAxisAndBodies)
         Party other = Body("other", Vector3f(0, 3, 0));
         if (!c.connectedActive)
             other.transform->GetGameObject()->Deactivate(0);
-        auto* joint = AddJoint<HingeJoint>(own, [&](HingeJoint& j) {
+        auto* joint = AddToInactive<HingeJoint>(own, [&](HingeJoint& j) {
             j.SetAnchor(c.anchor);
             j.SetAxis(c.axis);
             if (c.connected)
@@ -144,7 +131,7 @@ TEST_F(JointTest, ConnectedBodiesAreRebuiltWhenSetAndNeverTheOwnBody)
 {
     Party own = Body("own");
     Party other = Body("other", Vector3f(0, 3, 0));
-    auto* joint = AddJoint<FixedJoint>(own, [&](FixedJoint& j) { j.SetConnectedBody(own.body); });
+    auto* joint = AddToInactive<FixedJoint>(own, [&](FixedJoint& j) { j.SetConnectedBody(own.body); });
     joint->CheckConsistency();
     EXPECT_EQ(joint->GetConnectedBody(), nullptr);
 
@@ -169,7 +156,7 @@ TEST_F(JointTest, MovedBodiesKeepTheFramesReadBackEvenOutsideTheSimulatingState)
     for (NxJointState state : {NX_JS_SIMULATING, NX_JS_UNBOUND})
     {
         Party own = Body("own", Vector3f(0, 0, 0));
-        auto* joint = AddJoint<HingeJoint>(own, [](HingeJoint& j) { j.SetAnchor(Vector3f(0, 1, 0)); });
+        auto* joint = AddToInactive<HingeJoint>(own, [](HingeJoint& j) { j.SetAnchor(Vector3f(0, 1, 0)); });
         Live<FakeRevoluteJoint>(*joint).scriptedState = state;
         own.transform->SetPosition(Vector3f(4, 0, 0));
         m_Kit.ClearCalls();
@@ -187,7 +174,7 @@ TEST_F(JointTest, MovedBodiesKeepTheFramesReadBackEvenOutsideTheSimulatingState)
 TEST_F(JointTest, BreakValuesReachTheKitAsItsLargestFloat)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<FixedJoint>(own);
+    auto* joint = AddToInactive<FixedJoint>(own);
     const auto desc = Created<NxD6JointDesc>();
     EXPECT_EQ(desc.maxForce, FLT_MAX);
     EXPECT_EQ(desc.maxTorque, FLT_MAX);
@@ -219,7 +206,7 @@ TEST_F(JointTest, HingeRecordsAreConvertedToRadiansAndOrdered)
     for (const Case& c : cases)
     {
         Party own = Body("own");
-        auto* joint = AddJoint<HingeJoint>(own, [&](HingeJoint& j) {
+        auto* joint = AddToInactive<HingeJoint>(own, [&](HingeJoint& j) {
             j.SetLimits(c.limits);
             j.SetUseLimits(true);
             j.SetMotor(JointMotor{90, 5, 1});
@@ -244,7 +231,7 @@ TEST_F(JointTest, HingeRecordsAreConvertedToRadiansAndOrdered)
 TEST_F(JointTest, HingeSettersActOnTheLiveJoint)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<HingeJoint>(own);
+    auto* joint = AddToInactive<HingeJoint>(own);
     EXPECT_EQ(Created<NxRevoluteJointDesc>().flags, 0u);
     auto& live = Live<FakeRevoluteJoint>(*joint);
     live.setFlags(5);
@@ -274,7 +261,7 @@ TEST_F(JointTest, HingeSettersActOnTheLiveJoint)
 TEST_F(JointTest, SpringJointsStartWithTheirDefaultsAndOrderTheirDistances)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<SpringJoint>(own);
+    auto* joint = AddToInactive<SpringJoint>(own);
     auto desc = Created<NxDistanceJointDesc>();
     EXPECT_EQ(desc.minDistance, 0.0f);
     EXPECT_EQ(desc.maxDistance, 0.5f);
@@ -302,7 +289,7 @@ TEST_F(JointTest, SpringJointsStartWithTheirDefaultsAndOrderTheirDistances)
 TEST_F(JointTest, FixedJointsLockEverythingAndUseAScriptAnchorWithoutSavingIt)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<FixedJoint>(own, [](FixedJoint& j) { j.SetAnchor(Vector3f(0, 0.5f, 0)); });
+    auto* joint = AddToInactive<FixedJoint>(own, [](FixedJoint& j) { j.SetAnchor(Vector3f(0, 0.5f, 0)); });
     const auto desc = Created<NxD6JointDesc>();
     for (NxD6JointMotion motion :
          {desc.xMotion, desc.yMotion, desc.zMotion, desc.swing1Motion, desc.swing2Motion, desc.twistMotion})
@@ -319,7 +306,7 @@ TEST_F(JointTest, AJointWithoutItsOwnRigidbodyLogsAndCreatesNothing)
 {
     Party own = Body("Lonely", Vector3f(), Vector3f(1, 1, 1), false);
     LogCapture log;
-    auto* joint = AddJoint<HingeJoint>(own);
+    auto* joint = AddToInactive<HingeJoint>(own);
     EXPECT_EQ(joint->GetKitJoint(), nullptr);
     EXPECT_EQ(m_Kit.Count("NxScene::createJoint"), 0);
     EXPECT_EQ(log.Count("Joint on 'Lonely' needs a Rigidbody on its own game object."), 1u);
@@ -335,7 +322,7 @@ TEST_F(JointTest, AJointWithoutItsOwnRigidbodyLogsAndCreatesNothing)
 TEST_F(JointTest, AKitRefusalLeavesNoJointAndTheComponentItsValues)
 {
     Party own = Body("own");
-    auto* joint = AddJoint<HingeJoint>(own, [](HingeJoint& j) {
+    auto* joint = AddToInactive<HingeJoint>(own, [](HingeJoint& j) {
         j.SetLimits(JointLimits{0, 2.0f, 0, 10, 0, 0});
     });
     EXPECT_EQ(joint->GetKitJoint(), nullptr);
@@ -345,7 +332,7 @@ TEST_F(JointTest, AKitRefusalLeavesNoJointAndTheComponentItsValues)
 TEST_F(JointTest, ABreakSendsOnJointBreakOnceAndDestroysTheComponent)
 {
     Party own = MakeParty("own", true, 3, nullptr, Vector3f(), Vector3f(1, 1, 1), false);
-    auto* joint = AddJoint<HingeJoint>(own);
+    auto* joint = AddToInactive<HingeJoint>(own);
     const int id = joint->GetInstanceID();
     Forget(joint);
     Scene().QueueJointBreak(12.0f, *joint->GetKitJoint());
