@@ -55,10 +55,12 @@ btTransform SlotFrame(const NxJointDesc& desc, int slot)
     return ToBt(NxInverse(massLocal)) * inActor;
 }
 
-btRigidBody& SlotBody(const NxJointDesc& desc, int slot)
+// The world slot is a body of the joint's own, never in the world: Bullet's shared fixed body
+// would keep constraint references past the SDK's allocator.
+btRigidBody& SlotBody(const NxJointDesc& desc, int slot, btRigidBody& world)
 {
     NxActor* actor = desc.actor[slot];
-    return actor != nullptr ? static_cast<BulletActor*>(actor)->GetBody() : btTypedConstraint::getFixedBody();
+    return actor != nullptr ? static_cast<BulletActor*>(actor)->GetBody() : world;
 }
 
 // One row along the line between the two world anchors: hard or soft bounds at the enabled
@@ -207,7 +209,7 @@ public:
         AddToWorld();
         for (int slot = 0; slot < 2; ++slot)
             if (this->m_Desc.actor[slot] != nullptr)
-                SlotBody(this->m_Desc, slot).activate(true);
+                SlotBody(this->m_Desc, slot, WorldBody()).activate(true);
     }
 
 protected:
@@ -228,16 +230,25 @@ protected:
         m_InWorld = false;
     }
 
+    btRigidBody& WorldBody()
+    {
+        if (m_WorldBody == nullptr)
+            m_WorldBody = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, nullptr));
+        return *m_WorldBody;
+    }
+
     BulletScene& m_Bullet;
+    // Declared before the constraint, which refers to it, so that it goes after it.
+    std::unique_ptr<btRigidBody> m_WorldBody;
     std::unique_ptr<btTypedConstraint> m_Constraint;
     btJointFeedback m_Feedback;
     bool m_InWorld = false;
 };
 
-std::unique_ptr<btGeneric6DofSpring2Constraint> MakeSixDof(const NxJointDesc& desc)
+std::unique_ptr<btGeneric6DofSpring2Constraint> MakeSixDof(const NxJointDesc& desc, btRigidBody& world)
 {
     auto constraint = std::make_unique<btGeneric6DofSpring2Constraint>(
-        SlotBody(desc, 0), SlotBody(desc, 1), SlotFrame(desc, 0), SlotFrame(desc, 1), RO_XYZ);
+        SlotBody(desc, 0, world), SlotBody(desc, 1, world), SlotFrame(desc, 0), SlotFrame(desc, 1), RO_XYZ);
     constraint->setLinearLowerLimit(btVector3(0, 0, 0));
     constraint->setLinearUpperLimit(btVector3(0, 0, 0));
     constraint->setAngularLowerLimit(btVector3(0, 0, 0));
@@ -289,7 +300,7 @@ protected:
     }
     std::unique_ptr<btTypedConstraint> MakeConstraint() override
     {
-        auto constraint = MakeSixDof(m_Desc);
+        auto constraint = MakeSixDof(m_Desc, WorldBody());
         if (m_Desc.flags & NX_RJF_LIMIT_ENABLED)
         {
             constraint->setLimit(3, m_Desc.limit.low.value, m_Desc.limit.high.value);
@@ -322,7 +333,7 @@ public:
 protected:
     std::unique_ptr<btTypedConstraint> MakeConstraint() override
     {
-        auto constraint = std::make_unique<DistanceConstraint>(SlotBody(m_Desc, 0), SlotBody(m_Desc, 1),
+        auto constraint = std::make_unique<DistanceConstraint>(SlotBody(m_Desc, 0, WorldBody()), SlotBody(m_Desc, 1, WorldBody()),
                                                                SlotFrame(m_Desc, 0).getOrigin(),
                                                                SlotFrame(m_Desc, 1).getOrigin());
         constraint->Configure(m_Desc, StepLength());
@@ -395,7 +406,7 @@ public:
         const int slot = m_Desc.actor[1] != nullptr && m_Desc.actor[1]->isDynamic() ? 1 : 0;
         if (m_Desc.actor[slot] == nullptr || !m_Desc.actor[slot]->isDynamic())
             return;
-        btRigidBody& body = SlotBody(m_Desc, slot);
+        btRigidBody& body = SlotBody(m_Desc, slot, WorldBody());
         btTransform pose = body.getWorldTransform();
         pose.setOrigin(pose.getOrigin() + (slot == 1 ? correction : -correction));
         body.setWorldTransform(pose);
@@ -445,7 +456,7 @@ protected:
     }
     std::unique_ptr<btTypedConstraint> MakeConstraint() override
     {
-        auto constraint = MakeSixDof(m_Desc);
+        auto constraint = MakeSixDof(m_Desc, WorldBody());
         btGeneric6DofSpring2Constraint& c = *constraint;
         const float linear = m_Desc.linearLimit.value;
         // The kit's limit sphere stands as a box of the same half size.
