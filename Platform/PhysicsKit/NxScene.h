@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/NxActor.h"
 #include "Platform/PhysicsKit/NxCallbacks.h"
+#include "Platform/PhysicsKit/NxJoint.h"
 #include "Platform/PhysicsKit/NxMaterial.h"
 #include "Platform/PhysicsKit/NxMath.h"
 #include "Platform/PhysicsKit/NxShape.h"
@@ -128,6 +129,9 @@ public:
     virtual uint32_t getNbStaticShapes() const = 0;
     virtual uint32_t getNbDynamicShapes() const = 0;
     virtual uint32_t getNbJoints() const = 0;
+    // Null (reported) when the descriptor is refused. The joint carries the descriptor's user data.
+    virtual NxJoint* createJoint(const NxJointDesc& desc) = 0;
+    virtual void releaseJoint(NxJoint& joint) = 0;
 
     // Queries over the shapes of the groups in the mask. Rays take a unit direction; distances
     // are from the origin; a non-finite ray or a negative radius is refused with a report and

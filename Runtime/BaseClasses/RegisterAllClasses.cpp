@@ -30,10 +30,16 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -83,10 +89,16 @@ void RegisterAllClasses()
     RegisterRigidbodyCallbacks();
     RegisterPhysicsManagerCallbacks();
     RegisterColliderCallbacks();
+    RegisterJointCallbacks();
+    RegisterHingeJointCallbacks();
     RegisterBoxColliderCallbacks();
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
+    RegisterFixedJointCallbacks();
+    RegisterCharacterJointCallbacks();
+    RegisterSpringJointCallbacks();
+    RegisterConfigurableJointCallbacks();
     RegisterAnimationManagerCallbacks();
     RegisterAnimationCallbacks();
     RegisterAnimationClipCallbacks();

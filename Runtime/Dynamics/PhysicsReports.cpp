@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsReports.h"
 
+#include "Runtime/Dynamics/Joint.h"
+
 #include "Platform/PhysicsKit/NxActor.h"
 #include "Platform/PhysicsKit/NxConversions.h"
 #include "Platform/PhysicsKit/NxJoint.h"
@@ -115,7 +117,9 @@ bool BrokenJointMessage::onJointBreak(float breakingForce, NxJoint& brokenJoint)
     record.breakingForce = breakingForce;
     record.jointInstanceID = IDOf(brokenJoint.getUserData());
     m_Queue.push_back(record);
-    // The kit releases the broken joint. The joint component forgets its kit joint when it
-    // arrives with the joint classes.
+    // The kit releases the broken joint itself: the component only forgets it.
+    auto* object = static_cast<Object*>(brokenJoint.getUserData());
+    if (object != nullptr && object->IsDerivedFrom(Tovak::Joint::GetClassIDStatic()))
+        static_cast<Tovak::Joint*>(object)->ForgetBrokenKitJoint();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
@@ -13,21 +14,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace
+{
+// The demo level built over a physics manager in the manager table, handed to check.
+void WithDemoLevel(const std::function<void(DemoLevel&, PhysicsManager&)>& check)
+{
+    InitializeDataBuilderEngine();
+    auto* manager = static_cast<PhysicsManager*>(
+        CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInContext(kPhysicsManager, manager);
+    {
+        BuilderObjectStore store;
+        DemoLevel level;
+        std::string error;
+        const bool created = level.Create(store, error);
+        EXPECT_TRUE(created) << error;
+        if (created)
+            check(level, *manager);
+    }
+    SetManagerInContext(kPhysicsManager, nullptr);
+    DestroySingleObject(manager);
+    CleanupDataBuilderEngine();
+}
+} // namespace
+
 TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
 {
-    EXPECT_IN_FORKED_CHILD({
-        InitializeDataBuilderEngine();
-        auto* manager = static_cast<PhysicsManager*>(
-            CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInContext(kPhysicsManager, manager);
+    EXPECT_IN_FORKED_CHILD({ WithDemoLevel([](DemoLevel& level, PhysicsManager& physics) {
+        PhysicsManager* manager = &physics;
         {
-            BuilderObjectStore store;
-            DemoLevel level;
-            std::string error;
-            ASSERT_TRUE(level.Create(store, error)) << error;
             std::vector<Transform*> cubes;
             int boxes = 0;
             for (const auto& [id, object] : level.GetSceneObjects())
@@ -37,10 +56,12 @@ TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
                     ++boxes;
                     EXPECT_NE(static_cast<BoxCollider*>(object)->GetShape(), nullptr);
                 }
-                if (object->GetClassID() == Rigidbody::GetClassIDStatic())
+                if (object->GetClassID() == Rigidbody::GetClassIDStatic() &&
+                    std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kCubeName)
                     cubes.push_back(static_cast<Rigidbody*>(object)->GetBodyTransform());
             }
-            EXPECT_EQ(boxes, 4);
+            // The floor, the three cubes and the pendulum.
+            EXPECT_EQ(boxes, 5);
             ASSERT_EQ(cubes.size(), 3u);
             for (int step = 0; step < 40; ++step)
                 manager->FixedSimulationStep();
@@ -57,8 +78,50 @@ TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
                 vertical = std::max(vertical, std::fabs(RotateVectorByQuaternion(rotation, axis).y));
             EXPECT_GT(vertical, 0.999f);
         }
-        SetManagerInContext(kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-        CleanupDataBuilderEngine();
-    });
+    }); });
+}
+
+TEST(DemoLevelPhysics, ThePendulumSwingsThroughTheBottomAndBackWithItsPeriod)
+{
+    EXPECT_IN_FORKED_CHILD({ WithDemoLevel([](DemoLevel& level, PhysicsManager& physics) {
+        PhysicsManager* manager = &physics;
+        {
+            Rigidbody* body = nullptr;
+            for (const auto& [id, object] : level.GetSceneObjects())
+                if (object->GetClassID() == Rigidbody::GetClassIDStatic() &&
+                    std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kPendulumName)
+                    body = static_cast<Rigidbody*>(object);
+            ASSERT_NE(body, nullptr);
+            Transform* pendulum = body->GetBodyTransform();
+            // Sideways offset from the pivot: crossings of the bottom, one each half period.
+            // The fixed step the physics manager takes without a time manager.
+            const float step = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetFixedDeltaTime() : 0.02f;
+            std::vector<float> crossings;
+            float previous = pendulum->GetPosition().x - DemoLevel::kPendulumPivot.x;
+            float lastPeak = 0.0f;
+            for (int i = 1; i <= 400; ++i)
+            {
+                manager->FixedSimulationStep();
+                const float offset = pendulum->GetPosition().x - DemoLevel::kPendulumPivot.x;
+                if ((offset > 0.0f) != (previous > 0.0f))
+                    crossings.push_back(i * step);
+                if (crossings.size() == 2)
+                    lastPeak = std::max(lastPeak, offset);
+                previous = offset;
+                // The pivot holds.
+                const Vector3f anchor = pendulum->TransformPoint(Vector3f(0, DemoLevel::kPendulumArm, 0));
+                ASSERT_LT(Magnitude(anchor - DemoLevel::kPendulumPivot), 0.05f) << i;
+            }
+            ASSERT_GE(crossings.size(), 3u);
+            const float period = 2.0f * (crossings[1] - crossings[0]);
+            // About 2.6 s with the cube's own inertia; the builder's body, made before its
+            // collider, keeps a unit inertia tensor and swings in about 3 s.
+            EXPECT_GT(period, 2.4f);
+            EXPECT_LT(period, 3.2f);
+            // Back on the starting side, a little lower than it started.
+            const float start = DemoLevel::kPendulumArm * std::sin(DemoLevel::kPendulumDegrees * 3.1415927f / 180.0f);
+            EXPECT_LT(lastPeak, start);
+            EXPECT_GT(lastPeak, 0.8f * start);
+        }
+    }); });
 }

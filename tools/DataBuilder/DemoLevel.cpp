@@ -17,6 +17,7 @@
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -169,6 +170,7 @@ const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
 // On the line from the camera through the doorway's centre, so that only the gate hides it.
 const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
+const Vector3f DemoLevel::kPendulumPivot(-1.5f, 4.5f, 2.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -313,6 +315,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         if (!AddPhysicsObject(kCubeName, kCubePositions[i], i == 1 ? tilted : Quaternionf(0, 0, 0, 1),
                               Vector3f(1, 1, 1), true, nullptr, error))
             return false;
+    if (!AddPendulum(error))
+        return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
     if (m_Diffuse != nullptr && (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error)))
@@ -935,6 +939,29 @@ bool DemoLevel::AddSkinnedBar(std::string& error)
     renderer->SetBones({PPtr<Transform>(bone0), PPtr<Transform>(bone1)});
     // Room for the upper half turned all the way round its pivot.
     renderer->SetLocalAABB(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.5f, 2.5f, 2.5f)));
+    return true;
+}
+
+bool DemoLevel::AddPendulum(std::string& error)
+{
+    // Turned about z round the pivot: the anchor (0, arm, 0) in the cube's space stays on it.
+    const float angle = kPendulumDegrees * kPI / 180.0f;
+    const Quaternionf rotation(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle));
+    const Vector3f centre =
+        kPendulumPivot + Vector3f(kPendulumArm * std::sin(angle), -kPendulumArm * std::cos(angle), 0.0f);
+    if (!AddPhysicsObject(kPendulumName, centre, rotation, Vector3f(1, 1, 1), true, nullptr, error))
+        return false;
+    Tovak::GameObject* pendulum = m_GameObjects.back();
+    std::string addError;
+    auto* hinge = static_cast<Tovak::HingeJoint*>(
+        AddComponentUnchecked(*pendulum, Tovak::HingeJoint::GetClassIDStatic(), nullptr, &addError));
+    if (hinge == nullptr)
+    {
+        error = "cannot add the pendulum's hinge: " + addError;
+        return false;
+    }
+    hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    hinge->SetAnchor(Vector3f(0.0f, kPendulumArm, 0.0f));
     return true;
 }
 

@@ -31,7 +31,7 @@ class Material;
 // and a directional light, a static floor box whose top is y = 0 (not drawn, its script logs what
 // lands on it) and three drawn 1 m cubes with rigid bodies (mass 1) that fall onto it, a drawn
 // text, a cube spun by its animation clip, a statically batched row of small cubes below the
-// floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, and a
+// floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, a cube swinging on a hinge, and a
 // speaker at the origin that loops a one-second beep clip, a LOD group, and a wall whose closed
 // doorway portal hides the cube behind it, and four quads showing the pictures of one atlas. The player reads level 0 from
 // "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
@@ -128,6 +128,13 @@ public:
     static const Vector3f kAtlasQuadsCenter;
     // The picture's RGB at (x, y), y from the top.
     static void AtlasPicturePixel(int picture, int x, int y, std::uint8_t rgb[3]);
+    // A 1 m cube (mass 1) on a hinge about z through kPendulumPivot, 1.5 m above its centre,
+    // no connected body; it starts kPendulumDegrees out from hanging straight, behind the
+    // falling cubes.
+    static constexpr const char* kPendulumName = "Pendulum";
+    static constexpr float kPendulumDegrees = 45.0f;
+    static constexpr float kPendulumArm = 1.5f;
+    static const Vector3f kPendulumPivot;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -170,6 +177,7 @@ private:
     bool AddWallAndHiddenCube(std::string& error);
     bool CreateAtlasAssets(std::string& error);
     bool AddAtlasQuads(std::string& error);
+    bool AddPendulum(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;

@@ -137,7 +137,8 @@ BulletScene::BulletScene(BulletPhysicsSDK& sdk, const NxSceneDesc& desc, const K
 
 BulletScene::~BulletScene()
 {
-    // The actors leave the world, then the world goes before the rest it refers to.
+    // Joints and actors leave the world, then the world goes before the rest it refers to.
+    m_Joints.clear();
     m_Actors.clear();
     m_World.reset();
     m_Solver.reset();
@@ -164,6 +165,7 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
         ApplyParameters();
         for (const auto& actor : m_Actors)
             m_World->addRigidBody(&actor->GetBody());
+        AddJointsToWorld();
     }
     return *m_World;
 }
@@ -220,7 +222,11 @@ void BulletScene::simulate(float elapsedTime)
         world.getSolverInfo().m_numIterations = static_cast<int>(iterations);
     // No sub-steps: Bullet runs exactly one step of the given length and interpolates nothing.
     for (int i = 0; i < count; ++i)
+    {
+        StepJoints(step, true);
         world.stepSimulation(step, 0);
+        StepJoints(step, false);
+    }
     GenerateReports(elapsedTime);
 }
 
@@ -259,6 +265,7 @@ void BulletScene::releaseActor(NxActor& actor)
     }
     std::unique_ptr<BulletActor> released = std::move(*found);
     m_Actors.erase(found);
+    DetachJointsOf(*released);
     // Its touching pairs end at the next report, with the actor marked deleted.
     for (auto it = m_Touching.begin(); it != m_Touching.end();)
     {

@@ -22,6 +22,7 @@ class btCollisionShape;
 class btConvexShape;
 class btRigidBody;
 class btTransform;
+class btTypedConstraint;
 struct btOverlapFilterCallback;
 
 // A physics scene over one Bullet world, made on the first step: a scene that is never stepped
@@ -45,7 +46,9 @@ public:
     uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
     uint32_t getNbStaticShapes() const override;
     uint32_t getNbDynamicShapes() const override;
-    uint32_t getNbJoints() const override { return 0; }
+    uint32_t getNbJoints() const override { return static_cast<uint32_t>(m_Joints.size()); }
+    NxJoint* createJoint(const NxJointDesc& desc) override;
+    void releaseJoint(NxJoint& joint) override;
     void setShapePairFlags(NxShape& shape1, NxShape& shape2, uint32_t flags) override;
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable) override;
 
@@ -78,6 +81,8 @@ public:
     void RemoveActorFromWorld(BulletActor& actor);
     void CleanPairsOf(btRigidBody& body);
     void UpdateStaticAabb(btRigidBody& body);
+    void AddConstraintToWorld(btTypedConstraint& constraint);
+    void RemoveConstraintFromWorld(btTypedConstraint& constraint);
     // Whether two actors may meet at all, and two kit shapes.
     bool ActorsMayCollide(const BulletActor& a, const BulletActor& b) const;
     bool ShapesMayCollide(NxShape& a, NxShape& b);
@@ -111,6 +116,12 @@ private:
     using ShapePair = std::pair<const NxShape*, const NxShape*>;
 
     static void OnInternalTick(btDynamicsWorld* world, float timeStep);
+    // Joints around each world step: drives of our own before, breaks and projection after.
+    void StepJoints(float dt, bool before);
+    void AddJointsToWorld();
+    void DetachJointsOf(BulletActor& actor);
+    // Broken joints to the notify object; released when it lets the kit.
+    void ReportJointBreaks();
     // Touching pairs and trigger overlaps against the previous report; queued for fetchResults.
     void GenerateReports(float elapsedTime);
     void GenerateContactReports(float elapsedTime);
@@ -130,6 +141,13 @@ private:
 
     BulletPhysicsSDK& m_BulletSDK;
     std::vector<std::unique_ptr<BulletActor>> m_Actors;
+    std::vector<std::unique_ptr<NxJoint>> m_Joints;
+    struct PendingBreak
+    {
+        float force;
+        NxJoint* joint;
+    };
+    std::vector<PendingBreak> m_PendingBreaks;
     std::unique_ptr<btOverlapFilterCallback> m_Filter;
     std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;

@@ -258,5 +258,6 @@ bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)
     if (NxUserContactReport* report = getUserContactReport())
         for (PendingContact& contact : contacts)
             report->onContactNotify(contact.pair, contact.events);
+    ReportJointBreaks();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
+#include "Platform/PhysicsKit/Fake/FakeJoints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -941,8 +943,14 @@ void FakeScene::QueueContact(const NxContactPair& pair, uint32_t events)
 void FakeScene::QueueJointBreak(float force, NxJoint& joint)
 {
     m_PendingReports.push_back([this, force, &joint] {
-        if (NxUserNotify* notify = getUserNotify())
-            notify->onJointBreak(force, joint);
+        // A broken joint of this scene is released when the engine lets the kit do so.
+        auto found = std::find_if(m_Joints.begin(), m_Joints.end(), [&](const auto& j) { return j.get() == &joint; });
+        if (auto* scripted = dynamic_cast<FakeJointScript*>(&joint))
+            scripted->scriptedState = NX_JS_BROKEN;
+        NxUserNotify* notify = getUserNotify();
+        const bool release = notify != nullptr && notify->onJointBreak(force, joint);
+        if (release && found != m_Joints.end())
+            m_Joints.erase(found);
     });
 }
 
@@ -995,4 +1003,70 @@ void FakeSDK::release()
 {
     m_Kit.Record(this, "NxPhysicsSDK::release");
     StoredSDK::release();
+}
+
+uint32_t FakeScene::getNbJoints() const
+{
+    return scriptedJoints.value_or(static_cast<uint32_t>(m_Joints.size()));
+}
+
+namespace
+{
+template <class Joint, class Desc>
+std::unique_ptr<NxJoint> MakeFakeJoint(FakeScene& scene, const NxJointDesc& desc)
+{
+    return std::make_unique<Joint>(scene, static_cast<const Desc&>(desc));
+}
+} // namespace
+
+NxJoint* FakeScene::createJoint(const NxJointDesc& desc)
+{
+    std::any copy;
+    switch (desc.getType())
+    {
+    case NX_JOINT_D6:
+        copy = static_cast<const NxD6JointDesc&>(desc);
+        break;
+    case NX_JOINT_REVOLUTE:
+        copy = static_cast<const NxRevoluteJointDesc&>(desc);
+        break;
+    case NX_JOINT_DISTANCE:
+        copy = static_cast<const NxDistanceJointDesc&>(desc);
+        break;
+    }
+    kit.Record(this, "NxScene::createJoint", {static_cast<double>(desc.getType())}, copy);
+    if (kit.failCreateJoint)
+        return nullptr;
+    if (const char* problem = NxJointDescProblem(desc))
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, problem);
+        return nullptr;
+    }
+    std::unique_ptr<NxJoint> joint;
+    switch (desc.getType())
+    {
+    case NX_JOINT_D6:
+        joint = MakeFakeJoint<FakeD6Joint, NxD6JointDesc>(*this, desc);
+        break;
+    case NX_JOINT_REVOLUTE:
+        joint = MakeFakeJoint<FakeRevoluteJoint, NxRevoluteJointDesc>(*this, desc);
+        break;
+    case NX_JOINT_DISTANCE:
+        joint = MakeFakeJoint<FakeDistanceJoint, NxDistanceJointDesc>(*this, desc);
+        break;
+    }
+    m_Joints.push_back(std::move(joint));
+    return m_Joints.back().get();
+}
+
+void FakeScene::releaseJoint(NxJoint& joint)
+{
+    kit.Record(this, "NxScene::releaseJoint");
+    auto found = std::find_if(m_Joints.begin(), m_Joints.end(), [&](const auto& j) { return j.get() == &joint; });
+    if (found == m_Joints.end())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxScene::releaseJoint: not a joint of this scene");
+        return;
+    }
+    m_Joints.erase(found);
 }

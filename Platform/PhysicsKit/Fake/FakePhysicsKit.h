@@ -33,6 +33,7 @@ public:
     bool failCreateScene = false;
     bool failCreateMaterial = false;
     bool failCreateActor = false;
+    bool failCreateJoint = false;
 
     FakePhysicsKit() = default;
     // Restores the Bullet kit if this one is installed.
@@ -224,7 +225,12 @@ public:
     std::vector<NxSweepQueryHit> scriptedSweepHits;
     uint32_t getNbStaticShapes() const override { return scriptedStaticShapes.value_or(0); }
     uint32_t getNbDynamicShapes() const override { return 0; }
-    uint32_t getNbJoints() const override { return scriptedJoints.value_or(0); }
+    uint32_t getNbJoints() const override;
+    // Refused descriptors are reported, as the Bullet kit does; failCreateJoint refuses any.
+    NxJoint* createJoint(const NxJointDesc& desc) override;
+    void releaseJoint(NxJoint& joint) override;
+    // The joints alive, in creation order.
+    const std::vector<std::unique_ptr<NxJoint>>& Joints() const { return m_Joints; }
     void releaseCloth(NxCloth& cloth) override;
 
     FakeCloth* AddCloth(uint32_t particles);
@@ -240,6 +246,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FakeActor>> m_Actors;
+    std::vector<std::unique_ptr<NxJoint>> m_Joints;
     std::vector<std::function<void()>> m_PendingReports;
 };
 
@@ -409,31 +416,4 @@ private:
     }
 };
 
-class FakeJoint : public NxD6Joint
-{
-public:
-    FakeJoint(NxScene& scene, void* userData) : m_Scene(scene), m_UserData(userData) {}
-    NxJointType getType() const override { return NX_JOINT_D6; }
-    NxScene& getScene() const override { return m_Scene; }
-    void setUserData(void* data) override { m_UserData = data; }
-    void* getUserData() const override { return m_UserData; }
-    void setBreakable(float maxForce, float maxTorque) override
-    {
-        m_MaxForce = maxForce;
-        m_MaxTorque = maxTorque;
-    }
-    void getBreakable(float& maxForce, float& maxTorque) const override
-    {
-        maxForce = m_MaxForce;
-        maxTorque = m_MaxTorque;
-    }
-    NxD6Joint* isD6Joint() override { return this; }
-    NxRevoluteJoint* isRevoluteJoint() override { return nullptr; }
-    NxDistanceJoint* isDistanceJoint() override { return nullptr; }
 
-private:
-    NxScene& m_Scene;
-    void* m_UserData;
-    float m_MaxForce = 0.0f;
-    float m_MaxTorque = 0.0f;
-};

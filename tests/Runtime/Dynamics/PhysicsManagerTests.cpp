@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
-#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
+#include "Platform/PhysicsKit/Fake/FakeJoints.h"
 #include "Platform/PhysicsKit/NxConversions.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/ErrorStream.h"

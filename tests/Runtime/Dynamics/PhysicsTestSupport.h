@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
+#include "Platform/PhysicsKit/Fake/FakeJoints.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -113,6 +113,20 @@ protected:
         box->SetIsTrigger(trigger);
         transform->GetGameObject()->Activate();
         return Party{transform, recorder, box, body};
+    }
+    // A component attached to the party's inactive game object and reset, set up, then the game
+    // object activated (a joint's first application sees every field).
+    template <class T>
+    T* AddToInactive(Party& party, const std::function<void(T&)>& setup = {})
+    {
+        GameObject& gameObject = *party.transform->GetGameObject();
+        gameObject.Deactivate(0);
+        T* component = Attach<T>(gameObject);
+        component->ResetDefaults();
+        if (setup)
+            setup(*component);
+        gameObject.Activate();
+        return component;
     }
     // The trace so far, joined, and emptied.
     std::string TakeTrace()

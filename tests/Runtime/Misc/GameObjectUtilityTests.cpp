@@ -72,10 +72,10 @@ void InitializeStubClasses()
     ReplaceClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);
     ReplaceClassCallbacks(65, &RegisterStub<BoxCollider, false, &RegisterStub<Collider, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
-    RegisterClassCallbacks(57, &RegisterStub<Joint, true, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(59, &RegisterStub<HingeJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
+    ReplaceClassCallbacks(57, &RegisterStub<Joint, true, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(59, &RegisterStub<HingeJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
-    RegisterClassCallbacks(145, &RegisterStub<SpringJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
+    ReplaceClassCallbacks(145, &RegisterStub<SpringJoint, false, &RegisterStub<Joint, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
     using RegisterAudioBehaviour = void (*)();
     constexpr RegisterAudioBehaviour audio = &RegisterStub<AudioBehaviour, true, &RegisterBehaviourClass>;
