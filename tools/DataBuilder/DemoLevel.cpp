@@ -170,7 +170,7 @@ const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
 // On the line from the camera through the doorway's centre, so that only the gate hides it.
 const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
-const Vector3f DemoLevel::kPendulumPivot(-1.5f, 4.5f, 2.0f);
+const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
 
 DemoLevel::~DemoLevel()
 {
