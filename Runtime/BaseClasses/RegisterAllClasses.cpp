@@ -30,6 +30,8 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -81,9 +83,11 @@ void RegisterAllClasses()
     RegisterPhysicsManagerCallbacks();
     RegisterColliderCallbacks();
     RegisterBoxColliderCallbacks();
+    RegisterConstantForceCallbacks();
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
+    RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
     RegisterAnimationCallbacks();
     RegisterAnimationClipCallbacks();
