@@ -61,6 +61,9 @@ struct KitController::Attempt
     // The down pass's first support was too steep to stand on.
     bool steepSupport = false;
     bool downHit = false;
+    // The grown capsule's lowest point when the move began: nothing higher than the step offset
+    // above it is stood on.
+    float foot = 0.0f;
 };
 
 KitController::KitController(NxScene& scene, const NxCapsuleControllerDesc& desc)
@@ -166,14 +169,17 @@ float KitController::Pass(const NxVec3& motion, int iterations, bool flatten, bo
         if (length <= kTiny)
             break;
         const NxVec3 center = ToFloat(m_Position);
+        // Downwards a little further: ground exactly at the end of the pass still counts.
+        const float reach = kind == kDownPass ? length + 2.0f * kGap : length;
         SweepHit hit;
-        if (!SweepCapsule(center, m_Radius + m_SkinWidth, m_Height * 0.5f, remaining, groups, hit))
+        if (!SweepCapsule(center, m_Radius + m_SkinWidth, m_Height * 0.5f, Scale(remaining, reach / length), groups,
+                          hit))
         {
             Advance(m_Position, remaining);
             travelled += length;
             break;
         }
-        const float advance = std::max(hit.t * length - kGap, 0.0f);
+        const float advance = std::clamp(hit.t * reach - kGap, 0.0f, length);
         Advance(m_Position, Scale(remaining, advance / length));
         travelled += advance;
         attempt.found.push_back(Found{hit, direction, travelled});
@@ -187,7 +193,7 @@ float KitController::Pass(const NxVec3& motion, int iterations, bool flatten, bo
         {
             // An edge answers with a slanted normal; the surface just beyond the contact decides.
             bool walkable = normal.y >= m_SlopeLimit;
-            if (!walkable)
+            if (!walkable && hit.point.y - attempt.foot <= m_StepOffset)
             {
                 NxVec3 outward(hit.point.x - center.x, 0.0f, hit.point.z - center.z);
                 const float outwardLength = Length(outward);
@@ -199,6 +205,8 @@ float KitController::Pass(const NxVec3& motion, int iterations, bool flatten, bo
             }
             const bool first = !attempt.downHit;
             attempt.downHit = true;
+            if (hit.point.y - attempt.foot > m_StepOffset + kGap)
+                walkable = false;
             if (walkable)
             {
                 attempt.flags |= NXCC_COLLISION_DOWN;
@@ -226,6 +234,7 @@ void KitController::RunPasses(const NxVec3& disp, float step, uint32_t groups, A
 {
     const float rise = std::max(disp.y, 0.0f);
     const float fall = std::max(-disp.y, 0.0f);
+    attempt.foot = static_cast<float>(m_Position.y) - m_Height * 0.5f - (m_Radius + m_SkinWidth);
     const float up = Pass(NxVec3(0.0f, rise + step, 0.0f), 1, false, false, groups, attempt);
     const float lifted = std::max(up - rise, 0.0f);
     Pass(NxVec3(disp.x, 0.0f, disp.z), kSlideIterations, true, false, groups, attempt);

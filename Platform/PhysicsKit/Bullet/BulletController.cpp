@@ -5,6 +5,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace
@@ -103,8 +105,11 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
         if (shape == nullptr)
             return 0.0f;
         // The normal on B points from B towards A.
-        const btVector3 out = probeFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
-        const btVector3 push = out * -point.getDistance();
+        btVector3 out = probeFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        const btScalar depth = -point.getDistance();
+        if (!(out.length2() > 0.0f) || !std::isfinite(out.length2()) || !std::isfinite(depth))
+            return 0.0f;
+        const btVector3 push = out.normalized() * std::min(depth, maxDepth);
         btVector3& deepest = pushes[shape];
         if (push.length2() > deepest.length2())
             deepest = push;
@@ -113,6 +118,7 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
 
     ControllerFilter filter;
     const btCollisionObject& probe;
+    btScalar maxDepth = 0.0f;
     std::map<NxShape*, btVector3> pushes;
 };
 
@@ -164,6 +170,7 @@ protected:
         probe.setCollisionShape(&capsule);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
         PenetrationCallback contacts(Filter(groups), probe);
+        contacts.maxDepth = 2.0f * radius + 2.0f * halfHeight;
         m_Bullet.GetQueryWorld().contactTest(&probe, contacts);
         for (const auto& [shape, push] : contacts.pushes)
             pushes.push_back(FromBt(push));
