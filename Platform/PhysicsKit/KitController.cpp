@@ -172,6 +172,7 @@ float KitController::Pass(const NxVec3& motion, int iterations, bool flatten, bo
         // Downwards a little further: ground exactly at the end of the pass still counts.
         const float reach = kind == kDownPass ? length + 2.0f * kGap : length;
         SweepHit hit;
+        ++m_SweepCount;
         if (!SweepCapsule(center, m_Radius + m_SkinWidth, m_Height * 0.5f, Scale(remaining, reach / length), groups,
                           hit))
         {

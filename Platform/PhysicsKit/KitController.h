@@ -59,6 +59,8 @@ public:
     float GetStepOffset() const { return m_StepOffset; }
     bool GetCollision() const { return m_Collision; }
     float GetSharpness() const { return m_Sharpness; }
+    // Sweeps issued by moves so far, for the kit's own measurements.
+    uint64_t GetSweepCount() const { return m_SweepCount; }
     NxUserControllerHitReport* GetCallback() const { return m_Callback; }
     // The controller whose actor this is, for controller-against-controller hits.
     std::function<KitController*(const NxActor&)> findController;
@@ -104,6 +106,7 @@ private:
     NxUserControllerHitReport* m_Callback;
     void* m_UserData;
     bool m_Collision = true;
+    uint64_t m_SweepCount = 0;
 };
 
 // Owns the controllers; the kit says how a controller is made.

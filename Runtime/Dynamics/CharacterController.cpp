@@ -360,8 +360,9 @@ int CharacterController::Move(const Vector3f& motion)
     const Vector3f moved(static_cast<float>(now.x - old.x), static_cast<float>(now.y - old.y),
                          static_cast<float>(now.z - old.z));
     // A stopped clock gives no velocity rather than the displacement itself.
-    TimeManager& time = GetTimeManager();
-    m_Velocity = time.GetDeltaTime() > kMinimumDeltaTime ? moved * time.GetInvDeltaTime() : Vector3f(0.0f, 0.0f, 0.0f);
+    TimeManager* time = GetTimeManagerPtr();
+    m_Velocity = time != nullptr && time->GetDeltaTime() > kMinimumDeltaTime ? moved * time->GetInvDeltaTime()
+                                                                              : Vector3f(0.0f, 0.0f, 0.0f);
     Transform& transform = GetTransform();
     const Vector3f offset = transform.TransformPoint(m_Center) - transform.GetPosition();
     transform.SetPositionWithoutNotification(FromExtended(now) - offset);
@@ -370,7 +371,8 @@ int CharacterController::Move(const Vector3f& motion)
 
 bool CharacterController::SimpleMove(const Vector3f& speed)
 {
-    const float dt = GetTimeManager().GetDeltaTime();
+    TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     const Vector3f gravity = GetPhysicsManager().GetGravity();
     m_VerticalSpeed += dt * gravity.y;
     Vector3f motion;
