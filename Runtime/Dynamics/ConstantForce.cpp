@@ -40,7 +40,9 @@ IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
 
 void ConstantForce::AddToUpdateLists()
 {
-    GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, -1);
+    // Tools that build levels run without update lists.
+    if (FixedBehaviourManager* manager = GetFixedBehaviourManagerPtr())
+        manager->AddBehaviour(m_FixedUpdateNode, -1);
 }
 
 void ConstantForce::RemoveFromUpdateLists()

@@ -40,6 +40,7 @@ public:
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
     static constexpr const char* kCubeName = "Cube";
+    static constexpr const char* kWalkerName = "Walker";
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr const char* kSpeakerName = "Speaker";
@@ -89,6 +90,7 @@ public:
 
 private:
     bool AddSkinnedBar(std::string& error);
+    bool AddWalker(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
     // Lists the asset in the preload table and gives it the next local ID of the asset file.
