@@ -239,3 +239,14 @@ TEST_F(BulletCharacterControllerTest, VelocityIsTheMoveOverTheStepAndZeroWhenTim
     player->Move(Vector3f(1, 0, 0));
     EXPECT_EQ(player->GetVelocity(), Vector3f(0, 0, 0));
 }
+
+TEST_F(BulletCharacterControllerTest, AnotherControllerIsAnObstacle)
+{
+    Ground();
+    Player(Vector3f(2, kRestHeight, 0));
+    CharacterController* walker = Player(Vector3f(0, kRestHeight, 0));
+    const int flags = Walk(*walker, Vector3f(0.05f, 0, 0), 40);
+    EXPECT_TRUE(flags & kCollisionSides);
+    // The walker's grown capsule meets the other's actor capsule: 0.58 + 0.5 apart.
+    EXPECT_NEAR(At(*walker).x, 2.0f - 1.08f, 0.02f);
+}
