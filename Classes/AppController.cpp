@@ -6,6 +6,7 @@
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/SimulatedDevice.h"
+#include "Platform/UrlLoading/UrlConnection.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
@@ -289,6 +290,9 @@ void AppController::StartTovak()
     const std::string bundle = GetMainBundlePath();
     if (!PlayerInitApplication(bundle.c_str()))
         return;
+    // Downloads hear from the network between frames, on this thread.
+    if (SimulatedRunLoop* runLoop = MainRunLoop())
+        runLoop->AddSource([] { UrlLoadingPump(0); });
     if (m_ActivityIndicator)
         m_ActivityIndicator->StartAnimating();
     if (SimulatedRunLoop* runLoop = MainRunLoop())

@@ -5,6 +5,7 @@
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleCreateRequestBindings.h"
 #include "Runtime/ExportGenerated/AsyncOperationBindings.h"
+#include "Runtime/ExportGenerated/AudioBindings.h"
 #include "Runtime/ExportGenerated/BehaviourBindings.h"
 #include "Runtime/ExportGenerated/CachingBindings.h"
 #include "Runtime/ExportGenerated/CameraBindings.h"
@@ -58,6 +59,10 @@ std::span<const InternalCallEntry> GetBaseClassesInternalCalls()
         // LayerMask, the audio classes, PlayerPrefs, SystemInfo, Coroutine, ScriptableObject,
         // Resources, AssetBundleCreateRequest, AssetBundle, Profiler, Reproduction
         GetLayerMaskInternalCalls(),
+        GetAudioSettingsInternalCalls(),
+        GetAudioListenerInternalCalls(),
+        GetAudioClipInternalCalls(),
+        GetMicrophoneInternalCalls(),
         GetPlayerPrefsInternalCalls(),
         GetSystemInfoInternalCalls(),
         GetCoroutineInternalCalls(),

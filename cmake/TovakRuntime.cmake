@@ -46,6 +46,7 @@ target_link_libraries(TovakRuntime PUBLIC
   ${TOVAK_SQUISH}
   BulletDynamics BulletCollision LinearMath
   PkgConfig::MPG123 PkgConfig::VORBISFILE
+  CURL::libcurl OpenSSL::SSL OpenSSL::Crypto
   ${CMAKE_DL_LIBS})
 # Mono's headers come from its pkg-config entry; the library is the Boehm one above.
 target_include_directories(TovakRuntime SYSTEM PUBLIC ${MONO_INCLUDE_DIRS} ${BULLET_INCLUDE_DIRS})

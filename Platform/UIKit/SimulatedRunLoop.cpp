@@ -17,6 +17,13 @@ SimulatedRunLoop::SimulatedRunLoop(ClockMode mode) : m_Mode(mode), m_RealStart(W
 {
 }
 
+SimulatedRunLoop::~SimulatedRunLoop()
+{
+    for (Posted* posted : m_Posted)
+        if (posted->detached)
+            delete posted;
+}
+
 double SimulatedRunLoop::NowLocked() const
 {
     return m_Mode == kVirtualClock ? m_VirtualTime : WallSeconds() - m_RealStart;
@@ -75,6 +82,39 @@ bool SimulatedRunLoop::PerformAndWait(std::function<void()> call)
     return posted.ran;
 }
 
+void SimulatedRunLoop::PerformOnMain(std::function<void()> call)
+{
+    auto* posted = new Posted();
+    posted->call = std::move(call);
+    posted->detached = true;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Stopped)
+    {
+        delete posted;
+        return;
+    }
+    m_Posted.push_back(posted);
+    m_Wake.notify_all();
+}
+
+void SimulatedRunLoop::AddSource(std::function<void()> source)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Sources.push_back(std::move(source));
+}
+
+void SimulatedRunLoop::RunSourcesLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (m_Sources.empty())
+        return;
+    // A source may add another; the copy keeps this pass's list stable.
+    const std::vector<std::function<void()>> sources = m_Sources;
+    lock.unlock();
+    for (const auto& source : sources)
+        source();
+    lock.lock();
+}
+
 bool SimulatedRunLoop::RunPostedLocked(std::unique_lock<std::mutex>& lock)
 {
     if (m_Posted.empty())
@@ -85,6 +125,11 @@ bool SimulatedRunLoop::RunPostedLocked(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     call();
     lock.lock();
+    if (posted->detached)
+    {
+        delete posted;
+        return true;
+    }
     posted->ran = true;
     posted->done = true;
     m_PostedDone.notify_all();
@@ -117,6 +162,7 @@ bool SimulatedRunLoop::RunDueTimerLocked(std::unique_lock<std::mutex>& lock)
 bool SimulatedRunLoop::RunSlice()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
+    RunSourcesLocked(lock);
     bool ran = false;
     while (!m_Stopped && (RunPostedLocked(lock) || RunDueTimerLocked(lock)))
         ran = true;
@@ -128,6 +174,9 @@ bool SimulatedRunLoop::RunUntil(double time)
     std::unique_lock<std::mutex> lock(m_Mutex);
     while (!m_Stopped)
     {
+        RunSourcesLocked(lock);
+        if (m_Stopped)
+            break;
         if (RunPostedLocked(lock) || RunDueTimerLocked(lock))
             continue;
         const double now = NowLocked();
@@ -161,7 +210,12 @@ void SimulatedRunLoop::Stop()
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Stopped = true;
     for (Posted* posted : m_Posted)
-        posted->done = true;
+    {
+        if (posted->detached)
+            delete posted;
+        else
+            posted->done = true;
+    }
     m_Posted.clear();
     m_PostedDone.notify_all();
     m_Wake.notify_all();

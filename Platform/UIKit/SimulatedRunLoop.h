@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // The main thread's run loop: delayed calls (performSelector:afterDelay:), repeating timers and
 // calls posted from other threads. With the virtual clock, time jumps to the next due timer
@@ -23,6 +24,7 @@ public:
     using TimerId = uint64_t;
 
     explicit SimulatedRunLoop(ClockMode mode = kVirtualClock);
+    ~SimulatedRunLoop();
     SimulatedRunLoop(const SimulatedRunLoop&) = delete;
     SimulatedRunLoop& operator=(const SimulatedRunLoop&) = delete;
 
@@ -38,8 +40,15 @@ public:
     // the run loop stopped (or stops) before running it; the call is then dropped.
     bool PerformAndWait(std::function<void()> call);
 
-    // Runs the posted calls and the timers already due, without letting time pass. True when
-    // anything ran.
+    // From any thread, without waiting: the call runs on the run loop's thread in its next pass,
+    // after the calls posted before it. Dropped when the run loop stopped.
+    void PerformOnMain(std::function<void()> call);
+    // Called once in every pass of Run and RunSlice (the URL loading layer delivers its messages
+    // from one), on the run loop's thread.
+    void AddSource(std::function<void()> source);
+
+    // Runs the sources, the posted calls and the timers already due, without letting time pass.
+    // True when a posted call or a timer ran.
     bool RunSlice();
     // Runs until Stop.
     void Run();
@@ -61,11 +70,14 @@ private:
         std::function<void()> call;
         bool done = false;
         bool ran = false;
+        // Posted by PerformOnMain: nobody waits, the run loop deletes it.
+        bool detached = false;
     };
 
     double NowLocked() const;
     bool RunPostedLocked(std::unique_lock<std::mutex>& lock);
     bool RunDueTimerLocked(std::unique_lock<std::mutex>& lock);
+    void RunSourcesLocked(std::unique_lock<std::mutex>& lock);
 
     const ClockMode m_Mode;
     mutable std::mutex m_Mutex;
@@ -79,5 +91,6 @@ private:
     std::map<std::pair<double, uint64_t>, TimerId> m_Order;
     std::map<TimerId, std::pair<std::pair<double, uint64_t>, Timer>> m_Timers;
     std::deque<Posted*> m_Posted;
+    std::vector<std::function<void()>> m_Sources;
     bool m_Stopped = false;
 };

@@ -31,6 +31,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/UserAuthorizationManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -245,6 +246,13 @@ std::string PlayerLoadGlobalManagers(const std::string& mainDataPath)
     }
     if (!error.empty())
         return FormatString("PlayerLoadGlobalManagers: %s\n", error.c_str());
+
+    // No script can run without the engine assembly: a main data file that names one the
+    // manager could not load ends the start-up instead of running a game without its scripts.
+    const MonoManager* mono = GetMonoManagerPtr();
+    if (mono != nullptr && !mono->GetAssemblyNames().empty() && mono->GetEngineImage() == nullptr)
+        return FormatString("PlayerLoadGlobalManagers: the engine assembly \"%s\" could not be loaded\n",
+                            mono->GetAssemblyPath(0).c_str());
 
     if (persistent != nullptr)
         persistent->ReserveLowInstanceIDs();

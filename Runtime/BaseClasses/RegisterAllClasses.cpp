@@ -38,8 +38,11 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Pipeline.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -115,6 +118,9 @@ void RegisterAllClasses()
     RegisterTextureCallbacks();
     RegisterTexture2DCallbacks();
     RegisterMeshCallbacks();
+    RegisterMeshFilterCallbacks();
+    RegisterMeshRendererCallbacks();
+    RegisterPipelineCallbacks();
     RegisterSkinnedMeshRendererCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "External/shaderlang/Library/properties.h"
@@ -950,9 +951,7 @@ void Camera::RenderFlaresAndObjectCallbacks()
 
 void Camera::ClearIntermediateRenderers()
 {
-    if (GetRenderPipelineHooks().deleteIntermediateRenderers)
-        GetRenderPipelineHooks().deleteIntermediateRenderers(*this);
-    m_IntermediateRenderers.clear();
+    DeleteIntermediateRenderersFrom(m_IntermediateRenderers, 0);
 }
 
 bool Camera::NeedsIntermediateTarget() const

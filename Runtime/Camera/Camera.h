@@ -122,6 +122,8 @@ public:
 
     void SetReplacementShader(Shader* shader, const std::string& tag);
     void ResetReplacementShader();
+    int GetReplacementShaderInstanceID() const { return m_ReplacementShader.GetInstanceID(); }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
 
     // The camera renders in HDR when both are on: its own setting, and the render path's
     // support for it.

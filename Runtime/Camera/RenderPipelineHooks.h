@@ -15,10 +15,10 @@ class GameObject;
 }
 
 // The parts of the render pipeline a camera calls that are built elsewhere: image filters,
-// flares, the GUI layer and intermediate renderers. Each owner installs its entries; a missing
-// entry does nothing (draws nothing, finds no material), so a camera renders with whatever
-// exists. The first four stand in for the camera's own render loop (tests watch the camera
-// through them); while they are null the camera runs its RenderLoop.
+// flares and the GUI layer. Each owner installs its entries; a missing entry does nothing (draws
+// nothing, finds no material), so a camera renders with whatever exists. The first four stand in
+// for the camera's own render loop (tests watch the camera through them); while they are null
+// the camera runs its RenderLoop.
 struct RenderPipelineHooks
 {
     // DoRenderLoop with the actual rendering path (0 vertex-lit, 1 forward).
@@ -33,7 +33,6 @@ struct RenderPipelineHooks
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
     void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer
-    void (*deleteIntermediateRenderers)(Camera& camera) = nullptr; // DeleteIntermediateRenderersFrom index 0
     Shader* (*depthTextureShader)() = nullptr;                 // "Hidden/Camera-DepthTexture" when supported
     Shader* (*depthNormalTextureShader)() = nullptr;           // "Hidden/Camera-DepthNormalTexture"
 };

@@ -614,10 +614,10 @@ void Scene::ClearVisibility()
 
 void Scene::ClearIntermediateRenderers()
 {
+    // Taken out first: a destructor that queues again lands in the next frame's list.
     std::vector<IntermediateRenderer*> renderers;
     renderers.swap(m_IntermediateRenderers);
-    for (IntermediateRenderer* renderer : renderers)
-        delete renderer;
+    DeleteIntermediateRenderersFrom(renderers, 0);
 }
 } // namespace Tovak
 

@@ -5,11 +5,14 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace
 {
+constexpr size_t kLongestSignature = 8;
+
 struct QueuedRelease
 {
     WWW* download;
@@ -133,6 +136,14 @@ void WWW::FeedWebStream(const uint8_t* received, size_t receivedLength, size_t p
     if (m_WebStream != nullptr)
     {
         m_WebStream->FeedData(received + receivedLength - pieceLength, pieceLength, lastPiece);
+        return;
+    }
+    // The signature is the first string and no signature is longer than 8 characters: without
+    // its end in the first 9 bytes this is no container, so a long text never gets rescanned
+    // from its start on every packet.
+    if (receivedLength >= kLongestSignature + 1 && std::memchr(received, 0, kLongestSignature + 1) == nullptr)
+    {
+        m_NotAStream = true;
         return;
     }
     LockPartialData();

@@ -1,86 +1,365 @@
 #include "Runtime/Export/iPhoneWWW.h"
 
-#include "Runtime/Utilities/FileUtilities.h"
+#include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Runtime/Utilities/UTF8Conversion.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace
+{
+// No download may hold more; larger sizes take the out-of-memory path before anything is written.
+constexpr uint64_t kMaxDownloadSize = static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max());
+// A length announced by the server (or a stream header) is trusted only this far ahead of what
+// arrived, so a lying "Content-Length: 4000000000" costs no 4 GB block.
+constexpr uint64_t kAnnouncedGrowthMinimum = 1024 * 1024;
+constexpr int kBlockPumpMilliseconds = 50;
+constexpr const char* kOutOfMemory = "WWW: out of memory";
+
+iPhoneWWW::Clock s_Clock = nullptr;
+iPhoneWWW::Reallocate s_Reallocate = nullptr;
+
+bool IsValidUTF8(const std::string& text)
+{
+    std::vector<uint16_t> units(text.size() + 1);
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
+    uint16_t* target = units.data();
+    return ConvertUTF8ToUTF16(&source, source + text.size(), &target, target + units.size(), false) ==
+           kUTF8ConversionOK;
+}
+
+bool IsTokenCharacter(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+bool IsHeaderName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+               return c != '\0' && IsTokenCharacter(static_cast<unsigned char>(c));
+           });
+}
+
+bool IsHeaderValue(const std::string& value)
+{
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// Control bytes of a script's text must not reach the log as line breaks.
+std::string Printable(const std::string& text)
+{
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
+}
+
+void CopyCut(char (&target)[256], const std::string& text)
+{
+    const size_t length = std::min(text.size(), iPhoneWWW::kMaxUserInfoLength);
+    std::memcpy(target, text.data(), length);
+    target[length] = '\0';
+}
+
+// A POST carries the body's length and the script's headers; a GET carries none of them.
+void BuildRequest(UrlRequest& request, const uint8_t* body, size_t bodyLength, const WWW::HeaderMap& headers)
+{
+    request.headers.clear();
+    if (body == nullptr || bodyLength == 0)
+    {
+        request.method = "GET";
+        request.body.clear();
+        return;
+    }
+    request.method = "POST";
+    request.body.assign(body, body + bodyLength);
+    const std::string computedLength = FormatString("%d", static_cast<int>(bodyLength));
+    std::map<std::string, std::string> fields{{"Content-Length", computedLength}};
+    for (const auto& [givenName, givenValue] : headers)
+    {
+        const std::string name = IsValidUTF8(givenName) ? givenName : std::string();
+        const std::string value = IsValidUTF8(givenValue) ? givenValue : std::string();
+        if (!IsHeaderName(name))
+        {
+            WarningString(FormatString("WWW: skipping header with the invalid name \"%s\"", Printable(name).c_str()).c_str());
+            continue;
+        }
+        if (!IsHeaderValue(value))
+        {
+            WarningString(
+                FormatString("WWW: skipping header %s, its value holds CR, LF or NUL", name.c_str()).c_str());
+            continue;
+        }
+        if (ToLowerCopy(name) == "content-length")
+        {
+            // Another length would leave surplus body bytes to start the next request.
+            if (value != computedLength)
+            {
+                WarningString(FormatString("WWW: ignoring Content-Length header %s, body is %d bytes",
+                                           Printable(value).c_str(), static_cast<int>(bodyLength))
+                                  .c_str());
+                continue;
+            }
+            fields.erase("Content-Length");
+        }
+        fields[name] = value;
+    }
+    request.headers.assign(fields.begin(), fields.end());
+}
+} // namespace
 
 WWW* WWW::Create(const char* url, const uint8_t* body, size_t bodyLength, const HeaderMap& headers, bool cached,
                  int version)
 {
-    auto* download = new iPhoneWWW(url != nullptr ? url : "", cached, version);
-    download->SetRequest(body, bodyLength, headers);
-    return download;
+    return new iPhoneWWW(url, body, bodyLength, headers, cached, version);
 }
 
-iPhoneWWW::iPhoneWWW(const std::string& url, bool cached, int version)
-    : WWW(cached, version), m_Url(url), m_Delivered(0), m_Started(false)
+double ComputeDownloadETA(uint64_t received, uint64_t expected, double startTime, double now)
 {
-    std::string path = url;
-    if (StartsWith(path, "file://"))
-        path = path.substr(7);
-    std::string contents;
-    if (ReadFileToString(contents, path))
-        m_Content.assign(contents.begin(), contents.end());
-    else
-        m_Error = "Couldn't open file " + path;
+    int64_t remaining = static_cast<int64_t>(std::min(expected, kMaxDownloadSize)) -
+                        static_cast<int64_t>(std::min(received, kMaxDownloadSize));
+    remaining = std::clamp<int64_t>(remaining, 0, std::numeric_limits<int32_t>::max());
+    const double elapsed = std::max(now - startTime, 0.1);
+    const float rate = static_cast<float>(static_cast<double>(received) / elapsed);
+    return static_cast<double>(static_cast<float>(remaining) / rate);
 }
 
-iPhoneWWW::iPhoneWWW(const std::string& url, std::vector<uint8_t> content, bool cached, int version)
-    : WWW(cached, version), m_Url(url), m_Content(std::move(content)), m_Delivered(0), m_Started(false)
+uint64_t ComputeDownloadCapacity(uint64_t allocSize, uint64_t size, uint64_t packetLength, uint64_t expectedSize)
 {
-}
-
-void iPhoneWWW::SetRequest(const uint8_t* body, size_t bodyLength, const HeaderMap& headers)
-{
-    if (body != nullptr && bodyLength > 0)
+    if (packetLength > kMaxDownloadSize || size > kMaxDownloadSize - packetLength ||
+        allocSize > kMaxDownloadSize - packetLength)
+        return 0;
+    const uint64_t needed = size + packetLength;
+    uint64_t capacity;
+    if (expectedSize >= allocSize + packetLength)
     {
-        m_Method = "POST";
-        m_PostData.assign(body, body + bodyLength);
-        m_RequestHeaders = {{"Content-Length", FormatString("%d", static_cast<int>(bodyLength))}};
-        for (const auto& [name, value] : headers)
-            m_RequestHeaders[name] = value;
+        const uint64_t step = std::max<uint64_t>(allocSize, kAnnouncedGrowthMinimum / 2);
+        const uint64_t cap = step > (kMaxDownloadSize - packetLength) / 2 ? kMaxDownloadSize : 2 * step + packetLength;
+        capacity = std::min(expectedSize, cap);
     }
     else
     {
-        m_Method = "GET";
-        m_PostData.clear();
-        m_RequestHeaders.clear();
+        const double grown = static_cast<double>(packetLength) + 1.5 * static_cast<double>(allocSize);
+        capacity = grown >= static_cast<double>(kMaxDownloadSize) ? kMaxDownloadSize : static_cast<uint64_t>(grown);
+    }
+    return std::max(capacity, needed);
+}
+
+ConnectionDelegate::ConnectionDelegate()
+    : data(static_cast<uint8_t*>(std::calloc(2, 1))), eta(std::numeric_limits<double>::infinity()), alloc_size(2),
+      startTime(iPhoneWWW::Now())
+{
+}
+
+ConnectionDelegate::~ConnectionDelegate()
+{
+    www = nullptr;
+    std::free(data);
+}
+
+std::string ConnectionDelegate::ParseUserAndPassword(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = url.find_first_of("@/?#", start);
+    if (end == std::string::npos || url[end] != '@')
+        return url;
+    const std::string userInfo = url.substr(start, end - start);
+    const size_t colon = userInfo.find(':');
+    CopyCut(user, userInfo.substr(0, colon));
+    CopyCut(passwd, colon == std::string::npos ? std::string() : userInfo.substr(colon + 1));
+    return url.substr(0, start) + url.substr(end + 1);
+}
+
+void ConnectionDelegate::OnResponse(int64_t expectedLength)
+{
+    if (expectedLength > 0)
+        estimated_size = static_cast<uint64_t>(expectedLength);
+    uploadFinished = true;
+}
+
+void ConnectionDelegate::OnData(UrlConnection& connection, const uint8_t* bytes, size_t length)
+{
+    iPhoneWWW* download = www;
+    if (download == nullptr)
+    {
+        connection.Cancel();
+        ended = true;
+        return;
+    }
+    if (bytes == nullptr || length == 0)
+        return;
+    const uint64_t expected = download->GetExpectedSize();
+    bool grown = true;
+    {
+        MutexLock lock(partialDataMutex);
+        const uint64_t current = size;
+        if (current > kMaxDownloadSize - std::min<uint64_t>(length, kMaxDownloadSize) ||
+            current + length > alloc_size)
+        {
+            const uint64_t capacity = ComputeDownloadCapacity(alloc_size, current, length, expected);
+            void* block = capacity != 0 ? iPhoneWWW::ReallocateBuffer(data, static_cast<size_t>(capacity)) : nullptr;
+            if (block == nullptr)
+                grown = false;
+            else
+            {
+                data = static_cast<uint8_t*>(block);
+                alloc_size = capacity;
+                ++reallocCount;
+            }
+        }
+        if (grown)
+        {
+            std::memcpy(data + current, bytes, length);
+            size = current + length;
+        }
+    }
+    if (!grown)
+    {
+        ErrorString(kOutOfMemory);
+        connection.Cancel();
+        Fail(kOutOfMemory);
+        return;
+    }
+    eta = ComputeDownloadETA(size, estimated_size, startTime, iPhoneWWW::Now());
+    download->FeedFromDelegate(length, false);
+    if (aborted)
+    {
+        connection.Cancel();
+        ended = true;
     }
 }
 
-float iPhoneWWW::GetProgress() const
+void ConnectionDelegate::OnFinished()
 {
-    if (GetWebStream() != nullptr)
-        return WWW::GetProgress();
-    return m_Content.empty() ? 0.0f : static_cast<float>(m_Delivered) / static_cast<float>(m_Content.size());
+    finished = true;
+    ended = true;
+    if (iPhoneWWW* download = www)
+        download->FeedFromDelegate(0, true);
+}
+
+void ConnectionDelegate::OnFailed(const std::string& description)
+{
+    Fail(description);
+}
+
+void ConnectionDelegate::Fail(const std::string& text)
+{
+    error = text;
+    failed = true;
+    finished = true;
+    ended = true;
+    // A stream waiting for more input would never complete: tell it the input ended.
+    iPhoneWWW* download = www;
+    if (download != nullptr && download->GetWebStream() != nullptr)
+        download->FeedFromDelegate(0, true);
+}
+
+iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, size_t bodyLength, const HeaderMap& headers, bool cached,
+                     int version)
+    : WWW(cached, version), m_Delegate(std::make_shared<ConnectionDelegate>())
+{
+    m_Delegate->www = this;
+    const std::string given = url != nullptr ? url : "";
+    m_Url = m_Delegate->ParseUserAndPassword(given);
+    m_Request.url = m_Url;
+    m_Request.hasCredentials = m_Url.size() != given.size();
+    m_Request.user = m_Delegate->user;
+    m_Request.password = m_Delegate->passwd;
+    BuildRequest(m_Request, body, bodyLength, headers);
+    UrlConnection::Start(m_Request, m_Delegate);
+}
+
+iPhoneWWW::~iPhoneWWW()
+{
+    // A running connection closes at its next packet or pump.
+    m_Delegate->www = nullptr;
+    m_Delegate.reset();
+}
+
+void iPhoneWWW::FeedFromDelegate(size_t pieceLength, bool lastPiece)
+{
+    FeedWebStream(m_Delegate->data, static_cast<size_t>(m_Delegate->size), pieceLength, lastPiece);
 }
 
 void iPhoneWWW::Cancel()
 {
-    m_Content.resize(m_Delivered);
+    if (!m_Delegate->finished)
+        m_Delegate->aborted = true;
 }
 
-bool iPhoneWWW::DeliverNextPiece(size_t maxBytes)
+bool iPhoneWWW::IsDone() const
 {
-    if (m_Started && m_Delivered == m_Content.size())
-        return false;
-    const size_t piece = std::min(maxBytes, m_Content.size() - m_Delivered);
-    // The progress is read under the partial-data lock by readers on other threads.
-    LockPartialData();
-    m_Started = true;
-    m_PartialData.insert(m_PartialData.end(), m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered),
-                         m_Content.begin() + static_cast<std::ptrdiff_t>(m_Delivered + piece));
-    m_Delivered += piece;
-    UnlockPartialData();
-    FeedWebStream(m_PartialData.data(), m_PartialData.size(), piece, m_Delivered == m_Content.size());
-    return m_Delivered < m_Content.size();
+    return WWW::IsDone() || m_Delegate->failed;
+}
+
+float iPhoneWWW::GetProgress() const
+{
+    const uint64_t expected = m_Delegate->estimated_size;
+    if (expected == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<double>(m_Delegate->size) / static_cast<double>(expected));
+}
+
+float iPhoneWWW::GetETA() const
+{
+    return m_Delegate->finished ? 0.0f : static_cast<float>(m_Delegate->eta);
+}
+
+const char* iPhoneWWW::GetError() const
+{
+    if (const char* streamError = WWW::GetError())
+        return streamError;
+    return m_Delegate->failed ? m_Delegate->error.c_str() : nullptr;
+}
+
+uint64_t iPhoneWWW::GetExpectedSize() const
+{
+    if (m_Delegate->estimated_size != 0)
+        return m_Delegate->estimated_size;
+    const TovakWebStream* stream = GetWebStream();
+    if (stream != nullptr && stream->IsHeaderParsed() && stream->GetHeader().completeFileSize > 0)
+        return static_cast<uint64_t>(stream->GetHeader().completeFileSize);
+    return 0;
 }
 
 void iPhoneWWW::BlockUntilDone()
 {
-    while (DeliverNextPiece(65536))
-    {
-    }
+    if (GetWebStream() == nullptr)
+        return;
+    // The stream's input comes only from the pump: joining its thread first would wait for ever.
+    if (IsCurrentThread(Thread::mainThreadId))
+        while (!m_Delegate->ended && UrlLoadingPump(kBlockPumpMilliseconds))
+        {
+        }
     WWW::BlockUntilDone();
+}
+
+void iPhoneWWW::SetClockForTests(Clock clock)
+{
+    s_Clock = clock;
+}
+
+void iPhoneWWW::SetReallocateForTests(Reallocate reallocate)
+{
+    s_Reallocate = reallocate;
+}
+
+double iPhoneWWW::Now()
+{
+    return s_Clock != nullptr ? s_Clock() : GetMonotonicTimeSeconds();
+}
+
+void* iPhoneWWW::ReallocateBuffer(void* block, size_t size)
+{
+    return s_Reallocate != nullptr ? s_Reallocate(block, size) : std::realloc(block, size);
 }

@@ -1,55 +1,117 @@
 #pragma once
 
+#include "Platform/UrlLoading/UrlConnection.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-// The host's download: no network; the bytes come from a local file (a "file://" URL or a plain
-// path) or from memory, and arrive in pieces when DeliverNextPiece is called, exactly as the
-// device's download hands them to a web stream.
+class iPhoneWWW;
+
+// All state of one connection. It belongs to the connection and outlives the download while the
+// connection runs; www is cleared when the download goes.
+class ConnectionDelegate : public UrlConnectionDelegate
+{
+public:
+    ConnectionDelegate();
+    ~ConnectionDelegate() override;
+    ConnectionDelegate(const ConnectionDelegate&) = delete;
+    ConnectionDelegate& operator=(const ConnectionDelegate&) = delete;
+
+    // Takes the user-info out of the URL into user and passwd; returns the URL without it.
+    std::string ParseUserAndPassword(const std::string& url);
+
+    void OnResponse(int64_t expectedLength) override;
+    void OnData(UrlConnection& connection, const uint8_t* bytes, size_t length) override;
+    void OnFinished() override;
+    void OnFailed(const std::string& description) override;
+    bool IsAbandoned() const override { return www.load() == nullptr; }
+
+    std::atomic<bool> finished{false};
+    std::atomic<bool> uploadFinished{false};
+    std::atomic<bool> aborted{false};
+    uint8_t* data;
+    // Set once, before finished.
+    std::string error;
+    char user[256] = {};
+    char passwd[256] = {};
+    std::atomic<double> eta;
+    std::atomic<uint64_t> estimated_size{0};
+    uint64_t alloc_size;
+    std::atomic<uint64_t> size{0};
+    double startTime;
+    std::atomic<iPhoneWWW*> www{nullptr};
+
+    // The connection failed (error set), as opposed to finishing.
+    std::atomic<bool> failed{false};
+    // No message will come any more: finished, failed or cancelled.
+    std::atomic<bool> ended{false};
+    // How often data was reallocated (the benchmarks report it).
+    int reallocCount = 0;
+    // Guards data and size: the audio kit's stream thread copies partial data.
+    Mutex partialDataMutex;
+
+private:
+    void Fail(const std::string& text);
+};
+
+// The platform download over the URL loading layer. Create starts the request; every answer
+// arrives from the layer's pump on the main thread.
 class iPhoneWWW : public WWW
 {
 public:
-    iPhoneWWW(const std::string& url, bool cached, int version);
-    // A download whose content is given instead of read from the URL.
-    iPhoneWWW(const std::string& url, std::vector<uint8_t> content, bool cached, int version);
+    static constexpr size_t kMaxUserInfoLength = 255;
 
-    // What a request sends: a POST with the body and the headers when there is a body, else a GET
-    // without them (custom headers only go with post data).
-    void SetRequest(const uint8_t* body, size_t bodyLength, const HeaderMap& headers);
-    const std::string& GetMethod() const { return m_Method; }
-    const std::vector<uint8_t>& GetPostData() const { return m_PostData; }
-    const HeaderMap& GetRequestHeaders() const { return m_RequestHeaders; }
+    iPhoneWWW(const char* url, const uint8_t* body, size_t bodyLength, const HeaderMap& headers, bool cached,
+              int version);
 
-    void LockPartialData() override { m_PartialDataMutex.Lock(); }
-    void UnlockPartialData() override { m_PartialDataMutex.Unlock(); }
+    void LockPartialData() override { m_Delegate->partialDataMutex.Lock(); }
+    void UnlockPartialData() override { m_Delegate->partialDataMutex.Unlock(); }
     void Cancel() override;
-    const char* GetUrl() const override { return m_Url.c_str(); }
-    bool IsDownloadFinished() const override { return m_Delivered == m_Content.size() && m_Started; }
-    // Delivers everything left, then waits for the stream.
-    void BlockUntilDone() override;
-    const uint8_t* GetData() override { return m_PartialData.data(); }
-    size_t GetSize() override { return m_PartialData.size(); }
-    float GetUploadProgress() const override { return m_Started ? 1.0f : 0.0f; }
-    // Received over expected bytes; 0 while nothing is expected.
+    bool IsDone() const override;
     float GetProgress() const override;
+    float GetETA() const override;
+    const char* GetError() const override;
+    const char* GetUrl() const override { return m_Url.c_str(); }
+    bool IsDownloadFinished() const override { return m_Delegate->finished; }
+    void BlockUntilDone() override;
+    const uint8_t* GetData() override { return m_Delegate->data; }
+    size_t GetSize() override { return static_cast<size_t>(m_Delegate->size); }
+    float GetUploadProgress() const override { return m_Delegate->uploadFinished ? 1.0f : 0.0f; }
+    int GetKind() const override { return kWWWNetworkDownload; }
+    // The server's length, else the attached web stream's complete size once its header is read.
+    virtual uint64_t GetExpectedSize() const;
 
-    // Passes the next at most maxBytes to the partial data (and the stream); false once all is in.
-    bool DeliverNextPiece(size_t maxBytes);
-    const std::vector<uint8_t>& GetPartialData() const { return m_PartialData; }
+    // What went out, as handed to the layer.
+    const UrlRequest& GetRequest() const { return m_Request; }
+    const ConnectionDelegate& GetDelegate() const { return *m_Delegate; }
+
+    // Test hooks: the clock of the time estimate and the receive buffer's reallocation.
+    using Clock = double (*)();
+    using Reallocate = void* (*)(void* block, size_t size);
+    static void SetClockForTests(Clock clock);
+    static void SetReallocateForTests(Reallocate reallocate);
+    static double Now();
+    static void* ReallocateBuffer(void* block, size_t size);
+
+protected:
+    ~iPhoneWWW() override;
 
 private:
+    friend class ConnectionDelegate;
+    void FeedFromDelegate(size_t pieceLength, bool lastPiece);
+
+    std::shared_ptr<ConnectionDelegate> m_Delegate;
     std::string m_Url;
-    std::string m_Method = "GET";
-    std::vector<uint8_t> m_PostData;
-    HeaderMap m_RequestHeaders;
-    std::vector<uint8_t> m_Content;
-    std::vector<uint8_t> m_PartialData;
-    size_t m_Delivered;
-    bool m_Started;
-    Mutex m_PartialDataMutex;
+    UrlRequest m_Request;
 };
+
+// Seconds left at the current rate; see iPhoneWWW.cpp.
+double ComputeDownloadETA(uint64_t received, uint64_t expected, double startTime, double now);
+// The capacity the receive buffer grows to for a packet, 0 when it cannot (an overflow or past
+// the engine's limit).
+uint64_t ComputeDownloadCapacity(uint64_t allocSize, uint64_t size, uint64_t packetLength, uint64_t expectedSize);

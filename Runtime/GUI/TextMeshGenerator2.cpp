@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -23,11 +24,58 @@ constexpr int kHideAndDontSave = 13;
 constexpr int kAnyAnchor = 9;
 constexpr size_t kStackIndexBytes = 2000;
 
-// Creation order; owned.
-std::vector<TextMeshGenerator2*>& Cache()
+// A cached generator with a digest of what it was made for (all but the anchor, which a request
+// may leave open): a lookup compares the digests in one pass over contiguous memory and the
+// generators' own fields only where a digest matches, instead of chasing every generator.
+struct CacheEntry
 {
-    static std::vector<TextMeshGenerator2*> cache;
+    std::uint64_t digest;
+    TextMeshGenerator2* generator;
+};
+
+// Creation order; the generators are owned.
+std::vector<CacheEntry>& Cache()
+{
+    static std::vector<CacheEntry> cache;
     return cache;
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t value)
+{
+    hash = (hash ^ value) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 31);
+}
+
+std::uint64_t DigestOf(const uint16_t* text, int length, int fontID, float wrapWidth, float tabSize, int fontSize,
+                       int fontStyle)
+{
+    // Values that compare equal digest alike: -0 as 0.
+    const float wrap = wrapWidth == 0.0f ? 0.0f : wrapWidth;
+    const float tab = tabSize == 0.0f ? 0.0f : tabSize;
+    std::uint32_t wrapBits;
+    std::uint32_t tabBits;
+    std::memcpy(&wrapBits, &wrap, sizeof(wrapBits));
+    std::memcpy(&tabBits, &tab, sizeof(tabBits));
+    std::uint64_t hash = Mix(static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(fontID));
+    hash = Mix(hash, (static_cast<std::uint64_t>(wrapBits) << 32) | tabBits);
+    hash = Mix(hash, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(fontSize)) << 32) |
+                         static_cast<std::uint32_t>(fontStyle));
+    const size_t bytes = sizeof(uint16_t) * static_cast<size_t>(length);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
+    for (; at + 8 <= bytes; at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof(word));
+        hash = Mix(hash, word);
+    }
+    if (at < bytes)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, bytes - at);
+        hash = Mix(hash, word);
+    }
+    return hash;
 }
 
 float Round(float v)
@@ -80,8 +128,12 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16View& text, Font* font, i
     }
     const int fontID = font != nullptr ? font->GetInstanceID() : 0;
     const int length = text.text != nullptr ? text.length : 0;
-    for (TextMeshGenerator2* generator : Cache())
+    const std::uint64_t digest = DigestOf(text.text, length, fontID, wrapWidth, tabSize, fontSize, fontStyle);
+    for (const CacheEntry& entry : Cache())
     {
+        if (entry.digest != digest)
+            continue;
+        TextMeshGenerator2* generator = entry.generator;
         if (generator->m_FontInstanceID != fontID || (anchor != kAnyAnchor && generator->m_Anchor != anchor) ||
             generator->m_WrapWidth != wrapWidth || generator->m_TabSize != tabSize ||
             generator->m_Text.length != length || generator->m_FontSize != fontSize ||
@@ -99,7 +151,7 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16View& text, Font* font, i
     TextMeshGenerator2* generator =
         new TextMeshGenerator2(request, fontID, anchor, wrapWidth, tabSize, fontSize, fontStyle);
     generator->Generate();
-    Cache().push_back(generator);
+    Cache().push_back(CacheEntry{digest, generator});
     return *generator;
 }
 
@@ -390,24 +442,24 @@ int TextMeshGenerator2::GetCursorIndexAtPosition(const Rectf& rect, const Vector
 
 void TextMeshGenerator2::GarbageCollect()
 {
-    std::vector<TextMeshGenerator2*>& cache = Cache();
+    std::vector<CacheEntry>& cache = Cache();
     if (cache.empty())
         return;
     const int frame = CurrentFrame();
     for (size_t i = cache.size(); i-- > 0;)
-        if (frame - cache[i]->m_LastUsedFrame >= 6)
+        if (frame - cache[i].generator->m_LastUsedFrame >= 6)
         {
-            delete cache[i];
+            delete cache[i].generator;
             cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(i));
         }
 }
 
 void TextMeshGenerator2::Flush()
 {
-    std::vector<TextMeshGenerator2*> cache;
+    std::vector<CacheEntry> cache;
     cache.swap(Cache());
-    for (TextMeshGenerator2* generator : cache)
-        delete generator;
+    for (const CacheEntry& entry : cache)
+        delete entry.generator;
 }
 
 int TextMeshGenerator2::GetCacheSize()

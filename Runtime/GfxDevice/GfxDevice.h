@@ -142,18 +142,22 @@ public:
     virtual bool SkinMesh(const SkinMeshInfo& job, VBO* destination); // 64
     virtual void EndSkinning();                                     // 65
 
-    virtual void BeginStaticBatching(const ChannelAssigns& channels, bool strip) = 0; // 66
+    // Static batching draws index ranges of one shared vertex buffer with one call; dynamic
+    // batching transforms small meshes into the dynamic buffer. One batch at a time, never nested;
+    // while a batch could not begin (no chunk), its mesh and end calls do nothing.
+    virtual void BeginStaticBatching(const ChannelAssigns& channels, bool strip); // 66
     virtual void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
-                                 std::uint32_t firstIndexByte, std::uint32_t indexCount) = 0; // 67
+                                 std::uint32_t firstIndexByte, std::uint32_t indexCount); // 67
     virtual void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
-                                   std::uint32_t missingChannels, std::uint32_t bufferChannels) = 0; // 68
+                                   std::uint32_t missingChannels, std::uint32_t bufferChannels); // 68
     virtual void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
-                                      std::size_t maxIndices, bool strip) = 0; // 69
+                                      std::size_t maxIndices, bool strip); // 69
+    // Returns the batch's vertex count after the mesh.
     virtual std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
                                          std::uint32_t firstVertex, std::uint32_t vertexCount,
                                          const IndexBufferData& indices, std::uint32_t firstIndexByte,
-                                         std::uint32_t indexCount) = 0; // 70
-    virtual void EndDynamicBatching(int transformType) = 0;               // 71
+                                         std::uint32_t indexCount); // 70
+    virtual void EndDynamicBatching(int transformType);                 // 71
 
     // createFlags: bit 0 cube map, bit 1 mip-mapped.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,

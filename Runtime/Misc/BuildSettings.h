@@ -57,6 +57,7 @@ public:
     const std::string& GetVersion() const { return m_Version; }
     int GetVersionNumber() const { return m_VersionNumber; }
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }
+    void SetEnableDynamicBatching(bool enable) { m_EnableDynamicBatching = enable; }
     bool IsDebugBuild() const { return m_IsDebugBuild; }
 
 private:

@@ -6,7 +6,6 @@
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-#include <chrono>
 #include <utility>
 
 namespace
@@ -42,23 +41,7 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
         operation->Retain();
         m_Queue.push_back(operation);
     }
-    WakeIdleThread();
-}
-
-void PreloadManager::WaitWhileIdle(double seconds)
-{
-    std::unique_lock<std::mutex> lock(m_IdleMutex);
-    m_IdleWakeup.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_IdleWakeRequested; });
-    m_IdleWakeRequested = false;
-}
-
-void PreloadManager::WakeIdleThread()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_IdleMutex);
-        m_IdleWakeRequested = true;
-    }
-    m_IdleWakeup.notify_all();
+    m_IdleWakeup.Wake();
 }
 
 PreloadManagerOperation* PreloadManager::LoadLevelAsync(const std::string& levelPath, const std::string& assetPath,
@@ -187,28 +170,33 @@ void PreloadManager::Run()
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            WaitWhileIdle(kIdlePollSeconds);
+            m_IdleWakeup.WaitFor(kIdlePollSeconds);
             continue;
         }
         PreloadManagerOperation* operation = TakeNextOperation();
         m_CurrentOperation = operation;
         m_QueueMutex.Unlock();
 
-        MutexLock busy(m_BusyMutex);
-        operation->Perform();
-        if (operation->HasIntegrateMainThread())
         {
-            m_WaitingOperation.store(operation, std::memory_order_release);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            m_IntegrationSemaphore.WaitForSignal();
+            MutexLock busy(m_BusyMutex);
+            operation->Perform();
+            if (operation->HasIntegrateMainThread())
+            {
+                m_WaitingOperation.store(operation, std::memory_order_release);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                m_MainThreadWakeup.Wake();
+                m_IntegrationSemaphore.WaitForSignal();
+            }
+            MutexLock lock(m_QueueMutex);
+            m_FinishedList.push_back(operation);
+            m_CurrentOperation = nullptr;
         }
-        MutexLock lock(m_QueueMutex);
-        m_FinishedList.push_back(operation);
-        m_CurrentOperation = nullptr;
+        m_MainThreadWakeup.Wake();
     }
 
     host.DetachThreadFromScriptDomain(scriptThread);
     m_ThreadRunning.store(false, std::memory_order_release);
+    m_MainThreadWakeup.Wake();
 }
 
 bool PreloadManager::IsLoadingOrQueued()
@@ -226,7 +214,7 @@ void PreloadManager::WaitForAllOperations()
         UpdatePreloadingSingleStep();
         PersistentManager* manager = GetPersistentManagerPtr();
         if (manager == nullptr || !manager->HasThreadedObjectsToIntegrate())
-            Thread::SleepSeconds(kWaitForAllSleepSeconds);
+            m_MainThreadWakeup.WaitFor(kWaitForAllSleepSeconds);
     }
 }
 
@@ -235,7 +223,7 @@ void PreloadManager::LockPreloading()
     while (!m_BusyMutex.TryLock())
     {
         UpdatePreloadingSingleStep();
-        Thread::SleepSeconds(kLockPreloadingSleepSeconds);
+        m_MainThreadWakeup.WaitFor(kLockPreloadingSleepSeconds);
     }
 }
 
@@ -247,11 +235,11 @@ void PreloadManager::UnlockPreloading()
 void PreloadManager::Stop()
 {
     m_QuitRequested.store(true, std::memory_order_release);
-    WakeIdleThread();
+    m_IdleWakeup.Wake();
     while (IsThreadRunning())
     {
         UpdatePreloadingSingleStep();
-        Thread::SleepSeconds(kStopSleepSeconds);
+        m_MainThreadWakeup.WaitFor(kStopSleepSeconds);
     }
     m_Thread.StopAndJoin(true);
     ProcessFinishedList();

@@ -3,10 +3,9 @@
 #include "Platform/Semaphore/Semaphore.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeupEvent.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,9 +54,6 @@ private:
     // The highest priority, the earliest among equals; queue mutex held.
     PreloadManagerOperation* TakeNextOperation();
     void ProcessFinishedList();
-    // The idle loading thread's wait: a poll interval at most, ended early by new work or stop.
-    void WaitWhileIdle(double seconds);
-    void WakeIdleThread();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -70,9 +66,12 @@ private:
     void* m_ScriptDomain;
     std::atomic<bool> m_QuitRequested;
     std::atomic<bool> m_ThreadRunning;
-    std::mutex m_IdleMutex;
-    std::condition_variable m_IdleWakeup;
-    bool m_IdleWakeRequested = false;
+    // The idle loading thread's wait between polls, ended early by new work or a stop.
+    WakeupEvent m_IdleWakeup;
+    // The main thread's wait between rounds while it waits for the loading thread, ended early
+    // when the loading thread hands it something: an operation to integrate, a finished one, the
+    // thread's end.
+    WakeupEvent m_MainThreadWakeup;
 };
 
 // Created on first use.

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/WWWCached.h"
 
+#include "Platform/UrlLoading/UrlConnection.h"
 #include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -14,6 +15,7 @@
 namespace
 {
 constexpr double kPollSeconds = 0.05;
+constexpr int kPollMilliseconds = 50;
 const char* const kOnlyAssetBundle = "WWWCached data can only be accessed using the assetBundle property!";
 } // namespace
 
@@ -233,7 +235,9 @@ void WWWCached::BlockUntilDone()
             m_Download->BlockUntilDone();
         if (m_CacheLoad != nullptr)
             GetPreloadManager().UpdatePreloading();
-        Thread::SleepSeconds(kPollSeconds);
+        // The download's packets arrive only through the pump; its wait is the poll interval.
+        if (!IsCurrentThread(Thread::mainThreadId) || !UrlLoadingPump(kPollMilliseconds))
+            Thread::SleepSeconds(kPollSeconds);
     }
 }
 

@@ -497,10 +497,13 @@ Object* PersistentManager::IntegrateRecordAndUnlock(RecordList::iterator record)
 {
     Object* object = record->object.load(std::memory_order_acquire);
     m_IntegrationList.erase(record);
+    const bool drained = m_IntegrationList.empty();
     if (object != nullptr)
         Object::RegisterInstanceID(*object);
     // AfterLoad may load further objects, so it runs outside the integration lock.
     m_IntegrationMutex.Unlock();
+    if (drained)
+        m_IntegrationDrained.Wake();
     if (object != nullptr)
         InvokeAfterLoad(*object, kAfterLoadFromLoadingThread);
     return object;
@@ -581,6 +584,7 @@ void PersistentManager::AwakeExtractedObjects(AfterLoadQueue& queue)
     queue.SortAndAwakeAll(kAfterLoadFromLoadingThread);
     m_IntegrationMutex.Unlock();
     m_Mutex.Unlock();
+    m_IntegrationDrained.Wake();
 }
 
 void PersistentManager::IntegrateAll()
@@ -596,7 +600,7 @@ void PersistentManager::AllowIntegrationAndWait()
     m_IntegrationAllowed.store(true, std::memory_order_release);
     m_IntegrationMutex.Unlock();
     while (HasThreadedObjectsToIntegrate())
-        Thread::SleepSeconds(kIntegrationPollSeconds);
+        m_IntegrationDrained.WaitFor(kIntegrationPollSeconds);
     MutexLock lock(m_IntegrationMutex);
     m_IntegrationAllowed.store(false, std::memory_order_release);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/WakeupEvent.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include <atomic>
@@ -192,6 +193,9 @@ private:
     Mutex m_IntegrationMutex;
     Mutex m_LoadedPathsMutex;
     std::atomic<bool> m_IntegrationAllowed{false};
+    // Woken by the main thread when it empties the integration list, so that the loading thread
+    // waiting in AllowIntegrationAndWait goes on at once instead of at its next poll.
+    WakeupEvent m_IntegrationDrained;
     MemoryPool m_RecordPool;
     RecordList m_IntegrationList;
     std::set<int> m_ThreadLoadedIDs;

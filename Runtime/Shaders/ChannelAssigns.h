@@ -32,6 +32,8 @@ public:
 
     static bool IsConventionalPair(int source, int target);
 
+    bool operator==(const ChannelAssigns& other) const = default;
+
 private:
     std::uint32_t m_TargetMap = 0;
     std::uint32_t m_SourceMap = 0;

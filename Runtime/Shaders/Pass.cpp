@@ -98,7 +98,7 @@ Pass::Pass(int kind) : m_Kind(kind)
 
 Pass::~Pass()
 {
-    if (m_TextureCombiners != nullptr && IsGfxDevice())
+    if (m_TextureCombiners != nullptr && IsGfxDevice() && &GetGfxDevice() == m_CombinersDevice)
         GetGfxDevice().DeleteTextureCombiners(m_TextureCombiners);
 }
 
@@ -202,12 +202,14 @@ bool Pass::IsSupported(const PropertySheet* sheet)
         return false;
     if (!m_State.IsSupported())
         return false;
-    if (m_TextureCombiners != nullptr)
+    GfxDevice& device = GetGfxDevice();
+    if (m_TextureCombiners != nullptr && m_CombinersDevice == &device)
         return true;
     const bool vertexColor = m_State.m_Lighting || m_State.GetProgram(ShaderState::kVertexSlot) != nullptr ||
                              ((m_Channels.GetTargetMap() >> kTargetColor) & 1) != 0 || m_State.m_ColorMaterial != 0;
-    m_TextureCombiners = GetGfxDevice().CreateTextureCombiners(static_cast<int>(m_Stages.size()), m_Stages.data(),
-                                                               sheet, vertexColor, m_State.m_SeparateSpecular);
+    m_TextureCombiners = device.CreateTextureCombiners(static_cast<int>(m_Stages.size()), m_Stages.data(), sheet,
+                                                       vertexColor, m_State.m_SeparateSpecular);
+    m_CombinersDevice = &device;
     return m_TextureCombiners != nullptr;
 }
 
@@ -306,7 +308,7 @@ const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
 
     const ChannelAssigns* vertexChannels = m_State.Apply(sheet);
     GfxDevice& device = GetGfxDevice();
-    if (!device.IsShaderActive(kFragmentProgramKind) && m_TextureCombiners != nullptr)
+    if (!device.IsShaderActive(kFragmentProgramKind) && m_TextureCombiners != nullptr && m_CombinersDevice == &device)
         device.SetTextureCombiners(m_TextureCombiners, sheet);
     return vertexChannels != nullptr ? vertexChannels : &m_Channels;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class GfxDevice;
+
 namespace ShaderLang
 {
 class PropertySheet;
@@ -127,6 +129,8 @@ private:
     int m_Kind;
     std::vector<TextureStage> m_Stages;
     TextureCombinersHandle m_TextureCombiners = nullptr;
+    // The device that made the combiners: a handle means nothing to any other device.
+    GfxDevice* m_CombinersDevice = nullptr;
     int m_RefCount = 1;
     int m_LightModeAndOptions = 0;
     std::map<int, int> m_Tags;

@@ -137,19 +137,19 @@ namespace TovakEngine
 
         // Audio type 0 takes the type from the url.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Object GetAudioClip(bool threeD, bool stream, int audioType);
+        public extern AudioClip GetAudioClip(bool threeD, bool stream, int audioType);
 
-        public Object GetAudioClip(bool threeD, bool stream)
+        public AudioClip GetAudioClip(bool threeD, bool stream)
         {
             return GetAudioClip(threeD, stream, 0);
         }
 
-        public Object GetAudioClip(bool threeD)
+        public AudioClip GetAudioClip(bool threeD)
         {
             return GetAudioClip(threeD, false);
         }
 
-        public Object threeDAudioClip
+        public AudioClip threeDAudioClip
         {
             get { return GetAudioClip(true); }
         }

@@ -1,7 +1,9 @@
+using System.Collections;
 using TovakEngine;
 
-// The demo level's one script: it reports the screen and its frames, moves its game object and
-// keeps a run counter in the preferences; the demo text shows the frame count at each report.
+// The demo level's one script: it reports the screen and its frames, moves its game object,
+// keeps a run counter in the preferences and downloads the welcome text from the streaming
+// assets; the demo text shows the frame count at each report.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
@@ -20,6 +22,22 @@ public class DemoMover : MonoBehaviour
         GameObject text = GameObject.Find("Demo Text");
         if (text != null)
             m_Text = text.GetComponent(typeof(TextMesh)) as TextMesh;
+        StartCoroutine(DownloadWelcome());
+    }
+
+    IEnumerator DownloadWelcome()
+    {
+        string path = System.IO.Path.GetFullPath(Application.streamingAssetsPath + "/welcome.txt");
+        WWW download = new WWW(new System.Uri(path).AbsoluteUri);
+        yield return download;
+        if (download.error != null)
+        {
+            Debug.LogObjectToString("DemoMover: download failed: " + download.error);
+            yield break;
+        }
+        byte[] bytes = download.bytes;
+        Debug.LogObjectToString("DemoMover: downloaded " + bytes.Length + " bytes: " +
+                                System.Text.Encoding.UTF8.GetString(bytes));
     }
 
     void Update()

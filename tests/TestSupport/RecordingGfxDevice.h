@@ -167,6 +167,7 @@ public:
         kVertices,
         kIndices,
         kDraw,
+        kCustomDraw, // a draw with indices of its own (static batches); they are kept in indices
     };
     struct Draw
     {
@@ -186,6 +187,7 @@ public:
         std::vector<std::uint8_t> vertexBytes; // the vertices interleaved as a device copies them
         std::vector<std::uint16_t> indices;
         Draw draw;
+        std::uint32_t endVertex = 0;
     };
 
     bool lost = false;
@@ -254,9 +256,19 @@ public:
         Add(kDraw).draw = Draw{&channels,     firstIndexByte, indexCount,  strip,
                                triangleCount, firstVertex,    vertexCount, missingChannels};
     }
-    void DrawCustomIndexed(const ChannelAssigns&, const void*, std::uint32_t, int, int, std::uint32_t, std::uint32_t,
-                           std::uint32_t, std::uint32_t, std::uint32_t) override
+    void DrawCustomIndexed(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
+                           int triangleCount, std::uint32_t firstVertex, std::uint32_t endVertex,
+                           std::uint32_t vertexCount, std::uint32_t missingChannels, std::uint32_t) override
     {
+        ++drawCount;
+        if (!recording)
+            return;
+        Call& call = Add(kCustomDraw);
+        call.draw = Draw{&channels, 0, indexCount, strip, triangleCount, firstVertex, vertexCount, missingChannels};
+        call.endVertex = endVertex;
+        if (indices != nullptr)
+            call.indices.assign(static_cast<const std::uint16_t*>(indices),
+                                static_cast<const std::uint16_t*>(indices) + indexCount);
     }
     bool MapVertexStream(ChannelLayout& out) override
     {
@@ -368,7 +380,6 @@ public:
     VBO* vboAnswer = nullptr;
     DynamicVBO* dynamicVBOAnswer = nullptr;
     GpuProgram* gpuProgramAnswer = nullptr;
-    std::size_t dynamicBatchMeshAnswer = 0;
 
     ~RecordingGfxDevice() override = default;
 
@@ -665,23 +676,27 @@ public:
     void BeginStaticBatching(const ChannelAssigns& channels, bool strip) override
     {
         Rec(GfxSlot::BeginStaticBatching).P(&channels).V(strip);
+        GfxDevice::BeginStaticBatching(channels, strip);
     }
     void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
                          std::uint32_t firstIndexByte, std::uint32_t indexCount) override
     {
         Rec(GfxSlot::StaticBatchMesh).V(firstVertex).V(vertexCount).P(&indices).V(firstIndexByte).V(indexCount);
+        GfxDevice::StaticBatchMesh(firstVertex, vertexCount, indices, firstIndexByte, indexCount);
     }
     void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
                            std::uint32_t missingChannels, std::uint32_t bufferChannels) override
     {
         Rec(GfxSlot::EndStaticBatching).P(&vbo).M(matrix).V(transformType).V(triangleCount).V(missingChannels)
             .V(bufferChannels);
+        GfxDevice::EndStaticBatching(vbo, matrix, transformType, triangleCount, missingChannels, bufferChannels);
     }
     void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
                               std::size_t maxIndices, bool strip) override
     {
         Rec(GfxSlot::BeginDynamicBatching).P(&channels).V(channelMask).V(static_cast<double>(maxVertices))
             .V(static_cast<double>(maxIndices)).V(strip);
+        GfxDevice::BeginDynamicBatching(channels, channelMask, maxVertices, maxIndices, strip);
     }
     std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, std::uint32_t firstVertex,
                                  std::uint32_t vertexCount, const IndexBufferData& indices,
@@ -689,9 +704,14 @@ public:
     {
         Rec(GfxSlot::DynamicBatchMesh).M(matrix).P(&vertices).V(firstVertex).V(vertexCount).P(&indices)
             .V(firstIndexByte).V(indexCount);
-        return dynamicBatchMeshAnswer;
+        return GfxDevice::DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, firstIndexByte,
+                                           indexCount);
     }
-    void EndDynamicBatching(int transformType) override { Rec(GfxSlot::EndDynamicBatching).V(transformType); }
+    void EndDynamicBatching(int transformType) override
+    {
+        Rec(GfxSlot::EndDynamicBatching).V(transformType);
+        GfxDevice::EndDynamicBatching(transformType);
+    }
 
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  std::uint32_t createFlags) override

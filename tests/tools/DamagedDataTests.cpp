@@ -199,10 +199,10 @@ TEST_F(DamagedData, CyclicHierarchiesAreRefusedWhenTheLevelIsRead)
         ASSERT_NE(other, nullptr);
         Transform* second = other->QueryComponent<Transform>();
         ASSERT_NE(second, nullptr);
-        options.sceneObjects.emplace_back(150, other);
-        options.sceneObjects.emplace_back(151, second);
-        options.store->Assign(*other, "mainData", 150);
-        options.store->Assign(*second, "mainData", 151);
+        options.sceneObjects.emplace_back(900, other);
+        options.sceneObjects.emplace_back(901, second);
+        options.store->Assign(*other, "mainData", 900);
+        options.store->Assign(*second, "mainData", 901);
         first->SetParentInternal(second);
         second->SetParentInternal(first);
         first->GetChildrenInternal().push_back(CachedPPtr<Transform>(second));
@@ -243,9 +243,12 @@ TEST_F(DamagedData, DamagedFilesNameTheFileAndEndTheStartUp)
 {
     const auto engineAssemblyIsAFolder = [](MainDataOptions& options) { options.assemblyNames[0] = "."; };
     RunTable({
-        // Reported, and the player runs on without the scripts, as with any assembly that fails.
-        {"an assembly name naming a folder", engineAssemblyIsAFolder, nullptr, 0,
-         {"Failed loading assembly Managed/.", "Loading script assembly \"Managed/.\" failed!"}},
+        // Without the engine assembly no script can run: the start-up ends.
+        {"an engine assembly name naming a folder", engineAssemblyIsAFolder, nullptr, 1,
+         {"Failed loading assembly Managed/.", "Loading script assembly \"Managed/.\" failed!",
+          "PlayerInitEngineGraphics: PlayerLoadGlobalManagers: the engine assembly \"Managed/.\" could not be "
+          "loaded",
+          "   gfx intialization failed"}},
         {"shared assets cut inside the header", nullptr, CutFile("sharedassets0.assets", 10), 1,
          {"' could not be loaded because the file 'sharedassets0.assets' it needs is damaged.",
           "   first level load failed"}},

@@ -4,9 +4,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/FloatMath.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DemoBundle.h"
 #include "tools/ForkedChild.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,19 +46,30 @@ std::vector<std::uint8_t> ReadPNGPixels(const std::string& path, unsigned& width
     return pixels;
 }
 
-// Pixels of the given opaque colour.
-size_t CountPixels(const std::vector<std::uint8_t>& pixels, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+// Pixels of the skinned bar's unlit orange; no lit surface of the level has a blue of 0.
+size_t CountBarPixels(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned fromColumn, unsigned toColumn)
 {
     size_t count = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b && pixels[i + 3] == 255;
+    {
+        const unsigned column = static_cast<unsigned>((i / 4) % width);
+        count += column >= fromColumn && column < toColumn && pixels[i] == 255 && pixels[i + 1] >= 120 &&
+                 pixels[i + 1] <= 136 && pixels[i + 2] == 0;
+    }
     return count;
 }
 
-// Pixels that are neither the demo's clear colour nor the skinned bar's flat colour.
-size_t CountOtherPixels(const std::vector<std::uint8_t>& pixels)
+// The pixels 2 in from each corner of the frame that do not hold the demo's clear colour.
+size_t CountOtherCornerPixels(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned height)
 {
-    return pixels.size() / 4 - CountPixels(pixels, 51, 102, 204) - CountPixels(pixels, 255, 191, 51);
+    size_t other = 0;
+    for (unsigned y : {2u, height - 3u})
+        for (unsigned x : {2u, width - 3u})
+        {
+            const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            other += !(p[0] == 51 && p[1] == 102 && p[2] == 204 && p[3] == 255);
+        }
+    return other;
 }
 
 // The main data file of a freshly built demo bundle; empty when the build fails.
@@ -105,7 +120,12 @@ TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
         EXPECT_STREQ(gameObject->GetName(), "Main Camera");
         EXPECT_EQ(gameObject->GetTag(), kMainCameraTag);
         const Vector3f position = static_cast<Transform*>(objects[1])->GetLocalPosition();
-        EXPECT_EQ(position, Vector3f(0.0f, 1.0f, -10.0f));
+        EXPECT_EQ(position, Vector3f(0.0f, 2.0f, -6.0f));
+        // Pitched 18 degrees down: it looks along (0, -sin 18, cos 18).
+        const Vector3f forward =
+            RotateVectorByQuaternion(static_cast<Transform*>(objects[1])->GetLocalRotation(), Vector3f(0, 0, 1));
+        EXPECT_NEAR(forward.y, -std::sin(18.0f * kPI / 180.0f), 1e-5f);
+        EXPECT_NEAR(forward.x, 0.0f, 1e-6f);
         auto* camera = static_cast<Camera*>(objects[2]);
         EXPECT_EQ(camera->GetClearFlags(), 2u);
         EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f));
@@ -141,8 +161,8 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFramesWithTheBar)
         EXPECT_EQ(width, 480u) << name;
         EXPECT_EQ(height, 320u) << name;
         ASSERT_FALSE(pixels.empty()) << name;
-        EXPECT_EQ(CountOtherPixels(pixels), 0u) << name;
-        EXPECT_GT(CountPixels(pixels, 255, 191, 51), 1000u) << name << ": the skinned bar";
+        EXPECT_EQ(CountOtherCornerPixels(pixels, width, height), 0u) << name;
+        EXPECT_GT(CountBarPixels(pixels, width, 0, width), 1000u) << name << ": the skinned bar";
     }
 
     const ProgramRun second = RunProgram(
@@ -156,41 +176,6 @@ TEST(DemoCamera, ThePlayerCapturesTheClearedFramesWithTheBar)
         RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("blocker/frames") + "'"));
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
-}
-
-// Bar pixels left of the straight bar, which stands right of x = 300 on the screen.
-size_t CountBarPixelsLeftOf(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned column)
-{
-    size_t count = 0;
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        count += (i / 4) % width < column && pixels[i] == 255 && pixels[i + 1] == 191 && pixels[i + 2] == 51;
-    return count;
-}
-
-TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
-{
-    TestTempFolder bundle;
-    const ProgramRun built = BuildDemoBundle(bundle);
-    ASSERT_EQ(built.status, 0) << built.output;
-    const ProgramRun run = RunProgram(
-        DemoPlayerCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
-    ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<size_t> left;
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (const char* name : {"frame-000001.png", "frame-000031.png", "frame-000061.png"})
-    {
-        unsigned width = 0;
-        unsigned height = 0;
-        frames.push_back(ReadPNGPixels(bundle.Join(std::string("bend/") + name), width, height));
-        ASSERT_FALSE(frames.back().empty()) << name;
-        EXPECT_EQ(CountOtherPixels(frames.back()), 0u) << name;
-        left.push_back(CountBarPixelsLeftOf(frames.back(), width, 300));
-    }
-    // Standing at first; then the upper half turns about z toward the left, and keeps turning
-    // (how far depends on the frame times, so only the change is checked).
-    EXPECT_EQ(left[0], 0u);
-    EXPECT_GT(left[1], 0u);
-    EXPECT_NE(frames[1], frames[2]);
 }
 
 TEST(DemoCamera, TheDemoLevelCarriesAnEmptyScene)
@@ -281,4 +266,104 @@ TEST(DemoCamera, ThePlayerRunsOnTheES1Device)
     const ProgramRun refused = RunProgram(DemoPlayerCommand(bundle, "--gles 5 --frames 1"));
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.output.find("Initialize engine version"), std::string::npos) << refused.output;
+}
+
+namespace
+{
+// Where the demo camera (at kCameraPosition, pitched down, field of view 60) shows a world point
+// on a 480 x 320 frame: column and row from the top.
+void ProjectForDemoCamera(const Vector3f& point, unsigned& column, unsigned& row)
+{
+    const float pitch = DemoLevel::kCameraPitchDegrees * kPI / 180.0f;
+    const Vector3f d = point - DemoLevel::kCameraPosition;
+    const float depth = -d.y * std::sin(pitch) + d.z * std::cos(pitch);
+    const float up = d.y * std::cos(pitch) + d.z * std::sin(pitch);
+    const float tanHalf = std::tan(30.0f * kPI / 180.0f);
+    const float ndcY = up / (depth * tanHalf);
+    const float ndcX = d.x / (depth * tanHalf * 1.5f);
+    column = static_cast<unsigned>((ndcX + 1.0f) * 0.5f * 480.0f);
+    row = static_cast<unsigned>(320.0f - (ndcY + 1.0f) * 0.5f * 320.0f);
+}
+} // namespace
+
+TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 21 --capture '" + bundle.Join("frames") + "' --capture-every 10"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(FolderEntries(bundle.Join("frames")),
+              (std::vector<std::string>{"frame-000001.png", "frame-000011.png", "frame-000021.png"}));
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> first = ReadPNGPixels(bundle.Join("frames/frame-000001.png"), width, height);
+    const std::vector<std::uint8_t> last = ReadPNGPixels(bundle.Join("frames/frame-000021.png"), width, height);
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    ASSERT_EQ(first.size(), last.size());
+    EXPECT_EQ(CountOtherCornerPixels(last, width, height), 0u);
+
+    // The centre of the spinner's top face is lit.
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
+    ASSERT_LT(column, width);
+    ASSERT_LT(row, height);
+    EXPECT_GT(last[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
+
+    // The spinner turned between the first and the last frame.
+    ProjectForDemoCamera(Vector3f(0.0f, 0.0f, 0.0f), column, row);
+    size_t changed = 0;
+    for (unsigned y = row - 40; y < row + 40; ++y)
+        for (unsigned x = column - 40; x < column + 40; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+            changed += first[at] != last[at] || first[at + 1] != last[at + 1] || first[at + 2] != last[at + 2];
+        }
+    EXPECT_GT(changed, 0u);
+
+    // The row and the pillar are drawn: not the clear colour where they stand.
+    for (const Vector3f& point : {Vector3f(-1.5f, DemoLevel::kRowHeight, 0.0f), Vector3f(1.5f, DemoLevel::kRowHeight, 0.0f),
+                                  DemoLevel::kPillarPosition})
+    {
+        ProjectForDemoCamera(point, column, row);
+        const std::uint8_t* p = &last[(static_cast<size_t>(row) * width + column) * 4];
+        EXPECT_FALSE(p[0] == 51 && p[1] == 102 && p[2] == 204) << point.x << " " << point.y;
+    }
+}
+
+TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::vector<std::uint8_t>> frames;
+    unsigned width = 0;
+    for (const char* name : {"frame-000001.png", "frame-000031.png", "frame-000061.png"})
+    {
+        unsigned height = 0;
+        frames.push_back(ReadPNGPixels(bundle.Join(std::string("bend/") + name), width, height));
+        ASSERT_FALSE(frames.back().empty()) << name;
+        EXPECT_GT(CountBarPixels(frames.back(), width, 0, width), 1000u) << name;
+    }
+    // The straight bar's leftmost column in the first frame, less a margin.
+    unsigned edge = width;
+    for (unsigned column = 0; column < width && edge == width; ++column)
+        if (CountBarPixels(frames[0], width, column, column + 1) > 0)
+            edge = column;
+    ASSERT_GT(edge, 10u);
+    ASSERT_LT(edge, width);
+    edge -= 10;
+    std::vector<size_t> left;
+    for (const std::vector<std::uint8_t>& frame : frames)
+        left.push_back(CountBarPixels(frame, width, 0, edge));
+    // Standing at first; then the upper half turns about z toward the left, and keeps turning
+    // (how far depends on the frame times, so only the change is checked).
+    EXPECT_EQ(left[0], 0u);
+    EXPECT_GT(left[1], 0u);
+    EXPECT_NE(frames[1], frames[2]);
 }

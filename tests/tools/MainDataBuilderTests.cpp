@@ -1,17 +1,23 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Math/FloatMath.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DemoBundle.h"
 #include "tools/ForkedChild.h"
+#include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -126,15 +132,23 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     const size_t frame = run.output.find("DemoMover: frame 60, position (0.0, 0.0, ");
     ASSERT_NE(frame, std::string::npos) << run.output;
     EXPECT_NE(run.output.compare(frame, 44, "DemoMover: frame 60, position (0.0, 0.0, 0.0"), 0) << run.output;
-    // The screen it reports, and where the main camera (at z -10, looking along +z) sees it:
-    // centred in x, 10 + its z away.
+    // Its coroutine downloads the streaming asset through the URL loading layer, once, before frame 60.
+    const std::string downloaded = "DemoMover: downloaded 16 bytes: Welcome to Tovak\n";
+    const size_t download = run.output.find(downloaded);
+    ASSERT_NE(download, std::string::npos) << run.output;
+    EXPECT_LT(download, frame);
+    EXPECT_EQ(run.output.find(downloaded, download + 1), std::string::npos);
+    // The screen it reports, and where the main camera (behind and above, pitched down) sees
+    // it: centred in x, at the depth of its point along the camera's view.
     EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;
     const std::string report = run.output.substr(frame, run.output.find('\n', frame) - frame);
     const size_t screen = report.find(", screen (240.0, ");
     ASSERT_NE(screen, std::string::npos) << report;
     const float z = std::stof(report.substr(report.rfind(", ") + 2));
     const float position = std::stof(report.substr(report.find("position (0.0, 0.0, ") + 20));
-    EXPECT_NEAR(z, 10.0f + position, 0.11f) << report;
+    const float pitch = DemoLevel::kCameraPitchDegrees * kPI / 180.0f;
+    const Vector3f camera = DemoLevel::kCameraPosition;
+    EXPECT_NEAR(z, -camera.y * -std::sin(pitch) + (position - camera.z) * std::cos(pitch), 0.11f) << report;
     EXPECT_GT(position, 0.0f) << report;
 
     const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 61 --screen 320x480"));
@@ -173,5 +187,71 @@ TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)
         EXPECT_FLOAT_EQ(applied[NX_MAX_ANGULAR_VELOCITY], 7.0f);
         DestroySingleObject(object);
         CleanupPhysics();
+    });
+}
+
+// Render settings and lights are level-0 objects like any other the builder writes: they read
+// back from the file with their values.
+TEST_F(MainDataBuilder, RenderSettingsAndLightsReadBackWithTheirValues)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        auto* settings = static_cast<RenderSettings*>(
+            CreateObjectOfClass(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* light = static_cast<Light*>(
+            CreateObjectOfClass(Light::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(light, nullptr);
+        settings->ResetDefaults();
+        settings->SetUseFog(true);
+        settings->SetFogMode(2);
+        settings->SetFogDensity(0.25f);
+        settings->SetLinearFogEnd(120.0f);
+        settings->SetFogColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+        settings->SetAmbientLight(ColorRGBAf(0.4f, 0.3f, 0.2f, 1.0f));
+        settings->SetHaloStrength(0.75f);
+        light->ResetDefaults();
+        light->SetType(kLightSpot);
+        light->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+        light->SetIntensity(2.0f);
+        light->SetRange(7.0f);
+        light->SetSpotAngle(45.0f);
+        light->SetDrawHalo(true);
+        light->SetCullingMask(0x0Fu);
+        MainDataOptions options;
+        options.sceneObjects = {{200, settings}, {201, light}};
+        std::vector<uint8_t> bytes = BuildMainData(options);
+        DestroySingleObject(settings);
+        DestroySingleObject(light);
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        ASSERT_NE(file, nullptr);
+
+        Object* object = nullptr;
+        file->ReadObject(200, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetClassID(), RenderSettings::GetClassIDStatic());
+        const auto* readSettings = static_cast<RenderSettings*>(object);
+        EXPECT_TRUE(readSettings->GetUseFog());
+        EXPECT_EQ(readSettings->GetFogMode(), 2);
+        EXPECT_EQ(readSettings->GetFogDensity(), 0.25f);
+        EXPECT_EQ(readSettings->GetLinearFogEnd(), 120.0f);
+        EXPECT_EQ(readSettings->GetFogColor(), ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+        EXPECT_EQ(readSettings->GetAmbientLight(), ColorRGBAf(0.4f, 0.3f, 0.2f, 1.0f));
+        EXPECT_EQ(readSettings->GetHaloStrength(), 0.75f);
+        DestroySingleObject(object);
+
+        object = nullptr;
+        file->ReadObject(201, 0, kCreateObjectDefault, false, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetClassID(), Light::GetClassIDStatic());
+        const auto* readLight = static_cast<Light*>(object);
+        EXPECT_EQ(readLight->GetType(), kLightSpot);
+        EXPECT_EQ(readLight->GetColor(), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+        EXPECT_EQ(readLight->GetIntensity(), 2.0f);
+        EXPECT_EQ(readLight->GetRange(), 7.0f);
+        EXPECT_EQ(readLight->GetSpotAngle(), 45.0f);
+        EXPECT_TRUE(readLight->GetDrawHalo());
+        EXPECT_EQ(readLight->GetCullingMask(), 0x0Fu);
+        DestroySingleObject(object);
     });
 }

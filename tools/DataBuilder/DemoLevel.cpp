@@ -12,13 +12,18 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
@@ -29,10 +34,12 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -45,6 +52,21 @@ T* CreateAsset()
     object->ResetDefaults();
     return static_cast<T*>(object);
 }
+
+Quaternionf EulerDegrees(float x, float y, float z)
+{
+    const float toRadians = kPI / 180.0f;
+    return Normalize(EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians)));
+}
+
+FastPropertyName PropertyName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+constexpr int kWhiteTextureSize = 4;
 
 MonoScript* CreateScript(const char* className)
 {
@@ -60,7 +82,7 @@ MonoScript* CreateScript(const char* className)
 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
-                               "SetTexture [_Dummy] { constantColor (1,0.75,0.2,1) combine constant } } } }";
+                               "SetTexture [_Dummy] { constantColor (1,0.5,0,1) combine constant } } } }";
 
 // A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
 // rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
@@ -127,6 +149,9 @@ Mesh* CreateBarMesh()
 const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
     Vector3f(-1.5f, 4.0f, 0.0f), Vector3f(0.0f, 6.0f, 0.3f), Vector3f(1.5f, 8.0f, 0.0f)};
 const Vector3f DemoLevel::kFloorScale(10.0f, 1.0f, 10.0f);
+const Vector3f DemoLevel::kCameraPosition(0.0f, 2.0f, -6.0f);
+const Vector3f DemoLevel::kPillarPosition(-3.0f, 0.0f, 1.0f);
+const Vector3f DemoLevel::kPillarScale(0.5f, 2.0f, 0.5f);
 const Vector3f DemoLevel::kBarPosition(3.5f, 0.0f, 0.0f);
 
 DemoLevel::~DemoLevel()
@@ -136,23 +161,12 @@ DemoLevel::~DemoLevel()
         DestroyObjectImmediate(*it, true);
     if (m_Scene != nullptr)
         DestroySingleObject(m_Scene);
+    if (m_RenderSettings != nullptr)
+        DestroySingleObject(m_RenderSettings);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
-    if (m_Script != nullptr)
-        DestroySingleObject(m_Script);
-    if (m_SpinScript != nullptr)
-        DestroySingleObject(m_SpinScript);
-    if (m_SpinClip != nullptr)
-        DestroySingleObject(m_SpinClip);
-    if (m_FloorScript != nullptr)
-        DestroySingleObject(m_FloorScript);
-    if (m_BenderScript != nullptr)
-        DestroySingleObject(m_BenderScript);
-    // The material before the shader it names.
-    for (auto it = m_BarAssets.rbegin(); it != m_BarAssets.rend(); ++it)
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
         DestroySingleObject(*it);
-    if (m_Beep != nullptr)
-        DestroySingleObject(m_Beep);
 }
 
 std::vector<float> DemoLevel::BeepSamples()
@@ -172,51 +186,37 @@ std::vector<float> DemoLevel::BeepSamples()
     return samples;
 }
 
-void DemoLevel::AddSharedAsset(BuilderObjectStore& store, Object& asset)
-{
-    m_SharedAssets.push_back(&asset);
-    m_Preload->GetAssets().push_back(PPtr<Object>(&asset));
-    store.Assign(asset, kSharedAssetsFileName, static_cast<int>(m_SharedAssets.size()) + 1);
-}
-
-bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
-{
-    std::string addError;
-    Tovak::Component* component =
-        AddComponentUnchecked(gameObject, MonoBehaviour::GetClassIDStatic(), &script, &addError);
-    if (component == nullptr)
-    {
-        error = std::string("cannot add the script ") + script.GetName() + ": " + addError;
-        return false;
-    }
-    // The builder runs no scripting runtime, so the script is bound here rather than through
-    // the scripting host; only the reference is written.
-    static_cast<MonoBehaviour*>(component)->SetScript(&script);
-    return true;
-}
-
 bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 {
     m_Script = CreateScript(kScriptClassName);
     m_FloorScript = CreateScript(kFloorScriptClassName);
+    m_SpinScript = CreateScript(kSpinScriptClassName);
     m_BenderScript = CreateScript(kBenderClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
-    Mesh* barMesh = CreateBarMesh();
-    Tovak::Material* barMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
-    if (barMesh != nullptr)
-        m_BarAssets.push_back(barMesh);
-    if (barMaterial != nullptr)
+    m_SpinClip = CreateAsset<AnimationClip>();
+    m_BarMesh = CreateBarMesh();
+    m_BarMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
+    for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
+                          static_cast<Object*>(m_FloorScript), static_cast<Object*>(m_SpinScript),
+                          static_cast<Object*>(m_SpinClip), static_cast<Object*>(m_BenderScript),
+                          static_cast<Object*>(m_BarMesh)})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    // The material after the shader it names, so that it goes first.
+    if (m_BarMaterial != nullptr)
     {
-        m_BarAssets.push_back(barMaterial->GetShader());
-        m_BarAssets.push_back(barMaterial);
+        m_Assets.push_back(m_BarMaterial->GetShader());
+        m_Assets.push_back(m_BarMaterial);
     }
-    if (m_Script == nullptr || m_FloorScript == nullptr || m_BenderScript == nullptr || m_Preload == nullptr ||
-        m_Beep == nullptr || m_BarAssets.size() != 3)
+    if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
+        m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
+        m_BarMaterial == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
     }
+    FillSpinClip();
     m_Beep->SetName(kBeepClipName);
     m_Beep->m_Type = audiokit::kSoundTypeWav;
     m_Beep->m_Stream = AudioClip::kDecompressOnLoad;
@@ -225,13 +225,15 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
+    if (m_Diffuse != nullptr && !CreateDrawingAssets(error))
+        return false;
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
-    AddSharedAsset(store, *m_Script);
-    AddSharedAsset(store, *m_Beep);
-    AddSharedAsset(store, *m_FloorScript);
-    AddSharedAsset(store, *m_BenderScript);
-    for (Object* asset : m_BarAssets)
-        AddSharedAsset(store, *asset);
+    int assetID = 2;
+    for (Object* asset : m_Assets)
+    {
+        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
+        store.Assign(*asset, kSharedAssetsFileName, assetID++);
+    }
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -243,7 +245,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddScript(*m_GameObject, *m_Script, error))
         return false;
 
-    // The camera looks at the origin from behind and clears to the demo's blue.
+    // The camera looks down at the origin from behind and clears to the demo's blue.
     m_Camera = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
     if (m_Camera == nullptr)
     {
@@ -252,7 +254,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     }
     m_GameObjects.push_back(m_Camera);
     m_Camera->SetTag(kMainCameraTag);
-    m_Camera->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.0f, -10.0f));
+    m_Camera->QueryComponent<Transform>()->SetLocalPosition(kCameraPosition);
+    m_Camera->QueryComponent<Transform>()->SetLocalRotation(EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f));
     Camera* camera = m_Camera->QueryComponent<Camera>();
     camera->Reset();
     camera->SetClearFlags(2);
@@ -280,6 +283,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     textMesh->SetAlignment(1);
     textMesh->SetCharacterSize(0.7f);
     textMesh->SetText(kText);
+    if (m_FontMaterial != nullptr && !AddMeshRenderer(*text, nullptr, m_FontMaterial, error))
+        return false;
 
     // A floor whose top is y = 0 and three falling cubes, each placed before its physics
     // components join so that their kit actors start at the stored pose.
@@ -294,11 +299,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             return false;
     if (!AddWalker(error))
         return false;
-    if (!AddSpeaker(error))
-        return false;
-    if (!AddSpinner(store, error))
-        return false;
-    if (!AddSkinnedBar(error))
+    if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
@@ -316,42 +317,10 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
                 m_SceneObjects.emplace_back(localID++, part);
     }
     m_SceneObjects.emplace_back(localID++, m_Scene);
+    if (m_RenderSettings != nullptr)
+        m_SceneObjects.emplace_back(localID++, m_RenderSettings);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
-    return true;
-}
-
-bool DemoLevel::AddSkinnedBar(std::string& error)
-{
-    Tovak::GameObject* bar = CreateGameObject(kBarName, "Transform", "SkinnedMeshRenderer", nullptr);
-    Tovak::GameObject* foot = CreateGameObject("Bar Bone 0", "Transform", nullptr);
-    Tovak::GameObject* middle = CreateGameObject("Bar Bone 1", "Transform", nullptr);
-    if (bar == nullptr || foot == nullptr || middle == nullptr)
-    {
-        error = "cannot create the skinned bar";
-        return false;
-    }
-    for (Tovak::GameObject* gameObject : {bar, foot, middle})
-        m_GameObjects.push_back(gameObject);
-    Transform* root = bar->QueryComponent<Transform>();
-    root->SetLocalPosition(kBarPosition);
-    Transform* bone0 = foot->QueryComponent<Transform>();
-    Transform* bone1 = middle->QueryComponent<Transform>();
-    bone0->SetParent(root, kKeepLocalValues);
-    bone1->SetParent(bone0, kKeepLocalValues);
-    bone1->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
-
-    if (!AddScript(*middle, *m_BenderScript, error))
-        return false;
-
-    SkinnedMeshRenderer* renderer = bar->QueryComponent<SkinnedMeshRenderer>();
-    renderer->ResetDefaults();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(m_BarAssets[2])), 0);
-    renderer->SetMesh(static_cast<Mesh*>(m_BarAssets[0]));
-    renderer->SetBones({PPtr<Transform>(bone0), PPtr<Transform>(bone1)});
-    // Room for the upper half turned all the way round its pivot.
-    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.5f, 2.5f, 2.5f)));
     return true;
 }
 
@@ -378,7 +347,11 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
         error = std::string("cannot add the box collider of ") + name + ": " + addError;
         return false;
     }
-    return script == nullptr || AddScript(*gameObject, *script, error);
+    if (script != nullptr && !AddScript(*gameObject, *script, error))
+        return false;
+    // The floor stays undrawn: the row lies below its top and the frame's corners keep the
+    // clear colour.
+    return !dynamic || AddMeshRenderer(*gameObject, m_CubeMesh, m_CubeMaterial, error);
 }
 
 // The top cube is pressed down a little harder than gravity alone; a walker stands beside the
@@ -438,18 +411,214 @@ bool DemoLevel::AddSpeaker(std::string& error)
     return true;
 }
 
-bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
+bool DemoLevel::CreateDrawingAssets(std::string& error)
 {
-    m_SpinScript = CreateScript(kSpinScriptClassName);
-    m_SpinClip = CreateAsset<AnimationClip>();
-    if (m_SpinScript == nullptr || m_SpinClip == nullptr)
+    m_White = CreateAsset<Texture2D>();
+    if (m_White == nullptr || !m_White->InitTexture(kWhiteTextureSize, kWhiteTextureSize, kTexFormatRGBA32, 0, 1) ||
+        m_White->GetRawImageData() == nullptr)
     {
-        error = "cannot create the spin assets";
+        if (m_White != nullptr)
+            m_Assets.push_back(m_White);
+        error = "cannot create the demo's white texture";
         return false;
     }
-    AddSharedAsset(store, *m_SpinScript);
-    AddSharedAsset(store, *m_SpinClip);
+    m_White->SetName("Demo White");
+    std::memset(m_White->GetRawImageData(), 0xFF, kWhiteTextureSize * kWhiteTextureSize * 4);
+    m_Assets.push_back(m_White);
 
+    m_CubeMesh = CreateBuiltinCubeMesh();
+    m_RowMesh = CreateAsset<Mesh>();
+    for (Object* asset : {static_cast<Object*>(m_CubeMesh), static_cast<Object*>(m_RowMesh)})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    if (m_CubeMesh == nullptr || m_RowMesh == nullptr)
+    {
+        error = "cannot create the demo's meshes";
+        return false;
+    }
+    m_CubeMesh->SetName("Demo Cube");
+
+    // The row's combined mesh: cube k moved into the row's space, its indices after those of
+    // the cubes before it, as sub-mesh k.
+    const std::uint32_t cubeVertices = m_CubeMesh->GetVertexCount();
+    std::vector<float> cubePositions(cubeVertices * 3);
+    std::vector<Vector3f> cubeNormals(cubeVertices);
+    std::vector<Vector2f> cubeUVs(cubeVertices);
+    m_CubeMesh->GetVertices(cubePositions.data());
+    m_CubeMesh->GetNormals(cubeNormals.data());
+    m_CubeMesh->GetUV(0, cubeUVs.data());
+    const std::uint16_t* cubeIndices = m_CubeMesh->GetSubMeshIndices(0);
+    const std::uint32_t cubeIndexCount = m_CubeMesh->GetSubMesh(0).indexCount;
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    for (int k = 0; k < kRowCubeCount; ++k)
+    {
+        const float x = static_cast<float>(k) - 0.5f * static_cast<float>(kRowCubeCount - 1);
+        for (std::uint32_t v = 0; v < cubeVertices; ++v)
+        {
+            positions.emplace_back(cubePositions[v * 3] * kRowCubeSize + x, cubePositions[v * 3 + 1] * kRowCubeSize,
+                                   cubePositions[v * 3 + 2] * kRowCubeSize);
+            normals.push_back(cubeNormals[v]);
+            uvs.push_back(cubeUVs[v]);
+        }
+    }
+    m_RowMesh->SetName("Demo Row");
+    const std::uint32_t rowVertices = static_cast<std::uint32_t>(positions.size());
+    m_RowMesh->SetVertices(positions.data(), rowVertices);
+    m_RowMesh->SetNormals(normals.data(), rowVertices);
+    m_RowMesh->SetUV(0, uvs.data(), rowVertices);
+    m_RowMesh->SetSubMeshCount(kRowCubeCount);
+    for (int k = 0; k < kRowCubeCount; ++k)
+    {
+        std::vector<std::uint16_t> indices(cubeIndices, cubeIndices + cubeIndexCount);
+        for (std::uint16_t& index : indices)
+            index = static_cast<std::uint16_t>(index + cubeVertices * static_cast<std::uint32_t>(k));
+        if (!m_RowMesh->SetTrianglesU16(indices.data(), cubeIndexCount, static_cast<std::uint32_t>(k), false))
+        {
+            error = "cannot fill the demo row's mesh";
+            return false;
+        }
+    }
+    m_RowMesh->AfterLoad(0);
+
+    m_SpinnerMaterial = NewMaterial("Demo Spinner", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    m_CubeMaterial = NewMaterial("Demo Cube", ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
+    m_RowMaterial = NewMaterial("Demo Row", ColorRGBAf(1.0f, 0.75f, 0.2f, 1.0f));
+    m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f));
+    if (m_SpinnerMaterial == nullptr || m_CubeMaterial == nullptr || m_RowMaterial == nullptr ||
+        m_PillarMaterial == nullptr)
+    {
+        error = "cannot create the demo's materials";
+        return false;
+    }
+    return true;
+}
+
+Tovak::Material* DemoLevel::NewMaterial(const char* name, const ColorRGBAf& color)
+{
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(m_Diffuse, 0);
+    if (material == nullptr)
+        return nullptr;
+    m_Assets.push_back(material);
+    material->SetName(name);
+    // Until the built-in white texture exists an unset texture samples black.
+    material->SetTexture(PropertyName("_MainTex"), m_White);
+    material->SetColor(PropertyName("_Color"), color);
+    return material;
+}
+
+bool DemoLevel::AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material,
+                                std::string& error)
+{
+    if (material == nullptr)
+        return true;
+    std::string addError;
+    if (mesh != nullptr)
+    {
+        auto* filter = static_cast<MeshFilter*>(
+            AddComponentUnchecked(gameObject, MeshFilter::GetClassIDStatic(), nullptr, &addError));
+        if (filter == nullptr)
+        {
+            error = std::string("cannot add the mesh filter of ") + gameObject.GetName() + ": " + addError;
+            return false;
+        }
+        filter->SetSharedMeshFromMesh(mesh);
+    }
+    auto* renderer = static_cast<MeshRenderer*>(
+        AddComponentUnchecked(gameObject, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (renderer == nullptr)
+    {
+        error = std::string("cannot add the mesh renderer of ") + gameObject.GetName() + ": " + addError;
+        return false;
+    }
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+    return true;
+}
+
+Tovak::GameObject* DemoLevel::AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                                            const Vector3f& scale, std::string& error)
+{
+    Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    if (gameObject == nullptr)
+    {
+        error = std::string("cannot create the game object ") + name;
+        return nullptr;
+    }
+    m_GameObjects.push_back(gameObject);
+    gameObject->QueryComponent<Transform>()->SetLocalTRS(position, rotation, scale);
+    return gameObject;
+}
+
+bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
+{
+    std::string addError;
+    Tovak::Component* component =
+        AddComponentUnchecked(gameObject, MonoBehaviour::GetClassIDStatic(), &script, &addError);
+    if (component == nullptr)
+    {
+        error = std::string("cannot add the script of ") + gameObject.GetName() + ": " + addError;
+        return false;
+    }
+    // The builder runs no scripting runtime: only the reference is written.
+    static_cast<MonoBehaviour*>(component)->SetScript(&script);
+    return true;
+}
+
+bool DemoLevel::CreateDrawnObjects(std::string& error)
+{
+    m_RenderSettings = CreateAsset<RenderSettings>();
+    if (m_RenderSettings == nullptr)
+    {
+        error = "cannot create the demo level's render settings";
+        return false;
+    }
+    static_cast<RenderSettings*>(m_RenderSettings)->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+
+    Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
+    if (light == nullptr)
+    {
+        error = "cannot create the demo light";
+        return false;
+    }
+    m_GameObjects.push_back(light);
+    light->QueryComponent<Transform>()->SetLocalRotation(EulerDegrees(50.0f, -30.0f, 0.0f));
+    Light* lightComponent = light->QueryComponent<Light>();
+    lightComponent->SetType(kLightDirectional);
+    lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    lightComponent->SetIntensity(1.0f);
+
+    if (!AddSpinner(error))
+        return false;
+    if (m_Diffuse == nullptr)
+        return true;
+    const Quaternionf identity(0, 0, 0, 1);
+
+    // Four cubes drawn from the row's combined mesh as one static batch under the row.
+    Tovak::GameObject* row = AddGameObject(kRowName, Vector3f(0, kRowHeight, 0), identity, Vector3f(1, 1, 1), error);
+    if (row == nullptr)
+        return false;
+    Transform* rowTransform = row->QueryComponent<Transform>();
+    for (int k = 0; k < kRowCubeCount; ++k)
+    {
+        const std::string name = std::string(kRowName) + " Cube " + std::to_string(k);
+        const float x = static_cast<float>(k) - 0.5f * static_cast<float>(kRowCubeCount - 1);
+        Tovak::GameObject* cube = AddGameObject(name.c_str(), Vector3f(x, kRowHeight, 0), identity,
+                                                Vector3f(kRowCubeSize, kRowCubeSize, kRowCubeSize), error);
+        if (cube == nullptr || !AddMeshRenderer(*cube, m_RowMesh, m_RowMaterial, error))
+            return false;
+        cube->QueryComponent<Transform>()->SetParent(rowTransform);
+        MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+        renderer->SetSubsetIndex(0, k);
+        renderer->SetStaticBatchRoot(rowTransform);
+    }
+
+    Tovak::GameObject* pillar = AddGameObject(kPillarName, kPillarPosition, identity, kPillarScale, error);
+    return pillar != nullptr && AddMeshRenderer(*pillar, m_CubeMesh, m_PillarMaterial, error);
+}
+
+void DemoLevel::FillSpinClip()
+{
     // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
     // the steady turn too.
     m_SpinClip->SetName(kSpinClipName);
@@ -470,15 +639,14 @@ bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
     halfTurn.time = 0.5f * kSpinClipLength;
     halfTurn.functionName = kSpinEventFunction;
     m_SpinClip->AddEvent(halfTurn);
+}
 
-    Tovak::GameObject* spinner = CreateGameObject(kSpinnerName, "Transform", nullptr);
-    if (spinner == nullptr)
-    {
-        error = "cannot create the spinner";
+bool DemoLevel::AddSpinner(std::string& error)
+{
+    Tovak::GameObject* spinner = AddGameObject(kSpinnerName, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1),
+                                               Vector3f(kSpinnerSize, kSpinnerSize, kSpinnerSize), error);
+    if (spinner == nullptr || !AddMeshRenderer(*spinner, m_CubeMesh, m_SpinnerMaterial, error))
         return false;
-    }
-    m_GameObjects.push_back(spinner);
-    spinner->QueryComponent<Transform>()->SetLocalPosition(Vector3f(3.0f, 1.5f, 0.0f));
     std::string addError;
     auto* animation = static_cast<Animation*>(
         AddComponentUnchecked(*spinner, Animation::GetClassIDStatic(), nullptr, &addError));
@@ -495,13 +663,48 @@ bool DemoLevel::AddSpinner(BuilderObjectStore& store, std::string& error)
     return true;
 }
 
+bool DemoLevel::AddSkinnedBar(std::string& error)
+{
+    Tovak::GameObject* bar = CreateGameObject(kBarName, "Transform", "SkinnedMeshRenderer", nullptr);
+    Tovak::GameObject* foot = CreateGameObject("Bar Bone 0", "Transform", nullptr);
+    Tovak::GameObject* middle = CreateGameObject("Bar Bone 1", "Transform", nullptr);
+    if (bar == nullptr || foot == nullptr || middle == nullptr)
+    {
+        error = "cannot create the skinned bar";
+        return false;
+    }
+    for (Tovak::GameObject* gameObject : {bar, foot, middle})
+        m_GameObjects.push_back(gameObject);
+    Transform* root = bar->QueryComponent<Transform>();
+    root->SetLocalPosition(kBarPosition);
+    Transform* bone0 = foot->QueryComponent<Transform>();
+    Transform* bone1 = middle->QueryComponent<Transform>();
+    bone0->SetParent(root, kKeepLocalValues);
+    bone1->SetParent(bone0, kKeepLocalValues);
+    bone1->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+
+    if (!AddScript(*middle, *m_BenderScript, error))
+        return false;
+
+    SkinnedMeshRenderer* renderer = bar->QueryComponent<SkinnedMeshRenderer>();
+    renderer->ResetDefaults();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(m_BarMaterial), 0);
+    renderer->SetMesh(m_BarMesh);
+    renderer->SetBones({PPtr<Transform>(bone0), PPtr<Transform>(bone1)});
+    // Room for the upper half turned all the way round its pivot.
+    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.5f, 2.5f, 2.5f)));
+    return true;
+}
+
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
     writer.AddObject(1, *m_Preload);
-    for (std::size_t i = 0; i < m_SharedAssets.size(); ++i)
-        writer.AddObject(static_cast<int>(i) + 2, *m_SharedAssets[i]);
+    int localID = 2;
+    for (Object* asset : m_Assets)
+        writer.AddObject(localID++, *asset);
     store.AddExternalsTo(writer);
     return writer.Build();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
@@ -9,22 +10,29 @@
 #include <vector>
 
 class AudioClip;
-class AnimationClip;
 class BuilderObjectStore;
+class AnimationClip;
+class Mesh;
 class MonoScript;
 class Object;
 class PreloadData;
+class Shader;
+class Texture2D;
 namespace Tovak
 {
 class GameObject;
+class Material;
 }
 
 // The demo's first level: one game object carrying the game's demo script, the main camera
-// that clears the screen to the demo's colour and hears the level, a static floor box whose top
-// is y = 0, three 1 m cubes with rigid bodies (mass 1) that fall onto it, a speaker at the origin
-// that loops a one-second beep clip, and a skinned bar standing on the floor whose upper bone a
-// script turns, so the bar bends. The player reads level 0 from "mainData" and its assets (the
-// scripts, the clip and the bar's mesh, shader and material) from "sharedassets0.assets".
+// that clears the screen to the demo's colour and hears the level, the level's render settings
+// and a directional light, a static floor box whose top is y = 0 (not drawn, its script logs what
+// lands on it) and three drawn 1 m cubes with rigid bodies (mass 1) that fall onto it, a drawn
+// text, a cube spun by its animation clip, a statically batched row of small cubes below the
+// floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, and a
+// speaker at the origin that loops a one-second beep clip. The player reads level 0 from
+// "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
+// "sharedassets0.assets".
 class DemoLevel
 {
 public:
@@ -34,8 +42,6 @@ public:
     // The script class of game/ that the game object carries.
     static constexpr const char* kScriptClassName = "DemoMover";
     static constexpr const char* kScriptAssemblyName = "Assembly-CSharp.dll";
-    // The floor's script of game/, which logs what lands on it.
-    static constexpr const char* kFloorScriptClassName = "DemoFloor";
     // Past the global managers, which take local IDs 1 to the manager count.
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
@@ -53,68 +59,104 @@ public:
     static constexpr float kBeepFadeSeconds = 0.005f;
     static constexpr float kBeepFrequency = 440.0f;
     static constexpr float kBeepAmplitude = 0.5f;
-    static constexpr int kCubeCount = 3;
-    // A game object turning about y, a quarter turn each half second, by a looping 2 s clip
-    // that its Animation plays automatically; an event at 1 s calls the spin script.
+    static constexpr const char* kLightName = "Directional Light";
     static constexpr const char* kSpinnerName = "Spinner";
+    // The spinner turns about y, a quarter turn each half second, by a looping 2 s clip that its
+    // Animation plays automatically; an event at 1 s calls the spin script.
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
     static constexpr float kSpinClipLength = 2.0f;
+    // The floor's script of game/, which logs what lands on it.
+    static constexpr const char* kFloorScriptClassName = "DemoFloor";
+    // The bar: 1 x 4 x 1, standing at kBarPosition, bone 0 at its foot and bone 1 (turned by the
+    // script kBenderClassName) at its middle, drawn unlit in orange (255, 128, 0).
+    static constexpr const char* kBarName = "Skinned Bar";
+    static constexpr const char* kBenderClassName = "BarBender";
+    static const Vector3f kBarPosition;
+    static constexpr const char* kRowName = "Row";
+    static constexpr const char* kPillarName = "Pillar";
+    static constexpr float kSpinnerSize = 1.5f;
+    static constexpr int kRowCubeCount = 4;
+    static constexpr float kRowCubeSize = 0.5f;
+    static constexpr float kRowHeight = -1.2f;
+    static constexpr float kCameraPitchDegrees = 18.0f;
+    static const Vector3f kCameraPosition;
+    static const Vector3f kPillarPosition;
+    static const Vector3f kPillarScale;
+    static constexpr int kCubeCount = 3;
     // The middle cube starts turned about z.
     static constexpr float kCubeTiltDegrees = 20.0f;
     static const Vector3f kCubePositions[kCubeCount];
     // The floor is the unit box scaled, so that the builder's cube mesh drawn at the same scale
     // matches it.
     static const Vector3f kFloorScale;
-    // The bar: 1 x 4 x 1, standing at kBarPosition, bone 0 at its foot and bone 1 (turned by the
-    // script kBenderClassName) at its middle.
-    static constexpr const char* kBarName = "Skinned Bar";
-    static constexpr const char* kBenderClassName = "BarBender";
-    static const Vector3f kBarPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
     DemoLevel(const DemoLevel&) = delete;
     DemoLevel& operator=(const DemoLevel&) = delete;
 
+    // The built-in shader the level's materials use and the built-in font's material, for the
+    // drawn objects; without them (null) the level is made without its meshes and materials.
+    void SetBuiltins(Shader* diffuse, Tovak::Material* fontMaterial)
+    {
+        m_Diffuse = diffuse;
+        m_FontMaterial = fontMaterial;
+    }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
     static std::vector<float> BeepSamples();
-    // The level's asset file: its preload table at local ID 1, then the scripts, clips, meshes,
-    // shaders and materials of the level.
+    // The level's asset file: its preload table at local ID 1, then the level's scripts, clips,
+    // meshes, texture, shaders and materials.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     // (local ID, object) of the scene objects that go into "mainData".
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
-    bool AddSkinnedBar(std::string& error);
     bool AddWalker(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
-    // Lists the asset in the preload table and gives it the next local ID of the asset file.
-    void AddSharedAsset(BuilderObjectStore& store, Object& asset);
-    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    bool AddSpinner(std::string& error);
+    bool AddSkinnedBar(std::string& error);
+    void FillSpinClip();
     bool AddSpeaker(std::string& error);
-    bool AddSpinner(BuilderObjectStore& store, std::string& error);
+    bool CreateDrawingAssets(std::string& error);
+    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color);
+    // A mesh filter with the mesh and a mesh renderer with the material; nothing without assets.
+    bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
+    Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                                     const Vector3f& scale, std::string& error);
+    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    bool CreateDrawnObjects(std::string& error);
 
-    MonoScript* m_Script = nullptr;
+    Shader* m_Diffuse = nullptr;
+    Tovak::Material* m_FontMaterial = nullptr;
+    // The level's assets of "sharedassets0.assets" after the preload table, in file order.
+    std::vector<Object*> m_Assets;
+    Mesh* m_CubeMesh = nullptr;
+    Mesh* m_RowMesh = nullptr;
+    Texture2D* m_White = nullptr;
+    Tovak::Material* m_SpinnerMaterial = nullptr;
+    Tovak::Material* m_CubeMaterial = nullptr;
+    Tovak::Material* m_RowMaterial = nullptr;
+    Tovak::Material* m_PillarMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
-    // The bar's assets, written with the scripts: its mesh, its shader and material.
-    std::vector<Object*> m_BarAssets;
-    // The assets of the level's asset file after its preload table, in local-ID order from 2.
-    std::vector<Object*> m_SharedAssets;
-    PreloadData* m_Preload = nullptr;
+    Mesh* m_BarMesh = nullptr;
+    Tovak::Material* m_BarMaterial = nullptr;
+    MonoScript* m_Script = nullptr;
     AudioClip* m_Beep = nullptr;
+    PreloadData* m_Preload = nullptr;
     Tovak::GameObject* m_GameObject = nullptr;
     Tovak::GameObject* m_Camera = nullptr;
     // Every game object of the level, in scene order.
     std::vector<Tovak::GameObject*> m_GameObjects;
-    // The level's renderer registry.
+    // The level's renderer registry and render settings.
     Object* m_Scene = nullptr;
+    Object* m_RenderSettings = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

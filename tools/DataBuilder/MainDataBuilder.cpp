@@ -5,12 +5,14 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
@@ -18,6 +20,7 @@
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -121,6 +124,11 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return false;
     }
     DemoLevel level;
+    const std::vector<Shader*>& shaders = builtins.GetShaders();
+    auto diffuse = std::find_if(shaders.begin(), shaders.end(),
+                                [](const Shader* shader) { return std::string(shader->GetName()) == "Diffuse"; });
+    level.SetBuiltins(diffuse != shaders.end() ? *diffuse : nullptr,
+                      builtins.GetBuiltinFont() != nullptr ? builtins.GetBuiltinFont()->GetMaterial() : nullptr);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
@@ -139,6 +147,16 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (!WriteMainData(mainDataPath, options))
     {
         error = "could not write " + mainDataPath;
+        return false;
+    }
+    // The streaming asset the demo script downloads.
+    const std::string rawFolder = PathJoin(dataFolder, "Raw");
+    std::filesystem::create_directories(rawFolder, code);
+    const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
+    static const char kWelcome[] = "Welcome to Tovak";
+    if (code || !WriteBufferToFile(kWelcome, sizeof(kWelcome) - 1, welcomePath))
+    {
+        error = "could not write " + welcomePath;
         return false;
     }
     return true;

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+
 #include <vector>
 
 class BaseRenderer;
-class ChannelAssigns;
 struct TransformInfo;
 
-// Where the render loops hand their draws. Add either draws at once or queues the draw; Flush
-// finishes everything queued. The loops rely on nothing else.
-//
-// This one draws every Add at once (the node's matrix, then the renderer's own draw); it keeps
-// the channel set of the last draw so that a change of channels flushes first, as a batching
-// implementation must.
+// Where the render loops hand their draws: consecutive draws with one channel set are collected
+// and runs of mesh renderers go to MeshRenderer::RenderMultiple, which batches them; a draw the
+// device or the renderer cannot batch is drawn at once. Flush finishes everything queued.
 class BatchRenderer
 {
 public:
@@ -21,17 +20,13 @@ public:
 
     void Add(BaseRenderer* renderer, int subsetIndex, const ChannelAssigns* channels, const TransformInfo& transform,
              int transformType);
+    // Draws what is queued and forgets the channels.
     void Flush();
 
-private:
-    struct Entry
-    {
-        BaseRenderer* renderer;
-        const TransformInfo* transform;
-        int subsetIndex;
-        int transformType;
-    };
+    std::size_t GetPendingCount() const { return m_Pending.size(); }
 
-    std::vector<Entry> m_Entries;
-    const ChannelAssigns* m_ActiveChannels = nullptr;
+private:
+    std::vector<BatchInstance> m_Pending;
+    ChannelAssigns m_Channels;
+    bool m_HasChannels = false;
 };

@@ -445,7 +445,8 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         m_SubMeshes[i].firstByte = m_SubMeshes[i - 1].firstByte + 2 * m_SubMeshes[i - 1].indexCount;
 
     std::uint16_t* destination = reinterpret_cast<std::uint16_t*>(m_IndexBuffer.data() + target.firstByte);
-    if (!onlyResize && indices != nullptr)
+    // An empty range may sit in an empty buffer, whose data pointer is null.
+    if (!onlyResize && indices != nullptr && count > 0)
     {
         if (only16)
             std::memcpy(destination, indices, newBytes);

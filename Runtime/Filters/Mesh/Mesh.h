@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/LabelledAllocator.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Deformation/SkinMeshInfo.h"
 #include "Runtime/Filters/Mesh/CollisionMeshData.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
@@ -269,3 +270,9 @@ inline ColorRGBA32 ConvertColorFromDeviceOrder(ColorRGBA32 color)
 Object* ProduceMesh(MemoryLabel label, ObjectCreationMode mode);
 void RegisterMeshClass();
 void RegisterMeshCallbacks();
+
+// The mesh a reference names, loaded when it is not in memory; null when none.
+inline Mesh* PPtrToMesh(const PPtr<Mesh>& mesh)
+{
+    return mesh.Resolve();
+}

@@ -13,14 +13,20 @@
 // Draws one sub-mesh (the index clamped into the mesh's sub-meshes) from an uploaded buffer;
 // bufferChannels -1 stands for the channels the mesh uploaded.
 // Inline, as the draw of an unchanged mesh is meant to cost little more than the device draw.
+// The sub-mesh at the index clamped into 0 .. count - 1 from both sides (a script may pass any
+// number, a file any unsigned value); the mesh must have a sub-mesh.
+inline const SubMesh& GetSubMeshClamped(const Mesh& mesh, int subMesh)
+{
+    const int count = static_cast<int>(mesh.GetSubMeshCount());
+    return mesh.GetSubMesh(static_cast<std::uint32_t>(std::clamp(subMesh, 0, count - 1)));
+}
+
 inline void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channels, int subMesh,
                            std::uint32_t missing, int bufferChannels = -1)
 {
-    const int count = static_cast<int>(mesh.GetSubMeshCount());
-    if (count == 0)
+    if (mesh.GetSubMeshCount() == 0)
         return;
-    // Clamped from both sides: a script may pass any number.
-    const SubMesh& range = mesh.GetSubMesh(static_cast<std::uint32_t>(std::clamp(subMesh, 0, count - 1)));
+    const SubMesh& range = GetSubMeshClamped(mesh, subMesh);
     (void)bufferChannels; // the device takes no uploaded-channel mask
     buffer.DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
                    static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);

@@ -1035,33 +1035,6 @@ void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
     m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
 }
 
-void GfxDeviceGLES20::BeginStaticBatching(const ChannelAssigns&, bool)
-{
-}
-
-void GfxDeviceGLES20::StaticBatchMesh(std::uint32_t, std::uint32_t, const IndexBufferData&, std::uint32_t,
-                                      std::uint32_t)
-{
-}
-
-void GfxDeviceGLES20::EndStaticBatching(VBO&, const Matrix4x4f&, int, int, std::uint32_t, std::uint32_t)
-{
-}
-
-void GfxDeviceGLES20::BeginDynamicBatching(const ChannelAssigns&, std::uint32_t, std::size_t, std::size_t, bool)
-{
-}
-
-std::size_t GfxDeviceGLES20::DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, std::uint32_t,
-                                              std::uint32_t, const IndexBufferData&, std::uint32_t, std::uint32_t)
-{
-    return 0;
-}
-
-void GfxDeviceGLES20::EndDynamicBatching(int)
-{
-}
-
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const std::uint8_t*, int, int, int, int, TextureFormat, int)
 {
     ErrorString("3D textures are not supported by OpenGLES!");

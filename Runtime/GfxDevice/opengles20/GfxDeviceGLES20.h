@@ -181,17 +181,6 @@ public:
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO* GetDynamicVBO() override;
 
-    void BeginStaticBatching(const ChannelAssigns& channels, bool strip) override;
-    void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
-                         std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
-    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
-                           std::uint32_t missingChannels, std::uint32_t bufferChannels) override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
-                              std::size_t maxIndices, bool strip) override;
-    std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, std::uint32_t firstVertex,
-                                 std::uint32_t vertexCount, const IndexBufferData& indices,
-                                 std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
-    void EndDynamicBatching(int transformType) override;
 
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  std::uint32_t createFlags) override;

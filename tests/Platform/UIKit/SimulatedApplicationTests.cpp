@@ -59,6 +59,36 @@ TEST(SimulatedRunLoop, RepeatingTimerMayCancelItselfAndStopDropsPostedCalls)
     EXPECT_TRUE(loop.IsStopped());
 }
 
+TEST(SimulatedRunLoop, SourcesRunInEveryPassAndPostedCallsRunInOrderWithoutWaiting)
+{
+    SimulatedRunLoop loop;
+    std::vector<std::string> order;
+    int sourcePasses = 0;
+    loop.AddSource([&] { ++sourcePasses; });
+    EXPECT_FALSE(loop.RunSlice());
+    EXPECT_EQ(sourcePasses, 1);
+
+    // Posted from another thread without waiting; they run in posting order in the next pass.
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            loop.PerformOnMain([&order, i] { order.push_back("posted" + std::to_string(i)); });
+    });
+    poster.join();
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(loop.RunSlice());
+    EXPECT_EQ(order, (std::vector<std::string>{"posted0", "posted1", "posted2"}));
+    EXPECT_EQ(sourcePasses, 2);
+
+    // Run calls the source in its passes too.
+    loop.PerformAfterDelay(1.0, [&] { loop.Stop(); });
+    loop.Run();
+    EXPECT_GT(sourcePasses, 2);
+    // Stopped: later calls are dropped.
+    loop.PerformOnMain([&] { order.push_back("late"); });
+    EXPECT_FALSE(loop.RunSlice());
+    EXPECT_EQ(order.size(), 3u);
+}
+
 TEST(SimulatedDisplayLink, FiresOnEveryIntervalthRefreshAndCanBeAbsent)
 {
     SimulatedRunLoop loop;

@@ -3,12 +3,13 @@
 #include "PlatformDependent/CommonWebPlugin/WebStreamTestSupport.h"
 
 #include "Platform/Foundation/PlatformFolders.h"
-#include "Runtime/Export/iPhoneWWW.h"
+#include "Runtime/Export/WWW.h"
 #include "Runtime/Misc/CacheInfoFiles.h"
 #include "Runtime/Misc/CachePaths.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/ScriptedUrlConnection.h"
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -237,12 +238,19 @@ TEST_F(WebCacheStreams, DownloadFeedsAStreamOnceTheHeaderIsIn)
     WebStreamBuilder builder;
     const WebBytes container = builder.Compressed(files);
 
-    iPhoneWWW* www = new iPhoneWWW(kUrl, container, true, 4);
+    ScriptedUrlLoading loading;
+    loading.Serve(kUrl, container);
+    static const char kPage[] = "<html>\0 not a bundle";
+    const std::string page(kPage, sizeof(kPage) - 1);
+    loading.Serve("http://example.com/page", page);
+
+    WWW* www = WWW::Create(kUrl, nullptr, 0, {}, true, 4);
     www->Retain();
+    ScriptedUrlConnection* connection = loading.Last();
     EXPECT_EQ(www->GetPriority(), 2);
     // The header arrives over several pieces; the stream is made only once it parses.
     int piecesBeforeStream = 0;
-    while (www->GetWebStream() == nullptr && www->DeliverNextPiece(7))
+    while (www->GetWebStream() == nullptr && connection->DeliverNextPiece(7))
         ++piecesBeforeStream;
     EXPECT_GT(piecesBeforeStream, 3);
     ASSERT_NE(www->GetWebStream(), nullptr);
@@ -257,15 +265,19 @@ TEST_F(WebCacheStreams, DownloadFeedsAStreamOnceTheHeaderIsIn)
     www->Release();
 
     // Bytes that are no container: marked once the first string has ended.
-    static const char kPage[] = "<html>\0 not a bundle";
-    const std::string page(kPage, sizeof(kPage) - 1);
-    iPhoneWWW* plain = new iPhoneWWW("http://example.com/page", WebBytes(page.begin(), page.end()), false, 0);
+    WWW* plain = WWW::Create("http://example.com/page", nullptr, 0, {}, false, 0);
     plain->Retain();
-    plain->DeliverNextPiece(3);
+    connection = loading.Last();
+    connection->DeliverNextPiece(3);
     EXPECT_FALSE(plain->IsNotAStream());
-    plain->DeliverNextPiece(5);
+    connection->DeliverNextPiece(5);
     EXPECT_TRUE(plain->IsNotAStream());
+    // Without a stream there is nothing to wait for: the rest comes from the connection.
     plain->BlockUntilDone();
+    EXPECT_FALSE(plain->IsDone());
+    while (connection->DeliverNextPiece(64))
+    {
+    }
     EXPECT_EQ(plain->GetWebStream(), nullptr);
     EXPECT_TRUE(plain->IsDone());
     plain->Release();

@@ -4,7 +4,9 @@
 #include "Runtime/Export/iPhoneWWW.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
 #include "Runtime/Threads/Mutex.h"
+#include "tests/TestSupport/ScriptedUrlConnection.h"
 
+#include <map>
 #include <thread>
 
 using namespace audiokit;
@@ -35,16 +37,6 @@ private:
     Mutex m_Mutex;
 };
 
-// A retained host download of the bytes, with the first `delivered` of them received.
-iPhoneWWW* NewDownload(const std::string& url, std::vector<uint8_t> content, size_t delivered)
-{
-    auto* download = new iPhoneWWW(url, std::move(content), false, 0);
-    download->Retain();
-    if (delivered > 0)
-        download->DeliverNextPiece(delivered);
-    return download;
-}
-
 std::vector<float> Ramp(size_t count)
 {
     std::vector<float> ramp(count);
@@ -61,6 +53,20 @@ protected:
         AudioManagerTest::SetUp();
         m_Manager->AfterLoad(0);
     }
+    // A retained host download of the bytes, with the first `delivered` of them received.
+    iPhoneWWW* NewDownload(const std::string& url, std::vector<uint8_t> content, size_t delivered)
+    {
+        m_Loading.Serve(url, std::move(content));
+        auto* download = static_cast<iPhoneWWW*>(WWW::Create(url.c_str(), nullptr, 0, {}, false, 0));
+        download->Retain();
+        m_Connections[download] = m_Loading.Last();
+        if (delivered > 0)
+            m_Loading.Last()->DeliverNextPiece(delivered);
+        return download;
+    }
+    // The scripted connection serving the download.
+    ScriptedUrlConnection& ConnectionOf(WWW* download) { return *m_Connections.at(download); }
+
     AudioClip* NewClip()
     {
         auto* clip = NewTestObject<AudioClip>();
@@ -68,6 +74,9 @@ protected:
         clip->m_3D = false;
         return clip;
     }
+
+    ScriptedUrlLoading m_Loading{0};
+    std::map<WWW*, ScriptedUrlConnection*> m_Connections;
 };
 } // namespace
 
@@ -144,7 +153,7 @@ TEST_F(AudioClipDownloadTest, FileCallbackResults)
 
     // Half received: the estimate is the whole; reads past what arrived are not ready, a short
     // read copies what there is and is not ready either.
-    download->DeliverNextPiece(500);
+    ConnectionOf(download).DeliverNextPiece(500);
     ASSERT_EQ(AudioClipFileOpen(name, 0, &size, &handle, &user), kResultOk);
     EXPECT_EQ(size, 1000u);
     EXPECT_EQ(handle, static_cast<void*>(static_cast<WWW*>(download)));
@@ -162,7 +171,7 @@ TEST_F(AudioClipDownloadTest, FileCallbackResults)
     EXPECT_EQ(AudioClipFileSeek(handle, 1001, user), kResultSeekFailed);
 
     // Finished: the last bytes come short with the end of file; the size is a valid position.
-    download->DeliverNextPiece(500);
+    ConnectionOf(download).DeliverNextPiece(500);
     EXPECT_EQ(AudioClipFileSeek(handle, 990, user), kResultOk);
     EXPECT_EQ(AudioClipFileRead(handle, buffer, 100, &got, user), kResultEndOfFile);
     EXPECT_EQ(got, 10u);
@@ -205,7 +214,7 @@ TEST_F(AudioClipDownloadTest, ASampleClipIsReadyOnlyOnceTheDownloadIsComplete)
     EXPECT_FALSE(clip->HasSound());
     EXPECT_FALSE(clip->IsReadyToPlay());
     EXPECT_EQ(clip->GetLoadState(), AudioClip::kUnloaded);
-    download->DeliverNextPiece(wav.size());
+    ConnectionOf(download).DeliverNextPiece(wav.size());
     EXPECT_TRUE(clip->IsReadyToPlay());
     EXPECT_EQ(clip->GetLoadState(), AudioClip::kLoaded);
     EXPECT_EQ(clip->GetSampleCount(), 2000u);
@@ -229,8 +238,9 @@ TEST_F(AudioClipDownloadTest, AStreamPlaysWhileItDownloadsWithoutEndingEarly)
     channel.setPaused(false);
 
     // The rest arrives from another thread while the kit's threads read and mix.
-    std::thread feeder([download] {
-        while (download->DeliverNextPiece(256))
+    ScriptedUrlConnection* connection = &ConnectionOf(download);
+    std::thread feeder([connection] {
+        while (connection->DeliverNextPiece(256))
         {
         }
     });

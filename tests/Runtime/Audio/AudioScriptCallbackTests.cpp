@@ -20,6 +20,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "tests/Runtime/Audio/ScriptAudioTestSupport.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
@@ -92,32 +93,14 @@ public class BadFeed : Object
 }
 )";
 
-// Scripts and a started audio manager over a Stepped kit with a capture sink.
-class ScriptAudio
+class ScriptAudio : public ScriptAudioBase
 {
 public:
-    bool Start()
-    {
-        if (!m_Scripts.Load(kSource))
-            return false;
-        test::Reset();
-        Config config;
-        config.mode = MixMode::Stepped;
-        config.sink = SinkKind::Capture;
-        SetDefaultConfig(config);
-        m_Manager = static_cast<AudioManager*>(
-            CreateObjectOfClass(AudioManager::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
-        SetManagerInContext(kAudioManager, m_Manager);
-        m_Manager->AfterLoad(0);
-        return m_Manager->GetAudioKitSystem() != nullptr && m_Manager->GetScriptSampleBuffers() != nullptr;
-    }
-    MonoBehaviourTesting::Scripts& Host() { return m_Scripts; }
-    AudioManager& Manager() { return *m_Manager; }
-    System* Kit() { return m_Manager->GetAudioKitSystem(); }
+    bool Start() { return StartWith(kSource) && Manager().GetScriptSampleBuffers() != nullptr; }
 
     int Get(const char* field)
     {
-        MonoClass* probe = m_Scripts.Class("", "Probe");
+        MonoClass* probe = Host().Class("", "Probe");
         int value = 0;
         mono_field_static_get_value(mono_class_vtable(mono_domain_get(), probe),
                                     mono_class_get_field_from_name(probe, field), &value);
@@ -125,49 +108,27 @@ public:
     }
     void Set(const char* field, int value)
     {
-        MonoClass* probe = m_Scripts.Class("", "Probe");
+        MonoClass* probe = Host().Class("", "Probe");
         mono_field_static_set_value(mono_class_vtable(mono_domain_get(), probe),
                                     mono_class_get_field_from_name(probe, field), &value);
     }
     int MainManagedThread()
     {
-        MonoMethod* method = mono_class_get_method_from_name(m_Scripts.Class("", "Probe"), "MainThread", 0);
+        MonoMethod* method = mono_class_get_method_from_name(Host().Class("", "Probe"), "MainThread", 0);
         return *static_cast<int*>(mono_object_unbox(mono_runtime_invoke(method, nullptr, nullptr, nullptr)));
     }
 
-    // A 2D 16-bit mono WAV clip at the output rate, loaded.
-    AudioClip* WavClip(size_t frames)
-    {
-        std::vector<float> samples(frames);
-        for (size_t i = 0; i < frames; ++i)
-            samples[i] = static_cast<float>(i % 500 + 1) / 1024.0f;
-        const std::vector<uint8_t> wav = EncodeWavFromFloat(samples.data(), frames, 1, 44100, kFormatPcm16);
-        auto* clip = static_cast<AudioClip*>(
-            CreateObjectOfClass(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
-        clip->m_Type = kSoundTypeWav;
-        clip->m_3D = false;
-        clip->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-        clip->AfterLoad(0);
-        return clip;
-    }
-    AudioSource* Source(const char* name, AudioClip* clip)
-    {
-        Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", "AudioSource", nullptr);
-        auto* source = gameObject->QueryComponent<AudioSource>();
-        source->SetAudioClip(clip);
-        return source;
-    }
     MonoBehaviour* AddScript(Tovak::GameObject& gameObject, const char* className)
     {
         return static_cast<MonoBehaviour*>(
-            AddComponent(gameObject, MonoBehaviour::GetClassIDStatic(), m_Scripts.Script(className), nullptr));
+            AddComponent(gameObject, MonoBehaviour::GetClassIDStatic(), Host().Script(className), nullptr));
     }
     // Plays from the start and mixes the blocks; the capture of them.
     std::vector<float> PlayAndMix(AudioSource& source, int blocks)
     {
         test::TakeCapture(Kit());
         source.Play(0);
-        m_Manager->Update();
+        Manager().Update();
         EXPECT_EQ(test::Mix(Kit(), blocks), kResultOk);
         std::vector<float> capture = test::TakeCapture(Kit());
         source.Stop();
@@ -176,14 +137,10 @@ public:
     // A managed object of the class bound as the clip's wrapper.
     void BindWrapper(AudioClip& clip, const char* className)
     {
-        MonoObject* object = mono_object_new(mono_domain_get(), m_Scripts.Class("", className));
+        MonoObject* object = mono_object_new(mono_domain_get(), Host().Class("", className));
         mono_runtime_object_init(object);
         BindScriptingWrapper(object, clip);
     }
-
-private:
-    MonoBehaviourTesting::Scripts m_Scripts;
-    AudioManager* m_Manager = nullptr;
 };
 
 // Logged managed exceptions whose message holds the text.
@@ -404,9 +361,7 @@ TEST(AudioScriptFedClip, AStreamedReaderFeedsTheKitOnItsStreamThread)
         channel.setPaused(false);
         ASSERT_EQ(test::Mix(audio.Kit(), 2), kResultOk);
         const std::vector<float> capture = test::TakeCapture(audio.Kit());
-        ASSERT_EQ(capture.size(), 2u * 1024u * 2u);
-        for (size_t frame = 0; frame < 2048; ++frame)
-            ASSERT_EQ(capture[2 * frame], static_cast<float>(frame % 1000 + 1) / 2048.0f) << frame;
+        EXPECT_TRUE(HoldsScriptRamp(capture, 2048));
         EXPECT_GT(audio.Get("calls"), 0);
         EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
 

@@ -301,6 +301,24 @@ TEST_F(LODGroupTest, StoredLevelsBeyondTheEighthAreDroppedAndDestructionUnbinds)
     EXPECT_EQ(records - 1, m_Manager->GetRecordCount());
 }
 
+// A destroyed renderer leaves its group's list (the last entry takes its place), so the group's
+// later unbinding never reaches it.
+TEST_F(LODGroupTest, DestroyedRendererLeavesItsGroupsList)
+{
+    TestRenderer* first = NewRenderer("first");
+    TestRenderer* middle = NewRenderer("middle");
+    TestRenderer* last = NewRenderer("last");
+    Renderer::UpdateAllPendingRenderers();
+    LODGroup* group = NewGroupObject("group", {{first, middle}, {last}});
+    ASSERT_EQ((std::vector<Renderer*>{first, middle, last}), group->GetRegisteredRenderers());
+    DestroyObjectImmediate(middle->GetGameObject());
+    EXPECT_EQ((std::vector<Renderer*>{first, last}), group->GetRegisteredRenderers());
+    group->GetGameObject()->Deactivate(kNormalDeactivate);
+    EXPECT_TRUE(group->GetRegisteredRenderers().empty());
+    EXPECT_EQ(nullptr, first->GetLODGroup());
+    EXPECT_EQ(nullptr, last->GetLODGroup());
+}
+
 TEST_F(LODGroupTest, ResetsAndSerializedLayout)
 {
     LODGroup* group = NewTestObject<LODGroup>();

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SceneTestSupport.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/Library/properties.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Light.h"
@@ -259,6 +260,41 @@ TEST_F(LightTest, PrecalcByTypeAndCookie)
     GlobalShaderKeywords.Enable(Light::kKeywordSpot);
     light->SetLightKeyword();
     EXPECT_EQ(GlobalShaderKeywords.GetMask() & 0x1Fu, 1u << Light::kKeywordPoint);
+}
+
+// The forward pass's light values: the final colour scaled by the fade, and the light's texture
+// bound when it resolves; a light without one leaves the binding as it was.
+TEST_F(LightTest, ColorAndTextureForThePass)
+{
+    const bool ownShaderLang = ShaderLang::GlobalShaderProperties == nullptr;
+    ShaderLang::InitShaderLang();
+    ASSERT_NE(ShaderLang::GlobalShaderProperties, nullptr);
+    FastPropertyName textureName;
+    textureName.Init("_LightTexture0");
+    int colorIndex = -1;
+    ASSERT_TRUE(BuiltinShaderParamNames::FindVector("_LightColor0", colorIndex));
+    const auto lightColor = [&] { return m_Device.GetBuiltinParamValues().vectors[colorIndex]; };
+
+    Texture2D* cookie = NewTexture<Texture2D>(8, 8);
+    Light* spot = NewLight("S", kLightSpot, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    spot->SetIntensity(2.0f);
+    spot->SetCookie(cookie);
+    spot->SetLightColorAndTexture(0.5f);
+    const ColorRGBAf final = spot->GetFinalColor();
+    EXPECT_EQ(lightColor(), Vector4f(final.r * 0.5f, final.g * 0.5f, final.b * 0.5f, final.a * 0.5f));
+    const ShaderLang::TexEnv* bound = ShaderLang::GlobalShaderProperties->FindTexEnv(textureName);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->GetTextureID(), cookie->GetTextureID());
+
+    Light* directional = NewLight("D", kLightDirectional, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    directional->SetLightColorAndTexture(1.0f);
+    const ColorRGBAf green = directional->GetFinalColor();
+    EXPECT_EQ(lightColor(), Vector4f(green.r, green.g, green.b, green.a));
+    bound = ShaderLang::GlobalShaderProperties->FindTexEnv(textureName);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->GetTextureID(), cookie->GetTextureID());
+    if (ownShaderLang)
+        ShaderLang::CleanupShaderLang();
 }
 
 TEST_F(LightTest, LightMatrices)

@@ -95,6 +95,36 @@ TEST_F(RenderManagerListTest, CameraOrderFollowsDepthAndDeferredChanges)
     }
 }
 
+// What Camera.allCameras lists: a camera made during a render (a script creating one from
+// OnPreRender) joins the list only when the loop ends, and renders from the next frame.
+TEST_F(RenderManagerTest, ACameraMadeDuringARenderJoinsTheListAfterTheLoop)
+{
+    Camera* first = NewCamera("A", 0.0f, true);
+    static std::vector<Camera*> s_DuringRender;
+    static int s_Late = 0;
+    s_DuringRender.clear();
+    Recorder(*first)->onMessage = [](RecordingComponent& self, int message) {
+        if (message != kOnPreRender.messageID)
+            return;
+        Tovak::GameObject* late = CreateGameObject("Late", "Transform", "Camera", nullptr);
+        late->QueryComponent<Camera>()->SetDepth(-1.0f);
+        s_Late = late->GetInstanceID();
+        GetRenderManager().GetAllCameras(s_DuringRender);
+        self.onMessage = nullptr;
+    };
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(TakeRendered(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(s_DuringRender, (std::vector<Camera*>{first}));
+    std::vector<Camera*> after;
+    GetRenderManager().GetAllCameras(after);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]->GetGameObject()->GetName(), std::string("Late"));
+    EXPECT_EQ(after[1], first);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(TakeRendered(), (std::vector<std::string>{"Late", "A"}));
+    m_Objects.push_back(s_Late);
+}
+
 TEST_F(RenderManagerTest, TargetTextureSwitchesListsAndKeepsTheCameraCurrent)
 {
     Camera* a = NewCamera("A");

@@ -9,6 +9,8 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ActiveColorSpace.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/TestTempFolder.h"
 
 #include <cmath>
 #include <string>
@@ -185,6 +188,38 @@ TEST_F(RenderSettingsTest, AfterLoadTurnsTheDeviceLightsOffAndSpotCookieFallsBac
     m_Objects.push_back(cookie->GetInstanceID());
     m_Settings->SetSpotCookie(cookie);
     EXPECT_EQ(m_Settings->GetSpotCookie(), cookie);
+}
+
+// Without a cookie of its own the settings use the built-in "Soft.psd", looked up once and then
+// kept by instance ID: a resource table that no longer answers is not asked again.
+TEST_F(RenderSettingsTest, BuiltinSpotCookieIsLookedUpOnceAndKeptByInstanceID)
+{
+    TestTempFolder folder;
+    SerializedFileBuilder builder;
+    Texture2D* stored = NewTestObject<Texture2D>();
+    builder.AddObject(10001, stored->GetClassID(), SerializedFileBuilder::ObjectBytes(*stored, 0));
+    DestroySingleObject(stored);
+    PathNamePersistentManager persistent(2);
+    persistent.SetPathRedirect("library/tovak default resources",
+                               folder.WriteFile("tovak default resources", builder.Build()));
+    DefaultResourceManager& resources = GetDefaultResourceManager();
+    resources.InitBuiltinResources();
+    const auto row = resources.Find("Soft.psd", Texture2D::GetClassIDStatic());
+    ASSERT_NE(row, resources.GetRows().end());
+
+    Texture2D* cookie = m_Settings->GetSpotCookie();
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(cookie->GetInstanceID(), row->instanceID);
+    resources.Clear();
+    EXPECT_EQ(m_Settings->GetSpotCookie(), cookie);
+    // A cookie of its own still wins over the remembered one.
+    Texture2D* own = NewTestObject<Texture2D>();
+    m_Objects.push_back(own->GetInstanceID());
+    m_Settings->SetSpotCookie(own);
+    EXPECT_EQ(m_Settings->GetSpotCookie(), own);
+    m_Settings->SetSpotCookie(nullptr);
+    EXPECT_EQ(m_Settings->GetSpotCookie(), cookie);
+    DestroySingleObject(cookie);
 }
 
 TEST_F(RenderSettingsTest, CameraUsesTheSceneSkyboxWhenItsOwnHasNoMaterial)

@@ -2,8 +2,10 @@
 
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/VectorCacheWriter.h"
 
 namespace
 {
@@ -112,5 +114,26 @@ TEST_F(RendererSerializationTest, RendererFieldsFlagsAndRoundTrip)
     EXPECT_FALSE(read->GetCastShadows());
     EXPECT_TRUE(read->GetReceiveShadows());
     DestroySingleObject(object);
+    DestroySingleObject(renderer);
+}
+
+// The flag byte of "m_UseLightProbes" is padded to four bytes before the anchor reference: the
+// layout stored files have.
+TEST_F(RendererSerializationTest, BinaryLayoutPadsAfterTheLightProbeFlag)
+{
+    TestRenderer* renderer = NewTestObject<TestRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetUseLightProbes(true);
+    VectorCacheWriter writer(4096);
+    BinaryWriteTransfer transfer;
+    transfer.Init(&writer);
+    renderer->TransferBinaryWrite(transfer);
+    transfer.CompleteWriting();
+    const std::vector<std::uint8_t> bytes = writer.Bytes();
+    // Game object (8), four flag bytes, tiling and offset (16), one material (4 + 8), no subset
+    // indices (4), batch root (8), the probe flag with its padding (4), the anchor (8).
+    ASSERT_EQ(64u, bytes.size());
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+              std::vector<std::uint8_t>(bytes.end() - 12, bytes.end()));
     DestroySingleObject(renderer);
 }

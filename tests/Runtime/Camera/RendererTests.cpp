@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "TestSupport/LogCapture.h"
 
 #include <cmath>
@@ -281,8 +282,53 @@ TEST_F(RendererTest, MaterialsSubsetsAndBatchRoot)
     EXPECT_EQ((std::vector<std::uint32_t>{0, 7}), renderer->GetSubsetIndices());
     renderer->SetMaterialCount(4);
     EXPECT_EQ((std::vector<std::uint32_t>{0, 7, 2, 3}), renderer->GetSubsetIndices());
+    // The shader goes too: its passes hold this device's handles.
+    Shader* shader = shared->GetShader();
     DestroyObjectImmediate(instance);
     DestroyObjectImmediate(shared);
+    DestroyObjectImmediate(shader);
+}
+
+// An empty slot stands for the built-in "Default-Diffuse.mat": the instance at index 3 of a
+// renderer with one material is a copy of it, and the list grows to four with 1 and 2 empty.
+TEST_F(RendererTest, MaterialInstancePastTheEndCopiesTheDefaultMaterial)
+{
+    TestRenderer* renderer = NewRenderer("r");
+    LogCapture quiet;
+    static Tovak::Material* s_Default = nullptr;
+    s_Default = Tovak::Material::CreateMaterialFromText("Shader \"Plain\" { SubShader { Pass { } } }", 0);
+    ASSERT_NE(nullptr, s_Default);
+    s_Default->SetName("Default-Diffuse");
+    SetBuiltinMaterialLookup([](const char* name) {
+        return std::string(name) == "Default-Diffuse.mat" ? s_Default : nullptr;
+    });
+    Tovak::Material* shared = Tovak::Material::CreateMaterialFromText("Shader \"Plain\" { SubShader { Pass { } } }", 0);
+    ASSERT_NE(nullptr, shared);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(shared), 0);
+
+    Tovak::Material* instance = renderer->GetMaterialInstance(3, true);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_NE(s_Default, instance);
+    EXPECT_EQ(std::string("Default-Diffuse (Instance)"), instance->GetName());
+    ASSERT_EQ(4, renderer->GetMaterialCount());
+    EXPECT_EQ(shared, renderer->GetMaterial(0).Resolve());
+    EXPECT_TRUE(renderer->GetMaterial(1).IsNull());
+    EXPECT_TRUE(renderer->GetMaterial(2).IsNull());
+    EXPECT_EQ(instance, renderer->GetMaterial(3).Resolve());
+    // The renderer's own copy comes back as it is.
+    EXPECT_EQ(instance, renderer->GetMaterialInstance(3, true));
+    EXPECT_EQ(4, renderer->GetMaterialCount());
+
+    // Without the built-in material there is nothing to copy, and the list stays as it is.
+    SetBuiltinMaterialLookup(nullptr);
+    EXPECT_EQ(nullptr, renderer->GetMaterialInstance(1, true));
+    EXPECT_EQ(4, renderer->GetMaterialCount());
+
+    Shader* shaders[] = {shared->GetShader(), s_Default->GetShader()};
+    for (Object* object : std::initializer_list<Object*>{instance, shared, s_Default, shaders[0], shaders[1]})
+        DestroyObjectImmediate(object);
+    s_Default = nullptr;
 }
 
 TEST_F(RendererTest, TransformInfoForUnitUniformAndNonUniformScales)

@@ -161,7 +161,10 @@ TEST_F(SceneRegistryTest, ApplyCustomPropertiesWritesWhatThePassReads)
         clears += call.slot == static_cast<int>(GfxSlot::ClearCachedPassState) ? 1 : 0;
     EXPECT_EQ(1, clears);
     renderer.SetCustomProperties(nullptr);
+    // The shader goes too: its passes hold this device's handles.
+    Shader* shader = material->GetShader();
     DestroyObjectImmediate(material);
+    DestroyObjectImmediate(shader);
 }
 
 TEST_F(SceneRegistryTest, LODFadeKeywordAndScaleVector)
@@ -387,25 +390,28 @@ TEST_F(SceneRegistryTest, VisibilityStatesOverThreeFrames)
 
 TEST_F(SceneRegistryTest, IntermediateRenderersAreCulledWithoutVisibility)
 {
-    struct Intermediate : IntermediateRenderer
-    {
-        void OnMeshDestroyed() override {}
-    };
-    FakeRenderer drawn;
-    auto* inside = new Intermediate;
-    inside->GetSceneNode().renderer = &drawn;
-    inside->SetCullingAABB(BoxAt(0));
-    auto* outside = new Intermediate;
-    outside->GetSceneNode().renderer = &drawn;
-    outside->SetCullingAABB(BoxAt(40));
+    FakeRenderer registered(BoxAt(0));
+    Register(*m_Scene, registered);
+    auto* inside = new IntermediateRenderer(Matrix4x4f::identity, BoxAt(0), nullptr, PPtr<Tovak::Material>(), 0,
+                                            true, true, 0);
+    auto* outside = new IntermediateRenderer(Matrix4x4f::identity, BoxAt(40), nullptr, PPtr<Tovak::Material>(), 0,
+                                             true, true, 0);
     m_Scene->AddIntermediateRenderer(inside);
     m_Scene->AddIntermediateRenderer(outside);
-    int kept = 0;
+    std::vector<const BaseRenderer*> kept;
     CullingParameters p = CubeParameters();
-    m_Scene->Cull(p, &CountingCallback, &kept, nullptr);
-    EXPECT_EQ(1, kept);
-    EXPECT_EQ(0, drawn.becameVisible);
+    m_Scene->Cull(
+        p,
+        [](void* userData, const SceneNode& node, const AABB&) {
+            static_cast<std::vector<const BaseRenderer*>*>(userData)->push_back(node.renderer);
+            return 1;
+        },
+        &kept, nullptr);
+    EXPECT_EQ(kept, (std::vector<const BaseRenderer*>{&registered, inside}));
+    // Only registered renderers take part in the visibility report.
+    EXPECT_EQ(1, registered.becameVisible);
     m_Scene->ClearIntermediateRenderers();
+    Unregister(*m_Scene, registered);
 }
 
 TEST_F(SceneRegistryTest, DestructorDetachesRemainingRenderersAndLogsOnce)

@@ -23,6 +23,7 @@
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
+#include "tests/TestSupport/ScriptedUrlConnection.h"
 #include "tests/TestSupport/TestTempFolder.h"
 
 namespace
@@ -42,6 +43,8 @@ protected:
     }
     void TearDown() override
     {
+        // Downloads still running end with the scripted connections.
+        UrlLoadingPump(0);
         DestroyCachingManager();
         SetSandboxRootFolder("");
         SetCommonScriptingClassesPtr(m_Previous);
@@ -92,6 +95,7 @@ protected:
     }
 
     TestTempFolder m_Folder;
+    ScriptedUrlLoading m_Loading;
     CommonScriptingClasses m_Common;
     CommonScriptingClasses* m_Previous = nullptr;
     std::string m_Raised;
@@ -187,17 +191,17 @@ TEST_F(WWWCachingBindings, RequestHeadersAndBody)
     MonoArray* post = mono_array_new(MonoTestRuntime::Get().Domain(), mono_get_byte_class(), 5);
 
     MonoObject* posted = Request("file:///missing", post, headers);
-    auto* download = static_cast<iPhoneWWW*>(GetManagedWWWPointer(posted));
-    ASSERT_NE(download, nullptr);
-    EXPECT_EQ(download->GetMethod(), "POST");
-    EXPECT_EQ(download->GetPostData().size(), 5u);
-    EXPECT_EQ(download->GetRequestHeaders(), (WWW::HeaderMap{{"A", "2"}, {"Content-Length", "5"}}));
+    ASSERT_NE(GetManagedWWWPointer(posted), nullptr);
+    const UrlRequest& sent = m_Loading.Last()->GetRequest();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.body.size(), 5u);
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(sent.headers, (Headers{{"A", "2"}, {"Content-Length", "5"}}));
 
     // Without a body: a GET, and the headers are not sent.
     MonoObject* plain = Request("file:///missing", nullptr, headers);
-    auto* get = static_cast<iPhoneWWW*>(GetManagedWWWPointer(plain));
-    EXPECT_EQ(get->GetMethod(), "GET");
-    EXPECT_TRUE(get->GetRequestHeaders().empty());
+    EXPECT_EQ(m_Loading.Last()->GetRequest().method, "GET");
+    EXPECT_TRUE(m_Loading.Last()->GetRequest().headers.empty());
 
     MonoBoolean cancel = 1;
     Invoke("WWW", "DestroyWWW", posted, {&cancel});
@@ -206,10 +210,12 @@ TEST_F(WWWCachingBindings, RequestHeadersAndBody)
 
 TEST_F(WWWCachingBindings, ResultsBeforeAndAfterTheDownloadFinished)
 {
-    const std::string path = m_Folder.WriteFile("page.txt", std::string("hello"));
+    const std::string path = m_Folder.Join("page.txt");
+    m_Loading.Serve("file://" + path, std::string("hello"));
     MonoObject* www = Request("file://" + path, nullptr, nullptr);
-    auto* download = static_cast<iPhoneWWW*>(GetManagedWWWPointer(www));
+    WWW* download = GetManagedWWWPointer(www);
     ASSERT_NE(download, nullptr);
+    ScriptedUrlConnection* connection = m_Loading.Last();
 
     auto* early = reinterpret_cast<MonoArray*>(Invoke("WWW", "get_bytes", www));
     ASSERT_NE(early, nullptr);
@@ -222,9 +228,10 @@ TEST_F(WWWCachingBindings, ResultsBeforeAndAfterTheDownloadFinished)
                   Invoke("WWW", "GetURL", nullptr, {String("file://" + path)}))),
               "");
 
-    download->DeliverNextPiece(2);
+    connection->DeliverNextPiece(2);
     EXPECT_FLOAT_EQ(Unbox<float>(Invoke("WWW", "get_progress", www)), 0.4f);
-    download->BlockUntilDone();
+    EXPECT_EQ(Unbox<float>(Invoke("WWW", "get_uploadProgress", www)), 1.0f);
+    connection->DeliverNextPiece(5);
     EXPECT_TRUE(Unbox<MonoBoolean>(Invoke("WWW", "get_isDone", www)));
     EXPECT_EQ(Unbox<int>(Invoke("WWW", "get_size", www)), 5);
     auto* bytes = reinterpret_cast<MonoArray*>(Invoke("WWW", "get_bytes", www));
@@ -238,9 +245,12 @@ TEST_F(WWWCachingBindings, ResultsBeforeAndAfterTheDownloadFinished)
     Invoke("WWW", "set_threadPriority", www, {&high});
     EXPECT_EQ(Unbox<int>(Invoke("WWW", "get_threadPriority", www)), 4);
 
-    // A failed request reports its error text.
+    // A failed request reports its error text, after the next pump.
     MonoObject* missing = Request("file://" + m_Folder.Join("none"), nullptr, nullptr);
+    EXPECT_EQ(Invoke("WWW", "get_error", missing), nullptr);
+    UrlLoadingPump(0);
     EXPECT_NE(Invoke("WWW", "get_error", missing), nullptr);
+    EXPECT_TRUE(Unbox<MonoBoolean>(Invoke("WWW", "get_isDone", missing)));
 
     MonoBoolean keep = 0;
     Invoke("WWW", "DestroyWWW", www, {&keep});
@@ -286,8 +296,7 @@ TEST_F(WWWCachingBindings, DisposedAndCachedRequests)
 class WatchedDownload : public iPhoneWWW
 {
 public:
-    explicit WatchedDownload(bool* deleted) : iPhoneWWW("file:///page", std::vector<uint8_t>{'h', 'i'}, false, 0),
-                                              m_Deleted(deleted)
+    explicit WatchedDownload(bool* deleted) : iPhoneWWW("file:///page", nullptr, 0, {}, false, 0), m_Deleted(deleted)
     {
     }
     void Cancel() override
@@ -304,6 +313,7 @@ private:
 
 TEST(WWWRelease, OffTheMainThreadTheLastReleaseWaitsForTheMainThread)
 {
+    ScriptedUrlLoading loading;
     bool deleted = false;
     auto* download = new WatchedDownload(&deleted);
     download->Retain();

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/CommonWebPlugin/WebStreamTestSupport.h"
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Platform/UrlLoading/UrlConnection.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleCreateRequest.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "TestSupport/FakeScriptingHost.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/LoopbackHttpServer.h"
 #include "TestSupport/SerializedFileBuilder.h"
 #include "TestSupport/TestObjects.h"
 #include "TestSupport/TestTempFolder.h"
@@ -470,6 +472,27 @@ TEST_F(CachedDownloads, DownloadGoesIntoTheCacheAndComesBackFromIt)
     second->Release();
 }
 
+TEST_F(CachedDownloads, ALoopbackDownloadNotYetCachedIsWaitedForOnTheMainThread)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    LoopbackHttpServer::Route route;
+    const Bytes bundleBytes = CompressedBundle(StandardFiles());
+    route.body.assign(bundleBytes.begin(), bundleBytes.end());
+    server.AddRoute("/hero.bundle", route);
+    const std::string url = server.Url("/hero.bundle");
+
+    // Its packets come only from the pump, which the wait runs.
+    WWWCached* www = Start(url, 5);
+    AssetBundle* bundle = GetAssetBundleFromWWW(*www);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(NameOf(LoadNamedAsset(*bundle, "hero", m_Object)), "Hero");
+    EXPECT_TRUE(GetCachingManager().IsVersionCached(url, 5));
+    EXPECT_EQ(server.RequestCount(), 1u);
+    AssetBundle::UnloadFiles(*bundle, true);
+    www->Release();
+}
+
 TEST_F(CachedDownloads, DisabledCacheDownloadsAtOnceAndNotIntoTheCache)
 {
     const std::string url = "file://" + Write("plain.bundle", RawBundle(StandardFiles()));
@@ -504,8 +527,17 @@ TEST_F(CachedDownloads, FailedDownloadReportsItsError)
 {
     GetCachingManager().SetEnabled(false);
     WWWCached* www = Start("file://" + m_Folder.Join("missing.bundle"), 0);
+    // The layer answers from its pump, never inside the request's start.
+    EXPECT_EQ(www->GetError(), nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            UrlLoadingPump(50);
+            return www->IsDone();
+        }));
     EXPECT_EQ(GetAssetBundleFromWWW(*www), nullptr);
     ASSERT_NE(www->GetError(), nullptr);
+    EXPECT_EQ(std::string(www->GetError()), "Couldn't open file " + m_Folder.Join("missing.bundle"));
     EXPECT_EQ(m_Log.Count(std::string("You are trying to load data from a www stream which had the following error "
                                       "when downloading.\n") +
                           www->GetError()),

@@ -66,7 +66,7 @@ void InitializeStubClasses()
 {
     ReplaceClassCallbacks(20, &RegisterStub<Camera, false, &RegisterBehaviourClass>, nullptr, nullptr);
     RegisterClassCallbacks(25, &RegisterStub<Renderer, true, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, &RegisterStub<Renderer, true, &RegisterComponentClass>>,
+    ReplaceClassCallbacks(23, &RegisterStub<MeshRenderer, false, &RegisterStub<Renderer, true, &RegisterComponentClass>>,
                            nullptr, nullptr);
     ReplaceClassCallbacks(54, &RegisterStub<Rigidbody, false, &RegisterComponentClass>, nullptr, nullptr);
     ReplaceClassCallbacks(56, &RegisterStub<Collider, true, &RegisterComponentClass>, nullptr, nullptr);

@@ -82,9 +82,9 @@ constexpr auto kRegisterCollider = &RegisterStub<Collider, true, &RegisterCompon
 void RegisterStubClasses()
 {
     RegisterClassCallbacks(43, &RegisterStub<Mesh, false, &RegisterNamedObjectClass>, nullptr, nullptr);
-    RegisterClassCallbacks(33, &RegisterStub<MeshFilter, false, &RegisterComponentClass>, nullptr, nullptr);
+    ReplaceClassCallbacks(33, &RegisterStub<MeshFilter, false, &RegisterComponentClass>, nullptr, nullptr);
     RegisterClassCallbacks(25, kRegisterRenderer, nullptr, nullptr);
-    RegisterClassCallbacks(23, &RegisterStub<MeshRenderer, false, kRegisterRenderer>, nullptr, nullptr);
+    ReplaceClassCallbacks(23, &RegisterStub<MeshRenderer, false, kRegisterRenderer>, nullptr, nullptr);
     ReplaceClassCallbacks(56, kRegisterCollider, nullptr, nullptr);
     ReplaceClassCallbacks(135, &RegisterStub<SphereCollider, false, kRegisterCollider>, nullptr, nullptr);
     ReplaceClassCallbacks(136, &RegisterStub<CapsuleCollider, false, kRegisterCollider>, nullptr, nullptr);
@@ -231,19 +231,18 @@ TEST(PrimitiveGameObject, MissingMeshesAndComponentClassesAreLeftOut)
         EXPECT_EQ(filter->mesh, nullptr);
         EXPECT_EQ(cube->QueryComponent<Collider>()->sizedTo, "nothing");
     });
-    // Without the mesh component classes: the transform and the collider (without physics, no
-    // shape and no message) and one logged error per missing component.
+    // With the engine's own mesh component classes and no hooks installed: every component is
+    // there, nothing is handed to them and nothing is logged.
     EXPECT_IN_FRESH_PROCESS({
         EnsureGameObjectTestsInitialized();
         LogCapture log;
         Tovak::GameObject* sphere = BuildPrimitiveGameObject(0);
         ASSERT_NE(sphere, nullptr);
         EXPECT_STREQ(sphere->GetName(), "Sphere");
-        ASSERT_EQ(sphere->GetComponentCount(), 2);
-        EXPECT_EQ(sphere->GetComponentClassIDAtIndex(1), 135);
-        for (const char* name : {"MeshFilter", "MeshRenderer"})
-            EXPECT_EQ(log.Count("Can't add component because class '" + std::string(name) + "' doesn't exist!"), 1u)
-                << name;
-        EXPECT_EQ(log.Count(), 2u);
+        std::vector<int> classes;
+        for (int i = 0; i < sphere->GetComponentCount(); ++i)
+            classes.push_back(sphere->GetComponentClassIDAtIndex(i));
+        EXPECT_EQ(classes, (std::vector<int>{4, 33, 135, 23}));
+        EXPECT_EQ(log.Count(), 0u);
     });
 }

@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/Shader.h"
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
@@ -397,11 +403,34 @@ TEST(CameraBindings, StaticsAndUnresolvedCameras)
         EXPECT_FALSE(rt.Raised()) << rt.message;
         EXPECT_EQ(log.Count("Cubemap must not be null"), 2u);
 
-        // Shader replacement: a missing shader and a null tag store none and "".
+        // Shader replacement: a shader and its tag are stored; a missing shader and a null tag
+        // store none and ""; a reset leaves none and "" whatever was set.
         const CameraCalls c{world, world.Wrap(first)};
+        RecordingGfxDevice device;
+        GetGraphicsCaps().Reset();
+        SetGfxDevice(&device);
+        ShaderLang::InitShaderLang();
+        Object* shader = CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(shader, nullptr);
+        ASSERT_FALSE(c.Call("SetReplacementShader(TovakEngine.Shader,string)",
+                            {world.Wrap(shader), world.String("RenderType")})
+                         .Raised());
+        EXPECT_EQ(first->GetReplacementShaderInstanceID(), shader->GetInstanceID());
+        EXPECT_EQ(first->GetReplacementTag(), "RenderType");
+        ASSERT_FALSE(c.Call("ResetReplacementShader()").Raised());
+        EXPECT_EQ(first->GetReplacementShaderInstanceID(), 0);
+        EXPECT_EQ(first->GetReplacementTag(), "");
         ASSERT_FALSE(c.Call("SetReplacementShader(TovakEngine.Shader,string)", {nullptr, world.String("RenderType")})
                          .Raised());
+        EXPECT_EQ(first->GetReplacementShaderInstanceID(), 0);
+        EXPECT_EQ(first->GetReplacementTag(), "RenderType");
+        ASSERT_FALSE(c.Call("SetReplacementShader(TovakEngine.Shader,string)", {world.Wrap(shader), nullptr}).Raised());
+        EXPECT_EQ(first->GetReplacementTag(), "");
         ASSERT_FALSE(c.Call("ResetReplacementShader()").Raised());
+        EXPECT_EQ(first->GetReplacementShaderInstanceID(), 0);
+        EXPECT_EQ(first->GetReplacementTag(), "");
+        DestroySingleObject(shader);
+        SetGfxDevice(nullptr);
     });
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 
@@ -54,6 +57,39 @@ TEST(RenderObjectCallbacks, BehavioursMayUnlinkThemselvesOrOthersDuringTheCall)
         EXPECT_EQ(scripts.Trace(), "Quitter;Killer;");
         GetRenderManager().InvokeOnRenderObject();
         EXPECT_EQ(scripts.Trace(), "Killer;");
+    });
+}
+
+const char* const kTerrainSource = R"(
+namespace TovakEngine
+{
+    public static class Terrain
+    {
+        public static void CullAllTerrains(int cullingMask) { global::Trace.Add("terrains " + cullingMask); }
+    }
+}
+)";
+
+// With a terrain class present, every culling pass of a camera with a non-zero mask hands the
+// mask to its culling hook first; a camera that sees no layer never calls it.
+TEST(RenderObjectCallbacks, CullingCallsThePresentTerrainHookWithTheCullingMask)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kTerrainSource));
+        ASSERT_NE(GetCommonScriptingClassesPtr(), nullptr);
+        ASSERT_NE(GetCommonScriptingClassesPtr()->cullAllTerrains, nullptr);
+        Camera* camera = CreateGameObject("Camera", "Transform", "Camera", nullptr)->QueryComponent<Camera>();
+        ASSERT_NE(camera, nullptr);
+        scripts.Trace();
+        for (const auto& [mask, trace] : {std::pair<std::uint32_t, const char*>{0x101u, "terrains 257;"},
+                                          {0xFFFFFFFFu, "terrains -1;"},
+                                          {0u, ""}})
+        {
+            camera->SetCullingMask(mask);
+            camera->Cull();
+            EXPECT_EQ(scripts.Trace(), trace) << mask;
+        }
     });
 }
 } // namespace

@@ -1,10 +1,13 @@
 // The managed TextMesh, Font and Gizmos over their internal calls, on the real runtime.
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TextMeshLayout.h"
+#include "Runtime/GUI/TextUtil.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
@@ -33,6 +37,48 @@ T Unbox(const Outcome& outcome)
     if (outcome.result != nullptr)
         std::memcpy(&value, mono_object_unbox(outcome.result), sizeof(T));
     return value;
+}
+
+// A view of a managed string borrows the runtime's characters for the call (nothing moves them);
+// a copy owns its own; null and empty strings give empty views, whose copies are empty too.
+TEST(TextMeshFontBindings, ManagedStringViewsBorrowAndCopiesOwn)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        const auto units = [](const UTF16View& view) {
+            return std::vector<std::uint16_t>(view.text, view.text + view.length);
+        };
+        UTF16View none = ScriptingStringToUTF16View(nullptr);
+        EXPECT_EQ(none.text, nullptr);
+        EXPECT_EQ(none.length, 0);
+
+        MonoString* empty = mono_string_new(mono_domain_get(), "");
+        UTF16View emptyView = ScriptingStringToUTF16View(reinterpret_cast<ScriptingStringPtr>(empty));
+        EXPECT_EQ(emptyView.text, nullptr);
+        EXPECT_EQ(emptyView.length, 0);
+        EXPECT_EQ(emptyView.Copy().text, nullptr);
+
+        // "A", e acute and a character outside the basic plane (two units).
+        MonoString* text = mono_string_new(mono_domain_get(), "A\xc3\xa9\xf0\x9d\x84\x9e");
+        UTF16View view = ScriptingStringToUTF16View(reinterpret_cast<ScriptingStringPtr>(text));
+        EXPECT_EQ(view.text, reinterpret_cast<const std::uint16_t*>(mono_string_chars(text)));
+        EXPECT_FALSE(view.owned);
+        ASSERT_EQ(view.length, 4);
+        EXPECT_EQ(units(view), (std::vector<std::uint16_t>{0x41, 0xE9, 0xD834, 0xDD1E}));
+
+        UTF16View copy = view.Copy();
+        EXPECT_TRUE(copy.owned);
+        EXPECT_NE(copy.text, view.text);
+        EXPECT_EQ(units(copy), units(view));
+        copy.Release();
+        EXPECT_EQ(copy.text, nullptr);
+        EXPECT_EQ(copy.length, 0);
+        // Releasing a borrowed view only forgets it: the managed string is untouched.
+        view.Release();
+        EXPECT_EQ(view.text, nullptr);
+        EXPECT_EQ(mono_string_chars(text)[0], 0x41);
+    });
 }
 
 TEST(TextMeshFontBindings, TablesMatchTheirExterns)

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/ScriptedUrlConnection.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ public class Downloads : TovakEngine.MonoBehaviour
 class CountedDownload : public iPhoneWWW
 {
 public:
-    CountedDownload() : iPhoneWWW("file:///page", std::vector<uint8_t>{'h', 'i'}, false, 0) {}
+    CountedDownload() : iPhoneWWW("file:///page", nullptr, 0, {}, false, 0) {}
     void Retain() override
     {
         ++references;
@@ -51,6 +52,9 @@ public:
 
 struct Fixture
 {
+    Fixture() { loading.Serve("file:///page", std::string("hi")); }
+
+    ScriptedUrlLoading loading{0};
     Scripts scripts;
     MonoBehaviour* behaviour = nullptr;
     MonoClass* routines = nullptr;
@@ -104,7 +108,7 @@ TEST(CoroutineWWW, ResumesInTheFirstPassAfterTheDownloadIsDone)
         f.scripts.RunDelayedCalls();
         EXPECT_EQ(f.scripts.Trace(), "");
 
-        while (download->DeliverNextPiece(1))
+        while (f.loading.Last()->DeliverNextPiece(1))
         {
         }
         ASSERT_TRUE(download->IsDone());

@@ -339,6 +339,35 @@ TEST_F(PassTest, SupportCreatesTheStageSetupOnce)
     EXPECT_FALSE(grab->IsSupported(nullptr));
 }
 
+// A stage setup means something only to the device that made it: another device never gets it
+// to apply or delete, and makes its own.
+TEST_F(PassTest, StageSetupBelongsToTheDeviceThatMadeIt)
+{
+    PropertySheet sheet;
+    PassPtr pass = MakePass();
+    pass->SetTextureStages(Stages({"_A"}));
+    ASSERT_TRUE(pass->IsSupported(&sheet));
+
+    RecordingGfxDevice other;
+    SetGfxDevice(&other);
+    pass->ApplyPass(&sheet);
+    EXPECT_EQ(other.CountSlot(GfxSlot::SetTextureCombiners), 0);
+    EXPECT_TRUE(pass->IsSupported(&sheet));
+    EXPECT_EQ(other.CountSlot(GfxSlot::CreateTextureCombiners), 1);
+    SetGfxDevice(&m_Device);
+    m_Device.ClearCalls();
+    pass.reset();
+    EXPECT_EQ(m_Device.CountSlot(GfxSlot::DeleteTextureCombiners), 0);
+
+    PassPtr made = MakePass();
+    ASSERT_TRUE(made->IsSupported(&sheet));
+    SetGfxDevice(&other);
+    other.ClearCalls();
+    made.reset();
+    EXPECT_EQ(other.CountSlot(GfxSlot::DeleteTextureCombiners), 0);
+    SetGfxDevice(&m_Device);
+}
+
 TEST_F(PassTest, ApplyRunsTheRenderStateThenTheStages)
 {
     PropertySheet sheet;

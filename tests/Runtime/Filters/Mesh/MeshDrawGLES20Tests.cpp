@@ -109,3 +109,134 @@ TEST_F(MeshDrawTest, ARecreatedBufferDrawsFromItsOwnIndexCopy)
     EXPECT_TRUE(IsRed(6, 4));
     EXPECT_FALSE(IsRed(1, 4));
 }
+
+namespace
+{
+// Static and dynamic batches: the pixels of two cubes drawn one by one are the pixels of the
+// batch.
+class MeshBatchingGLES20Test : public MeshDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshDrawTest::SetUp();
+        Device().SetProjectionMatrix(Matrix4x4f::identity);
+        Device().SetViewMatrix(Matrix4x4f::identity);
+    }
+
+    std::vector<std::uint8_t> Frame()
+    {
+        std::vector<std::uint8_t> pixels(kSize * kSize * 4);
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    static int RedPixels(const std::vector<std::uint8_t>& pixels)
+    {
+        int red = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            red += pixels[i] == 255;
+        return red;
+    }
+    // Cubes of edge 0.5 at the offsets, each a sub-mesh with its own 24 vertices.
+    static Mesh* MakeCubes(const std::vector<Vector3f>& offsets)
+    {
+        Mesh* mesh = NewTestObject<Mesh>();
+        mesh->ResetDefaults();
+        std::vector<Vector3f> positions;
+        std::vector<std::vector<std::uint16_t>> indices(offsets.size());
+        const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+        for (size_t k = 0; k < offsets.size(); ++k)
+            for (int face = 0; face < 6; ++face)
+            {
+                const Vector3f n = axes[face / 2] * (face % 2 == 0 ? 1.0f : -1.0f);
+                const Vector3f u = axes[(face / 2 + 1) % 3], v = axes[(face / 2 + 2) % 3];
+                const std::uint16_t first = static_cast<std::uint16_t>(positions.size());
+                for (const auto& c : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+                    positions.push_back((n + u * float(c.first) + v * float(c.second)) * 0.25f + offsets[k]);
+                for (int i : {0, 1, 2, 0, 2, 3})
+                    indices[k].push_back(static_cast<std::uint16_t>(first + i));
+            }
+        mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(positions.size()));
+        mesh->SetSubMeshCount(static_cast<std::uint32_t>(offsets.size()));
+        for (size_t k = 0; k < offsets.size(); ++k)
+            mesh->SetTrianglesU16(indices[k].data(), static_cast<std::uint32_t>(indices[k].size()),
+                                  static_cast<std::uint32_t>(k), false);
+        mesh->AfterLoad(0);
+        return mesh;
+    }
+    const ChannelAssigns& Pass()
+    {
+        const ChannelAssigns* channels = m_Material->SetPass(0, 0);
+        EXPECT_NE(channels, nullptr);
+        return *channels;
+    }
+    void DrawAt(Mesh& mesh, int subMesh, const Matrix4x4f& world)
+    {
+        const ChannelAssigns& channels = Pass();
+        std::uint32_t missing = 0;
+        VBO* vbo = mesh.GetVBO(channels.GetSourceMap(), missing);
+        ASSERT_NE(vbo, nullptr);
+        Device().SetWorldMatrixAndType(world, 1);
+        DrawVBOSubMesh(*vbo, mesh, channels, subMesh, missing);
+    }
+};
+
+TEST_F(MeshBatchingGLES20Test, StaticBatchDrawsTheInstanceByInstanceImage)
+{
+    Mesh* combined = MakeCubes({Vector3f(-0.5f, -0.25f, 0), Vector3f(0.5f, 0.25f, 0)});
+    ClearToBlack();
+    DrawAt(*combined, 0, Matrix4x4f::identity);
+    DrawAt(*combined, 1, Matrix4x4f::identity);
+    const std::vector<std::uint8_t> expected = Frame();
+    ASSERT_EQ(RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
+
+    ClearToBlack();
+    const ChannelAssigns& channels = Pass();
+    std::uint32_t missing = 0;
+    VBO* vbo = combined->GetVBO(channels.GetSourceMap(), missing);
+    ASSERT_NE(vbo, nullptr);
+    IndexBufferData indices;
+    combined->GetIndexBufferData(indices);
+    Device().BeginStaticBatching(channels, false);
+    for (int k = 0; k < 2; ++k)
+    {
+        const SubMesh& subMesh = combined->GetSubMesh(static_cast<std::uint32_t>(k));
+        Device().StaticBatchMesh(subMesh.firstVertex, subMesh.vertexCount, indices, subMesh.firstByte,
+                                 subMesh.indexCount);
+    }
+    Device().EndStaticBatching(*vbo, Matrix4x4f::identity, 1, 24, missing, combined->GetChannelsInVBO());
+    EXPECT_EQ(Frame(), expected);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
+
+TEST_F(MeshBatchingGLES20Test, DynamicBatchDrawsTheInstanceByInstanceImage)
+{
+    Mesh* cube = MakeCubes({Vector3f(0, 0, 0)});
+    Matrix4x4f worlds[2];
+    worlds[0].SetTranslate(Vector3f(-0.5f, -0.25f, 0));
+    worlds[1].SetTranslate(Vector3f(0.5f, 0.25f, 0));
+    ClearToBlack();
+    for (const Matrix4x4f& world : worlds)
+        DrawAt(*cube, 0, world);
+    const std::vector<std::uint8_t> expected = Frame();
+    ASSERT_EQ(RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
+
+    ClearToBlack();
+    const ChannelAssigns& channels = Pass();
+    const std::uint32_t available = cube->GetAvailableChannels();
+    VertexBufferData vertices;
+    std::uint32_t missing = 0;
+    cube->GetVertexBufferData(vertices, available, missing);
+    IndexBufferData indices;
+    cube->GetIndexBufferData(indices);
+    const SubMesh& subMesh = cube->GetSubMesh(0);
+    Device().BeginDynamicBatching(channels, available, 2 * subMesh.vertexCount, 2 * subMesh.indexCount + 4, false);
+    for (const Matrix4x4f& world : worlds)
+        Device().DynamicBatchMesh(world, vertices, subMesh.firstVertex, subMesh.vertexCount, indices,
+                                  subMesh.firstByte, subMesh.indexCount);
+    Device().EndDynamicBatching(1);
+    EXPECT_EQ(Frame(), expected);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
+} // namespace

@@ -13,6 +13,10 @@
 class RecordingIntermediateRenderer : public IntermediateRenderer
 {
 public:
+    RecordingIntermediateRenderer()
+        : IntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Tovak::Material>(), 0, true, true, 0)
+    {
+    }
     void OnMeshDestroyed() override
     {
         ++destroyedCalls;

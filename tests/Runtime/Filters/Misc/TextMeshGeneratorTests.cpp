@@ -184,3 +184,17 @@ TEST_F(TextMeshGeneratorTest, CacheLifetime)
     TextMeshGenerator2::Flush();
     EXPECT_EQ(0, TextMeshGenerator2::GetCacheSize());
 }
+
+// A hit needs every part of the request to match; values that compare equal match alike.
+TEST_F(TextMeshGeneratorTest, CacheHitsMatchTheWholeRequest)
+{
+    Font* font = Sample();
+    TextMeshGenerator2& made = Get(font, Text("abcdefghij"), 0, 0.0f, 4.0f);
+    EXPECT_EQ(&made, &Get(font, Text("abcdefghij"), 0, -0.0f, 4.0f));
+    for (TextMeshGenerator2* other : {&Get(font, Text("abcdefghik")), &Get(font, Text("abcdefghi")),
+                                      &Get(font, Text("abcdefghij"), 0, 50.0f), &Get(font, Text("abcdefghij"), 0, 0.0f, 8.0f),
+                                      &Get(font, Text("abcdefghij"), 1), &Get(Sample(), Text("abcdefghij"))})
+        EXPECT_NE(&made, other);
+    EXPECT_EQ(&made, &Get(font, Text("abcdefghij"), 9));
+    TextMeshGenerator2::Flush();
+}

@@ -3,6 +3,17 @@
 
 #include "Runtime/Filters/Misc/TextMeshLayout.h"
 
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/TestObjects.h"
+#include "TestSupport/TestTempFolder.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -229,4 +240,40 @@ TEST_F(TextMeshLayoutTest, NoFontLaysOutNothingVisible)
         EXPECT_FLOAT_EQ(0.0f, out.vertices[i].position.x);
         EXPECT_TRUE(std::isfinite(out.vertices[i].position.y));
     }
+}
+
+// The cached built-in font is a reference, resolved on use. Objects of the resource file carry
+// every hide flag, so an unused-asset collection keeps the font; one that is unloaded anyway
+// (deleted as the collector deletes, its file identity kept) is read again from the file, never
+// reached through a stale pointer. The collector sees every live object, hence a process of its own.
+TEST(BuiltinFontCache, SurvivesCollectionAndUnloading)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        EnsureObjectModelInitialized();
+        TestTempFolder folder;
+        SerializedFileBuilder builder;
+        Font* stored = NewTestObject<Font>();
+        builder.AddObject(10102, stored->GetClassID(), SerializedFileBuilder::ObjectBytes(*stored, 0));
+        DestroySingleObject(stored);
+        PathNamePersistentManager persistent(2);
+        persistent.SetPathRedirect("library/tovak default resources",
+                                   folder.WriteFile("tovak default resources", builder.Build()));
+        GetDefaultResourceManager().InitBuiltinResources();
+
+        Font* first = GetCachedBuiltinFont();
+        ASSERT_NE(first, nullptr);
+        const int id = first->GetInstanceID();
+        LogCapture quiet;
+        GarbageCollectSharedAssets(false);
+        EXPECT_EQ(FindObjectByInstanceId(id), first);
+        EXPECT_EQ(GetCachedBuiltinFont(), first);
+
+        DeleteObject(first);
+        ASSERT_EQ(FindObjectByInstanceId(id), nullptr);
+        Font* again = GetCachedBuiltinFont();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetInstanceID(), id);
+        EXPECT_EQ(TextMeshLayout().GetFont(), again);
+        GetDefaultResourceManager().Clear();
+    });
 }

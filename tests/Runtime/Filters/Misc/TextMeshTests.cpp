@@ -37,7 +37,7 @@ void InitializeTextMeshTestClasses()
         return;
     initialized = true;
     // Message handlers are built once per process, so this suite's classes join before.
-    RegisterClassCallbacks(
+    ReplaceClassCallbacks(
         23, [] { RegisterClassAfterBase<FakeMeshRenderer>(&RegisterComponentClass, false); }, nullptr, nullptr);
     if (Object::IsClassRegistered(212))
     {
