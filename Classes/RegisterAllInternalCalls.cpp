@@ -9,7 +9,9 @@
 #include "Runtime/ExportGenerated/BehaviourBindings.h"
 #include "Runtime/ExportGenerated/CachingBindings.h"
 #include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/CharacterControllerBindings.h"
 #include "Runtime/ExportGenerated/ColliderBindings.h"
+#include "Runtime/ExportGenerated/ConstantForceBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
@@ -31,6 +33,7 @@
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
+#include "Runtime/ExportGenerated/RigidbodyBindings.h"
 #include "Runtime/ExportGenerated/RaycastHitBindings.h"
 #include "Runtime/ExportGenerated/ResourcesBindings.h"
 #include "Runtime/ExportGenerated/ScreenBindings.h"
@@ -105,6 +108,9 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetPhysicsInternalCalls(),
         GetRaycastHitInternalCalls(),
         GetColliderInternalCalls(),
+        GetRigidbodyInternalCalls(),
+        GetConstantForceInternalCalls(),
+        GetCharacterControllerInternalCalls(),
     });
     return calls;
 }

@@ -4,7 +4,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -333,6 +335,70 @@ void BM_RaycastAgainstBruteForce(benchmark::State& state)
         DestroyObjectImmediate(*it, true);
 }
 BENCHMARK(BM_RaycastAgainstBruteForce)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A controller sliding along a wall among 200 static boxes against one ray cast in the same
+// scene. move_ratio is a move's time over a ray's; sweeps_per_move counts the kit's sweeps.
+void BM_ControllerMoveAgainstRaycast(benchmark::State& state)
+{
+    PhysicsManager* manager = InitializeOnce();
+    std::vector<GameObject*> objects{MakeObject(Vector3f(0, -0.5f, 0), Vector3f(1000, 1, 1000), false)};
+    // A wall along z at x = 1.5, and 200 boxes in a grid beside the walk.
+    objects.push_back(MakeObject(Vector3f(2, 2, 50), Vector3f(1, 4, 120), false));
+    for (int i = 0; i < 200; ++i)
+        objects.push_back(MakeObject(Vector3f(-3.0f - 2.0f * (i % 10), 0.5f, 2.0f * (i / 10)), Vector3f(1, 1, 1), false));
+    auto* player = static_cast<GameObject*>(
+        CreateObjectOfClass(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    player->ResetDefaults();
+    auto* transform = static_cast<Transform*>(
+        CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    transform->ResetDefaults();
+    player->AddComponentInternal(*transform);
+    transform->SetPosition(Vector3f(0, 1.1f, 0));
+    auto* controller = static_cast<CharacterController*>(
+        CreateObjectOfClass(CharacterController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    controller->ResetDefaults();
+    player->AddComponentInternal(*controller);
+    controller->SetRadius(0.5f);
+    player->Activate();
+    constexpr int kMoves = 2000;
+    // Down a column of the grid: the ray meets the first box.
+    const Ray ray(Vector3f(-3, 0.5f, -5), Vector3f(0, 0, 1));
+    double move = std::numeric_limits<double>::infinity();
+    double cast = std::numeric_limits<double>::infinity();
+    double sweeps = 0.0;
+    RaycastHit hit;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            controller->GetTransform().SetPosition(Vector3f(0, 1.1f, 0));
+            auto* kit = dynamic_cast<KitController*>(controller->GetKitController());
+            const uint64_t before = kit != nullptr ? kit->GetSweepCount() : 0;
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kMoves; ++i)
+                controller->Move(Vector3f(0.02f, -0.01f, 0.02f));
+            move = std::min(move, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (kit != nullptr)
+                sweeps = static_cast<double>(kit->GetSweepCount() - before) / kMoves;
+            int hits = 0;
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kMoves; ++i)
+                hits += manager->Raycast(ray, std::numeric_limits<float>::infinity(), hit, 0xffffffffu) ? 1 : 0;
+            cast = std::min(cast, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(hits);
+        }
+        state.SetIterationTime(move);
+    }
+    state.counters["move_us"] = move / kMoves * 1e6;
+    state.counters["raycast_us"] = cast / kMoves * 1e6;
+    state.counters["move_ratio"] = cast > 0.0 ? move / cast : 0.0;
+    state.counters["sweeps_per_move"] = sweeps;
+    state.counters["slid_along_wall"] = controller->GetCollisionFlags() & kCollisionSides ? 1 : 0;
+    DestroyObjectImmediate(player, true);
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
+}
+BENCHMARK(BM_ControllerMoveAgainstRaycast)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PhysicsKit/NxController.h"
 #include "Platform/PhysicsKit/NxMath.h"
 
 #include <cstddef>
@@ -158,7 +159,7 @@ struct NxControllerShapeHit
 {
     NxController* controller = nullptr;
     NxShape* shape = nullptr;
-    NxVec3 worldPos;
+    NxExtendedVec3 worldPos;
     NxVec3 worldNormal;
     NxVec3 dir;
     float length = 0.0f;

@@ -35,3 +35,23 @@ void CloseCooking()
 {
     GetPhysicsKitFactory().CloseCooking();
 }
+
+NxControllerManager* PhysicsKitFactory::CreateControllerManager(NxUserAllocator*)
+{
+    return nullptr;
+}
+
+void PhysicsKitFactory::ReleaseControllerManager(NxControllerManager& manager)
+{
+    delete &manager;
+}
+
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator)
+{
+    return GetPhysicsKitFactory().CreateControllerManager(allocator);
+}
+
+void NxReleaseControllerManager(NxControllerManager& manager)
+{
+    GetPhysicsKitFactory().ReleaseControllerManager(manager);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/NxCallbacks.h"
+#include "Platform/PhysicsKit/NxController.h"
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ public:
                                            NxUserOutputStream* outputStream, const NxPhysicsSDKDesc& desc) = 0;
     virtual bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) = 0;
     virtual void CloseCooking() = 0;
+    // The character controllers' manager; null from a kit without controllers.
+    virtual NxControllerManager* CreateControllerManager(NxUserAllocator* allocator);
+    virtual void ReleaseControllerManager(NxControllerManager& manager);
 };
 
 // Null restores the Bullet kit. Set before the physics start-up runs.
@@ -28,3 +32,5 @@ NxPhysicsSDK* CreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, NxU
                                const NxPhysicsSDKDesc& desc);
 bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream);
 void CloseCooking();
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
+void NxReleaseControllerManager(NxControllerManager& manager);

@@ -30,8 +30,10 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -92,6 +94,7 @@ void RegisterAllClasses()
     RegisterJointCallbacks();
     RegisterHingeJointCallbacks();
     RegisterBoxColliderCallbacks();
+    RegisterConstantForceCallbacks();
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
@@ -99,6 +102,7 @@ void RegisterAllClasses()
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
     RegisterConfigurableJointCallbacks();
+    RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
     RegisterAnimationCallbacks();
     RegisterAnimationClipCallbacks();

@@ -1,3 +1,4 @@
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 
 #include "Runtime/Dynamics/Collider.h"
@@ -53,15 +54,6 @@ PhysicsKitState& Kit()
 {
     static PhysicsKitState state;
     return state;
-}
-
-void CreateControllerManager()
-{
-    // The character controllers bring their manager; nothing to create before them.
-}
-
-void ReleaseControllerManager()
-{
 }
 
 void ReleaseClothScenes()
@@ -412,7 +404,7 @@ void PhysicsManager::UnregisterReports()
 
 void PhysicsManager::SyncControllersToTransforms()
 {
-    // The character controllers sync themselves once they exist.
+    CharacterController::SyncControllersToTransforms();
 }
 
 void PhysicsManager::SyncBodiesToTransforms()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsReports.h"
 #include "Runtime/Dynamics/RaycastHit.h"
@@ -268,4 +269,51 @@ MonoObject* ConvertCollisionToScript(const CollisionRecord& record)
         }
     }
     return CreateScriptingCollision(velocity, rigidbody, collider, contacts);
+}
+
+namespace
+{
+struct ControllerHitLayout
+{
+    MonoClass* klass = nullptr;
+    MonoClassField* fields[7] = {};
+};
+
+const ControllerHitLayout& ControllerHits()
+{
+    static ControllerHitLayout layout;
+    MonoClass* klass = CommonOrFound(&CommonScriptingClasses::controllerColliderHit, "ControllerColliderHit");
+    if (klass != layout.klass && klass != nullptr)
+    {
+        layout.klass = klass;
+        const char* names[7] = {"m_Controller", "m_Collider",   "m_Point", "m_Normal",
+                                "m_MoveDirection", "m_MoveLength", "m_Push"};
+        for (int i = 0; i < 7; ++i)
+            layout.fields[i] = mono_class_get_field_from_name(klass, names[i]);
+    }
+    return layout;
+}
+} // namespace
+
+ScriptingObject* CreateScriptingControllerColliderHit(CharacterController& controller, const ControllerHitRecord& record)
+{
+    const ControllerHitLayout& layout = ControllerHits();
+    if (layout.klass == nullptr)
+        return nullptr;
+    MonoObject* hit = mono_object_new(mono_domain_get(), layout.klass);
+    MonoObject* references[2] = {Wrap(&controller), Wrap(PPtrToObject<Collider>(record.colliderInstanceID))};
+    const Vector3f* vectors[3] = {&record.point, &record.normal, &record.moveDirection};
+    float length = record.moveLength;
+    int push = 0;
+    for (int i = 0; i < 2; ++i)
+        if (layout.fields[i] != nullptr)
+            mono_field_set_value(hit, layout.fields[i], references[i]);
+    for (int i = 0; i < 3; ++i)
+        if (layout.fields[2 + i] != nullptr)
+            mono_field_set_value(hit, layout.fields[2 + i], const_cast<Vector3f*>(vectors[i]));
+    if (layout.fields[5] != nullptr)
+        mono_field_set_value(hit, layout.fields[5], &length);
+    if (layout.fields[6] != nullptr)
+        mono_field_set_value(hit, layout.fields[6], &push);
+    return reinterpret_cast<ScriptingObject*>(hit);
 }

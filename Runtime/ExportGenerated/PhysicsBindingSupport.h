@@ -14,6 +14,9 @@
 class Object;
 struct RaycastHit;
 struct CollisionRecord;
+struct ControllerHitRecord;
+class CharacterController;
+struct ScriptingObject;
 
 // The classes the physics bindings unwrap, by class ID.
 enum PhysicsScriptingClassID
@@ -71,3 +74,7 @@ MonoObject* CreateScriptingCollision(const Vector3f& relativeVelocity, MonoObjec
 // relative to the receiver, and the contacts with this and other collider swapped and the normal
 // negated for side 1. Objects destroyed since the record was queued count as none.
 MonoObject* ConvertCollisionToScript(const CollisionRecord& record);
+
+// A new ControllerColliderHit of the record moved by the controller, fields in their order;
+// null without the managed class.
+ScriptingObject* CreateScriptingControllerColliderHit(CharacterController& controller, const ControllerHitRecord& record);

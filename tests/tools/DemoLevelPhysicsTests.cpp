@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
@@ -41,6 +43,37 @@ void WithDemoLevel(const std::function<void(DemoLevel&, PhysicsManager&)>& check
     CleanupDataBuilderEngine();
 }
 } // namespace
+
+TEST(DemoLevelPhysics, TheLevelHoldsAWalkerAndAPushedCube)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        {
+            BuilderObjectStore store;
+            DemoLevel level;
+            std::string error;
+            ASSERT_TRUE(level.Create(store, error)) << error;
+            int controllers = 0;
+            int forces = 0;
+            for (const auto& [id, object] : level.GetSceneObjects())
+            {
+                if (object->GetClassID() == CharacterController::GetClassIDStatic())
+                {
+                    ++controllers;
+                    EXPECT_EQ(static_cast<CharacterController*>(object)->GetRadius(), 0.4f);
+                }
+                if (object->GetClassID() == ConstantForce::GetClassIDStatic())
+                {
+                    ++forces;
+                    EXPECT_EQ(static_cast<ConstantForce*>(object)->m_Force, Vector3f(0, -2, 0));
+                }
+            }
+            EXPECT_EQ(controllers, 1);
+            EXPECT_EQ(forces, 1);
+        }
+        CleanupDataBuilderEngine();
+    });
+}
 
 TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
 {

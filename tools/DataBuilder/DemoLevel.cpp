@@ -18,6 +18,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -317,6 +319,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
             return false;
     if (!AddPendulum(error))
         return false;
+    if (!AddWalker(error))
+        return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
     if (m_Diffuse != nullptr && (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error)))
@@ -392,6 +396,39 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
     // The floor stays undrawn: the row lies below its top and the frame's corners keep the
     // clear colour.
     return !dynamic || AddMeshRenderer(*gameObject, m_CubeMesh, m_CubeMaterial, error);
+}
+
+// The top cube is pressed down a little harder than gravity alone; a walker stands beside the
+// cubes on the floor.
+bool DemoLevel::AddWalker(std::string& error)
+{
+    std::string addError;
+    Tovak::GameObject* top = m_GameObjects.back();
+    auto* push = static_cast<ConstantForce*>(
+        AddComponentUnchecked(*top, ConstantForce::GetClassIDStatic(), nullptr, &addError));
+    if (push == nullptr)
+    {
+        error = "cannot add the top cube's constant force: " + addError;
+        return false;
+    }
+    push->m_Force = Vector3f(0.0f, -2.0f, 0.0f);
+    Tovak::GameObject* walker = CreateGameObject(kWalkerName, "Transform", nullptr);
+    if (walker == nullptr)
+    {
+        error = "cannot create the demo walker";
+        return false;
+    }
+    m_GameObjects.push_back(walker);
+    walker->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-3.5f, 1.1f, 2.0f));
+    auto* controller = static_cast<CharacterController*>(
+        AddComponentUnchecked(*walker, CharacterController::GetClassIDStatic(), nullptr, &addError));
+    if (controller == nullptr)
+    {
+        error = "cannot add the walker's character controller: " + addError;
+        return false;
+    }
+    controller->SetRadius(0.4f);
+    return true;
 }
 
 bool DemoLevel::AddSpeaker(std::string& error)

@@ -49,6 +49,7 @@ public:
     static constexpr int kFirstSceneLocalID = 101;
     static constexpr const char* kFloorName = "Floor";
     static constexpr const char* kCubeName = "Cube";
+    static constexpr const char* kWalkerName = "Walker";
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr const char* kSpeakerName = "Speaker";
@@ -159,6 +160,7 @@ public:
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddWalker(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
     bool AddSpinner(std::string& error);

@@ -90,6 +90,12 @@ public:
 
     // The world, made on demand.
     btDiscreteDynamicsWorld& GetWorld();
+    // The world with its broadphase ready for queries.
+    btDiscreteDynamicsWorld& GetQueryWorld()
+    {
+        PrepareQueries();
+        return GetWorld();
+    }
     bool HasWorld() const { return m_World != nullptr; }
     // What the steps did, for the kit's own checks.
     int GetTickCount() const { return m_TickCount; }
@@ -192,4 +198,5 @@ public:
                                    const NxPhysicsSDKDesc& desc) override;
     bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) override;
     void CloseCooking() override;
+    NxControllerManager* CreateControllerManager(NxUserAllocator* allocator) override;
 };

@@ -45,6 +45,14 @@ public:
                                    const NxPhysicsSDKDesc& desc) override;
     bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) override;
     void CloseCooking() override;
+    // Controllers whose moves are recorded and answered from the script below.
+    NxControllerManager* CreateControllerManager(NxUserAllocator* allocator) override;
+
+    // A controller move answers these flags (else 0), ends at this position (else at the start
+    // plus the displacement) and reports these hits, with the moving controller filled in.
+    std::optional<uint32_t> scriptedMoveFlags;
+    std::optional<NxExtendedVec3> scriptedMovePosition;
+    std::vector<NxControllerShapeHit> scriptedMoveHits;
 
     void Record(const void* object, const std::string& name, std::vector<double> args = {}, std::any desc = {});
     const std::vector<Call>& Calls() const { return m_Calls; }

@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RaycastHit.h"
@@ -534,6 +536,10 @@ TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
         {Add<BoxCollider>(*t), 2, with({"m_Size", "m_Center"})},
         {Add<SphereCollider>(*t), 2, with({"m_Radius", "m_Center"})},
         {Add<CapsuleCollider>(*t), 1, with({"m_Radius", "m_Height", "m_Direction", "m_Center"})},
+        {Add<CharacterController>(*t),
+         2,
+         with({"m_Height", "m_Radius", "m_SlopeLimit", "m_StepOffset", "m_SkinWidth", "m_MinMoveDistance", "m_Center"})},
+        {Add<ConstantForce>(*t), 1, {"m_GameObject", "m_Enabled", "m_Force", "m_RelativeForce", "m_Torque", "m_RelativeTorque"}},
         {Add<Rigidbody>(*t),
          2,
          {"m_GameObject", "m_Mass", "m_Drag", "m_AngularDrag", "m_UseGravity", "m_IsKinematic", "m_Interpolate",
@@ -558,6 +564,10 @@ TEST_F(ColliderTest, TypeTreesListTheFieldsInOrderWithTheirVersions)
     EXPECT_NE(TypeTree::FindChildByPath(box, "m_Material.m_FileID"), nullptr);
     EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Material")->m_Type, "PPtr<PhysicMaterial>");
     EXPECT_EQ(TypeTree::FindChildByPath(box, "m_Enabled")->m_MetaFlag & 0x1, 0x1);
+    TypeTree controller;
+    GenerateTypeTree(*cases[3].object, controller);
+    EXPECT_EQ(TypeTree::FindChildByPath(controller, "m_SkinWidth")->m_MetaFlag, 2048);
+    EXPECT_EQ(TypeTree::FindChildByPath(controller, "m_MinMoveDistance")->m_MetaFlag, 0);
 }
 
 TEST_F(ColliderTest, MaterialsStoredAsBouncynessReadAsBounciness)

@@ -27,7 +27,8 @@ inline void EnsurePhysicsMessagesRegistered()
     // The handler tables are rebuilt from scratch: the test callbacks go in again.
     RegisterTestMessageCallbacks();
     for (const MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay, &kOnCollisionEnter,
-                                             &kOnCollisionExit, &kOnCollisionStay, &kOnJointBreak})
+                                             &kOnCollisionExit, &kOnCollisionStay, &kOnJointBreak,
+                                             &kOnControllerColliderHit})
         RegisterMessageCallback(217, *message, &RecordingComponent::RecordMessage, 0);
     Collider::InitializeClass();
     Rigidbody::InitializeClass();

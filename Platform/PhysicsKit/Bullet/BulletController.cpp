@@ -1,0 +1,210 @@
+// The capsule controller's queries over a Bullet scene.
+#include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/KitController.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+btVector3 ToBt(const NxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+NxVec3 FromBt(const btVector3& v)
+{
+    return NxVec3(v.x(), v.y(), v.z());
+}
+
+// What a controller's queries may meet: not its own actor, not an actor with collision off,
+// only shapes of the groups, never triggers.
+struct ControllerFilter
+{
+    const BulletActor* own;
+    uint32_t groups;
+
+    const BulletActor* Accepts(const btCollisionObject* object) const
+    {
+        const auto* actor = object != nullptr ? static_cast<const BulletActor*>(object->getUserPointer()) : nullptr;
+        if (actor == nullptr || actor == own || actor->readActorFlag(NX_AF_DISABLE_COLLISION) ||
+            (actor->GetGroupMask() & groups) == 0)
+            return nullptr;
+        return actor;
+    }
+    NxShape* ShapeOf(const btCollisionObject* object, int child) const
+    {
+        const BulletActor* actor = Accepts(object);
+        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(child) : nullptr;
+        if (shape == nullptr || shape->getGroup() >= 32 || (groups & (1u << shape->getGroup())) == 0 ||
+            shape->getFlag(NX_TRIGGER_ENABLE))
+            return nullptr;
+        return shape;
+    }
+};
+
+struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
+{
+    ControllerSweepCallback(const ControllerFilter& f, const btVector3& m) : filter(f), motion(m) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        NxShape* shape = filter.ShapeOf(result.m_hitCollisionObject, child);
+        if (shape == nullptr)
+            return m_closestHitFraction;
+        const btVector3 normal =
+            (normalInWorldSpace ? result.m_hitNormalLocal
+                                : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal)
+                .normalized();
+        // Surfaces the motion leaves or grazes do not stop it.
+        if (normal.dot(motion) >= 0.0f)
+            return m_closestHitFraction;
+        if (result.m_hitFraction < m_closestHitFraction || hit.shape == nullptr)
+        {
+            m_closestHitFraction = result.m_hitFraction;
+            hit.t = result.m_hitFraction;
+            hit.shape = shape;
+            hit.point = FromBt(result.m_hitPointLocal);
+            hit.normal = FromBt(normal);
+        }
+        return m_closestHitFraction;
+    }
+
+    ControllerFilter filter;
+    btVector3 motion;
+    KitController::SweepHit hit;
+};
+
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback
+{
+    PenetrationCallback(const ControllerFilter& f, const btCollisionObject& p) : filter(f), probe(p) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                             const btCollisionObjectWrapper* wrap1, int, int index1) override
+    {
+        // Touching is not penetrating.
+        if (point.getDistance() > -1e-4f)
+            return 0.0f;
+        const bool probeFirst = wrap0->getCollisionObject() == &probe;
+        NxShape* shape = filter.ShapeOf((probeFirst ? wrap1 : wrap0)->getCollisionObject(), probeFirst ? index1 : index0);
+        if (shape == nullptr)
+            return 0.0f;
+        // The normal on B points from B towards A.
+        btVector3 out = probeFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        const btScalar depth = -point.getDistance();
+        if (!(out.length2() > 0.0f) || !std::isfinite(out.length2()) || !std::isfinite(depth))
+            return 0.0f;
+        const btVector3 push = out.normalized() * std::min(depth, maxDepth);
+        btVector3& deepest = pushes[shape];
+        if (push.length2() > deepest.length2())
+            deepest = push;
+        return 0.0f;
+    }
+
+    ControllerFilter filter;
+    const btCollisionObject& probe;
+    btScalar maxDepth = 0.0f;
+    std::map<NxShape*, btVector3> pushes;
+};
+
+struct SurfaceRayCallback : btCollisionWorld::ClosestRayResultCallback
+{
+    SurfaceRayCallback(const ControllerFilter& f, const btVector3& from, const btVector3& to)
+        : ClosestRayResultCallback(from, to), filter(f)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        if (filter.ShapeOf(result.m_collisionObject, child) == nullptr)
+            return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    ControllerFilter filter;
+};
+
+class BulletController : public KitController
+{
+public:
+    BulletController(BulletScene& scene, const NxCapsuleControllerDesc& desc) : KitController(scene, desc), m_Bullet(scene) {}
+
+protected:
+    bool SweepCapsule(const NxVec3& center, float radius, float halfHeight, const NxVec3& motion, uint32_t groups,
+                      SweepHit& hit) override
+    {
+        btCapsuleShape capsule(radius, halfHeight * 2.0f);
+        const btTransform from(btQuaternion::getIdentity(), ToBt(center));
+        const btTransform to(btQuaternion::getIdentity(), ToBt(center) + ToBt(motion));
+        ControllerSweepCallback sweep(Filter(groups), ToBt(motion));
+        m_Bullet.GetQueryWorld().convexSweepTest(&capsule, from, to, sweep);
+        if (sweep.hit.shape == nullptr)
+            return false;
+        hit = sweep.hit;
+        return true;
+    }
+
+    void Penetrations(const NxVec3& center, float radius, float halfHeight, uint32_t groups,
+                      std::vector<NxVec3>& pushes) override
+    {
+        btCapsuleShape capsule(radius, halfHeight * 2.0f);
+        btCollisionObject probe;
+        probe.setCollisionShape(&capsule);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+        PenetrationCallback contacts(Filter(groups), probe);
+        contacts.maxDepth = 2.0f * radius + 2.0f * halfHeight;
+        m_Bullet.GetQueryWorld().contactTest(&probe, contacts);
+        for (const auto& [shape, push] : contacts.pushes)
+            pushes.push_back(FromBt(push));
+    }
+
+    bool SurfaceBelow(const NxVec3& point, uint32_t groups, NxVec3& normal) override
+    {
+        const btVector3 from = ToBt(point) + btVector3(0.0f, 0.05f, 0.0f);
+        const btVector3 to = ToBt(point) - btVector3(0.0f, 0.1f, 0.0f);
+        SurfaceRayCallback ray(Filter(groups), from, to);
+        m_Bullet.GetQueryWorld().rayTest(from, to, ray);
+        if (!ray.hasHit())
+            return false;
+        normal = FromBt(ray.m_hitNormalWorld.normalized());
+        return true;
+    }
+
+private:
+    ControllerFilter Filter(uint32_t groups) const
+    {
+        return ControllerFilter{static_cast<const BulletActor*>(getActor()), groups};
+    }
+
+    BulletScene& m_Bullet;
+};
+} // namespace
+
+NxControllerManager* BulletPhysicsKit::CreateControllerManager(NxUserAllocator*)
+{
+    return new KitControllerManager(
+        [](NxScene& scene, const NxCapsuleControllerDesc& desc) -> std::unique_ptr<KitController> {
+            auto* bullet = dynamic_cast<BulletScene*>(&scene);
+            if (bullet == nullptr)
+                return nullptr;
+            return std::make_unique<BulletController>(*bullet, desc);
+        });
+}
