@@ -120,6 +120,7 @@ void RegisterAllClasses()
     RegisterSkinnedMeshRendererCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
+    RegisterTexture3DCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
     RegisterAssetBundleCallbacks();
