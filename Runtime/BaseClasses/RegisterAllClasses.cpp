@@ -136,6 +136,7 @@ void RegisterAllClasses()
     RegisterSkinnedMeshRendererCallbacks();
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
+    RegisterTexture3DCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
     RegisterAssetBundleCallbacks();

@@ -65,7 +65,15 @@ const FlagField kFlagFields[] = {
     TOVAK_CAPS_FIELD(furtherFlag9),
     TOVAK_CAPS_FIELD(furtherFlag10),
     TOVAK_CAPS_FIELD(hasLinearColorSpace),
+    TOVAK_CAPS_FIELD(hasRenderToCubemap),
+    TOVAK_CAPS_FIELD(buggyRenderToCubemap),
+    TOVAK_CAPS_FIELD(has3DTexture),
+    TOVAK_CAPS_FIELD(hasRenderTextureMipMaps),
+    TOVAK_CAPS_FIELD(hasNPOTRenderTextures),
+    TOVAK_CAPS_FIELD(hasSampledColorRTDepth),
 };
+
+bool s_ColorRTDepthSamplingDisabled = false;
 
 #undef TOVAK_CAPS_FIELD
 
@@ -190,6 +198,16 @@ GfxCapabilities& GetGraphicsCaps()
 {
     static GfxCapabilities caps;
     return caps;
+}
+
+bool CanSampleColorRenderTextureDepth()
+{
+    return GetGraphicsCaps().hasSampledColorRTDepth && !s_ColorRTDepthSamplingDisabled;
+}
+
+void SetColorRenderTextureDepthSamplingDisabled(bool disabled)
+{
+    s_ColorRTDepthSamplingDisabled = disabled;
 }
 
 bool SetGraphicsCapsField(GfxCapabilities& caps, std::string_view field, int value)

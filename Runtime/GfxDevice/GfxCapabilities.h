@@ -78,9 +78,19 @@ struct GfxCapabilities
     bool furtherFlag9;
     bool furtherFlag10;
     bool hasLinearColorSpace; // linear-space rendering; the OpenGL ES devices never set it
+    bool hasRenderToCubemap;
+    bool buggyRenderToCubemap; // cube render targets exist but must not be used
+    bool has3DTexture;
+    bool hasRenderTextureMipMaps;
+    bool hasNPOTRenderTextures;
+    bool hasSampledColorRTDepth; // the depth surface of a colour render texture can be sampled
 };
 
 GfxCapabilities& GetGraphicsCaps();
+
+// hasSampledColorRTDepth unless the process switched that sampling off.
+bool CanSampleColorRenderTextureDepth();
+void SetColorRenderTextureDepthSamplingDisabled(bool disabled);
 
 // Sets an int or flag field by its member name ("maxTextureSize", "hasBlendOps") or a format
 // entry ("supportsTextureFormat[37]", "supportsRenderTextureFormat[4]"). False for an unknown

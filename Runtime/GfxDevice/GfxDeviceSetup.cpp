@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -23,6 +24,7 @@ bool InitializeGfxDevice(const GLESContextOptions& options)
     GraphicsResourceReloadHooks hooks;
     hooks.reloadShaders = &Shader::ReloadAll;
     hooks.reloadTextures = &Texture::ReloadAll;
+    hooks.releaseRenderTextures = &RenderTexture::ReleaseAll;
     SetGraphicsResourceReloadHooks(hooks);
     Shader::InitializeSharedDefault();
     return true;

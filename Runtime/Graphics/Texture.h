@@ -67,6 +67,8 @@ public:
     void SetMipMapBias(float bias);
     void SetWrapMode(int mode);
     void SetStoredColorSpace(int colorSpace);
+    // Stores the colour space without pushing settings (the caller applies them next).
+    void SetStoredColorSpaceNoApply(int colorSpace) { m_ColorSpace = colorSpace; }
     void SetLightmapFormat(int format) { m_LightmapFormat = format; }
 
     // Stores the scale and tells every environment in the user list.

@@ -59,7 +59,7 @@ public:
     // Readable textures only, never to a compressed format.
     bool Resize(int width, int height, int format, bool mipChain);
     bool Resize(int width, int height) { return Resize(width, height, m_TextureFormat, m_MipMap); }
-    int CountMipmaps() const;
+    virtual int CountMipmaps() const;
     int CountMipmapsForGLSize() const;
     // A view of one level of one image; false without pixels or for compressed formats.
     bool GetImageReference(ImageReference* image, int imageIndex = 0, int mipLevel = 0) const;
@@ -109,6 +109,9 @@ public:
     bool IsUnscaledUploaded() const { return m_IsUnscaledUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
     TextureID GetUnscaledTextureIDRaw() const { return m_UnscaledTexID; }
+
+protected:
+    void MarkUploaded() { m_IsUploaded = true; }
 
 private:
     bool CheckReadAllowed() const;

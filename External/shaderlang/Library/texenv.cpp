@@ -188,6 +188,17 @@ void TexEnv::SetMatrix(const float matrix[16])
     m_IdentityMatrix = 0;
 }
 
+void TexEnv::ResetTransform()
+{
+    m_Placement[kScaleX] = 1.0f;
+    m_Placement[kScaleY] = 1.0f;
+    m_Placement[kOffsetX] = 0.0f;
+    m_Placement[kOffsetY] = 0.0f;
+    m_Matrix.SetIdentity();
+    m_MatrixName = -1;
+    m_IdentityMatrix = 1;
+}
+
 void TexEnv::SetUVScale(float x, float y)
 {
     m_UVScaleX = x;

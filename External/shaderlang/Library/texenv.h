@@ -81,6 +81,8 @@ public:
     void SetComponent(int index, float value);
     // A matrix of its own: no matrix property, not the identity.
     void SetMatrix(const float matrix[16]);
+    // Identity matrix, scale (1, 1), offset 0.
+    void ResetTransform();
     void SetTexGenMode(int mode) { m_TexGenMode = mode; }
     // Called by the texture when these change.
     void SetUVScale(float x, float y);

@@ -146,6 +146,13 @@ void ProbeCapabilitiesGLES20(GfxCapabilities& caps)
     caps.supportsRenderTextureFormat[8] = false;
     caps.supportsRenderTextureFormat[10] = false;
     caps.hasDepthTexturePackedDepthStencil = caps.hasNativeDepthTexture && caps.hasStencilInDepthTexture;
+    caps.hasRenderToCubemap = true;
+    caps.buggyRenderToCubemap = false;
+    // The target devices have no volume textures; the host's 3D-texture extension stays unused.
+    caps.has3DTexture = false;
+    caps.hasRenderTextureMipMaps = true;
+    caps.hasNPOTRenderTextures = true;
+    caps.hasSampledColorRTDepth = caps.hasNativeDepthTexture;
 
     caps.has24bitDepth = QueryGLExtension("GL_OES_depth24");
     caps.hasGLSL = true;

@@ -9,8 +9,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles20/GfxCapabilitiesGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+
+#include "TestSupport/TestObjects.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -546,3 +550,60 @@ TEST(InitializeGfxDevice, InstallsTheES1DeviceWhenES2IsNotOffered)
     GetGraphicsCaps().Reset();
 }
 } // namespace
+
+namespace
+{
+// The pixel at (x, y) of the bound target as RGBA bytes.
+std::vector<int> PixelAt(int x, int y)
+{
+    GLubyte pixel[4] = {};
+    GL().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+} // namespace
+
+TEST_F(GLES20Fixture, RenderTexturesDrawIntoTheirOwnFramebuffers)
+{
+    EnsureObjectModelInitialized();
+    MakeContext();
+    std::unique_ptr<GfxDeviceGLES20> device = MakeDevice();
+    SetGfxDevice(device.get());
+    {
+        RenderTexture* flat = NewTestObject<RenderTexture>();
+        flat->SetWidth(64);
+        flat->SetHeight(64);
+        ASSERT_TRUE(RenderTexture::SetActive(flat));
+        EXPECT_TRUE(flat->IsCreated());
+        GLint viewport[4] = {};
+        GL().GetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{0, 0, 64, 64}));
+        const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+        device->Clear(kGfxClearColor | kGfxClearDepth, magenta, 1.0f, 0);
+        EXPECT_EQ(PixelAt(0, 0), (std::vector<int>{255, 0, 255, 255}));
+        EXPECT_EQ(PixelAt(63, 63), (std::vector<int>{255, 0, 255, 255}));
+
+        // Each cube face keeps its own colour.
+        RenderTexture* cube = NewTestObject<RenderTexture>();
+        cube->SetWidth(16);
+        cube->SetHeight(16);
+        cube->SetCubemap(true);
+        for (int face = 0; face < 6; ++face)
+        {
+            ASSERT_TRUE(RenderTexture::SetActive(cube, face) || face > 0);
+            const float shade[4] = {face / 5.0f, 1.0f - face / 5.0f, 0.0f, 1.0f};
+            device->Clear(kGfxClearColor, shade, 1.0f, 0);
+        }
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, face);
+            const std::vector<int> pixel = PixelAt(8, 8);
+            EXPECT_NEAR(pixel[0], face * 51, 1) << face;
+            EXPECT_NEAR(pixel[1], 255 - face * 51, 1) << face;
+        }
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+        DestroySingleObject(cube);
+        DestroySingleObject(flat);
+    }
+    SetGfxDevice(nullptr);
+}

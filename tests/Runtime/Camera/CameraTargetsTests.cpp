@@ -17,7 +17,10 @@ public:
     RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int format, int, int, int) override
     {
         requests.push_back({width, height, depthFormat, format});
-        made.push_back(std::make_unique<RenderTexture>(8, 8, format));
+        made.push_back(std::make_unique<RenderTexture>(kMemTexture, kCreateObjectDefault));
+        made.back()->SetWidth(8);
+        made.back()->SetHeight(8);
+        made.back()->SetColorFormat(format);
         return made.back().get();
     }
     void ReleaseTempBuffer(RenderTexture* texture) override { released.push_back(texture); }
@@ -25,6 +28,12 @@ public:
     std::vector<std::vector<int>> requests;
     std::vector<std::unique_ptr<RenderTexture>> made;
     std::vector<RenderTexture*> released;
+};
+
+class RefusingPool : public RenderBufferManager
+{
+public:
+    RenderTexture* GetTempBuffer(int, int, int, int, int, int, int) override { return nullptr; }
 };
 
 class CameraTargetsTest : public SceneFixture
@@ -68,6 +77,8 @@ TEST_F(CameraTargetsTest, DepthTexturesAreSkippedQuietlyWithoutAPoolAndLastOneRe
     GlobalShaderKeywords.Enable(softParticles);
     camera->SetDepthTextureMode(3);
     {
+        RefusingPool refusing;
+        SetRenderBufferManager(&refusing);
         LogCapture log;
         camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
         EXPECT_EQ(log.Count(), 0u);
@@ -110,8 +121,11 @@ TEST_F(CameraTargetsTest, CubemapRendersCheckTheirTargetsAndRestoreTheCamera)
     EXPECT_FALSE(camera->RenderToCubemapTexture(cubemap, 63));
     EXPECT_EQ(log.Count("Unsupported cubemap format - needs to be ARGB32 or RGB24"), 1u);
     ASSERT_TRUE(cubemap->InitTexture(16, 16, kTexFormatARGB32, 0, 6));
+    RefusingPool refusing;
+    SetRenderBufferManager(&refusing);
     EXPECT_FALSE(camera->RenderToCubemapTexture(cubemap, 63));
     EXPECT_EQ(log.Count("Error while rendering to cubemap - failed to get temporary render texture"), 1u);
+    SetRenderBufferManager(nullptr);
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(entry.mode & kLogModeError, kLogModeError) << entry.message;
     DestroySingleObject(cubemap);

@@ -60,8 +60,11 @@ inline void InitializeSceneTestClasses()
 // A render texture with an instance ID, so cameras can refer to it.
 struct TestRenderTexture
 {
-    TestRenderTexture(int width, int height, int dimension = 2) : texture(width, height, 0, dimension)
+    TestRenderTexture(int width, int height, int dimension = 2) : texture(kMemTexture, kCreateObjectDefault)
     {
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        texture.SetCubemap(dimension == 4);
         Object::AllocateInstanceID(texture);
     }
     RenderTexture* operator&() { return &texture; }

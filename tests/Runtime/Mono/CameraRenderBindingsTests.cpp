@@ -112,9 +112,14 @@ TEST(CameraRenderBindings, CubemapTargetsAreCheckedAndAnEmptyMaskRendersNothing)
         RenderWorld r;
         ASSERT_TRUE(r.Start());
         Camera* camera = MakeCamera("Camera");
-        RenderTexture flat(16, 16, 0, 2);
+        RenderTexture flat(kMemTexture, kCreateObjectDefault);
+        flat.SetWidth(16);
+        flat.SetHeight(16);
         Object::AllocateInstanceID(flat);
-        RenderTexture cube(16, 16, 0, 4);
+        RenderTexture cube(kMemTexture, kCreateObjectDefault);
+        cube.SetWidth(16);
+        cube.SetHeight(16);
+        cube.SetCubemap(true);
         Object::AllocateInstanceID(cube);
         Cubemap* alpha = NewTestObject<Cubemap>();
         ASSERT_TRUE(alpha->InitTexture(16, 16, kTexFormatAlpha8, 0, 6));

@@ -38,7 +38,10 @@ public:
         requests.push_back({width, height, depthFormat, format});
         if (!giveTextures)
             return nullptr;
-        made.push_back(std::make_unique<RenderTexture>(width, height, format));
+        made.push_back(std::make_unique<RenderTexture>(kMemTexture, kCreateObjectDefault));
+        made.back()->SetWidth(width);
+        made.back()->SetHeight(height);
+        made.back()->SetColorFormat(format);
         return made.back().get();
     }
     void ReleaseTempBuffer(RenderTexture* texture) override { released.push_back(texture); }
@@ -430,6 +433,12 @@ protected:
     {
         PassTest::SetUp();
         SetRenderBufferManager(&m_Pool);
+        // Grab textures are made at first grab: the device hands out a surface for any size.
+        m_Device.colorSurfaceAnswer = &m_Surface;
+        GetGraphicsCaps().hasNPOTRenderTextures = true;
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+        GetGraphicsCaps().maxRenderTextureSize = 1024;
         // Pixel rect (10.4, 20.6, 99.6, 50.2) of a 200 x 100 window.
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
         m_Camera.SetNormalizedViewportRect(Rectf(0.052f, 0.206f, 0.498f, 0.502f));
@@ -444,6 +453,9 @@ protected:
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 128.0f, 128.0f));
         PassTest::TearDown();
     }
+
+    RenderSurfaceBase m_Surface;
+    RenderTexture m_Active{kMemTexture, kCreateObjectDefault};
 
     PassPtr MakeGrab(const char* name)
     {
@@ -508,8 +520,9 @@ TEST_F(GrabPassTest, UnnamedGrabsGrabEveryTime)
 {
     m_Camera.SetHDR(true);
     m_Camera.SetUsingHDR(true);
-    RenderTexture active(64, 32, 0);
-    m_Device.SetActiveRenderTexture(&active);
+    m_Active.SetWidth(64);
+    m_Active.SetHeight(32);
+    m_Device.SetActiveRenderTexture(&m_Active);
     m_Device.SetTextureCoordsBottomUp(false);
     PassPtr first = MakeGrab(nullptr);
     PassPtr second = MakeGrab(nullptr);
