@@ -38,6 +38,8 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
@@ -122,6 +124,8 @@ void RegisterAllClasses()
     RegisterCubemapCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
+    RegisterLineRendererCallbacks();
+    RegisterTrailRendererCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
