@@ -39,6 +39,7 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
@@ -126,6 +127,7 @@ void RegisterAllClasses()
     RegisterTextMeshCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
+    RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
