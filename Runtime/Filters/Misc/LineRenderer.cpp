@@ -48,15 +48,20 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, in
 {
     const Matrix4x4f& m = parameters.worldToCamera;
     LineVertex* out = parameters.outVertices;
-    Vector3f d = m.MultiplyPoint3(points[0]) - m.MultiplyPoint3(points[1]);
+    // Each point is transformed once: its product serves as the next point's centre.
+    Vector3f next = m.MultiplyPoint3(points[0]);
+    Vector3f d = next - m.MultiplyPoint3(points[1]);
     const ColorRGBAf start(parameters.m_StartColor);
     const ColorRGBAf end(parameters.m_EndColor);
     const float last = static_cast<float>(count - 1);
     for (int i = 0; i < count; ++i)
     {
-        const Vector3f c = m.MultiplyPoint3(points[i]);
+        const Vector3f c = next;
         if (i < count - 1)
-            d = c - m.MultiplyPoint3(points[i + 1]);
+        {
+            next = m.MultiplyPoint3(points[i + 1]);
+            d = c - next;
+        }
         const float t = static_cast<float>(i) / last;
         const float halfWidth = (t * parameters.endWidth + (1.0f - t) * parameters.startWidth) * 0.5f;
         const Vector2f s = CalcLineSide(c, d, halfWidth);
