@@ -46,6 +46,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
@@ -139,6 +142,9 @@ void RegisterAllClasses()
     RegisterTexture3DCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
+    RegisterLineRendererCallbacks();
+    RegisterTrailRendererCallbacks();
+    RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
