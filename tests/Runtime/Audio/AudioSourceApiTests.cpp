@@ -461,3 +461,163 @@ TEST(AudioSourceApi, AScriptFedClipPlaysThroughTheSource)
         source->Stop();
     });
 }
+
+// Zone setters store, clamp every property and apply; the preset only loads its row.
+TEST(AudioReverbZoneApi, SettersClampEveryPropertyAndApply)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        SourceApi audio;
+        ASSERT_TRUE(audio.Start());
+        Tovak::GameObject* gameObject = CreateGameObject("Zone", "Transform", "AudioReverbZone", nullptr);
+        auto* zone = gameObject->QueryComponent<AudioReverbZone>();
+        ASSERT_NE(zone, nullptr);
+        MonoObject* z = Wrap(zone);
+        int user = AudioReverbZone::kUserPreset;
+        audio.Call("ZonePreset", {z, &user});
+
+        struct IntCase
+        {
+            const char* property;
+            int set;
+            int expected;
+        };
+        const IntCase ints[] = {{"room", 500, 0},           {"room", -2000, -2000}, {"roomHF", -20000, -10000},
+                                {"roomLF", 3, 0},           {"reverb", 5000, 2000}, {"reflections", -20000, -10000},
+                                {"reflections", 800, 800}};
+        for (const IntCase& c : ints)
+        {
+            int value = c.set;
+            EXPECT_EQ(audio.Int("ZoneI", {z, CreateScriptingString(c.property), &value}), c.expected) << c.property;
+        }
+        struct FloatCase
+        {
+            const char* property;
+            float set;
+            float expected;
+        };
+        const FloatCase floats[] = {
+            {"decayTime", 0.0f, 0.1f},        {"decayTime", 50.0f, 20.0f},       {"decayHFRatio", 3.0f, 2.0f},
+            {"HFReference", 50.0f, 1000.0f},  {"LFReference", 5000.0f, 1000.0f}, {"reflectionsDelay", 0.2f, 0.2f},
+            {"reflectionsDelay", 0.25f, 0.25f}, {"reflectionsDelay", 1.0f, 0.3f}, {"reflectionsDelay", 1.5f, 0.3f},
+            {"reverbDelay", 0.05f, 0.05f},    {"reverbDelay", 1.0f, 0.1f},       {"roomRolloffFactor", 20.0f, 10.0f},
+            {"diffusion", -1.0f, 0.0f},       {"density", 200.0f, 100.0f},       {"minDistance", -3.0f, 0.0f},
+            {"maxDistance", 8.0f, 8.0f},      {"minDistance", 12.0f, 12.0f},
+        };
+        for (const FloatCase& c : floats)
+        {
+            float value = c.set;
+            EXPECT_EQ(audio.Float("ZoneF", {z, CreateScriptingString(c.property), &value}), c.expected) << c.property;
+        }
+        EXPECT_EQ(audio.Float("ZoneGetF", {z, CreateScriptingString("maxDistance")}), 12.0f)
+            << "a minimum above the maximum raises it";
+
+        // Any setter clamps the others; the user preset's room reaches the kit reverb at once.
+        zone->m_Density = 500.0f;
+        zone->m_Room = 900;
+        int room = -1500;
+        audio.Call("ZoneI", {z, CreateScriptingString("room"), &room});
+        EXPECT_EQ(zone->m_Density, 100.0f);
+        ASSERT_TRUE(zone->HasKitReverb());
+        ReverbProperties properties;
+        ASSERT_EQ(zone->GetKitReverb().getProperties(&properties), kResultOk);
+        EXPECT_EQ(properties.room, -1500);
+
+        // A new preset loads its row and zeroes the roll-off, without clamping or applying; the
+        // same preset again changes nothing.
+        int preset = 4;
+        float rolloff = 5.0f;
+        audio.Call("ZoneF", {z, CreateScriptingString("roomRolloffFactor"), &rolloff});
+        audio.Call("ZonePreset", {z, &preset});
+        EXPECT_EQ(audio.Int("ZoneGetPreset", {z}), 4);
+        EXPECT_EQ(zone->m_RoomRolloffFactor, 0.0f);
+        EXPECT_EQ(audio.Int("ZoneGetI", {z, CreateScriptingString("room")}), kReverbPresets[4].room);
+        int changed = -3000;
+        audio.Call("ZoneI", {z, CreateScriptingString("roomHF"), &changed});
+        audio.Call("ZonePreset", {z, &preset});
+        EXPECT_EQ(zone->m_RoomHF, -3000) << "the same preset again loads nothing";
+
+        DestroyObjectImmediate(gameObject);
+        EXPECT_EQ(audio.Text("FilterRaises", {z, CreateScriptingString("decayTime")}), "NRE()");
+    });
+}
+
+// Filter setters store unclamped and push every parameter; the reverb filter's table preset wins.
+TEST(AudioFilterApi, SettersStoreRawValuesAndPushEveryParameter)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        SourceApi audio;
+        ASSERT_TRUE(audio.Start());
+        Tovak::GameObject* gameObject =
+            CreateGameObject("Filtered", "Transform", "AudioSource", "AudioEchoFilter", "AudioChorusFilter",
+                             "AudioLowPassFilter", "AudioHighPassFilter", "AudioDistortionFilter", "AudioReverbFilter",
+                             nullptr);
+        auto* echo = gameObject->QueryComponent<AudioEchoFilter>();
+        auto* chorus = gameObject->QueryComponent<AudioChorusFilter>();
+        auto* lowPass = gameObject->QueryComponent<AudioLowPassFilter>();
+        auto* highPass = gameObject->QueryComponent<AudioHighPassFilter>();
+        auto* distortion = gameObject->QueryComponent<AudioDistortionFilter>();
+        auto* reverb = gameObject->QueryComponent<AudioReverbFilter>();
+        ASSERT_TRUE(echo && chorus && lowPass && highPass && distortion && reverb);
+
+        struct Case
+        {
+            Object* filter;
+            const char* property;
+            float set;
+            float expected;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Case cases[] = {
+            {echo, "delay", 500.7f, 500.0f},        {echo, "delay", 250.7f, 250.0f},
+            {echo, "delay", -3.0f, 0.0f},           {echo, "delay", nan, 0.0f},
+            {echo, "delay", 1e10f, 4294967295.0f},  {echo, "wetMix", 7.0f, 7.0f},
+            {chorus, "depth", 10.0f, 10.0f},        {chorus, "feedback", -4.0f, -4.0f},
+            {lowPass, "lowpassResonaceQ", 42.0f, 42.0f}, {lowPass, "cutoffFrequency", 1e6f, 1e6f},
+            {highPass, "highpassResonaceQ", 9.0f, 9.0f}, {distortion, "distortionLevel", 3.0f, 3.0f},
+        };
+        for (const Case& c : cases)
+        {
+            float value = c.set;
+            EXPECT_EQ(audio.Float("FilterF", {Wrap(c.filter), CreateScriptingString(c.property), &value}), c.expected)
+                << c.property << " = " << c.set;
+        }
+        EXPECT_EQ(echo->m_Delay, 4294967295u);
+        EXPECT_EQ(lowPass->m_LowpassResonanceQ, 42.0f);
+        EXPECT_EQ(highPass->m_HighpassResonanceQ, 9.0f);
+
+        // Each set pushes the whole parameter set.
+        ASSERT_TRUE(echo->HasDSP());
+        test::EnableCallLog(true);
+        test::TakeCallLog();
+        float mix = 0.5f;
+        audio.Call("FilterF", {Wrap(echo), CreateScriptingString("dryMix"), &mix});
+        EXPECT_EQ(Count(test::TakeCallLog(), "DSP::setParameter"), 4u);
+        audio.Call("FilterF", {Wrap(chorus), CreateScriptingString("rate"), &mix});
+        EXPECT_EQ(Count(test::TakeCallLog(), "DSP::setParameter"), 8u);
+        test::EnableCallLog(false);
+
+        // The reverb filter: preset 27 keeps everything; under row 4 a set room reads the row's.
+        MonoObject* r = Wrap(reverb);
+        float room = -1234.0f, dry = -50.0f;
+        audio.Call("FilterF", {r, CreateScriptingString("room"), &room});
+        audio.Call("FilterF", {r, CreateScriptingString("dryLevel"), &dry});
+        int user = 27, row = 4;
+        audio.Call("ReverbPreset", {r, &user});
+        EXPECT_EQ(audio.Float("FilterGetF", {r, CreateScriptingString("room")}), -1234.0f);
+        audio.Call("ReverbPreset", {r, &row});
+        EXPECT_EQ(audio.Float("FilterF", {r, CreateScriptingString("room"), &room}), -1000.0f);
+        EXPECT_EQ(audio.Float("FilterGetF", {r, CreateScriptingString("dryLevel")}), -50.0f);
+        float delay = 0.05f;
+        EXPECT_EQ(audio.Float("FilterF", {r, CreateScriptingString("reflectionsDelay"), &delay}), 0.05f);
+        audio.Call("ReverbPreset", {r, &user});
+        EXPECT_EQ(audio.Float("FilterF", {r, CreateScriptingString("room"), &room}), -1234.0f);
+
+        // A destroyed filter raises and nothing is stored.
+        MonoObject* e = Wrap(echo);
+        DestroyObjectImmediate(gameObject);
+        EXPECT_EQ(audio.Text("FilterRaises", {e, CreateScriptingString("wetMix")}), "NRE()");
+        EXPECT_EQ(audio.Text("FilterRaises", {r, CreateScriptingString("room")}), "NRE()");
+        EXPECT_EQ(audio.Text("Unbound"),
+                  "NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE();NRE()NRE()");
+    });
+}
