@@ -142,29 +142,6 @@ AudioClip* Native(MonoObject* clip)
     return ScriptingObjectToObject<AudioClip>(clip);
 }
 
-size_t Count(const std::vector<std::string>& log, const std::string& prefix)
-{
-    size_t count = 0;
-    for (const std::string& line : log)
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-}
-
-size_t Reports(LogCapture& log, LogType type, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Report& report : log.Reports())
-        count += report.type == type && report.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-bool AllZero(const std::vector<float>& values)
-{
-    for (float value : values)
-        if (value != 0.0f)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST(AudioSettingsApi, RateBufferAndSpeakerChangesRestartTheKit)

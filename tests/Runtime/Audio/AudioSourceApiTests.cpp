@@ -146,22 +146,6 @@ MonoObject* Wrap(Object* object)
     return ToMonoObject(GetOrCreateScriptingWrapper(object));
 }
 
-size_t Reports(LogCapture& log, LogType type, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Report& report : log.Reports())
-        count += report.type == type && report.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-size_t Count(const std::vector<std::string>& log, const std::string& prefix)
-{
-    size_t count = 0;
-    for (const std::string& line : log)
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-}
-
 std::vector<AudioSource*> AllSources()
 {
     std::vector<Object*> objects;
@@ -172,13 +156,6 @@ std::vector<AudioSource*> AllSources()
     return sources;
 }
 
-bool AllZero(const std::vector<float>& values)
-{
-    for (float value : values)
-        if (value != 0.0f)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST(AudioSourceApi, PropertiesClampAsTheSourceDoes)

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/TestSupport/LogCapture.h"
 
 class ScriptAudioBase
 {
@@ -137,4 +138,29 @@ inline ::testing::AssertionResult HoldsScriptRamp(const std::vector<float>& capt
         if (capture[2 * frame] != static_cast<float>(frame % 1000 + 1) / 2048.0f)
             return ::testing::AssertionFailure() << "frame " << frame << " is " << capture[2 * frame];
     return ::testing::AssertionSuccess();
+}
+
+// Lines of a kit call log that start with the prefix.
+inline size_t Count(const std::vector<std::string>& log, const std::string& prefix)
+{
+    size_t count = 0;
+    for (const std::string& line : log)
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+inline size_t Reports(LogCapture& log, LogType type, const std::string& text)
+{
+    size_t count = 0;
+    for (const LogCapture::Report& report : log.Reports())
+        count += report.type == type && report.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+inline bool AllZero(const std::vector<float>& values)
+{
+    for (float value : values)
+        if (value != 0.0f)
+            return false;
+    return true;
 }
