@@ -16,6 +16,8 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Audio/ScriptAudioTestSupport.h"
@@ -405,6 +407,7 @@ TEST(AudioSourceApi, PlayClipAtPositionMakesAPlayingObject)
         EXPECT_EQ(source->GetVolume(), 0.5f);
         EXPECT_TRUE(source->IsPlaying());
         EXPECT_STREQ(source->GetGameObject()->GetName(), "One shot audio");
+        const int objectID = source->GetGameObject()->GetInstanceID();
 
         EXPECT_EQ(audio.Text("PlayAtRaises", {nullptr}), "NRE");
         AudioClip* dead = audio.WavClip(10);
@@ -412,7 +415,17 @@ TEST(AudioSourceApi, PlayClipAtPositionMakesAPlayingObject)
         DestroySingleObject(dead);
         EXPECT_EQ(audio.Text("PlayAtRaises", {gone}), "NRE");
         EXPECT_EQ(AllSources().size(), before + 1) << "no object for a missing clip";
-        source->Stop();
+
+        // Destroyed once the clip's length (0.1 s) of game time has passed.
+        ASSERT_NE(GetDelayedCallManagerPtr(), nullptr);
+        ASSERT_NE(GetTimeManagerPtr(), nullptr);
+        const double start = GetTimeManager().GetCurTime();
+        GetTimeManager().SetTime(start + 0.05);
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
+        EXPECT_NE(PPtrToObject<Object>(objectID), nullptr);
+        GetTimeManager().SetTime(start + 0.2);
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
+        EXPECT_EQ(PPtrToObject<Object>(objectID), nullptr);
     });
 }
 
