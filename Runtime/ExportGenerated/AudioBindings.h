@@ -10,3 +10,7 @@ std::span<const ScriptingInternalCall> GetAudioListenerInternalCalls();
 std::span<const ScriptingInternalCall> GetAudioClipInternalCalls();
 std::span<const ScriptingInternalCall> GetAudioSettingsInternalCalls();
 std::span<const ScriptingInternalCall> GetMicrophoneInternalCalls();
+std::span<const ScriptingInternalCall> GetAudioSourceInternalCalls();
+std::span<const ScriptingInternalCall> GetAudioReverbZoneInternalCalls();
+// The six filter classes, one after another.
+std::span<const ScriptingInternalCall> GetAudioFilterInternalCalls();

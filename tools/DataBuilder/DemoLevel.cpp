@@ -212,6 +212,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_FloorScript = CreateScript(kFloorScriptClassName);
     m_SpinScript = CreateScript(kSpinScriptClassName);
     m_BenderScript = CreateScript(kBenderClassName);
+    m_SpeakerScript = CreateScript(kSpeakerScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
     m_SpinClip = CreateAsset<AnimationClip>();
@@ -220,7 +221,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
                           static_cast<Object*>(m_FloorScript), static_cast<Object*>(m_SpinScript),
                           static_cast<Object*>(m_SpinClip), static_cast<Object*>(m_BenderScript),
-                          static_cast<Object*>(m_BarMesh)})
+                          static_cast<Object*>(m_BarMesh), static_cast<Object*>(m_SpeakerScript)})
         if (asset != nullptr)
             m_Assets.push_back(asset);
     // The material after the shader it names, so that it goes first.
@@ -230,7 +231,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_Assets.push_back(m_BarMaterial);
     }
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
-        m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
+        m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
         m_BarMaterial == nullptr)
     {
         error = "cannot create the demo level's assets";
@@ -452,7 +453,7 @@ bool DemoLevel::AddSpeaker(std::string& error)
     source->m_audioClip = PPtr<AudioClip>(m_Beep);
     source->m_PlayOnAwake = true;
     source->Loop = true;
-    return true;
+    return AddScript(*speaker, *m_SpeakerScript, error);
 }
 
 bool DemoLevel::CreateDrawingAssets(std::string& error)

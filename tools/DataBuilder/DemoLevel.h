@@ -53,6 +53,8 @@ public:
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr const char* kSpeakerName = "Speaker";
+    // The speaker's script of game/: it reports the beep clip and doubles its pitch later on.
+    static constexpr const char* kSpeakerScriptClassName = "DemoSpeaker";
     // The beep: 1 s of 16-bit mono at 22050 Hz, a 440 Hz sine of amplitude 0.5 for the first
     // 0.2 s with 5 ms fades, then silence.
     static constexpr const char* kBeepClipName = "DemoBeep";
@@ -206,6 +208,7 @@ private:
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
+    MonoScript* m_SpeakerScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKitConfig.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/TestSupport/LogCapture.h"
 
 class ScriptAudioBase
 {
@@ -59,6 +62,59 @@ public:
         clip->AfterLoad(0);
         return clip;
     }
+    // Calls the fixture's static Api.<name>; an escaping exception fails the test.
+    MonoObject* Call(const char* name, std::vector<void*> arguments = {})
+    {
+        MonoMethod* method =
+            mono_class_get_method_from_name(Host().Class("", "Api"), name, static_cast<int>(arguments.size()));
+        EXPECT_NE(method, nullptr) << name;
+        if (method == nullptr)
+            return nullptr;
+        MonoObject* exception = nullptr;
+        MonoObject* result =
+            mono_runtime_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        return result;
+    }
+    int Int(const char* name, std::vector<void*> arguments = {})
+    {
+        MonoObject* result = Call(name, arguments);
+        return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -12345;
+    }
+    float Float(const char* name, std::vector<void*> arguments = {})
+    {
+        MonoObject* result = Call(name, arguments);
+        return result != nullptr ? *static_cast<float*>(mono_object_unbox(result)) : -12345.0f;
+    }
+    bool Bool(const char* name, std::vector<void*> arguments = {})
+    {
+        MonoObject* result = Call(name, arguments);
+        return result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    std::string Text(const char* name, std::vector<void*> arguments = {})
+    {
+        MonoObject* result = Call(name, arguments);
+        return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "<null>";
+    }
+    std::vector<float> Floats(const char* name, std::vector<void*> arguments = {})
+    {
+        auto* array = reinterpret_cast<MonoArray*>(Call(name, arguments));
+        std::vector<float> values;
+        if (array == nullptr)
+            return values;
+        for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+            values.push_back(mono_array_get(array, float, i));
+        return values;
+    }
+    // A static int field of Api.
+    int Static(const char* field)
+    {
+        MonoClass* api = Host().Class("", "Api");
+        int value = 0;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), api),
+                                    mono_class_get_field_from_name(api, field), &value);
+        return value;
+    }
     AudioSource* Source(const char* name, AudioClip* clip)
     {
         Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", "AudioSource", nullptr);
@@ -82,4 +138,29 @@ inline ::testing::AssertionResult HoldsScriptRamp(const std::vector<float>& capt
         if (capture[2 * frame] != static_cast<float>(frame % 1000 + 1) / 2048.0f)
             return ::testing::AssertionFailure() << "frame " << frame << " is " << capture[2 * frame];
     return ::testing::AssertionSuccess();
+}
+
+// Lines of a kit call log that start with the prefix.
+inline size_t Count(const std::vector<std::string>& log, const std::string& prefix)
+{
+    size_t count = 0;
+    for (const std::string& line : log)
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+inline size_t Reports(LogCapture& log, LogType type, const std::string& text)
+{
+    size_t count = 0;
+    for (const LogCapture::Report& report : log.Reports())
+        count += report.type == type && report.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+inline bool AllZero(const std::vector<float>& values)
+{
+    for (float value : values)
+        if (value != 0.0f)
+            return false;
+    return true;
 }

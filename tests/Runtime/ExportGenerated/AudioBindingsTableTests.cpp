@@ -27,16 +27,19 @@ void CountRegistration(const char* name, const void*)
     ++StartUpCounts()[name];
 }
 
-TEST(AudioBindingTables, TheThirtyCallsMatchTheExternsAndRegisterOnceAtStartUp)
+TEST(AudioBindingTables, TheCallsMatchTheExternsAndRegisterOnceAtStartUp)
 {
     ASSERT_TRUE(MonoTestRuntime::Get().Error().empty()) << MonoTestRuntime::Get().Error();
     std::set<std::string> registered;
     for (auto calls : {GetAudioListenerInternalCalls(), GetAudioClipInternalCalls(), GetAudioSettingsInternalCalls(),
-                       GetMicrophoneInternalCalls()})
+                       GetMicrophoneInternalCalls(), GetAudioSourceInternalCalls(), GetAudioReverbZoneInternalCalls(),
+                       GetAudioFilterInternalCalls()})
         for (const std::string& name : RegisteredInternalCallNames(calls))
             EXPECT_TRUE(registered.insert(name).second) << name;
-    EXPECT_EQ(registered.size(), 30u);
-    EXPECT_EQ(registered, ExternMembersOf({"AudioListener", "AudioClip", "AudioSettings", "Microphone"}));
+    EXPECT_EQ(registered.size(), 181u);
+    EXPECT_EQ(registered, ExternMembersOf({"AudioListener", "AudioClip", "AudioSettings", "Microphone", "AudioSource",
+                                           "AudioReverbZone", "AudioReverbFilter", "AudioChorusFilter", "AudioEchoFilter",
+                                           "AudioDistortionFilter", "AudioHighPassFilter", "AudioLowPassFilter"}));
 
     StartUpCounts().clear();
     RegisterAllInternalCalls(&CountRegistration);
@@ -57,6 +60,7 @@ TEST(AudioBindingTables, EnumerationsAndTheClipsFields)
          {"Raw", "Mono", "Stereo", "Quad", "Surround", "Surround5Point1", "Surround7Point1", "MatrixSurround"}},
         {"FFTWindow", {"Rectangular", "Triangle", "Hamming", "Hanning", "Blackman", "BlackmanHarris"}},
         {"AudioVelocityUpdateMode", {"Auto", "Fixed", "Dynamic"}},
+        {"AudioRolloffMode", {"Logarithmic", "Linear", "Custom"}},
     };
     for (const Case& c : cases)
     {
@@ -83,5 +87,42 @@ TEST(AudioBindingTables, EnumerationsAndTheClipsFields)
                          mono_type_get_name(mono_field_get_type(field)));
     EXPECT_EQ(fields, (std::vector<std::string>{"m_PCMReaderCallback:TovakEngine.AudioClip.PCMReaderCallback",
                                                 "m_PCMSetPositionCallback:TovakEngine.AudioClip.PCMSetPositionCallback"}));
+}
+} // namespace
+
+namespace
+{
+// The source, the zone and the filters are field-less wrappers of their components; the reverb
+// preset is a 32-bit value whose 27 is the user preset.
+TEST(AudioBindingTables, SourceZoneAndFilterWrappers)
+{
+    ASSERT_TRUE(MonoTestRuntime::Get().Error().empty()) << MonoTestRuntime::Get().Error();
+    MonoClass* behaviour = MonoTestRuntime::Get().FindClass("Behaviour");
+    ASSERT_NE(behaviour, nullptr);
+    for (const char* name : {"AudioSource", "AudioReverbZone", "AudioReverbFilter", "AudioChorusFilter",
+                             "AudioEchoFilter", "AudioDistortionFilter", "AudioHighPassFilter", "AudioLowPassFilter"})
+    {
+        MonoClass* klass = MonoTestRuntime::Get().FindClass(name);
+        ASSERT_NE(klass, nullptr) << name;
+        EXPECT_EQ(mono_class_get_parent(klass), behaviour) << name;
+        void* iter = nullptr;
+        int instanceFields = 0;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iter))
+            instanceFields += (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0 ? 1 : 0;
+        EXPECT_EQ(instanceFields, 0) << name;
+    }
+    MonoClass* preset = MonoTestRuntime::Get().FindClass("AudioReverbPreset");
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(mono_class_value_size(preset, nullptr), 4);
+    MonoClassField* user = mono_class_get_field_from_name(preset, "User");
+    ASSERT_NE(user, nullptr);
+    int stored = -1;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), preset), user, &stored);
+    EXPECT_EQ(stored, 27);
+    int members = 0;
+    void* iter = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(preset, &iter))
+        members += (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0 ? 1 : 0;
+    EXPECT_EQ(members, 28);
 }
 } // namespace
