@@ -490,26 +490,8 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
 
 void DynamicGLES2VBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
 {
-    m_IsLocked = 0;
-    m_LastChunkVertices = actualVertices;
-    m_LastChunkIndices = actualIndices;
     const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    if (actualVertices == 0 || (indexed && actualIndices == 0))
-    {
-        m_LastChunkShaderChannelMask = 0;
-        return;
-    }
-    m_Layout = ChannelLayout();
-    std::uint8_t* address = static_cast<std::uint8_t*>(m_VertexStaging);
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(m_LastChunkShaderChannelMask & (1u << channel)))
-            continue;
-        m_Layout.channels[channel] = address;
-        address += GetVertexChannelByteSize(channel);
-    }
-    m_Layout.stride = static_cast<int>(m_LastChunkStride);
-    m_Layout.vertexCount = static_cast<int>(actualVertices);
+    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
 }
 
 void DynamicGLES2VBO::CreateQuadIndexBuffer()
@@ -517,17 +499,7 @@ void DynamicGLES2VBO::CreateQuadIndexBuffer()
     if (m_QuadIndices == nullptr)
     {
         m_QuadIndices = new std::uint16_t[kMaxQuadsGLES20 * 6];
-        for (std::uint32_t q = 0; q < kMaxQuadsGLES20; ++q)
-        {
-            const std::uint16_t v = static_cast<std::uint16_t>(q * 4);
-            std::uint16_t* out = m_QuadIndices + q * 6;
-            out[0] = static_cast<std::uint16_t>(v + 1);
-            out[1] = static_cast<std::uint16_t>(v + 2);
-            out[2] = v;
-            out[3] = static_cast<std::uint16_t>(v + 2);
-            out[4] = static_cast<std::uint16_t>(v + 3);
-            out[5] = v;
-        }
+        FillQuadIndices(m_QuadIndices, kMaxQuadsGLES20);
     }
     GL().GenBuffers(1, &m_QuadIndexBuffer);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
