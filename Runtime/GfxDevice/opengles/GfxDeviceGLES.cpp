@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxCapabilitiesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureCombinersGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Program.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -50,7 +51,6 @@ enum MissingFeature
 {
     kMissingRenderTextures,
     kMissingTextureUploads,
-    kMissingReadback,
     kMissingFeatureCount
 };
 
@@ -60,7 +60,6 @@ void ReportMissing(MissingFeature feature)
     static const char* const kTexts[kMissingFeatureCount] = {
         "OpenGLES1.x device: render textures are not available, the screen is the only target",
         "OpenGLES1.x device: texture uploads are not available, textures stay empty",
-        "OpenGLES1.x device: image read-back is not available",
     };
     if (s_Reported[feature])
         return;
@@ -999,7 +998,7 @@ DynamicVBO* GfxDeviceGLES::GetDynamicVBO()
     return m_DynamicVBO.get();
 }
 
-// Render surfaces, texture uploads and read-back are not available on this device yet:
+// Render surfaces and texture uploads are not available on this device yet:
 // callers get nothing and cope.
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, std::uint32_t)
@@ -1051,10 +1050,11 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const std::uint8_t*, int, 
     ReportMissing(kMissingTextureUploads);
 }
 
-bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                  int destY)
 {
-    ReportMissing(kMissingReadback);
-    return false;
+    // The read formats are the same rows on both devices.
+    return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
 }
 
 int GfxDeviceGLES::ResolveDefaultRenderTextureFormat()

@@ -4,6 +4,7 @@
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/Pass.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -240,5 +242,25 @@ TEST_F(VBOGLESTest, DynamicChunkRules)
     ASSERT_EQ(recorder.GetCount(GLEntry::DrawElements), 1u);
     EXPECT_EQ(recorder.GetCalls(GLEntry::DrawElements)[0].args[1].i, 6);
     EXPECT_EQ(dynamic->GetQuadIndices()[kMaxQuadsGLES * 6 - 2], kMaxQuadsGLES * 4 - 1);
+}
+// Read-back of the ES 1.x screen: RGBA directly, RGB24 through the blitter or directly, an
+// unsupported destination refused.
+TEST_F(VBOGLESTest, ReadbackOfTheScreen)
+{
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    Device().Clear(kGfxClearColor, color, 1.0f, 0);
+    std::vector<std::uint8_t> rgba(kSize * kSize * 4, 7);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, rgba.data());
+    ASSERT_TRUE(Device().ReadbackImage(image, 0, 0, 2, 2, 1, 1));
+    EXPECT_EQ(rgba[(1 * kSize + 1) * 4 + 2], 153);
+    EXPECT_EQ(rgba[0], 7);
+    std::vector<std::uint8_t> rgb(kSize * kSize * 3);
+    ImageReference rgbImage(kSize, kSize, kSize * 3, kTexFormatRGB24, rgb.data());
+    ASSERT_TRUE(Device().ReadbackImage(rgbImage, 0, 0, kSize, kSize, 0, 0));
+    EXPECT_EQ(rgb[0], 51);
+    EXPECT_EQ(rgb[rgb.size() - 2], 102);
+    std::uint8_t other[16];
+    ImageReference unsupported(2, 2, 8, kTexFormatRGB565, other);
+    EXPECT_FALSE(Device().ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
 }
 } // namespace
