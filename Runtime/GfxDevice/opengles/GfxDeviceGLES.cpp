@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxCapabilitiesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureCombinersGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
-#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Program.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -50,7 +50,6 @@ bool IsDestinationFactorSupported(int mode)
 enum MissingFeature
 {
     kMissingRenderTextures,
-    kMissingTextureUploads,
     kMissingFeatureCount
 };
 
@@ -59,7 +58,6 @@ void ReportMissing(MissingFeature feature)
     static bool s_Reported[kMissingFeatureCount] = {};
     static const char* const kTexts[kMissingFeatureCount] = {
         "OpenGLES1.x device: render textures are not available, the screen is the only target",
-        "OpenGLES1.x device: texture uploads are not available, textures stay empty",
     };
     if (s_Reported[feature])
         return;
@@ -998,7 +996,7 @@ DynamicVBO* GfxDeviceGLES::GetDynamicVBO()
     return m_DynamicVBO.get();
 }
 
-// Render surfaces and texture uploads are not available on this device yet:
+// Render surfaces are not available on this device yet:
 // callers get nothing and cope.
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, std::uint32_t)
@@ -1038,16 +1036,19 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHand
     ReportMissing(kMissingRenderTextures);
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const std::uint8_t*, int, int, int, TextureFormat,
-                                    int, std::uint8_t, int, int, int)
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData,
+                                    int sourceSize, int width, int height, TextureFormat format, int mipCount,
+                                    std::uint8_t, int skipMipLevels, int, int)
 {
-    ReportMissing(kMissingTextureUploads);
+    UploadTexture2DGLES20(*this, texture, dim, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                          width, height, format, mipCount, skipMipLevels, &GetFormatInfoGLES);
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const std::uint8_t*, int, int, int, int, int, int,
-                                           TextureFormat)
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize,
+                                           int mipLevel, int x, int y, int width, int height, TextureFormat format)
 {
-    ReportMissing(kMissingTextureUploads);
+    UploadTextureSubData2DGLES20(*this, texture, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                                 mipLevel, x, y, width, height, format, &GetFormatInfoGLES);
 }
 
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,

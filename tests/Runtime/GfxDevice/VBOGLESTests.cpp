@@ -263,4 +263,28 @@ TEST_F(VBOGLESTest, ReadbackOfTheScreen)
     ImageReference unsupported(2, 2, 8, kTexFormatRGB565, other);
     EXPECT_FALSE(Device().ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
 }
+// Texture uploads share the ES 2.0 uploader with the ES 1.x rows: BGRA32 goes up as BGRA both
+// ways, and a compressed format without a decoder is refused rather than uploaded as garbage.
+TEST_F(VBOGLESTest, TextureUploadsUseTheES1Rows)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsTextureFormat[kTexFormatBGRA32]);
+    const std::uint8_t blue[4] = {255, 0, 0, 255};
+    GLCallRecorder recorder;
+    Device().UploadTexture2D(5, kTexDim2D, blue, 4, 1, 1, kTexFormatBGRA32, 1, 0, 0, 0, 0);
+    ASSERT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
+    const GLCall& call = recorder.GetCalls(GLEntry::TexImage2D)[0];
+    EXPECT_EQ(call.args[2].i, 0x80E1);
+    EXPECT_EQ(call.args[6].u, 0x80E1u);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    LogCapture log;
+    std::vector<std::uint8_t> dxt(16);
+    Device().UploadTexture2D(6, kTexDim2D, dxt.data(), 16, 4, 4, kTexFormatDXT5, 1, 0, 0, 0, 0);
+    EXPECT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
+    ASSERT_FALSE(log.Reports().empty());
+    EXPECT_EQ(log.Reports().back().message,
+              "Texture format 12 has no software decoder on this device; the texture is not uploaded");
+    Device().UploadTexture2D(6, kTexDim3D, dxt.data(), 16, 4, 4, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    EXPECT_EQ(log.Reports().back().message, "Incorrect texture dimension! (dimension = 3)");
+}
 } // namespace
