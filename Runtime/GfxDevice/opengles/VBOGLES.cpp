@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
 #include <GLES/glext.h>
@@ -460,25 +461,6 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount
     SetupClientArraysGLES(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
                           channels.GetSourceMap() & ~mask);
     m_Device.BeforeDrawCall(false);
-    const GLsizei vertices = static_cast<GLsizei>(m_LastChunkVertices);
-    const GLsizei indices = static_cast<GLsizei>(m_LastChunkIndices);
-    const double start = GetMonotonicTimeSeconds();
-    switch (m_RenderMode)
-    {
-    case kDrawIndexedTriangles:
-        GL().DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    case kDrawTriangleStrip:
-        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
-        break;
-    case kDrawQuads:
-        // Whole quads only, so a partial one never indexes past the chunk.
-        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, m_QuadIndices);
-        break;
-    default:
-        GL().DrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    }
-    const double end = GetMonotonicTimeSeconds();
-    m_Device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+    DrawChunkPrimitivesGLES20(m_Device, m_RenderMode, m_LastChunkVertices, m_LastChunkIndices, m_IndexStaging,
+                              m_QuadIndices, triangleCount);
 }

@@ -215,6 +215,32 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     }
 }
 
+void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,
+                               const void* indices, const void* quadIndices, int triangleCount)
+{
+    const GLsizei vertices = static_cast<GLsizei>(vertexCount);
+    const GLsizei count = static_cast<GLsizei>(indexCount);
+    const double start = GetMonotonicTimeSeconds();
+    switch (renderMode)
+    {
+    case DynamicVBO::kDrawIndexedTriangles:
+        GL().DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
+        break;
+    case DynamicVBO::kDrawTriangleStrip:
+        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
+        break;
+    case DynamicVBO::kDrawQuads:
+        // Whole quads only, so a partial one never indexes past the chunk.
+        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
+        break;
+    default:
+        GL().DrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_SHORT, indices);
+        break;
+    }
+    const double end = GetMonotonicTimeSeconds();
+    device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+}
+
 GLES2VBO::GLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 {
 }
@@ -529,27 +555,8 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, int triangleCoun
     m_Device.BeforeDrawCall(false);
     SetupVertexAttribsGLES20(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
                              channels.GetSourceMap() & ~mask);
-    const GLsizei vertices = static_cast<GLsizei>(m_LastChunkVertices);
-    const GLsizei indices = static_cast<GLsizei>(m_LastChunkIndices);
-    const double start = GetMonotonicTimeSeconds();
-    switch (m_RenderMode)
-    {
-    case kDrawIndexedTriangles:
-        GL().DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    case kDrawTriangleStrip:
-        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
-        break;
-    case kDrawQuads:
-        // Whole quads only, so a partial one never indexes past the chunk.
-        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
-        break;
-    default:
-        GL().DrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    }
-    const double end = GetMonotonicTimeSeconds();
-    m_Device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+    DrawChunkPrimitivesGLES20(m_Device, m_RenderMode, m_LastChunkVertices, m_LastChunkIndices, m_IndexStaging, nullptr,
+                              triangleCount);
 }
 
 void DynamicGLES2VBO::Recreate()
