@@ -89,9 +89,17 @@ public:
     bool IsLocked() const { return m_IsLocked != 0; }
 
 protected:
+    // The release bookkeeping every device shares: the counts kept, and either mask 0 (nothing
+    // can be drawn) or the layout of the chunk's channels at running offsets in the staging.
+    void FinishChunk(std::uint32_t actualVertices, std::uint32_t actualIndices, bool indexed, void* staging,
+                     ChannelLayout& layout);
+
     std::uint32_t m_LastChunkShaderChannelMask = 0;
     std::uint32_t m_LastChunkStride = 0;
     std::uint32_t m_LastChunkVertices = 0;
     std::uint32_t m_LastChunkIndices = 0;
     std::uint8_t m_IsLocked = 0;
 };
+
+// Two triangles (1, 2, 0) and (2, 3, 0) per quad of four vertices, for quadCount quads.
+void FillQuadIndices(std::uint16_t* out, std::uint32_t quadCount);

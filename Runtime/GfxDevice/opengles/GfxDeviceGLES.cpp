@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxCapabilitiesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureCombinersGLES.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Program.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -42,14 +45,11 @@ bool IsDestinationFactorSupported(int mode)
     return mode != kBlendDstColor && mode != kBlendOneMinusDstColor && mode != kBlendSrcAlphaSaturate;
 }
 
-// The slots the ES 1.x vertex buffers, render textures and texture uploads will fill; until
+// The slots the ES 1.x render textures and texture uploads will fill; until
 // then each tells once per process what is missing.
 enum MissingFeature
 {
-    kMissingVertexBuffers,
     kMissingRenderTextures,
-    kMissingTextureUploads,
-    kMissingReadback,
     kMissingFeatureCount
 };
 
@@ -57,10 +57,7 @@ void ReportMissing(MissingFeature feature)
 {
     static bool s_Reported[kMissingFeatureCount] = {};
     static const char* const kTexts[kMissingFeatureCount] = {
-        "OpenGLES1.x device: vertex buffers are not available, meshes draw nothing",
         "OpenGLES1.x device: render textures are not available, the screen is the only target",
-        "OpenGLES1.x device: texture uploads are not available, textures stay empty",
-        "OpenGLES1.x device: image read-back is not available",
     };
     if (s_Reported[feature])
         return;
@@ -74,33 +71,10 @@ void LoadMatrix(const Matrix4x4f& m)
 }
 } // namespace
 
-void DisableClientStatesGLES()
-{
-    GL().DisableClientState(GL_VERTEX_ARRAY);
-    GL().DisableClientState(GL_NORMAL_ARRAY);
-    GL().DisableClientState(GL_COLOR_ARRAY);
-    const int units = std::clamp(GetGraphicsCaps().maxTexUnits, 1, kTextureUnitCountGLES);
-    for (int unit = units - 1; unit >= 0; --unit)
-    {
-        GL().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        GL().DisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-}
-
 GfxDeviceGLES::GfxDeviceGLES()
     : GfxDevice(kGfxRendererOpenGLES)
 {
-    for (int q = 0; q < kImmediateQuadCountGLES; ++q)
-    {
-        const std::uint16_t v = static_cast<std::uint16_t>(q * 4);
-        std::uint16_t* quad = &m_QuadIndices[q * 6];
-        quad[0] = static_cast<std::uint16_t>(v + 1);
-        quad[1] = static_cast<std::uint16_t>(v + 2);
-        quad[2] = v;
-        quad[3] = static_cast<std::uint16_t>(v + 2);
-        quad[4] = static_cast<std::uint16_t>(v + 3);
-        quad[5] = v;
-    }
+    FillQuadIndices(m_QuadIndices, kImmediateQuadCountGLES);
     ConsolePrintf("Creating OpenGLES1.x graphics device\n");
     ResetBaseState();
     InvalidateState();
@@ -1004,42 +978,9 @@ void GfxDeviceGLES::ImmediateEnd()
     m_ImmediateVertices.clear();
 }
 
-// Draw-call batching belongs to the device base; these stay until it arrives there.
-
-void GfxDeviceGLES::BeginStaticBatching(const ChannelAssigns&, bool)
-{
-}
-
-void GfxDeviceGLES::StaticBatchMesh(std::uint32_t, std::uint32_t, const IndexBufferData&, std::uint32_t,
-                                    std::uint32_t)
-{
-}
-
-void GfxDeviceGLES::EndStaticBatching(VBO&, const Matrix4x4f&, int, int, std::uint32_t, std::uint32_t)
-{
-}
-
-void GfxDeviceGLES::BeginDynamicBatching(const ChannelAssigns&, std::uint32_t, std::size_t, std::size_t, bool)
-{
-}
-
-std::size_t GfxDeviceGLES::DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, std::uint32_t, std::uint32_t,
-                                            const IndexBufferData&, std::uint32_t, std::uint32_t)
-{
-    return 0;
-}
-
-void GfxDeviceGLES::EndDynamicBatching(int)
-{
-}
-
-// Vertex buffers, render surfaces, texture uploads and read-back are not available on this
-// device yet: callers get nothing and cope.
-
 VBO* GfxDeviceGLES::CreateVBO()
 {
-    ReportMissing(kMissingVertexBuffers);
-    return nullptr;
+    return RegisterVBO(new GLESVBO(*this));
 }
 
 void GfxDeviceGLES::DeleteVBO(VBO* vbo)
@@ -1050,9 +991,13 @@ void GfxDeviceGLES::DeleteVBO(VBO* vbo)
 
 DynamicVBO* GfxDeviceGLES::GetDynamicVBO()
 {
-    ReportMissing(kMissingVertexBuffers);
-    return nullptr;
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<DynamicGLESVBO>(*this);
+    return m_DynamicVBO.get();
 }
+
+// Render surfaces are not available on this device yet:
+// callers get nothing and cope.
 
 RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, std::uint32_t)
 {
@@ -1091,22 +1036,26 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHand
     ReportMissing(kMissingRenderTextures);
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const std::uint8_t*, int, int, int, TextureFormat,
-                                    int, std::uint8_t, int, int, int)
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData,
+                                    int sourceSize, int width, int height, TextureFormat format, int mipCount,
+                                    std::uint8_t, int skipMipLevels, int, int)
 {
-    ReportMissing(kMissingTextureUploads);
+    UploadTexture2DGLES20(*this, texture, dim, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                          width, height, format, mipCount, skipMipLevels, &GetFormatInfoGLES);
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const std::uint8_t*, int, int, int, int, int, int,
-                                           TextureFormat)
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize,
+                                           int mipLevel, int x, int y, int width, int height, TextureFormat format)
 {
-    ReportMissing(kMissingTextureUploads);
+    UploadTextureSubData2DGLES20(*this, texture, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
+                                 mipLevel, x, y, width, height, format, &GetFormatInfoGLES);
 }
 
-bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                  int destY)
 {
-    ReportMissing(kMissingReadback);
-    return false;
+    // The read formats are the same rows on both devices.
+    return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
 }
 
 int GfxDeviceGLES::ResolveDefaultRenderTextureFormat()

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct TextureCombinersGLES;
+class DynamicGLESVBO;
 
 constexpr int kTextureUnitCountGLES = 8;
 constexpr int kLightCountGLES = 8;
@@ -160,18 +162,6 @@ public:
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO* GetDynamicVBO() override;
 
-    void BeginStaticBatching(const ChannelAssigns& channels, bool strip) override;
-    void StaticBatchMesh(std::uint32_t firstVertex, std::uint32_t vertexCount, const IndexBufferData& indices,
-                         std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
-    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int transformType, int triangleCount,
-                           std::uint32_t missingChannels, std::uint32_t bufferChannels) override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, std::uint32_t channelMask, std::size_t maxVertices,
-                              std::size_t maxIndices, bool strip) override;
-    std::size_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, std::uint32_t firstVertex,
-                                 std::uint32_t vertexCount, const IndexBufferData& indices,
-                                 std::uint32_t firstIndexByte, std::uint32_t indexCount) override;
-    void EndDynamicBatching(int transformType) override;
-
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  std::uint32_t createFlags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
@@ -244,11 +234,9 @@ private:
     int m_ImmediateKind = 0;
     std::vector<ImmediateVertexGLES> m_ImmediateVertices;
     ImmediateVertexGLES m_ImmediateCurrent{};
+    std::unique_ptr<DynamicGLESVBO> m_DynamicVBO;
 };
 
-// Resets the client vertex arrays: vertices, normals, colours and every unit's texture
-// coordinates off, unit 0 the client unit.
-void DisableClientStatesGLES();
 
 // Probes the current ES 1.1 context into the global capability record (from its defaults),
 // applies the profile's settings, then makes the device; null when it cannot be allocated.

@@ -2,7 +2,7 @@
 
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
-#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageBlitter.h"
 #include "Runtime/Graphics/PVRTCDecompressor.h"
@@ -121,12 +121,15 @@ std::size_t LevelsByteSize(int width, int height, int format, int mipCount)
 class LevelUploader
 {
 public:
-    LevelUploader(int sourceFormat, const UploadFormatGLES20& upload) : m_Source(sourceFormat), m_Upload(upload) {}
+    LevelUploader(int sourceFormat, const UploadFormatGLES20& upload, FormatTableGLES table)
+        : m_Source(sourceFormat), m_Upload(upload), m_Table(table)
+    {
+    }
 
     // False when the upload must end.
     bool Upload(GLenum target, int glLevel, const std::uint8_t* data, int width, int height, bool swapDXT)
     {
-        const TextureFormatInfoGLES20& info = GetFormatInfoGLES20(m_Upload.format);
+        const TextureFormatInfoGLES20& info = m_Table(m_Upload.format);
         const void* pixels = data;
         if (m_Upload.decompress)
         {
@@ -163,13 +166,15 @@ public:
         }
         if (info.internalFormat <= 0)
         {
-            LogFormatted("Format not supported: %u!", m_Upload.format);
+            LogFormatted(m_Table == &GetFormatInfoGLES20 ? "Format not supported: %u!" : "Format not supported: %d!",
+                         m_Upload.format);
             return false;
         }
         if (m_Upload.compressed)
         {
             GLint internal = 0;
-            const std::size_t size = GetCompressedImageSizeGLES20(m_Upload.format, width, height, internal);
+            internal = info.internalFormat;
+            const std::size_t size = CalculateImageByteSize(width, height, m_Upload.format);
             GL().CompressedTexImage2D(target, glLevel, static_cast<GLenum>(internal), width, height, 0,
                                       static_cast<GLsizei>(size), pixels);
         }
@@ -191,6 +196,7 @@ private:
 
     int m_Source;
     UploadFormatGLES20 m_Upload;
+    FormatTableGLES m_Table;
     std::vector<std::uint8_t> m_Buffer;
 };
 
@@ -228,12 +234,12 @@ std::size_t GetCompressedImageSizeGLES20(int format, int width, int height, GLin
     return CalculateImageByteSize(width, height, format);
 }
 
-UploadFormatGLES20 ResolveUploadFormatGLES20(int format)
+UploadFormatGLES20 ResolveUploadFormatGLES20(int format, FormatTableGLES table)
 {
     UploadFormatGLES20 result{format, IsCompressedTextureFormat(format), false};
     const GfxCapabilities& caps = GetGraphicsCaps();
     const bool supported = format >= 0 && format < kTexFormatTableSize && caps.supportsTextureFormat[format];
-    if (GetFormatInfoGLES20(format).internalFormat > 0 && supported)
+    if (table(format).internalFormat > 0 && supported)
         return result;
     if (result.compressed)
     {
@@ -242,20 +248,21 @@ UploadFormatGLES20 ResolveUploadFormatGLES20(int format)
         if (const char* warning = DecompressWarning(format))
             ConsolePrintf("%s", warning);
     }
-    const int fallback = GetFormatInfoGLES20(format).fallback;
+    const int fallback = table(format).fallback;
     result.format = fallback > 0 ? fallback : kTexFormatRGBA32;
     return result;
 }
 
-void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, int dimension, const std::uint8_t* data,
-                           std::size_t sourceSize, int width, int height, int format, int mipCount, int skipLevels)
+void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, int dimension, const std::uint8_t* data,
+                           std::size_t sourceSize, int width, int height, int format, int mipCount, int skipLevels,
+                           FormatTableGLES table)
 {
     if (dimension != kTexDim2D)
     {
         LogFormatted("Incorrect texture dimension! (dimension = %d)", dimension);
         return;
     }
-    const UploadFormatGLES20 upload = ResolveUploadFormatGLES20(format);
+    const UploadFormatGLES20 upload = ResolveUploadFormatGLES20(format, table);
     if (RefuseUndecodable(upload, format) || RefuseShortSource(sourceSize, LevelsByteSize(width, height, format, mipCount)))
         return;
     device.SetTexture(0, texture, kTexDim2D);
@@ -264,7 +271,7 @@ void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, int dimen
     const int skip = std::max(0, std::min(mipCount - 1, skipLevels));
     if (caps.hasMipMaxLevel)
         GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, std::max(mipCount - 1, 0));
-    LevelUploader uploader(format, upload);
+    LevelUploader uploader(format, upload, table);
     const bool swapDXT = upload.decompress && (format == kTexFormatDXT3 || format == kTexFormatDXT5);
     for (int level = 0; level < std::max(mipCount, 1); ++level)
     {
@@ -277,16 +284,17 @@ void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, int dimen
     }
 }
 
-void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, const std::uint8_t* data,
-                                  std::size_t sourceSize, int mipLevel, int x, int y, int width, int height, int format)
+void UploadTextureSubData2DGLES20(GfxDevice& device, TextureID texture, const std::uint8_t* data,
+                                  std::size_t sourceSize, int mipLevel, int x, int y, int width, int height, int format,
+                                  FormatTableGLES table)
 {
-    const UploadFormatGLES20 upload = ResolveUploadFormatGLES20(format);
+    const UploadFormatGLES20 upload = ResolveUploadFormatGLES20(format, table);
     if (upload.compressed || upload.decompress ||
         RefuseShortSource(sourceSize, CalculateImageByteSize(width, height, format)))
         return;
     device.SetTexture(0, texture, kTexDim2D);
     GL().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const TextureFormatInfoGLES20& info = GetFormatInfoGLES20(upload.format);
+    const TextureFormatInfoGLES20& info = table(upload.format);
     if (upload.format == format)
     {
         GL().TexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, info.format, info.type, data);
@@ -299,7 +307,7 @@ void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, co
     GL().TexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, info.format, info.type, converted.data());
 }
 
-void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const std::uint8_t* data,
+void UploadTextureCubeGLES20(GfxDevice& device, TextureID texture, const std::uint8_t* data,
                              std::size_t sourceSize, std::size_t bytesPerFace, int size, int format, int mipCount)
 {
     static const GLenum kFaces[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
@@ -312,7 +320,7 @@ void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const s
         return;
     device.SetTexture(0, texture, kTexDimCUBE);
     GL().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    LevelUploader uploader(format, upload);
+    LevelUploader uploader(format, upload, &GetFormatInfoGLES20);
     for (int face = 0; face < 6; ++face)
     {
         const std::uint8_t* level = data + static_cast<std::size_t>(face) * bytesPerFace;

@@ -215,6 +215,32 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     }
 }
 
+void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,
+                               const void* indices, const void* quadIndices, int triangleCount)
+{
+    const GLsizei vertices = static_cast<GLsizei>(vertexCount);
+    const GLsizei count = static_cast<GLsizei>(indexCount);
+    const double start = GetMonotonicTimeSeconds();
+    switch (renderMode)
+    {
+    case DynamicVBO::kDrawIndexedTriangles:
+        GL().DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
+        break;
+    case DynamicVBO::kDrawTriangleStrip:
+        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
+        break;
+    case DynamicVBO::kDrawQuads:
+        // Whole quads only, so a partial one never indexes past the chunk.
+        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
+        break;
+    default:
+        GL().DrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_SHORT, indices);
+        break;
+    }
+    const double end = GetMonotonicTimeSeconds();
+    device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+}
+
 GLES2VBO::GLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 {
 }
@@ -490,26 +516,8 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
 
 void DynamicGLES2VBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
 {
-    m_IsLocked = 0;
-    m_LastChunkVertices = actualVertices;
-    m_LastChunkIndices = actualIndices;
     const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    if (actualVertices == 0 || (indexed && actualIndices == 0))
-    {
-        m_LastChunkShaderChannelMask = 0;
-        return;
-    }
-    m_Layout = ChannelLayout();
-    std::uint8_t* address = static_cast<std::uint8_t*>(m_VertexStaging);
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(m_LastChunkShaderChannelMask & (1u << channel)))
-            continue;
-        m_Layout.channels[channel] = address;
-        address += GetVertexChannelByteSize(channel);
-    }
-    m_Layout.stride = static_cast<int>(m_LastChunkStride);
-    m_Layout.vertexCount = static_cast<int>(actualVertices);
+    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
 }
 
 void DynamicGLES2VBO::CreateQuadIndexBuffer()
@@ -517,17 +525,7 @@ void DynamicGLES2VBO::CreateQuadIndexBuffer()
     if (m_QuadIndices == nullptr)
     {
         m_QuadIndices = new std::uint16_t[kMaxQuadsGLES20 * 6];
-        for (std::uint32_t q = 0; q < kMaxQuadsGLES20; ++q)
-        {
-            const std::uint16_t v = static_cast<std::uint16_t>(q * 4);
-            std::uint16_t* out = m_QuadIndices + q * 6;
-            out[0] = static_cast<std::uint16_t>(v + 1);
-            out[1] = static_cast<std::uint16_t>(v + 2);
-            out[2] = v;
-            out[3] = static_cast<std::uint16_t>(v + 2);
-            out[4] = static_cast<std::uint16_t>(v + 3);
-            out[5] = v;
-        }
+        FillQuadIndices(m_QuadIndices, kMaxQuadsGLES20);
     }
     GL().GenBuffers(1, &m_QuadIndexBuffer);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
@@ -557,27 +555,8 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, int triangleCoun
     m_Device.BeforeDrawCall(false);
     SetupVertexAttribsGLES20(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
                              channels.GetSourceMap() & ~mask);
-    const GLsizei vertices = static_cast<GLsizei>(m_LastChunkVertices);
-    const GLsizei indices = static_cast<GLsizei>(m_LastChunkIndices);
-    const double start = GetMonotonicTimeSeconds();
-    switch (m_RenderMode)
-    {
-    case kDrawIndexedTriangles:
-        GL().DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    case kDrawTriangleStrip:
-        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
-        break;
-    case kDrawQuads:
-        // Whole quads only, so a partial one never indexes past the chunk.
-        GL().DrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
-        break;
-    default:
-        GL().DrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_IndexStaging);
-        break;
-    }
-    const double end = GetMonotonicTimeSeconds();
-    m_Device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+    DrawChunkPrimitivesGLES20(m_Device, m_RenderMode, m_LastChunkVertices, m_LastChunkIndices, m_IndexStaging, nullptr,
+                              triangleCount);
 }
 
 void DynamicGLES2VBO::Recreate()

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+class GfxDevice;
 class GfxDeviceGLES20;
 
 // Source-channel mask to vertex array object.
@@ -125,6 +126,10 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
 void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
                               int stride, std::uint32_t missingChannels);
 void DisableVertexAttribArraysGLES20();
+// A dynamic chunk's draw by render mode (quads from quadIndices, the bound element buffer when
+// null), timed and counted; the arrays are set up already.
+void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,
+                               const void* indices, const void* quadIndices, int triangleCount);
 // The enabled-attribute mask, in target bits.
 std::uint32_t GetEnabledVertexAttribsGLES20();
 

@@ -4,6 +4,7 @@
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -548,8 +549,6 @@ TEST_F(GLESDeviceTest, RefusedFeaturesLogAndLeaveGLAlone)
     EXPECT_FALSE(Device().NeedsFrameAroundCameraRender());
     EXPECT_TRUE(Device().IsValidState());
     // What the next device parts bring answers "not available" and callers cope.
-    EXPECT_EQ(Device().CreateVBO(), nullptr);
-    EXPECT_EQ(Device().GetDynamicVBO(), nullptr);
     EXPECT_EQ(Device().CreateRenderColorSurface(4, 8, 8, 0, 0), nullptr);
     EXPECT_FALSE(Device().SetRenderTargets(1, nullptr, nullptr, 0));
     EXPECT_EQ(Device().ResolveDefaultRenderTextureFormat(), 0);

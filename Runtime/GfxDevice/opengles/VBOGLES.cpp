@@ -1,0 +1,466 @@
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
+
+#include "Platform/GLES/GLFunctions.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/Allocator/MemoryLabel.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+
+#include <GLES/glext.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int kVertexAlignment = 32;
+constexpr int kIndexAlignment = 4;
+constexpr std::size_t kInitialVertexStaging = 32768;
+constexpr std::size_t kInitialIndexStaging = 8096;
+
+constexpr std::uint32_t kVertexBit = 1u << 1;
+constexpr std::uint32_t kColorBit = 1u << 2;
+constexpr std::uint32_t kNormalBit = 1u << 3;
+constexpr int kFirstUnitTarget = 5;
+
+// Client arrays currently enabled; target bits.
+std::uint32_t s_EnabledArrays = 0;
+
+std::uint64_t TicksBetween(double start, double end)
+{
+    return end > start ? static_cast<std::uint64_t>((end - start) * 1e9) : 0;
+}
+
+std::size_t RoundUpTo8(std::size_t bytes)
+{
+    return (bytes + 7u) & ~static_cast<std::size_t>(7u);
+}
+
+// Grows a staging to exactly bytes, keeping its contents; false when that cannot be allocated.
+bool GrowStaging(void*& staging, std::size_t& capacity, std::size_t bytes, int alignment)
+{
+    if (bytes <= capacity && staging != nullptr)
+        return true;
+    void* grown = staging ? ReallocateWithLabel(staging, bytes, alignment, kMemDynamicGeometry)
+                          : AllocateWithLabel(bytes, alignment, kMemDynamicGeometry);
+    if (grown == nullptr)
+        return false;
+    staging = grown;
+    capacity = bytes;
+    return true;
+}
+
+void BindVertexArrayIfSupported(GLuint array)
+{
+    if (GetGraphicsCaps().hasVertexArrayObject)
+        GL().BindVertexArrayOES(array);
+}
+
+void SetArray(std::uint32_t bit, GLenum array, bool on)
+{
+    if (on == ((s_EnabledArrays & bit) != 0))
+        return;
+    if (on)
+        GL().EnableClientState(array);
+    else
+        GL().DisableClientState(array);
+}
+
+// The layout of the present channels packed from base + the prefix.
+ChannelLayout PackedLayout(const VertexBufferData& data, int stride, std::uint8_t* base)
+{
+    ChannelLayout layout;
+    static std::uint8_t placeholder;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (data.channels[channel] != nullptr)
+            layout.channels[channel] = &placeholder;
+    layout.Rebase(base + kVertexDataPrefixGLES);
+    layout.stride = stride;
+    layout.vertexCount = data.vertexCount;
+    return layout;
+}
+
+// The same channels moved from the old base to a new one.
+ChannelLayout Rebased(const ChannelLayout& layout, std::uint8_t* base)
+{
+    ChannelLayout out = layout;
+    out.Rebase(base + kVertexDataPrefixGLES);
+    return out;
+}
+} // namespace
+
+std::uint32_t GetEnabledClientArraysGLES()
+{
+    return s_EnabledArrays;
+}
+
+void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const ChannelLayout& layout,
+                           int stride, std::uint32_t missingChannels)
+{
+    std::uint32_t wanted = channels.GetTargetMap();
+    // Missing source channel -> the target that would read it.
+    static const int kMissingTarget[5] = {1, 3, 2, 5, 6};
+    for (int channel = 0; channel < 5; ++channel)
+        if (missingChannels & (1u << channel))
+            wanted &= ~(1u << kMissingTarget[channel]);
+    // A binding whose source the layout lacks would point GL at nothing.
+    const auto source = [&](int target) -> const void* {
+        if (!(wanted & (1u << target)))
+            return nullptr;
+        const int channel = channels.GetSourceForTarget(target);
+        return channel >= 0 && channel < kShaderChannelCount ? layout.channels[channel] : nullptr;
+    };
+
+    std::uint32_t enabled = 0;
+    if (const void* p = source(1))
+    {
+        SetArray(kVertexBit, GL_VERTEX_ARRAY, true);
+        GL().VertexPointer(3, GL_FLOAT, stride, p);
+        enabled |= kVertexBit;
+    }
+    else
+        SetArray(kVertexBit, GL_VERTEX_ARRAY, false);
+    if (const void* p = source(2))
+    {
+        SetArray(kColorBit, GL_COLOR_ARRAY, true);
+        GL().ColorPointer(4, GL_UNSIGNED_BYTE, stride, p);
+        enabled |= kColorBit;
+    }
+    else
+        SetArray(kColorBit, GL_COLOR_ARRAY, false);
+    if (const void* p = source(3))
+    {
+        SetArray(kNormalBit, GL_NORMAL_ARRAY, true);
+        GL().NormalPointer(GL_FLOAT, stride, p);
+        enabled |= kNormalBit;
+    }
+    else
+        SetArray(kNormalBit, GL_NORMAL_ARRAY, false);
+
+    // Units 2 and up only exist with more than two fixed-function units.
+    const int units = device.GetUnitCount();
+    const void* position = layout.channels[kShaderChannelVertex];
+    const void* normal = layout.channels[kShaderChannelNormal];
+    const bool sourcePosition = (channels.GetSourceMap() & (1u << kShaderChannelVertex)) != 0;
+    const bool sourceNormal = (channels.GetSourceMap() & (1u << kShaderChannelNormal)) != 0;
+    for (int unit = 0; unit < units; ++unit)
+    {
+        const std::uint32_t bit = 1u << (kFirstUnitTarget + unit);
+        const void* feed = nullptr;
+        GLint components = 2;
+        if (device.IsPositionRequiredForTexGen(unit) && sourcePosition && position)
+            feed = position, components = 3;
+        else if (device.IsNormalRequiredForTexGen(unit) && sourceNormal && normal)
+            feed = normal, components = 3;
+        else
+            feed = source(kFirstUnitTarget + unit);
+        const bool on = feed != nullptr;
+        if (on == ((s_EnabledArrays & bit) != 0) && !on)
+            continue;
+        GL().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        SetArray(bit, GL_TEXTURE_COORD_ARRAY, on);
+        if (on)
+        {
+            GL().TexCoordPointer(components, GL_FLOAT, stride, feed);
+            enabled |= bit;
+        }
+    }
+    s_EnabledArrays = enabled;
+}
+
+void DisableClientStatesGLES()
+{
+    BindVertexArrayIfSupported(0);
+    GL().DisableClientState(GL_VERTEX_ARRAY);
+    GL().DisableClientState(GL_NORMAL_ARRAY);
+    GL().DisableClientState(GL_COLOR_ARRAY);
+    const int units = GetGraphicsCaps().maxTexUnits < 1 ? 1
+                      : GetGraphicsCaps().maxTexUnits > kTextureUnitCountGLES ? kTextureUnitCountGLES
+                                                                              : GetGraphicsCaps().maxTexUnits;
+    for (int unit = units - 1; unit >= 0; --unit)
+    {
+        GL().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GL().DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    s_EnabledArrays = 0;
+}
+
+GLESVBO::GLESVBO(GfxDeviceGLES& device) : m_Device(device)
+{
+}
+
+GLESVBO::~GLESVBO()
+{
+    UnloadBuffers();
+}
+
+void GLESVBO::ClearVertexArrayCache()
+{
+    for (const auto& entry : m_VaoCache)
+    {
+        GLuint array = entry.second;
+        GL().DeleteVertexArraysOES(1, &array);
+    }
+    m_VaoCache.clear();
+}
+
+void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
+{
+    const std::size_t size = buffer.GetDataSize() + kVertexDataPrefixGLES;
+    if (m_CpuVertexData == nullptr || size != m_VertexDataSize)
+    {
+        if (m_CpuVertexData)
+            FreeWithLabel(m_CpuVertexData, kMemVertexData);
+        m_CpuVertexData = static_cast<std::uint8_t*>(AllocateWithLabel(size, kVertexAlignment, kMemVertexData));
+        if (m_CpuVertexData == nullptr)
+        {
+            m_VertexDataSize = 0;
+            m_Layout = ChannelLayout();
+            ClearVertexArrayCache();
+            return;
+        }
+        std::memset(m_CpuVertexData, 0, kVertexDataPrefixGLES);
+    }
+    m_VertexDataSize = size;
+    m_Stride = buffer.CopyInterleaved(m_CpuVertexData + kVertexDataPrefixGLES);
+    ClearVertexArrayCache();
+
+    if (m_VertexStreamMode == 1)
+    {
+        // Rewritten often: drawn straight from the CPU copy.
+        m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), m_CpuVertexData);
+        if (m_VertexBuffer != 0)
+            GL().DeleteBuffers(1, &m_VertexBuffer);
+        m_VertexBuffer = 0;
+        return;
+    }
+    m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), nullptr);
+    if (m_VertexBuffer == 0)
+        GL().GenBuffers(1, &m_VertexBuffer);
+    if (m_VertexBuffer == 0)
+        return;
+    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), m_CpuVertexData, GL_STATIC_DRAW);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    ++stats.changes.vertexBufferUploads;
+    stats.changes.vertexBufferUploadBytes += static_cast<int>(size);
+}
+
+void GLESVBO::UpdateIndexData(const IndexBufferData& buffer)
+{
+    m_Indices = buffer.indices;
+    m_IndexCount = buffer.count > 0 ? static_cast<std::uint32_t>(buffer.count) : 0;
+    m_IndexElementSize = static_cast<std::uint32_t>(buffer.elementSize);
+}
+
+void GLESVBO::Draw(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
+                   int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels)
+{
+    // Offsets are only meaningful with the GL buffer bound; without one the CPU copy draws,
+    // and without that nothing does.
+    ChannelLayout layout;
+    if (m_VertexBuffer != 0 && m_VertexStreamMode != 1)
+        layout = m_Layout;
+    else if (m_CpuVertexData != nullptr && m_VertexStreamMode == 1)
+        layout = m_Layout;
+    else if (m_CpuVertexData != nullptr)
+        layout = Rebased(m_Layout, m_CpuVertexData);
+    else
+        return;
+    const GLuint arrayBuffer = m_VertexStreamMode != 1 ? m_VertexBuffer : 0;
+
+    const bool useArray = GetGraphicsCaps().hasVertexArrayObject && arrayBuffer != 0 &&
+                          channels.IsDirectlyWired() && !m_Device.IsPositionRequiredForAnyTexGen() &&
+                          !m_Device.IsNormalRequiredForAnyTexGen();
+    const std::uint32_t rememberedEnabled = s_EnabledArrays;
+    bool hit = false;
+    if (useArray)
+    {
+        const std::uint32_t key = channels.GetSourceMap();
+        const VertexArrayCacheGLES::iterator found = m_VaoCache.find(key);
+        if (found != m_VaoCache.end())
+        {
+            GL().BindVertexArrayOES(found->second);
+            hit = true;
+        }
+        else
+        {
+            GLuint array = 0;
+            GL().GenVertexArraysOES(1, &array);
+            m_VaoCache[key] = array;
+            GL().BindVertexArrayOES(array);
+            s_EnabledArrays = 0; // a new object starts with every array off
+        }
+    }
+    else
+    {
+        BindVertexArrayIfSupported(0);
+    }
+    if (!hit)
+    {
+        GL().BindBuffer(GL_ARRAY_BUFFER, arrayBuffer);
+        SetupClientArraysGLES(m_Device, channels, layout, m_Stride, missingChannels);
+    }
+
+    m_Device.BeforeDrawCall(false);
+    const double start = GetMonotonicTimeSeconds();
+    GL().DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                      indices);
+    const double end = GetMonotonicTimeSeconds();
+    const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
+    m_Device.GetFrameStats().AddDrawCall(triangleCount, static_cast<int>(vertexCount), TicksBetween(start, end),
+                                         primitives);
+    if (useArray)
+    {
+        GL().BindVertexArrayOES(0);
+        s_EnabledArrays = rememberedEnabled;
+    }
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GLESVBO::DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount,
+                      int strip, int triangleCount, std::uint32_t, std::uint32_t vertexCount,
+                      std::uint32_t missingChannels)
+{
+    if (m_Indices == nullptr)
+        return;
+    Draw(channels, static_cast<const std::uint8_t*>(m_Indices) + firstIndexByte, indexCount, strip, triangleCount,
+         vertexCount, missingChannels);
+}
+
+void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
+                                int strip, int triangleCount, std::uint32_t, std::uint32_t, std::uint32_t vertexCount,
+                                std::uint32_t missingChannels, std::uint32_t)
+{
+    if (indices == nullptr)
+        return;
+    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingChannels);
+}
+
+void GLESVBO::Recreate()
+{
+    // The old names died with the context.
+    m_VertexBuffer = 0;
+    m_VaoCache.clear();
+    if (m_VertexStreamMode == 1 || m_CpuVertexData == nullptr)
+        return;
+    GL().GenBuffers(1, &m_VertexBuffer);
+    if (m_VertexBuffer == 0)
+        return;
+    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, GL_STATIC_DRAW);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GLESVBO::MapVertexStream(ChannelLayout& out)
+{
+    // The caller writes the CPU copy; unmapping uploads it.
+    if (m_CpuVertexData == nullptr)
+        return false;
+    out = m_VertexStreamMode == 1 ? m_Layout : Rebased(m_Layout, m_CpuVertexData);
+    m_IsMapped = 1;
+    return true;
+}
+
+void GLESVBO::UnmapVertexStream()
+{
+    m_IsMapped = 0;
+    if (m_VertexBuffer == 0 || m_CpuVertexData == nullptr)
+        return;
+    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, GL_STATIC_DRAW);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GLESVBO::IsVertexBufferLost() const
+{
+    return m_VertexBuffer == 0 && m_VertexStreamMode != 1;
+}
+
+std::size_t GLESVBO::GetRuntimeMemorySize() const
+{
+    return m_VertexDataSize + static_cast<std::size_t>(m_IndexCount) * m_IndexElementSize;
+}
+
+void GLESVBO::UnloadBuffers()
+{
+    if (m_VertexBuffer != 0)
+        GL().DeleteBuffers(1, &m_VertexBuffer);
+    m_VertexBuffer = 0;
+    ClearVertexArrayCache();
+    if (m_CpuVertexData)
+        FreeWithLabel(m_CpuVertexData, kMemVertexData);
+    m_CpuVertexData = nullptr;
+    m_VertexDataSize = 0;
+}
+
+DynamicGLESVBO::DynamicGLESVBO(GfxDeviceGLES& device) : m_Device(device)
+{
+    GrowStaging(m_VertexStaging, m_VertexCapacity, kInitialVertexStaging, kVertexAlignment);
+    GrowStaging(m_IndexStaging, m_IndexCapacity, kInitialIndexStaging, kIndexAlignment);
+}
+
+DynamicGLESVBO::~DynamicGLESVBO()
+{
+    if (m_VertexStaging)
+        FreeWithLabel(m_VertexStaging, kMemDynamicGeometry);
+    if (m_IndexStaging)
+        FreeWithLabel(m_IndexStaging, kMemDynamicGeometry);
+    delete[] m_QuadIndices;
+}
+
+bool DynamicGLESVBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices,
+                              int renderMode, void** outVertices, void** outIndices)
+{
+    if (renderMode == kDrawQuads && maxVertices > kMaxQuadsGLES * 4)
+        return false;
+    std::uint32_t stride = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (channelMask & (1u << channel))
+            stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
+    const std::size_t vertexBytes = RoundUpTo8(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
+    if (!GrowStaging(m_VertexStaging, m_VertexCapacity, vertexBytes, kVertexAlignment))
+        return false;
+    const bool indexed = renderMode == kDrawIndexedTriangles || renderMode == kDrawIndexedTriangleStrip;
+    if (indexed && !GrowStaging(m_IndexStaging, m_IndexCapacity, RoundUpTo8(static_cast<std::size_t>(maxIndices) * 2),
+                                kIndexAlignment))
+        return false;
+    m_IsLocked = 1;
+    m_RenderMode = renderMode;
+    m_LastChunkShaderChannelMask = channelMask;
+    m_LastChunkStride = stride;
+    if (outVertices)
+        *outVertices = m_VertexStaging;
+    if (outIndices)
+        *outIndices = indexed ? m_IndexStaging : nullptr;
+    return true;
+}
+
+void DynamicGLESVBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
+{
+    const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
+    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
+}
+
+void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
+{
+    const std::uint32_t mask = m_LastChunkShaderChannelMask;
+    if (mask == 0)
+        return;
+    if (m_RenderMode == kDrawQuads && m_QuadIndices == nullptr)
+    {
+        m_QuadIndices = new std::uint16_t[kMaxQuadsGLES * 6];
+        FillQuadIndices(m_QuadIndices, kMaxQuadsGLES);
+    }
+    // Client-memory arrays: no buffer, no vertex array object.
+    BindVertexArrayIfSupported(0);
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    SetupClientArraysGLES(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
+                          channels.GetSourceMap() & ~mask);
+    m_Device.BeforeDrawCall(false);
+    DrawChunkPrimitivesGLES20(m_Device, m_RenderMode, m_LastChunkVertices, m_LastChunkIndices, m_IndexStaging,
+                              m_QuadIndices, triangleCount);
+}

@@ -1,0 +1,290 @@
+// ES 1.x vertex buffers and the dynamic buffer on a real ES 1.1 context: uploads, the CPU copy
+// when no GL buffer exists, the client arrays, chunks, and draws read back by pixel.
+#include "Runtime/GfxDevice/GLESDeviceFixture.h"
+
+#include "Platform/GLES/GLCallRecorder.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Shaders/Pass.h"
+
+#include <GLES/gl.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kSize = 8;
+constexpr std::uint32_t kRed = 0xFF0000FFu;
+constexpr std::uint32_t kGreen = 0xFF00FF00u;
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+struct Triangle
+{
+    float positions[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f}; // covers the screen
+    std::uint32_t colors[3];
+    std::uint16_t indices[3] = {0, 1, 2};
+
+    explicit Triangle(std::uint32_t color) { colors[0] = colors[1] = colors[2] = color; }
+    VertexBufferData Vertices() const
+    {
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = positions;
+        data.channels[kShaderChannelColor] = colors;
+        data.vertexCount = 3;
+        return data;
+    }
+    IndexBufferData Indices() const
+    {
+        IndexBufferData data;
+        data.indices = indices;
+        data.count = 3;
+        return data;
+    }
+};
+
+class VBOGLESTest : public GLESDeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeDevice("", kSize, kSize);
+        m_Channels.Bind(kShaderChannelVertex, 1);
+        m_Channels.Bind(kShaderChannelColor, 2);
+        GfxBlendState blend;
+        blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
+        Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
+        Device().SetDepthState(Device().CreateDepthState(GfxDepthState()));
+        Device().SetRasterState(Device().CreateRasterState(GfxRasterState()));
+        Device().SetViewport(0, 0, kSize, kSize);
+        ShaderLang::TextureStage none;
+        m_Combiners = Device().CreateTextureCombiners(0, &none, nullptr, true, false);
+        Device().SetTextureCombiners(m_Combiners, nullptr);
+        Device().SetFFLighting(false, false, kColorMatDisabled);
+        Device().DisableFog();
+        ClearScreen();
+    }
+    void TearDown() override
+    {
+        if (m_Device)
+            Device().DeleteTextureCombiners(m_Combiners);
+        GLESDeviceFixture::TearDown();
+    }
+    void ClearScreen()
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    }
+    std::uint32_t Pixel(int x, int y)
+    {
+        std::uint8_t rgba[4] = {};
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        GL().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<std::uint32_t>(rgba[0]) | rgba[1] << 8 | rgba[2] << 16 | static_cast<std::uint32_t>(rgba[3]) << 24;
+    }
+    std::unique_ptr<GLESVBO, void (*)(GLESVBO*)> MakeVBO(int streamMode = 0)
+    {
+        VBO* vbo = Device().CreateVBO();
+        vbo->SetVertexStreamMode(streamMode);
+        return {static_cast<GLESVBO*>(vbo), [](GLESVBO* p) { GetGfxDevice().DeleteVBO(p); }};
+    }
+    void Draw(VBO& vbo) { vbo.DrawVBO(m_Channels, 0, 3, 0, 1, 0, 3, 0); }
+
+    ChannelAssigns m_Channels;
+    TextureCombinersHandle m_Combiners = nullptr;
+};
+
+TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
+{
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    EXPECT_NE(vbo->GetVertexBuffer(), 0u);
+    EXPECT_FALSE(vbo->IsVertexBufferLost());
+    EXPECT_EQ(Device().GetFrameStats().changes.vertexBufferUploads, 1);
+    EXPECT_EQ(Device().GetFrameStats().changes.vertexBufferUploadBytes, 32 + 3 * 16);
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 32u + 3 * 16 + 6);
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, 1);
+    EXPECT_EQ(Device().GetFrameStats().draws.trianglesSent, 1);
+    EXPECT_EQ(GetEnabledClientArraysGLES(), (1u << 1) | (1u << 2));
+
+    DynamicVBO* dynamic = Device().GetDynamicVBO();
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic, Device().GetDynamicVBO());
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic->GetChunk(1u << kShaderChannelVertex | 1u << kShaderChannelColor, 4, 0, DynamicVBO::kDrawQuads,
+                                  &vertices, &indices));
+    EXPECT_EQ(indices, nullptr);
+    struct V
+    {
+        float x, y, z;
+        std::uint32_t color;
+    } quad[4] = {{0, -1, 0, kGreen}, {1, -1, 0, kGreen}, {1, 1, 0, kGreen}, {0, 1, 0, kGreen}};
+    std::memcpy(vertices, quad, sizeof(quad));
+    dynamic->ReleaseChunk(4, 0);
+    dynamic->DrawChunk(m_Channels, 2);
+    EXPECT_EQ(Pixel(6, 4), kGreen);
+    EXPECT_EQ(Pixel(1, 4), kRed);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    DisableClientStatesGLES();
+    EXPECT_EQ(GetEnabledClientArraysGLES(), 0u);
+}
+
+TEST_F(VBOGLESTest, ClientArraysChangeOnlyWhenTheirStateDoes)
+{
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    Draw(*vbo);
+    GLCallRecorder recorder;
+    Draw(*vbo);
+    EXPECT_EQ(recorder.GetCount(GLEntry::EnableClientState), 0u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 1u);
+    // Colour missing from the mesh: its array goes off, the constant colour draws.
+    vbo->DrawVBO(m_Channels, 0, 3, 0, 1, 0, 3, 1u << kShaderChannelColor);
+    EXPECT_EQ(recorder.GetCount(GLEntry::DisableClientState), 1u);
+    EXPECT_EQ(GetEnabledClientArraysGLES(), 1u << 1);
+}
+
+// Without a GL buffer the stored offsets are no addresses: map and draw use the CPU copy, and
+// with neither nothing is handed out or drawn.
+TEST_F(VBOGLESTest, WithoutAGLBufferTheCpuCopyServesMapAndDraw)
+{
+    const Triangle triangle(kRed);
+    auto stream = MakeVBO(1);
+    stream->UpdateVertexData(triangle.Vertices());
+    stream->UpdateIndexData(triangle.Indices());
+    EXPECT_EQ(stream->GetVertexBuffer(), 0u);
+    EXPECT_FALSE(stream->IsVertexBufferLost());
+    EXPECT_EQ(Device().GetFrameStats().changes.vertexBufferUploads, 0);
+    ChannelLayout mapped;
+    ASSERT_TRUE(stream->MapVertexStream(mapped));
+    EXPECT_EQ(mapped.channels[kShaderChannelVertex], stream->GetCpuCopy() + kVertexDataPrefixGLES);
+    static_cast<std::uint32_t*>(mapped.channels[kShaderChannelColor])[0] = kGreen;
+    static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(mapped.channels[kShaderChannelColor]) +
+                                                   mapped.stride))[0] = kGreen;
+    static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(mapped.channels[kShaderChannelColor]) +
+                                                   2 * mapped.stride))[0] = kGreen;
+    stream->UnmapVertexStream();
+    Draw(*stream);
+    EXPECT_EQ(Pixel(4, 4), kGreen);
+
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    vbo->UnloadBuffers();
+    EXPECT_TRUE(vbo->IsVertexBufferLost());
+    EXPECT_EQ(vbo->GetCpuCopy(), nullptr);
+    EXPECT_FALSE(vbo->MapVertexStream(mapped));
+    ClearScreen();
+    const int calls = Device().GetFrameStats().draws.calls;
+    Draw(*vbo);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, calls);
+    EXPECT_EQ(Pixel(4, 4), kBlack);
+
+    // Uploading again brings it back.
+    vbo->UpdateVertexData(triangle.Vertices());
+    EXPECT_FALSE(vbo->IsVertexBufferLost());
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+
+    // No index data: nothing drawn.
+    auto noIndices = MakeVBO();
+    noIndices->UpdateVertexData(triangle.Vertices());
+    const int before = Device().GetFrameStats().draws.calls;
+    Draw(*noIndices);
+    EXPECT_EQ(Device().GetFrameStats().draws.calls, before);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(VBOGLESTest, DynamicChunkRules)
+{
+    auto* dynamic = static_cast<DynamicGLESVBO*>(Device().GetDynamicVBO());
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32768u);
+    EXPECT_EQ(dynamic->GetIndexStagingCapacity(), 8096u);
+    const std::uint32_t posColor = 1u << kShaderChannelVertex | 1u << kShaderChannelColor;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+
+    // Quads above the table are refused; at the limit they are taken.
+    EXPECT_FALSE(dynamic->GetChunk(posColor, kMaxQuadsGLES * 4 + 1, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    EXPECT_FALSE(dynamic->IsLocked());
+    ASSERT_TRUE(dynamic->GetChunk(posColor, kMaxQuadsGLES * 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), kMaxQuadsGLES * 4 * 16u);
+    dynamic->ReleaseChunk(0, 0);
+    EXPECT_EQ(dynamic->GetChunkChannelMask(), 0u);
+
+    // Staging grows to the chunk raised to a multiple of 8; indexed modes also get indices.
+    ASSERT_TRUE(dynamic->GetChunk(posColor, 10, 5000, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    EXPECT_NE(indices, nullptr);
+    EXPECT_EQ(dynamic->GetIndexStagingCapacity(), 10000u);
+    dynamic->ReleaseChunk(10, 0);
+    EXPECT_EQ(dynamic->GetChunkChannelMask(), 0u); // indexed without indices: nothing to draw
+    ASSERT_TRUE(dynamic->GetChunk(posColor, 10, 3, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(indices, nullptr);
+    dynamic->ReleaseChunk(0, 0);
+
+    // Six vertices as quads draw one whole quad only.
+    ASSERT_TRUE(dynamic->GetChunk(posColor, 6, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    std::memset(vertices, 0, 6 * 16);
+    dynamic->ReleaseChunk(6, 0);
+    GLCallRecorder recorder;
+    dynamic->DrawChunk(m_Channels, 2);
+    ASSERT_EQ(recorder.GetCount(GLEntry::DrawElements), 1u);
+    EXPECT_EQ(recorder.GetCalls(GLEntry::DrawElements)[0].args[1].i, 6);
+    EXPECT_EQ(dynamic->GetQuadIndices()[kMaxQuadsGLES * 6 - 2], kMaxQuadsGLES * 4 - 1);
+}
+// Read-back of the ES 1.x screen: RGBA directly, RGB24 through the blitter or directly, an
+// unsupported destination refused.
+TEST_F(VBOGLESTest, ReadbackOfTheScreen)
+{
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    Device().Clear(kGfxClearColor, color, 1.0f, 0);
+    std::vector<std::uint8_t> rgba(kSize * kSize * 4, 7);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, rgba.data());
+    ASSERT_TRUE(Device().ReadbackImage(image, 0, 0, 2, 2, 1, 1));
+    EXPECT_EQ(rgba[(1 * kSize + 1) * 4 + 2], 153);
+    EXPECT_EQ(rgba[0], 7);
+    std::vector<std::uint8_t> rgb(kSize * kSize * 3);
+    ImageReference rgbImage(kSize, kSize, kSize * 3, kTexFormatRGB24, rgb.data());
+    ASSERT_TRUE(Device().ReadbackImage(rgbImage, 0, 0, kSize, kSize, 0, 0));
+    EXPECT_EQ(rgb[0], 51);
+    EXPECT_EQ(rgb[rgb.size() - 2], 102);
+    std::uint8_t other[16];
+    ImageReference unsupported(2, 2, 8, kTexFormatRGB565, other);
+    EXPECT_FALSE(Device().ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
+}
+// Texture uploads share the ES 2.0 uploader with the ES 1.x rows: BGRA32 goes up as BGRA both
+// ways, and a compressed format without a decoder is refused rather than uploaded as garbage.
+TEST_F(VBOGLESTest, TextureUploadsUseTheES1Rows)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsTextureFormat[kTexFormatBGRA32]);
+    const std::uint8_t blue[4] = {255, 0, 0, 255};
+    GLCallRecorder recorder;
+    Device().UploadTexture2D(5, kTexDim2D, blue, 4, 1, 1, kTexFormatBGRA32, 1, 0, 0, 0, 0);
+    ASSERT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
+    const GLCall& call = recorder.GetCalls(GLEntry::TexImage2D)[0];
+    EXPECT_EQ(call.args[2].i, 0x80E1);
+    EXPECT_EQ(call.args[6].u, 0x80E1u);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    LogCapture log;
+    std::vector<std::uint8_t> dxt(16);
+    Device().UploadTexture2D(6, kTexDim2D, dxt.data(), 16, 4, 4, kTexFormatDXT5, 1, 0, 0, 0, 0);
+    EXPECT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
+    ASSERT_FALSE(log.Reports().empty());
+    EXPECT_EQ(log.Reports().back().message,
+              "Texture format 12 has no software decoder on this device; the texture is not uploaded");
+    Device().UploadTexture2D(6, kTexDim3D, dxt.data(), 16, 4, 4, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    EXPECT_EQ(log.Reports().back().message, "Incorrect texture dimension! (dimension = 3)");
+}
+} // namespace
