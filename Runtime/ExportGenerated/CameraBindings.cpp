@@ -1,4 +1,5 @@
 #include "Runtime/ExportGenerated/CameraBindings.h"
+#include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -248,13 +249,6 @@ MonoObject* Camera_Get_Custom_PropCurrent()
 {
     return ToMonoObject(GetOrCreateScriptingWrapper(GetRenderManager().GetCurrentCameraPtr()));
 }
-
-// The managed Ray: origin, then direction.
-struct ScriptingRay
-{
-    Vector3f origin;
-    Vector3f direction;
-};
 
 MonoArray* Camera_Get_Custom_PropAllCameras()
 {

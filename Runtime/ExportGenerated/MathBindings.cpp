@@ -46,13 +46,6 @@ ScriptingMatrix4x4 FromMatrix(const Matrix4x4f& in)
     return out;
 }
 
-// The managed Ray: origin, then unit direction.
-struct ScriptingRay
-{
-    Vector3f origin;
-    Vector3f direction;
-};
-
 constexpr float kVectorEpsilon = 0.00001f;
 constexpr float kAxisEpsilon = 0.000001f;
 
