@@ -1,6 +1,7 @@
 // ES 1.x vertex buffers and the dynamic buffer on a real ES 1.1 context: uploads, the CPU copy
 // when no GL buffer exists, the client arrays, chunks, and draws read back by pixel.
 #include "Runtime/GfxDevice/GLESDeviceFixture.h"
+#include "Runtime/GfxDevice/VertexColourScreen.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -52,39 +53,16 @@ protected:
     void SetUp() override
     {
         MakeDevice("", kSize, kSize);
-        m_Channels.Bind(kShaderChannelVertex, 1);
-        m_Channels.Bind(kShaderChannelColor, 2);
-        GfxBlendState blend;
-        blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
-        Device().SetBlendState(Device().CreateBlendState(blend), 0.0f);
-        Device().SetDepthState(Device().CreateDepthState(GfxDepthState()));
-        Device().SetRasterState(Device().CreateRasterState(GfxRasterState()));
-        Device().SetViewport(0, 0, kSize, kSize);
-        ShaderLang::TextureStage none;
-        m_Combiners = Device().CreateTextureCombiners(0, &none, nullptr, true, false);
-        Device().SetTextureCombiners(m_Combiners, nullptr);
-        Device().SetFFLighting(false, false, kColorMatDisabled);
-        Device().DisableFog();
-        ClearScreen();
+        m_Screen.Set(Device(), kSize);
     }
     void TearDown() override
     {
         if (m_Device)
-            Device().DeleteTextureCombiners(m_Combiners);
+            m_Screen.Release(Device());
         GLESDeviceFixture::TearDown();
     }
-    void ClearScreen()
-    {
-        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    }
-    std::uint32_t Pixel(int x, int y)
-    {
-        std::uint8_t rgba[4] = {};
-        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
-        GL().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return static_cast<std::uint32_t>(rgba[0]) | rgba[1] << 8 | rgba[2] << 16 | static_cast<std::uint32_t>(rgba[3]) << 24;
-    }
+    void ClearScreen() { VertexColourScreen::Clear(Device()); }
+    static std::uint32_t Pixel(int x, int y) { return VertexColourScreen::Pixel(x, y); }
     std::unique_ptr<GLESVBO, void (*)(GLESVBO*)> MakeVBO(int streamMode = 0)
     {
         VBO* vbo = Device().CreateVBO();
@@ -93,8 +71,8 @@ protected:
     }
     void Draw(VBO& vbo) { vbo.DrawVBO(m_Channels, 0, 3, 0, 1, 0, 3, 0); }
 
-    ChannelAssigns m_Channels;
-    TextureCombinersHandle m_Combiners = nullptr;
+    VertexColourScreen m_Screen;
+    ChannelAssigns& m_Channels = m_Screen.channels;
 };
 
 TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
