@@ -678,15 +678,13 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     btTransform principal;
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
-    const NxMat34 derived = FromBt(principal);
-    if (!m_ExplicitCenter)
-        m_MassLocal.t = derived.t;
-    if (!m_ExplicitOrientation)
-        m_MassLocal.M = derived.M;
-    if (!m_ExplicitInertia)
-        m_Inertia = FromBt(inertia);
-    m_Mass = mass;
+    // The actor stays where it is while its mass frame moves under it.
     const NxMat34 actorPose = getGlobalPose();
+    // Everything comes from the shapes, as the name says: values set earlier by hand (the unit
+    // tensor of a body that had no shape yet included) give way.
+    m_MassLocal = FromBt(principal);
+    m_Inertia = FromBt(inertia);
+    m_Mass = mass;
     RebuildCompound();
     SetBodyPose(actorPose);
     ApplyMassProperties();
@@ -707,7 +705,6 @@ void BulletActor::setCMassOffsetLocalPosition(const NxVec3& position)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.t = position;
-    m_ExplicitCenter = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -723,7 +720,6 @@ void BulletActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.M = orientation;
-    m_ExplicitOrientation = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -734,7 +730,6 @@ void BulletActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
                "NxActor::setMassSpaceInertiaTensor: invalid"))
         return;
     m_Inertia = inertia;
-    m_ExplicitInertia = true;
     ApplyMassProperties();
 }
 

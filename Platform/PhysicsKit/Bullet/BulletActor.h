@@ -157,9 +157,6 @@ private:
     float m_Mass;
     NxVec3 m_Inertia;
     NxMat34 m_MassLocal;
-    bool m_ExplicitCenter = false;
-    bool m_ExplicitOrientation = false;
-    bool m_ExplicitInertia = false;
     float m_LinearDamping;
     float m_AngularDamping;
     uint32_t m_SolverIterationCount;
