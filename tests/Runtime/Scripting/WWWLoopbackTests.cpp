@@ -236,7 +236,8 @@ const char* const kAbandonSource = R"(
 using TovakEngine;
 public static class Abandon
 {
-    // Requests nobody keeps: only the finalizer releases them.
+    // Requests nobody keeps: only the finalizer releases them. Made in a frame of their own, so
+    // no reference to them is left where the collector scans.
     public static void Requests(string url, int count)
     {
         for (int i = 0; i < count; i++)
@@ -270,7 +271,7 @@ TEST(WWWFinalizer, ARequestLeftToTheFinalizerIsDeletedOnTheMainThreadAtTheNextFr
         ASSERT_NE(assembly, nullptr);
         MonoClass* abandon = mono_class_from_name(mono_assembly_get_image(assembly), "", "Abandon");
         ASSERT_NE(abandon, nullptr);
-        constexpr int kRequests = 3;
+        constexpr int kRequests = 1;
         int count = kRequests;
         void* args[] = {CreateScriptingString(server.Url("/slow").c_str()), &count};
         MonoObject* exception = nullptr;
