@@ -24,6 +24,9 @@
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeGroup.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -120,6 +123,9 @@ void RegisterAllClasses()
     RegisterCameraCallbacks();
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
+    RegisterLightmapSettingsCallbacks();
+    RegisterLightProbesCallbacks();
+    RegisterLightProbeGroupCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();
