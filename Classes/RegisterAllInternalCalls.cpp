@@ -22,6 +22,7 @@
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -100,6 +101,8 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        // Meshes, mesh filters, skinned mesh renderers, static batching
+        GetMeshInternalCalls(),
     });
     return calls;
 }
