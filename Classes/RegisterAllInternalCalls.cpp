@@ -23,6 +23,7 @@
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
+#include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -32,6 +33,7 @@
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
+#include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -103,6 +105,8 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetFontInternalCalls(),
         // Meshes, mesh filters, skinned mesh renderers, static batching
         GetMeshInternalCalls(),
+        GetMeshFilterInternalCalls(),
+        GetSkinnedMeshRendererInternalCalls(),
     });
     return calls;
 }
