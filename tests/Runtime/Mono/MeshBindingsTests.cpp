@@ -349,6 +349,63 @@ TEST(MeshBindings, SkinDataAndBoneWeightValues)
     });
 }
 
+TEST(MeshBindings, CombineMeshesReadsManagedRecords)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MeshWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        LogCapture log;
+        MonoObject* a = w.MeshWith(3, {0, 1, 2});
+        MonoObject* b = w.MeshWith(4, {1, 2, 3});
+        MonoObject* target = w.NewMesh();
+        MonoObject* gone = w.MeshWith(3, {0, 1, 2});
+        DestroySingleObject(NativeMesh(gone));
+
+        // The records are filled through their managed setters, as a script fills them.
+        MonoClass* klass = w.Class("CombineInstance");
+        MonoArray* combine = mono_array_new(w.world.Domain(), klass, 4);
+        const int size = mono_class_array_element_size(klass);
+        const auto fill = [&](MonoArray* array, int i, MonoObject* mesh, int subMesh, const Matrix4x4f& matrix) {
+            MonoObject* element = reinterpret_cast<MonoObject*>(mono_array_addr_with_size(array, size, i));
+            Matrix4x4f copy = matrix;
+            EXPECT_FALSE(w.world.Call("TovakEngine.CombineInstance:set_mesh(TovakEngine.Mesh)", element, {mesh}).Raised());
+            EXPECT_FALSE(w.world.Call("TovakEngine.CombineInstance:set_subMeshIndex(int)", element, {&subMesh}).Raised());
+            EXPECT_FALSE(w.world.Call("TovakEngine.CombineInstance:set_transform(TovakEngine.Matrix4x4)", element, {&copy})
+                             .Raised());
+        };
+        Matrix4x4f moved;
+        moved.SetTranslate(Vector3f(0, 0, 3));
+        fill(combine, 0, a, 0, moved);
+        fill(combine, 1, nullptr, 5, Matrix4x4f());
+        fill(combine, 2, gone, 5, Matrix4x4f());
+        fill(combine, 3, b, 0, Matrix4x4f());
+
+        EXPECT_FALSE(w.Call(target, "CombineMeshes(TovakEngine.CombineInstance[])", {combine}).Raised());
+        Mesh* native = NativeMesh(target);
+        EXPECT_EQ(native->GetVertexCount(), 7u);
+        EXPECT_EQ(native->GetSubMeshCount(), 1u);
+        EXPECT_EQ(w.Get<int>(target, "get_triangles()"), std::vector<int>({0, 1, 2, 4, 5, 6}));
+        EXPECT_EQ(w.Get<Vector3f>(target, "get_vertices()")[1], Vector3f(1, 1, 3));
+        MonoBoolean no = 0;
+        EXPECT_FALSE(w.Call(target, "CombineMeshes(TovakEngine.CombineInstance[],bool)", {combine, &no}).Raised());
+        EXPECT_EQ(native->GetSubMeshCount(), 2u);
+        MonoBoolean yes = 1;
+        EXPECT_FALSE(
+            w.Call(target, "CombineMeshes(TovakEngine.CombineInstance[],bool,bool)", {combine, &yes, &no}).Raised());
+        EXPECT_EQ(w.Get<Vector3f>(target, "get_vertices()")[1], Vector3f(1, 1, 0));
+
+        // A bad sub-mesh in the first record names its index; nothing changes.
+        fill(combine, 0, a, 1, moved);
+        EXPECT_FALSE(w.Call(target, "CombineMeshes(TovakEngine.CombineInstance[])", {combine}).Raised());
+        EXPECT_EQ(log.Count("Submesh index out of range: 1!"), 1u);
+        EXPECT_EQ(native->GetVertexCount(), 7u);
+        // A null array combines nothing into an empty mesh.
+        EXPECT_FALSE(w.Call(target, "CombineMeshes(TovakEngine.CombineInstance[])", {nullptr}).Raised());
+        EXPECT_EQ(native->GetVertexCount(), 0u);
+        EXPECT_EQ(log.Count(), 1u);
+    });
+}
+
 TEST(MeshBindings, NullOrDestroyedMeshRaises)
 {
     EXPECT_IN_FRESH_PROCESS({
