@@ -23,6 +23,8 @@
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MeshBindings.h"
+#include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -32,6 +34,7 @@
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
+#include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -104,6 +107,10 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        // Meshes, mesh filters, skinned mesh renderers, static batching
+        GetMeshInternalCalls(),
+        GetMeshFilterInternalCalls(),
+        GetSkinnedMeshRendererInternalCalls(),
     });
     return calls;
 }
