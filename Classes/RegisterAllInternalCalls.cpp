@@ -41,6 +41,7 @@
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
+#include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
@@ -92,7 +93,8 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers, then text meshes and fonts
+        // The screen, materials, shaders, property blocks, renderers, text meshes and fonts, then
+        // the texture classes
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
@@ -100,6 +102,9 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        GetTextureInternalCalls(),
+        GetTexture2DInternalCalls(),
+        GetCubemapInternalCalls(),
     });
     return calls;
 }
