@@ -29,6 +29,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
@@ -94,7 +95,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // The screen, materials, shaders, property blocks, renderers, text meshes and fonts, then
-        // the texture classes
+        // the texture classes and the quality setting render textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
@@ -105,6 +106,8 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTextureInternalCalls(),
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),
+        GetRenderTextureInternalCalls(),
+        GetQualitySettingsInternalCalls(),
     });
     return calls;
 }

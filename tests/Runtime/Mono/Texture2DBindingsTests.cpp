@@ -19,7 +19,7 @@
 #include "TestSupport/ImageCodecFixtures.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
-#include "tests/Runtime/Mono/TextureTestSupport.h"
+#include "tests/Runtime/Mono/TextureBindingsTestSupport.h"
 
 namespace
 {

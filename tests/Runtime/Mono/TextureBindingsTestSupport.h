@@ -58,10 +58,11 @@ public static class Probe
 }
 )";
 
-class World
+template <class Device = RecordingGfxDevice>
+class WorldOf
 {
 public:
-    explicit World(GfxDeviceRenderer renderer = kGfxRendererOpenGLES20) : device(renderer)
+    WorldOf()
     {
         GetGraphicsCaps().Reset();
         SetGfxDevice(&device);
@@ -70,7 +71,7 @@ public:
         engine = player.Manager().GetEngineImage();
         probe = player.Manager().GetImages()[2];
     }
-    ~World() { SetGfxDevice(nullptr); }
+    ~WorldOf() { SetGfxDevice(nullptr); }
 
     bool Ready() const { return engine != nullptr && probe != nullptr; }
     MonoClass* EngineClass(const char* name) const { return mono_class_from_name(engine, "TovakEngine", name); }
@@ -157,11 +158,13 @@ public:
         return array;
     }
 
-    RecordingGfxDevice device;
+    Device device;
     ManagedFixture::PlayerScripting player;
     MonoImage* engine = nullptr;
     MonoImage* probe = nullptr;
 };
+
+using World = WorldOf<>;
 
 template <class T = Texture2D>
 T* Native(MonoObject* wrapper)
