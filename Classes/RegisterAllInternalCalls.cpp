@@ -32,6 +32,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
@@ -45,6 +46,7 @@
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
+#include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
@@ -96,8 +98,9 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), then text
-        // meshes and fonts
+        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
+        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
@@ -111,6 +114,11 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
         GetSkinnedMeshRendererInternalCalls(),
+        GetTextureInternalCalls(),
+        GetTexture2DInternalCalls(),
+        GetCubemapInternalCalls(),
+        GetRenderTextureInternalCalls(),
+        GetQualitySettingsInternalCalls(),
     });
     return calls;
 }
