@@ -42,6 +42,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -104,6 +105,7 @@ void RegisterAllClasses()
     RegisterFixedJointCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterWheelColliderCallbacks();
     RegisterConfigurableJointCallbacks();
     RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
