@@ -45,6 +45,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -107,6 +108,7 @@ void RegisterAllClasses()
     RegisterFixedJointCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterWheelColliderCallbacks();
     RegisterConfigurableJointCallbacks();
     RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();

@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/Bullet/BulletWheelShape.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -355,7 +356,7 @@ uint32_t BulletActor::GetGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (shape->state.group < 32)
+        if (shape->IsCollisionChild() && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -377,7 +378,7 @@ uint32_t BulletActor::GetSolidGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (IsSolid(*shape) && shape->state.group < 32)
+        if (shape->IsCollisionChild() && IsSolid(*shape) && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -389,10 +390,12 @@ void BulletActor::RebuildCompound()
     const NxMat34 toMass = NxInverse(m_MassLocal);
     for (const auto& shape : m_Shapes)
     {
+        if (!shape->IsCollisionChild())
+            continue;
         children.push_back(shape->MakeCollisionShape());
         compound->addChildShape(ToBt(NxMul(toMass, shape->state.localPose)), children.back().get());
     }
-    if (m_Shapes.empty())
+    if (children.empty())
     {
         // Keeps an empty dynamic actor falling; the pair callbacks never let it touch anything.
         children.push_back(std::make_unique<btEmptyShape>());
@@ -405,7 +408,7 @@ void BulletActor::RebuildCompound()
     m_TriggerProbes.clear();
     for (const auto& shape : m_Shapes)
     {
-        if (IsSolid(*shape))
+        if (IsSolid(*shape) || !shape->IsCollisionChild())
             continue;
         TriggerProbe probe;
         probe.shape = &shape->AsShape();
@@ -436,6 +439,9 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<BulletCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeBulletWheelShape(*this, desc);
         break;
     default:
         Refuse(true, "NxActor::createShape: unsupported shape type");
@@ -663,7 +669,7 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     float volume = 0.0f;
     for (const auto& shape : m_Shapes)
     {
-        if (!IsSolid(*shape))
+        if (!IsSolid(*shape) || !shape->IsCollisionChild())
             continue;
         children.push_back(shape->MakeCollisionShape());
         compound.addChildShape(ToBt(shape->state.localPose), children.back().get());

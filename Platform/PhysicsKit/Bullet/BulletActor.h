@@ -26,6 +26,9 @@ public:
     // Our volume, which sets the shape's share of the actor's mass.
     virtual float Volume() const = 0;
     virtual NxShape& AsShape() = 0;
+    // False for a shape that is no part of the actor's compound (a wheel): no collision, no
+    // queries, no mass.
+    virtual bool IsCollisionChild() const { return true; }
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
