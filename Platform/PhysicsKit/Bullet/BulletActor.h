@@ -26,6 +26,8 @@ public:
     // Our volume, which sets the shape's share of the actor's mass.
     virtual float Volume() const = 0;
     virtual NxShape& AsShape() = 0;
+    // Shapes of triangles say how their hits map back; null for the primitives.
+    virtual const class BulletTriangleSource* GetTriangleSource() const { return nullptr; }
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
