@@ -60,6 +60,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -128,6 +129,7 @@ void RegisterAllClasses()
     RegisterLightmapSettingsCallbacks();
     RegisterLightProbesCallbacks();
     RegisterLightProbeGroupCallbacks();
+    RegisterTerrainColliderCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();

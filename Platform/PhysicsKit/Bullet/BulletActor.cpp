@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
 
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/Bullet/BulletWheelShape.h"
 
@@ -270,6 +271,37 @@ private:
     float m_Height;
 };
 
+// A height-field shape follows its field: every change of samples makes its Bullet shape again.
+class BulletHeightFieldShape : public BulletShapeOf<NxHeightFieldShape>, public KitHeightFieldUser
+{
+public:
+    BulletHeightFieldShape(BulletActor& actor, const NxHeightFieldShapeDesc& desc)
+        : BulletShapeOf(actor, desc), m_Data(desc)
+    {
+        m_Data.GetField().AddUser(*this);
+    }
+    ~BulletHeightFieldShape() override { m_Data.GetField().RemoveUser(*this); }
+    NxHeightFieldShape* isHeightField() override { return this; }
+    const BulletTriangleSource* GetTriangleSource() const override { return &m_Data; }
+    void HeightFieldChanged() override
+    {
+        m_Data.Refresh();
+        m_Actor.RebuildCompound();
+    }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return m_Data.MakeShape(const_cast<NxShape*>(static_cast<const NxShape*>(this)));
+    }
+    float Volume() const override { return 0.0f; }
+    bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
+    {
+        return m_Data.Raycast(ToBt(getGlobalPose()), ray, maxDistance, *const_cast<BulletHeightFieldShape*>(this), hit);
+    }
+
+private:
+    BulletHeightFieldData m_Data;
+};
+
 bool IsSolid(const BulletShapeCore& shape)
 {
     return (shape.state.shapeFlags & NX_TRIGGER_ENABLE) == 0;
@@ -442,6 +474,9 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_WHEEL:
         shape = MakeBulletWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<BulletHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
         break;
     default:
         Refuse(true, "NxActor::createShape: unsupported shape type");

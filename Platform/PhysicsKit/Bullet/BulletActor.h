@@ -29,6 +29,8 @@ public:
     // False for a shape that is no part of the actor's compound (a wheel): no collision, no
     // queries, no mass.
     virtual bool IsCollisionChild() const { return true; }
+    // Shapes of triangles say how their hits map back; null for the primitives.
+    virtual const class BulletTriangleSource* GetTriangleSource() const { return nullptr; }
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
