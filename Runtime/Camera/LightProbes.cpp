@@ -175,14 +175,22 @@ void LightProbes::GetBarycentrics(const Vector3f& position, int cell, Vector4f& 
 {
     const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(cell)];
     if (tet.indices[3] >= 0)
-    {
-        const Vector3f v = position - m_BakedPositions[static_cast<size_t>(tet.indices[3])];
-        weights.x = tet.matrix.MultiplyRow3(0, v);
-        weights.y = tet.matrix.MultiplyRow3(1, v);
-        weights.z = tet.matrix.MultiplyRow3(2, v);
-        weights.w = 1.0f - weights.x - weights.y - weights.z;
-        return;
-    }
+        InnerCellWeights(tet, position, weights);
+    else
+        OuterCellWeights(tet, position, weights);
+}
+
+inline void LightProbes::InnerCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const
+{
+    const Vector3f v = position - m_BakedPositions[static_cast<size_t>(tet.indices[3])];
+    weights.x = tet.matrix.MultiplyRow3(0, v);
+    weights.y = tet.matrix.MultiplyRow3(1, v);
+    weights.z = tet.matrix.MultiplyRow3(2, v);
+    weights.w = 1.0f - weights.x - weights.y - weights.z;
+}
+
+void LightProbes::OuterCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const
+{
 
     const Vector3f& v0 = m_BakedPositions[static_cast<size_t>(tet.indices[0])];
     const Vector3f& v1 = m_BakedPositions[static_cast<size_t>(tet.indices[1])];
@@ -220,14 +228,17 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vecto
         tetIndex = 0;
     for (int step = 0; step < cells; ++step)
     {
-        GetBarycentrics(position, tetIndex, weights);
+        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
+        if (tet.indices[3] >= 0)
+            InnerCellWeights(tet, position, weights);
+        else
+            OuterCellWeights(tet, position, weights);
         const float w0 = weights.x;
         const float w1 = weights.y;
         const float w2 = weights.z;
         const float w3 = weights.w;
         if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f && w3 >= 0.0f)
             return;
-        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
         int next;
         if (w0 < w1 && w0 < w2 && w0 < w3)
             next = tet.neighbors[0];
@@ -269,12 +280,25 @@ void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, Renderer* 
     const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
     const float cellWeights[4] = {weights.x, weights.y, weights.z, weights.w};
     const int vertices = tet.indices[3] >= 0 ? 4 : 3;
+    // Summed in a local array, four floats at a time, so the compiler keeps it in vector
+    // registers instead of storing through the caller's pointer after every add.
+    float sum[LightProbeCoefficients::kCount] = {};
     for (int v = 0; v < vertices; ++v)
     {
+        const float w = cellWeights[v];
         const float* sh = m_BakedCoefficients[static_cast<size_t>(tet.indices[v])].sh;
-        for (int k = 0; k < LightProbeCoefficients::kCount; ++k)
-            coefficients[k] += cellWeights[v] * sh[k];
+        for (int k = 0; k < 24; k += 4)
+        {
+            sum[k] += w * sh[k];
+            sum[k + 1] += w * sh[k + 1];
+            sum[k + 2] += w * sh[k + 2];
+            sum[k + 3] += w * sh[k + 3];
+        }
+        sum[24] += w * sh[24];
+        sum[25] += w * sh[25];
+        sum[26] += w * sh[26];
     }
+    std::copy(sum, sum + LightProbeCoefficients::kCount, coefficients);
 }
 
 LightProbes* GetCurrentLightProbes()

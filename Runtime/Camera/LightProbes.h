@@ -134,6 +134,8 @@ private:
     // coefficients do not match the probes or outer cells lack hull rays; the cells are then
     // dropped.
     bool ValidateCells();
+    void InnerCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const;
+    void OuterCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const;
 
     std::vector<Vector3f> m_BakedPositions;
     std::vector<LightProbeCoefficients> m_BakedCoefficients;
