@@ -14,11 +14,23 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+// The thread's own CPU time: on a busy host the wall clock also counts other programs' turns.
+struct Clock
+{
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
+    }
+};
 
 void InitializeOnce()
 {
@@ -108,6 +120,7 @@ void BM_LookupFromLastCell(benchmark::State& state)
         warm.count() > 0 ? static_cast<double>(cold.count()) / static_cast<double>(warm.count()) : 0.0;
     state.counters["warm_ns"] = lookups > 0 ? std::chrono::duration<double, std::nano>(warm).count() / lookups : 0.0;
     state.counters["cold_ns"] = lookups > 0 ? std::chrono::duration<double, std::nano>(cold).count() / lookups : 0.0;
+
     DestroySingleObject(renderer);
     DestroySingleObject(probes);
 }
