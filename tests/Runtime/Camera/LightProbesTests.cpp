@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/LightingAssetTestSupport.h"
 #include "Runtime/Camera/SceneTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "TestSupport/LogCapture.h"
@@ -33,22 +34,9 @@ std::vector<LightProbeCoefficients> Coefficients(size_t count)
 
 const std::vector<Vector3f> kUnitTetrahedron = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
-class LightProbesTest : public ::testing::Test
+class LightProbesTest : public LightingAssetTest
 {
 protected:
-    static void SetUpTestSuite() { InitializeSceneTestClasses(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Made)
-            DestroySingleObject(object);
-    }
-    template <class T>
-    T* Make()
-    {
-        T* object = NewTestObject<T>();
-        m_Made.push_back(object);
-        return object;
-    }
     LightProbes* Probes(const std::vector<Vector3f>& positions, std::vector<Tetrahedron> cells,
                         std::vector<Vector3f> hullRays = {})
     {
@@ -70,8 +58,6 @@ protected:
         probes.GetInterpolatedLightProbe(position, renderer, lookup.sh, lookup.cell, lookup.weights);
         return lookup;
     }
-
-    std::vector<Object*> m_Made;
 };
 
 void ExpectWeights(const Vector4f& actual, const Vector4f& expected)

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/LightProbeGroup.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightingAssetTestSupport.h"
 #include "Runtime/Camera/SceneTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
@@ -27,22 +28,9 @@ std::vector<std::string> ChildrenOf(const TypeTree& node)
     return names;
 }
 
-class LightmapSettingsTest : public ::testing::Test
+class LightmapSettingsTest : public LightingAssetTest
 {
 protected:
-    static void SetUpTestSuite() { InitializeSceneTestClasses(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Made)
-            DestroySingleObject(object);
-    }
-    template <class T>
-    T* Make()
-    {
-        T* object = NewTestObject<T>();
-        m_Made.push_back(object);
-        return object;
-    }
     // count entries, each naming a texture of its own as its lightmap.
     std::vector<LightmapData> Entries(int count)
     {
@@ -51,8 +39,6 @@ protected:
             entry.m_Lightmap = Make<Texture2D>();
         return entries;
     }
-
-    std::vector<Object*> m_Made;
 };
 
 TEST_F(LightmapSettingsTest, DefaultsAndTypeTree)
