@@ -14,6 +14,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -30,6 +32,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
+#include "tools/DataBuilder/LightProbeCells.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -183,6 +186,8 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Scene);
     if (m_RenderSettings != nullptr)
         DestroySingleObject(m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        DestroySingleObject(m_LightmapSettings);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
@@ -364,6 +369,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SceneObjects.emplace_back(localID++, m_Scene);
     if (m_RenderSettings != nullptr)
         m_SceneObjects.emplace_back(localID++, m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;
@@ -529,7 +536,7 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_SpinnerMaterial = NewMaterial("Demo Spinner", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     m_CubeMaterial = NewMaterial("Demo Cube", ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
     m_RowMaterial = NewMaterial("Demo Row", ColorRGBAf(1.0f, 0.75f, 0.2f, 1.0f));
-    m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f));
+    m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f), false);
     m_LOD0Material = NewMaterial("Demo LOD 0", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     m_LOD1Material = NewMaterial("Demo LOD 1", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     m_WallMaterial = NewMaterial("Demo Wall", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
@@ -544,15 +551,15 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     return true;
 }
 
-Tovak::Material* DemoLevel::NewMaterial(const char* name, const ColorRGBAf& color)
+Tovak::Material* DemoLevel::NewMaterial(const char* name, const ColorRGBAf& color, bool textured)
 {
     Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(m_Diffuse, 0);
     if (material == nullptr)
         return nullptr;
     m_Assets.push_back(material);
     material->SetName(name);
-    // Until the built-in white texture exists an unset texture samples black.
-    material->SetTexture(PropertyName("_MainTex"), m_White);
+    if (textured)
+        material->SetTexture(PropertyName("_MainTex"), m_White);
     material->SetColor(PropertyName("_Color"), color);
     return material;
 }
@@ -624,6 +631,8 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
         return false;
     }
     static_cast<RenderSettings*>(m_RenderSettings)->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    if (!AddLightmapSettings(error))
+        return false;
 
     Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
     if (light == nullptr)
@@ -665,6 +674,34 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
     Tovak::GameObject* pillar = AddGameObject(kPillarName, kPillarPosition, identity, kPillarScale, error);
     return pillar != nullptr && AddMeshRenderer(*pillar, m_CubeMesh, m_PillarMaterial, error);
+}
+
+bool DemoLevel::AddLightmapSettings(std::string& error)
+{
+    auto* settings = CreateAsset<LightmapSettings>();
+    auto* probes = CreateAsset<LightProbes>();
+    if (settings == nullptr || probes == nullptr)
+    {
+        error = "cannot create the demo level's lightmap settings";
+        return false;
+    }
+    m_LightmapSettings = settings;
+    m_Assets.push_back(probes);
+    probes->SetName("Demo Light Probes");
+    // Four probes around the pillar, warmer towards the top; no renderer uses them yet.
+    const std::vector<Vector3f> positions = {
+        kPillarPosition + Vector3f(-1.0f, -1.0f, -1.0f), kPillarPosition + Vector3f(1.0f, -1.0f, -1.0f),
+        kPillarPosition + Vector3f(0.0f, -1.0f, 1.0f), kPillarPosition + Vector3f(0.0f, 1.5f, 0.0f)};
+    std::vector<LightProbeCoefficients> coefficients(positions.size());
+    for (size_t p = 0; p < coefficients.size(); ++p)
+    {
+        coefficients[p].sh[0] = 0.3f + 0.1f * static_cast<float>(p);
+        coefficients[p].sh[1] = 0.3f;
+        coefficients[p].sh[2] = 0.3f;
+    }
+    probes->SetBakedData(positions, coefficients, LightProbeCells::InnerCells(positions, {{0, 1, 2, 3}}), {});
+    settings->SetLightProbes(probes);
+    return true;
 }
 
 bool DemoLevel::AddLODGroup(std::string& error)

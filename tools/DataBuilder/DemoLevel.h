@@ -170,7 +170,11 @@ private:
     void FillSpinClip();
     bool AddSpeaker(std::string& error);
     bool CreateDrawingAssets(std::string& error);
-    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color);
+    // textured: the demo's white texture on "_MainTex"; else none, so the shader's default
+    // ("white", the built-in white texture) shows the colour.
+    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color, bool textured = true);
+    // The scene's lightmap settings: no lightmaps, and four probes in one cell.
+    bool AddLightmapSettings(std::string& error);
     // A mesh filter with the mesh and a mesh renderer with the material; nothing without assets.
     bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
@@ -221,5 +225,6 @@ private:
     // The level's renderer registry and render settings.
     Object* m_Scene = nullptr;
     Object* m_RenderSettings = nullptr;
+    Object* m_LightmapSettings = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };
