@@ -2,6 +2,8 @@
 // texture coordinates of its hits.
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 
+#include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/RaycastHit.h"
@@ -306,4 +308,62 @@ TEST_F(TerrainColliderTest, FieldsFollowTheColliderOnesAndReadBack)
     EXPECT_EQ(ReadObject(bytes, *read), bytes.size());
     EXPECT_EQ(read->GetTerrainData(), m_Data);
     EXPECT_FALSE(read->GetCreateTreeColliders());
+}
+
+// Over the recording kit: what the collider asks of the kit.
+class TerrainColliderDescTest : public PhysicsComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsComponentTest::SetUp();
+        EnsureTestTerrainDataRegistered();
+        m_Data = Make<TestTerrainData>();
+        m_Data->GetHeightmap().SetResolution(65);
+        m_Data->GetHeightmap().SetSize(Vector3f(128.0f, 30.0f, 64.0f));
+    }
+    TestTerrainData* m_Data = nullptr;
+};
+
+TEST_F(TerrainColliderDescTest, TheShapeDescriptorCarriesTheHeightmapsScalesAndMaterial)
+{
+    const struct
+    {
+        int materialIndex;
+        NxMaterialIndex highBits;
+    } cases[] = {{0, 0}, {5, 0}, {127, 0}, {130, 128}, {300, 256}};
+    for (const auto& c : cases)
+    {
+        PhysicMaterial* material = nullptr;
+        while (material == nullptr || material->GetMaterialIndex() < c.materialIndex)
+        {
+            material = Make<PhysicMaterial>();
+            material->ResetDefaults();
+            material->AfterLoad(0);
+        }
+        m_Data->GetHeightmap().SetDefaultPhysicMaterial(c.materialIndex == 0 ? nullptr : material);
+        // As the terrain data's after-load step does.
+        m_Data->GetHeightmap().RebuildHeightField();
+        Transform* transform = MakeTransform("Terrain");
+        TerrainCollider* terrain = Attach<TerrainCollider>(*transform->GetGameObject());
+        terrain->ResetDefaults();
+        terrain->SetTerrainData(m_Data);
+        transform->GetGameObject()->Activate();
+        ASSERT_NE(terrain->GetShape(), nullptr) << c.materialIndex;
+        auto* shape = dynamic_cast<FakeHeightFieldShape*>(terrain->GetShape());
+        ASSERT_NE(shape, nullptr);
+        const NxHeightFieldShapeDesc& desc = shape->GetDesc();
+        EXPECT_EQ(desc.heightField, m_Data->GetHeightmap().PeekHeightField());
+        EXPECT_FLOAT_EQ(desc.heightScale, 30.0f / 32766.0f);
+        EXPECT_FLOAT_EQ(desc.rowScale, 2.0f);
+        EXPECT_FLOAT_EQ(desc.columnScale, 1.0f);
+        EXPECT_EQ(desc.materialIndexHighBits, c.highBits) << c.materialIndex;
+        EXPECT_EQ(desc.holeMaterial, 1);
+        EXPECT_EQ(desc.meshFlags, 1u);
+        EXPECT_EQ(desc.userData, terrain);
+        // The field's samples carry the low seven bits.
+        const NxHeightFieldSample sample = m_Data->GetHeightmap().PeekHeightField()->getSample(3, 4);
+        EXPECT_EQ(sample.materialIndex1, c.materialIndex & 127);
+        terrain->SetEnabled(false);
+    }
 }
