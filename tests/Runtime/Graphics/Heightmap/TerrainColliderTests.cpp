@@ -29,6 +29,8 @@ protected:
     {
         PhysicsComponentTest::SetUp();
         EnsureTestTerrainDataRegistered();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(false);
         m_Data = Make<TestTerrainData>();
         // 33 x 33 samples over 32 x 32 units, 10 high.
         m_Data->GetHeightmap().SetResolution(33);
@@ -36,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        SetIsWorldPlaying(false);
+        SetIsWorldPlaying(m_WasPlaying);
         PhysicsComponentTest::TearDown();
     }
 
@@ -90,6 +92,7 @@ protected:
     NxScene& Scene() { return *GetPhysicsScene(); }
 
     TestTerrainData* m_Data = nullptr;
+    bool m_WasPlaying = false;
 };
 } // namespace
 
