@@ -255,6 +255,20 @@ TEST_F(TerrainColliderTest, AMaterialAboveTheSevenBitRangeKeepsItsCollider)
     EXPECT_NEAR(HeightAt(3, 3), 0.0f, 1e-3f);
 }
 
+TEST_F(TerrainColliderTest, ATerrainTooFlatForTheKitEndsInTheCollidersError)
+{
+    // 0.003 / 32766 is below the kit's smallest height scale.
+    m_Data->GetHeightmap().SetSize(Vector3f(32.0f, 0.003f, 32.0f));
+    LogCapture log;
+    TerrainCollider* terrain = MakeTerrain(Vector3f());
+    EXPECT_EQ(terrain->GetShape(), nullptr);
+    EXPECT_EQ(log.Count("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it."),
+              1u);
+    m_Data->GetHeightmap().SetSize(Vector3f(32.0f, 0.01f, 32.0f));
+    terrain->Create(nullptr);
+    EXPECT_NE(terrain->GetShape(), nullptr);
+}
+
 TEST_F(TerrainColliderTest, OnlyAnActiveEnabledColliderTakesItsTerrainData)
 {
     Transform* transform = MakeTransform("Terrain");
