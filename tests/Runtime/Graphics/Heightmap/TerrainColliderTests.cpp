@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/Heightmap/TerrainTestSupport.h"
@@ -149,6 +150,29 @@ TEST_F(TerrainColliderTest, ABodyComesToRestOnTheSurface)
     const float surface = m_Data->GetHeightmap().GetInterpolatedHeight(10.0f / 32.0f, 12.0f / 32.0f);
     EXPECT_NEAR(surface, 3.0f, 1e-3f);
     EXPECT_NEAR(ball.transform->GetPosition().y, surface + 0.5f, 0.06f);
+}
+
+TEST_F(TerrainColliderTest, OverlapsAndControllersMeetTheSurface)
+{
+    TerrainCollider* terrain = MakeTerrain(Vector3f(0, 0, 0));
+    std::vector<float> values(33 * 33, 0.2f);
+    ASSERT_TRUE(m_Data->GetHeightmap().SetHeights(0, 0, 33, 33, values.data(), false));
+    const std::vector<Collider*>& found = m_Manager->OverlapSphere(Vector3f(10, 2.2f, 10), 0.5f, kEveryLayer);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], terrain);
+    EXPECT_TRUE(m_Manager->OverlapSphere(Vector3f(10, 3.0f, 10), 0.5f, kEveryLayer).empty());
+
+    // A controller walking down onto the plateau stops on it: radius 0.5, height 2, skin 0.08.
+    Transform* transform = MakeTransform("Player");
+    transform->SetPosition(Vector3f(8, 5, 8));
+    auto* player = Attach<CharacterController>(*transform->GetGameObject());
+    player->ResetDefaults();
+    player->SetRadius(0.5f);
+    transform->GetGameObject()->Activate();
+    for (int i = 0; i < 40; ++i)
+        player->Move(Vector3f(0.05f, -0.2f, 0.05f));
+    EXPECT_NEAR(transform->GetPosition().y, 2.0f + 1.08f, 0.05f);
+    EXPECT_GT(transform->GetPosition().x, 9.0f);
 }
 
 TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
