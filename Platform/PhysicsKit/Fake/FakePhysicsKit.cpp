@@ -707,6 +707,10 @@ void FakeScene::setUserNotify(NxUserNotify* notify)
 NxActor* FakeScene::createActor(const NxActorDesc& desc)
 {
     kit.Record(this, "NxScene::createActor", {}, desc);
+    if (kit.actorsBeforeFailure == 0)
+        kit.failCreateActor = true;
+    else if (kit.actorsBeforeFailure > 0)
+        --kit.actorsBeforeFailure;
     if (kit.failCreateActor)
         return nullptr;
     if (!desc.isValid())

@@ -187,7 +187,8 @@ TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
     LogCapture log;
     TerrainCollider* terrain = MakeTerrain(Vector3f(100, 2, 50));
     EXPECT_EQ(log.Count("Prototype for tree missing."), 1u);
-    EXPECT_EQ(log.Count(), 1u);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].objectInstanceID, 0);
     ASSERT_EQ(terrain->GetTreeShapes().size(), 2u);
 
     NxShape* first = terrain->GetTreeShapes()[0];
@@ -407,4 +408,33 @@ TEST_F(TerrainColliderDescTest, TheShapeDescriptorCarriesTheHeightmapsScalesAndM
         EXPECT_EQ(sample.materialIndex1, c.materialIndex & 127);
         terrain->SetEnabled(false);
     }
+}
+
+TEST_F(TerrainColliderDescTest, ARefusedTreeActorTakesEveryTreeWithIt)
+{
+    SetIsWorldPlaying(true);
+    Transform* prefab = MakeTransform("Tree");
+    Attach<CapsuleCollider>(*prefab->GetGameObject())->ResetDefaults();
+    m_Data->GetTreePrototypes() = {{prefab->GetGameObject()}};
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.5f);
+    m_Data->GetTreeInstances() = {tree, tree, tree};
+    Transform* transform = MakeTransform("Terrain");
+    TerrainCollider* terrain = Attach<TerrainCollider>(*transform->GetGameObject());
+    terrain->ResetDefaults();
+    terrain->SetTerrainData(m_Data);
+    // The terrain's own actor and one tree; the second tree is refused.
+    m_Kit.actorsBeforeFailure = 2;
+    LogCapture log;
+    transform->GetGameObject()->Activate();
+    SetIsWorldPlaying(false);
+    EXPECT_NE(terrain->GetShape(), nullptr);
+    EXPECT_TRUE(terrain->GetTreeShapes().empty());
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Could not create tree colliders. Maybe there are more Trees then PhysX can handle?");
+    EXPECT_EQ(entries[0].objectInstanceID, 0);
+    EXPECT_EQ(m_Kit.Count("NxScene::createActor"), 3);
+    EXPECT_EQ(m_Kit.Count("NxScene::releaseActor"), 1);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(), 1u);
 }
