@@ -432,7 +432,7 @@ TEST_F(TerrainColliderDescTest, ARefusedTreeActorTakesEveryTreeWithIt)
     EXPECT_TRUE(terrain->GetTreeShapes().empty());
     const std::vector<LogCapture::Entry> entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].message, "Could not create tree colliders. Maybe there are more Trees then PhysX can handle?");
+    EXPECT_EQ(entries[0].message, "Could not create tree colliders. Maybe there are more Trees then the physics kit can handle?");
     EXPECT_EQ(entries[0].objectInstanceID, 0);
     EXPECT_EQ(m_Kit.Count("NxScene::createActor"), 3);
     EXPECT_EQ(m_Kit.Count("NxScene::releaseActor"), 1);
