@@ -125,11 +125,7 @@ const ScriptingInternalCall kSpringJointCalls[] = {
 
 // CharacterJoint
 
-#define CHARACTER_VALUE(name, Type, Getter, Setter)                                                           \
-    MakeScriptingInternalCall("TovakEngine.CharacterJoint::INTERNAL_get_" name,                               \
-                              &GetValue<CharacterJoint, Type, &CharacterJoint::Getter>),                      \
-        MakeScriptingInternalCall("TovakEngine.CharacterJoint::INTERNAL_set_" name,                           \
-                                  &SetValue<CharacterJoint, Type, &CharacterJoint::Setter>)
+#define CHARACTER_VALUE(...) PHYSICS_VALUE_PROPERTY("CharacterJoint", CharacterJoint, __VA_ARGS__)
 
 const ScriptingInternalCall kCharacterJointCalls[] = {
     CHARACTER_VALUE("swingAxis", Vector3f, GetSwingAxis, SetSwingAxis),
@@ -151,25 +147,14 @@ int ConfigurableJoint_Get_motion(MonoObject* self)
     return Receiver<ConfigurableJoint>(self).GetMotion(Index);
 }
 
-#define CONFIGURABLE_VALUE(name, Type, Getter, Setter)                                                        \
-    MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::INTERNAL_get_" name,                            \
-                              &GetValue<ConfigurableJoint, Type, &ConfigurableJoint::Getter>),                \
-        MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::INTERNAL_set_" name,                        \
-                                  &SetValue<ConfigurableJoint, Type, &ConfigurableJoint::Setter>)
+#define CONFIGURABLE_VALUE(...) PHYSICS_VALUE_PROPERTY("ConfigurableJoint", ConfigurableJoint, __VA_ARGS__)
+#define CONFIGURABLE_PLAIN(...) PHYSICS_PLAIN_PROPERTY("ConfigurableJoint", ConfigurableJoint, __VA_ARGS__)
+#define CONFIGURABLE_BOOL(...) PHYSICS_BOOL_PROPERTY("ConfigurableJoint", ConfigurableJoint, __VA_ARGS__)
+// The motions are read by index.
 #define CONFIGURABLE_MOTION(name, index, Setter)                                                              \
     MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::get_" name, &ConfigurableJoint_Get_motion<index>), \
         MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::set_" name,                                 \
                                   &Set<ConfigurableJoint, int, &ConfigurableJoint::Setter>)
-#define CONFIGURABLE_PLAIN(name, Type, Getter, Setter)                                                        \
-    MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::get_" name,                                     \
-                              &Get<ConfigurableJoint, Type, &ConfigurableJoint::Getter>),                     \
-        MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::set_" name,                                 \
-                                  &Set<ConfigurableJoint, Type, &ConfigurableJoint::Setter>)
-#define CONFIGURABLE_BOOL(name, Getter, Setter)                                                               \
-    MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::get_" name,                                     \
-                              &GetBool<ConfigurableJoint, &ConfigurableJoint::Getter>),                       \
-        MakeScriptingInternalCall("TovakEngine.ConfigurableJoint::set_" name,                                 \
-                                  &SetBool<ConfigurableJoint, &ConfigurableJoint::Setter>)
 
 const ScriptingInternalCall kConfigurableJointCalls[] = {
     CONFIGURABLE_VALUE("secondaryAxis", Vector3f, GetSecondaryAxis, SetSecondaryAxis),

@@ -60,3 +60,18 @@ void SetBool(MonoObject* self, MonoBoolean value)
     (Receiver<T>(self).*Setter)(value != 0);
 }
 } // namespace PhysicsBinding
+
+// The pairs of internal calls of one property of a managed physics class, as table entries.
+#define PHYSICS_VALUE_PROPERTY(klass, Native, name, Type, Getter, Setter)                                     \
+    MakeScriptingInternalCall("TovakEngine." klass "::INTERNAL_get_" name,                                    \
+                              &PhysicsBinding::GetValue<Native, Type, &Native::Getter>),                      \
+        MakeScriptingInternalCall("TovakEngine." klass "::INTERNAL_set_" name,                                \
+                                  &PhysicsBinding::SetValue<Native, Type, &Native::Setter>)
+#define PHYSICS_PLAIN_PROPERTY(klass, Native, name, Type, Getter, Setter)                                     \
+    MakeScriptingInternalCall("TovakEngine." klass "::get_" name, &PhysicsBinding::Get<Native, Type, &Native::Getter>), \
+        MakeScriptingInternalCall("TovakEngine." klass "::set_" name,                                         \
+                                  &PhysicsBinding::Set<Native, Type, &Native::Setter>)
+#define PHYSICS_BOOL_PROPERTY(klass, Native, name, Getter, Setter)                                            \
+    MakeScriptingInternalCall("TovakEngine." klass "::get_" name, &PhysicsBinding::GetBool<Native, &Native::Getter>), \
+        MakeScriptingInternalCall("TovakEngine." klass "::set_" name,                                         \
+                                  &PhysicsBinding::SetBool<Native, &Native::Setter>)

@@ -19,16 +19,8 @@ MonoBoolean WheelCollider_GetGroundHit(MonoObject* self, void* managedHit)
     return 1;
 }
 
-#define WHEEL_VALUE(name, Type, Getter, Setter)                                                               \
-    MakeScriptingInternalCall("TovakEngine.WheelCollider::INTERNAL_get_" name,                                \
-                              &GetValue<WheelCollider, Type, &WheelCollider::Getter>),                        \
-        MakeScriptingInternalCall("TovakEngine.WheelCollider::INTERNAL_set_" name,                            \
-                                  &SetValue<WheelCollider, Type, &WheelCollider::Setter>)
-#define WHEEL_FLOAT(name, Getter, Setter)                                                                     \
-    MakeScriptingInternalCall("TovakEngine.WheelCollider::get_" name,                                         \
-                              &Get<WheelCollider, float, &WheelCollider::Getter>),                            \
-        MakeScriptingInternalCall("TovakEngine.WheelCollider::set_" name,                                     \
-                                  &Set<WheelCollider, float, &WheelCollider::Setter>)
+#define WHEEL_VALUE(...) PHYSICS_VALUE_PROPERTY("WheelCollider", WheelCollider, __VA_ARGS__)
+#define WHEEL_FLOAT(name, Getter, Setter) PHYSICS_PLAIN_PROPERTY("WheelCollider", WheelCollider, name, float, Getter, Setter)
 
 const ScriptingInternalCall kWheelColliderCalls[] = {
     WHEEL_VALUE("center", Vector3f, GetCenter, SetCenter),
