@@ -24,6 +24,9 @@
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeGroup.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -57,6 +60,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -122,6 +126,10 @@ void RegisterAllClasses()
     RegisterCameraCallbacks();
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
+    RegisterLightmapSettingsCallbacks();
+    RegisterLightProbesCallbacks();
+    RegisterLightProbeGroupCallbacks();
+    RegisterTerrainColliderCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();
