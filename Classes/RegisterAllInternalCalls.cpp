@@ -19,6 +19,7 @@
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
@@ -50,6 +51,7 @@
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
+#include "Runtime/ExportGenerated/WheelColliderBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -133,6 +135,12 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),
+        GetJointInternalCalls(),
+        GetHingeJointInternalCalls(),
+        GetSpringJointInternalCalls(),
+        GetWheelColliderInternalCalls(),
+        GetCharacterJointInternalCalls(),
+        GetConfigurableJointInternalCalls(),
     });
     return calls;
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -176,6 +177,7 @@ const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
 const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
+const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
 
 DemoLevel::~DemoLevel()
 {
@@ -326,6 +328,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddPendulum(error))
         return false;
     if (!AddWalker(error))
+        return false;
+    if (!AddCart(error))
         return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
@@ -1037,6 +1041,62 @@ bool DemoLevel::AddPendulum(std::string& error)
     }
     hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
     hinge->SetAnchor(Vector3f(0.0f, kPendulumArm, 0.0f));
+    return true;
+}
+
+bool DemoLevel::AddCart(std::string& error)
+{
+    Tovak::GameObject* cart = CreateGameObject(kCartName, "Transform", nullptr);
+    if (cart == nullptr)
+    {
+        error = "cannot create the cart";
+        return false;
+    }
+    m_GameObjects.push_back(cart);
+    Transform* transform = cart->QueryComponent<Transform>();
+    transform->SetLocalPosition(kCartPosition);
+    std::string addError;
+    // The box before the body: the body's mass frame is then made from the box when it loads.
+    auto* box = static_cast<BoxCollider*>(
+        AddComponentUnchecked(*cart, BoxCollider::GetClassIDStatic(), nullptr, &addError));
+    auto* body = box != nullptr ? static_cast<Rigidbody*>(
+                                      AddComponentUnchecked(*cart, Rigidbody::GetClassIDStatic(), nullptr, &addError))
+                                : nullptr;
+    if (body == nullptr)
+    {
+        error = "cannot add the cart's box and body: " + addError;
+        return false;
+    }
+    box->SetSize(Vector3f(1.0f, 0.3f, 1.6f));
+    body->SetMass(40.0f);
+    for (const Vector3f& corner : {Vector3f(-0.5f, -0.15f, 0.6f), Vector3f(0.5f, -0.15f, 0.6f),
+                                   Vector3f(-0.5f, -0.15f, -0.6f), Vector3f(0.5f, -0.15f, -0.6f)})
+    {
+        Tovak::GameObject* holder = CreateGameObject(kCartWheelName, "Transform", nullptr);
+        if (holder == nullptr)
+        {
+            error = "cannot create a cart wheel";
+            return false;
+        }
+        m_GameObjects.push_back(holder);
+        Transform* wheelTransform = holder->QueryComponent<Transform>();
+        wheelTransform->SetParent(transform, kKeepLocalValues);
+        wheelTransform->SetLocalPosition(corner);
+        auto* wheel = static_cast<WheelCollider*>(
+            AddComponentUnchecked(*holder, WheelCollider::GetClassIDStatic(), nullptr, &addError));
+        if (wheel == nullptr)
+        {
+            error = "cannot add a cart wheel's collider: " + addError;
+            return false;
+        }
+        wheel->SetRadius(0.3f);
+        wheel->SetSuspensionDistance(0.2f);
+        JointSpring spring;
+        spring.spring = 3000.0f;
+        spring.damper = 300.0f;
+        spring.targetPosition = 0.5f;
+        wheel->SetSuspensionSpring(spring);
+    }
     return true;
 }
 

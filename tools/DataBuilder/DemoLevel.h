@@ -138,6 +138,11 @@ public:
     static constexpr float kPendulumDegrees = 45.0f;
     static constexpr float kPendulumArm = 1.5f;
     static const Vector3f kPendulumPivot;
+    // An undrawn 40 kg cart (a 1 x 0.3 x 1.6 m box) behind the cubes, on four wheel colliders of
+    // radius 0.3 that hold it up on their suspensions.
+    static constexpr const char* kCartName = "Cart";
+    static constexpr const char* kCartWheelName = "Cart Wheel";
+    static const Vector3f kCartPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -186,6 +191,7 @@ private:
     bool CreateAtlasAssets(std::string& error);
     bool AddAtlasQuads(std::string& error);
     bool AddPendulum(std::string& error);
+    bool AddCart(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
