@@ -40,7 +40,7 @@ public class DemoMover : MonoBehaviour
         Vector2[] uv = new Vector2[vertices.Length];
         for (int i = 0; i <= Quads; i++)
         {
-            float x = i * 0.25f;
+            float x = i * 0.12f;
             vertices[2 * i] = new Vector3(x, 0.0f, 0.0f);
             vertices[2 * i + 1] = new Vector3(x, 0.2f, 0.0f);
             uv[2 * i] = new Vector2((float)i / Quads, 0.0f);
@@ -70,7 +70,7 @@ public class DemoMover : MonoBehaviour
         ribbon.renderer.sharedMaterial = Resources.GetBuiltinResource(typeof(Material), "Default-Diffuse.mat") as Material;
     }
 
-    static readonly Vector3 RibbonPosition = new Vector3(-1.0f, 2.6f, -3.0f);
+    static readonly Vector3 RibbonPosition = new Vector3(-2.4f, 1.6f, -3.0f);
 
     // What moves (bodies, animations, scripts, also on a parent) stays out of the batches.
     static bool IsStill(GameObject go)
