@@ -88,9 +88,6 @@ struct Fixture
         mono_gchandle_new(mesh, 1);
         mono_runtime_object_init(mesh);
         material = NewTestObject<Tovak::Material>();
-        // Enough vertices for every index of the triangle loops.
-        std::vector<Vector3f> positions(Mesh::kMaxVertexCount);
-        ScriptingObjectToObject<Mesh>(mesh)->SetVertices(positions.data(), Mesh::kMaxVertexCount);
     }
 
     MonoClass* EngineClass(const char* name)
@@ -141,6 +138,9 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
     size_t bytes = 0;
     MonoMethod* method = nullptr;
     std::vector<void*> arguments;
+    // Each case starts from an empty mesh, so no earlier case's triangles refuse its vertices.
+    Mesh& native = *ScriptingObjectToObject<Mesh>(f.mesh);
+    native.Clear(true);
     switch (member)
     {
     case Member::kSetVertices:
@@ -152,7 +152,7 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
     case Member::kGetVertices:
     {
         std::vector<Vector3f> positions(count);
-        ScriptingObjectToObject<Mesh>(f.mesh)->SetVertices(positions.data(), static_cast<std::uint32_t>(count));
+        native.SetVertices(positions.data(), static_cast<std::uint32_t>(count));
         bytes = count * sizeof(Vector3f);
         method = f.Method("GetVertices", 2);
         arguments = {f.mesh, &calls};
@@ -160,6 +160,8 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
     }
     case Member::kSetTriangles:
     {
+        std::vector<Vector3f> positions(Mesh::kMaxVertexCount);
+        native.SetVertices(positions.data(), Mesh::kMaxVertexCount);
         array = PinnedArray<int>(mono_get_int32_class(), count);
         for (size_t i = 0; i < count; ++i)
             mono_array_set(array, int, i, static_cast<int>(i % Mesh::kMaxVertexCount));
