@@ -6,7 +6,7 @@ namespace TovakEngine
 {
     // A web request. The object owns one reference to its native download from construction until
     // it is disposed or finalized; yielding it from a coroutine waits until it is done.
-    // The texture and audio results are typed as Object until those classes exist here.
+    // The audio results are typed as Object until that class exists here.
     public sealed class WWW : IDisposable
     {
 #pragma warning disable 649
@@ -120,20 +120,20 @@ namespace TovakEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Object GetTexture(bool markNonReadable);
+        extern Texture2D GetTexture(bool markNonReadable);
 
-        public Object readableTexture
+        public Texture2D readableTexture
         {
             get { return GetTexture(false); }
         }
 
-        public Object nonReadableTexture
+        public Texture2D nonReadableTexture
         {
             get { return GetTexture(true); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void LoadImageIntoTexture(Object texture);
+        public extern void LoadImageIntoTexture(Texture2D texture);
 
         // Audio type 0 takes the type from the url.
         [MethodImpl(MethodImplOptions.InternalCall)]

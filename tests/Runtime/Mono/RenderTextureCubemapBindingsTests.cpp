@@ -168,7 +168,8 @@ TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)
               Refused{"set_depth(int)", &size, "Setting depth of render texture that is loaded not supported!"},
               Refused{"set_format(TovakEngine.RenderTextureFormat)", &format,
                       "Changing format of render texture that is loaded not supported!"},
-              Refused{"set_isCubemap(bool)", &yes, "Setting cubemap mode of render texture that is loaded not supported!"}})
+              Refused{"set_isCubemap(bool)", &yes,
+                      "Setting cubemap mode of render texture that is loaded not supported!"}})
         {
             const size_t before = log.Count(r.text);
             EXPECT_FALSE(w.RT(rt, r.setter, {r.value}).Raised()) << r.setter;
