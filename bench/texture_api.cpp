@@ -101,8 +101,10 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Each iteration runs the managed member once and memcpy of the texture's bytes once.
-void RunAgainstMemcpy(benchmark::State& state, const char* member, MonoObject* array, const char* counter)
+// Each iteration runs the managed member once and memcpy of the texture's bytes once; array is
+// the fixture's pixel array the member writes from (none for the reads).
+void BM_PixelsAgainstMemcpy(benchmark::State& state, const char* member, MonoObject* Fixture::*array,
+                            const char* counter)
 {
     Fixture& fixture = Loops();
     if (!fixture.error.empty())
@@ -111,7 +113,7 @@ void RunAgainstMemcpy(benchmark::State& state, const char* member, MonoObject* a
         return;
     }
     std::vector<std::uint8_t> from(kBytes, 7), to(kBytes);
-    void* arguments[] = {fixture.texture, array};
+    void* arguments[] = {fixture.texture, array != nullptr ? fixture.*array : nullptr};
     Clock::duration managed{}, copied{};
     for (auto _ : state)
     {
@@ -130,30 +132,10 @@ void RunAgainstMemcpy(benchmark::State& state, const char* member, MonoObject* a
     state.counters[counter] = Seconds(copied) > 0.0 ? Seconds(managed) / Seconds(copied) : 0.0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
-
-void BM_GetPixels32AgainstMemcpy(benchmark::State& state)
-{
-    RunAgainstMemcpy(state, "Get32", nullptr, "get32_ratio");
-}
-BENCHMARK(BM_GetPixels32AgainstMemcpy);
-
-void BM_SetPixels32AgainstMemcpy(benchmark::State& state)
-{
-    RunAgainstMemcpy(state, "Set32", Loops().pixels32, "set32_ratio");
-}
-BENCHMARK(BM_SetPixels32AgainstMemcpy);
-
-void BM_GetPixelsAgainstMemcpy(benchmark::State& state)
-{
-    RunAgainstMemcpy(state, "Get", nullptr, "get_ratio");
-}
-BENCHMARK(BM_GetPixelsAgainstMemcpy);
-
-void BM_SetPixelsAgainstMemcpy(benchmark::State& state)
-{
-    RunAgainstMemcpy(state, "Set", Loops().pixels, "set_ratio");
-}
-BENCHMARK(BM_SetPixelsAgainstMemcpy);
+BENCHMARK_CAPTURE(BM_PixelsAgainstMemcpy, GetPixels32, "Get32", nullptr, "get32_ratio");
+BENCHMARK_CAPTURE(BM_PixelsAgainstMemcpy, SetPixels32, "Set32", &Fixture::pixels32, "set32_ratio");
+BENCHMARK_CAPTURE(BM_PixelsAgainstMemcpy, GetPixels, "Get", nullptr, "get_ratio");
+BENCHMARK_CAPTURE(BM_PixelsAgainstMemcpy, SetPixels, "Set", &Fixture::pixels, "set_ratio");
 } // namespace
 
 BENCHMARK_MAIN();
