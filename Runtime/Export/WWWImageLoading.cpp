@@ -1,6 +1,5 @@
 #include "Runtime/Export/WWWImageLoading.h"
 
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Export/ScreenReadPermission.h"
 #include "Runtime/Export/WWW.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
@@ -21,12 +20,9 @@ constexpr int kAfterLoadMadeByCode = 4;
 // image, uncompressed.
 _MonoObject* GetTextureHook(WWW& download, bool markNonReadable)
 {
-    auto* texture = static_cast<Texture2D*>(
-        CreateObjectOfClass(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    Texture2D* texture = CreateTexture2DFromCode(kAfterLoadMadeByCode, kMemTexture);
     if (texture == nullptr)
         return nullptr;
-    texture->ResetDefaults();
-    texture->AfterLoad(kAfterLoadMadeByCode);
     if (!download.IsDownloadFinished())
     {
         LoadMemoryImageIntoTexture(*texture, nullptr, 0, 0, false);

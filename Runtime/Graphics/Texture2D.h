@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorRGBA.h"
@@ -159,6 +160,25 @@ private:
     bool m_ReadAllowed = true;
     bool m_IsUnreloadable = false;
 };
+
+// A texture made by code rather than loaded: a new instance ID, reset to defaults, then
+// AfterLoad with the mode. Null when the storage cannot be had.
+template <class T>
+T* CreateTextureFromCode(int afterLoadMode, MemoryLabel label)
+{
+    T* texture = static_cast<T*>(ProduceObject<T>(label, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    Object::AllocateInstanceID(*texture);
+    texture->ResetDefaults();
+    texture->AfterLoad(afterLoadMode);
+    return texture;
+}
+
+inline Texture2D* CreateTexture2DFromCode(int afterLoadMode, MemoryLabel label)
+{
+    return CreateTextureFromCode<Texture2D>(afterLoadMode, label);
+}
 
 void RegisterTexture2DClass();
 void RegisterTexture2DCallbacks();
