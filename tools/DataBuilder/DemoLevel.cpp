@@ -947,16 +947,18 @@ bool DemoLevel::AddMirrorAndMonitor(std::string& error)
     // The mirror camera looks at the spinner from the front right, with the bar (whose unlit
     // orange the frame tests look for) out of its view, and never sees the monitor: the monitor
     // shows what the camera draws.
-    Tovak::GameObject* mirror = CreateGameObject(kMirrorCameraName, "Transform", "Camera", nullptr);
+    Tovak::GameObject* mirror =
+        AddGameObject(kMirrorCameraName, kMirrorCameraPosition,
+                      EulerDegrees(kMirrorCameraPitchDegrees, kMirrorCameraYawDegrees, 0.0f), Vector3f(1, 1, 1), error);
     if (mirror == nullptr)
+        return false;
+    std::string addError;
+    auto* camera = static_cast<Camera*>(AddComponentUnchecked(*mirror, Camera::GetClassIDStatic(), nullptr, &addError));
+    if (camera == nullptr)
     {
-        error = "cannot create the demo's mirror camera";
+        error = "cannot add the mirror camera: " + addError;
         return false;
     }
-    m_GameObjects.push_back(mirror);
-    mirror->QueryComponent<Transform>()->SetLocalPosition(kMirrorCameraPosition);
-    mirror->QueryComponent<Transform>()->SetLocalRotation(EulerDegrees(kMirrorCameraPitchDegrees, kMirrorCameraYawDegrees, 0.0f));
-    Camera* camera = mirror->QueryComponent<Camera>();
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
