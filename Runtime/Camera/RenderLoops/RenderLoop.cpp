@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VisibleNode.h"
@@ -22,9 +23,6 @@
 
 namespace
 {
-// Lightmap settings do not load with scenes yet: no lightmaps, mode 0.
-const LightmapSetupSource kNoLightmaps;
-
 std::int16_t ClampToInt16(int value)
 {
     return static_cast<std::int16_t>(
@@ -50,15 +48,15 @@ ForwardObjectInfo MakeObjectInfo(const RenderObjectData& object)
 
 RenderLoop::RenderLoop(Camera& owner)
     : camera(owner), forwardLoop(std::make_unique<ForwardRenderLoop>()),
-      vertexLitLoop(std::make_unique<VertexLitRenderLoop>()), m_Lightmaps(&kNoLightmaps)
+      vertexLitLoop(std::make_unique<VertexLitRenderLoop>())
 {
 }
 
 RenderLoop::~RenderLoop() = default;
 
-void RenderLoop::SetLightmaps(const LightmapSetupSource* source)
+const LightmapSettings* RenderLoop::GetLightmaps() const
 {
-    m_Lightmaps = source != nullptr ? source : &kNoLightmaps;
+    return GetLightmapSettings();
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)

@@ -18,7 +18,7 @@ class Renderable;
 class RenderTexture;
 class Shader;
 class VertexLitRenderLoop;
-struct LightmapSetupSource;
+class LightmapSettings;
 struct VisibleNode;
 
 // The per-camera render loop: the copied camera data of one render, the two record lists and
@@ -60,14 +60,11 @@ struct RenderLoop
     RenderObjectList transparentObjects;
     std::unique_ptr<ForwardRenderLoop> forwardLoop;
     std::unique_ptr<VertexLitRenderLoop> vertexLitLoop;
-    // The lightmaps the loops bind; until lightmap settings load with scenes an empty set
-    // (mode 0). Null puts the empty set back.
-    void SetLightmaps(const LightmapSetupSource* source);
-    const LightmapSetupSource& GetLightmaps() const { return *m_Lightmaps; }
+    // The lightmaps the loops bind: the scene's lightmap settings, null before a scene has them.
+    const LightmapSettings* GetLightmaps() const;
 
 private:
     ImageFilters m_ImageFilters;
-    const LightmapSetupSource* m_Lightmaps;
     std::vector<std::pair<int, Renderable*>> m_InvokedRenderables;
 };
 
