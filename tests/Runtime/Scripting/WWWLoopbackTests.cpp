@@ -9,7 +9,6 @@
 #include <mono/metadata/object.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,24 +24,12 @@
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/ImageCodecFixtures.h"
 #include "tests/TestSupport/LoopbackHttpServer.h"
+#include "tests/TestSupport/UrlLoadingWait.h"
 
 namespace
 {
 using MonoBehaviourTesting::Scripts;
 using Route = LoopbackHttpServer::Route;
-
-// Pumps until the condition holds; the bound only keeps a broken case from hanging the suite.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        UrlLoadingPump(20);
-    }
-    return true;
-}
 
 const char* const kScriptSource = R"(
 using System.Collections;
