@@ -88,6 +88,14 @@ namespace WWWProbe
             return ((Encoding)choose.Invoke(null, new object[] { headers })).WebName;
         }
 
+        // The escaping members with an encoding of their own.
+        public static string Latin1()
+        {
+            Encoding latin1 = Encoding.GetEncoding(28591);
+            return WWW.EscapeForUrl("\u00e9 a", latin1) + "|" + WWW.UnescapeFromUrl("%e9+%41", latin1) + "|" +
+                   (WWW.EscapeForUrl(null, latin1) == null) + (WWW.UnescapeFromUrl(null, latin1) == null);
+        }
+
         // Every byte through both encodings and back; "" when all survive.
         public static string RoundTrips()
         {
@@ -304,6 +312,7 @@ TEST_F(WWWManaged, EscapingAndHeadersAreCultureIndependent)
         auto* encoded = reinterpret_cast<MonoArray*>(qp.result);
         EXPECT_EQ(std::string(mono_array_addr(encoded, char, 0), mono_array_length(encoded)), "=C8");
         EXPECT_EQ(Probe("RoundTrips()"), "");
+        EXPECT_EQ(Probe("Latin1()"), "%e9+a|\xC3\xA9 A|TrueTrue");
 
         // A status line, a header lower-cased, a line without ": ", a later duplicate.
         EXPECT_EQ(Probe("Headers(string)",
