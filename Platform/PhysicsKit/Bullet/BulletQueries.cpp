@@ -2,6 +2,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -37,12 +38,21 @@ bool TypeAccepts(const BulletActor& actor, uint32_t type)
     return (type & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) != 0;
 }
 
-// The kit shape of a hit reported with a compound's child index.
+// The kit shape of a hit reported with a compound's child index; a triangle of a concave child
+// comes with its own part (0 or more) and index instead, and belongs to the actor's shape of
+// triangles.
 NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info)
 {
     BulletActor* actor = ActorOf(object);
     if (actor == nullptr)
         return nullptr;
+    if (info != nullptr && info->m_shapePart >= 0)
+    {
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+            if (TriangleSourceOf(*actor->getShapes()[i]) != nullptr)
+                return actor->getShapes()[i];
+        return nullptr;
+    }
     return actor->ShapeOfChild(info != nullptr ? info->m_triangleIndex : 0);
 }
 
@@ -77,6 +87,14 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             return m_closestHitFraction;
         const btVector3 from = ToBt(ray.orig);
         const btVector3 point = from.lerp(to, result.m_hitFraction);
+        // Primitives have one face; a shape of triangles names the triangle hit, or passes a hole.
+        uint32_t face = 0;
+        const BulletTriangleSource* triangles = TriangleSourceOf(*shape);
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        if (triangles != nullptr && info != nullptr &&
+            !triangles->ResolveRayHit(info->m_shapePart, info->m_triangleIndex,
+                                      NxMul(NxInverse(shape->getGlobalPose()), FromBt(point)), face))
+            return m_closestHitFraction;
         const float distance = (point - from).length();
         if (distance > maxDist)
             return m_closestHitFraction;
@@ -88,8 +106,7 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.worldImpact = FromBt(point);
         hit.worldNormal = FromBt(normal.normalized());
         hit.distance = distance;
-        // Primitives have one face.
-        hit.faceID = 0;
+        hit.faceID = face;
         switch (mode)
         {
         case RayMode::kAny:

@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
+#include "Platform/PhysicsKit/Fake/FakeWheelShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,9 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<FakeCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeFakeWheelShape(*this, desc);
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -548,6 +552,7 @@ bool FakeShapeOf<Base>::checkOverlapSphere(const NxSphere& sphere) const
 template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
+template class FakeShapeOf<NxWheelShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {

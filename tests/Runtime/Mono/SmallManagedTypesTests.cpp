@@ -17,6 +17,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -258,6 +259,8 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
               ExternMembersOf({"MaterialPropertyBlock"}));
     EXPECT_EQ(GetMaterialPropertyBlockInternalCalls().size(), 7u);
     EXPECT_EQ(RegisteredInternalCallNames(GetRendererInternalCalls()), ExternMembersOf({"Renderer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetLineRendererInternalCalls()), ExternMembersOf({"LineRenderer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetTrailRendererInternalCalls()), ExternMembersOf({"TrailRenderer"}));
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)
