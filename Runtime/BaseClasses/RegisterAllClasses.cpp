@@ -45,6 +45,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -59,6 +60,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -107,6 +109,7 @@ void RegisterAllClasses()
     RegisterFixedJointCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterWheelColliderCallbacks();
     RegisterConfigurableJointCallbacks();
     RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
@@ -126,6 +129,7 @@ void RegisterAllClasses()
     RegisterLightmapSettingsCallbacks();
     RegisterLightProbesCallbacks();
     RegisterLightProbeGroupCallbacks();
+    RegisterTerrainColliderCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();

@@ -75,8 +75,11 @@ public:
     bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBAf* output, int image = 0) const;
     bool SetPixels(int x, int y, int blockWidth, int blockHeight, std::size_t arrayLength, const ColorRGBAf* colors,
                    int mipLevel, int image = 0);
-    // output holds the level's width x height pixels.
+    // False, logging "Invalid mip level", for a level outside 0 .. CountMipmaps() - 1.
+    bool CheckMipLevel(int mipLevel) const;
+    // output holds the level's width x height pixels. Both check the level before sizing it.
     bool GetPixels32(int mipLevel, ColorRGBA32* output) const;
+    // Without pixels or for compressed formats nothing happens, silently.
     void SetPixels32(int mipLevel, const ColorRGBA32* colors, std::size_t count);
     // Reads a rectangle of the current render target into image 0 (no upload).
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);

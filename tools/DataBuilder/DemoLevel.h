@@ -18,6 +18,7 @@ class Object;
 class OcclusionPortal;
 class PreloadData;
 class Renderer;
+class RenderTexture;
 class Shader;
 class Texture2D;
 namespace Tovak
@@ -33,7 +34,8 @@ class Material;
 // text, a cube spun by its animation clip, a statically batched row of small cubes below the
 // floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, a cube swinging on a hinge, and a
 // speaker at the origin that loops a one-second beep clip, a LOD group, and a wall whose closed
-// doorway portal hides the cube behind it, and four quads showing the pictures of one atlas. The player reads level 0 from
+// doorway portal hides the cube behind it, four quads showing the pictures of one atlas, and a
+// monitor quad showing what a second camera draws into a render texture. The player reads level 0 from
 // "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
 // "sharedassets0.assets".
 class DemoLevel
@@ -138,6 +140,24 @@ public:
     static constexpr float kPendulumDegrees = 45.0f;
     static constexpr float kPendulumArm = 1.5f;
     static const Vector3f kPendulumPivot;
+    // An undrawn 40 kg cart (a 1 x 0.3 x 1.6 m box) behind the cubes, on four wheel colliders of
+    // radius 0.3 that hold it up on their suspensions.
+    static constexpr const char* kCartName = "Cart";
+    static constexpr const char* kCartWheelName = "Cart Wheel";
+    static const Vector3f kCartPosition;
+    // A 128 x 128 render texture (ARGB32, 24-bit depth) that "MirrorCamera" draws into every
+    // frame: from the front right of the spinner, looking at it, cleared to magenta, blind to the
+    // monitor's layer. The unlit quad "Monitor" on the left of the main camera's view shows it.
+    static constexpr const char* kMirrorTextureName = "Mirror Texture";
+    static constexpr const char* kMirrorCameraName = "MirrorCamera";
+    static constexpr const char* kMonitorName = "Monitor";
+    static constexpr int kMirrorTextureSize = 128;
+    static constexpr int kMonitorLayer = 8;
+    static constexpr float kMonitorSize = 1.2f;
+    static constexpr float kMirrorCameraPitchDegrees = 25.0f;
+    static constexpr float kMirrorCameraYawDegrees = -45.0f;
+    static const Vector3f kMonitorPosition;
+    static const Vector3f kMirrorCameraPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -186,6 +206,9 @@ private:
     bool CreateAtlasAssets(std::string& error);
     bool AddAtlasQuads(std::string& error);
     bool AddPendulum(std::string& error);
+    bool AddCart(std::string& error);
+    bool CreateMirrorAssets(std::string& error);
+    bool AddMirrorAndMonitor(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -208,6 +231,9 @@ private:
     Texture2D* m_Atlas = nullptr;
     Tovak::Material* m_AtlasMaterial = nullptr;
     Mesh* m_AtlasQuadMeshes[kAtlasPictureCount] = {};
+    RenderTexture* m_MirrorTexture = nullptr;
+    Mesh* m_MonitorMesh = nullptr;
+    Tovak::Material* m_MonitorMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;

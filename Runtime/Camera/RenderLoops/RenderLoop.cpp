@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VisibleNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Pass.h"
@@ -85,12 +87,30 @@ bool RenderLoop::GetPassFlag(bool linearWrite) const
     return linearWrite && camera.GetCurrentTargetTexture() == nullptr;
 }
 
-void RenderLoop::RenderImageFiltersStage(RenderTexture* /*target*/, bool /*afterOpaque*/)
+void RenderLoop::RenderImageFiltersStage(RenderTexture* target, bool afterOpaque)
 {
-    // Grabbing the current target and running a filter stage both need image filters, and a
-    // loop has none until they exist: the stage leaves the camera's target as it is.
-    if (!HasImageFilters())
+    // Nothing to run and no targets of this frame to give back.
+    if (!HasImageFilters() && m_ImageFilters.GetFirstTargetTexture() == nullptr &&
+        m_ImageFilters.GetSecondTargetTexture() == nullptr)
         return;
+    const bool intermediate = camera.NeedsIntermediateTarget();
+    const bool grab = HasImageFilters() && camera.ShouldRenderToBackBuffer(intermediate);
+    if (grab)
+    {
+        // The scene went to the back buffer: copy the camera's part of it into the filters'
+        // source.
+        RenderTexture* source = afterOpaque ? m_ImageFilters.GetFirstTargetTexture()
+                                            : m_ImageFilters.GetSourceTexture(intermediate, grab);
+        if (source != nullptr)
+        {
+            const RectInt rect = RectfToRectInt(camera.GetScreenViewportRect());
+            source->GrabPixels(rect.x, rect.y, static_cast<int>(rect.width), static_cast<int>(rect.height));
+            source->SetTexelSizeYFlipped(false);
+        }
+    }
+    m_ImageFilters.DoRender(target, intermediate, afterOpaque, grab, camera.GetHDR() && camera.GetUsingHDR());
+    if (afterOpaque && !grab && HasImageFilters())
+        camera.SetCurrentTargetTexture(m_ImageFilters.GetSourceTexture(intermediate, grab));
 }
 
 void RenderLoop::ReleaseTemporaryTargets()

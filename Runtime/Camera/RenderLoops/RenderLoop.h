@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/TextureCombinerReuse.h"
@@ -30,8 +31,9 @@ struct RenderLoop
     RenderLoop& operator=(const RenderLoop&) = delete;
 
     void Setup(bool skipRenderables);
-    // No image filter can be added until image filters exist.
-    bool HasImageFilters() const { return false; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    bool HasImageFilters() const { return m_ImageFilters.HasFilters(); }
+    // One filter stage: the after-opaque one from the loop, the final one from the camera.
     void RenderImageFiltersStage(RenderTexture* target, bool afterOpaque);
     void ReleaseTemporaryTargets();
     // The device's per-pass flag for a loop: linear writes into the back buffer or an sRGB
@@ -62,6 +64,7 @@ struct RenderLoop
     const LightmapSettings* GetLightmaps() const;
 
 private:
+    ImageFilters m_ImageFilters;
     std::vector<std::pair<int, Renderable*>> m_InvokedRenderables;
 };
 
