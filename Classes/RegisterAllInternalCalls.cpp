@@ -19,7 +19,9 @@
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
+#include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
@@ -31,6 +33,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
@@ -45,9 +48,11 @@
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
+#include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
+#include "Runtime/ExportGenerated/WheelColliderBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -96,12 +101,16 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers, then text meshes and fonts
+        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
+        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
         GetMaterialPropertyBlockInternalCalls(),
         GetRendererInternalCalls(),
+        GetLineRendererInternalCalls(),
+        GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
         // Meshes, mesh filters, skinned mesh renderers, static batching
@@ -109,6 +118,11 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetMeshFilterInternalCalls(),
         GetSkinnedMeshRendererInternalCalls(),
         GetStaticBatchingUtilityInternalCalls(),
+        GetTextureInternalCalls(),
+        GetTexture2DInternalCalls(),
+        GetCubemapInternalCalls(),
+        GetRenderTextureInternalCalls(),
+        GetQualitySettingsInternalCalls(),
     });
     return calls;
 }
@@ -123,6 +137,12 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),
+        GetJointInternalCalls(),
+        GetHingeJointInternalCalls(),
+        GetSpringJointInternalCalls(),
+        GetWheelColliderInternalCalls(),
+        GetCharacterJointInternalCalls(),
+        GetConfigurableJointInternalCalls(),
     });
     return calls;
 }

@@ -6,6 +6,7 @@ using TovakEngine;
 // assets; the demo text shows the frame count at each report, and at its 30th frame it asks for
 // a screenshot, "demo.png" in the Documents folder. At start it builds a ribbon mesh in front of
 // the camera and merges the level's still mesh objects into static batches.
+// The spinner wears a checkerboard texture the script paints at start.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
@@ -13,6 +14,8 @@ public class DemoMover : MonoBehaviour
     const int ScreenshotFrame = 30;
     // At this report the pillar turns red through its renderer's own copy of its material.
     const int TintAt = 120;
+    const int BoardSize = 64;
+    const int BoardSquare = 8;
 
     int m_Frames;
     TextMesh m_Text;
@@ -30,6 +33,7 @@ public class DemoMover : MonoBehaviour
         StartCoroutine(DownloadWelcome());
         BuildRibbon();
         BatchStillMeshes();
+        PaintSpinner();
     }
 
     // A flat strip of eight quads, built vertex by vertex.
@@ -102,6 +106,25 @@ public class DemoMover : MonoBehaviour
         Debug.LogObjectToString("DemoMover: " + batched + " renderers in static batches");
     }
 
+    static void PaintSpinner()
+    {
+        Texture2D board = new Texture2D(BoardSize, BoardSize);
+        Color32[] pixels = new Color32[BoardSize * BoardSize];
+        Color32 light = new Color32(240, 236, 220, 255);
+        Color32 dark = new Color32(40, 70, 150, 255);
+        for (int y = 0; y < BoardSize; y++)
+            for (int x = 0; x < BoardSize; x++)
+                pixels[y * BoardSize + x] = ((x / BoardSquare + y / BoardSquare) & 1) == 0 ? light : dark;
+        board.SetPixels32(pixels);
+        board.Apply();
+        GameObject spinner = GameObject.Find("Spinner");
+        Renderer view = spinner != null ? spinner.GetComponent(typeof(Renderer)) as Renderer : null;
+        if (view != null)
+            view.material.mainTexture = board;
+        Debug.LogObjectToString("DemoMover: texture " + board.width + "x" + board.height + ", " + board.mipmapCount +
+                                " mip levels");
+    }
+
     IEnumerator DownloadWelcome()
     {
         string path = System.IO.Path.GetFullPath(Application.streamingAssetsPath + "/welcome.txt");
@@ -112,9 +135,7 @@ public class DemoMover : MonoBehaviour
             Debug.LogObjectToString("DemoMover: download failed: " + download.error);
             yield break;
         }
-        byte[] bytes = download.bytes;
-        Debug.LogObjectToString("DemoMover: downloaded " + bytes.Length + " bytes: " +
-                                System.Text.Encoding.UTF8.GetString(bytes));
+        Debug.LogObjectToString("DemoMover: downloaded " + download.size + " bytes: " + download.decodedText);
     }
 
     void Update()

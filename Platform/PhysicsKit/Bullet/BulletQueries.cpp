@@ -2,6 +2,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -37,13 +38,16 @@ bool TypeAccepts(const BulletActor& actor, uint32_t type)
     return (type & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) != 0;
 }
 
-// The kit shape of a hit reported with a compound's child index.
+// The kit shape of a hit reported with a compound's child index; a triangle of a concave child
+// comes with its own part (0 or more) and index instead, and belongs to the actor's shape of
+// triangles.
 NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info)
 {
     BulletActor* actor = ActorOf(object);
     if (actor == nullptr)
         return nullptr;
-    return actor->ShapeOfChild(info != nullptr ? info->m_triangleIndex : 0);
+    return info != nullptr ? ShapeOfLocalHit(*actor, info->m_shapePart, info->m_triangleIndex)
+                           : ShapeOfLocalHit(*actor, -1, 0);
 }
 
 enum class RayMode
@@ -77,6 +81,11 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             return m_closestHitFraction;
         const btVector3 from = ToBt(ray.orig);
         const btVector3 point = from.lerp(to, result.m_hitFraction);
+        // Primitives have one face; a shape of triangles names the triangle hit, or passes a hole.
+        uint32_t face = 0;
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        if (info != nullptr && !ResolveRayHitOn(*shape, info->m_shapePart, info->m_triangleIndex, FromBt(point), face))
+            return m_closestHitFraction;
         const float distance = (point - from).length();
         if (distance > maxDist)
             return m_closestHitFraction;
@@ -88,8 +97,7 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.worldImpact = FromBt(point);
         hit.worldNormal = FromBt(normal.normalized());
         hit.distance = distance;
-        // Primitives have one face.
-        hit.faceID = 0;
+        hit.faceID = face;
         switch (mode)
         {
         case RayMode::kAny:
@@ -192,7 +200,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
         const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
         const BulletActor* actor = ActorOf(other->getCollisionObject());
-        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(probeFirst ? index1 : index0) : nullptr;
+        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(ContactChildIndex(other, probeFirst ? index1 : index0))
+                                          : nullptr;
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return 0.0f;
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end())

@@ -1,6 +1,8 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
+#include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
+#include "Platform/PhysicsKit/Fake/FakeWheelShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +182,12 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<FakeCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeFakeWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -548,6 +556,8 @@ bool FakeShapeOf<Base>::checkOverlapSphere(const NxSphere& sphere) const
 template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
+template class FakeShapeOf<NxWheelShape>;
+template class FakeShapeOf<NxHeightFieldShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {
@@ -702,6 +712,10 @@ void FakeScene::setUserNotify(NxUserNotify* notify)
 NxActor* FakeScene::createActor(const NxActorDesc& desc)
 {
     kit.Record(this, "NxScene::createActor", {}, desc);
+    if (kit.actorsBeforeFailure == 0)
+        kit.failCreateActor = true;
+    else if (kit.actorsBeforeFailure > 0)
+        --kit.actorsBeforeFailure;
     if (kit.failCreateActor)
         return nullptr;
     if (!desc.isValid())

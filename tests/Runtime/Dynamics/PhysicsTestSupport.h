@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 
 #include <functional>
@@ -31,6 +32,7 @@ inline void EnsurePhysicsMessagesRegistered()
                                              &kOnControllerColliderHit})
         RegisterMessageCallback(217, *message, &RecordingComponent::RecordMessage, 0);
     Collider::InitializeClass();
+    TerrainCollider::InitializeClass();
     Rigidbody::InitializeClass();
     PhysicMaterial::InitializeClass();
     InitializeMessageHandlers();
