@@ -663,9 +663,23 @@ void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
         target.localAABB = AABB::zero;
         return;
     }
+    // Two running boxes, so consecutive steps do not wait on one another; merged min with min and
+    // max with max, they give the one box.
+    MinMaxAABB even;
+    MinMaxAABB odd;
+    std::uint32_t i = 0;
+    for (; i + 2 <= target.indexCount; i += 2)
+    {
+        even.Encapsulate(it[indices[i]]);
+        odd.Encapsulate(it[indices[i + 1]]);
+    }
+    if (i < target.indexCount)
+        even.Encapsulate(it[indices[i]]);
     MinMaxAABB box;
-    for (std::uint32_t i = 0; i < target.indexCount; ++i)
-        box.Encapsulate(it[indices[i]]);
+    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
+                         std::min(even.m_Min.z, odd.m_Min.z));
+    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
+                         std::max(even.m_Max.z, odd.m_Max.z));
     target.localAABB = box.ToAABB();
 }
 
