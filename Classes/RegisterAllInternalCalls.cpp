@@ -20,8 +20,11 @@
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
+#include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MeshBindings.h"
+#include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -29,8 +32,10 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
+#include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -41,6 +46,7 @@
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
+#include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
@@ -92,14 +98,27 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers, then text meshes and fonts
+        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
+        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
         GetMaterialPropertyBlockInternalCalls(),
         GetRendererInternalCalls(),
+        GetLineRendererInternalCalls(),
+        GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        // Meshes, mesh filters, skinned mesh renderers, static batching
+        GetMeshInternalCalls(),
+        GetMeshFilterInternalCalls(),
+        GetSkinnedMeshRendererInternalCalls(),
+        GetTextureInternalCalls(),
+        GetTexture2DInternalCalls(),
+        GetCubemapInternalCalls(),
+        GetRenderTextureInternalCalls(),
+        GetQualitySettingsInternalCalls(),
     });
     return calls;
 }

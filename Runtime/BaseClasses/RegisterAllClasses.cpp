@@ -24,6 +24,9 @@
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeGroup.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -42,6 +45,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -105,6 +109,7 @@ void RegisterAllClasses()
     RegisterFixedJointCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterWheelColliderCallbacks();
     RegisterConfigurableJointCallbacks();
     RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
@@ -121,6 +126,9 @@ void RegisterAllClasses()
     RegisterCameraCallbacks();
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
+    RegisterLightmapSettingsCallbacks();
+    RegisterLightProbesCallbacks();
+    RegisterLightProbeGroupCallbacks();
     RegisterTerrainColliderCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();

@@ -39,9 +39,7 @@ public class DemoMover : MonoBehaviour
             Debug.LogObjectToString("DemoMover: download failed: " + download.error);
             yield break;
         }
-        byte[] bytes = download.bytes;
-        Debug.LogObjectToString("DemoMover: downloaded " + bytes.Length + " bytes: " +
-                                System.Text.Encoding.UTF8.GetString(bytes));
+        Debug.LogObjectToString("DemoMover: downloaded " + download.size + " bytes: " + download.decodedText);
     }
 
     void Update()

@@ -147,10 +147,10 @@ TEST(DemoLevelPhysics, ThePendulumSwingsThroughTheBottomAndBackWithItsPeriod)
             }
             ASSERT_GE(crossings.size(), 3u);
             const float period = 2.0f * (crossings[1] - crossings[0]);
-            // About 2.6 s with the cube's own inertia; the builder's body, made before its
-            // collider, keeps a unit inertia tensor and swings in about 3 s.
-            EXPECT_GT(period, 2.4f);
-            EXPECT_LT(period, 3.2f);
+            // About 2.6 s with the cube's own inertia (1/6 about its centre) at 45 degrees; a unit
+            // tensor would swing in about 3.05 s.
+            EXPECT_GT(period, 2.5f);
+            EXPECT_LT(period, 2.75f);
             // Back on the starting side, a little lower than it started.
             const float start = DemoLevel::kPendulumArm * std::sin(DemoLevel::kPendulumDegrees * 3.1415927f / 180.0f);
             EXPECT_LT(lastPeak, start);

@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/Bullet/BulletWheelShape.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -387,7 +388,7 @@ uint32_t BulletActor::GetGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (shape->state.group < 32)
+        if (shape->IsCollisionChild() && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -409,7 +410,7 @@ uint32_t BulletActor::GetSolidGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (IsSolid(*shape) && shape->state.group < 32)
+        if (shape->IsCollisionChild() && IsSolid(*shape) && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -421,10 +422,12 @@ void BulletActor::RebuildCompound()
     const NxMat34 toMass = NxInverse(m_MassLocal);
     for (const auto& shape : m_Shapes)
     {
+        if (!shape->IsCollisionChild())
+            continue;
         children.push_back(shape->MakeCollisionShape());
         compound->addChildShape(ToBt(NxMul(toMass, shape->state.localPose)), children.back().get());
     }
-    if (m_Shapes.empty())
+    if (children.empty())
     {
         // Keeps an empty dynamic actor falling; the pair callbacks never let it touch anything.
         children.push_back(std::make_unique<btEmptyShape>());
@@ -437,7 +440,7 @@ void BulletActor::RebuildCompound()
     m_TriggerProbes.clear();
     for (const auto& shape : m_Shapes)
     {
-        if (IsSolid(*shape))
+        if (IsSolid(*shape) || !shape->IsCollisionChild())
             continue;
         TriggerProbe probe;
         probe.shape = &shape->AsShape();
@@ -468,6 +471,9 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<BulletCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeBulletWheelShape(*this, desc);
         break;
     case NX_SHAPE_HEIGHTFIELD:
         shape = std::make_unique<BulletHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
@@ -698,7 +704,7 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     float volume = 0.0f;
     for (const auto& shape : m_Shapes)
     {
-        if (!IsSolid(*shape))
+        if (!IsSolid(*shape) || !shape->IsCollisionChild())
             continue;
         children.push_back(shape->MakeCollisionShape());
         compound.addChildShape(ToBt(shape->state.localPose), children.back().get());
@@ -713,15 +719,13 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     btTransform principal;
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
-    const NxMat34 derived = FromBt(principal);
-    if (!m_ExplicitCenter)
-        m_MassLocal.t = derived.t;
-    if (!m_ExplicitOrientation)
-        m_MassLocal.M = derived.M;
-    if (!m_ExplicitInertia)
-        m_Inertia = FromBt(inertia);
-    m_Mass = mass;
+    // The actor stays where it is while its mass frame moves under it.
     const NxMat34 actorPose = getGlobalPose();
+    // Everything comes from the shapes, as the name says: values set earlier by hand (the unit
+    // tensor of a body that had no shape yet included) give way.
+    m_MassLocal = FromBt(principal);
+    m_Inertia = FromBt(inertia);
+    m_Mass = mass;
     RebuildCompound();
     SetBodyPose(actorPose);
     ApplyMassProperties();
@@ -742,7 +746,6 @@ void BulletActor::setCMassOffsetLocalPosition(const NxVec3& position)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.t = position;
-    m_ExplicitCenter = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -758,7 +761,6 @@ void BulletActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.M = orientation;
-    m_ExplicitOrientation = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -769,7 +771,6 @@ void BulletActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
                "NxActor::setMassSpaceInertiaTensor: invalid"))
         return;
     m_Inertia = inertia;
-    m_ExplicitInertia = true;
     ApplyMassProperties();
 }
 

@@ -26,6 +26,9 @@ public:
     // Our volume, which sets the shape's share of the actor's mass.
     virtual float Volume() const = 0;
     virtual NxShape& AsShape() = 0;
+    // False for a shape that is no part of the actor's compound (a wheel): no collision, no
+    // queries, no mass.
+    virtual bool IsCollisionChild() const { return true; }
     // Shapes of triangles say how their hits map back; null for the primitives.
     virtual const class BulletTriangleSource* GetTriangleSource() const { return nullptr; }
 
@@ -159,9 +162,6 @@ private:
     float m_Mass;
     NxVec3 m_Inertia;
     NxMat34 m_MassLocal;
-    bool m_ExplicitCenter = false;
-    bool m_ExplicitOrientation = false;
-    bool m_ExplicitInertia = false;
     float m_LinearDamping;
     float m_AngularDamping;
     uint32_t m_SolverIterationCount;

@@ -248,6 +248,7 @@ void BulletScene::simulate(float elapsedTime)
     for (int i = 0; i < count; ++i)
     {
         StepJoints(step, true);
+        StepWheels(step);
         world.stepSimulation(step, 0);
         StepJoints(step, false);
     }

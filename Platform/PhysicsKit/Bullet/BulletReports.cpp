@@ -247,6 +247,7 @@ void BulletScene::ForgetShape(const NxShape& shape)
         it = (it->first.first == &shape || it->first.second == &shape) ? m_TriggerPairs.erase(it) : std::next(it);
     for (auto it = m_PendingTriggers.begin(); it != m_PendingTriggers.end();)
         it = (it->trigger == &shape || it->other == &shape) ? m_PendingTriggers.erase(it) : std::next(it);
+    ForgetWheelGround(shape);
 }
 
 bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)

@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
+#include "Platform/PhysicsKit/Fake/FakeWheelShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,9 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_HEIGHTFIELD:
         shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeFakeWheelShape(*this, desc);
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -553,6 +557,7 @@ template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
 template class FakeShapeOf<NxHeightFieldShape>;
+template class FakeShapeOf<NxWheelShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {
