@@ -19,6 +19,7 @@
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
@@ -36,6 +37,7 @@
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
+#include "Runtime/ExportGenerated/StaticBatchingUtilityBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -50,6 +52,7 @@
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
+#include "Runtime/ExportGenerated/WheelColliderBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -114,6 +117,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
         GetSkinnedMeshRendererInternalCalls(),
+        GetStaticBatchingUtilityInternalCalls(),
         GetTextureInternalCalls(),
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),
@@ -133,6 +137,12 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),
+        GetJointInternalCalls(),
+        GetHingeJointInternalCalls(),
+        GetSpringJointInternalCalls(),
+        GetWheelColliderInternalCalls(),
+        GetCharacterJointInternalCalls(),
+        GetConfigurableJointInternalCalls(),
     });
     return calls;
 }

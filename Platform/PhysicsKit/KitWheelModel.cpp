@@ -33,10 +33,15 @@ float TireFunctionValue(const NxTireFunctionDesc& function, float slipMagnitude)
     return value * function.stiffnessFactor;
 }
 
-float SuspensionForce(const NxSpringDesc& suspension, float travel, float compression, float compressionSpeed)
+float SuspensionForce(const NxSpringDesc& suspension, float travel, float compression, float compressionSpeed,
+                      float dt, float inverseMass)
 {
-    const float force = suspension.spring * (compression - suspension.targetValue * travel) +
-                        suspension.damper * compressionSpeed;
+    // Backward Euler: compression and speed at the end of the step, the speed lessened by the
+    // push itself.
+    const float stiffness = suspension.damper + suspension.spring * dt;
+    const float force = (suspension.spring * (compression - suspension.targetValue * travel) +
+                         stiffness * compressionSpeed) /
+                        (1.0f + dt * stiffness * inverseMass);
     return std::max(0.0f, force);
 }
 

@@ -9,9 +9,13 @@ struct NxTireFunctionDesc;
 // The tire function's value at a slip of that size (>= 0), stiffness factor included.
 float TireFunctionValue(const NxTireFunctionDesc& function, float slipMagnitude);
 
-// Push along the wheel's up axis: max(0, spring x (compression - target x travel) + damper x
-// compression speed); the target value is a fraction of the travel.
-float SuspensionForce(const NxSpringDesc& suspension, float travel, float compression, float compressionSpeed);
+// Push along the wheel's up axis by the law max(0, spring x (compression - target x travel) +
+// damper x compression speed), the target value a fraction of the travel. The law is taken at
+// the end of the step of dt for a body of that inverse mass along the axis (implicitly), so
+// stiff springs under light or slender bodies stay stable; the compression speed passed in
+// already holds the step's acceleration from gravity. dt 0 gives the law as it stands.
+float SuspensionForce(const NxSpringDesc& suspension, float travel, float compression, float compressionSpeed,
+                      float dt, float inverseMass);
 
 // (axle speed x radius - forward speed) / max(|forward speed|, 1): positive when the wheel spins
 // faster than the ground passes.

@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -93,8 +94,8 @@ TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
                     std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kCubeName)
                     cubes.push_back(static_cast<Rigidbody*>(object)->GetBodyTransform());
             }
-            // The floor, the three cubes and the pendulum.
-            EXPECT_EQ(boxes, 5);
+            // The floor, the three cubes, the pendulum and the cart.
+            EXPECT_EQ(boxes, 6);
             ASSERT_EQ(cubes.size(), 3u);
             for (int step = 0; step < 40; ++step)
                 manager->FixedSimulationStep();
@@ -155,6 +156,38 @@ TEST(DemoLevelPhysics, ThePendulumSwingsThroughTheBottomAndBackWithItsPeriod)
             const float start = DemoLevel::kPendulumArm * std::sin(DemoLevel::kPendulumDegrees * 3.1415927f / 180.0f);
             EXPECT_LT(lastPeak, start);
             EXPECT_GT(lastPeak, 0.8f * start);
+        }
+    }); });
+}
+
+TEST(DemoLevelPhysics, TheCartRestsOnItsFourWheels)
+{
+    EXPECT_IN_FORKED_CHILD({ WithDemoLevel([](DemoLevel& level, PhysicsManager& physics) {
+        PhysicsManager* manager = &physics;
+        {
+            Transform* cart = nullptr;
+            std::vector<WheelCollider*> wheels;
+            for (const auto& [id, object] : level.GetSceneObjects())
+            {
+                if (object->GetClassID() == WheelCollider::GetClassIDStatic())
+                    wheels.push_back(static_cast<WheelCollider*>(object));
+                if (object->GetClassID() == Rigidbody::GetClassIDStatic() &&
+                    std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kCartName)
+                    cart = static_cast<Rigidbody*>(object)->GetBodyTransform();
+            }
+            ASSERT_NE(cart, nullptr);
+            ASSERT_EQ(wheels.size(), 4u);
+            for (int step = 0; step < 150; ++step)
+                manager->FixedSimulationStep();
+            // 98 N on each spring of 3000: 0.1 + 0.033 of compression, the wheel centres 0.5 -
+            // 0.133 above the floor and the box's centre 0.15 above them.
+            EXPECT_NEAR(cart->GetPosition().y, 0.517f, 0.03f);
+            for (WheelCollider* wheel : wheels)
+            {
+                WheelHit hit;
+                ASSERT_TRUE(wheel->GetGroundHit(hit));
+                EXPECT_EQ(std::string(hit.collider->GetName()), DemoLevel::kFloorName);
+            }
         }
     }); });
 }

@@ -255,14 +255,14 @@ void BulletWheelShape::Push(float dt, int groundedWheels)
 
     const float travel = m_Desc.suspensionTravel;
     const float compression = travel + radius - m_HitDistance;
-    const float compressionSpeed = -velocity.dot(up);
-    // The damper's part limited like the tire forces; the spring's is as given.
-    NxSpringDesc springOnly = m_Desc.suspension;
-    springOnly.damper = 0.0f;
-    const float springForce = SuspensionForce(springOnly, travel, compression, 0.0f);
-    const float damperForce = LimitToSlipSpeed(m_Desc.suspension.damper * compressionSpeed, compressionSpeed, dt,
-                                               InverseMassAlong(body, point, up) * share);
-    const float suspension = std::max(0.0f, springForce + damperForce);
+    // The implicit push sees the body's whole response at the contact, turning included. This
+    // step's gravity goes into the speed scaled by that response over the body's plain inverse
+    // mass, so that wheels sharing a load evenly rest at the spring's own compression.
+    const float inverseMassUp = InverseMassAlong(body, point, up);
+    const float response = body.getInvMass() > 0.0f ? inverseMassUp / body.getInvMass() : 1.0f;
+    const float compressionSpeed = -velocity.dot(up) - dt * response * body.getGravity().dot(up);
+    const float suspension =
+        SuspensionForce(m_Desc.suspension, travel, compression, compressionSpeed, dt, inverseMassUp * share);
 
     const float forwardSpeed = velocity.dot(forward);
     const float sidewaysSpeed = velocity.dot(side);

@@ -183,11 +183,11 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<FakeCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
         break;
-    case NX_SHAPE_HEIGHTFIELD:
-        shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
-        break;
     case NX_SHAPE_WHEEL:
         shape = MakeFakeWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -556,8 +556,8 @@ bool FakeShapeOf<Base>::checkOverlapSphere(const NxSphere& sphere) const
 template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
-template class FakeShapeOf<NxHeightFieldShape>;
 template class FakeShapeOf<NxWheelShape>;
+template class FakeShapeOf<NxHeightFieldShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {

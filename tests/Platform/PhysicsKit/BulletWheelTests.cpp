@@ -58,10 +58,19 @@ TEST(WheelModel, SlipsSuspensionAndAxle)
     spring.spring = 1000;
     spring.damper = 100;
     spring.targetValue = 0.5f;
-    EXPECT_NEAR(SuspensionForce(spring, 0.2f, 0.15f, 0.0f), 50.0f, 1e-3f);
-    EXPECT_NEAR(SuspensionForce(spring, 0.2f, 0.15f, 1.0f), 150.0f, 1e-3f);
+    // The law itself without a step.
+    EXPECT_NEAR(SuspensionForce(spring, 0.2f, 0.15f, 0.0f, 0.0f, 1.0f), 50.0f, 1e-3f);
+    EXPECT_NEAR(SuspensionForce(spring, 0.2f, 0.15f, 1.0f, 0.0f, 1.0f), 150.0f, 1e-3f);
     // Never a pull.
-    EXPECT_EQ(SuspensionForce(spring, 0.2f, 0.0f, -1.0f), 0.0f);
+    EXPECT_EQ(SuspensionForce(spring, 0.2f, 0.0f, -1.0f, 0.0f, 1.0f), 0.0f);
+    // Over a step the push is what the law gives at its end: the compression speed it leaves
+    // (1 - F dt m^-1) and the compression it reaches (x + dt v) satisfy the law again.
+    const float dt = 0.02f;
+    const float inverseMass = 0.5f;
+    const float force = SuspensionForce(spring, 0.2f, 0.15f, 1.0f, dt, inverseMass);
+    const float speedAfter = 1.0f - force * dt * inverseMass;
+    EXPECT_NEAR(force, 1000.0f * (0.15f + dt * speedAfter - 0.1f) + 100.0f * speedAfter, 1e-2f);
+    EXPECT_LT(force, 150.0f + 1000.0f * dt);
 
     EXPECT_NEAR(LimitToSlipSpeed(1000, 2, 0.02f, 0.1f), 1000.0f, 1e-3f);
     EXPECT_NEAR(LimitToSlipSpeed(-1000, 0.5f, 0.02f, 0.1f), -250.0f, 1e-3f);

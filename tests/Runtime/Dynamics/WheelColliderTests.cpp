@@ -317,7 +317,8 @@ protected:
 TEST_F(BulletWheelColliderTest, ACartRestsOnItsWheelsAndTheHitNamesTheGround)
 {
     Party floor = MakeParty("floor", false, 0, nullptr, Vector3f(0, -0.5f, 0), Vector3f(100, 1, 100), false);
-    // The box before the body: the body's mass frame then comes from the box from the start.
+    // The box before the body: a body made before any solid shape keeps the kit's unit inertia
+    // (a thin 100 kg cart that turns like a 1 kg one), so the box comes first.
     Transform* cart = MakeTransform("cart");
     cart->SetPosition(Vector3f(0, 1, 0));
     auto* box = Attach<BoxCollider>(*cart->GetGameObject());
