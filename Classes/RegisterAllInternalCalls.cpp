@@ -37,6 +37,7 @@
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
+#include "Runtime/ExportGenerated/StaticBatchingUtilityBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -116,6 +117,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
         GetSkinnedMeshRendererInternalCalls(),
+        GetStaticBatchingUtilityInternalCalls(),
         GetTextureInternalCalls(),
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),

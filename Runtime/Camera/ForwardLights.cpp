@@ -211,15 +211,12 @@ size_t CalculateForwardLights(const LightManager& manager, const VisibleNode& no
 {
     const size_t scratchStart = scratch.GetUsedSize();
     const unsigned layerMask = 1u << static_cast<unsigned>(node.renderer->GetLayer());
-    LightProbes* probes = nullptr;
+    // Probes light renderer components that ask for them, once the current set has cells.
+    LightProbes* probes = GetCurrentLightProbes();
     Renderer* probeRenderer = nullptr;
-    if (node.renderer->GetRendererType() != kRendererIntermediate)
-    {
-        probeRenderer = static_cast<Renderer*>(node.renderer);
-        if (probeRenderer->GetUseLightProbes())
-            probes = GetCurrentLightProbes();
-    }
-    const bool useProbes = probes != nullptr && probes->GetTetrahedraCount() > 0;
+    if (probes != nullptr && probes->GetTetrahedraCount() > 0 && node.renderer->GetRendererType() != kRendererIntermediate)
+        probeRenderer = dynamic_cast<Renderer*>(node.renderer);
+    const bool useProbes = probeRenderer != nullptr && probeRenderer->GetUseLightProbes();
     const bool probesReplaceAutomatic = useProbes && !dualLightmaps;
     const int n = CollectLightsForObject(manager, node, layerMask, lightmapped || probesReplaceAutomatic, scratch);
 

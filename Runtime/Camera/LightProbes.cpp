@@ -175,14 +175,22 @@ void LightProbes::GetBarycentrics(const Vector3f& position, int cell, Vector4f& 
 {
     const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(cell)];
     if (tet.indices[3] >= 0)
-    {
-        const Vector3f v = position - m_BakedPositions[static_cast<size_t>(tet.indices[3])];
-        weights.x = tet.matrix.MultiplyRow3(0, v);
-        weights.y = tet.matrix.MultiplyRow3(1, v);
-        weights.z = tet.matrix.MultiplyRow3(2, v);
-        weights.w = 1.0f - weights.x - weights.y - weights.z;
-        return;
-    }
+        InnerCellWeights(tet, position, weights);
+    else
+        OuterCellWeights(tet, position, weights);
+}
+
+inline void LightProbes::InnerCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const
+{
+    const Vector3f v = position - m_BakedPositions[static_cast<size_t>(tet.indices[3])];
+    weights.x = tet.matrix.MultiplyRow3(0, v);
+    weights.y = tet.matrix.MultiplyRow3(1, v);
+    weights.z = tet.matrix.MultiplyRow3(2, v);
+    weights.w = 1.0f - weights.x - weights.y - weights.z;
+}
+
+void LightProbes::OuterCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const
+{
 
     const Vector3f& v0 = m_BakedPositions[static_cast<size_t>(tet.indices[0])];
     const Vector3f& v1 = m_BakedPositions[static_cast<size_t>(tet.indices[1])];
@@ -215,19 +223,27 @@ void LightProbes::GetBarycentrics(const Vector3f& position, int cell, Vector4f& 
 
 void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vector4f& weights) const
 {
+    Walk(position, tetIndex, weights);
+}
+
+inline void LightProbes::Walk(const Vector3f& position, int& tetIndex, Vector4f& weights) const
+{
     const int cells = GetTetrahedraCount();
     if (!InRange(tetIndex, cells))
         tetIndex = 0;
     for (int step = 0; step < cells; ++step)
     {
-        GetBarycentrics(position, tetIndex, weights);
+        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
+        if (tet.indices[3] >= 0)
+            InnerCellWeights(tet, position, weights);
+        else
+            OuterCellWeights(tet, position, weights);
         const float w0 = weights.x;
         const float w1 = weights.y;
         const float w2 = weights.z;
         const float w3 = weights.w;
         if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f && w3 >= 0.0f)
             return;
-        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
         int next;
         if (w0 < w1 && w0 < w2 && w0 < w3)
             next = tet.neighbors[0];
@@ -250,31 +266,52 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vecto
 void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, Renderer* renderer, float* coefficients,
                                             int& tetIndex, Vector4f& weights) const
 {
-    std::fill(coefficients, coefficients + LightProbeCoefficients::kCount, 0.0f);
+    // Every way out without a cell leaves zero coefficients; a found cell overwrites all 27.
     const int cells = GetTetrahedraCount();
     if (cells == 0)
     {
+        std::fill(coefficients, coefficients + LightProbeCoefficients::kCount, 0.0f);
         tetIndex = -1;
         weights = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     if (!InRange(tetIndex, cells) && renderer != nullptr)
         tetIndex = renderer->GetLastLightProbeTetIndex();
-    FindTetrahedron(position, tetIndex, weights);
+    Walk(position, tetIndex, weights);
     if (!InRange(tetIndex, cells))
+    {
+        std::fill(coefficients, coefficients + LightProbeCoefficients::kCount, 0.0f);
         return;
+    }
     if (renderer != nullptr)
         renderer->GetLastLightProbeTetIndex() = tetIndex;
 
+    // Each output float is summed over the cell's probes in one expression, so the sums stay in
+    // registers (four floats at a time) instead of going through memory once per probe. An outer
+    // cell's fourth probe is a set of zeros.
+    static const float kNoProbe[LightProbeCoefficients::kCount] = {};
     const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
-    const float cellWeights[4] = {weights.x, weights.y, weights.z, weights.w};
-    const int vertices = tet.indices[3] >= 0 ? 4 : 3;
-    for (int v = 0; v < vertices; ++v)
+    const float* sh0 = m_BakedCoefficients[static_cast<size_t>(tet.indices[0])].sh;
+    const float* sh1 = m_BakedCoefficients[static_cast<size_t>(tet.indices[1])].sh;
+    const float* sh2 = m_BakedCoefficients[static_cast<size_t>(tet.indices[2])].sh;
+    const float* sh3 = tet.indices[3] >= 0 ? m_BakedCoefficients[static_cast<size_t>(tet.indices[3])].sh : kNoProbe;
+    const float w0 = weights.x;
+    const float w1 = weights.y;
+    const float w2 = weights.z;
+    const float w3 = tet.indices[3] >= 0 ? weights.w : 0.0f;
+    float sum[LightProbeCoefficients::kCount];
+    const auto blend = [&](int k) { sum[k] = w0 * sh0[k] + w1 * sh1[k] + w2 * sh2[k] + w3 * sh3[k]; };
+    for (int k = 0; k < 24; k += 4)
     {
-        const float* sh = m_BakedCoefficients[static_cast<size_t>(tet.indices[v])].sh;
-        for (int k = 0; k < LightProbeCoefficients::kCount; ++k)
-            coefficients[k] += cellWeights[v] * sh[k];
+        blend(k);
+        blend(k + 1);
+        blend(k + 2);
+        blend(k + 3);
     }
+    blend(24);
+    blend(25);
+    blend(26);
+    std::copy(sum, sum + LightProbeCoefficients::kCount, coefficients);
 }
 
 LightProbes* GetCurrentLightProbes()

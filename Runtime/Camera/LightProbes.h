@@ -134,6 +134,10 @@ private:
     // coefficients do not match the probes or outer cells lack hull rays; the cells are then
     // dropped.
     bool ValidateCells();
+    // FindTetrahedron's body, inlined into the lookup.
+    void Walk(const Vector3f& position, int& tetIndex, Vector4f& weights) const;
+    void InnerCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const;
+    void OuterCellWeights(const Tetrahedron& tet, const Vector3f& position, Vector4f& weights) const;
 
     std::vector<Vector3f> m_BakedPositions;
     std::vector<LightProbeCoefficients> m_BakedCoefficients;

@@ -83,8 +83,9 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
         if (transfer.ReadResourceImageInfo(offset, size, path))
         {
             lightmapsTransferred = true;
-            ErrorStringObject(FormatString("The lightmaps of '%s' are stored in a resource image and were not read.",
-                                           GetName())
+            ErrorStringObject(FormatString("The lightmaps of LightmapSettings %i are stored in a resource image and "
+                                           "were not read.",
+                                           GetInstanceID())
                                   .c_str(),
                               GetInstanceID());
         }

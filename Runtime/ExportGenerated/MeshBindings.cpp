@@ -14,6 +14,7 @@
 #include "Runtime/Misc/RuntimeCreatedObjects.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingArrays.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -289,22 +290,15 @@ struct CombineInstanceLayout
     int transform = -1;
 };
 
-int ValueFieldOffset(MonoClass* klass, const char* name)
-{
-    MonoClassField* field = mono_class_get_field_from_name(klass, name);
-    return field != nullptr ? static_cast<int>(mono_field_get_offset(field)) - static_cast<int>(sizeof(MonoObject))
-                            : -1;
-}
-
 const CombineInstanceLayout& LayoutOf(MonoClass* klass)
 {
     static MonoClass* s_Class = nullptr;
     static CombineInstanceLayout s_Layout;
     if (klass != s_Class)
     {
-        s_Layout.mesh = ValueFieldOffset(klass, "m_Mesh");
-        s_Layout.subMeshIndex = ValueFieldOffset(klass, "m_SubMeshIndex");
-        s_Layout.transform = ValueFieldOffset(klass, "m_Transform");
+        s_Layout.mesh = GetValueTypeFieldOffset(klass, "m_Mesh");
+        s_Layout.subMeshIndex = GetValueTypeFieldOffset(klass, "m_SubMeshIndex");
+        s_Layout.transform = GetValueTypeFieldOffset(klass, "m_Transform");
         s_Class = klass;
     }
     return s_Layout;

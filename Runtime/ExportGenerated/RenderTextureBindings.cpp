@@ -178,9 +178,8 @@ void WriteRenderBuffer(void* buffer, RenderTexture* texture, bool color)
 {
     CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
     MonoClass* textureClass = classes != nullptr ? classes->renderTexture : nullptr;
-    MonoClass* bufferClass =
-        textureClass != nullptr ? mono_class_from_name(mono_class_get_image(textureClass), "TovakEngine", "RenderBuffer")
-                                : nullptr;
+    MonoImage* image = textureClass != nullptr ? mono_class_get_image(textureClass) : nullptr;
+    MonoClass* bufferClass = image != nullptr ? mono_class_from_name(image, "TovakEngine", "RenderBuffer") : nullptr;
     MonoClassField* owner = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_RenderTexture")
                                                    : nullptr;
     MonoClassField* pointer = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_BufferPtr")

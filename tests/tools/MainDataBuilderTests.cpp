@@ -143,6 +143,7 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     // The screen it reports, and where the main camera (behind and above, pitched down) sees
     // it: centred in x, at the depth of its point along the camera's view.
     EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("DemoMover: texture 64x64, 7 mip levels\n"), std::string::npos) << run.output;
     const std::string report = run.output.substr(frame, run.output.find('\n', frame) - frame);
     const size_t screen = report.find(", screen (240.0, ");
     ASSERT_NE(screen, std::string::npos) << report;

@@ -1,5 +1,6 @@
 // The capsule controller's queries over a Bullet scene.
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/KitController.h"
 
@@ -36,10 +37,11 @@ struct ControllerFilter
             return nullptr;
         return actor;
     }
-    NxShape* ShapeOf(const btCollisionObject* object, int child) const
+    // The hit's local shape part and index as a ray or sweep reports them (-1 and the child).
+    NxShape* ShapeOf(const btCollisionObject* object, int shapePart, int index) const
     {
         const BulletActor* actor = Accepts(object);
-        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(child) : nullptr;
+        NxShape* shape = actor != nullptr ? ShapeOfLocalHit(*actor, shapePart, index) : nullptr;
         if (shape == nullptr || shape->getGroup() >= 32 || (groups & (1u << shape->getGroup())) == 0 ||
             shape->getFlag(NX_TRIGGER_ENABLE))
             return nullptr;
@@ -58,8 +60,9 @@ struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        NxShape* shape = filter.ShapeOf(result.m_hitCollisionObject, child);
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        NxShape* shape = info != nullptr ? filter.ShapeOf(result.m_hitCollisionObject, info->m_shapePart, info->m_triangleIndex)
+                                         : filter.ShapeOf(result.m_hitCollisionObject, -1, 0);
         if (shape == nullptr)
             return m_closestHitFraction;
         const btVector3 normal =
@@ -101,7 +104,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
         if (point.getDistance() > -1e-4f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
-        NxShape* shape = filter.ShapeOf((probeFirst ? wrap1 : wrap0)->getCollisionObject(), probeFirst ? index1 : index0);
+        const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
+        NxShape* shape = filter.ShapeOf(other->getCollisionObject(), -1, ContactChildIndex(other, probeFirst ? index1 : index0));
         if (shape == nullptr)
             return 0.0f;
         // The normal on B points from B towards A.
@@ -134,8 +138,14 @@ struct SurfaceRayCallback : btCollisionWorld::ClosestRayResultCallback
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        if (filter.ShapeOf(result.m_collisionObject, child) == nullptr)
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        NxShape* shape = info != nullptr ? filter.ShapeOf(result.m_collisionObject, info->m_shapePart, info->m_triangleIndex)
+                                         : filter.ShapeOf(result.m_collisionObject, -1, 0);
+        uint32_t face = 0;
+        if (shape == nullptr ||
+            (info != nullptr &&
+             !ResolveRayHitOn(*shape, info->m_shapePart, info->m_triangleIndex,
+                              FromBt(m_rayFromWorld.lerp(m_rayToWorld, result.m_hitFraction)), face)))
             return m_closestHitFraction;
         return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
     }

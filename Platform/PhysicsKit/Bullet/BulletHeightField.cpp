@@ -70,6 +70,31 @@ const BulletTriangleSource* TriangleSourceOf(const NxShape& shape)
     return core != nullptr ? core->GetTriangleSource() : nullptr;
 }
 
+int ContactChildIndex(const btCollisionObjectWrapper* wrap, int index)
+{
+    const btCollisionObjectWrapper* owner = FindKitShapeWrapper(wrap);
+    return owner != nullptr && owner != wrap ? owner->m_index : index;
+}
+
+NxShape* ShapeOfLocalHit(const BulletActor& actor, int shapePart, int triangleIndex)
+{
+    if (shapePart < 0)
+        return actor.ShapeOfChild(triangleIndex);
+    for (uint32_t i = 0; i < actor.getNbShapes(); ++i)
+        if (TriangleSourceOf(*actor.getShapes()[i]) != nullptr)
+            return actor.getShapes()[i];
+    return nullptr;
+}
+
+bool ResolveRayHitOn(const NxShape& shape, int shapePart, int triangleIndex, const NxVec3& worldPoint, uint32_t& face)
+{
+    face = 0;
+    const BulletTriangleSource* triangles = TriangleSourceOf(shape);
+    if (triangles == nullptr)
+        return true;
+    return triangles->ResolveRayHit(shapePart, triangleIndex, NxMul(NxInverse(shape.getGlobalPose()), worldPoint), face);
+}
+
 const btCollisionObjectWrapper* FindKitShapeWrapper(const btCollisionObjectWrapper* wrap)
 {
     const btCollisionObjectWrapper* found = nullptr;

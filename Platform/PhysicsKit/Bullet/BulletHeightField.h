@@ -31,6 +31,16 @@ const btCollisionObjectWrapper* FindKitShapeWrapper(const btCollisionObjectWrapp
 
 // The triangles behind a kit shape of this kit; null for primitives and for other kits' shapes.
 const BulletTriangleSource* TriangleSourceOf(const NxShape& shape);
+// The compound child a query's contact belongs to: the index it came with, or for a triangle of a
+// concave child that child's index.
+int ContactChildIndex(const btCollisionObjectWrapper* wrap, int index);
+// The kit shape of a ray or sweep hit on the actor, from the hit's local shape part and index
+// (-1 and 0 without them): the compound child the index names, or for a triangle (part 0 or
+// more) the actor's shape of triangles.
+NxShape* ShapeOfLocalHit(const class BulletActor& actor, int shapePart, int triangleIndex);
+// A ray's hit at the world point on the shape, with the hit's local shape part and index: false
+// on a hole, else the face it reports (0 on primitives).
+bool ResolveRayHitOn(const NxShape& shape, int shapePart, int triangleIndex, const NxVec3& worldPoint, uint32_t& face);
 
 // What a height-field shape hands Bullet: the samples' heights transposed into Bullet's order
 // (data[z x rows + x]), the scales and the hole and material rules. Triangles split every cell

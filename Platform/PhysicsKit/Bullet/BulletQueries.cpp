@@ -46,14 +46,8 @@ NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::Local
     BulletActor* actor = ActorOf(object);
     if (actor == nullptr)
         return nullptr;
-    if (info != nullptr && info->m_shapePart >= 0)
-    {
-        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
-            if (TriangleSourceOf(*actor->getShapes()[i]) != nullptr)
-                return actor->getShapes()[i];
-        return nullptr;
-    }
-    return actor->ShapeOfChild(info != nullptr ? info->m_triangleIndex : 0);
+    return info != nullptr ? ShapeOfLocalHit(*actor, info->m_shapePart, info->m_triangleIndex)
+                           : ShapeOfLocalHit(*actor, -1, 0);
 }
 
 enum class RayMode
@@ -89,11 +83,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         const btVector3 point = from.lerp(to, result.m_hitFraction);
         // Primitives have one face; a shape of triangles names the triangle hit, or passes a hole.
         uint32_t face = 0;
-        const BulletTriangleSource* triangles = TriangleSourceOf(*shape);
         const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
-        if (triangles != nullptr && info != nullptr &&
-            !triangles->ResolveRayHit(info->m_shapePart, info->m_triangleIndex,
-                                      NxMul(NxInverse(shape->getGlobalPose()), FromBt(point)), face))
+        if (info != nullptr && !ResolveRayHitOn(*shape, info->m_shapePart, info->m_triangleIndex, FromBt(point), face))
             return m_closestHitFraction;
         const float distance = (point - from).length();
         if (distance > maxDist)
@@ -209,7 +200,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
         const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
         const BulletActor* actor = ActorOf(other->getCollisionObject());
-        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(probeFirst ? index1 : index0) : nullptr;
+        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(ContactChildIndex(other, probeFirst ? index1 : index0))
+                                          : nullptr;
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return 0.0f;
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end())

@@ -4,6 +4,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -55,8 +56,10 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback
         if (point.getDistance() > 0.0f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
-        const BulletActor* other = ActorOf((probeFirst ? wrap1 : wrap0)->getCollisionObject());
-        NxShape* shape = other != nullptr ? other->ShapeOfChild(probeFirst ? index1 : index0) : nullptr;
+        const btCollisionObjectWrapper* otherWrap = probeFirst ? wrap1 : wrap0;
+        const BulletActor* other = ActorOf(otherWrap->getCollisionObject());
+        NxShape* shape =
+            other != nullptr ? other->ShapeOfChild(ContactChildIndex(otherWrap, probeFirst ? index1 : index0)) : nullptr;
         if (shape != nullptr && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
             shapes.push_back(shape);
         return 0.0f;

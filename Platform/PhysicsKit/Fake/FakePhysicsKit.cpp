@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 
+#include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
 #include "Platform/PhysicsKit/Fake/FakeWheelShape.h"
 
@@ -184,6 +185,9 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_WHEEL:
         shape = MakeFakeWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -553,6 +557,7 @@ template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
 template class FakeShapeOf<NxWheelShape>;
+template class FakeShapeOf<NxHeightFieldShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {
@@ -707,6 +712,10 @@ void FakeScene::setUserNotify(NxUserNotify* notify)
 NxActor* FakeScene::createActor(const NxActorDesc& desc)
 {
     kit.Record(this, "NxScene::createActor", {}, desc);
+    if (kit.actorsBeforeFailure == 0)
+        kit.failCreateActor = true;
+    else if (kit.actorsBeforeFailure > 0)
+        --kit.actorsBeforeFailure;
     if (kit.failCreateActor)
         return nullptr;
     if (!desc.isValid())

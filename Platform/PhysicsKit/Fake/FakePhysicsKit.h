@@ -34,6 +34,8 @@ public:
     bool failCreateMaterial = false;
     bool failCreateActor = false;
     bool failCreateJoint = false;
+    // From 0 up: that many more actors are made, then every one is refused.
+    int actorsBeforeFailure = -1;
 
     FakePhysicsKit() = default;
     // Restores the Bullet kit if this one is installed.

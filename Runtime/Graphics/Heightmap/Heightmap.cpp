@@ -34,6 +34,16 @@ int SizeForLevels(int levels)
     return 16 * (1 << levels) + 1;
 }
 
+// u x (size - 1), kept where its integer part exists: NaN goes to 0 and far values to a sample
+// beyond the edge, which the clamped reads then treat as the edge.
+float GridCoordinate(float u, int size)
+{
+    const float f = u * static_cast<float>(size - 1);
+    if (std::isnan(f))
+        return 0.0f;
+    return std::clamp(f, -1.0f, static_cast<float>(size));
+}
+
 bool BlockInside(int xBase, int yBase, int width, int height, int gridWidth, int gridHeight)
 {
     return xBase >= 0 && yBase >= 0 && width >= 0 && height >= 0 &&
@@ -67,8 +77,8 @@ float Heightmap::GetHeight(int x, int y) const
 
 float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
-    const float fx = u * static_cast<float>(m_Width - 1);
-    const float fy = v * static_cast<float>(m_Height - 1);
+    const float fx = GridCoordinate(u, m_Width);
+    const float fy = GridCoordinate(v, m_Height);
     const int ix = static_cast<int>(fx);
     const int iy = static_cast<int>(fy);
     const float tx = fx - static_cast<float>(ix);
@@ -127,8 +137,8 @@ Vector3f Heightmap::ComputeNormalWithNeighbors(int x, int y, const TerrainNeighb
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
 {
-    const float fx = u * static_cast<float>(m_Width - 1);
-    const float fy = v * static_cast<float>(m_Height - 1);
+    const float fx = GridCoordinate(u, m_Width);
+    const float fy = GridCoordinate(v, m_Height);
     const int ix = static_cast<int>(fx);
     const int iy = static_cast<int>(fy);
     const float tx = fx - static_cast<float>(ix);

@@ -43,7 +43,8 @@ public:
 
     explicit Heightmap(TerrainData* owner);
     virtual ~Heightmap();
-    virtual void AwakeFromLoad() {}
+    // A second virtual slot, empty.
+    virtual void Reserved() {}
     Heightmap(const Heightmap&) = delete;
     Heightmap& operator=(const Heightmap&) = delete;
 

@@ -194,7 +194,7 @@ void TerrainCollider::CreateTreeColliders()
         {
             if (actor != nullptr)
                 scene->releaseActor(*actor);
-            ErrorString("Could not create tree colliders. Maybe there are more Trees then PhysX can handle?");
+            ErrorString("Could not create tree colliders. Maybe there are more Trees then the physics kit can handle?");
             ReleaseTreeColliders();
             return;
         }

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ShaderSceneSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "External/shaderlang/Library/PropertyValues.h"
 #include "TestSupport/LogCapture.h"
 
@@ -118,6 +119,7 @@ struct FilterCall
     Tovak::Component* component;
     RenderTexture* source;
     RenderTexture* destination;
+    float sourceTexelHeight;
 };
 
 class ImageFiltersTest : public SceneFixture
@@ -165,7 +167,7 @@ protected:
                 ADD_FAILURE() << "a filter got a texture that is back in the pool";
         EXPECT_TRUE(source == nullptr || source != destination);
         EXPECT_TRUE(IsRunningImageFilter());
-        s_Calls->push_back({component, source, destination});
+        s_Calls->push_back({component, source, destination, source != nullptr ? source->GetTexelHeight() : 0.0f});
     }
     static void RecordAndBlit(Tovak::Component* component, RenderTexture* source, RenderTexture* destination)
     {
@@ -335,6 +337,37 @@ TEST_F(ImageFiltersTest, WithoutNPOTRenderTexturesFiltersAreSkippedWithOneError)
     EXPECT_TRUE(m_Calls.empty());
     EXPECT_TRUE(m_Pool.requests.empty());
     EXPECT_EQ(log.Count("can't use image filters (npot-RT are not supported or RT are disabled completely)"), 1u);
+}
+
+// A multisampled back buffer resolves the scene itself: the camera draws to the screen, and the
+// final stage copies the camera's rect of it into the first target for the filters.
+TEST_F(ImageFiltersTest, WithAMultisampledBackBufferTheSceneIsGrabbedFromTheScreen)
+{
+    QualitySettings* quality = NewTestObject<QualitySettings>();
+    quality->ResetDefaults();
+    for (QualitySetting& level : quality->GetQualitySettings())
+        level.m_AntiAliasing = 4;
+    GameManager* previous = GetManagerPtrFromContext(kQualitySettings);
+    SetManagerInContext(kQualitySettings, quality);
+    GetGraphicsCaps().hasMultiSample = true;
+    m_Filters.SetTextureCoordsBottomUp(false);
+    m_Camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    m_Camera->AddImageFilter(Effect(0));
+    m_Camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+
+    ASSERT_EQ(m_Calls.size(), 1u);
+    RenderTexture* first = m_Pool.made[0].get();
+    EXPECT_EQ(m_Calls[0].source, first);
+    EXPECT_EQ(m_Calls[0].destination, nullptr);
+    // Grabbed the right way up: no flip for the filter.
+    EXPECT_GT(m_Calls[0].sourceTexelHeight, 0.0f);
+    const auto grabs = m_Filters.Slot(GfxSlot::GrabIntoRenderTexture);
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_EQ(grabs[0], (std::vector<double>{120, 0, 240, 320}));
+    EXPECT_TRUE(m_Pool.taken.empty());
+
+    SetManagerInContext(kQualitySettings, previous);
+    DestroySingleObject(quality);
 }
 
 class BlitTest : public ImageFiltersTest

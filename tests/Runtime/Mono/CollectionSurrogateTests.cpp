@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
@@ -169,13 +170,7 @@ class CollectionSurrogates : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!MonoTestRuntime::Get().Error().empty())
-            return;
-        const std::string path = ManagedFixture::Compile("SurrogateProbe", kProbeSource);
-        if (path.empty())
-            return;
-        if (MonoAssembly* assembly = mono_domain_assembly_open(MonoTestRuntime::Get().Domain(), path.c_str()))
-            s_Probe = mono_class_from_name(mono_assembly_get_image(assembly), "SurrogateProbe", "Probe");
+        s_Probe = ManagedFixture::CompileAndLoadClass("SurrogateProbe", kProbeSource, "SurrogateProbe", "Probe");
     }
     void SetUp() override
     {
@@ -185,23 +180,8 @@ protected:
 
     static std::string Probe(const char* member)
     {
-        MonoMethodDesc* desc = mono_method_desc_new((std::string("SurrogateProbe.Probe:") + member).c_str(), true);
-        MonoMethod* method = mono_method_desc_search_in_class(desc, s_Probe);
-        mono_method_desc_free(desc);
-        EXPECT_NE(method, nullptr) << member;
-        if (method == nullptr)
-            return "";
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method, nullptr, nullptr, &exception);
-        if (exception != nullptr)
-        {
-            MonoString* message = nullptr;
-            mono_field_get_value(exception, mono_class_get_field_from_name(mono_get_exception_class(), "_message"),
-                                 &message);
-            return std::string("raised ") + mono_class_get_name(mono_object_get_class(exception)) + ": " +
-                   ScriptingStringToUTF8(message);
-        }
-        return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result));
+        const ManagedOutcome outcome = CallManaged(s_Probe, member, nullptr);
+        return outcome.raised.empty() ? outcome.Text() : "raised " + outcome.raised;
     }
 
     static MonoClass* s_Probe;

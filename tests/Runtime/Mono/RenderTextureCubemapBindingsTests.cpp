@@ -168,7 +168,8 @@ TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)
               Refused{"set_depth(int)", &size, "Setting depth of render texture that is loaded not supported!"},
               Refused{"set_format(TovakEngine.RenderTextureFormat)", &format,
                       "Changing format of render texture that is loaded not supported!"},
-              Refused{"set_isCubemap(bool)", &yes, "Setting cubemap mode of render texture that is loaded not supported!"}})
+              Refused{"set_isCubemap(bool)", &yes,
+                      "Setting cubemap mode of render texture that is loaded not supported!"}})
         {
             const size_t before = log.Count(r.text);
             EXPECT_FALSE(w.RT(rt, r.setter, {r.value}).Raised()) << r.setter;
@@ -408,6 +409,19 @@ TEST(CubemapBindings, FacesLevelsAndRefusals)
                          .Raised());
         EXPECT_EQ(w.CubePixel(small, 0, 0, 0), red);
 
+        // Without pixels: the pixel routines' texts in the log, white, and still no exception.
+        Native<Cubemap>(small)->DeleteGfxTexture();
+        EXPECT_EQ(w.CubePixel(small, 0, 0, 0), (Color4{1, 1, 1, 1}));
+        EXPECT_EQ(log.Count(std::string("Texture '") + Native<Cubemap>(small)->GetName() +
+                            "' is not readable, the texture memory can not be accessed from scripts. You can make the "
+                            "texture readable in the Texture Import Settings."),
+                  1u);
+        Native<Cubemap>(small)->SetIsReadable(true);
+        const Outcome empty = cube(small, "GetPixels(TovakEngine.CubemapFace,int)", {&face, &level});
+        EXPECT_FALSE(empty.Raised());
+        EXPECT_EQ(World::Elements<Color4>(empty.Array()), std::vector<Color4>(256, Color4{0, 0, 0, 0}));
+        EXPECT_EQ(log.Count(std::string("Texture '") + Native<Cubemap>(small)->GetName() + "' has no data"), 1u);
+
         // Sizes: 48 is no power of two, 0 is; out of range and bad formats raise too.
         struct Refusal
         {
@@ -425,9 +439,9 @@ TEST(CubemapBindings, FacesLevelsAndRefusals)
             EXPECT_EQ(log.Count(r.text), 1u) << r.text;
             EXPECT_EQ(Native<Cubemap>(refused), nullptr);
         }
-        Outcome empty;
-        MonoObject* zero = newCube(0, 5, false, &empty);
-        EXPECT_FALSE(empty.Raised()) << empty.message;
+        Outcome made;
+        MonoObject* zero = newCube(0, 5, false, &made);
+        EXPECT_FALSE(made.Raised()) << made.message;
         EXPECT_NE(Native<Cubemap>(zero), nullptr);
     });
 }

@@ -22,6 +22,7 @@
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
@@ -38,14 +39,7 @@ void RecordMaterialCreation(MonoObject* material, MonoString* contents)
 const MonoTestRuntime::InternalCall kMaterialCreation("TovakEngine.Material::Internal_CreateWithString",
                                                       reinterpret_cast<const void*>(&RecordMaterialCreation));
 
-struct Outcome
-{
-    MonoObject* result = nullptr;
-    std::string raised;
-
-    bool Bool() const { return result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0; }
-    int Int() const { return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1; }
-};
+using Outcome = ManagedOutcome;
 
 class SmallManagedTypes : public ::testing::Test
 {
@@ -54,27 +48,9 @@ protected:
 
     static MonoClass* Engine(const char* name) { return MonoTestRuntime::Get().FindClass(name); }
 
-    // A member by its description within the class ("op_Equality(TovakEngine.NativeReference,...)").
     static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
     {
-        Outcome outcome;
-        const std::string description = std::string(mono_class_get_namespace(klass)) + "." +
-                                        mono_class_get_name(klass) + ":" + member;
-        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
-        MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
-        if (desc != nullptr)
-            mono_method_desc_free(desc);
-        EXPECT_NE(method, nullptr) << description;
-        if (method == nullptr)
-            return outcome;
-        MonoObject* exception = nullptr;
-        outcome.result = mono_runtime_invoke(method, self, args.empty() ? nullptr : args.data(), &exception);
-        if (exception != nullptr)
-        {
-            MonoClass* raised = mono_object_get_class(exception);
-            outcome.raised = std::string(mono_class_get_namespace(raised)) + "." + mono_class_get_name(raised);
-        }
-        return outcome;
+        return CallManaged(klass, member, self, std::move(args));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "TestSupport/FreshProcess.h"
+#include "bench/CountingMalloc.h"
 #include "TestSupport/ImageCodecFixtures.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
@@ -423,7 +424,11 @@ TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
         std::memcpy(mono_array_addr_with_size(forgedArray, 1, 0), forged.data(), forged.size());
         MonoObject* victim = w.NewTexture(2, 2);
         const std::uint32_t allowed = std::max(HighestPeak(), HighestUsed() + (1u << 20));
-        EXPECT_TRUE(w.Tex(victim, "LoadImage(byte[])", {forgedArray}).Bool());
+        bool decoded = false;
+        const double largest =
+            CountingMalloc::LargestMalloc([&] { decoded = w.Tex(victim, "LoadImage(byte[])", {forgedArray}).Bool(); });
+        EXPECT_TRUE(decoded);
+        EXPECT_LE(largest, 1 << 20);
         EXPECT_LE(HighestPeak(), allowed);
         EXPECT_EQ(log.Count("Texture has out of range widht / height"), 1u);
         EXPECT_EQ(Native(victim)->GetDataWidth(), 8);

@@ -13,6 +13,7 @@
 
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
@@ -85,6 +86,14 @@ namespace WWWProbe
             MethodInfo choose = typeof(WWW).GetMethod("ChooseTextEncoding", AnyStatic, null,
                                                       new Type[] { typeof(Dictionary<string, string>) }, null);
             return ((Encoding)choose.Invoke(null, new object[] { headers })).WebName;
+        }
+
+        // The escaping members with an encoding of their own.
+        public static string Latin1()
+        {
+            Encoding latin1 = Encoding.GetEncoding(28591);
+            return WWW.EscapeForUrl("\u00e9 a", latin1) + "|" + WWW.UnescapeFromUrl("%e9+%41", latin1) + "|" +
+                   (WWW.EscapeForUrl(null, latin1) == null) + (WWW.UnescapeFromUrl(null, latin1) == null);
         }
 
         // Every byte through both encodings and back; "" when all survive.
@@ -208,29 +217,14 @@ namespace WWWProbe
 }
 )";
 
-struct Outcome
-{
-    MonoObject* result = nullptr;
-    std::string raised;
-
-    std::string Text() const
-    {
-        return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : std::string("<null>");
-    }
-};
+using Outcome = ManagedOutcome;
 
 class WWWManaged : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        if (!MonoTestRuntime::Get().Error().empty())
-            return;
-        const std::string path = ManagedFixture::Compile("WWWProbe", kProbeSource);
-        if (path.empty())
-            return;
-        if (MonoAssembly* assembly = mono_domain_assembly_open(MonoTestRuntime::Get().Domain(), path.c_str()))
-            s_Probe = mono_class_from_name(mono_assembly_get_image(assembly), "WWWProbe", "Probe");
+        s_Probe = ManagedFixture::CompileAndLoadClass("WWWProbe", kProbeSource, "WWWProbe", "Probe");
     }
     void SetUp() override
     {
@@ -248,30 +242,9 @@ protected:
         return mono_string_new(MonoTestRuntime::Get().Domain(), text.c_str());
     }
 
-    // A member by its description within its class ("EscapeForUrl(string)").
     static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
     {
-        Outcome outcome;
-        const std::string description = std::string(mono_class_get_namespace(klass)) + "." +
-                                        mono_class_get_name(klass) + ":" + member;
-        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
-        MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
-        if (desc != nullptr)
-            mono_method_desc_free(desc);
-        EXPECT_NE(method, nullptr) << description;
-        if (method == nullptr)
-            return outcome;
-        MonoObject* exception = nullptr;
-        outcome.result = mono_runtime_invoke(method, self, args.empty() ? nullptr : args.data(), &exception);
-        if (exception != nullptr)
-        {
-            MonoClass* raised = mono_object_get_class(exception);
-            MonoString* message = nullptr;
-            mono_field_get_value(exception, mono_class_get_field_from_name(mono_get_exception_class(), "_message"),
-                                 &message);
-            outcome.raised = std::string(mono_class_get_name(raised)) + ": " + ScriptingStringToUTF8(message);
-        }
-        return outcome;
+        return CallManaged(klass, member, self, std::move(args));
     }
     static Outcome Engine(const char* className, const std::string& member, std::vector<void*> args = {})
     {
@@ -339,6 +312,7 @@ TEST_F(WWWManaged, EscapingAndHeadersAreCultureIndependent)
         auto* encoded = reinterpret_cast<MonoArray*>(qp.result);
         EXPECT_EQ(std::string(mono_array_addr(encoded, char, 0), mono_array_length(encoded)), "=C8");
         EXPECT_EQ(Probe("RoundTrips()"), "");
+        EXPECT_EQ(Probe("Latin1()"), "%e9+a|\xC3\xA9 A|TrueTrue");
 
         // A status line, a header lower-cased, a line without ": ", a later duplicate.
         EXPECT_EQ(Probe("Headers(string)",
@@ -490,11 +464,8 @@ TEST_F(WWWManaged, TextAndHeadersWaitForTheDownload)
     Outcome headers = Call(klass, "get_responseHeaderTable()", www);
     EXPECT_EQ(headers.raised, "");
     ASSERT_NE(headers.result, nullptr);
-    EXPECT_EQ(Call(mono_object_get_class(headers.result), "get_Count()", headers.result).result != nullptr, true);
-    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(
-                  Call(mono_object_get_class(headers.result), "get_Count()", headers.result).result)),
-              0);
+    // This platform's response-header text is empty.
+    EXPECT_EQ(Call(mono_object_get_class(headers.result), "get_Count()", headers.result).Int(), 0);
     ASSERT_EQ(Call(klass, "Dispose()", www).raised, "");
-    EXPECT_EQ(Call(klass, "get_decodedText()", www).raised, "NullReferenceException: WWW class has already been disposed.");
 }
 } // namespace

@@ -9,7 +9,6 @@
 #include <mono/metadata/object.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,24 +24,12 @@
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/ImageCodecFixtures.h"
 #include "tests/TestSupport/LoopbackHttpServer.h"
+#include "tests/TestSupport/UrlLoadingWait.h"
 
 namespace
 {
 using MonoBehaviourTesting::Scripts;
 using Route = LoopbackHttpServer::Route;
-
-// Pumps until the condition holds; the bound only keeps a broken case from hanging the suite.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        UrlLoadingPump(20);
-    }
-    return true;
-}
 
 const char* const kScriptSource = R"(
 using System.Collections;
@@ -72,6 +59,7 @@ public class Requests : MonoBehaviour
 
     // How a promotion banner takes its picture: no error and a texture.
     public static Texture2D early;
+    public static Texture2D now;
     public static Texture2D picture;
     IEnumerator Banner()
     {
@@ -79,6 +67,8 @@ public class Requests : MonoBehaviour
         early = request.readableTexture;
         yield return request;
         picture = request.error == null ? request.readableTexture : null;
+        // Read at once, so never the picture (after the first request: the server serves one at a time).
+        now = WWW.TextureFromUrlNow(url);
         Trace.Add("banner " + (request.error == null ? "null" : request.error) + " " + (picture != null));
     }
 }
@@ -224,6 +214,8 @@ TEST(WWWLoopback, BannerPicturesOnSuccessAndOnAMissingPage)
         // Before the end the loader's placeholder; then the picture.
         EXPECT_EQ(f.RunToCompletion("Banner", "/banner.png"), "|banner null True;");
         EXPECT_EQ(f.TextureSize("early"), "8x8");
+        EXPECT_EQ(f.TextureSize("now"), "8x8");
+        ASSERT_TRUE(PumpUntil([] { return GetRunningUrlConnectionCount() == 0; }));
         EXPECT_EQ(f.TextureSize("picture"), "4x2");
         // A missing page is no error, and its body no image: the banner gets the placeholder.
         f.Serve("/gone.png", "<html>not here</html>", 404);

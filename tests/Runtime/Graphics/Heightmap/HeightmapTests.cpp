@@ -98,6 +98,10 @@ TEST(HeightmapTest, InterpolationSplitsEachCellAlongItsRisingDiagonal)
     EXPECT_NEAR(at(0.25f, 0.75f), 0.25f * H, 1e-4f); // second triangle
     EXPECT_NEAR(at(0.5f, 0.5f), 0.5f * H, 1e-4f);    // on the diagonal: the second triangle's formula
     EXPECT_NEAR(at(1.0f, 1.0f), H, 1e-4f);
+    // Coordinates without an integer part read the edge.
+    EXPECT_EQ(map.GetInterpolatedHeight(kNaN, 1.0f / 32.0f), map.GetInterpolatedHeight(0.0f, 1.0f / 32.0f));
+    EXPECT_EQ(map.GetInterpolatedHeight(1e30f, 0.5f), map.GetHeight(32, 16));
+    EXPECT_EQ(map.GetInterpolatedNormal(-kInf, kNaN), map.GetInterpolatedNormal(-1.0f / 32.0f, 0.0f));
 }
 
 TEST(HeightmapTest, FlatGroundHasUpNormalAndNoSteepness)

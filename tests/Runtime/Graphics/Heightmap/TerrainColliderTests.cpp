@@ -2,8 +2,11 @@
 // texture coordinates of its hits.
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 
+#include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/Heightmap/TerrainTestSupport.h"
@@ -27,6 +30,8 @@ protected:
     {
         PhysicsComponentTest::SetUp();
         EnsureTestTerrainDataRegistered();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(false);
         m_Data = Make<TestTerrainData>();
         // 33 x 33 samples over 32 x 32 units, 10 high.
         m_Data->GetHeightmap().SetResolution(33);
@@ -34,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        SetIsWorldPlaying(false);
+        SetIsWorldPlaying(m_WasPlaying);
         PhysicsComponentTest::TearDown();
     }
 
@@ -88,6 +93,7 @@ protected:
     NxScene& Scene() { return *GetPhysicsScene(); }
 
     TestTerrainData* m_Data = nullptr;
+    bool m_WasPlaying = false;
 };
 } // namespace
 
@@ -146,6 +152,29 @@ TEST_F(TerrainColliderTest, ABodyComesToRestOnTheSurface)
     EXPECT_NEAR(ball.transform->GetPosition().y, surface + 0.5f, 0.06f);
 }
 
+TEST_F(TerrainColliderTest, OverlapsAndControllersMeetTheSurface)
+{
+    TerrainCollider* terrain = MakeTerrain(Vector3f(0, 0, 0));
+    std::vector<float> values(33 * 33, 0.2f);
+    ASSERT_TRUE(m_Data->GetHeightmap().SetHeights(0, 0, 33, 33, values.data(), false));
+    const std::vector<Collider*>& found = m_Manager->OverlapSphere(Vector3f(10, 2.2f, 10), 0.5f, kEveryLayer);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], terrain);
+    EXPECT_TRUE(m_Manager->OverlapSphere(Vector3f(10, 3.0f, 10), 0.5f, kEveryLayer).empty());
+
+    // A controller walking down onto the plateau stops on it: radius 0.5, height 2, skin 0.08.
+    Transform* transform = MakeTransform("Player");
+    transform->SetPosition(Vector3f(8, 5, 8));
+    auto* player = Attach<CharacterController>(*transform->GetGameObject());
+    player->ResetDefaults();
+    player->SetRadius(0.5f);
+    transform->GetGameObject()->Activate();
+    for (int i = 0; i < 40; ++i)
+        player->Move(Vector3f(0.05f, -0.2f, 0.05f));
+    EXPECT_NEAR(transform->GetPosition().y, 2.0f + 1.08f, 0.05f);
+    EXPECT_GT(transform->GetPosition().x, 9.0f);
+}
+
 TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
 {
     SetIsWorldPlaying(true);
@@ -158,7 +187,8 @@ TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
     LogCapture log;
     TerrainCollider* terrain = MakeTerrain(Vector3f(100, 2, 50));
     EXPECT_EQ(log.Count("Prototype for tree missing."), 1u);
-    EXPECT_EQ(log.Count(), 1u);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].objectInstanceID, 0);
     ASSERT_EQ(terrain->GetTreeShapes().size(), 2u);
 
     NxShape* first = terrain->GetTreeShapes()[0];
@@ -250,6 +280,20 @@ TEST_F(TerrainColliderTest, AMaterialAboveTheSevenBitRangeKeepsItsCollider)
     EXPECT_NEAR(HeightAt(3, 3), 0.0f, 1e-3f);
 }
 
+TEST_F(TerrainColliderTest, ATerrainTooFlatForTheKitEndsInTheCollidersError)
+{
+    // 0.003 / 32766 is below the kit's smallest height scale.
+    m_Data->GetHeightmap().SetSize(Vector3f(32.0f, 0.003f, 32.0f));
+    LogCapture log;
+    TerrainCollider* terrain = MakeTerrain(Vector3f());
+    EXPECT_EQ(terrain->GetShape(), nullptr);
+    EXPECT_EQ(log.Count("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it."),
+              1u);
+    m_Data->GetHeightmap().SetSize(Vector3f(32.0f, 0.01f, 32.0f));
+    terrain->Create(nullptr);
+    EXPECT_NE(terrain->GetShape(), nullptr);
+}
+
 TEST_F(TerrainColliderTest, OnlyAnActiveEnabledColliderTakesItsTerrainData)
 {
     Transform* transform = MakeTransform("Terrain");
@@ -306,4 +350,91 @@ TEST_F(TerrainColliderTest, FieldsFollowTheColliderOnesAndReadBack)
     EXPECT_EQ(ReadObject(bytes, *read), bytes.size());
     EXPECT_EQ(read->GetTerrainData(), m_Data);
     EXPECT_FALSE(read->GetCreateTreeColliders());
+}
+
+// Over the recording kit: what the collider asks of the kit.
+class TerrainColliderDescTest : public PhysicsComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsComponentTest::SetUp();
+        EnsureTestTerrainDataRegistered();
+        m_Data = Make<TestTerrainData>();
+        m_Data->GetHeightmap().SetResolution(65);
+        m_Data->GetHeightmap().SetSize(Vector3f(128.0f, 30.0f, 64.0f));
+    }
+    TestTerrainData* m_Data = nullptr;
+};
+
+TEST_F(TerrainColliderDescTest, TheShapeDescriptorCarriesTheHeightmapsScalesAndMaterial)
+{
+    const struct
+    {
+        int materialIndex;
+        NxMaterialIndex highBits;
+    } cases[] = {{0, 0}, {5, 0}, {127, 0}, {130, 128}, {300, 256}};
+    for (const auto& c : cases)
+    {
+        PhysicMaterial* material = nullptr;
+        while (material == nullptr || material->GetMaterialIndex() < c.materialIndex)
+        {
+            material = Make<PhysicMaterial>();
+            material->ResetDefaults();
+            material->AfterLoad(0);
+        }
+        m_Data->GetHeightmap().SetDefaultPhysicMaterial(c.materialIndex == 0 ? nullptr : material);
+        // As the terrain data's after-load step does.
+        m_Data->GetHeightmap().RebuildHeightField();
+        Transform* transform = MakeTransform("Terrain");
+        TerrainCollider* terrain = Attach<TerrainCollider>(*transform->GetGameObject());
+        terrain->ResetDefaults();
+        terrain->SetTerrainData(m_Data);
+        transform->GetGameObject()->Activate();
+        ASSERT_NE(terrain->GetShape(), nullptr) << c.materialIndex;
+        auto* shape = dynamic_cast<FakeHeightFieldShape*>(terrain->GetShape());
+        ASSERT_NE(shape, nullptr);
+        const NxHeightFieldShapeDesc& desc = shape->GetDesc();
+        EXPECT_EQ(desc.heightField, m_Data->GetHeightmap().PeekHeightField());
+        EXPECT_FLOAT_EQ(desc.heightScale, 30.0f / 32766.0f);
+        EXPECT_FLOAT_EQ(desc.rowScale, 2.0f);
+        EXPECT_FLOAT_EQ(desc.columnScale, 1.0f);
+        EXPECT_EQ(desc.materialIndexHighBits, c.highBits) << c.materialIndex;
+        EXPECT_EQ(desc.holeMaterial, 1);
+        EXPECT_EQ(desc.meshFlags, 1u);
+        EXPECT_EQ(desc.userData, terrain);
+        // The field's samples carry the low seven bits.
+        const NxHeightFieldSample sample = m_Data->GetHeightmap().PeekHeightField()->getSample(3, 4);
+        EXPECT_EQ(sample.materialIndex1, c.materialIndex & 127);
+        terrain->SetEnabled(false);
+    }
+}
+
+TEST_F(TerrainColliderDescTest, ARefusedTreeActorTakesEveryTreeWithIt)
+{
+    SetIsWorldPlaying(true);
+    Transform* prefab = MakeTransform("Tree");
+    Attach<CapsuleCollider>(*prefab->GetGameObject())->ResetDefaults();
+    m_Data->GetTreePrototypes() = {{prefab->GetGameObject()}};
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.5f);
+    m_Data->GetTreeInstances() = {tree, tree, tree};
+    Transform* transform = MakeTransform("Terrain");
+    TerrainCollider* terrain = Attach<TerrainCollider>(*transform->GetGameObject());
+    terrain->ResetDefaults();
+    terrain->SetTerrainData(m_Data);
+    // The terrain's own actor and one tree; the second tree is refused.
+    m_Kit.actorsBeforeFailure = 2;
+    LogCapture log;
+    transform->GetGameObject()->Activate();
+    SetIsWorldPlaying(false);
+    EXPECT_NE(terrain->GetShape(), nullptr);
+    EXPECT_TRUE(terrain->GetTreeShapes().empty());
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Could not create tree colliders. Maybe there are more Trees then the physics kit can handle?");
+    EXPECT_EQ(entries[0].objectInstanceID, 0);
+    EXPECT_EQ(m_Kit.Count("NxScene::createActor"), 3);
+    EXPECT_EQ(m_Kit.Count("NxScene::releaseActor"), 1);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(), 1u);
 }
