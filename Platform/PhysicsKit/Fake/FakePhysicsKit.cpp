@@ -753,6 +753,9 @@ std::vector<double> RayArgs(const NxRay& ray, uint32_t groups, float maxDist)
 
 bool Considered(NxShape& shape, NxShapesType type, uint32_t groups)
 {
+    // A wheel is no solid: no query meets it, as in the Bullet kit.
+    if (shape.isWheel() != nullptr)
+        return false;
     const bool dynamic = shape.getActor().isDynamic();
     if (!(type & (dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)))
         return false;

@@ -6,6 +6,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
+#include <any>
 #include <map>
 #include <memory>
 #include <set>
@@ -316,6 +318,13 @@ TEST(JointWheelBindings, SpringCharacterAndConfigurableMembers)
         EXPECT_EQ(Invoke(*springs, "Springs"), "2/4");
         EXPECT_EQ(spring->GetKitJoint(), nullptr);
         EXPECT_EQ(world.kit.Count("NxScene::createJoint"), 0);
+        // The next descriptor carries them.
+        springs->GetGameObject()->Activate();
+        const auto created = world.kit.Calls("NxScene::createJoint");
+        ASSERT_EQ(created.size(), 1u);
+        const auto desc = std::any_cast<NxDistanceJointDesc>(created[0].desc);
+        EXPECT_EQ(std::max(desc.minDistance, desc.maxDistance), 2.0f);
+        EXPECT_EQ(desc.spring.damper, 4.0f);
 
         MonoBehaviour* character = world.Make("Character", [](Tovak::GameObject& g) { AddNew<Tovak::CharacterJoint>(g); },
                                               false);
