@@ -26,9 +26,14 @@ public:
     // Our volume, which sets the shape's share of the actor's mass.
     virtual float Volume() const = 0;
     virtual NxShape& AsShape() = 0;
+    // A triangle-mesh shape's triangle in the shape's frame; false for every other shape.
+    virtual bool GetLocalTriangle(int /*index*/, NxVec3 /*out*/[3]) const { return false; }
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
+
+// The barycentric (u, v) of a point on a triangle: point = (1 - u - v) V0 + u V1 + v V2.
+void BarycentricOnTriangle(const NxVec3 triangle[3], const NxVec3& point, float& u, float& v);
 
 // A kit actor: one btRigidBody whose shape is a compound with one child per kit shape. Bullet
 // keeps the body at its centre of mass; the kit's poses refer to the actor frame, which sits
@@ -123,6 +128,12 @@ public:
     const btCompoundShape& GetCompound() const { return *m_Compound; }
     // The kit shape of a compound child; null for the placeholder of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
+    // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
+    // otherwise a triangle-mesh child reported its triangle, and the child is the one whose
+    // triangle of that index lies nearest the world point.
+    NxShape* ShapeOfHit(int part, int index, const NxVec3& worldPoint) const;
+    // The world corners of a triangle of one of the actor's triangle-mesh shapes.
+    bool GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const;
     // Creation order within the scene: the older actor of a pair is its actor 0.
     uint64_t GetSerial() const { return m_Serial; }
     void SetSerial(uint64_t serial) { m_Serial = serial; }

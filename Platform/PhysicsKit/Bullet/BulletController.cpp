@@ -36,16 +36,27 @@ struct ControllerFilter
             return nullptr;
         return actor;
     }
-    NxShape* ShapeOf(const btCollisionObject* object, int child) const
+    // part < 0: index is a compound child; else a triangle-mesh child's triangle near the point.
+    NxShape* ShapeOf(const btCollisionObject* object, int part, int index, const btVector3& point) const
     {
         const BulletActor* actor = Accepts(object);
-        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(child) : nullptr;
+        NxShape* shape = actor != nullptr ? actor->ShapeOfHit(part, index, NxVec3(point.x(), point.y(), point.z())) : nullptr;
         if (shape == nullptr || shape->getGroup() >= 32 || (groups & (1u << shape->getGroup())) == 0 ||
             shape->getFlag(NX_TRIGGER_ENABLE))
             return nullptr;
         return shape;
     }
 };
+
+int PartOf(const btCollisionWorld::LocalShapeInfo* info)
+{
+    return info != nullptr ? info->m_shapePart : -1;
+}
+
+int IndexOf(const btCollisionWorld::LocalShapeInfo* info)
+{
+    return info != nullptr ? info->m_triangleIndex : 0;
+}
 
 struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 {
@@ -58,8 +69,8 @@ struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        NxShape* shape = filter.ShapeOf(result.m_hitCollisionObject, child);
+        NxShape* shape = filter.ShapeOf(result.m_hitCollisionObject, PartOf(result.m_localShapeInfo),
+                                        IndexOf(result.m_localShapeInfo), result.m_hitPointLocal);
         if (shape == nullptr)
             return m_closestHitFraction;
         const btVector3 normal =
@@ -94,14 +105,16 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
         return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
-                             const btCollisionObjectWrapper* wrap1, int, int index1) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
+                             const btCollisionObjectWrapper* wrap1, int part1, int index1) override
     {
         // Touching is not penetrating.
         if (point.getDistance() > -1e-4f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
-        NxShape* shape = filter.ShapeOf((probeFirst ? wrap1 : wrap0)->getCollisionObject(), probeFirst ? index1 : index0);
+        NxShape* shape = filter.ShapeOf((probeFirst ? wrap1 : wrap0)->getCollisionObject(), probeFirst ? part1 : part0,
+                                        probeFirst ? index1 : index0,
+                                        probeFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
         if (shape == nullptr)
             return 0.0f;
         // The normal on B points from B towards A.
@@ -134,8 +147,9 @@ struct SurfaceRayCallback : btCollisionWorld::ClosestRayResultCallback
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        if (filter.ShapeOf(result.m_collisionObject, child) == nullptr)
+        const btVector3 point = m_rayFromWorld.lerp(m_rayToWorld, result.m_hitFraction);
+        if (filter.ShapeOf(result.m_collisionObject, PartOf(result.m_localShapeInfo), IndexOf(result.m_localShapeInfo),
+                           point) == nullptr)
             return m_closestHitFraction;
         return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
     }

@@ -37,13 +37,19 @@ bool TypeAccepts(const BulletActor& actor, uint32_t type)
     return (type & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) != 0;
 }
 
-// The kit shape of a hit reported with a compound's child index.
-NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info)
+// The kit shape of a hit reported with a compound's child index, or a triangle-mesh child's
+// triangle (then also its index in triangle, else -1).
+NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, const btVector3& point,
+                  int* triangle = nullptr)
 {
     BulletActor* actor = ActorOf(object);
     if (actor == nullptr)
         return nullptr;
-    return actor->ShapeOfChild(info != nullptr ? info->m_triangleIndex : 0);
+    const int part = info != nullptr ? info->m_shapePart : -1;
+    const int index = info != nullptr ? info->m_triangleIndex : 0;
+    if (triangle != nullptr)
+        *triangle = part >= 0 ? index : -1;
+    return actor->ShapeOfHit(part, index, FromBt(point));
 }
 
 enum class RayMode
@@ -72,11 +78,12 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        NxShape* shape = HitShape(result.m_collisionObject, result.m_localShapeInfo);
-        if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
-            return m_closestHitFraction;
         const btVector3 from = ToBt(ray.orig);
         const btVector3 point = from.lerp(to, result.m_hitFraction);
+        int triangle = -1;
+        NxShape* shape = HitShape(result.m_collisionObject, result.m_localShapeInfo, point, &triangle);
+        if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
+            return m_closestHitFraction;
         const float distance = (point - from).length();
         if (distance > maxDist)
             return m_closestHitFraction;
@@ -88,8 +95,14 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.worldImpact = FromBt(point);
         hit.worldNormal = FromBt(normal.normalized());
         hit.distance = distance;
-        // Primitives have one face.
+        // Primitives have one face; a triangle mesh reports the triangle and where on it.
         hit.faceID = 0;
+        NxVec3 corners[3];
+        if (triangle >= 0 && ActorOf(result.m_collisionObject)->GetWorldTriangle(*shape, triangle, corners))
+        {
+            hit.faceID = static_cast<uint32_t>(triangle);
+            BarycentricOnTriangle(corners, hit.worldImpact, hit.u, hit.v);
+        }
         switch (mode)
         {
         case RayMode::kAny:
@@ -141,7 +154,8 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
-        NxShape* shape = HitShape(result.m_hitCollisionObject, result.m_localShapeInfo);
+        int triangle = -1;
+        NxShape* shape = HitShape(result.m_hitCollisionObject, result.m_localShapeInfo, result.m_hitPointLocal, &triangle);
         // Triggers are not swept.
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return m_closestHitFraction;
@@ -153,6 +167,9 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
         hit.hitShape = shape;
         hit.point = FromBt(result.m_hitPointLocal);
         hit.normal = FromBt(normal.normalized());
+        // A triangle mesh reports its triangle (no barycentric pair for sweeps).
+        if (triangle >= 0)
+            hit.faceID = hit.internalFaceID = static_cast<uint32_t>(triangle);
         auto found = hits.find(shape);
         if (found == hits.end() || hit.t < found->second.t)
             hits[shape] = hit;
@@ -184,15 +201,18 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback
                !actor->readActorFlag(NX_AF_DISABLE_COLLISION) && (actor->GetGroupMask() & groups) != 0;
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
-                             const btCollisionObjectWrapper* wrap1, int, int index1) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
+                             const btCollisionObjectWrapper* wrap1, int part1, int index1) override
     {
         if (point.getDistance() > 0.0f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
         const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
         const BulletActor* actor = ActorOf(other->getCollisionObject());
-        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(probeFirst ? index1 : index0) : nullptr;
+        const btVector3 where = probeFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+        NxShape* shape = actor != nullptr ? actor->ShapeOfHit(probeFirst ? part1 : part0, probeFirst ? index1 : index0,
+                                                              FromBt(where))
+                                          : nullptr;
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return 0.0f;
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end())

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Geometry asset; the managed mesh API adds its members.
+    public sealed class Mesh : Object
+    {
+    }
+}
