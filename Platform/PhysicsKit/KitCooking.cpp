@@ -44,6 +44,15 @@ void WritePoints(NxStream& stream, const std::vector<float>& points)
         stream.storeBuffer(points.data(), static_cast<uint32_t>(points.size() * sizeof(float)));
 }
 
+// The trees and hulls built on cooked data need finite points.
+bool AllFinite(const std::vector<float>& values)
+{
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
 bool Refuse(const KitReporter& reporter, const char* message)
 {
     KIT_REPORT(reporter, NXE_INVALID_PARAMETER, message);
@@ -112,6 +121,8 @@ bool CookTriangleMeshInto(const NxTriangleMeshDesc& desc, NxStream& stream, cons
     std::vector<float> points(static_cast<size_t>(desc.numVertices) * 3);
     for (uint32_t i = 0; i < desc.numVertices; ++i)
         std::memcpy(&points[3 * i], PointAt(desc.points, desc.pointStrideBytes, i), 3 * sizeof(float));
+    if (!AllFinite(points))
+        return Refuse(reporter, "CookTriangleMesh: a point is not finite");
 
     // The flags are kept as a record; the indices are already widened and flipped.
     WriteHeader(stream, kCookedTriangleMeshMagic, desc.numVertices, desc.numTriangles, desc.flags);
@@ -128,9 +139,8 @@ bool CookConvexMeshInto(const NxConvexMeshDesc& desc, NxStream& stream, const Ki
     std::vector<float> input(static_cast<size_t>(desc.numVertices) * 3);
     for (uint32_t i = 0; i < desc.numVertices; ++i)
         std::memcpy(&input[3 * i], PointAt(desc.points, desc.pointStrideBytes, i), 3 * sizeof(float));
-    for (float value : input)
-        if (!std::isfinite(value))
-            return Refuse(reporter, "CookConvexMesh: a point is not finite");
+    if (!AllFinite(input))
+        return Refuse(reporter, "CookConvexMesh: a point is not finite");
 
     std::vector<float> points;
     std::vector<uint32_t> faces;
@@ -200,6 +210,8 @@ bool ReadCookedTriangleMesh(const NxStream& stream, CookedTriangleMesh& out, con
     for (uint32_t index : mesh.triangles)
         if (index >= header.vertices)
             return Refuse(reporter, "NxPhysicsSDK::createTriangleMesh: a triangle index is past the last vertex");
+    if (!AllFinite(mesh.points))
+        return Refuse(reporter, "NxPhysicsSDK::createTriangleMesh: a point is not finite");
     if (stream.readDword() != kCookedTriangleMeshMagic)
         return Refuse(reporter, "NxPhysicsSDK::createTriangleMesh: the stream is cut short");
     out = std::move(mesh);
@@ -228,7 +240,7 @@ bool ReadCookedConvexMesh(const NxStream& stream, CookedConvexMesh& out, const K
             if (mesh.faces[at++] >= header.vertices)
                 return Refuse(reporter, "NxPhysicsSDK::createConvexMesh: a face index is past the last point");
     }
-    if (at != mesh.faces.size() || header.vertices == 0)
+    if (at != mesh.faces.size() || header.vertices == 0 || !AllFinite(mesh.points))
         return Refuse(reporter, kRefused);
     if (stream.readDword() != kCookedConvexMeshMagic)
         return Refuse(reporter, "NxPhysicsSDK::createConvexMesh: the stream is cut short");
