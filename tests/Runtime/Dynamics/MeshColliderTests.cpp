@@ -266,6 +266,36 @@ TEST_F(MeshColliderTest, ConvexAndSmoothFlagsPickTheShapeAndItsMeshFlags)
     EXPECT_EQ(triangles.meshPagingMode, 0u);
 }
 
+TEST_F(MeshColliderTest, LoadedFieldsReachTheShapeInTheAfterLoadStep)
+{
+    Mesh* other = Make<Mesh>();
+    other->ResetDefaults();
+    FillCube(*other);
+    Transform* t = Object("loaded");
+    MeshCollider* live = AddMeshCollider(*t, m_Cube);
+    ASSERT_NE(live->GetShape()->isTriangleMesh(), nullptr);
+    // The same fields as stored by another collider of the game object: convex, smooth, other mesh.
+    auto* stored = Attach<MeshCollider>(*t->GetGameObject());
+    stored->ResetDefaults();
+    stored->SetConvex(true);
+    stored->SetSmoothSphereCollisions(true);
+    stored->SetSharedMesh(other);
+    ReadObject(WriteObject(*stored), *live);
+    EXPECT_NE(live->GetShape()->isTriangleMesh(), nullptr);
+    live->AfterLoad(1);
+    ASSERT_NE(live->GetShape(), nullptr);
+    NxConvexShape* convex = live->GetShape()->isConvexMesh();
+    ASSERT_NE(convex, nullptr);
+    NxConvexShapeDesc desc;
+    convex->saveToDesc(desc);
+    EXPECT_EQ(desc.meshFlags, static_cast<uint32_t>(NX_MESH_SMOOTH_SPHERE_COLLISIONS));
+    EXPECT_EQ(live->GetUsedMeshID(), other->GetInstanceID());
+    // Nothing changed since: the after-load step builds nothing.
+    m_Kit.ClearCalls();
+    live->AfterLoad(1);
+    EXPECT_EQ(m_Kit.Count("NxActor::createShape") + m_Kit.Count("NxScene::createActor"), 0);
+}
+
 TEST_F(MeshColliderTest, StaleCollisionDataMakesAPrivateCopy)
 {
     MeshCollider* first = AddMeshCollider(*Object("first"), m_Cube);
@@ -502,5 +532,39 @@ TEST_F(BulletMeshColliderTest, RaycastCollidersLeaveTheBodysMassAndInertia)
     EXPECT_EQ(actor->getMass(), mass);
     EXPECT_EQ(actor->getMassSpaceInertiaTensor(), inertia);
     EXPECT_EQ(actor->getCMassLocalPosition(), centre);
+}
+} // namespace
+
+namespace
+{
+TEST_F(BulletMeshColliderTest, ABoxLandingOnAMeshColliderIsReportedAgainstIt)
+{
+    // Two mesh colliders on one static actor would be told apart by the hit triangle; here the
+    // mesh is the only shape, next to a box on another actor.
+    Transform* floor = MakeTransform("floor");
+    floor->SetPosition(Vector3f(-2, 0, -2));
+    auto* mesh = Attach<MeshCollider>(*floor->GetGameObject());
+    mesh->ResetDefaults();
+    mesh->SetSharedMesh(Quad(false));
+    floor->GetGameObject()->Activate();
+    ASSERT_NE(mesh->GetShape(), nullptr);
+    std::vector<int> others;
+    onMessage = [&](RecordingComponent& self, int) {
+        const MessageData& data = self.receivedData.back();
+        if (data.type != kMessageDataCollision)
+            return;
+        const auto* record = static_cast<const CollisionRecord*>(data.GetPointer());
+        for (const ContactPointRecord& contact : record->contacts)
+            others.push_back(record->receivingSide == 0 ? contact.collider1ID : contact.collider0ID);
+    };
+    Party box = MakeParty("Box", true, 1 | 2, nullptr, Vector3f(0, 1, 0), Vector3f(1, 1, 1), false);
+    for (int i = 0; i < 100 && others.empty(); ++i)
+        m_Manager->FixedSimulationStep();
+    ASSERT_FALSE(others.empty());
+    for (int id : others)
+        EXPECT_EQ(id, mesh->GetInstanceID());
+    for (int i = 0; i < 100; ++i)
+        m_Manager->FixedSimulationStep();
+    EXPECT_NEAR(box.transform->GetPosition().y, 0.5f, 0.05f);
 }
 } // namespace
