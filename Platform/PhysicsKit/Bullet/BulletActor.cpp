@@ -479,7 +479,16 @@ NxShape* BulletActor::ShapeOfHit(int part, int index, const NxVec3& worldPoint) 
             bestDistance = distance;
         }
     }
-    return best;
+    if (best != nullptr)
+        return best;
+    // Another concave child (a height field) reports its own cells: the actor's only one.
+    int concave = -1;
+    for (int i = 0; i < m_Compound->getNumChildShapes(); ++i)
+        if (m_Compound->getChildShape(i)->isConcave())
+            concave = concave < 0 ? i : m_Compound->getNumChildShapes();
+    if (concave >= 0 && concave < m_Compound->getNumChildShapes())
+        return ShapeOfChild(concave);
+    return ShapeOfChild(index);
 }
 
 bool BulletActor::GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const

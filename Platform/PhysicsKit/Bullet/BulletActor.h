@@ -129,8 +129,8 @@ public:
     // The kit shape of a compound child; null for the placeholder of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
     // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
-    // otherwise a triangle-mesh child reported its triangle, and the child is the one whose
-    // triangle of that index lies nearest the world point.
+    // otherwise a concave child reported its triangle: the triangle-mesh child whose triangle of
+    // that index lies nearest the world point, else the actor's only concave child.
     NxShape* ShapeOfHit(int part, int index, const NxVec3& worldPoint) const;
     // The world corners of a triangle of one of the actor's triangle-mesh shapes.
     bool GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const;

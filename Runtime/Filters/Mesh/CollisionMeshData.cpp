@@ -98,8 +98,20 @@ bool CollisionMeshData::CookCollisionMesh(const Mesh& mesh, bool convex, const M
     return NxCookTriangleMesh(desc, out);
 }
 
+void CollisionMeshData::ForgetMeshesOfAnotherSDK()
+{
+    // A released SDK took its meshes along; a new one knows nothing of them.
+    if ((m_Convex != nullptr || m_Triangle != nullptr) && m_SDK != GetPhysicsSDK())
+    {
+        m_Convex = nullptr;
+        m_Triangle = nullptr;
+        m_Dirty = false;
+    }
+}
+
 NxConvexMesh* CollisionMeshData::GetConvexMesh(const Mesh& mesh)
 {
+    ForgetMeshesOfAnotherSDK();
     if (m_Convex == nullptr)
     {
         m_Convex = CreateFromMesh(mesh, true, Identity(), NoScaleTransform).convex;
@@ -111,6 +123,7 @@ NxConvexMesh* CollisionMeshData::GetConvexMesh(const Mesh& mesh)
 
 NxTriangleMesh* CollisionMeshData::GetTriangleMesh(const Mesh& mesh)
 {
+    ForgetMeshesOfAnotherSDK();
     if (m_Triangle == nullptr)
     {
         m_Triangle = CreateFromMesh(mesh, false, Identity(), NoScaleTransform).triangle;

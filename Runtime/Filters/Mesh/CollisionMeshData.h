@@ -60,6 +60,8 @@ public:
                                   MemoryStream& out);
 
 private:
+    void ForgetMeshesOfAnotherSDK();
+
     NxConvexMesh* m_Convex = nullptr;
     NxTriangleMesh* m_Triangle = nullptr;
     NxPhysicsSDK* m_SDK = nullptr;
