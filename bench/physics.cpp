@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 constexpr int kSteps = 300;
@@ -482,20 +484,28 @@ void BM_SharedAgainstPrivateMeshCooking(benchmark::State& state)
 }
 BENCHMARK(BM_SharedAgainstPrivateMeshCooking)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The best of a few runs: the machine is shared and the first touch of fresh pages is noisy.
+// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The best of a few runs, in CPU time.
 double SecondsToWrite(uint32_t total, uint32_t store, MemoryStream::Growth growth)
 {
     std::vector<uint8_t> source(store, 0x5a);
     double best = 0.0;
     for (int run = 0; run < 5; ++run)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         MemoryStream stream(nullptr, 0);
         stream.SetGrowth(growth);
         for (uint32_t written = 0; written + store <= total; written += store)
             stream.storeBuffer(source.data(), store);
         benchmark::DoNotOptimize(stream.GetBuffer());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         best = run == 0 ? seconds : std::min(best, seconds);
     }
     return best;
