@@ -103,11 +103,19 @@ NxStream& MemoryStream::storeBuffer(const void* buffer, uint32_t size)
         uint32_t capacity = m_Capacity + step;
         if (m_Growth == Growth::kDoubling)
             capacity = std::max(capacity, 2 * m_Capacity);
-        auto* grown = static_cast<uint8_t*>(TOVAK_MALLOC_ALIGNED(kMemPhysics, capacity, kAlignment));
-        if (m_WritePosition != 0)
-            std::memcpy(grown, m_Buffer, m_WritePosition);
+        // An owned buffer grows in place where the allocator can (large blocks are remapped, not
+        // copied); a borrowed one is copied into a buffer of our own.
+        uint8_t* grown;
         if (m_OwnsBuffer && m_Buffer != nullptr)
-            TOVAK_FREE(kMemPhysics, m_Buffer);
+        {
+            grown = static_cast<uint8_t*>(ReallocateWithLabel(m_Buffer, capacity, kAlignment, kMemPhysics));
+        }
+        else
+        {
+            grown = static_cast<uint8_t*>(TOVAK_MALLOC_ALIGNED(kMemPhysics, capacity, kAlignment));
+            if (m_WritePosition != 0)
+                std::memcpy(grown, m_Buffer, m_WritePosition);
+        }
         m_Buffer = grown;
         m_Capacity = capacity;
         m_OwnsBuffer = true;
