@@ -404,6 +404,32 @@ TEST_F(MeshColliderTest, RaycastColliderIsAThinSweptCapsuleOfTheScaledLength)
     EXPECT_FLOAT_EQ(ray->GetShape()->isCapsule()->getHeight(), 4.0f);
 }
 
+TEST_F(MeshColliderTest, ARaycastColliderKeepsItsBodyWhenMovedUnderAnother)
+{
+    Transform* first = Object("first");
+    Transform* second = Object("second");
+    for (Transform* t : {first, second})
+    {
+        auto* body = Attach<Rigidbody>(*t->GetGameObject());
+        body->ResetDefaults();
+        t->GetGameObject()->Activate();
+    }
+    Transform* child = Object("probe", Vector3f(1, 1, 1), first);
+    auto* ray = Attach<RaycastCollider>(*child->GetGameObject());
+    ray->ResetDefaults();
+    // Without bounds to size it by: length 1 at the origin.
+    ray->SetLength(5);
+    ray->ResetForOwner();
+    EXPECT_EQ(ray->GetLength(), 1.0f);
+    EXPECT_EQ(ray->GetCenter(), Vector3f(0, 0, 0));
+    child->GetGameObject()->Activate();
+    ASSERT_NE(ray->GetShape(), nullptr);
+    Rigidbody* before = ray->GetRigidbody();
+    ASSERT_NE(before, nullptr);
+    child->SetParent(second, kWorldPositionStays);
+    EXPECT_EQ(ray->GetRigidbody(), before);
+}
+
 TEST_F(MeshColliderTest, RaycastCollidersNeverAskForTheBodysMass)
 {
     Transform* t = Object("body");

@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/ExportGenerated/ColliderBindings.h"
@@ -206,6 +208,21 @@ TEST(ColliderBindings, MaterialCopiesAndScriptMadeMaterials)
                   "TDefault (Instance)|TT,T,Ice (Instance)|0.1T,[]0.4/0.4/0/00,0.5|0,2,0|Maximum,");
         // Null left the shape on the scene's default material.
         EXPECT_EQ(world.box->GetShape()->getMaterial(), 0);
+        // The script's materials own their kit materials.
+        std::vector<Object*> materials;
+        Object::FindAllDerivedObjectPointers(PhysicMaterial::GetClassIDStatic(), &materials, false);
+        int scriptMade = 0;
+        for (Object* object : materials)
+        {
+            auto* material = static_cast<PhysicMaterial*>(object);
+            if (std::string(material->GetName()).empty() || std::string(material->GetName()) == "Ice")
+            {
+                ++scriptMade;
+                EXPECT_NE(material->GetKitMaterial(), nullptr);
+                EXPECT_GT(material->GetMaterialIndex(), 0);
+            }
+        }
+        EXPECT_EQ(scriptMade, 2);
     });
 }
 
