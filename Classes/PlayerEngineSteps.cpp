@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioClipCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/WWWImageLoading.h"
@@ -110,6 +111,7 @@ void InstallPlayerEngineSteps()
     levelHooks.flushCuller = &FlushAllCullers;
     SetLevelLoadingHooks(levelHooks);
     BaseVideoTexture::InstallVideoTextureHooks();
+    LightmapSettings::InstallLevelLoadingHooks();
     TextMeshGenerator2::InstallTextCacheHooks();
     InstallWWWImageHooks();
     InstallWWWAudioClipHook();

@@ -20,9 +20,13 @@
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
+#include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
+#include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
+#include "Runtime/ExportGenerated/MeshBindings.h"
+#include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -30,8 +34,11 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
+#include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
+#include "Runtime/ExportGenerated/StaticBatchingUtilityBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
@@ -42,9 +49,11 @@
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
+#include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
+#include "Runtime/ExportGenerated/WheelColliderBindings.h"
 
 #include <mono/metadata/loader.h>
 
@@ -93,14 +102,28 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers, then text meshes and fonts
+        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
+        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
         GetMaterialPropertyBlockInternalCalls(),
         GetRendererInternalCalls(),
+        GetLineRendererInternalCalls(),
+        GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        // Meshes, mesh filters, skinned mesh renderers, static batching
+        GetMeshInternalCalls(),
+        GetMeshFilterInternalCalls(),
+        GetSkinnedMeshRendererInternalCalls(),
+        GetStaticBatchingUtilityInternalCalls(),
+        GetTextureInternalCalls(),
+        GetTexture2DInternalCalls(),
+        GetCubemapInternalCalls(),
+        GetRenderTextureInternalCalls(),
+        GetQualitySettingsInternalCalls(),
     });
     return calls;
 }
@@ -116,6 +139,12 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),
+        GetJointInternalCalls(),
+        GetHingeJointInternalCalls(),
+        GetSpringJointInternalCalls(),
+        GetWheelColliderInternalCalls(),
+        GetCharacterJointInternalCalls(),
+        GetConfigurableJointInternalCalls(),
     });
     return calls;
 }

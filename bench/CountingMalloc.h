@@ -1,7 +1,8 @@
 #pragma once
 
-// A counting allocator for one benchmark program: the program's own malloc family forwards to
-// the C library's and counts the calls made on the thread that turned counting on. Every
+// A counting allocator for one benchmark or test program: the program's own malloc family
+// forwards to the C library's and counts the calls made on the thread that turned counting on,
+// keeping the largest request. Every
 // allocation of the process passes here (the engine's operator new, the script runtime's string
 // conversions), so a count is the whole cost of a call, not only the engine's share. Include it
 // in exactly one file of a program. Under a sanitizer, which owns malloc, nothing is counted and
@@ -20,6 +21,16 @@ namespace CountingMalloc
 {
 inline thread_local bool t_Counting = false;
 inline thread_local std::uint64_t t_Calls = 0;
+inline thread_local std::size_t t_Largest = 0;
+
+inline void Count(std::size_t size)
+{
+    if (!t_Counting)
+        return;
+    ++t_Calls;
+    if (size > t_Largest)
+        t_Largest = size;
+}
 
 // Counts the allocations `body` makes on this thread.
 template <class Body>
@@ -31,6 +42,22 @@ double CountedMallocs(Body&& body)
     body();
     t_Counting = false;
     return static_cast<double>(t_Calls);
+#else
+    body();
+    return -1.0;
+#endif
+}
+
+// The largest single request `body` makes on this thread; -1 where nothing is counted.
+template <class Body>
+double LargestMalloc(Body&& body)
+{
+#if TOVAK_BENCH_COUNTS_MALLOC
+    t_Largest = 0;
+    t_Counting = true;
+    body();
+    t_Counting = false;
+    return static_cast<double>(t_Largest);
 #else
     body();
     return -1.0;
@@ -48,22 +75,19 @@ void __libc_free(void* pointer);
 
 void* malloc(std::size_t size) noexcept
 {
-    if (CountingMalloc::t_Counting)
-        ++CountingMalloc::t_Calls;
+    CountingMalloc::Count(size);
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept
 {
-    if (CountingMalloc::t_Counting)
-        ++CountingMalloc::t_Calls;
+    CountingMalloc::Count(count * size);
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* pointer, std::size_t size) noexcept
 {
-    if (CountingMalloc::t_Counting)
-        ++CountingMalloc::t_Calls;
+    CountingMalloc::Count(size);
     return __libc_realloc(pointer, size);
 }
 

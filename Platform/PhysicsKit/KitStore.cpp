@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/KitStore.h"
 
+#include "Platform/PhysicsKit/KitHeightField.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -299,14 +301,26 @@ void StoredSDK::releaseConvexMesh(NxConvexMesh&)
     RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseConvexMesh");
 }
 
-NxHeightField* StoredSDK::createHeightField(const NxHeightFieldDesc&)
+NxHeightField* StoredSDK::createHeightField(const NxHeightFieldDesc& desc)
 {
-    return RefuseCreation<NxHeightField>(m_Reporter, "NxPhysicsSDK::createHeightField");
+    if (m_HeightFields == nullptr)
+        m_HeightFields = std::make_shared<KitHeightFieldStore>();
+    return m_HeightFields->Create(desc, m_Reporter);
 }
 
-void StoredSDK::releaseHeightField(NxHeightField&)
+void StoredSDK::releaseHeightField(NxHeightField& heightField)
 {
-    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseHeightField");
+    if (m_HeightFields == nullptr)
+    {
+        RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseHeightField");
+        return;
+    }
+    m_HeightFields->Release(heightField, m_Reporter);
+}
+
+uint32_t StoredSDK::GetNbHeightFields() const
+{
+    return m_HeightFields != nullptr ? m_HeightFields->GetCount() : 0;
 }
 
 NxClothMesh* StoredSDK::createClothMesh(const NxStream&)

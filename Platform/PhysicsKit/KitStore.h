@@ -187,6 +187,7 @@ public:
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
     uint32_t GetNbCCDSkeletons() const { return static_cast<uint32_t>(m_Skeletons.size()); }
+    uint32_t GetNbHeightFields() const;
 
 protected:
     // Takes ownership.
@@ -200,4 +201,7 @@ protected:
 private:
     std::vector<std::unique_ptr<NxScene>> m_Scenes;
     std::vector<std::unique_ptr<KitCCDSkeleton>> m_Skeletons;
+    // Made on the first height field (shared only so that this header needs no definition);
+    // the scenes, and with them the fields' shapes, are released before it goes.
+    std::shared_ptr<class KitHeightFieldStore> m_HeightFields;
 };

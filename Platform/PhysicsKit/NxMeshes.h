@@ -57,12 +57,33 @@ enum NxConvexFlags
     NX_CF_COMPUTE_CONVEX = 4,
 };
 
+// One grid point of a height field: the signed height, then the 7-bit materials of the cell's
+// two triangles; the first one's top bit is the tessellation flag.
+struct NxHeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+};
+static_assert(sizeof(NxHeightFieldSample) == 4, "height field samples are 32-bit words");
+constexpr uint8_t kNxHeightFieldTessFlag = 128;
+
+// Grid points by row, then column; each row is a world x, each column a world z.
 class NxHeightField
 {
 public:
     virtual ~NxHeightField() = default;
     virtual uint32_t getNbRows() const = 0;
     virtual uint32_t getNbColumns() const = 0;
+    // Replaces every sample; false, with a report, for an invalid descriptor.
+    virtual bool loadFromDesc(const NxHeightFieldDesc& desc) = 0;
+    // Overwrites the block of rowCount x columnCount samples at (firstRow, firstColumn), rows
+    // strideBytes apart in the source, and refreshes every shape on the field; false, with a
+    // report, for a block outside the grid.
+    virtual bool replaceSamples(uint32_t firstRow, uint32_t firstColumn, uint32_t rowCount, uint32_t columnCount,
+                                uint32_t strideBytes, const void* samples) = 0;
+    // A zero sample outside the grid.
+    virtual NxHeightFieldSample getSample(uint32_t row, uint32_t column) const = 0;
 };
 
 // Points and triangles given as they lie in memory.

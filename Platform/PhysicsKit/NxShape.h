@@ -15,6 +15,9 @@ class NxConvexShape;
 class NxTriangleMeshShape;
 class NxHeightFieldShape;
 class NxWheelShape;
+struct NxSpringDesc;
+struct NxTireFunctionDesc;
+struct NxWheelContactData;
 
 class NxCCDSkeleton;
 class NxConvexMesh;
@@ -214,6 +217,26 @@ class NxHeightFieldShape : public NxShape
 class NxWheelShape : public NxShape
 {
 public:
+    // Our wheel model (NxWheelShape.h): a ray-cast suspension, tire functions of slip and an axle.
+    virtual void setRadius(float radius) = 0;
+    virtual float getRadius() const = 0;
+    virtual void setSuspensionTravel(float travel) = 0;
+    virtual float getSuspensionTravel() const = 0;
+    virtual void setSuspension(const NxSpringDesc& spring) = 0;
+    virtual NxSpringDesc getSuspension() const = 0;
+    virtual void setLongitudalTireForceFunction(const NxTireFunctionDesc& function) = 0;
+    virtual NxTireFunctionDesc getLongitudalTireForceFunction() const = 0;
+    virtual void setLateralTireForceFunction(const NxTireFunctionDesc& function) = 0;
+    virtual NxTireFunctionDesc getLateralTireForceFunction() const = 0;
+    virtual void setInverseWheelMass(float inverseMass) = 0;
+    virtual float getInverseWheelMass() const = 0;
+    virtual void setWheelFlags(uint32_t flags) = 0;
+    virtual uint32_t getWheelFlags() const = 0;
+    // Radians per second about the axle.
+    virtual void setAxleSpeed(float speed) = 0;
+    virtual float getAxleSpeed() const = 0;
+    // The shape the wheel stood on in the last step (null in the air) and the contact then.
+    virtual NxShape* getContact(NxWheelContactData& contact) const = 0;
     virtual void setMotorTorque(float torque) = 0;
     virtual float getMotorTorque() const = 0;
     virtual void setBrakeTorque(float torque) = 0;

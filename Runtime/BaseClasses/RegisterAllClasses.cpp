@@ -24,6 +24,9 @@
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeGroup.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -44,6 +47,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -58,6 +62,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -108,6 +113,7 @@ void RegisterAllClasses()
     RegisterRaycastColliderCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
+    RegisterWheelColliderCallbacks();
     RegisterConfigurableJointCallbacks();
     RegisterCharacterControllerCallbacks();
     RegisterAnimationManagerCallbacks();
@@ -124,6 +130,10 @@ void RegisterAllClasses()
     RegisterCameraCallbacks();
     RegisterSkyboxCallbacks();
     RegisterRenderSettingsCallbacks();
+    RegisterLightmapSettingsCallbacks();
+    RegisterLightProbesCallbacks();
+    RegisterLightProbeGroupCallbacks();
+    RegisterTerrainColliderCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();

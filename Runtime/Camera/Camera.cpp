@@ -954,31 +954,43 @@ void Camera::ClearIntermediateRenderers()
     DeleteIntermediateRenderersFrom(m_IntermediateRenderers, 0);
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->GetImageFilters().AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->GetImageFilters().RemoveImageFilter(filter);
+}
+
 bool Camera::NeedsIntermediateTarget() const
 {
     if (GetGraphicsCaps().hasMultiSample && CurrentAntiAliasing() > 1)
         return false;
-    const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
-    return hooks.imageFilterCount != nullptr && hooks.imageFilterCount(const_cast<Camera&>(*this)) > 0;
+    return m_RenderLoop->HasImageFilters();
+}
+
+bool Camera::ShouldRenderToBackBuffer(bool intermediate) const
+{
+    const bool multisampledBackBuffer = GetGraphicsCaps().hasMultiSample && CurrentAntiAliasing() > 1;
+    return !intermediate && GetTargetTexture() == nullptr &&
+           (multisampledBackBuffer || (m_ClearFlags != 1 && m_ClearFlags != 2));
 }
 
 void Camera::SetupRender(int flags)
 {
-    const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     const bool intermediate = NeedsIntermediateTarget();
-    if ((flags & kRenderFlagPrepareImageFilters) != 0 && hooks.prepareImageFilters)
-        hooks.prepareImageFilters(*this, intermediate, m_HDR && m_UsingHDR);
+    ImageFilters& filters = m_RenderLoop->GetImageFilters();
+    if ((flags & kRenderFlagPrepareImageFilters) != 0)
+        filters.Prepare(intermediate, m_HDR && m_UsingHDR);
 
-    RenderTexture* target = GetTargetTexture();
-    const bool multisampledBackBuffer = GetGraphicsCaps().hasMultiSample && CurrentAntiAliasing() > 1;
-    const bool toBackBuffer =
-        !intermediate && target == nullptr && (multisampledBackBuffer || (m_ClearFlags != 1 && m_ClearFlags != 2));
-    if (toBackBuffer)
+    if (ShouldRenderToBackBuffer(intermediate))
         m_CurrentTargetTexture = nullptr;
     else
     {
-        RenderTexture* first = hooks.firstImageFilterTarget ? hooks.firstImageFilterTarget(*this) : nullptr;
-        m_CurrentTargetTexture = first != nullptr ? first : target;
+        RenderTexture* first = filters.GetFirstTargetTexture();
+        m_CurrentTargetTexture = first != nullptr ? first : GetTargetTexture();
     }
 
     RenderManager& manager = GetRenderManager();

@@ -21,6 +21,7 @@ struct CullingParameters;
 class IntermediateRenderer;
 class RenderTexture;
 class Shader;
+struct ImageFilter;
 struct RenderLoop;
 
 namespace Tovak
@@ -199,6 +200,16 @@ public:
     // render texture read back face by face.
     bool RenderToCubemapTexture(Cubemap* cubemap, int faceMask);
 
+    // The camera's image filters (on its render loop): the scripting host adds one for each
+    // behaviour with an image-effect method on the camera's game object.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // The multisampled back buffer resolves by itself; otherwise image filters need a texture.
+    bool NeedsIntermediateTarget() const;
+    // The scene goes straight to the back buffer: no intermediate texture, no target texture, and
+    // a multisampled back buffer or a clear that is neither skybox nor colour.
+    bool ShouldRenderToBackBuffer(bool intermediate) const;
+
     // Makes the camera current and sets up its target, viewport and matrices; null makes none
     // current and activates the back buffer.
     static void SetupCurrent(Camera* camera);
@@ -208,7 +219,6 @@ private:
     void ReAddToRenderManager();
     void UpgradeClearFlags();
     void CheckHDRSupport();
-    bool NeedsIntermediateTarget() const;
     void SetCameraShaderProps();
     void RenderFlaresAndObjectCallbacks();
     void ClearIntermediateRenderers();

@@ -4,10 +4,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/MemoryBlock.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VisibleNode.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -209,9 +211,12 @@ size_t CalculateForwardLights(const LightManager& manager, const VisibleNode& no
 {
     const size_t scratchStart = scratch.GetUsedSize();
     const unsigned layerMask = 1u << static_cast<unsigned>(node.renderer->GetLayer());
-    // Light probes replace automatic lights only once a probe set with tetrahedra exists; none
-    // is loaded yet, so neither applies.
-    const bool useProbes = false;
+    // Probes light renderer components that ask for them, once the current set has cells.
+    LightProbes* probes = GetCurrentLightProbes();
+    Renderer* probeRenderer = nullptr;
+    if (probes != nullptr && probes->GetTetrahedraCount() > 0 && node.renderer->GetRendererType() != kRendererIntermediate)
+        probeRenderer = dynamic_cast<Renderer*>(node.renderer);
+    const bool useProbes = probeRenderer != nullptr && probeRenderer->GetUseLightProbes();
     const bool probesReplaceAutomatic = useProbes && !dualLightmaps;
     const int n = CollectLightsForObject(manager, node, layerMask, lightmapped || probesReplaceAutomatic, scratch);
 
@@ -321,6 +326,17 @@ size_t CalculateForwardLights(const LightManager& manager, const VisibleNode& no
         float vertexFade = 1.0f;
         if (CrossFadeOfRecords(records, n, k, vertexFade))
             header.fadeLastVertex = vertexFade;
+    }
+
+    if (useProbes)
+    {
+        float interpolated[LightProbeCoefficients::kCount];
+        int cell = -1;
+        Vector4f weights;
+        probes->GetInterpolatedLightProbe(probeRenderer->GetLightProbePosition(&node.transformInfo.worldAABB),
+                                          probeRenderer, interpolated, cell, weights);
+        for (int k = 0; k < LightProbeCoefficients::kCount; ++k)
+            header.sh[k] += interpolated[k];
     }
 
     const size_t offset = output.Append(&header, sizeof(header));

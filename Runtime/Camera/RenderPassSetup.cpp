@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderPassSetup.h"
 
+#include "Runtime/Camera/LightmapSettings.h"
+
 #include "External/shaderlang/Library/intshader.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Filters/Mesh/VertexBufferData.h"
@@ -88,11 +90,11 @@ bool PassRequireOptionsSatisfied(int passIndex, Tovak::Material& material)
     return (required & GetQualityPassOptions()) == required;
 }
 
-bool SetupLightmaps(const LightmapSetupSource& settings, int lightmapIndex, const Vector4f& scaleOffset,
+bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& scaleOffset,
                     bool setMatrix)
 {
     const LightmapKeywords& keywords = GetLightmapKeywords();
-    const LightmapData data = settings.GetLightmapData(lightmapIndex);
+    const LightmapTextureIDs data = settings != nullptr ? settings->GetLightmapData(lightmapIndex) : LightmapTextureIDs();
     if (data.m_Lightmap == 0)
     {
         SwitchKeywords(keywords.lightmapOff, keywords.lightmapOn);
@@ -100,7 +102,7 @@ bool SetupLightmaps(const LightmapSetupSource& settings, int lightmapIndex, cons
         return false;
     }
     SwitchKeywords(keywords.lightmapOn, keywords.lightmapOff);
-    if (settings.lightmapsMode == 2)
+    if (settings->GetLightmapsMode() == 2)
         SwitchKeywords(keywords.dirLightmapOn, keywords.dirLightmapOff);
     else
         SwitchKeywords(keywords.dirLightmapOff, keywords.dirLightmapOn);

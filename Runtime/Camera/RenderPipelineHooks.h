@@ -14,8 +14,8 @@ namespace Tovak
 class GameObject;
 }
 
-// The parts of the render pipeline a camera calls that are built elsewhere: image filters,
-// flares and the GUI layer. Each owner installs its entries; a missing entry does nothing (draws
+// The parts of the render pipeline a camera calls that are built elsewhere: flares and the
+// GUI layer. Each owner installs its entries; a missing entry does nothing (draws
 // nothing, finds no material), so a camera renders with whatever exists. The first four stand in
 // for the camera's own render loop (tests watch the camera through them); while they are null
 // the camera runs its RenderLoop.
@@ -27,9 +27,6 @@ struct RenderPipelineHooks
                                          const std::string& tag) = nullptr;
     void (*renderImageFiltersStage)(Camera& camera) = nullptr; // RenderLoop::RenderImageFiltersStage
     void (*releaseTemporaryTargets)(Camera& camera) = nullptr; // RenderLoop::ReleaseTemporaryTargets
-    int (*imageFilterCount)(Camera& camera) = nullptr;         // filters of the camera's ImageFilters
-    void (*prepareImageFilters)(Camera& camera, bool intermediate, bool hdr) = nullptr; // ImageFilters::Prepare
-    RenderTexture* (*firstImageFilterTarget)(Camera& camera) = nullptr; // ImageFilters::GetFirstTargetTexture
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
     void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer

@@ -128,6 +128,27 @@ struct JointDrive
     }
 };
 
+// The wheel's tire force curve of slip: an extremum point, an asymptote point and a factor.
+struct WheelFrictionCurve
+{
+    float extremumSlip = 0.0f;
+    float extremumValue = 0.0f;
+    float asymptoteSlip = 0.0f;
+    float asymptoteValue = 0.0f;
+    float stiffnessFactor = 0.0f;
+
+    static const char* GetTypeString() { return "WheelFrictionCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(extremumSlip, "extremumSlip", kMetaFlagSetting);
+        transfer.Transfer(extremumValue, "extremumValue", kMetaFlagSetting);
+        transfer.Transfer(asymptoteSlip, "asymptoteSlip", kMetaFlagSetting);
+        transfer.Transfer(asymptoteValue, "asymptoteValue", kMetaFlagSetting);
+        transfer.Transfer(stiffnessFactor, "stiffnessFactor", kMetaFlagSetting);
+    }
+};
+
 // Single precision throughout, with pi as 3.1415927.
 float JointDegreesToRadians(float degrees);
 float JointRadiansToDegrees(float radians);

@@ -5,6 +5,8 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/VertexBufferData.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Vector2f.h"
 
 #include <vector>
@@ -68,9 +70,19 @@ Vector2f MeshTexCoord(MeshCollider& collider, float u, float v, uint32_t triangl
 
 // The mesh and terrain colliders bring their surfaces' coordinates; every other collider has
 // none.
-Vector2f CalculateRaycastTexCoord(Collider* collider, float u, float v, const Vector3f&, uint32_t triangle, int channel)
+Vector2f CalculateRaycastTexCoord(Collider* collider, float u, float v, const Vector3f& point, uint32_t triangle,
+                                  int channel)
 {
     if (collider != nullptr && collider->IsDerivedFrom(kMeshColliderClassID))
         return MeshTexCoord(*static_cast<MeshCollider*>(collider), u, v, triangle, channel);
+    // A terrain is textured across its whole extent, seen from above.
+    if (collider != nullptr && collider->IsDerivedFrom(TerrainCollider::GetClassIDStatic()) &&
+        collider->GetGameObject() != nullptr)
+    {
+        const auto& terrain = static_cast<TerrainCollider&>(*collider);
+        const Vector3f origin = collider->GetTransform().GetPosition();
+        const Vector3f& inverseSize = terrain.GetCachedInvSize();
+        return Vector2f((point.x - origin.x) * inverseSize.x, (point.z - origin.z) * inverseSize.z);
+    }
     return Vector2f(0.0f, 0.0f);
 }

@@ -15,6 +15,18 @@ inline std::uint32_t NextPowerOfTwo(std::uint32_t v)
     return n + 1;
 }
 
+// Index of the highest set bit; -1 for 0.
+inline int HighestBitIndex(std::uint32_t v)
+{
+    int index = -1;
+    while (v != 0)
+    {
+        v >>= 1;
+        ++index;
+    }
+    return index;
+}
+
 // The nearer of the powers of two around v; a tie goes to the larger one (3 gives 4).
 inline std::uint32_t ClosestPowerOfTwo(std::uint32_t v)
 {

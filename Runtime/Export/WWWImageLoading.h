@@ -6,6 +6,6 @@ class WWW;
 // Decodes a finished download's bytes into the texture, compressed when the texture already
 // holds a DXT format and the device supports it.
 void LoadDownloadedImageIntoTexture(WWW& download, Texture2D& texture);
-// Installs the web request's image-loading hook (the texture-creating one needs the managed
-// texture class and stays empty).
+// Installs the web request's texture hooks: a new texture of the download, and its image
+// decoded into an existing texture.
 void InstallWWWImageHooks();

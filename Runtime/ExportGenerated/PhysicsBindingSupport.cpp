@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/PhysicsReports.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -90,6 +91,39 @@ void StoreReference(char* base, int offset, MonoObject* value)
         mono_gc_wbarrier_generic_store(base + offset, value);
 }
 
+// Where the managed WheelHit keeps each field; read once per loaded class.
+struct WheelHitLayout
+{
+    MonoClass* klass = nullptr;
+    int point = -1;
+    int normal = -1;
+    int forwardDir = -1;
+    int sidewaysDir = -1;
+    int force = -1;
+    int forwardSlip = -1;
+    int sidewaysSlip = -1;
+    int collider = -1;
+};
+
+const WheelHitLayout& GetWheelHitLayout()
+{
+    static WheelHitLayout layout;
+    MonoClass* klass = FindClassInAnyAssembly("TovakEngine", "WheelHit");
+    if (klass != nullptr && klass != layout.klass)
+    {
+        layout.point = ValueFieldOffset(klass, "m_Point");
+        layout.normal = ValueFieldOffset(klass, "m_Normal");
+        layout.forwardDir = ValueFieldOffset(klass, "m_ForwardDir");
+        layout.sidewaysDir = ValueFieldOffset(klass, "m_SidewaysDir");
+        layout.force = ValueFieldOffset(klass, "m_Force");
+        layout.forwardSlip = ValueFieldOffset(klass, "m_ForwardSlip");
+        layout.sidewaysSlip = ValueFieldOffset(klass, "m_SidewaysSlip");
+        layout.collider = ValueFieldOffset(klass, "m_Collider");
+        layout.klass = klass;
+    }
+    return layout;
+}
+
 void CopyHitValues(const RaycastHit& hit, char* managed, const RaycastHitLayout& layout)
 {
     if (layout.blockCopy)
@@ -125,6 +159,20 @@ void CopyRaycastHitToScript(const RaycastHit& hit, void* managedHit)
     char* managed = static_cast<char*>(managedHit);
     CopyHitValues(hit, managed, layout);
     // Making the wrapper can collect; the slot still holds null meanwhile.
+    StoreReference(managed, layout.collider, Wrap(hit.collider));
+}
+
+void CopyWheelHitToScript(const WheelHit& hit, void* managedHit)
+{
+    const WheelHitLayout& layout = GetWheelHitLayout();
+    char* managed = static_cast<char*>(managedHit);
+    Put(managed, layout.point, hit.point);
+    Put(managed, layout.normal, hit.normal);
+    Put(managed, layout.forwardDir, hit.forwardDir);
+    Put(managed, layout.sidewaysDir, hit.sidewaysDir);
+    Put(managed, layout.force, hit.force);
+    Put(managed, layout.forwardSlip, hit.forwardSlip);
+    Put(managed, layout.sidewaysSlip, hit.sidewaysSlip);
     StoreReference(managed, layout.collider, Wrap(hit.collider));
 }
 

@@ -13,6 +13,7 @@
 
 class Object;
 struct RaycastHit;
+struct WheelHit;
 struct CollisionRecord;
 struct ControllerHitRecord;
 class CharacterController;
@@ -50,6 +51,9 @@ Object* ScriptingObjectToPhysicsClass(MonoObject* wrapper, int classID);
 // through the runtime's reference store. The reference slot never holds a native pointer.
 void CopyRaycastHitToScript(const RaycastHit& hit, void* managedHit);
 void ClearScriptingRaycastHitCollider(void* managedHit);
+// Into a managed WheelHit (the unboxed value): the seven value members at the offsets the runtime
+// gives, then the collider's wrapper through the reference store.
+void CopyWheelHitToScript(const WheelHit& hit, void* managedHit);
 // A fresh RaycastHit array of the hits, in order.
 MonoArray* ConvertRaycastHitsToScript(const std::vector<RaycastHit>& hits);
 // Length 0 for no buffer.

@@ -16,6 +16,11 @@ struct ScriptingVector2
     float x, y;
 };
 
+struct ScriptingRect
+{
+    float x, y, width, height;
+};
+
 struct ScriptingMatrix4x4
 {
     float m[16];
@@ -35,5 +40,6 @@ struct ScriptingBounds
 };
 
 static_assert(sizeof(ScriptingBounds) == 24 && sizeof(ScriptingRay) == 24);
-static_assert(sizeof(ScriptingColor) == 16 && sizeof(ScriptingVector2) == 8 && sizeof(ScriptingMatrix4x4) == 64);
+static_assert(sizeof(ScriptingColor) == 16 && sizeof(ScriptingVector2) == 8 && sizeof(ScriptingRect) == 16 &&
+              sizeof(ScriptingMatrix4x4) == 64);
 static_assert(alignof(ScriptingMatrix4x4) == 4 && std::is_trivially_copyable_v<ScriptingMatrix4x4>);

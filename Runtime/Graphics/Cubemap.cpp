@@ -9,9 +9,10 @@
 
 namespace
 {
+// 0 counts as a power of two: an empty cube map is a valid size.
 bool IsPOT(int value)
 {
-    return value > 0 && IsPowerOfTwo(static_cast<std::uint32_t>(value));
+    return value >= 0 && IsPowerOfTwo(static_cast<std::uint32_t>(value));
 }
 } // namespace
 

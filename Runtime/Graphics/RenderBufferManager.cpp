@@ -92,6 +92,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->SetDepthFormat(depthFormat);
     texture->SetCubemap(cube);
     texture->SetSRGBReadWrite(srgb);
+    texture->SetSurfaceHint(hint != 0);
     texture->AfterLoad(4);
     m_TakenTextures.insert(texture->GetInstanceID());
     return texture;

@@ -224,7 +224,8 @@ void RenderTexture::SetSRGBReadWrite(bool srgb)
         return;
     }
     const int defaultHDR = IsGfxDevice() ? GetGfxDevice().ResolveDefaultHDRRenderTextureFormat() : kRTFormatHDR;
-    m_SRGB = srgb && IsLinear() && m_ColorFormat != defaultHDR;
+    // The setter keeps format 9 unresolved; it names the default HDR format all the same.
+    m_SRGB = srgb && IsLinear() && m_ColorFormat != defaultHDR && m_ColorFormat != kRTFormatDefaultHDR;
 }
 
 void RenderTexture::DestroySurfaces()

@@ -687,9 +687,17 @@ bool Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, std::si
                               m_TextureFormat, x, y, blockWidth, blockHeight, arrayLength, colors);
 }
 
+bool Texture2D::CheckMipLevel(int mipLevel) const
+{
+    if (mipLevel >= 0 && mipLevel < CountMipmaps())
+        return true;
+    Report("Invalid mip level", __LINE__);
+    return false;
+}
+
 bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* output) const
 {
-    if (!CheckReadAllowed())
+    if (!CheckReadAllowed() || !CheckMipLevel(mipLevel))
         return false;
     const int width = LevelSize(m_Width, mipLevel);
     const int height = LevelSize(m_Height, mipLevel);
@@ -715,7 +723,7 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* output) const
 
 void Texture2D::SetPixels32(int mipLevel, const ColorRGBA32* colors, std::size_t count)
 {
-    if (!CheckReadAllowed())
+    if (m_TexData == nullptr || !CheckMipLevel(mipLevel))
         return;
     ImageReference level;
     if (!GetImageReference(&level, 0, mipLevel))

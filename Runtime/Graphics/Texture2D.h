@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorRGBA.h"
@@ -74,8 +75,11 @@ public:
     bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBAf* output, int image = 0) const;
     bool SetPixels(int x, int y, int blockWidth, int blockHeight, std::size_t arrayLength, const ColorRGBAf* colors,
                    int mipLevel, int image = 0);
-    // output holds the level's width x height pixels.
+    // False, logging "Invalid mip level", for a level outside 0 .. CountMipmaps() - 1.
+    bool CheckMipLevel(int mipLevel) const;
+    // output holds the level's width x height pixels. Both check the level before sizing it.
     bool GetPixels32(int mipLevel, ColorRGBA32* output) const;
+    // Without pixels or for compressed formats nothing happens, silently.
     void SetPixels32(int mipLevel, const ColorRGBA32* colors, std::size_t count);
     // Reads a rectangle of the current render target into image 0 (no upload).
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);
@@ -156,6 +160,25 @@ private:
     bool m_ReadAllowed = true;
     bool m_IsUnreloadable = false;
 };
+
+// A texture made by code rather than loaded: a new instance ID, reset to defaults, then
+// AfterLoad with the mode. Null when the storage cannot be had.
+template <class T>
+T* CreateTextureFromCode(int afterLoadMode, MemoryLabel label)
+{
+    T* texture = static_cast<T*>(ProduceObject<T>(label, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    Object::AllocateInstanceID(*texture);
+    texture->ResetDefaults();
+    texture->AfterLoad(afterLoadMode);
+    return texture;
+}
+
+inline Texture2D* CreateTexture2DFromCode(int afterLoadMode, MemoryLabel label)
+{
+    return CreateTextureFromCode<Texture2D>(afterLoadMode, label);
+}
 
 void RegisterTexture2DClass();
 void RegisterTexture2DCallbacks();

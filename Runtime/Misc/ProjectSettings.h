@@ -49,6 +49,7 @@ public:
     int GetValidatedColorSpace() const;
     // The colour space as requested, whatever the device supports.
     int GetDesiredColorSpace() const { return m_ActiveColorSpace; }
+    void SetDesiredColorSpace(int colorSpace) { m_ActiveColorSpace = colorSpace; }
 
     int GetDefaultScreenOrientation() const { return m_DefaultScreenOrientation; }
     int GetTargetResolution() const { return m_TargetResolution; }

@@ -186,3 +186,10 @@ void SetCommonScriptingClassesPtr(CommonScriptingClasses* record)
 {
     s_Record = record;
 }
+
+MonoClass* GetCommonScriptingClass(MonoClass* CommonScriptingClasses::*member, const char* name)
+{
+    if (s_Record != nullptr && s_Record->*member != nullptr)
+        return s_Record->*member;
+    return FindClassInAnyAssembly("TovakEngine", name);
+}

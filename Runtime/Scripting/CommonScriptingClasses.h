@@ -121,3 +121,7 @@ void FillCommonScriptingClasses(CommonScriptingClasses& record, MonoManager& man
 CommonScriptingClasses* GetCommonScriptingClassesPtr();
 // The scripting manager registers its record here (null when it goes away).
 void SetCommonScriptingClassesPtr(CommonScriptingClasses* record);
+
+// The record's entry when a scripting manager has filled it, else the class of that name in the
+// engine namespace of any loaded assembly (hosts without a manager, such as benchmarks).
+MonoClass* GetCommonScriptingClass(MonoClass* CommonScriptingClasses::*member, const char* name);

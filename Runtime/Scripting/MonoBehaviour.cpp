@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -499,8 +501,10 @@ void MonoBehaviour::AddToUpdateLists()
             return;
         CallMethodIfActive(kScriptOnEnable);
     }
-    // Camera image filters and the GUI manager's OnGUI list have no host in this player; their
-    // entries stay cached for when they do.
+    if (GetMethod(kScriptOnRenderImage) != nullptr)
+        if (Camera* camera = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Camera>() : nullptr)
+            camera->AddImageFilter(GetImageFilter());
+    // The GUI manager's OnGUI list has no host in this player; its entry stays cached.
     audiokit::DSP dsp = GetOrCreateAudioCustomFilterDSP();
     if (!(dsp == audiokit::DSP{}))
         dsp.setBypass(false);
@@ -516,6 +520,9 @@ void MonoBehaviour::RemoveFromUpdateLists()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_OnRenderObjectNode.RemoveFromList();
+    // Whatever the instance's state now: the camera must not keep a filter of this behaviour.
+    if (Camera* camera = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Camera>() : nullptr)
+        camera->RemoveImageFilter(GetImageFilter());
     if (!HasInstance())
         return;
     if (IsInstanceAlive() && m_DidAwake)
@@ -525,6 +532,36 @@ void MonoBehaviour::RemoveFromUpdateLists()
     if (IsInstanceAlive() && (GetMethod(kScriptStart) != nullptr || GetMethod(kScriptMain) != nullptr))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallDelayed(GetInstanceID(), &CallStartDelayed, nullptr, nullptr);
+}
+
+ImageFilter MonoBehaviour::GetImageFilter() const
+{
+    ImageFilter filter;
+    filter.component = const_cast<MonoBehaviour*>(this);
+    filter.callback = &RenderImageFilter;
+    MonoMethod* method = GetMethod(kScriptOnRenderImage);
+    if (const CommonScriptingClasses* common = GetCommonScriptingClassesPtr(); common != nullptr && method != nullptr)
+    {
+        filter.transformsToLDR = common->imageEffectTransformsToLDR != nullptr &&
+                                 MethodHasAttribute(method, common->imageEffectTransformsToLDR);
+        filter.afterOpaque =
+            common->imageEffectOpaque != nullptr && MethodHasAttribute(method, common->imageEffectOpaque);
+    }
+    return filter;
+}
+
+void MonoBehaviour::RenderImageFilter(Tovak::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+    if (!behaviour->HasInstance())
+        return;
+    behaviour->CallStart();
+    MonoMethod* method = behaviour->GetMethod(kScriptOnRenderImage);
+    if (method == nullptr || !behaviour->IsInstanceAlive())
+        return;
+    void* arguments[] = {GetOrCreateScriptingWrapper(source),
+                         GetOrCreateScriptingWrapper(destination)};
+    behaviour->InvokeMethodWithArgs(method, arguments);
 }
 
 audiokit::DSP MonoBehaviour::GetOrCreateAudioCustomFilterDSP()

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingHost.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -75,6 +76,9 @@ public:
     audiokit::DSP GetOrCreateAudioCustomFilterDSP();
     audiokit::DSP GetAudioCustomFilterDSP() const;
     AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioFilter; }
+    // The camera image filter of a script with OnRenderImage: this behaviour, its callback and the
+    // method's image-effect attributes.
+    ImageFilter GetImageFilter() const;
 
     // Script calls.
     void CallAwake();
@@ -124,6 +128,7 @@ public:
     void TransferFields(TransferFunction& transfer);
 
 private:
+    static void RenderImageFilter(Tovak::Component* component, RenderTexture* source, RenderTexture* destination);
     void LogUnusableScript(MonoScript* script);
 
     MonoBehaviourGUIState* m_GUIState;

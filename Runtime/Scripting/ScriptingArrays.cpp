@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingArrays.h"
 
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 #include <mono/metadata/appdomain.h>
@@ -43,6 +44,47 @@ MonoArray* CreateScriptingArrayOfWrappers(const std::vector<Object*>& objects, M
         return nullptr;
     for (size_t i = 0; i < objects.size(); ++i)
         mono_array_setref(array, i, ToMonoObject(GetOrCreateScriptingWrapper(objects[i])));
+    return array;
+}
+
+MonoArray* CreateScriptingArrayCopy(const void* source, size_t count, MonoClass* elementClass)
+{
+    if (source == nullptr)
+        count = 0;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    if (array == nullptr || count == 0)
+        return array;
+    const int elementSize = mono_class_array_element_size(elementClass);
+    std::memcpy(mono_array_addr_with_size(array, elementSize, 0), source, count * static_cast<size_t>(elementSize));
+    return array;
+}
+
+MonoArray* CreateScriptingArrayFromChannel(const void* source, size_t count, MonoClass* elementClass,
+                                           size_t sourceStride)
+{
+    if (source == nullptr)
+        count = 0;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    if (array == nullptr || count == 0)
+        return array;
+    const int elementSize = mono_class_array_element_size(elementClass);
+    char* out = mono_array_addr_with_size(array, elementSize, 0);
+    const char* in = static_cast<const char*>(source);
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(out + i * static_cast<size_t>(elementSize), in + i * sourceStride, static_cast<size_t>(elementSize));
+    return array;
+}
+
+MonoArray* CreateScriptingObjectArrayFromPPtrs(const std::vector<int>& instanceIDs, int classID)
+{
+    MonoClass* elementClass = GetScriptingClassForClassID(classID);
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, instanceIDs.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
+        mono_array_setref(array, i, GetScriptingWrapperForInstanceID(instanceIDs[i]));
     return array;
 }
 

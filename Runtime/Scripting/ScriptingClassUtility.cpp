@@ -204,3 +204,10 @@ void* GetNativePointerOfClass(MonoObject* object, const char* className)
         std::memcpy(&pointer, reinterpret_cast<const char*>(object) + last.offset, sizeof(pointer));
     return pointer;
 }
+
+int GetValueTypeFieldOffset(MonoClass* klass, const char* name)
+{
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, name) : nullptr;
+    return field != nullptr ? static_cast<int>(mono_field_get_offset(field)) - static_cast<int>(sizeof(MonoObject))
+                            : -1;
+}

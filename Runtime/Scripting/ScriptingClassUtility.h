@@ -29,6 +29,10 @@ MonoClassField* FindFirstInstanceFieldOfClass(MonoObject* object, const char* cl
 // The native pointer held in that field; null for a null object or one without the field.
 void* GetNativePointerOfClass(MonoObject* object, const char* className);
 
+// Offset of a field inside the unboxed value (or array element) of a value type, as the runtime
+// laid it out; -1 when the class has no such field.
+int GetValueTypeFieldOffset(MonoClass* klass, const char* name);
+
 // Searches the class's own methods in order, then its parents'.
 MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
 MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);

@@ -55,6 +55,12 @@ void RaiseIndexOutOfRangeException(const char* format, ...)
     TOVAK_RAISE_FORMATTED(mono_get_corlib(), "System", "IndexOutOfRangeException");
 }
 
+void RaiseOverflowException()
+{
+    mono_raise_exception(mono_get_exception_overflow());
+    std::abort();
+}
+
 void RaiseSecurityException(const char* format, ...)
 {
     TOVAK_RAISE_FORMATTED(mono_get_corlib(), "System.Security", "SecurityException");

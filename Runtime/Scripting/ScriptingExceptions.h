@@ -9,6 +9,8 @@
 [[noreturn]] void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// System.OverflowException with the runtime's own message, as array creation raises it.
+[[noreturn]] void RaiseOverflowException();
 [[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The engine's own TovakEngine.TovakException, from the engine assembly.
 [[noreturn]] void RaiseTovakException(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -40,13 +40,19 @@ namespace TovakEngine
     class AttributeHelperEngine
     {
         // Every level of the class hierarchy below the engine's Object class, the class's own
-        // attributes first; null when no level carries one.
+        // attributes first; null when no level carries one. The native reader skips nulls.
         static Type[] GetRequiredComponents(Type klass)
         {
             List<Type> required = null;
             for (Type level = klass; level != null && level != typeof(Object); level = level.BaseType)
             {
                 object[] attributes = level.GetCustomAttributes(typeof(RequiredComponentsAttribute), false);
+                // A direct subclass of Object with a single attribute: its three fields as they are.
+                if (required == null && attributes.Length == 1 && level.BaseType == typeof(Object))
+                {
+                    RequiredComponentsAttribute only = (RequiredComponentsAttribute)attributes[0];
+                    return new Type[] { only.m_Type0, only.m_Type1, only.m_Type2 };
+                }
                 foreach (RequiredComponentsAttribute attribute in attributes)
                 {
                     if (required == null)

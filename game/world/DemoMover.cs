@@ -4,7 +4,9 @@ using TovakEngine;
 // The demo level's one script: it reports the screen and its frames, moves its game object,
 // keeps a run counter in the preferences and downloads the welcome text from the streaming
 // assets; the demo text shows the frame count at each report, and at its 30th frame it asks for
-// a screenshot, "demo.png" in the Documents folder.
+// a screenshot, "demo.png" in the Documents folder. At start it builds a ribbon mesh in front of
+// the camera and merges the level's still mesh objects into static batches.
+// The spinner wears a checkerboard texture the script paints at start.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
@@ -12,6 +14,8 @@ public class DemoMover : MonoBehaviour
     const int ScreenshotFrame = 30;
     // At this report the pillar turns red through its renderer's own copy of its material.
     const int TintAt = 120;
+    const int BoardSize = 64;
+    const int BoardSquare = 8;
 
     int m_Frames;
     TextMesh m_Text;
@@ -27,6 +31,98 @@ public class DemoMover : MonoBehaviour
         if (text != null)
             m_Text = text.GetComponent(typeof(TextMesh)) as TextMesh;
         StartCoroutine(DownloadWelcome());
+        BuildRibbon();
+        BatchStillMeshes();
+        PaintSpinner();
+    }
+
+    // A flat strip of eight quads, built vertex by vertex.
+    static void BuildRibbon()
+    {
+        const int Quads = 8;
+        Vector3[] vertices = new Vector3[2 * (Quads + 1)];
+        Vector2[] uv = new Vector2[vertices.Length];
+        for (int i = 0; i <= Quads; i++)
+        {
+            float x = i * 0.12f;
+            vertices[2 * i] = new Vector3(x, 0.0f, 0.0f);
+            vertices[2 * i + 1] = new Vector3(x, 0.2f, 0.0f);
+            uv[2 * i] = new Vector2((float)i / Quads, 0.0f);
+            uv[2 * i + 1] = new Vector2((float)i / Quads, 1.0f);
+        }
+        int[] triangles = new int[Quads * 6];
+        for (int i = 0; i < Quads; i++)
+        {
+            int v = 2 * i;
+            triangles[6 * i] = v;
+            triangles[6 * i + 1] = v + 1;
+            triangles[6 * i + 2] = v + 2;
+            triangles[6 * i + 3] = v + 2;
+            triangles[6 * i + 4] = v + 1;
+            triangles[6 * i + 5] = v + 3;
+        }
+        Mesh mesh = new Mesh();
+        mesh.vertices = vertices;
+        mesh.uv = uv;
+        mesh.triangles = triangles;
+        mesh.RecalculateNormals();
+
+        GameObject ribbon = new GameObject("Ribbon", typeof(MeshFilter), typeof(MeshRenderer));
+        ribbon.transform.position = RibbonPosition;
+        MeshFilter filter = ribbon.GetComponent(typeof(MeshFilter)) as MeshFilter;
+        filter.sharedMesh = mesh;
+        ribbon.renderer.sharedMaterial = Resources.GetBuiltinResource(typeof(Material), "Default-Diffuse.mat") as Material;
+    }
+
+    static readonly Vector3 RibbonPosition = new Vector3(-2.4f, 1.6f, -3.0f);
+
+    // What moves (bodies, animations, scripts, also on a parent) stays out of the batches.
+    static bool IsStill(GameObject go)
+    {
+        for (Transform t = go.transform; t != null; t = t.parent)
+        {
+            GameObject g = t.gameObject;
+            if (g.GetComponent(typeof(Rigidbody)) != null || g.GetComponent(typeof(Animation)) != null ||
+                g.GetComponent(typeof(MonoBehaviour)) != null)
+                return false;
+        }
+        return true;
+    }
+
+    static void BatchStillMeshes()
+    {
+        System.Collections.Generic.List<GameObject> still = new System.Collections.Generic.List<GameObject>();
+        foreach (Object o in Object.FindObjectsOfType(typeof(MeshFilter)))
+        {
+            GameObject go = ((MeshFilter)o).gameObject;
+            if (go.renderer != null && IsStill(go))
+                still.Add(go);
+        }
+        StaticBatchingUtility.Combine(still.ToArray(), null);
+        int batched = 0;
+        foreach (GameObject go in still)
+            if (go.renderer.isPartOfStaticBatch)
+                batched++;
+        Debug.LogObjectToString("DemoMover: " + batched + " renderers in static batches");
+    }
+
+    static void PaintSpinner()
+    {
+        Texture2D board = new Texture2D(BoardSize, BoardSize);
+        Color32[] pixels = new Color32[BoardSize * BoardSize];
+        Color32 light = new Color32(240, 236, 220, 255);
+        Color32 dark = new Color32(40, 70, 150, 255);
+        for (int y = 0; y < BoardSize; y++)
+            for (int x = 0; x < BoardSize; x++)
+                pixels[y * BoardSize + x] = ((x / BoardSquare + y / BoardSquare) & 1) == 0 ? light : dark;
+        board.SetPixels32(pixels);
+        board.Apply();
+        GameObject spinner = GameObject.Find("Spinner");
+        Renderer view = spinner != null ? spinner.GetComponent(typeof(Renderer)) as Renderer : null;
+        if (view != null)
+            view.material.mainTexture = board;
+        Debug.LogObjectToString("DemoMover: texture " + board.width + "x" + board.height + ", " + board.mipmapCount +
+                                " mip levels");
     }
 
     IEnumerator DownloadWelcome()
@@ -39,9 +135,7 @@ public class DemoMover : MonoBehaviour
             Debug.LogObjectToString("DemoMover: download failed: " + download.error);
             yield break;
         }
-        byte[] bytes = download.bytes;
-        Debug.LogObjectToString("DemoMover: downloaded " + bytes.Length + " bytes: " +
-                                System.Text.Encoding.UTF8.GetString(bytes));
+        Debug.LogObjectToString("DemoMover: downloaded " + download.size + " bytes: " + download.decodedText);
     }
 
     void Update()

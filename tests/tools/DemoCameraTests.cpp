@@ -6,6 +6,7 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -626,4 +627,60 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     EXPECT_GT(before[1], before[0]) << column << " " << row;
     EXPECT_GT(after[0], 2 * after[1]) << column << " " << row;
     EXPECT_GT(after[0], 2 * after[2]) << column << " " << row;
+}
+
+// The mirror camera draws into the level's render texture every frame, and the monitor in the
+// main camera's view shows that image: its magenta clear colour around the spinner.
+TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    std::ifstream stream(bundle.Join("Data/sharedassets0.assets"), std::ios::binary);
+    std::vector<uint8_t> assets((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        SerializedFile file;
+        std::vector<uint8_t*> blocks;
+        for (size_t offset = 0; offset < assets.size(); offset += SerializedFile::kMemoryBlockSize)
+            blocks.push_back(assets.data() + offset);
+        ASSERT_TRUE(file.InitializeReadFromMemory("sharedassets0.assets", blocks.data(), assets.size(), 0, 0));
+        Object* texture = nullptr;
+        for (int localID = 2; localID < 200 && texture == nullptr; ++localID)
+            if (file.IsAvailable(localID) && file.GetClassID(localID) == RenderTexture::GetClassIDStatic())
+                file.ReadObject(localID, 0, kCreateObjectDefault, false, &texture, nullptr);
+        ASSERT_NE(texture, nullptr);
+        auto* mirror = static_cast<RenderTexture*>(texture);
+        EXPECT_STREQ(mirror->GetName(), DemoLevel::kMirrorTextureName);
+        EXPECT_EQ(mirror->GetWidth(), 128);
+        EXPECT_EQ(mirror->GetHeight(), 128);
+        EXPECT_EQ(mirror->GetColorFormat(), 0);
+        EXPECT_EQ(mirror->GetDepthFormat(), 2);
+    });
+
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("mirror") + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(DemoLevel::kMonitorPosition, column, row);
+    for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("mirror/") + name), width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
+        size_t magenta = 0, clear = 0, other = 0;
+        for (unsigned y = row - 15; y < row + 15; ++y)
+            for (unsigned x = column - 15; x < column + 15; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                if (p[0] == 255 && p[1] == 0 && p[2] == 255)
+                    ++magenta;
+                else if (p[0] == 51 && p[1] == 102 && p[2] == 204)
+                    ++clear;
+                else
+                    ++other;
+            }
+        EXPECT_GT(magenta, 100u) << name;
+        EXPECT_GT(other, 50u) << name << ": the spinner in the mirror's image";
+        EXPECT_EQ(clear, 0u) << name;
+    }
 }

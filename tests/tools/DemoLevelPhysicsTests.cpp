@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Shader.h"
@@ -103,8 +104,8 @@ TEST(DemoLevelPhysics, TheCubesFallAndRestOnTheFloor)
                     std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kCubeName)
                     cubes.push_back(static_cast<Rigidbody*>(object)->GetBodyTransform());
             }
-            // The floor, the three cubes and the pendulum.
-            EXPECT_EQ(boxes, 5);
+            // The floor, the three cubes, the pendulum and the cart.
+            EXPECT_EQ(boxes, 6);
             ASSERT_EQ(cubes.size(), 3u);
             for (int step = 0; step < 40; ++step)
                 manager->FixedSimulationStep();
@@ -157,10 +158,10 @@ TEST(DemoLevelPhysics, ThePendulumSwingsThroughTheBottomAndBackWithItsPeriod)
             }
             ASSERT_GE(crossings.size(), 3u);
             const float period = 2.0f * (crossings[1] - crossings[0]);
-            // About 2.6 s with the cube's own inertia; the builder's body, made before its
-            // collider, keeps a unit inertia tensor and swings in about 3 s.
-            EXPECT_GT(period, 2.4f);
-            EXPECT_LT(period, 3.2f);
+            // About 2.6 s with the cube's own inertia (1/6 about its centre) at 45 degrees; a unit
+            // tensor would swing in about 3.05 s.
+            EXPECT_GT(period, 2.5f);
+            EXPECT_LT(period, 2.75f);
             // Back on the starting side, a little lower than it started.
             const float start = DemoLevel::kPendulumArm * std::sin(DemoLevel::kPendulumDegrees * 3.1415927f / 180.0f);
             EXPECT_LT(lastPeak, start);
@@ -196,4 +197,36 @@ TEST(DemoLevelPhysics, TheLedgeMeshColliderAndTheProbeSegmentStandAside)
         // Outside the scaled top there is nothing.
         EXPECT_FALSE(physics.Raycast(Ray(above + Vector3f(1.0f, 0, 0), Vector3f(0, -1, 0)), 100.0f, hit, 0xffffffffu));
     }, true); });
+}
+
+TEST(DemoLevelPhysics, TheCartRestsOnItsFourWheels)
+{
+    EXPECT_IN_FORKED_CHILD({ WithDemoLevel([](DemoLevel& level, PhysicsManager& physics) {
+        PhysicsManager* manager = &physics;
+        {
+            Transform* cart = nullptr;
+            std::vector<WheelCollider*> wheels;
+            for (const auto& [id, object] : level.GetSceneObjects())
+            {
+                if (object->GetClassID() == WheelCollider::GetClassIDStatic())
+                    wheels.push_back(static_cast<WheelCollider*>(object));
+                if (object->GetClassID() == Rigidbody::GetClassIDStatic() &&
+                    std::string(static_cast<Rigidbody*>(object)->GetName()) == DemoLevel::kCartName)
+                    cart = static_cast<Rigidbody*>(object)->GetBodyTransform();
+            }
+            ASSERT_NE(cart, nullptr);
+            ASSERT_EQ(wheels.size(), 4u);
+            for (int step = 0; step < 150; ++step)
+                manager->FixedSimulationStep();
+            // 98 N on each spring of 3000: 0.1 + 0.033 of compression, the wheel centres 0.5 -
+            // 0.133 above the floor and the box's centre 0.15 above them.
+            EXPECT_NEAR(cart->GetPosition().y, 0.517f, 0.03f);
+            for (WheelCollider* wheel : wheels)
+            {
+                WheelHit hit;
+                ASSERT_TRUE(wheel->GetGroundHit(hit));
+                EXPECT_EQ(std::string(hit.collider->GetName()), DemoLevel::kFloorName);
+            }
+        }
+    }); });
 }

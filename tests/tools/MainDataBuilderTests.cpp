@@ -138,9 +138,12 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     ASSERT_NE(download, std::string::npos) << run.output;
     EXPECT_LT(download, frame);
     EXPECT_EQ(run.output.find(downloaded, download + 1), std::string::npos);
+    // The engine assembly carries the coroutine dispatcher the host looks up.
+    EXPECT_EQ(run.output.find("Mono Class SetupCoroutine"), std::string::npos) << run.output;
     // The screen it reports, and where the main camera (behind and above, pitched down) sees
     // it: centred in x, at the depth of its point along the camera's view.
     EXPECT_NE(run.output.find("DemoMover: screen 480x320, dpi 160\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("DemoMover: texture 64x64, 7 mip levels\n"), std::string::npos) << run.output;
     const std::string report = run.output.substr(frame, run.output.find('\n', frame) - frame);
     const size_t screen = report.find(", screen (240.0, ");
     ASSERT_NE(screen, std::string::npos) << report;

@@ -14,6 +14,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -23,15 +25,18 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
+#include "tools/DataBuilder/LightProbeCells.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -158,6 +163,26 @@ Mesh* CreateBarMesh()
     mesh->SetBindposes(poses, 2);
     return mesh;
 }
+
+// A square of that size facing -z, its corners at that rectangle of the texture.
+Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
+{
+    Mesh* mesh = CreateAsset<Mesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(name);
+    const float h = 0.5f * size;
+    const Vector3f positions[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const Vector2f uvs[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(positions, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetUV(0, uvs, 4);
+    mesh->SetSubMeshCount(1);
+    mesh->SetTrianglesU16(indices, 6, 0, false);
+    return mesh;
+}
 } // namespace
 
 const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
@@ -175,6 +200,9 @@ const Vector3f DemoLevel::kDoorwaySize(0.8f, 1.0f, DemoLevel::kWallThickness);
 const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
+const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
+const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
+const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 
 DemoLevel::~DemoLevel()
 {
@@ -185,6 +213,8 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_Scene);
     if (m_RenderSettings != nullptr)
         DestroySingleObject(m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        DestroySingleObject(m_LightmapSettings);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
@@ -248,7 +278,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error)))
+    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
         return false;
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
@@ -324,11 +354,14 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (!AddWalker(error))
         return false;
+    if (!AddCart(error))
+        return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
     if (!AddMeshAndRaycastColliders(error))
         return false;
-    if (m_Diffuse != nullptr && (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error)))
+    if (m_Diffuse != nullptr &&
+        (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
@@ -368,6 +401,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SceneObjects.emplace_back(localID++, m_Scene);
     if (m_RenderSettings != nullptr)
         m_SceneObjects.emplace_back(localID++, m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;
@@ -568,7 +603,7 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_SpinnerMaterial = NewMaterial("Demo Spinner", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     m_CubeMaterial = NewMaterial("Demo Cube", ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
     m_RowMaterial = NewMaterial("Demo Row", ColorRGBAf(1.0f, 0.75f, 0.2f, 1.0f));
-    m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f));
+    m_PillarMaterial = NewMaterial("Demo Pillar", ColorRGBAf(0.3f, 0.8f, 0.35f, 1.0f), false);
     m_LOD0Material = NewMaterial("Demo LOD 0", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     m_LOD1Material = NewMaterial("Demo LOD 1", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     m_WallMaterial = NewMaterial("Demo Wall", ColorRGBAf(0.6f, 0.6f, 0.6f, 1.0f));
@@ -583,15 +618,15 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     return true;
 }
 
-Tovak::Material* DemoLevel::NewMaterial(const char* name, const ColorRGBAf& color)
+Tovak::Material* DemoLevel::NewMaterial(const char* name, const ColorRGBAf& color, bool textured)
 {
     Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(m_Diffuse, 0);
     if (material == nullptr)
         return nullptr;
     m_Assets.push_back(material);
     material->SetName(name);
-    // Until the built-in white texture exists an unset texture samples black.
-    material->SetTexture(PropertyName("_MainTex"), m_White);
+    if (textured)
+        material->SetTexture(PropertyName("_MainTex"), m_White);
     material->SetColor(PropertyName("_Color"), color);
     return material;
 }
@@ -663,6 +698,8 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
         return false;
     }
     static_cast<RenderSettings*>(m_RenderSettings)->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    if (!AddLightmapSettings(error))
+        return false;
 
     Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
     if (light == nullptr)
@@ -704,6 +741,34 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
     Tovak::GameObject* pillar = AddGameObject(kPillarName, kPillarPosition, identity, kPillarScale, error);
     return pillar != nullptr && AddMeshRenderer(*pillar, m_CubeMesh, m_PillarMaterial, error);
+}
+
+bool DemoLevel::AddLightmapSettings(std::string& error)
+{
+    auto* settings = CreateAsset<LightmapSettings>();
+    auto* probes = CreateAsset<LightProbes>();
+    if (settings == nullptr || probes == nullptr)
+    {
+        error = "cannot create the demo level's lightmap settings";
+        return false;
+    }
+    m_LightmapSettings = settings;
+    m_Assets.push_back(probes);
+    probes->SetName("Demo Light Probes");
+    // Four probes around the pillar, warmer towards the top; no renderer uses them yet.
+    const std::vector<Vector3f> positions = {
+        kPillarPosition + Vector3f(-1.0f, -1.0f, -1.0f), kPillarPosition + Vector3f(1.0f, -1.0f, -1.0f),
+        kPillarPosition + Vector3f(0.0f, -1.0f, 1.0f), kPillarPosition + Vector3f(0.0f, 1.5f, 0.0f)};
+    std::vector<LightProbeCoefficients> coefficients(positions.size());
+    for (size_t p = 0; p < coefficients.size(); ++p)
+    {
+        coefficients[p].sh[0] = 0.3f + 0.1f * static_cast<float>(p);
+        coefficients[p].sh[1] = 0.3f;
+        coefficients[p].sh[2] = 0.3f;
+    }
+    probes->SetBakedData(positions, coefficients, LightProbeCells::InnerCells(positions, {{0, 1, 2, 3}}), {});
+    settings->SetLightProbes(probes);
+    return true;
 }
 
 bool DemoLevel::AddLODGroup(std::string& error)
@@ -889,7 +954,8 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
     // One quad per picture, its corners at its rectangle of the atlas.
     for (int picture = 0; picture < kAtlasPictureCount; ++picture)
     {
-        Mesh* mesh = CreateAsset<Mesh>();
+        Mesh* mesh = CreateQuadMesh((std::string(kAtlasQuadName) + " " + std::to_string(picture)).c_str(),
+                                    kAtlasQuadSize, rects[picture]);
         if (mesh == nullptr)
         {
             error = "cannot create the demo's atlas quads";
@@ -897,18 +963,6 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
         }
         m_Assets.push_back(mesh);
         m_AtlasQuadMeshes[picture] = mesh;
-        mesh->SetName((std::string(kAtlasQuadName) + " " + std::to_string(picture)).c_str());
-        const Rectf& r = rects[picture];
-        const float h = 0.5f * kAtlasQuadSize;
-        const Vector3f positions[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
-        const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-        const Vector2f uvs[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-        const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
-        mesh->SetVertices(positions, 4);
-        mesh->SetNormals(normals, 4);
-        mesh->SetUV(0, uvs, 4);
-        mesh->SetSubMeshCount(1);
-        mesh->SetTrianglesU16(indices, 6, 0, false);
     }
     m_AtlasMaterial = Tovak::Material::CreateMaterialFromText(kAtlasShader, 0);
     if (m_AtlasMaterial == nullptr)
@@ -936,6 +990,66 @@ bool DemoLevel::AddAtlasQuads(std::string& error)
         if (quad == nullptr || !AddMeshRenderer(*quad, m_AtlasQuadMeshes[picture], m_AtlasMaterial, error))
             return false;
     }
+    return true;
+}
+
+bool DemoLevel::CreateMirrorAssets(std::string& error)
+{
+    m_MirrorTexture = CreateAsset<RenderTexture>();
+    if (m_MirrorTexture != nullptr)
+        m_Assets.push_back(m_MirrorTexture);
+    m_MonitorMesh = CreateQuadMesh(kMonitorName, kMonitorSize, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    if (m_MonitorMesh != nullptr)
+        m_Assets.push_back(m_MonitorMesh);
+    // Unlit, the texture as it is: the atlas quads' shader.
+    m_MonitorMaterial = m_AtlasMaterial != nullptr
+                            ? Tovak::Material::CreateMaterialFromShader(m_AtlasMaterial->GetShader(), 0)
+                            : nullptr;
+    if (m_MonitorMaterial != nullptr)
+        m_Assets.push_back(m_MonitorMaterial);
+    if (m_MirrorTexture == nullptr || m_MonitorMesh == nullptr || m_MonitorMaterial == nullptr)
+    {
+        error = "cannot create the demo's mirror texture and monitor";
+        return false;
+    }
+    m_MirrorTexture->SetName(kMirrorTextureName);
+    m_MirrorTexture->SetWidth(kMirrorTextureSize);
+    m_MirrorTexture->SetHeight(kMirrorTextureSize);
+    m_MirrorTexture->SetColorFormat(kRTFormatARGB32);
+    m_MirrorTexture->SetDepthFormat(2);
+    m_MonitorMaterial->SetName(kMonitorName);
+    m_MonitorMaterial->SetTexture(PropertyName("_MainTex"), m_MirrorTexture);
+    return true;
+}
+
+bool DemoLevel::AddMirrorAndMonitor(std::string& error)
+{
+    // The mirror camera looks at the spinner from the front right, with the bar (whose unlit
+    // orange the frame tests look for) out of its view, and never sees the monitor: the monitor
+    // shows what the camera draws.
+    Tovak::GameObject* mirror =
+        AddGameObject(kMirrorCameraName, kMirrorCameraPosition,
+                      EulerDegrees(kMirrorCameraPitchDegrees, kMirrorCameraYawDegrees, 0.0f), Vector3f(1, 1, 1), error);
+    if (mirror == nullptr)
+        return false;
+    std::string addError;
+    auto* camera = static_cast<Camera*>(AddComponentUnchecked(*mirror, Camera::GetClassIDStatic(), nullptr, &addError));
+    if (camera == nullptr)
+    {
+        error = "cannot add the mirror camera: " + addError;
+        return false;
+    }
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetCullingMask(~(1u << kMonitorLayer));
+    camera->SetTargetTexture(m_MirrorTexture);
+
+    Tovak::GameObject* monitor = AddGameObject(kMonitorName, kMonitorPosition, EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f),
+                                               Vector3f(1, 1, 1), error);
+    if (monitor == nullptr || !AddMeshRenderer(*monitor, m_MonitorMesh, m_MonitorMaterial, error))
+        return false;
+    monitor->SetLayer(kMonitorLayer);
     return true;
 }
 
@@ -1039,6 +1153,62 @@ bool DemoLevel::AddPendulum(std::string& error)
     }
     hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
     hinge->SetAnchor(Vector3f(0.0f, kPendulumArm, 0.0f));
+    return true;
+}
+
+bool DemoLevel::AddCart(std::string& error)
+{
+    Tovak::GameObject* cart = CreateGameObject(kCartName, "Transform", nullptr);
+    if (cart == nullptr)
+    {
+        error = "cannot create the cart";
+        return false;
+    }
+    m_GameObjects.push_back(cart);
+    Transform* transform = cart->QueryComponent<Transform>();
+    transform->SetLocalPosition(kCartPosition);
+    std::string addError;
+    // The box before the body: the body's mass frame is then made from the box when it loads.
+    auto* box = static_cast<BoxCollider*>(
+        AddComponentUnchecked(*cart, BoxCollider::GetClassIDStatic(), nullptr, &addError));
+    auto* body = box != nullptr ? static_cast<Rigidbody*>(
+                                      AddComponentUnchecked(*cart, Rigidbody::GetClassIDStatic(), nullptr, &addError))
+                                : nullptr;
+    if (body == nullptr)
+    {
+        error = "cannot add the cart's box and body: " + addError;
+        return false;
+    }
+    box->SetSize(Vector3f(1.0f, 0.3f, 1.6f));
+    body->SetMass(40.0f);
+    for (const Vector3f& corner : {Vector3f(-0.5f, -0.15f, 0.6f), Vector3f(0.5f, -0.15f, 0.6f),
+                                   Vector3f(-0.5f, -0.15f, -0.6f), Vector3f(0.5f, -0.15f, -0.6f)})
+    {
+        Tovak::GameObject* holder = CreateGameObject(kCartWheelName, "Transform", nullptr);
+        if (holder == nullptr)
+        {
+            error = "cannot create a cart wheel";
+            return false;
+        }
+        m_GameObjects.push_back(holder);
+        Transform* wheelTransform = holder->QueryComponent<Transform>();
+        wheelTransform->SetParent(transform, kKeepLocalValues);
+        wheelTransform->SetLocalPosition(corner);
+        auto* wheel = static_cast<WheelCollider*>(
+            AddComponentUnchecked(*holder, WheelCollider::GetClassIDStatic(), nullptr, &addError));
+        if (wheel == nullptr)
+        {
+            error = "cannot add a cart wheel's collider: " + addError;
+            return false;
+        }
+        wheel->SetRadius(0.3f);
+        wheel->SetSuspensionDistance(0.2f);
+        JointSpring spring;
+        spring.spring = 3000.0f;
+        spring.damper = 300.0f;
+        spring.targetPosition = 0.5f;
+        wheel->SetSuspensionSpring(spring);
+    }
     return true;
 }
 

@@ -18,6 +18,7 @@ class Object;
 class OcclusionPortal;
 class PreloadData;
 class Renderer;
+class RenderTexture;
 class Shader;
 class Texture2D;
 namespace Tovak
@@ -33,7 +34,8 @@ class Material;
 // text, a cube spun by its animation clip, a statically batched row of small cubes below the
 // floor's top, a non-uniformly scaled pillar, a skinned bar whose upper bone a script turns, a cube swinging on a hinge, and a
 // speaker at the origin that loops a one-second beep clip, a LOD group, and a wall whose closed
-// doorway portal hides the cube behind it, and four quads showing the pictures of one atlas. The player reads level 0 from
+// doorway portal hides the cube behind it, four quads showing the pictures of one atlas, and a
+// monitor quad showing what a second camera draws into a render texture. The player reads level 0 from
 // "mainData" and its assets (scripts, clips, meshes, texture, shaders, materials) from
 // "sharedassets0.assets".
 class DemoLevel
@@ -143,6 +145,24 @@ public:
     static constexpr float kPendulumDegrees = 45.0f;
     static constexpr float kPendulumArm = 1.5f;
     static const Vector3f kPendulumPivot;
+    // An undrawn 40 kg cart (a 1 x 0.3 x 1.6 m box) behind the cubes, on four wheel colliders of
+    // radius 0.3 that hold it up on their suspensions.
+    static constexpr const char* kCartName = "Cart";
+    static constexpr const char* kCartWheelName = "Cart Wheel";
+    static const Vector3f kCartPosition;
+    // A 128 x 128 render texture (ARGB32, 24-bit depth) that "MirrorCamera" draws into every
+    // frame: from the front right of the spinner, looking at it, cleared to magenta, blind to the
+    // monitor's layer. The unlit quad "Monitor" on the left of the main camera's view shows it.
+    static constexpr const char* kMirrorTextureName = "Mirror Texture";
+    static constexpr const char* kMirrorCameraName = "MirrorCamera";
+    static constexpr const char* kMonitorName = "Monitor";
+    static constexpr int kMirrorTextureSize = 128;
+    static constexpr int kMonitorLayer = 8;
+    static constexpr float kMonitorSize = 1.2f;
+    static constexpr float kMirrorCameraPitchDegrees = 25.0f;
+    static constexpr float kMirrorCameraYawDegrees = -45.0f;
+    static const Vector3f kMonitorPosition;
+    static const Vector3f kMirrorCameraPosition;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -176,7 +196,11 @@ private:
     void FillSpinClip();
     bool AddSpeaker(std::string& error);
     bool CreateDrawingAssets(std::string& error);
-    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color);
+    // textured: the demo's white texture on "_MainTex"; else none, so the shader's default
+    // ("white", the built-in white texture) shows the colour.
+    Tovak::Material* NewMaterial(const char* name, const ColorRGBAf& color, bool textured = true);
+    // The scene's lightmap settings: no lightmaps, and four probes in one cell.
+    bool AddLightmapSettings(std::string& error);
     // A mesh filter with the mesh and a mesh renderer with the material; nothing without assets.
     bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
@@ -188,6 +212,9 @@ private:
     bool CreateAtlasAssets(std::string& error);
     bool AddAtlasQuads(std::string& error);
     bool AddPendulum(std::string& error);
+    bool AddCart(std::string& error);
+    bool CreateMirrorAssets(std::string& error);
+    bool AddMirrorAndMonitor(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -210,6 +237,9 @@ private:
     Texture2D* m_Atlas = nullptr;
     Tovak::Material* m_AtlasMaterial = nullptr;
     Mesh* m_AtlasQuadMeshes[kAtlasPictureCount] = {};
+    RenderTexture* m_MirrorTexture = nullptr;
+    Mesh* m_MonitorMesh = nullptr;
+    Tovak::Material* m_MonitorMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
@@ -227,5 +257,6 @@ private:
     // The level's renderer registry and render settings.
     Object* m_Scene = nullptr;
     Object* m_RenderSettings = nullptr;
+    Object* m_LightmapSettings = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

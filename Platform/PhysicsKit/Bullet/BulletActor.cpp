@@ -1,7 +1,9 @@
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
 
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 #include "Platform/PhysicsKit/Bullet/BulletMeshes.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/Bullet/BulletWheelShape.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -283,8 +285,11 @@ public:
     {
         return Tag(std::make_unique<btCapsuleShape>(m_Radius, m_Height));
     }
+    // A swept-shape capsule is a probe: it carries no mass.
     float Volume() const override
     {
+        if (m_CapsuleFlags & NX_SWEPT_SHAPE)
+            return 0.0f;
         return kPi * m_Radius * m_Radius * m_Height + 4.0f / 3.0f * kPi * m_Radius * m_Radius * m_Radius;
     }
 
@@ -325,8 +330,9 @@ private:
 };
 
 // Shares the mesh's tree. Meets convex shapes only (Bullet pairs no two concave shapes) and
-// carries no mass.
-class BulletTriangleMeshShape : public BulletShapeOf<NxTriangleMeshShape>
+// carries no mass. Its triangles have no holes and the shape's material; a ray hit's face is the
+// triangle's index in cooked order.
+class BulletTriangleMeshShape : public BulletShapeOf<NxTriangleMeshShape>, public BulletTriangleSource
 {
 public:
     BulletTriangleMeshShape(BulletActor& actor, const NxTriangleMeshShapeDesc& desc, BulletTriangleMesh& mesh)
@@ -351,11 +357,50 @@ public:
     }
     float Volume() const override { return 0.0f; }
     bool GetLocalTriangle(int index, NxVec3 out[3]) const override { return m_Mesh.GetTriangle(index, out); }
+    const BulletTriangleSource* GetTriangleSource() const override { return this; }
+    bool IsHoleTriangle(int, int) const override { return false; }
+    NxMaterialIndex GetTriangleMaterial(int, int) const override { return state.materialIndex; }
+    bool ResolveRayHit(int, int triangleIndex, const NxVec3&, uint32_t& face) const override
+    {
+        face = static_cast<uint32_t>(triangleIndex);
+        return true;
+    }
 
 private:
     BulletTriangleMesh& m_Mesh;
     uint32_t m_MeshFlags;
     uint32_t m_PagingMode;
+};
+
+// A height-field shape follows its field: every change of samples makes its Bullet shape again.
+class BulletHeightFieldShape : public BulletShapeOf<NxHeightFieldShape>, public KitHeightFieldUser
+{
+public:
+    BulletHeightFieldShape(BulletActor& actor, const NxHeightFieldShapeDesc& desc)
+        : BulletShapeOf(actor, desc), m_Data(desc)
+    {
+        m_Data.GetField().AddUser(*this);
+    }
+    ~BulletHeightFieldShape() override { m_Data.GetField().RemoveUser(*this); }
+    NxHeightFieldShape* isHeightField() override { return this; }
+    const BulletTriangleSource* GetTriangleSource() const override { return &m_Data; }
+    void HeightFieldChanged() override
+    {
+        m_Data.Refresh();
+        m_Actor.RebuildCompound();
+    }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return m_Data.MakeShape(const_cast<NxShape*>(static_cast<const NxShape*>(this)));
+    }
+    float Volume() const override { return 0.0f; }
+    bool raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHit& hit, bool) const override
+    {
+        return m_Data.Raycast(ToBt(getGlobalPose()), ray, maxDistance, *const_cast<BulletHeightFieldShape*>(this), hit);
+    }
+
+private:
+    BulletHeightFieldData m_Data;
 };
 
 bool IsSolid(const BulletShapeCore& shape)
@@ -444,7 +489,7 @@ uint32_t BulletActor::GetGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (shape->state.group < 32)
+        if (shape->IsCollisionChild() && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -479,16 +524,8 @@ NxShape* BulletActor::ShapeOfHit(int part, int index, const NxVec3& worldPoint) 
             bestDistance = distance;
         }
     }
-    if (best != nullptr)
-        return best;
-    // Another concave child (a height field) reports its own cells: the actor's only one.
-    int concave = -1;
-    for (int i = 0; i < m_Compound->getNumChildShapes(); ++i)
-        if (m_Compound->getChildShape(i)->isConcave())
-            concave = concave < 0 ? i : m_Compound->getNumChildShapes();
-    if (concave >= 0 && concave < m_Compound->getNumChildShapes())
-        return ShapeOfChild(concave);
-    return ShapeOfChild(index);
+    // Another shape of triangles (a height field) tells its own hits apart.
+    return best != nullptr ? best : ShapeOfLocalHit(*this, part, index);
 }
 
 bool BulletActor::GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const
@@ -534,7 +571,7 @@ uint32_t BulletActor::GetSolidGroupMask() const
 {
     uint32_t mask = 0;
     for (const auto& shape : m_Shapes)
-        if (IsSolid(*shape) && shape->state.group < 32)
+        if (shape->IsCollisionChild() && IsSolid(*shape) && shape->state.group < 32)
             mask |= 1u << shape->state.group;
     return mask;
 }
@@ -546,10 +583,12 @@ void BulletActor::RebuildCompound()
     const NxMat34 toMass = NxInverse(m_MassLocal);
     for (const auto& shape : m_Shapes)
     {
+        if (!shape->IsCollisionChild())
+            continue;
         children.push_back(shape->MakeCollisionShape());
         compound->addChildShape(ToBt(NxMul(toMass, shape->state.localPose)), children.back().get());
     }
-    if (m_Shapes.empty())
+    if (children.empty())
     {
         // Keeps an empty dynamic actor falling; the pair callbacks never let it touch anything.
         children.push_back(std::make_unique<btEmptyShape>());
@@ -562,7 +601,7 @@ void BulletActor::RebuildCompound()
     m_TriggerProbes.clear();
     for (const auto& shape : m_Shapes)
     {
-        if (IsSolid(*shape))
+        if (IsSolid(*shape) || !shape->IsCollisionChild())
             continue;
         TriggerProbe probe;
         probe.shape = &shape->AsShape();
@@ -612,6 +651,12 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
         shape = std::make_unique<BulletTriangleMeshShape>(*this, triangles, *mesh);
         break;
     }
+    case NX_SHAPE_WHEEL:
+        shape = MakeBulletWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<BulletHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
+        break;
     default:
         Refuse(true, "NxActor::createShape: unsupported shape type");
         return nullptr;
@@ -838,8 +883,8 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     float volume = 0.0f;
     for (const auto& shape : m_Shapes)
     {
-        // Triggers and shapes without volume (triangle meshes) carry no mass.
-        if (!IsSolid(*shape) || !(shape->Volume() > 0.0f))
+        // Triggers, shapes without volume (triangle meshes) and wheels carry no mass.
+        if (!IsSolid(*shape) || !shape->IsCollisionChild() || !(shape->Volume() > 0.0f))
             continue;
         children.push_back(shape->MakeCollisionShape());
         compound.addChildShape(ToBt(shape->state.localPose), children.back().get());
@@ -854,15 +899,13 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     btTransform principal;
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
-    const NxMat34 derived = FromBt(principal);
-    if (!m_ExplicitCenter)
-        m_MassLocal.t = derived.t;
-    if (!m_ExplicitOrientation)
-        m_MassLocal.M = derived.M;
-    if (!m_ExplicitInertia)
-        m_Inertia = FromBt(inertia);
-    m_Mass = mass;
+    // The actor stays where it is while its mass frame moves under it.
     const NxMat34 actorPose = getGlobalPose();
+    // Everything comes from the shapes, as the name says: values set earlier by hand (the unit
+    // tensor of a body that had no shape yet included) give way.
+    m_MassLocal = FromBt(principal);
+    m_Inertia = FromBt(inertia);
+    m_Mass = mass;
     RebuildCompound();
     SetBodyPose(actorPose);
     ApplyMassProperties();
@@ -883,7 +926,6 @@ void BulletActor::setCMassOffsetLocalPosition(const NxVec3& position)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.t = position;
-    m_ExplicitCenter = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -899,7 +941,6 @@ void BulletActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassLocal.M = orientation;
-    m_ExplicitOrientation = true;
     RebuildCompound();
     SetBodyPose(actorPose);
 }
@@ -910,7 +951,6 @@ void BulletActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
                "NxActor::setMassSpaceInertiaTensor: invalid"))
         return;
     m_Inertia = inertia;
-    m_ExplicitInertia = true;
     ApplyMassProperties();
 }
 

@@ -28,6 +28,11 @@ public:
     virtual NxShape& AsShape() = 0;
     // A triangle-mesh shape's triangle in the shape's frame; false for every other shape.
     virtual bool GetLocalTriangle(int /*index*/, NxVec3 /*out*/[3]) const { return false; }
+    // False for a shape that is no part of the actor's compound (a wheel): no collision, no
+    // queries, no mass.
+    virtual bool IsCollisionChild() const { return true; }
+    // Shapes of triangles say how their hits map back; null for the primitives.
+    virtual const class BulletTriangleSource* GetTriangleSource() const { return nullptr; }
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
@@ -130,7 +135,7 @@ public:
     NxShape* ShapeOfChild(int index) const;
     // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
     // otherwise a concave child reported its triangle: the triangle-mesh child whose triangle of
-    // that index lies nearest the world point, else the actor's only concave child.
+    // that index lies nearest the world point, else the actor's shape of triangles.
     NxShape* ShapeOfHit(int part, int index, const NxVec3& worldPoint) const;
     // The world corners of a triangle of one of the actor's triangle-mesh shapes.
     bool GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const;
@@ -168,9 +173,6 @@ private:
     float m_Mass;
     NxVec3 m_Inertia;
     NxMat34 m_MassLocal;
-    bool m_ExplicitCenter = false;
-    bool m_ExplicitOrientation = false;
-    bool m_ExplicitInertia = false;
     float m_LinearDamping;
     float m_AngularDamping;
     uint32_t m_SolverIterationCount;

@@ -1,5 +1,6 @@
 // The capsule controller's queries over a Bullet scene.
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/KitController.h"
 
@@ -36,27 +37,17 @@ struct ControllerFilter
             return nullptr;
         return actor;
     }
-    // part < 0: index is a compound child; else a triangle-mesh child's triangle near the point.
-    NxShape* ShapeOf(const btCollisionObject* object, int part, int index, const btVector3& point) const
+    // The hit's local shape part and index as a ray or sweep reports them (-1 and the child).
+    NxShape* ShapeOf(const btCollisionObject* object, int shapePart, int index) const
     {
         const BulletActor* actor = Accepts(object);
-        NxShape* shape = actor != nullptr ? actor->ShapeOfHit(part, index, NxVec3(point.x(), point.y(), point.z())) : nullptr;
+        NxShape* shape = actor != nullptr ? ShapeOfLocalHit(*actor, shapePart, index) : nullptr;
         if (shape == nullptr || shape->getGroup() >= 32 || (groups & (1u << shape->getGroup())) == 0 ||
             shape->getFlag(NX_TRIGGER_ENABLE))
             return nullptr;
         return shape;
     }
 };
-
-int PartOf(const btCollisionWorld::LocalShapeInfo* info)
-{
-    return info != nullptr ? info->m_shapePart : -1;
-}
-
-int IndexOf(const btCollisionWorld::LocalShapeInfo* info)
-{
-    return info != nullptr ? info->m_triangleIndex : 0;
-}
 
 struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 {
@@ -69,8 +60,9 @@ struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
-        NxShape* shape = filter.ShapeOf(result.m_hitCollisionObject, PartOf(result.m_localShapeInfo),
-                                        IndexOf(result.m_localShapeInfo), result.m_hitPointLocal);
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        NxShape* shape = info != nullptr ? filter.ShapeOf(result.m_hitCollisionObject, info->m_shapePart, info->m_triangleIndex)
+                                         : filter.ShapeOf(result.m_hitCollisionObject, -1, 0);
         if (shape == nullptr)
             return m_closestHitFraction;
         const btVector3 normal =
@@ -105,16 +97,15 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
         return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
-                             const btCollisionObjectWrapper* wrap1, int part1, int index1) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                             const btCollisionObjectWrapper* wrap1, int, int index1) override
     {
         // Touching is not penetrating.
         if (point.getDistance() > -1e-4f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
-        NxShape* shape = filter.ShapeOf((probeFirst ? wrap1 : wrap0)->getCollisionObject(), probeFirst ? part1 : part0,
-                                        probeFirst ? index1 : index0,
-                                        probeFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+        const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
+        NxShape* shape = filter.ShapeOf(other->getCollisionObject(), -1, ContactChildIndex(other, probeFirst ? index1 : index0));
         if (shape == nullptr)
             return 0.0f;
         // The normal on B points from B towards A.
@@ -147,9 +138,14 @@ struct SurfaceRayCallback : btCollisionWorld::ClosestRayResultCallback
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        const btVector3 point = m_rayFromWorld.lerp(m_rayToWorld, result.m_hitFraction);
-        if (filter.ShapeOf(result.m_collisionObject, PartOf(result.m_localShapeInfo), IndexOf(result.m_localShapeInfo),
-                           point) == nullptr)
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        NxShape* shape = info != nullptr ? filter.ShapeOf(result.m_collisionObject, info->m_shapePart, info->m_triangleIndex)
+                                         : filter.ShapeOf(result.m_collisionObject, -1, 0);
+        uint32_t face = 0;
+        if (shape == nullptr ||
+            (info != nullptr &&
+             !ResolveRayHitOn(*shape, info->m_shapePart, info->m_triangleIndex,
+                              FromBt(m_rayFromWorld.lerp(m_rayToWorld, result.m_hitFraction)), face)))
             return m_closestHitFraction;
         return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
     }

@@ -294,6 +294,41 @@ public:
     }
 
 protected:
+    // Turns the body so that each relative angle (X, Y, Z in the constraint's order) lies within
+    // its limits: locked axes back to 0, free axes as they are.
+    static void ProjectAngles(btGeneric6DofSpring2Constraint& c, int slot, btRigidBody& body)
+    {
+        const btMatrix3x3 current =
+            c.getCalculatedTransformA().getBasis().transpose() * c.getCalculatedTransformB().getBasis();
+        btVector3 angles;
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(current, angles);
+        bool changed = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            const btRotationalLimitMotor2& limit = *c.getRotationalLimitMotor(i);
+            if (limit.m_loLimit > limit.m_hiLimit)
+                continue;
+            const btScalar clamped = std::clamp(angles[i], limit.m_loLimit, limit.m_hiLimit);
+            changed = changed || clamped != angles[i];
+            angles[i] = clamped;
+        }
+        if (!changed)
+            return;
+        // The decomposition reads the matrix column by column: it is (Rx * Ry * Rz) transposed.
+        const btMatrix3x3 relative = (btMatrix3x3(btQuaternion(btVector3(1, 0, 0), angles[0])) *
+                                      btMatrix3x3(btQuaternion(btVector3(0, 1, 0), angles[1])) *
+                                      btMatrix3x3(btQuaternion(btVector3(0, 0, 1), angles[2])))
+                                         .transpose();
+        btTransform pose = body.getWorldTransform();
+        if (slot == 1)
+            pose.setBasis(c.getCalculatedTransformA().getBasis() * relative *
+                          c.getFrameOffsetB().getBasis().transpose());
+        else
+            pose.setBasis(c.getCalculatedTransformB().getBasis() * relative.transpose() *
+                          c.getFrameOffsetA().getBasis().transpose());
+        body.setWorldTransform(pose);
+        body.setCenterOfMassTransform(pose);
+    }
     btGeneric6DofSpring2Constraint* SixDof() const
     {
         return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint.get());
@@ -375,24 +410,34 @@ public:
         a.activate();
         b.activate();
     }
-    // Projection: the dynamic body of slot 1 (else slot 0) moved back within the linear limits.
+    // Projection: the dynamic body of slot 1 (else slot 0) moved back within the limits, turned
+    // back first when the angle is projected too.
     void AfterStep(float) override
     {
         auto* sixDof = SixDof();
         if (sixDof == nullptr || m_Desc.projectionMode == NX_JPM_NONE)
             return;
         sixDof->calculateTransforms();
+        const int slot = m_Desc.actor[1] != nullptr && m_Desc.actor[1]->isDynamic() ? 1 : 0;
+        if (m_Desc.actor[slot] == nullptr || !m_Desc.actor[slot]->isDynamic())
+            return;
+        btRigidBody& body = SlotBody(m_Desc, slot, WorldBody());
         const btTransform& frameA = sixDof->getCalculatedTransformA();
         const btTransform& frameB = sixDof->getCalculatedTransformB();
-        const btVector3 offset = frameB.getOrigin() - frameA.getOrigin();
-        bool project = offset.length() > m_Desc.projectionDistance;
+        bool project = (frameB.getOrigin() - frameA.getOrigin()).length() > m_Desc.projectionDistance;
         if (m_Desc.projectionMode == NX_JPM_LINEAR_MINDIST)
         {
-            btQuaternion error = frameA.getRotation().inverse() * frameB.getRotation();
-            project = project || std::fabs(error.getAngleShortestPath()) > m_Desc.projectionAngle;
+            const btQuaternion error = frameA.getRotation().inverse() * frameB.getRotation();
+            if (std::fabs(error.getAngleShortestPath()) > m_Desc.projectionAngle)
+            {
+                project = true;
+                ProjectAngles(*sixDof, slot, body);
+                sixDof->calculateTransforms();
+            }
         }
         if (!project)
             return;
+        const btVector3 offset = frameB.getOrigin() - frameA.getOrigin();
         btVector3 local = frameA.getBasis().transpose() * offset;
         const NxD6JointMotion motions[3] = {m_Desc.xMotion, m_Desc.yMotion, m_Desc.zMotion};
         for (int i = 0; i < 3; ++i)
@@ -403,10 +448,6 @@ public:
                 local[i] = std::clamp(local[i], -m_Desc.linearLimit.value, m_Desc.linearLimit.value);
         }
         const btVector3 correction = frameA.getBasis() * local - offset;
-        const int slot = m_Desc.actor[1] != nullptr && m_Desc.actor[1]->isDynamic() ? 1 : 0;
-        if (m_Desc.actor[slot] == nullptr || !m_Desc.actor[slot]->isDynamic())
-            return;
-        btRigidBody& body = SlotBody(m_Desc, slot, WorldBody());
         btTransform pose = body.getWorldTransform();
         pose.setOrigin(pose.getOrigin() + (slot == 1 ? correction : -correction));
         body.setWorldTransform(pose);
@@ -414,6 +455,41 @@ public:
     }
 
 protected:
+    // Turns the body so that each relative angle (X, Y, Z in the constraint's order) lies within
+    // its limits: locked axes back to 0, free axes as they are.
+    static void ProjectAngles(btGeneric6DofSpring2Constraint& c, int slot, btRigidBody& body)
+    {
+        const btMatrix3x3 current =
+            c.getCalculatedTransformA().getBasis().transpose() * c.getCalculatedTransformB().getBasis();
+        btVector3 angles;
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(current, angles);
+        bool changed = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            const btRotationalLimitMotor2& limit = *c.getRotationalLimitMotor(i);
+            if (limit.m_loLimit > limit.m_hiLimit)
+                continue;
+            const btScalar clamped = std::clamp(angles[i], limit.m_loLimit, limit.m_hiLimit);
+            changed = changed || clamped != angles[i];
+            angles[i] = clamped;
+        }
+        if (!changed)
+            return;
+        // The decomposition reads the matrix column by column: it is (Rx * Ry * Rz) transposed.
+        const btMatrix3x3 relative = (btMatrix3x3(btQuaternion(btVector3(1, 0, 0), angles[0])) *
+                                      btMatrix3x3(btQuaternion(btVector3(0, 1, 0), angles[1])) *
+                                      btMatrix3x3(btQuaternion(btVector3(0, 0, 1), angles[2])))
+                                         .transpose();
+        btTransform pose = body.getWorldTransform();
+        if (slot == 1)
+            pose.setBasis(c.getCalculatedTransformA().getBasis() * relative *
+                          c.getFrameOffsetB().getBasis().transpose());
+        else
+            pose.setBasis(c.getCalculatedTransformB().getBasis() * relative.transpose() *
+                          c.getFrameOffsetA().getBasis().transpose());
+        body.setWorldTransform(pose);
+        body.setCenterOfMassTransform(pose);
+    }
     btGeneric6DofSpring2Constraint* SixDof() const
     {
         return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint.get());

@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
+
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
 #include "Platform/PhysicsKit/Bullet/BulletMeshes.h"
 
@@ -75,10 +77,10 @@ float CombineValues(NxCombineMode mode, float a, float b)
     return a;
 }
 
-NxMaterialDesc MaterialOf(NxShape& shape)
+NxMaterialDesc MaterialOf(NxShape& shape, NxMaterialIndex index)
 {
     NxMaterialDesc desc;
-    NxMaterial* material = shape.getActor().getScene().getMaterialFromIndex(shape.getMaterial());
+    NxMaterial* material = shape.getActor().getScene().getMaterialFromIndex(index);
     if (material == nullptr)
         material = shape.getActor().getScene().getMaterialFromIndex(0);
     if (material != nullptr)
@@ -88,15 +90,37 @@ NxMaterialDesc MaterialOf(NxShape& shape)
 
 // Friction and restitution of the touching pair from the two kit materials; static friction,
 // the second frictions and anisotropy are kept without effect here.
+// A triangle of a concave child (height field) reaches here in the triangle's wrapper, with
+// the triangle's part and index on the point: the point gets its child's index back, and the
+// triangle gives the material.
+NxShape* ContactSide(const btCollisionObjectWrapper* wrap, int& partId, int& index, NxMaterialIndex& material)
+{
+    const btCollisionObjectWrapper* owner = FindKitShapeWrapper(wrap);
+    NxShape* shape = owner != nullptr ? KitShapeOf(owner->getCollisionShape()) : nullptr;
+    if (shape == nullptr)
+        return nullptr;
+    material = shape->getMaterial();
+    if (owner != wrap)
+    {
+        if (const BulletTriangleSource* triangles = TriangleSourceOf(*shape))
+            material = triangles->GetTriangleMaterial(partId, index);
+        partId = -1;
+        index = owner->m_index;
+    }
+    return shape;
+}
+
 bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
                     const btCollisionObjectWrapper* wrap1, int, int)
 {
-    NxShape* a = KitShapeOf(wrap0->getCollisionShape());
-    NxShape* b = KitShapeOf(wrap1->getCollisionShape());
+    NxMaterialIndex indexA = 0;
+    NxMaterialIndex indexB = 0;
+    NxShape* a = ContactSide(wrap0, point.m_partId0, point.m_index0, indexA);
+    NxShape* b = ContactSide(wrap1, point.m_partId1, point.m_index1, indexB);
     if (a == nullptr || b == nullptr)
         return false;
-    const NxMaterialDesc ma = MaterialOf(*a);
-    const NxMaterialDesc mb = MaterialOf(*b);
+    const NxMaterialDesc ma = MaterialOf(*a, indexA);
+    const NxMaterialDesc mb = MaterialOf(*b, indexB);
     const NxCombineMode friction = Combine(ma.frictionCombineMode, mb.frictionCombineMode);
     const NxCombineMode restitution = Combine(ma.restitutionCombineMode, mb.restitutionCombineMode);
     const bool noFriction = ((ma.flags | mb.flags) & NX_MF_DISABLE_FRICTION) != 0;
@@ -225,6 +249,7 @@ void BulletScene::simulate(float elapsedTime)
     for (int i = 0; i < count; ++i)
     {
         StepJoints(step, true);
+        StepWheels(step);
         world.stepSimulation(step, 0);
         StepJoints(step, false);
     }

@@ -75,6 +75,10 @@ public:
                        const btTransform& poseB);
     // A released shape leaves every pair it was in without a last report.
     void ForgetShape(const NxShape& shape);
+    // Before each world step, every wheel on an awake body finds its ground and pushes.
+    void StepWheels(float dt);
+    // A released shape is no wheel's ground any longer.
+    void ForgetWheelGround(const NxShape& shape);
     // Contact and trigger reports are generated after each step unless switched off.
     void SetReportsEnabled(bool enabled) { m_ReportsEnabled = enabled; }
 

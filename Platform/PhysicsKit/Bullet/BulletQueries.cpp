@@ -2,6 +2,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -37,8 +38,9 @@ bool TypeAccepts(const BulletActor& actor, uint32_t type)
     return (type & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) != 0;
 }
 
-// The kit shape of a hit reported with a compound's child index, or a triangle-mesh child's
-// triangle (then also its index in triangle, else -1).
+// The kit shape of a hit reported with a compound's child index; a triangle of a concave child
+// comes with its own part (0 or more) and index instead (then also given in triangle, else -1),
+// and belongs to the actor's shape of triangles at the point.
 NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, const btVector3& point,
                   int* triangle = nullptr)
 {
@@ -84,6 +86,11 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         NxShape* shape = HitShape(result.m_collisionObject, result.m_localShapeInfo, point, &triangle);
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
             return m_closestHitFraction;
+        // Primitives have one face; a shape of triangles names the triangle hit, or passes a hole.
+        uint32_t face = 0;
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        if (info != nullptr && !ResolveRayHitOn(*shape, info->m_shapePart, info->m_triangleIndex, FromBt(point), face))
+            return m_closestHitFraction;
         const float distance = (point - from).length();
         if (distance > maxDist)
             return m_closestHitFraction;
@@ -95,14 +102,11 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.worldImpact = FromBt(point);
         hit.worldNormal = FromBt(normal.normalized());
         hit.distance = distance;
-        // Primitives have one face; a triangle mesh reports the triangle and where on it.
-        hit.faceID = 0;
+        hit.faceID = face;
+        // A triangle mesh also says where on its triangle.
         NxVec3 corners[3];
         if (triangle >= 0 && ActorOf(result.m_collisionObject)->GetWorldTriangle(*shape, triangle, corners))
-        {
-            hit.faceID = static_cast<uint32_t>(triangle);
             BarycentricOnTriangle(corners, hit.worldImpact, hit.u, hit.v);
-        }
         switch (mode)
         {
         case RayMode::kAny:
@@ -201,17 +205,15 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback
                !actor->readActorFlag(NX_AF_DISABLE_COLLISION) && (actor->GetGroupMask() & groups) != 0;
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
-                             const btCollisionObjectWrapper* wrap1, int part1, int index1) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                             const btCollisionObjectWrapper* wrap1, int, int index1) override
     {
         if (point.getDistance() > 0.0f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
         const btCollisionObjectWrapper* other = probeFirst ? wrap1 : wrap0;
         const BulletActor* actor = ActorOf(other->getCollisionObject());
-        const btVector3 where = probeFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
-        NxShape* shape = actor != nullptr ? actor->ShapeOfHit(probeFirst ? part1 : part0, probeFirst ? index1 : index0,
-                                                              FromBt(where))
+        NxShape* shape = actor != nullptr ? actor->ShapeOfChild(ContactChildIndex(other, probeFirst ? index1 : index0))
                                           : nullptr;
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return 0.0f;

@@ -4,6 +4,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -49,17 +50,16 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback
                !actor.readActorFlag(NX_AF_DISABLE_COLLISION) && !other->readActorFlag(NX_AF_DISABLE_COLLISION);
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
-                             const btCollisionObjectWrapper* wrap1, int part1, int index1) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                             const btCollisionObjectWrapper* wrap1, int, int index1) override
     {
         if (point.getDistance() > 0.0f)
             return 0.0f;
         const bool probeFirst = wrap0->getCollisionObject() == &probe;
-        const BulletActor* other = ActorOf((probeFirst ? wrap1 : wrap0)->getCollisionObject());
-        const btVector3 where = probeFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
-        NxShape* shape = other != nullptr ? other->ShapeOfHit(probeFirst ? part1 : part0, probeFirst ? index1 : index0,
-                                                              FromBt(where))
-                                          : nullptr;
+        const btCollisionObjectWrapper* otherWrap = probeFirst ? wrap1 : wrap0;
+        const BulletActor* other = ActorOf(otherWrap->getCollisionObject());
+        NxShape* shape =
+            other != nullptr ? other->ShapeOfChild(ContactChildIndex(otherWrap, probeFirst ? index1 : index0)) : nullptr;
         if (shape != nullptr && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
             shapes.push_back(shape);
         return 0.0f;
@@ -129,11 +129,8 @@ void BulletScene::GenerateContactReports(float elapsedTime)
             if (point.getDistance() > skin)
                 continue;
             NxContactPoint contact;
-            // Triangle-mesh children report their triangle (part >= 0) instead of the child.
-            contact.shapes[0] = swapped ? actor0->ShapeOfHit(point.m_partId1, point.m_index1, FromBt(point.getPositionWorldOnB()))
-                                        : actor0->ShapeOfHit(point.m_partId0, point.m_index0, FromBt(point.getPositionWorldOnA()));
-            contact.shapes[1] = swapped ? actor1->ShapeOfHit(point.m_partId0, point.m_index0, FromBt(point.getPositionWorldOnA()))
-                                        : actor1->ShapeOfHit(point.m_partId1, point.m_index1, FromBt(point.getPositionWorldOnB()));
+            contact.shapes[0] = actor0->ShapeOfChild(swapped ? point.m_index1 : point.m_index0);
+            contact.shapes[1] = actor1->ShapeOfChild(swapped ? point.m_index0 : point.m_index1);
             contact.point = FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
             contact.normal = normal;
             touch.points.push_back(contact);
@@ -250,6 +247,7 @@ void BulletScene::ForgetShape(const NxShape& shape)
         it = (it->first.first == &shape || it->first.second == &shape) ? m_TriggerPairs.erase(it) : std::next(it);
     for (auto it = m_PendingTriggers.begin(); it != m_PendingTriggers.end();)
         it = (it->trigger == &shape || it->other == &shape) ? m_PendingTriggers.erase(it) : std::next(it);
+    ForgetWheelGround(shape);
 }
 
 bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)

@@ -1,7 +1,9 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Platform/PhysicsKit/Fake/FakeMeshes.h"
 
+#include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
+#include "Platform/PhysicsKit/Fake/FakeWheelShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +208,12 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
             KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: not a mesh of this kit");
             return nullptr;
         }
+        break;
+    case NX_SHAPE_WHEEL:
+        shape = MakeFakeWheelShape(*this, desc);
+        break;
+    case NX_SHAPE_HEIGHTFIELD:
+        shape = std::make_unique<FakeHeightFieldShape>(*this, static_cast<const NxHeightFieldShapeDesc&>(desc));
         break;
     default:
         KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: unsupported shape type");
@@ -576,6 +584,8 @@ template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
 template class FakeShapeOf<NxConvexShape>;
 template class FakeShapeOf<NxTriangleMeshShape>;
+template class FakeShapeOf<NxWheelShape>;
+template class FakeShapeOf<NxHeightFieldShape>;
 
 void FakeBoxShape::setDimensions(const NxVec3& halfExtents)
 {
@@ -730,6 +740,10 @@ void FakeScene::setUserNotify(NxUserNotify* notify)
 NxActor* FakeScene::createActor(const NxActorDesc& desc)
 {
     kit.Record(this, "NxScene::createActor", {}, desc);
+    if (kit.actorsBeforeFailure == 0)
+        kit.failCreateActor = true;
+    else if (kit.actorsBeforeFailure > 0)
+        --kit.actorsBeforeFailure;
     if (kit.failCreateActor)
         return nullptr;
     if (!desc.isValid())

@@ -35,6 +35,8 @@ public:
     bool failCreateActor = false;
     bool failCreateJoint = false;
     bool failCooking = false;
+    // From 0 up: that many more actors are made, then every one is refused.
+    int actorsBeforeFailure = -1;
 
     FakePhysicsKit() = default;
     // Restores the Bullet kit if this one is installed.

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderPassOrder.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
@@ -157,7 +158,8 @@ void ForwardRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& object
     const std::uint32_t options = GetQualityPassOptions();
     RenderSettings& settings = GetRenderSettings();
     const ColorRGBAf ambient = ConvertColorToActiveSpace(settings.GetAmbientLight());
-    const bool dualLightmaps = renderLoop.GetLightmaps().lightmapsMode == 1;
+    const LightmapSettings* lightmaps = renderLoop.GetLightmaps();
+    const bool dualLightmaps = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int pixelLightCount = quality != nullptr ? quality->GetCurrent().m_PixelLightCount : 0;
     const bool rgbm = IsRGBMLightmapSupported();

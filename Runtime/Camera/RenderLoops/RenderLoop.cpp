@@ -2,13 +2,16 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VisibleNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Pass.h"
@@ -20,9 +23,6 @@
 
 namespace
 {
-// Lightmap settings do not load with scenes yet: no lightmaps, mode 0.
-const LightmapSetupSource kNoLightmaps;
-
 std::int16_t ClampToInt16(int value)
 {
     return static_cast<std::int16_t>(
@@ -48,15 +48,15 @@ ForwardObjectInfo MakeObjectInfo(const RenderObjectData& object)
 
 RenderLoop::RenderLoop(Camera& owner)
     : camera(owner), forwardLoop(std::make_unique<ForwardRenderLoop>()),
-      vertexLitLoop(std::make_unique<VertexLitRenderLoop>()), m_Lightmaps(&kNoLightmaps)
+      vertexLitLoop(std::make_unique<VertexLitRenderLoop>())
 {
 }
 
 RenderLoop::~RenderLoop() = default;
 
-void RenderLoop::SetLightmaps(const LightmapSetupSource* source)
+const LightmapSettings* RenderLoop::GetLightmaps() const
 {
-    m_Lightmaps = source != nullptr ? source : &kNoLightmaps;
+    return GetLightmapSettings();
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)
@@ -87,12 +87,30 @@ bool RenderLoop::GetPassFlag(bool linearWrite) const
     return linearWrite && camera.GetCurrentTargetTexture() == nullptr;
 }
 
-void RenderLoop::RenderImageFiltersStage(RenderTexture* /*target*/, bool /*afterOpaque*/)
+void RenderLoop::RenderImageFiltersStage(RenderTexture* target, bool afterOpaque)
 {
-    // Grabbing the current target and running a filter stage both need image filters, and a
-    // loop has none until they exist: the stage leaves the camera's target as it is.
-    if (!HasImageFilters())
+    // Nothing to run and no targets of this frame to give back.
+    if (!HasImageFilters() && m_ImageFilters.GetFirstTargetTexture() == nullptr &&
+        m_ImageFilters.GetSecondTargetTexture() == nullptr)
         return;
+    const bool intermediate = camera.NeedsIntermediateTarget();
+    const bool grab = HasImageFilters() && camera.ShouldRenderToBackBuffer(intermediate);
+    if (grab)
+    {
+        // The scene went to the back buffer: copy the camera's part of it into the filters'
+        // source.
+        RenderTexture* source = afterOpaque ? m_ImageFilters.GetFirstTargetTexture()
+                                            : m_ImageFilters.GetSourceTexture(intermediate, grab);
+        if (source != nullptr)
+        {
+            const RectInt rect = RectfToRectInt(camera.GetScreenViewportRect());
+            source->GrabPixels(rect.x, rect.y, static_cast<int>(rect.width), static_cast<int>(rect.height));
+            source->SetTexelSizeYFlipped(false);
+        }
+    }
+    m_ImageFilters.DoRender(target, intermediate, afterOpaque, grab, camera.GetHDR() && camera.GetUsingHDR());
+    if (afterOpaque && !grab && HasImageFilters())
+        camera.SetCurrentTargetTexture(m_ImageFilters.GetSourceTexture(intermediate, grab));
 }
 
 void RenderLoop::ReleaseTemporaryTargets()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/TextureCombinerReuse.h"
@@ -17,7 +18,7 @@ class Renderable;
 class RenderTexture;
 class Shader;
 class VertexLitRenderLoop;
-struct LightmapSetupSource;
+class LightmapSettings;
 struct VisibleNode;
 
 // The per-camera render loop: the copied camera data of one render, the two record lists and
@@ -30,8 +31,9 @@ struct RenderLoop
     RenderLoop& operator=(const RenderLoop&) = delete;
 
     void Setup(bool skipRenderables);
-    // No image filter can be added until image filters exist.
-    bool HasImageFilters() const { return false; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    bool HasImageFilters() const { return m_ImageFilters.HasFilters(); }
+    // One filter stage: the after-opaque one from the loop, the final one from the camera.
     void RenderImageFiltersStage(RenderTexture* target, bool afterOpaque);
     void ReleaseTemporaryTargets();
     // The device's per-pass flag for a loop: linear writes into the back buffer or an sRGB
@@ -58,13 +60,11 @@ struct RenderLoop
     RenderObjectList transparentObjects;
     std::unique_ptr<ForwardRenderLoop> forwardLoop;
     std::unique_ptr<VertexLitRenderLoop> vertexLitLoop;
-    // The lightmaps the loops bind; until lightmap settings load with scenes an empty set
-    // (mode 0). Null puts the empty set back.
-    void SetLightmaps(const LightmapSetupSource* source);
-    const LightmapSetupSource& GetLightmaps() const { return *m_Lightmaps; }
+    // The lightmaps the loops bind: the scene's lightmap settings, null before a scene has them.
+    const LightmapSettings* GetLightmaps() const;
 
 private:
-    const LightmapSetupSource* m_Lightmaps;
+    ImageFilters m_ImageFilters;
     std::vector<std::pair<int, Renderable*>> m_InvokedRenderables;
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderPassOrder.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/VisibleNode.h"
@@ -106,7 +107,8 @@ void VertexLitRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& obje
             continue;
         // Only an entry that has a lightmap texture counts; 254, 255 and indices past the list
         // find none.
-        const bool lightmapped = renderLoop.GetLightmaps().GetLightmapData(ro.lightmapIndex).m_Lightmap != 0;
+        const LightmapSettings* lightmaps = renderLoop.GetLightmaps();
+        const bool lightmapped = lightmaps != nullptr && lightmaps->GetLightmapData(ro.lightmapIndex).m_Lightmap != 0;
         const int subshaderIndex = shader->GetRenderPathChoice(lightmapped ? ShaderLang::kRenderPathVertexLitLightmaps
                                                                            : ShaderLang::kRenderPathVertexLit);
         const ShaderLang::SubShader* subShader = shader->GetSubShader(subshaderIndex);

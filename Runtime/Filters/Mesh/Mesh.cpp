@@ -1110,6 +1110,16 @@ Object* ProduceMesh(MemoryLabel label, ObjectCreationMode mode)
     return ProduceObject<Mesh>(label, mode);
 }
 
+Mesh* CreateMeshFromCode(int afterLoadMode, MemoryLabel label)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfClass(Mesh::GetClassIDStatic(), 0, label, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->ResetDefaults();
+    mesh->AfterLoad(afterLoadMode);
+    return mesh;
+}
+
 void RegisterMeshClass()
 {
     if (Object::ClassIDToRTTI(NamedObject::GetClassIDStatic()) == nullptr)

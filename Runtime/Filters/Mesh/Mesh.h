@@ -21,6 +21,7 @@
 #include <vector>
 
 class IntermediateRenderer;
+struct CombineInstance;
 namespace Tovak
 {
 class Component;
@@ -226,6 +227,10 @@ public:
     bool GetTriangleVertexIndices(std::uint32_t triangle, int out[3]) const { return GetTriangle(triangle, out); }
 
 private:
+    // Writes the index buffer, sub-mesh records and skin of its output directly.
+    friend void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& out, bool mergeSubMeshes,
+                              bool useMatrices);
+
     VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
@@ -274,6 +279,9 @@ inline ColorRGBA32 ConvertColorFromDeviceOrder(ColorRGBA32 color)
 }
 
 Object* ProduceMesh(MemoryLabel label, ObjectCreationMode mode);
+// A new mesh made by code: allocated, given an instance ID, reset to defaults and after-loaded
+// with the mode.
+Mesh* CreateMeshFromCode(int afterLoadMode, MemoryLabel label = kMemBaseObject);
 void RegisterMeshClass();
 void RegisterMeshCallbacks();
 

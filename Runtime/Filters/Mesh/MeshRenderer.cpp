@@ -301,7 +301,11 @@ Mesh* MeshRenderer::GetMeshUsedForRendering()
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return nullptr;
-    if (!m_ScaledMeshDirty || !m_SubsetIndices.empty())
+    // A batched renderer draws its sub-meshes of the combined mesh, which is already in the batch's
+    // space: a scaled copy made before batching is of the renderer's old mesh.
+    if (!m_SubsetIndices.empty())
+        return mesh;
+    if (!m_ScaledMeshDirty)
         return m_ScaledMeshData != nullptr ? m_ScaledMeshData->mesh : mesh;
 
     m_ScaledMeshDirty = false;

@@ -1041,7 +1041,8 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, con
                                     std::uint8_t, int skipMipLevels, int, int)
 {
     UploadTexture2DGLES20(*this, texture, dim, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
-                          width, height, format, mipCount, skipMipLevels, &GetFormatInfoGLES);
+                          width, height, format, mipCount, skipMipLevels, &GetFormatInfoGLES,
+                          MaxTextureLevelGLES(GetGraphicsCaps().maxTextureSize));
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* sourceData, int sourceSize,

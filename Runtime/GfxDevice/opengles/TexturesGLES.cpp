@@ -2,6 +2,8 @@
 
 #include "Runtime/Graphics/TextureFormat.h"
 
+#include <bit>
+
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
 #endif
@@ -26,4 +28,10 @@ const TextureFormatInfoGLES20& GetFormatInfoGLES(int format)
     static const FormatTableES1 table;
     static const TextureFormatInfoGLES20 none{0, 0, 0, 0};
     return format >= 0 && format < kTexFormatTableSize ? table.rows[format] : none;
+}
+
+int MaxTextureLevelGLES(int maxTextureSize)
+{
+    // Integer arithmetic: a single-precision ln(S) / ln(2) falls just short of 13 for 8192.
+    return maxTextureSize > 1 ? std::bit_width(static_cast<unsigned>(maxTextureSize)) - 1 : 0;
 }

@@ -255,7 +255,7 @@ UploadFormatGLES20 ResolveUploadFormatGLES20(int format, FormatTableGLES table)
 
 void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, int dimension, const std::uint8_t* data,
                            std::size_t sourceSize, int width, int height, int format, int mipCount, int skipLevels,
-                           FormatTableGLES table)
+                           FormatTableGLES table, int maxGLLevel)
 {
     if (dimension != kTexDim2D)
     {
@@ -275,7 +275,8 @@ void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, int dimension, 
     const bool swapDXT = upload.decompress && (format == kTexFormatDXT3 || format == kTexFormatDXT5);
     for (int level = 0; level < std::max(mipCount, 1); ++level)
     {
-        if (level >= skip && width <= caps.maxTextureSize && height <= caps.maxTextureSize &&
+        if (level >= skip && level - skip <= maxGLLevel && width <= caps.maxTextureSize &&
+            height <= caps.maxTextureSize &&
             !uploader.Upload(GL_TEXTURE_2D, level - skip, data, width, height, swapDXT))
             return;
         data += CalculateImageByteSize(width, height, format);

@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 class GfxDevice;
@@ -34,9 +35,10 @@ struct UploadFormatGLES20
 UploadFormatGLES20 ResolveUploadFormatGLES20(int format, FormatTableGLES table = &GetFormatInfoGLES20);
 
 // The uploads check the levels they read against sourceSize and refuse a short source whole.
+// GL level numbers above maxGLLevel are not uploaded.
 void UploadTexture2DGLES20(GfxDevice& device, TextureID texture, int dimension, const std::uint8_t* data,
                            std::size_t sourceSize, int width, int height, int format, int mipCount, int skipLevels,
-                           FormatTableGLES table = &GetFormatInfoGLES20);
+                           FormatTableGLES table = &GetFormatInfoGLES20, int maxGLLevel = INT_MAX);
 void UploadTextureSubData2DGLES20(GfxDevice& device, TextureID texture, const std::uint8_t* data,
                                   std::size_t sourceSize, int mipLevel, int x, int y, int width, int height,
                                   int format, FormatTableGLES table = &GetFormatInfoGLES20);

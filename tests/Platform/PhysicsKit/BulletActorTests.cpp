@@ -195,3 +195,31 @@ TEST_F(BulletActors, AShapeRaycastGivesTheDistanceFromTheOrigin)
     EXPECT_EQ(hit.shape, box->getShapes()[0]);
     EXPECT_FALSE(box->getShapes()[0]->raycast(ray, 4.0f, 0xffffffffu, hit, false));
 }
+
+// A body given a unit tensor and a centre by hand before it had a shape (as the rigid body does)
+// takes both from its first shape, and stays where it is while its mass frame moves.
+TEST_F(BulletActors, MassFromShapesReplacesHandSetValuesAndKeepsThePose)
+{
+    NxBodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = NxVec3(1, 1, 1);
+    NxActorDesc desc;
+    desc.body = &body;
+    desc.globalPose.t = NxVec3(0, 5, 0);
+    NxActor* actor = m_Scene->createActor(desc);
+    ASSERT_NE(actor, nullptr);
+    actor->setCMassOffsetLocalPosition(NxVec3(0, 0, 0));
+    actor->setMassSpaceInertiaTensor(NxVec3(1, 1, 1));
+
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    box.localPose.t = NxVec3(0, -1.5f, 0);
+    ASSERT_NE(actor->createShape(box), nullptr);
+    ASSERT_TRUE(actor->updateMassFromShapes(0.0f, 1.0f));
+    const NxVec3 inertia = actor->getMassSpaceInertiaTensor();
+    for (float axis : {inertia.x, inertia.y, inertia.z})
+        EXPECT_NEAR(axis, 1.0f / 6.0f, 1e-4f);
+    EXPECT_NEAR(actor->getCMassLocalPosition().y, -1.5f, 1e-5f);
+    EXPECT_NEAR(actor->getGlobalPose().t.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(actor->getCMassGlobalPosition().y, 3.5f, 1e-5f);
+}

@@ -139,9 +139,8 @@ TEST_F(BulletKit, ParametersStartAtTheKitDefaultsAndReturnWhatWasStored)
     }
     // One SDK at a time.
     EXPECT_EQ(m_Kit.CreatePhysicsSDK(kPhysicsKitVersion, &m_Allocator, &m_Stream, NxPhysicsSDKDesc()), nullptr);
-    // Areas this kit does not serve yet refuse as invalid operations, never silently; a static
-    // actor without shapes is an invalid parameter.
+    // A height field without samples and a static actor without shapes are invalid parameters.
     EXPECT_EQ(m_SDK->createHeightField(NxHeightFieldDesc()), nullptr);
     EXPECT_EQ(m_Scene->createActor(NxActorDesc()), nullptr);
-    EXPECT_EQ(m_Stream.codes, (std::vector<int>{NXE_INVALID_OPERATION, NXE_INVALID_OPERATION, NXE_INVALID_PARAMETER}));
+    EXPECT_EQ(m_Stream.codes, (std::vector<int>{NXE_INVALID_OPERATION, NXE_INVALID_PARAMETER, NXE_INVALID_PARAMETER}));
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Export/iPhoneWWW.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/LoopbackHttpServer.h"
+#include "TestSupport/UrlLoadingWait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 namespace
 {
 using Route = LoopbackHttpServer::Route;
-
-// Pumps until the condition holds; the bound only keeps a broken case from hanging the suite.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        UrlLoadingPump(50);
-    }
-    return true;
-}
 
 struct Download
 {

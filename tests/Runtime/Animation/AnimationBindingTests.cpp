@@ -4,12 +4,50 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/RecordingGfxDevice.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace
 {
+// A component with one animatable float that notes every after-load notice.
+class NoticedComponent : public Tovak::Component
+{
+    DECLARE_OBJECT_CLASS(NoticedComponent, Tovak::Component, 208)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    NoticedComponent(MemoryLabel label, ObjectCreationMode mode) : Tovak::Component(label, mode) {}
+    void AfterLoad(int mode) override { notices.push_back(mode); }
+
+    float m_Amount = 0.0f;
+    std::vector<int> notices;
+};
+
+template <class TransferFunction>
+void NoticedComponent::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Amount, "m_Amount");
+}
+IMPLEMENT_OBJECT_SERIALIZE(NoticedComponent)
+
+void RegisterNoticedComponentClass()
+{
+    RegisterClassAfterBase<NoticedComponent>(&RegisterComponentClass, false);
+}
+
 class AnimationBindingTest : public AnimationHierarchyTest
 {
 protected:
@@ -139,5 +177,72 @@ TEST_F(AnimationBindingTest, SampleAnimationClipWritesMultiKeyCurvesOnly)
     // Once clamps past the end.
     SampleAnimationClip(*root->GetGameObject(), *clip, 3.0f, kWrapModeOnce);
     EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-5f);
+}
+
+// Through the renderer: the renderer's own copy of its material is written, the shared one is not;
+// every written component hears after-load mode 0 once per written curve.
+TEST(AnimationBindingFresh, SampleAnimationClipWritesMaterialCopiesAndNotifiesComponents)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RegisterClassCallbacks(208, &RegisterNoticedComponentClass, nullptr, nullptr);
+        EnsureGameObjectTestsInitialized();
+        Transform::InitializeClass();
+        RecordingGfxDevice device;
+        SetGfxDevice(&device);
+        Tovak::GameObject* gameObject = CreateGameObject("root", "Transform", "MeshRenderer", nullptr);
+        ASSERT_NE(gameObject, nullptr);
+        auto* noticed = static_cast<NoticedComponent*>(
+            CreateObjectOfClass(208, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(noticed, nullptr);
+        gameObject->AddComponentInternal(*noticed);
+        Renderer* renderer = gameObject->QueryComponent<Renderer>();
+        auto* shared = static_cast<Tovak::Material*>(CreateObjectOfClass(21, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(shared, nullptr);
+        FastPropertyName shininess;
+        shininess.Init("_Shininess");
+        FastPropertyName color;
+        color.Init("_Color");
+        shared->SetFloat(shininess, 0.25f);
+        shared->SetColor(color, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(shared), 0);
+
+        auto line = [](float from, float to) {
+            AnimationCurve curve;
+            Keyframe keys[2] = {Keyframe(0.0f, from), Keyframe(1.0f, to)};
+            keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = to - from;
+            curve.Assign(keys, 2);
+            return curve;
+        };
+        auto* clip = static_cast<AnimationClip*>(CreateObjectOfClass(74, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(clip, nullptr);
+        const AnimationCurve rising = line(0.0f, 1.0f);
+        AnimationCurve single;
+        const Keyframe key(0.0f, 9.0f);
+        single.Assign(&key, 1);
+        clip->SetCurve("", 21, PPtr<MonoScript>(), "_Shininess", &rising);
+        clip->SetCurve("", 21, PPtr<MonoScript>(), "_Color.g", &rising);
+        clip->SetCurve("", 21, PPtr<MonoScript>(), "_Color.b", &single);
+        clip->SetCurve("", 208, PPtr<MonoScript>(), "m_Amount", &rising);
+
+        noticed->notices.clear(); // what adding the component told it
+        SampleAnimationClip(*gameObject, *clip, 0.5f, kWrapModeOnce);
+        Tovak::Material* own = renderer->GetMaterial(0).Resolve();
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own, shared);
+        EXPECT_NEAR(own->GetFloat(shininess), 0.5f, 1e-5f);
+        EXPECT_NEAR(own->GetColor(color).g, 0.5f, 1e-5f);
+        EXPECT_EQ(own->GetColor(color).b, 0.5f); // a single key is never written
+        EXPECT_EQ(shared->GetFloat(shininess), 0.25f);
+        EXPECT_NEAR(noticed->m_Amount, 0.5f, 1e-5f);
+        EXPECT_EQ(noticed->notices, std::vector<int>{0});
+
+        // A second sample reuses the copy.
+        SampleAnimationClip(*gameObject, *clip, 1.0f, kWrapModeOnce);
+        EXPECT_EQ(renderer->GetMaterial(0).Resolve(), own);
+        EXPECT_NEAR(own->GetFloat(shininess), 1.0f, 1e-5f);
+        EXPECT_EQ(noticed->notices, (std::vector<int>{0, 0}));
+        SetGfxDevice(nullptr);
+    });
 }
 } // namespace

@@ -32,7 +32,7 @@ public:
 
 class FakeDerivedScriptComponent : public FakeScriptComponent
 {
-    DECLARE_OBJECT_CLASS(FakeDerivedScriptComponent, FakeScriptComponent, 220)
+    DECLARE_OBJECT_CLASS(FakeDerivedScriptComponent, FakeScriptComponent, 207)
 public:
     FakeDerivedScriptComponent(MemoryLabel label, ObjectCreationMode mode) : FakeScriptComponent(label, mode) {}
 };
@@ -55,7 +55,7 @@ void InitializeWithScriptClasses()
     RegisterClassCallbacks(217, &RegisterTestComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(218, &RegisterTestDerivedComponentClass, nullptr, nullptr);
     RegisterClassCallbacks(219, &RegisterTestOtherComponentClass, nullptr, nullptr);
-    RegisterClassCallbacks(220, &RegisterFakeDerivedScriptComponentClass, nullptr, nullptr);
+    RegisterClassCallbacks(207, &RegisterFakeDerivedScriptComponentClass, nullptr, nullptr);
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
 }
@@ -357,7 +357,7 @@ TEST(MessagesFresh, ScriptComponentsUseTheFallbackHandler)
         InitializeWithScriptClasses();
         FakeScriptingHost host;
         RegisterAllMessagesHandler(114, &ScriptingHandleMessageFromEngine, &ScriptingWillHandleMessageFromEngine);
-        RegisterMessageCallback(220, kOnLayersChanged, &RecordingComponent::RecordMessage);
+        RegisterMessageCallback(207, kOnLayersChanged, &RecordingComponent::RecordMessage);
         InitializeMessageHandlers();
         const MessageHandler& handler = GetMessageHandler();
         // Every script message and nothing else, for the class and for classes derived from it.
@@ -365,7 +365,7 @@ TEST(MessagesFresh, ScriptComponentsUseTheFallbackHandler)
         {
             const bool toScripts = handler.GetMessageIdentifier(id).HasOption(MessageIdentifier::kSendToScripts);
             EXPECT_EQ(handler.IsSupported(114, id), toScripts) << handler.GetMessageName(id);
-            EXPECT_EQ(handler.IsSupported(220, id), toScripts || id == kOnLayersChanged.messageID)
+            EXPECT_EQ(handler.IsSupported(207, id), toScripts || id == kOnLayersChanged.messageID)
                 << handler.GetMessageName(id);
         }
         EXPECT_FALSE(handler.IsSupported(114, kOnTransformChanged.messageID));
@@ -389,7 +389,7 @@ TEST(MessagesFresh, ScriptComponentsUseTheFallbackHandler)
         EXPECT_FALSE(gameObject->WillHandleMessage(kOnCollisionEnter));
         host.scriptMethods.insert(kOnCollisionEnter.messageID);
         EXPECT_TRUE(gameObject->WillHandleMessage(kOnCollisionEnter));
-        EXPECT_TRUE(handler.WillHandleMessage(220, script, kOnLayersChanged.messageID));
+        EXPECT_TRUE(handler.WillHandleMessage(207, script, kOnLayersChanged.messageID));
         EXPECT_FALSE(handler.WillHandleMessage(114, script, kOnLayersChanged.messageID));
     });
 }

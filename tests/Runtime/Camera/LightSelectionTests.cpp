@@ -5,6 +5,8 @@
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/MemoryBlock.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/JobScheduler.h"
+#include "tools/DataBuilder/LightProbeCells.h"
 
 #include <cmath>
 #include <limits>
@@ -389,5 +392,50 @@ TEST_F(LightSelectionTest, FixedFunctionLightsFollowTheDeviceMaximum)
     EXPECT_EQ(m_Device.GetCalls()[1].values[0], 0);
     EXPECT_EQ(m_Device.GetCalls()[2].values[0], 1);
     EXPECT_EQ(m_Device.GetCalls()[3].values[0], 2);
+}
+// Probes of the unit cell whose red level grows from 0 at the origin to 3 at (0, 0, 1).
+TEST_F(LightSelectionTest, RendererUsingProbesGetsTheirInterpolatedLight)
+{
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<LightProbeCoefficients> coefficients(4);
+    for (int p = 0; p < 4; ++p)
+        coefficients[static_cast<size_t>(p)].sh[0] = static_cast<float>(p);
+    LightProbes* probes = NewTestObject<LightProbes>();
+    probes->SetBakedData(positions, coefficients, LightProbeCells::InnerCells(positions, {{0, 1, 2, 3}}), {});
+    LightmapSettings* lightmaps = NewTestObject<LightmapSettings>();
+    lightmaps->SetLightProbes(probes);
+    SetManagerInContext(kLightmapSettings, lightmaps);
+
+    Tovak::GameObject* gameObject = CreateGameObject("Probed", "Transform", "TestRenderer", nullptr);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    TestRenderer* renderer = gameObject->QueryComponent<TestRenderer>();
+    renderer->SetUseLightProbes(true);
+    m_Node.renderer = renderer;
+    const auto redAt = [&](const Vector3f& position) {
+        m_Node.transformInfo.worldAABB = AABB(position, Vector3f(0.1f, 0.1f, 0.1f));
+        const ForwardLightsBlock& block = Forward(2, false, false, ColorRGBAf(0.5f, 0, 0, 1));
+        SetupForwardBaseLights(block);
+        return std::pair<float, float>(block.sh[0], Builtin("tovak_SHAr").w);
+    };
+    const float ambient = 0.5f * 3.5449078f;
+    const auto [low, lowVector] = redAt(Vector3f(0.1f, 0.1f, 0.1f));
+    EXPECT_NEAR(low, ambient + 0.1f * 1 + 0.1f * 2 + 0.1f * 3, 1e-4f);
+    const auto [high, highVector] = redAt(Vector3f(0.0f, 0.0f, 0.9f));
+    EXPECT_NEAR(high, ambient + 0.9f * 3, 1e-4f);
+    EXPECT_GT(highVector, lowVector) << "tovak_SHAr follows the renderer through the probes";
+    EXPECT_EQ(renderer->GetLastLightProbeTetIndex(), 0);
+
+    // Without the flag: ambient only.
+    renderer->SetUseLightProbes(false);
+    EXPECT_NEAR(redAt(Vector3f(0.0f, 0.0f, 0.9f)).first, ambient, 1e-5f);
+    // A probe set without cells adds nothing either.
+    renderer->SetUseLightProbes(true);
+    probes->SetBakedData(positions, coefficients, {}, {});
+    EXPECT_NEAR(redAt(Vector3f(0.0f, 0.0f, 0.9f)).first, ambient, 1e-5f);
+
+    m_Node.renderer = &m_Renderer;
+    SetManagerInContext(kLightmapSettings, nullptr);
+    DestroySingleObject(lightmaps);
+    DestroySingleObject(probes);
 }
 } // namespace

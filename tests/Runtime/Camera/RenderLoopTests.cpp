@@ -5,11 +5,13 @@
 
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Material.h"
@@ -672,10 +674,12 @@ TEST_F(RenderLoopTest, VertexLitLoopChoosesLightmapPassesOnlyForExistingLightmap
         const RenderPassList& passes = Loop().vertexLitLoop->GetPasses();
         return passes.size() == 1 ? static_cast<int>(passes[0].data & kPassIndexMask) : -1;
     };
-    LightmapSetupSource lightmaps;
-    lightmaps.lightmaps.resize(2);
-    lightmaps.lightmaps[0].m_Lightmap = 7;
-    Loop().SetLightmaps(&lightmaps);
+    // The scene's lightmap settings: entry 0 has a lightmap, entry 1 none.
+    LightmapSettings* lightmaps = NewTestObject<LightmapSettings>();
+    std::vector<LightmapData> entries(2);
+    entries[0].m_Lightmap = NewTestObject<Texture2D>();
+    lightmaps->SetLightmaps(entries);
+    SetManagerInContext(kLightmapSettings, lightmaps);
     // Entry 0 has a lightmap, entry 1 none, 5 lies past the list, 255 is no lightmap.
     for (const auto& [index, pass] : {std::pair{0, 1}, {1, 0}, {5, 0}, {-1, 0}})
     {
@@ -684,7 +688,9 @@ TEST_F(RenderLoopTest, VertexLitLoopChoosesLightmapPassesOnlyForExistingLightmap
         EXPECT_EQ(drawnPass(), pass) << index;
         EXPECT_EQ(m_Log.size(), 1u) << index;
     }
-    Loop().SetLightmaps(nullptr);
+    SetManagerInContext(kLightmapSettings, nullptr);
+    DestroySingleObject(entries[0].m_Lightmap);
+    DestroySingleObject(lightmaps);
 }
 
 TEST_F(RenderLoopTest, VertexLitLoopClearsCachedStateOnLightmapChangesAndFlagsOnlyItsObjects)

@@ -5,7 +5,10 @@
 #include "External/shaderlang/ShaderLibraryFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderPassSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Material.h"
@@ -73,8 +76,9 @@ protected:
 
 TEST_F(RenderPassSetupTest, LightmapKeywordsTexturesAndMatrix)
 {
-    LightmapSetupSource settings;
-    settings.lightmaps = {LightmapData{11, 0, 13}};
+    LightmapSettings* settings = NewTestObject<LightmapSettings>();
+    Texture2D* lightmap = NewTestObject<Texture2D>();
+    settings->SetLightmaps({LightmapData{lightmap, PPtr<Texture2D>(), PPtr<Texture2D>()}});
     const Vector4f st(2.0f, 3.0f, 0.25f, 0.5f);
     struct Case
     {
@@ -84,10 +88,12 @@ TEST_F(RenderPassSetupTest, LightmapKeywordsTexturesAndMatrix)
         bool on;
         bool directional;
     };
+    EXPECT_FALSE(SetupLightmaps(nullptr, 0, st, true)) << "a scene without lightmap settings";
+    EXPECT_TRUE(IsEnabled("LIGHTMAP_OFF"));
     for (const Case& test : {Case{2, 255, false, false, false}, Case{2, 1, false, false, false},
                              Case{0, 0, true, true, false}, Case{2, 0, true, true, true}})
     {
-        settings.lightmapsMode = test.mode;
+        settings->SetLightmapsMode(test.mode);
         EXPECT_EQ(SetupLightmaps(settings, test.index, st, true), test.result) << test.index;
         EXPECT_EQ(IsEnabled("LIGHTMAP_ON"), test.on);
         EXPECT_EQ(IsEnabled("LIGHTMAP_OFF"), !test.on);
@@ -97,11 +103,11 @@ TEST_F(RenderPassSetupTest, LightmapKeywordsTexturesAndMatrix)
     BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
     int index = -1;
     ASSERT_TRUE(BuiltinShaderParamNames::FindTexEnv("tovak_Lightmap", index));
-    EXPECT_EQ(values.texEnvs[index].GetTextureID(), 11u);
+    EXPECT_EQ(values.texEnvs[index].GetTextureID(), lightmap->GetTextureID());
     ASSERT_TRUE(BuiltinShaderParamNames::FindTexEnv("tovak_LightmapInd", index));
-    EXPECT_EQ(values.texEnvs[index].GetTextureID(), 0u); // the black texture, none yet
+    EXPECT_EQ(values.texEnvs[index].GetTextureID(), GetBlackTextureID());
     ASSERT_TRUE(BuiltinShaderParamNames::FindTexEnv("tovak_LightmapThird", index));
-    EXPECT_EQ(values.texEnvs[index].GetTextureID(), 13u);
+    EXPECT_EQ(values.texEnvs[index].GetTextureID(), GetBlackTextureID()) << "no file sets the third lightmap";
     ASSERT_TRUE(BuiltinShaderParamNames::FindVector("tovak_LightmapST", index));
     EXPECT_EQ(values.vectors[index], st);
     ASSERT_TRUE(BuiltinShaderParamNames::FindMatrix("tovak_LightmapMatrix", index));

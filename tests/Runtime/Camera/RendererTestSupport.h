@@ -124,7 +124,7 @@ public:
 // Records the visibility and culling messages its game object receives.
 class VisibilityRecorder : public RecordingComponent
 {
-    DECLARE_OBJECT_CLASS(VisibilityRecorder, RecordingComponent, 220)
+    DECLARE_OBJECT_CLASS(VisibilityRecorder, RecordingComponent, 206)
 public:
     VisibilityRecorder(MemoryLabel label, ObjectCreationMode mode) : RecordingComponent(label, mode) {}
     int Count(const MessageIdentifier& message) const
@@ -141,11 +141,11 @@ inline void RegisterRendererTestClasses()
     RegisterClassCallbacks(
         210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
-        220, [] { RegisterClassAfterBase<VisibilityRecorder>(&RegisterComponentClass, false); },
+        206, [] { RegisterClassAfterBase<VisibilityRecorder>(&RegisterComponentClass, false); },
         [] {
             for (const MessageIdentifier* message : {&kOnBecameVisible, &kOnBecameInvisible, &kOnWillRenderObject,
                                                      &kOnPreCull})
-                RegisterMessageCallback(220, *message, &RecordingComponent::RecordMessage);
+                RegisterMessageCallback(206, *message, &RecordingComponent::RecordMessage);
         },
         nullptr);
 }

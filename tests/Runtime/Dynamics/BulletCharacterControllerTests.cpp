@@ -62,10 +62,12 @@ protected:
         const Vector3f normal(-std::sin(a), std::cos(a), 0);
         Box(Vector3f(x0, 0, 0) + along * 5.0f - normal * 0.5f, Vector3f(10, 1, 20), degrees);
     }
-    CharacterController* Player(const Vector3f& position)
+    CharacterController* Player(const Vector3f& position, TestComponent** listener = nullptr)
     {
         Transform* transform = MakeTransform("Player");
         transform->SetPosition(position);
+        if (listener != nullptr)
+            *listener = Attach<TestComponent>(*transform->GetGameObject());
         auto* controller = Attach<CharacterController>(*transform->GetGameObject());
         controller->ResetDefaults();
         controller->SetRadius(0.5f);
@@ -249,4 +251,24 @@ TEST_F(BulletCharacterControllerTest, AnotherControllerIsAnObstacle)
     EXPECT_TRUE(flags & kCollisionSides);
     // The walker's grown capsule meets the other's actor capsule: 0.58 + 0.5 apart.
     EXPECT_NEAR(At(*walker).x, 2.0f - 1.08f, 0.02f);
+}
+
+TEST_F(BulletCharacterControllerTest, HittingAnotherControllerSendsNoHitMessage)
+{
+    // In the air, so that only the other controller and the wall are met.
+    Player(Vector3f(2, 5, 0));
+    TestComponent* listener = nullptr;
+    CharacterController* walker = Player(Vector3f(0, 5, 0), &listener);
+    auto hitMessages = [&] {
+        int count = 0;
+        for (int id : listener->received)
+            count += id == kOnControllerColliderHit.messageID;
+        return count;
+    };
+    EXPECT_TRUE(Walk(*walker, Vector3f(0.05f, 0, 0), 40) & kCollisionSides);
+    EXPECT_EQ(hitMessages(), 0);
+    // A collider is reported to the same listener.
+    Box(Vector3f(-3, 5, 0), Vector3f(1, 4, 4));
+    EXPECT_TRUE(Walk(*walker, Vector3f(-0.05f, 0, 0), 60) & kCollisionSides);
+    EXPECT_GT(hitMessages(), 0);
 }

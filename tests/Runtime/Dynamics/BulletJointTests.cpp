@@ -5,12 +5,16 @@
 #include "Runtime/Dynamics/SpringJoint.h"
 
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/FloatMath.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 using Tovak::ConfigurableJoint;
 using Tovak::FixedJoint;
@@ -146,3 +150,39 @@ TEST_F(BulletJointTest, AFixedJointBreaksUnderAHeavyBoxOnceAndTheComponentGoes)
 }
 
 } // namespace
+
+// Projection of the angle turns the body back within its angular limits after the step: locked
+// axes to zero, a limited one to its limit. The body starts turned out of its limits, which the
+// solver alone corrects only in part within one step.
+TEST_F(BulletJointTest, AngularProjectionTurnsTheBodyBackWithinItsLimits)
+{
+    auto turnedOut = [&](int projectionMode) {
+        Party box = Box(projectionMode == 0 ? "Free" : "Projected", Vector3f(projectionMode * 10.0f, 5, 0));
+        box.body->SetUseGravity(false);
+        AddJoint<ConfigurableJoint>(box, [&](ConfigurableJoint& j) {
+            j.SetXMotion(kJointMotionLocked);
+            j.SetYMotion(kJointMotionLocked);
+            j.SetZMotion(kJointMotionLocked);
+            j.SetAngularXMotion(kJointMotionLocked);
+            j.SetAngularYMotion(kJointMotionLocked);
+            j.SetAngularZMotion(kJointMotionLimited);
+            j.SetAngularZLimit(SoftJointLimit{30, 0, 0, 0});
+            j.SetProjectionMode(projectionMode);
+            j.SetProjectionAngle(5.0f);
+        });
+        box.body->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), Deg2Rad(60.0f)) *
+                              AxisAngleToQuaternion(Vector3f(1, 0, 0), Deg2Rad(40.0f)));
+        Step(1);
+        const Quaternionf rotation = box.transform->GetRotation();
+        const Vector3f right = RotateVectorByQuaternion(rotation, Vector3f(1, 0, 0));
+        const Vector3f forward = RotateVectorByQuaternion(rotation, Vector3f(0, 0, 1));
+        // The turn about z, and how far the z axis left its place.
+        return std::pair<float, float>(std::atan2(right.y, right.x) * 57.29578f,
+                                       std::acos(std::min(1.0f, forward.z)) * 57.29578f);
+    };
+    const auto [freeTurn, freeTilt] = turnedOut(0);
+    EXPECT_GT(std::fabs(freeTurn) - 30.0f + freeTilt, 2.0f) << freeTurn << " " << freeTilt;
+    const auto [turn, tilt] = turnedOut(2);
+    EXPECT_NEAR(turn, 30.0f, 0.5f);
+    EXPECT_LT(tilt, 0.5f);
+}

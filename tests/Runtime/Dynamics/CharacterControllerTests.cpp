@@ -3,6 +3,8 @@
 #include "Runtime/Dynamics/CharacterController.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -299,4 +301,24 @@ TEST_F(CharacterControllerTest, SimpleMoveInTheAirKeepsTheLastGroundedSpeed)
     EXPECT_NEAR(move.args[2], 0.0, 1e-6);
     EXPECT_NEAR(controller->GetVerticalSpeed(), -9.81f * 0.02f * 2.0f, 1e-4f);
     EXPECT_NEAR(move.args[1], controller->GetVerticalSpeed() * 0.02, 1e-6);
+}
+
+TEST_F(CharacterControllerTest, ResetForOwnerFitsTheMeshBoundsElseTakesTheDefaults)
+{
+    CharacterController* bare = Make(Vector3f(0, 0, 0));
+    bare->ResetForOwner();
+    EXPECT_EQ(bare->GetRadius(), 0.5f);
+    EXPECT_EQ(bare->GetHeight(), 2.0f);
+
+    Transform* transform = MakeTransform("Mesh owner");
+    Mesh* mesh = NewTestObject<Mesh>();
+    mesh->ResetDefaults();
+    mesh->SetBounds(AABB(Vector3f(0.0f, 0.5f, 0.25f), Vector3f(0.3f, 1.0f, 0.6f)));
+    Attach<MeshFilter>(*transform->GetGameObject())->SetSharedMeshFromMesh(mesh);
+    auto* fitted = Attach<CharacterController>(*transform->GetGameObject());
+    fitted->ResetDefaults();
+    fitted->ResetForOwner();
+    EXPECT_FLOAT_EQ(fitted->GetRadius(), 0.85f); // the larger of x and z reach
+    EXPECT_FLOAT_EQ(fitted->GetHeight(), 3.0f);  // twice the top
+    DestroySingleObject(mesh);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 
 #include <functional>
@@ -35,6 +36,7 @@ inline void EnsurePhysicsMessagesRegistered()
     Collider::InitializeClass();
     MeshCollider::InitializeClass();
     RaycastCollider::InitializeClass();
+    TerrainCollider::InitializeClass();
     Rigidbody::InitializeClass();
     PhysicMaterial::InitializeClass();
     InitializeMessageHandlers();

@@ -290,8 +290,37 @@ TEST_F(WWWCachingBindings, DisposedAndCachedRequests)
     MonoBoolean readable = 0;
     EXPECT_EQ(Invoke("WWW", "GetTexture", cached, {&readable}), nullptr);
     EXPECT_EQ(log.Count("WWWCached data can only be accessed using the assetBundle property!"), 2u);
+    // Audio and loading into a texture are refused the same way, before the texture is looked at.
+    MonoBoolean threeD = 1;
+    MonoBoolean stream = 0;
+    int audioType = 0;
+    EXPECT_EQ(Invoke("WWW", "GetAudioClip(bool,bool,int)", cached, {&threeD, &stream, &audioType}), nullptr);
+    Invoke("WWW", "LoadImageIntoTexture", cached, {nullptr});
+    EXPECT_EQ(m_Raised, "");
+    EXPECT_EQ(log.Count("WWWCached data can only be accessed using the assetBundle property!"), 4u);
     Invoke("WWW", "DestroyWWW", cached, {&cancel});
 }
+TEST_F(WWWCachingBindings, TextureAndAudioMembersAreTyped)
+{
+    MonoClass* texture = MonoTestRuntime::Get().FindClass("Texture2D");
+    MonoClass* clip = MonoTestRuntime::Get().FindClass("AudioClip");
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(clip, nullptr);
+    auto returned = [&](const char* member) -> MonoClass* {
+        MonoMethod* method = MonoTestRuntime::Get().FindMethod(std::string("TovakEngine.WWW:") + member);
+        EXPECT_NE(method, nullptr) << member;
+        return method != nullptr ? mono_class_from_mono_type(mono_signature_get_return_type(mono_method_signature(method)))
+                                 : nullptr;
+    };
+    for (const char* member : {"GetTexture(bool)", "get_readableTexture()", "get_nonReadableTexture()",
+                               "TextureFromUrlNow(string)"})
+        EXPECT_EQ(returned(member), texture) << member;
+    for (const char* member : {"GetAudioClip(bool,bool,int)", "GetAudioClip(bool,bool)", "GetAudioClip(bool)",
+                               "get_threeDAudioClip()", "get_oggVorbis()"})
+        EXPECT_EQ(returned(member), clip) << member;
+    EXPECT_NE(MonoTestRuntime::Get().FindMethod("TovakEngine.WWW:LoadImageIntoTexture(TovakEngine.Texture2D)"), nullptr);
+}
+
 // A download whose deletion the test sees.
 class WatchedDownload : public iPhoneWWW
 {

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/VertexColourScreen.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -265,4 +266,39 @@ TEST_F(VBOGLESTest, TextureUploadsUseTheES1Rows)
     Device().UploadTexture2D(6, kTexDim3D, dxt.data(), 16, 4, 4, kTexFormatRGBA32, 1, 0, 0, 0, 0);
     EXPECT_EQ(log.Reports().back().message, "Incorrect texture dimension! (dimension = 3)");
 }
+
+// GL levels above log2 of the maximum size are not uploaded; the limit is exact for 8192, where
+// a single-precision logarithm quotient falls short of 13.
+TEST_F(VBOGLESTest, UploadedLevelsStopAtLog2OfTheMaximumSize)
+{
+    const int savedMax = GetGraphicsCaps().maxTextureSize;
+    struct Case
+    {
+        int maxSize, width, levels;
+        std::vector<int> uploaded;
+    };
+    const Case cases[] = {
+        {1024, 2048, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {8192, 8192, 14, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().maxTextureSize = c.maxSize;
+        // One row high keeps the data small: levels c.width, c.width / 2, ... 1.
+        std::vector<std::uint8_t> data(static_cast<size_t>(c.width) * 2, 200);
+        GLCallRecorder recorder;
+        Device().UploadTexture2D(7, kTexDim2D, data.data(), static_cast<int>(data.size()), c.width, 1,
+                                 kTexFormatAlpha8, c.levels, 0, 0, 0, 0);
+        std::vector<int> levels;
+        for (const GLCall& call : recorder.GetCalls(GLEntry::TexImage2D))
+            levels.push_back(call.args[1].i);
+        EXPECT_EQ(levels, c.uploaded) << c.maxSize;
+    }
+    GetGraphicsCaps().maxTextureSize = savedMax;
+    EXPECT_EQ(MaxTextureLevelGLES(1), 0);
+    EXPECT_EQ(MaxTextureLevelGLES(1000), 9);
+    EXPECT_EQ(MaxTextureLevelGLES(4097), 12);
+    EXPECT_EQ(MaxTextureLevelGLES(32768), 15);
+}
 } // namespace
+

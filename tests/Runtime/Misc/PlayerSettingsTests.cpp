@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "Runtime/Serialize/FieldRename.h"
@@ -222,4 +223,38 @@ TEST_F(PlayerSettingsTest, RunTimeSettersAndSlot0)
     SetManagerInContext(kPlayerSettings, m_Settings);
     EXPECT_EQ(&GetPlayerSettings(), m_Settings);
     SetManagerInContext(kPlayerSettings, previous);
+}
+
+// A camera without a path of its own takes the default; forward and deferred both need shaders.
+TEST_F(PlayerSettingsTest, ACameraWithoutItsOwnPathFollowsTheDefault)
+{
+    GameManager* previous = GetManagerFromContext(kPlayerSettings);
+    SetManagerInContext(kPlayerSettings, m_Settings);
+    Camera* camera = NewTestObject<Camera>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->GetRenderingPath(), -1);
+    struct Case
+    {
+        int defaultPath;
+        int shaderLevel;
+        bool flag;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 30, true, 0}, Case{1, 30, true, 1}, Case{2, 30, true, 1}, Case{1, 6, false, 0},
+                          Case{2, 6, false, 0}})
+    {
+        PlayerData data;
+        data.renderingPath = c.defaultPath;
+        Load(data);
+        GetGraphicsCaps().shaderLevel = c.shaderLevel;
+        GetGraphicsCaps().hasVertexPrograms = c.flag;
+        EXPECT_EQ(camera->CalculateRenderingPath(), c.expected) << c.defaultPath << " " << c.shaderLevel;
+    }
+    // Without settings the default is forward.
+    SetManagerInContext(kPlayerSettings, nullptr);
+    GetGraphicsCaps().shaderLevel = 30;
+    GetGraphicsCaps().hasVertexPrograms = true;
+    EXPECT_EQ(camera->CalculateRenderingPath(), 1);
+    SetManagerInContext(kPlayerSettings, previous);
+    DestroySingleObject(camera);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -408,5 +409,21 @@ TEST(AnimationBindings, ScriptFloatFieldBindsByAddressAndFollowsTheCurve)
         }
         ASSERT_EQ(2u, animation->GetBoundCurves().size());
         EXPECT_EQ(static_cast<uint32_t>(kBindFloat), animation->GetBoundCurves()[1].type);
+
+        // A script's GameObject.SampleAnimation writes the same curves without the component.
+        animation->StopAll();
+        InstallSampleAnimationHook(); // the player's class start-up does this
+        MonoObject* gameObject = Wrapper(mover->GetGameObject());
+        MonoMethod* sample = mono_class_get_method_from_name(mono_object_get_class(gameObject), "SampleAnimation", 2);
+        ASSERT_NE(sample, nullptr);
+        float time = 0.125f;
+        void* args[2] = {Wrapper(clip), &time};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(sample, gameObject, args, &exception);
+        EXPECT_EQ(exception, nullptr);
+        mono_field_get_value(instance, speed, &value);
+        EXPECT_FLOAT_EQ(2.25f, value);
+        // The position curve has flat ends: 3t^2 - 2t^3.
+        EXPECT_FLOAT_EQ(0.04296875f, mover->GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().x);
     });
 }

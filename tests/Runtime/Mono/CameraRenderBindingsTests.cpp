@@ -230,3 +230,43 @@ TEST(CameraRenderBindings, RenderWithShaderDrawsTheSceneWithTheReplacement)
         EXPECT_EQ(r.Centre(), (std::vector<std::uint8_t>{0, 0, 0}));
     });
 }
+
+TEST(CameraRenderBindings, RenderToCubemapPutsEachDirectionOnItsFace)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RenderWorld r;
+        ASSERT_TRUE(r.Start());
+        QuadScene scene;
+        // Face order +X, -X, +Y, -Y, +Z, -Z; one colour per direction.
+        struct Side
+        {
+            Vector3f centre;
+            int axis;
+            const char* colour;
+            std::vector<std::uint8_t> expected;
+        };
+        const Side sides[6] = {
+            {Vector3f(2.0f, 0.0f, 0.0f), 0, "(1,0,0,1)", {255, 0, 0}},
+            {Vector3f(-2.0f, 0.0f, 0.0f), 0, "(0,1,0,1)", {0, 255, 0}},
+            {Vector3f(0.0f, 2.0f, 0.0f), 1, "(0,0,1,1)", {0, 0, 255}},
+            {Vector3f(0.0f, -2.0f, 0.0f), 1, "(1,1,0,1)", {255, 255, 0}},
+            {Vector3f(0.0f, 0.0f, 2.0f), 2, "(1,0,1,1)", {255, 0, 255}},
+            {Vector3f(0.0f, 0.0f, -2.0f), 2, "(0,1,1,1)", {0, 255, 255}},
+        };
+        for (const Side& side : sides)
+            scene.AddQuad(side.centre, side.axis, side.colour);
+        Camera* camera = MakeCamera("Camera");
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        Cubemap* cubemap = NewTestObject<Cubemap>();
+        ASSERT_TRUE(cubemap->InitTexture(16, 16, kTexFormatARGB32, 0, 6));
+
+        ASSERT_TRUE(r.Call(camera, "RenderToCubemap(TovakEngine.Cubemap)", {r.world.Wrap(cubemap)}).Bool());
+        for (int face = 0; face < 6; ++face)
+        {
+            const ColorRGBA32 texel(cubemap->GetPixel(face, 8, 8));
+            EXPECT_EQ((std::vector<std::uint8_t>{texel.r, texel.g, texel.b}), sides[face].expected) << face;
+        }
+        DestroySingleObject(cubemap);
+    });
+}

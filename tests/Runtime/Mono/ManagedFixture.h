@@ -59,6 +59,20 @@ inline std::string Compile(const std::string& assemblyName, const std::string& s
     std::filesystem::remove_all(scratch, ignored);
     return compiled ? output.string() : std::string();
 }
+
+// A class of the source compiled and loaded into the test runtime's domain; null when compiling
+// or loading failed.
+inline MonoClass* CompileAndLoadClass(const std::string& assemblyName, const std::string& source,
+                                      const char* nameSpace, const char* className)
+{
+    if (!MonoTestRuntime::Get().Error().empty())
+        return nullptr;
+    const std::string path = Compile(assemblyName, source);
+    MonoAssembly* assembly =
+        path.empty() ? nullptr : mono_domain_assembly_open(MonoTestRuntime::Get().Domain(), path.c_str());
+    return assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly), nameSpace, className)
+                               : nullptr;
+}
 } // namespace ManagedFixture
 
 #include "Runtime/BaseClasses/ObjectFactory.h"

@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/Runtime/Camera/RendererTestSupport.h"
@@ -686,3 +688,83 @@ TEST(RendererBindings, RenderBoundsAndDrawingMatrices)
 }
 
 } // namespace
+
+TEST(RendererBindings, LineAndTrailMembersStoreTheirFields)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        RendererWorld rw;
+        MaterialWorld& w = rw.w;
+        ASSERT_TRUE(w.world.Ready());
+        LogCapture log;
+        Tovak::GameObject* lineObject = CreateGameObject("line", "Transform", "LineRenderer", nullptr);
+        ASSERT_NE(lineObject, nullptr);
+        LineRenderer* line = lineObject->QueryComponent<LineRenderer>();
+        ASSERT_NE(line, nullptr);
+        MonoObject* l = w.world.Wrap(line);
+        auto call = [&](const std::string& member, std::vector<void*> arguments = {}) {
+            return w.world.Call("TovakEngine.LineRenderer:" + member, l, std::move(arguments));
+        };
+
+        float start = 0.25f, end = 2.0f;
+        EXPECT_FALSE(call("SetWidth(single,single)", {&start, &end}).Raised());
+        EXPECT_EQ(line->GetParameters().startWidth, 0.25f);
+        EXPECT_EQ(line->GetParameters().endWidth, 2.0f);
+
+        // Channels clamped to [0, 1], scaled and rounded.
+        Color4 from{-0.5f, 0.5f, 1.5f, 1.0f};
+        Color4 to{0.1f, 0.0f, 0.999f, 0.0f};
+        EXPECT_FALSE(call("SetColors(TovakEngine.Color,TovakEngine.Color)", {&from, &to}).Raised());
+        EXPECT_EQ(line->GetParameters().m_StartColor, ColorRGBA32(0, 128, 255, 255));
+        EXPECT_EQ(line->GetParameters().m_EndColor, ColorRGBA32(26, 0, 255, 0));
+
+        // Visible from two points; new points start at the origin; a bad index stores nothing.
+        for (const int count : {1, 3})
+        {
+            int n = count;
+            EXPECT_FALSE(call("SetVertexCount(int)", {&n}).Raised());
+            EXPECT_EQ(line->GetPositions().size(), static_cast<size_t>(count));
+            EXPECT_EQ(line->GetVisible(), count > 1) << count;
+        }
+        struct Vec3
+        {
+            float x, y, z;
+        } point{1.0f, 2.0f, 3.0f};
+        for (const int index : {-1, 3})
+        {
+            log.Clear();
+            int i = index;
+            EXPECT_FALSE(call("SetPosition(int,TovakEngine.Vector3)", {&i, &point}).Raised());
+            ASSERT_FALSE(log.Entries().empty()) << index;
+            EXPECT_EQ(log.Entries().back().message, "LineRenderer.SetPosition index out of bounds!");
+        }
+        int last = 2;
+        EXPECT_FALSE(call("SetPosition(int,TovakEngine.Vector3)", {&last, &point}).Raised());
+        EXPECT_EQ(line->GetPositions()[2].y, 2.0f);
+        EXPECT_EQ(line->GetPositions()[1].y, 0.0f);
+        MonoBoolean world = 1;
+        EXPECT_FALSE(call("set_useWorldSpace(bool)", {&world}).Raised());
+        EXPECT_TRUE(call("get_useWorldSpace()").Bool());
+        EXPECT_TRUE(line->GetUseWorldSpace());
+
+        Tovak::GameObject* trailObject = CreateGameObject("trail", "Transform", "TrailRenderer", nullptr);
+        ASSERT_NE(trailObject, nullptr);
+        TrailRenderer* trail = trailObject->QueryComponent<TrailRenderer>();
+        MonoObject* t = w.world.Wrap(trail);
+        float seconds = 1.5f;
+        EXPECT_FALSE(w.world.Call("TovakEngine.TrailRenderer:set_time(single)", t, {&seconds}).Raised());
+        EXPECT_EQ(trail->GetTime(), 1.5f);
+        float width = 0.75f;
+        EXPECT_FALSE(w.world.Call("TovakEngine.TrailRenderer:set_endWidth(single)", t, {&width}).Raised());
+        EXPECT_EQ(w.Unbox<float>(w.world.Call("TovakEngine.TrailRenderer:get_endWidth()", t)), 0.75f);
+        EXPECT_EQ(trail->GetStartWidth(), w.Unbox<float>(w.world.Call("TovakEngine.TrailRenderer:get_startWidth()", t)));
+        // Any true value is stored as 1.
+        MonoBoolean on = 7;
+        EXPECT_FALSE(w.world.Call("TovakEngine.TrailRenderer:set_autodestruct(bool)", t, {&on}).Raised());
+        EXPECT_EQ(trail->GetAutodestructState(), 1);
+        EXPECT_TRUE(w.world.Call("TovakEngine.TrailRenderer:get_autodestruct()", t).Bool());
+
+        // A destroyed renderer raises.
+        DestroyObjectImmediate(line);
+        EXPECT_EQ(call("SetVertexCount(int)", {&last}).raised, "System.NullReferenceException");
+    });
+}

@@ -175,6 +175,13 @@ TEST(MonoManagerReload, ClassTablesWalkToTheNearestManagedClass)
         EXPECT_EQ(log.Count("Mono Class GameCenterPlatform couldn't be found! This might lead to random crashes later "
                             "on!"),
                   0u);
+        // The coroutine dispatcher of the engine assembly is there.
+        EXPECT_NE(common.invokeMember, nullptr);
+        EXPECT_NE(common.invokeStatic, nullptr);
+        for (const char* method : {"InvokeMember", "InvokeStatic"})
+            EXPECT_EQ(log.Count(std::string("Mono Class SetupCoroutine and method ") + method +
+                                " couldn't be found! This might lead to random crashes later on!"),
+                      0u);
 
         // Wrappers come from the vtable table: one per object, of the class table's class.
         Object* asset = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
@@ -90,6 +92,73 @@ TEST(RenderObjectCallbacks, CullingCallsThePresentTerrainHookWithTheCullingMask)
             camera->Cull();
             EXPECT_EQ(scripts.Trace(), trace) << mask;
         }
+    });
+}
+} // namespace
+
+namespace
+{
+const char* const kImageEffectSource = R"(
+using TovakEngine;
+
+public class Effect : MonoBehaviour
+{
+    void Start() { Trace.Add("Start"); }
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        Trace.Add("image " + (source != null) + " " + (destination == null));
+    }
+}
+
+public class OpaqueEffect : MonoBehaviour
+{
+    [ImageEffectOpaque]
+    [ImageEffectTransformsToLDR]
+    void OnRenderImage(RenderTexture source, RenderTexture destination) { Trace.Add("opaque"); }
+}
+)";
+
+// A behaviour with OnRenderImage on a camera's game object is one of the camera's filters while
+// it is enabled: its attributes choose the stage, and each call runs Start first.
+TEST(RenderObjectCallbacks, OnRenderImageRegistersACameraFilterWhileEnabled)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kImageEffectSource));
+        MonoImage* engine = mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour);
+        GetCommonScriptingClassesPtr()->imageEffectOpaque = mono_class_from_name(engine, "TovakEngine", "ImageEffectOpaque");
+        GetCommonScriptingClassesPtr()->imageEffectTransformsToLDR =
+            mono_class_from_name(engine, "TovakEngine", "ImageEffectTransformsToLDR");
+        ASSERT_NE(GetCommonScriptingClassesPtr()->imageEffectOpaque, nullptr);
+
+        Tovak::GameObject* gameObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        Camera* camera = gameObject->QueryComponent<Camera>();
+        ImageFilters& filters = camera->GetRenderLoop().GetImageFilters();
+        MonoBehaviour* effect = scripts.NewBehaviour("Effect");
+        MonoBehaviour* opaque = scripts.NewBehaviour("OpaqueEffect");
+        gameObject->AddComponentInternal(*effect);
+        gameObject->AddComponentInternal(*opaque);
+        effect->AfterLoad(kAfterLoadDefault);
+        opaque->AfterLoad(kAfterLoadDefault);
+        ASSERT_EQ(filters.GetFinalFilters().size(), 1u);
+        ASSERT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+        const ImageFilter final = filters.GetFinalFilters()[0];
+        EXPECT_EQ(final.component, effect);
+        EXPECT_FALSE(final.transformsToLDR);
+        EXPECT_TRUE(filters.GetAfterOpaqueFilters()[0].transformsToLDR);
+
+        RenderTexture source(kMemTexture, kCreateObjectDefault);
+        Object::AllocateInstanceID(source);
+        scripts.Trace();
+        final.callback(final.component, &source, nullptr);
+        final.callback(final.component, &source, nullptr);
+        EXPECT_EQ(scripts.Trace(), "Start;image True True;image True True;");
+
+        effect->SetEnabled(false);
+        EXPECT_TRUE(filters.GetFinalFilters().empty());
+        EXPECT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+        effect->SetEnabled(true);
+        EXPECT_EQ(filters.GetFinalFilters().size(), 1u);
     });
 }
 } // namespace

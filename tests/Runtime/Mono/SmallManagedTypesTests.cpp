@@ -17,10 +17,12 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
@@ -37,14 +39,7 @@ void RecordMaterialCreation(MonoObject* material, MonoString* contents)
 const MonoTestRuntime::InternalCall kMaterialCreation("TovakEngine.Material::Internal_CreateWithString",
                                                       reinterpret_cast<const void*>(&RecordMaterialCreation));
 
-struct Outcome
-{
-    MonoObject* result = nullptr;
-    std::string raised;
-
-    bool Bool() const { return result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0; }
-    int Int() const { return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1; }
-};
+using Outcome = ManagedOutcome;
 
 class SmallManagedTypes : public ::testing::Test
 {
@@ -53,27 +48,9 @@ protected:
 
     static MonoClass* Engine(const char* name) { return MonoTestRuntime::Get().FindClass(name); }
 
-    // A member by its description within the class ("op_Equality(TovakEngine.NativeReference,...)").
     static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
     {
-        Outcome outcome;
-        const std::string description = std::string(mono_class_get_namespace(klass)) + "." +
-                                        mono_class_get_name(klass) + ":" + member;
-        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
-        MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
-        if (desc != nullptr)
-            mono_method_desc_free(desc);
-        EXPECT_NE(method, nullptr) << description;
-        if (method == nullptr)
-            return outcome;
-        MonoObject* exception = nullptr;
-        outcome.result = mono_runtime_invoke(method, self, args.empty() ? nullptr : args.data(), &exception);
-        if (exception != nullptr)
-        {
-            MonoClass* raised = mono_object_get_class(exception);
-            outcome.raised = std::string(mono_class_get_namespace(raised)) + "." + mono_class_get_name(raised);
-        }
-        return outcome;
+        return CallManaged(klass, member, self, std::move(args));
     }
 };
 
@@ -132,9 +109,45 @@ namespace AttributeFixture
     public class Inherits : Three {}
     [EditModeScript] public class Editing : MonoBehaviour {}
     public class EditingChild : Editing {}
+    [RequiredComponents(typeof(Transform))] public class Direct : TovakEngine.Object {}
+    public class BelowDirect : Direct {}
+    [RequiredComponents(typeof(Camera))] public class BelowDirectWith : Direct {}
+    [RequiredComponents(typeof(Camera), typeof(Transform))]
+    [RequiredComponents(typeof(Rigidbody))]
+    public class DirectTwice : TovakEngine.Object {}
+    public class Receiver
+    {
+        public static string seen = "";
+        void Poke() { seen += "();"; }
+        void Poke(float v) { seen += "(float " + v.ToString(System.Globalization.CultureInfo.InvariantCulture) + ");"; }
+        void Fail(int v) { throw new InvalidOperationException("boom " + v); }
+        static int Hidden(float v) { seen += "static " + v.ToString(System.Globalization.CultureInfo.InvariantCulture) + ";"; return 9; }
+    }
     public static class Probe
     {
         static Type Helper() { return typeof(TovakEngine.Object).Assembly.GetType("TovakEngine.AttributeHelperEngine"); }
+        // What the engine's dispatcher answers or raises (the reflection call's own wrapper taken off).
+        public static string Dispatch(bool isStatic, string name, object argument)
+        {
+            Type dispatcher = typeof(TovakEngine.Object).Assembly.GetType("TovakEngine.SetupCoroutine");
+            System.Reflection.MethodInfo method = dispatcher.GetMethod(isStatic ? "InvokeStatic" : "InvokeMember",
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+            Receiver.seen = "";
+            string outcome;
+            try
+            {
+                object result = method.Invoke(null, new object[] { isStatic ? (object)typeof(Receiver) : new Receiver(), name, argument });
+                outcome = result == null ? "null" : result.ToString();
+            }
+            catch (System.Reflection.TargetInvocationException call)
+            {
+                Exception raised = call.InnerException;
+                outcome = raised.GetType().Name;
+                if (raised.InnerException != null)
+                    outcome += ">" + raised.InnerException.GetType().Name + ": " + raised.InnerException.Message;
+            }
+            return Receiver.seen + outcome;
+        }
         public static string Required(Type type)
         {
             Type[] types = (Type[])Helper().GetMethod("GetRequiredComponents",
@@ -178,11 +191,57 @@ TEST_F(SmallManagedTypes, RequiredComponentsAreReadLevelByLevelWithoutNulls)
                 three == "Collider;Transform;Camera;Rigidbody;Transform;")
         << three;
     EXPECT_EQ(required("Inherits"), three);
+    // Right below Object, a single attribute gives its three fields as they are.
+    EXPECT_EQ(required("Direct"), "Transform;-;-;");
+    EXPECT_EQ(required("BelowDirect"), "Transform;-;-;");
+    EXPECT_EQ(required("BelowDirectWith"), "Camera;Transform;");
+    const std::string twice = required("DirectTwice");
+    EXPECT_TRUE(twice == "Camera;Transform;Rigidbody;" || twice == "Rigidbody;Camera;Transform;") << twice;
 
     auto editor = [&](const char* name) { return Call(probe, "Editor(System.Type)", nullptr, {typeOf(name)}).Bool(); };
     EXPECT_TRUE(editor("Editing"));
     EXPECT_TRUE(editor("EditingChild"));
     EXPECT_FALSE(editor("Plain"));
+}
+
+TEST_F(SmallManagedTypes, TheCoroutineDispatcherInvokesByNameWithTheDefaultBinder)
+{
+    const std::string path = ManagedFixture::Compile("AttributeFixture", kAttributeSource);
+    ASSERT_FALSE(path.empty());
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
+    ASSERT_NE(assembly, nullptr);
+    MonoClass* probe = mono_class_from_name(mono_assembly_get_image(assembly), "AttributeFixture", "Probe");
+    ASSERT_NE(probe, nullptr);
+    MonoDomain* domain = mono_domain_get();
+    auto box = [&](auto value, MonoClass* klass) { return mono_value_box(domain, klass, &value); };
+    struct Case
+    {
+        bool isStatic;
+        const char* name;
+        MonoObject* argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // No argument: the parameterless private overload; one: the one-parameter overload.
+        {false, "Poke", nullptr, "();null"},
+        {false, "Poke", box(2.5f, mono_get_single_class()), "(float 2.5);null"},
+        // The binder widens an int to a float, but never narrows a double.
+        {false, "Poke", box(3, mono_get_int32_class()), "(float 3);null"},
+        {false, "Poke", box(1.5, mono_get_double_class()), "MissingMethodException"},
+        {false, "Missing", nullptr, "MissingMethodException"},
+        {true, "Hidden", box(7, mono_get_int32_class()), "static 7;9"},
+        {true, "Poke", nullptr, "MissingMethodException"},
+        // What the method raises arrives wrapped, with it inside.
+        {false, "Fail", box(4, mono_get_int32_class()), "TargetInvocationException>InvalidOperationException: boom 4"},
+    };
+    for (const Case& c : cases)
+    {
+        bool isStatic = c.isStatic;
+        Outcome outcome = Call(probe, "Dispatch(bool,string,object)", nullptr,
+                               {&isStatic, mono_string_new(domain, c.name), c.argument});
+        ASSERT_EQ(outcome.raised, "") << c.name;
+        EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(outcome.result)), c.expected) << c.name;
+    }
 }
 
 TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExterns)
@@ -200,6 +259,8 @@ TEST_F(SmallManagedTypes, CameraScreenAndProceduralMaterialTablesMatchTheirExter
               ExternMembersOf({"MaterialPropertyBlock"}));
     EXPECT_EQ(GetMaterialPropertyBlockInternalCalls().size(), 7u);
     EXPECT_EQ(RegisteredInternalCallNames(GetRendererInternalCalls()), ExternMembersOf({"Renderer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetLineRendererInternalCalls()), ExternMembersOf({"LineRenderer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetTrailRendererInternalCalls()), ExternMembersOf({"TrailRenderer"}));
 }
 
 TEST_F(SmallManagedTypes, AProceduralMaterialIsAMaterialOfEmptyContents)

@@ -24,25 +24,9 @@
 
 namespace
 {
-// The managed dispatcher records which way a call went and converts the argument itself.
+// Scripts whose methods the engine calls by name, some through the engine's managed dispatcher.
 const char* const kBindingSource = R"(
 using System;
-using System.Reflection;
-namespace TovakEngine {
-  public class SetupCoroutine {
-    public static string route = "";
-    public static object InvokeMember(object target, string name, object arg) {
-      route = "InvokeMember:" + name;
-      MethodInfo m = target.GetType().GetMethod(name, BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic);
-      return m.Invoke(target, new object[] { Convert.ChangeType(arg, m.GetParameters()[0].ParameterType) });
-    }
-    public static object InvokeStatic(Type klass, string name, object arg) {
-      route = "InvokeStatic:" + klass.Name + "." + name;
-      MethodInfo m = klass.GetMethod(name, BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic);
-      return m.Invoke(null, new object[] { Convert.ChangeType(arg, m.GetParameters()[0].ParameterType) });
-    }
-  }
-}
 namespace Game {
   public class Receiver {
     public float received;
@@ -92,17 +76,6 @@ public:
                                     mono_class_get_field_from_name(klass, name), &value);
         return value;
     }
-    std::string Route()
-    {
-        return ScriptingStringToStdString(StaticField<MonoString*>(Class("TovakEngine", "SetupCoroutine"), "route"));
-    }
-    void ClearRoute()
-    {
-        MonoClass* klass = Class("TovakEngine", "SetupCoroutine");
-        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass),
-                                    mono_class_get_field_from_name(klass, "route"), CreateScriptingString(""));
-    }
-
 private:
     ManagedFixture::PlayerScripting m_Player;
     bool m_Ready = false;
@@ -124,22 +97,22 @@ TEST(ScriptingInvocation, ArgumentsThatDoNotFitGoThroughTheManagedDispatcher)
         MonoMethod* takeFloat = FindMethodByName(receiverClass, "TakeFloat", false);
         ASSERT_NE(takeFloat, nullptr);
 
+        LogCapture log;
         ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeFloat, Box(mono_get_single_class(), 2.5f), nullptr);
-        EXPECT_EQ(bindings.Route(), "");
         EXPECT_EQ(bindings.Field<float>(receiver, "received"), 2.5f);
 
+        // An int for a float parameter goes through the engine's dispatcher, which widens it.
         ScriptingInvokeWithOptionalArgument(nullptr, receiver, takeFloat, Box(mono_get_int32_class(), 3), nullptr);
-        EXPECT_EQ(bindings.Route(), "InvokeMember:TakeFloat");
         EXPECT_EQ(bindings.Field<float>(receiver, "received"), 3.0f);
 
-        bindings.ClearRoute();
         MonoMethod* takeStatic = FindMethodByName(receiverClass, "TakeFloatStatic", true);
         ASSERT_NE(takeStatic, nullptr);
         EXPECT_EQ(FindMethodByName(receiverClass, "TakeFloatStatic", false), nullptr);
         ScriptingInvokeWithOptionalArgument(receiverClass, nullptr, takeStatic, Box(mono_get_int32_class(), 7),
                                             nullptr);
-        EXPECT_EQ(bindings.Route(), "InvokeStatic:Receiver.TakeFloatStatic");
         EXPECT_EQ(bindings.StaticField<float>(receiverClass, "staticReceived"), 7.0f);
+        // The dispatcher was found, so no call failed for want of it.
+        EXPECT_EQ(log.Count("Failed to call function because it was null"), 0u);
 
         // By name up the hierarchy, with the result handed back.
         MonoObject* derived = bindings.New("Derived");

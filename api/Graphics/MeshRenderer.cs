@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Draws the mesh of the game object's mesh filter.
+    public class MeshRenderer : Renderer
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace TovakEngine
+{
+    // Welds two bodies together.
+    public sealed class FixedJoint : Joint
+    {
+    }
+}

@@ -1,0 +1,3 @@
+#include "tests/Runtime/Graphics/Heightmap/TerrainTestSupport.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(TestTerrainData)
