@@ -11,6 +11,7 @@
 #include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/CharacterControllerBindings.h"
 #include "Runtime/ExportGenerated/ColliderBindings.h"
+#include "Runtime/ExportGenerated/PhysicMaterialBindings.h"
 #include "Runtime/ExportGenerated/ConstantForceBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
@@ -134,6 +135,7 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetPhysicsInternalCalls(),
         GetRaycastHitInternalCalls(),
         GetColliderInternalCalls(),
+        GetPhysicMaterialInternalCalls(),
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),

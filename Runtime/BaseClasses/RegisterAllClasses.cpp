@@ -40,8 +40,10 @@
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
@@ -101,12 +103,14 @@ void RegisterAllClasses()
     RegisterColliderCallbacks();
     RegisterJointCallbacks();
     RegisterHingeJointCallbacks();
+    RegisterMeshColliderCallbacks();
     RegisterBoxColliderCallbacks();
     RegisterConstantForceCallbacks();
     RegisterPhysicMaterialCallbacks();
     RegisterSphereColliderCallbacks();
     RegisterCapsuleColliderCallbacks();
     RegisterFixedJointCallbacks();
+    RegisterRaycastColliderCallbacks();
     RegisterCharacterJointCallbacks();
     RegisterSpringJointCallbacks();
     RegisterWheelColliderCallbacks();

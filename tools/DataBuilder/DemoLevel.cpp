@@ -19,6 +19,8 @@
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
@@ -356,6 +358,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
+    if (!AddMeshAndRaycastColliders(error))
+        return false;
     if (m_Diffuse != nullptr &&
         (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
         return false;
@@ -436,6 +440,41 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
 
 // The top cube is pressed down a little harder than gravity alone; a walker stands beside the
 // cubes on the floor.
+// Off to the side, where nothing falls: a ledge collider cooked from the cube mesh under scale,
+// and a downward probe segment above it.
+bool DemoLevel::AddMeshAndRaycastColliders(std::string& error)
+{
+    std::string addError;
+    if (m_CubeMesh != nullptr)
+    {
+        Tovak::GameObject* ledge = AddGameObject(kLedgeName, kLedgePosition, Quaternionf(0, 0, 0, 1),
+                                                 Vector3f(4.0f, 1.0f, 4.0f), error);
+        if (ledge == nullptr)
+            return false;
+        auto* collider = static_cast<MeshCollider*>(
+            AddComponentUnchecked(*ledge, MeshCollider::GetClassIDStatic(), nullptr, &addError));
+        if (collider == nullptr)
+        {
+            error = "cannot add the ledge's mesh collider: " + addError;
+            return false;
+        }
+        collider->SetSharedMesh(m_CubeMesh);
+    }
+    Tovak::GameObject* probe =
+        AddGameObject(kProbeName, kLedgePosition + Vector3f(0.0f, 3.0f, 0.0f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (probe == nullptr)
+        return false;
+    auto* segment = static_cast<RaycastCollider*>(
+        AddComponentUnchecked(*probe, RaycastCollider::GetClassIDStatic(), nullptr, &addError));
+    if (segment == nullptr)
+    {
+        error = "cannot add the probe's raycast collider: " + addError;
+        return false;
+    }
+    segment->SetLength(2.0f);
+    return true;
+}
+
 bool DemoLevel::AddWalker(std::string& error)
 {
     std::string addError;

@@ -52,6 +52,11 @@ public:
     static constexpr const char* kFloorName = "Floor";
     static constexpr const char* kCubeName = "Cube";
     static constexpr const char* kWalkerName = "Walker";
+    // A mesh collider on the cube mesh, scaled (4, 1, 4), its top at y = 0.5, away from the rest;
+    // a raycast collider of length 2 stands above it.
+    static constexpr const char* kLedgeName = "Ledge";
+    static constexpr const char* kProbeName = "Probe";
+    static constexpr Vector3f kLedgePosition = Vector3f(40.0f, 0.0f, 0.0f);
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr const char* kSpeakerName = "Speaker";
@@ -183,6 +188,7 @@ public:
 
 private:
     bool AddWalker(std::string& error);
+    bool AddMeshAndRaycastColliders(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
     bool AddSpinner(std::string& error);
