@@ -2,6 +2,7 @@
 // and its counting, mip regeneration seen in level 1, the incomplete-pair message, destroying the
 // bound surface, grabs, the default formats and the render texture on top.
 #include "Runtime/GfxDevice/GLESDeviceFixture.h"
+#include "Runtime/GfxDevice/TexturedQuadGLES.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Platform/GLES/GLESPlatform.h"
@@ -118,29 +119,14 @@ TEST_F(RenderTextureGLESTest, LeavingAMipMappedTargetRegeneratesItsLevels)
         EXPECT_EQ(recorder.GetCount(GLEntry::GenerateMipmapOES), 1u);
     }
 
-    // Draw the texture at half size with nearest-mip sampling: each pixel shows a level-1 texel.
-    Device().SetViewport(0, 0, kSize / 2, kSize / 2);
-    GL().ActiveTexture(GL_TEXTURE0);
-    GL().Enable(GL_TEXTURE_2D);
-    GL().BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-    GL().TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const float positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    const float uvs[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
-    GL().EnableClientState(GL_VERTEX_ARRAY);
-    GL().EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    GL().VertexPointer(2, GL_FLOAT, 0, positions);
-    GL().TexCoordPointer(2, GL_FLOAT, 0, uvs);
-    GL().DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    GL().DisableClientState(GL_VERTEX_ARRAY);
-    GL().DisableClientState(GL_TEXTURE_COORD_ARRAY);
-    const std::vector<int> mixed = ReadBack(0, 0);
-    EXPECT_NEAR(mixed[0], 128, 2);
-    EXPECT_NEAR(mixed[1], 128, 2);
-    EXPECT_EQ(mixed[2], 0);
-    EXPECT_EQ(ReadBack(2, 1), (std::vector<int>{0, 255, 0, 255}));
-    Device().InvalidateState();
+    // Drawn at half size with nearest-mip sampling, each pixel shows a level-1 texel.
+    const std::vector<std::uint8_t> pixels =
+        DrawTextureGLES(Device(), texture, kSize / 2, kSize / 2, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_NEAR(pixels[0], 128, 2);
+    EXPECT_NEAR(pixels[1], 128, 2);
+    EXPECT_EQ(pixels[2], 0);
+    const std::size_t inside = (1 * kSize / 2 + 2) * 4;
+    EXPECT_EQ(std::vector<int>(pixels.begin() + inside, pixels.begin() + inside + 4), (std::vector<int>{0, 255, 0, 255}));
     Device().DestroyRenderSurface(depth);
     Device().DestroyRenderSurface(color);
 }
