@@ -317,6 +317,20 @@ void ProjectForDemoCamera(const Vector3f& point, unsigned& column, unsigned& row
     row = static_cast<unsigned>(320.0f - (ndcY + 1.0f) * 0.5f * 320.0f);
 }
 
+// A 480 x 320 demo frame: the clear colour near each corner and the centre of the spinner's top
+// face lit.
+void ExpectClearCornersAndLitSpinner(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned height)
+{
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    EXPECT_EQ(CountOtherCornerPixels(pixels, width, height), 0u);
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
+    ASSERT_LT(column, width);
+    ASSERT_LT(row, height);
+    EXPECT_GT(pixels[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
+}
+
 // The monitor's square on a frame: its background magenta, the clear colour and the rest.
 struct MonitorPixels
 {
@@ -356,17 +370,9 @@ TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
     unsigned width = 0, height = 0;
     const std::vector<std::uint8_t> first = ReadPNGPixels(bundle.Join("frames/frame-000001.png"), width, height);
     const std::vector<std::uint8_t> last = ReadPNGPixels(bundle.Join("frames/frame-000021.png"), width, height);
-    ASSERT_EQ(width, 480u);
-    ASSERT_EQ(height, 320u);
     ASSERT_EQ(first.size(), last.size());
-    EXPECT_EQ(CountOtherCornerPixels(last, width, height), 0u);
-
-    // The centre of the spinner's top face is lit.
+    ExpectClearCornersAndLitSpinner(last, width, height);
     unsigned column = 0, row = 0;
-    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
-    ASSERT_LT(column, width);
-    ASSERT_LT(row, height);
-    EXPECT_GT(last[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
 
     // The spinner turned between the first and the last frame.
     ProjectForDemoCamera(Vector3f(0.0f, 0.0f, 0.0f), column, row);
@@ -407,14 +413,9 @@ TEST(DemoCamera, TheES1DeviceDrawsTheWholeDemo)
     unsigned width = 0, height = 0;
     const std::vector<std::uint8_t> last = ReadPNGPixels(bundle.Join("es1/frame-000021.png"), width, height);
     const std::vector<std::uint8_t> reference = ReadPNGPixels(bundle.Join("es2/frame-000021.png"), width, height);
-    ASSERT_EQ(width, 480u);
-    ASSERT_EQ(height, 320u);
     ASSERT_EQ(last.size(), reference.size());
-    EXPECT_EQ(CountOtherCornerPixels(last, width, height), 0u);
-
+    ExpectClearCornersAndLitSpinner(last, width, height);
     unsigned column = 0, row = 0;
-    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
-    EXPECT_GT(last[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
 
     std::vector<Vector3f> faces = {DemoLevel::kPillarPosition -
                                    Vector3f(0.0f, 0.0f, DemoLevel::kPillarScale.z * 0.5f)};

@@ -2,6 +2,7 @@
 // and its counting, mip regeneration seen in level 1, the incomplete-pair message, destroying the
 // bound surface, grabs, the default formats and the render texture on top.
 #include "Runtime/GfxDevice/GLESDeviceFixture.h"
+#include "Runtime/GfxDevice/ResolveLog.h"
 #include "Runtime/GfxDevice/TexturedQuadGLES.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
@@ -234,20 +235,6 @@ TEST_F(RenderTextureGLESTest, DefaultFormatFollowsTheScreen)
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatRGB565] = false;
     EXPECT_EQ(Device().ResolveDefaultRenderTextureFormat(), 0);
 }
-
-struct ResolveLog
-{
-    static int& Count()
-    {
-        static int count = 0;
-        return count;
-    }
-    static bool Resolve(GLuint, GLuint, GLuint, GLuint, GLuint)
-    {
-        ++Count();
-        return true;
-    }
-};
 
 TEST_F(RenderTextureGLESTest, GrabCopiesTheScreenOrLetsTheShellResolve)
 {
