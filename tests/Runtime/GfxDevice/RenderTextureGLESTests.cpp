@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GLESDeviceFixture.h"
 #include "Runtime/GfxDevice/ResolveLog.h"
 #include "Runtime/GfxDevice/TexturedQuadGLES.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/VertexColourScreen.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Platform/GLES/GLESPlatform.h"
@@ -264,6 +266,47 @@ TEST_F(RenderTextureGLESTest, GrabCopiesTheScreenOrLetsTheShellResolve)
     Device().GrabIntoRenderTexture(color, depth, 1, 1, 4, 4);
     EXPECT_EQ(ResolveLog::Count(), 1);
     EXPECT_EQ(recorder.GetCount(GLEntry::CopyTexSubImage2D), 0u);
+    Device().DestroyRenderSurface(depth);
+    Device().DestroyRenderSurface(color);
+}
+
+// A mesh drawn into a 32 x 32 ARGB32 render texture shows when the texture is drawn on the
+// screen.
+TEST_F(RenderTextureGLESTest, AMeshDrawnIntoARenderTextureShowsOnTheScreen)
+{
+    constexpr int kTarget = 32;
+    const TextureID texture = NewTexture();
+    RenderSurfaceHandle color = Device().CreateRenderColorSurface(texture, kTarget, kTarget, 0, 0);
+    RenderSurfaceHandle depth = Device().CreateRenderDepthSurface(0, kTarget, kTarget, 1);
+    ASSERT_TRUE(Device().SetRenderTargets(1, &color, depth, 0));
+    VertexColourScreen screen;
+    screen.Set(Device(), kTarget);
+    // The lower left half of the target, red.
+    const float positions[9] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, -1.0f, 1.0f, 0.0f};
+    const std::uint32_t colors[3] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+    const std::uint16_t indices[3] = {0, 1, 2};
+    VertexBufferData vertices;
+    vertices.channels[kShaderChannelVertex] = positions;
+    vertices.channels[kShaderChannelColor] = colors;
+    vertices.vertexCount = 3;
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 3;
+    VBO* vbo = Device().CreateVBO();
+    vbo->UpdateVertexData(vertices);
+    vbo->UpdateIndexData(indexData);
+    vbo->DrawVBO(screen.channels, 0, 3, 0, 1, 0, 3, 0);
+    Device().DeleteVBO(vbo);
+    screen.Release(Device());
+    ASSERT_TRUE(Device().SetRenderTargets(1, &m_Screen, nullptr, 0));
+
+    const std::vector<std::uint8_t> pixels = DrawTextureGLES(Device(), texture, kSize, kSize);
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kSize + x) * 4;
+        return std::vector<int>(pixels.begin() + i, pixels.begin() + i + 4);
+    };
+    EXPECT_EQ(at(1, 1), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(at(6, 6), (std::vector<int>{0, 0, 0, 255}));
     Device().DestroyRenderSurface(depth);
     Device().DestroyRenderSurface(color);
 }
