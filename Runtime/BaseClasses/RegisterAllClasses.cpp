@@ -56,6 +56,8 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
+#include "Runtime/GUI/GUIElement.h"
+#include "Runtime/GUI/GUILayer.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -152,6 +154,8 @@ void RegisterAllClasses()
     RegisterTexture3DCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
+    RegisterGUIElementCallbacks();
+    RegisterGUILayerCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
     RegisterProjectorCallbacks();
