@@ -58,6 +58,7 @@
 #include "Runtime/Filters/Pipeline.h"
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -156,6 +157,7 @@ void RegisterAllClasses()
     RegisterTextMeshCallbacks();
     RegisterGUIElementCallbacks();
     RegisterGUILayerCallbacks();
+    RegisterGUITextCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
     RegisterProjectorCallbacks();
