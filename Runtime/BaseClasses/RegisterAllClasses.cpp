@@ -59,6 +59,7 @@
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUILayer.h"
 #include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -158,6 +159,7 @@ void RegisterAllClasses()
     RegisterGUIElementCallbacks();
     RegisterGUILayerCallbacks();
     RegisterGUITextCallbacks();
+    RegisterGUITextureCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
     RegisterProjectorCallbacks();

@@ -171,3 +171,56 @@ protected:
     ShaderScene m_Shaders;
     Tovak::Material* m_Material = nullptr;
 };
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "TestSupport/SerializedFileBuilder.h"
+#include "TestSupport/TestTempFolder.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+inline std::string ReadGUIShaderText(const char* name)
+{
+    std::ifstream in(std::string(TOVAK_BUILTIN_SHADER_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The default resources holding only the built-in GUI texture shader, as the data builder
+// writes it (row 9002); gone again with the object.
+class GUIShaderResources
+{
+public:
+    GUIShaderResources() : m_Persistent(2)
+    {
+        SerializedFileBuilder builder;
+        Shader* stored = NewTestObject<Shader>();
+        stored->ResetDefaults();
+        EXPECT_TRUE(stored->SetScript(ReadGUIShaderText("Internal-GUITexture.shader")));
+        builder.AddObject(9002, Shader::GetClassIDStatic(), SerializedFileBuilder::ObjectBytes(*stored, 0));
+        DestroySingleObject(stored);
+        m_Persistent.SetPathRedirect("library/tovak default resources",
+                                     m_Folder.WriteFile("tovak default resources", builder.Build()));
+        GetDefaultResourceManager().InitBuiltinResources();
+    }
+    ~GUIShaderResources() { GetDefaultResourceManager().Clear(); }
+
+private:
+    TestTempFolder m_Folder;
+    PathNamePersistentManager m_Persistent;
+};
+
+// A readable 2D texture of that size, no mip maps unless asked.
+inline Texture2D* NewGUITexture2D(int width, int height, bool mipMaps = false)
+{
+    Texture2D* texture = NewTestObject<Texture2D>();
+    texture->ResetDefaults();
+    EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, mipMaps ? Texture2D::kMipmapMask : 0));
+    return texture;
+}
