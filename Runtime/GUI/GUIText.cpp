@@ -88,7 +88,10 @@ IMPLEMENT_OBJECT_SERIALIZE(GUIText)
 
 Tovak::Material* GUIText::GetMaterial() const
 {
-    return m_Material.Resolve();
+    if (Tovak::Material* material = m_Material.Resolve())
+        return material;
+    const Font* font = GetFont();
+    return font != nullptr ? font->GetMaterial() : nullptr;
 }
 
 void GUIText::SetMaterial(Tovak::Material* material)

@@ -33,7 +33,9 @@ public:
     void SetText(const std::string& text) { m_Text = text; }
     int GetFontInstanceID() const { return m_Font.GetInstanceID(); }
     void SetFont(int fontInstanceID) { m_Font.SetInstanceID(fontInstanceID); }
+    // m_Material resolved, else the font's material (the one drawing uses).
     Tovak::Material* GetMaterial() const;
+    int GetMaterialInstanceID() const { return m_Material.GetInstanceID(); }
     void SetMaterial(Tovak::Material* material);
 
     // m_Font resolved, else the built-in font.

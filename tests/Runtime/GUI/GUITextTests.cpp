@@ -56,7 +56,7 @@ TEST_F(GUITextTest, FileFormAndDefaults)
     GUIText* constructed = NewTestObject<GUIText>();
     EXPECT_EQ("", constructed->GetText());
     EXPECT_EQ(0, constructed->GetFontInstanceID());
-    EXPECT_EQ(nullptr, constructed->GetMaterial());
+    EXPECT_EQ(0, constructed->GetMaterialInstanceID());
     EXPECT_EQ(0, constructed->GetFontSize());
     EXPECT_EQ(0, constructed->GetFontStyle());
     constructed->ResetDefaults();
