@@ -17,6 +17,7 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -103,7 +104,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
-        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // meshes, fonts and GUI texts, meshes, then the texture classes and the quality setting render
         // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
@@ -114,6 +115,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        GetGUITextInternalCalls(),
         // Meshes, mesh filters, skinned mesh renderers, static batching
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
@@ -124,6 +126,17 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
         GetQualitySettingsInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGUIAreaInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // GUIElement, GUILayer, GUITexture
+        GetGUIElementInternalCalls(),
+        GetGUILayerInternalCalls(),
+        GetGUITextureInternalCalls(),
     });
     return calls;
 }
@@ -157,7 +170,7 @@ const InternalCallArea kAreas[] = {
     {"Game Center (rest)", nullptr},
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", nullptr},
-    {"GUI", nullptr},
+    {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosInternalCalls},

@@ -58,6 +58,10 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
+#include "Runtime/GUI/GUIElement.h"
+#include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -156,6 +160,10 @@ void RegisterAllClasses()
     RegisterTexture3DCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
+    RegisterGUIElementCallbacks();
+    RegisterGUILayerCallbacks();
+    RegisterGUITextCallbacks();
+    RegisterGUITextureCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
     RegisterProjectorCallbacks();

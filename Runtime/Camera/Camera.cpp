@@ -17,6 +17,7 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUILayer.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -924,8 +925,13 @@ void Camera::Render(int flags, Shader* shader, const std::string& tag)
                 m_RenderLoop->RenderImageFiltersStage(GetTargetTexture(), false);
         }
         m_CurrentTargetTexture = GetTargetTexture();
-        if (!explicitShader && hooks.renderGUILayer)
-            hooks.renderGUILayer(*this);
+        if (!explicitShader)
+        {
+            if (hooks.renderGUILayer)
+                hooks.renderGUILayer(*this);
+            else
+                RenderCameraGUILayer(*this);
+        }
     }
     else
         m_CurrentTargetTexture = GetTargetTexture();

@@ -29,7 +29,7 @@ struct RenderPipelineHooks
     void (*releaseTemporaryTargets)(Camera& camera) = nullptr; // RenderLoop::ReleaseTemporaryTargets
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
-    void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer
+    void (*renderGUILayer)(Camera& camera) = nullptr;          // null: RenderCameraGUILayer
     Shader* (*depthTextureShader)() = nullptr;                 // "Hidden/Camera-DepthTexture" when supported
     Shader* (*depthNormalTextureShader)() = nullptr;           // "Hidden/Camera-DepthNormalTexture"
 };

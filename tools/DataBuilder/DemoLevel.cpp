@@ -34,6 +34,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "tools/DataBuilder/LightProbeCells.h"
@@ -262,9 +264,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_Assets.push_back(m_BarMaterial->GetShader());
         m_Assets.push_back(m_BarMaterial);
     }
+    m_LabelScript = CreateScript(kLabelScriptClassName);
+    if (m_LabelScript != nullptr)
+        m_Assets.push_back(m_LabelScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
-        m_BarMaterial == nullptr)
+        m_BarMaterial == nullptr || m_LabelScript == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -319,6 +324,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot add the camera's audio listener: " + listenerError;
         return false;
     }
+    if (!AddLabel(error))
+        return false;
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -687,6 +694,33 @@ bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std
     // The builder runs no scripting runtime: only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(&script);
     return true;
+}
+
+bool DemoLevel::AddLabel(std::string& error)
+{
+    std::string addError;
+    if (AddComponentUnchecked(*m_Camera, GUILayer::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the camera's GUI layer: " + addError;
+        return false;
+    }
+    // At the top left of the screen, 8 pixels in, in the built-in font (m_Font null).
+    Tovak::GameObject* label = AddGameObject(kLabelName, Vector3f(0.0f, 1.0f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                             Vector3f(1.0f, 1.0f, 1.0f), error);
+    if (label == nullptr)
+        return false;
+    GUIText* text = static_cast<GUIText*>(
+        AddComponentUnchecked(*label, GUIText::GetClassIDStatic(), nullptr, &addError));
+    if (text == nullptr)
+    {
+        error = "cannot add the label's text: " + addError;
+        return false;
+    }
+    text->ResetDefaults();
+    text->SetText("Tovak demo");
+    text->SetAnchor(0);
+    text->SetPixelOffset(Vector2f(8.0f, -8.0f));
+    return AddScript(*label, *m_LabelScript, error);
 }
 
 bool DemoLevel::CreateDrawnObjects(std::string& error)

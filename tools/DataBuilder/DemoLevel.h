@@ -77,6 +77,8 @@ public:
     // Animation plays automatically; an event at 1 s calls the spin script.
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    static constexpr const char* kLabelScriptClassName = "DemoLabel";
+    static constexpr const char* kLabelName = "Label";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
     static constexpr float kSpinClipLength = 2.0f;
     // The floor's script of game/, which logs what lands on it.
@@ -206,6 +208,8 @@ private:
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                                      const Vector3f& scale, std::string& error);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    // The camera's GUI layer and a screen-space label in the top-left corner.
+    bool AddLabel(std::string& error);
     bool CreateDrawnObjects(std::string& error);
     bool AddLODGroup(std::string& error);
     bool AddWallAndHiddenCube(std::string& error);
@@ -245,6 +249,7 @@ private:
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
+    MonoScript* m_LabelScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;
