@@ -16,6 +16,7 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -123,6 +124,9 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
         GetQualitySettingsInternalCalls(),
+        // The static Graphics and GL classes
+        GetGraphicsClassInternalCalls(),
+        GetGLInternalCalls(),
     });
     return calls;
 }
