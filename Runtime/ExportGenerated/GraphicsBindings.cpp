@@ -1,13 +1,35 @@
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/ExportGenerated/MaterialBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
+#include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/ScriptingValueTypes.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshDrawing.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -255,6 +277,298 @@ void GL_CUSTOM_IssuePluginEvent(int eventID)
         device->IssuePluginEvent(eventID);
 }
 
+// ---- Graphics ----
+
+// The argument records as the managed side lays them out (references are managed pointers).
+struct DrawMeshTRArguments
+{
+    MonoObject* properties;
+    MonoObject* material;
+    MonoObject* mesh;
+    MonoObject* camera;
+    int layer;
+    int submeshIndex;
+    float rotation[4];
+    float position[3];
+};
+
+struct DrawMeshMatrixArguments
+{
+    MonoObject* properties;
+    MonoObject* material;
+    MonoObject* mesh;
+    MonoObject* camera;
+    int layer;
+    int submeshIndex;
+    ScriptingMatrix4x4 matrix;
+};
+
+struct DrawTextureArguments
+{
+    ScriptingRect screenRect;
+    MonoObject* texture;
+    ScriptingRect sourceRect;
+    int leftBorder;
+    int rightBorder;
+    int topBorder;
+    int bottomBorder;
+    std::uint8_t color[4];
+    MonoObject* mat;
+};
+
+struct RenderBufferValue
+{
+    MonoObject* renderTexture;
+    void* bufferPtr;
+};
+
+// Queued draws never fail: no mesh draws nothing, no material draws with reference 0. The
+// property block is checked before a pool record is taken, so a raise owns nothing.
+template <class Arguments>
+void QueueMeshDraw(const Arguments& arguments, const Matrix4x4f& matrix, bool castShadows, bool receiveShadows)
+{
+    const MaterialPropertyBlock* block =
+        arguments.properties != nullptr ? &ScriptingObjectToPropertyBlock(arguments.properties) : nullptr;
+    Camera* camera = ScriptingObjectToObject<Camera>(arguments.camera);
+    Mesh* mesh = ScriptingObjectToObject<Mesh>(arguments.mesh);
+    PPtr<Tovak::Material> material;
+    material.SetInstanceID(arguments.material != nullptr ? GetScriptingWrapperInstanceID(arguments.material) : 0);
+    auto* renderer = new IntermediateRenderer(matrix, mesh, material, arguments.layer, castShadows, receiveShadows,
+                                              arguments.submeshIndex);
+    if (renderer == nullptr)
+        return;
+    if (block != nullptr)
+        renderer->SetPropertyBlock(*block);
+    AddIntermediateRenderer(renderer, camera);
+}
+
+void Graphics_CUSTOM_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoBoolean castShadows,
+                                         MonoBoolean receiveShadows)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(Vector3f(arguments->position[0], arguments->position[1], arguments->position[2]),
+                 Quaternionf(arguments->rotation[0], arguments->rotation[1], arguments->rotation[2],
+                             arguments->rotation[3]));
+    QueueMeshDraw(*arguments, matrix, castShadows != 0, receiveShadows != 0);
+}
+
+void Graphics_CUSTOM_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* arguments, MonoBoolean castShadows,
+                                             MonoBoolean receiveShadows)
+{
+    QueueMeshDraw(*arguments, MatrixFromManaged(&arguments->matrix), castShadows != 0, receiveShadows != 0);
+}
+
+// The mesh to draw immediately, or null when nothing may be drawn (logged). Raises for a missing
+// mesh after the last-pass check, before anything with a destructor exists.
+Mesh* MeshForImmediateDraw(MonoObject* managedMesh, int materialIndex)
+{
+    if (GetLastPassSetShader() == nullptr || !IsGfxDevice())
+    {
+        ErrorString("DrawMesh requires material.SetPass before!");
+        return nullptr;
+    }
+    Mesh* mesh = ScriptingObjectToObject<Mesh>(managedMesh);
+    if (mesh == nullptr)
+        RaiseNullReferenceException();
+    // The mesh would clamp an index out of range onto a sub-mesh the script did not ask for.
+    if (materialIndex < -1 || (materialIndex >= 0 && static_cast<std::uint32_t>(materialIndex) >= mesh->GetSubMeshCount()))
+    {
+        ErrorString(FormatString("Graphics.DrawMeshNow: material index %d is out of range.", materialIndex).c_str());
+        return nullptr;
+    }
+    return mesh;
+}
+
+ChannelAssigns LastPassChannels()
+{
+    const ChannelAssigns* channels = GetLastPassSetChannels();
+    return channels != nullptr ? *channels : ChannelAssigns();
+}
+
+void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* managedMesh, const float* position,
+                                                         const float* rotation, int materialIndex)
+{
+    Mesh* mesh = MeshForImmediateDraw(managedMesh, materialIndex);
+    if (mesh == nullptr)
+        return;
+    DrawMeshNowAtPose(LastPassChannels(), *mesh, Vector3f(position[0], position[1], position[2]),
+                      Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]), materialIndex);
+}
+
+void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* managedMesh, const ScriptingMatrix4x4* matrix,
+                                                         int materialIndex)
+{
+    Mesh* mesh = MeshForImmediateDraw(managedMesh, materialIndex);
+    if (mesh == nullptr)
+        return;
+    DrawMeshNow(LastPassChannels(), *mesh, MatrixFromManaged(matrix), materialIndex);
+}
+
+// The screen-space GUI texture drawing is not in the engine yet: the record is taken apart and a
+// missing texture reported as that drawing reports it.
+void Graphics_CUSTOM_DrawTexture(const DrawTextureArguments* arguments)
+{
+    if (ScriptingObjectToObject<Texture>(arguments->texture) == nullptr)
+        ErrorString("DrawGUITexture: texture is null");
+}
+
+void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* dest)
+{
+    ImageFilters::BlitCopy(ScriptingObjectToObject<RenderTexture>(source), ScriptingObjectToObject<RenderTexture>(dest));
+}
+
+void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* dest, MonoObject* mat, int pass,
+                                           MonoBoolean setRT)
+{
+    Tovak::Material* material = ScriptingObjectToObject<Tovak::Material>(mat);
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.Blit: material is null");
+        return;
+    }
+    ImageFilters::Blit(ScriptingObjectToObject<RenderTexture>(source), ScriptingObjectToObject<RenderTexture>(dest),
+                       material, pass, setRT != 0);
+}
+
+void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoObject* dest, MonoObject* mat, MonoArray* offsets)
+{
+    Tovak::Material* material = ScriptingObjectToObject<Tovak::Material>(mat);
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    const int count = offsets != nullptr ? static_cast<int>(mono_array_length(offsets)) : 0;
+    const auto* elements =
+        count > 0 ? reinterpret_cast<const Vector2f*>(mono_array_addr_with_size(offsets, sizeof(Vector2f), 0)) : nullptr;
+    ImageFilters::BlitMultiTap(ScriptingObjectToObject<RenderTexture>(source),
+                               ScriptingObjectToObject<RenderTexture>(dest), material, elements, count);
+}
+
+void Graphics_CUSTOM_Internal_SetRT(MonoObject* texture)
+{
+    RenderTexture::SetActive(ScriptingObjectToObject<RenderTexture>(texture), -1, 0);
+}
+
+constexpr const char kMixedBuffers[] = "SetRenderTarget can only mix color & depth buffers from RenderTextures. ";
+
+// A buffer kept across Release or a re-Create names a surface that no longer exists.
+bool BufferBelongsToItsTexture(const RenderBufferValue& buffer, const RenderTexture& texture)
+{
+    return buffer.bufferPtr == texture.GetColorSurfaceHandle() || buffer.bufferPtr == texture.GetDepthSurfaceHandle();
+}
+
+// The four mixes of a screen or texture colour buffer with a screen or texture depth buffer.
+void SetRenderTargetBuffers(const RenderBufferValue* colors, int count, const RenderBufferValue& depth)
+{
+    RenderTexture* colorTexture = ScriptingObjectToObject<RenderTexture>(colors[0].renderTexture);
+    RenderTexture* depthTexture = ScriptingObjectToObject<RenderTexture>(depth.renderTexture);
+    if (colorTexture != nullptr && depthTexture == nullptr)
+    {
+        ErrorString((std::string(kMixedBuffers) + "You're trying to set depth buffer from the screen.").c_str());
+        return;
+    }
+    if (colorTexture == nullptr && depthTexture != nullptr)
+    {
+        ErrorString((std::string(kMixedBuffers) + "You're trying to set color buffer from the screen.").c_str());
+        return;
+    }
+    if (colorTexture == nullptr)
+    {
+        RenderTexture::SetActive(nullptr, -1, 0);
+        return;
+    }
+    RenderSurfaceHandle surfaces[4] = {};
+    bool valid = BufferBelongsToItsTexture(depth, *depthTexture);
+    for (int i = 0; i < count && valid; ++i)
+    {
+        const RenderTexture* owner = ScriptingObjectToObject<RenderTexture>(colors[i].renderTexture);
+        valid = owner != nullptr && BufferBelongsToItsTexture(colors[i], *owner);
+        surfaces[i] = static_cast<RenderSurfaceHandle>(colors[i].bufferPtr);
+    }
+    if (!valid)
+    {
+        ErrorString("SetRenderTarget: the buffer does not belong to its render texture (released or re-created).");
+        return;
+    }
+    RenderTexture::SetActiveBuffers(count, surfaces, static_cast<RenderSurfaceHandle>(depth.bufferPtr), colorTexture,
+                                    colorTexture->GetWidth(), colorTexture->GetHeight(), -1, 0);
+}
+
+void Graphics_CUSTOM_Internal_SetRTBuffer(const RenderBufferValue* color, const RenderBufferValue* depth)
+{
+    SetRenderTargetBuffers(color, 1, *depth);
+}
+
+void Graphics_CUSTOM_Internal_SetRTBuffers(MonoArray* colors, const RenderBufferValue* depth)
+{
+    const int count = colors != nullptr ? static_cast<int>(mono_array_length(colors)) : 0;
+    if (count < 1 || count > 4)
+    {
+        ErrorString("Invalid color buffer count for SetRenderTarget");
+        return;
+    }
+    // Elements are read at the stride the runtime lays the struct out with.
+    MonoClass* element = mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(colors)));
+    const int size = mono_class_value_size(element, nullptr);
+    RenderBufferValue values[4] = {};
+    for (int i = 0; i < count; ++i)
+        std::memcpy(&values[i], mono_array_addr_with_size(colors, size, i), sizeof(RenderBufferValue));
+    SetRenderTargetBuffers(values, count, *depth);
+}
+
+void WriteActiveBuffer(void* buffer, bool color)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    RenderTexture* active = device != nullptr ? device->GetActiveRenderTexture() : nullptr;
+    void* surface = nullptr;
+    if (active != nullptr)
+        surface = color ? device->GetActiveRenderColorSurface(0) : device->GetActiveRenderDepthSurface();
+    WriteScriptingRenderBuffer(buffer, active, surface);
+}
+
+void Graphics_CUSTOM_GetActiveColorBuffer(void* buffer)
+{
+    WriteActiveBuffer(buffer, true);
+}
+
+void Graphics_CUSTOM_GetActiveDepthBuffer(void* buffer)
+{
+    WriteActiveBuffer(buffer, false);
+}
+
+void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
+{
+    if (!IsGfxDevice())
+        return;
+    const std::size_t count = lights != nullptr ? mono_array_length(lights) : 0;
+    std::vector<Light*> natives(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        natives[i] = ScriptingObjectToObject<Light>(mono_array_get(lights, MonoObject*, i));
+    SetupVertexLightsWithAmbient(natives.data(), static_cast<int>(count));
+}
+
+#define GRAPHICS_CALL(name, function) MakeScriptingInternalCall("TovakEngine.Graphics::" name, &function)
+
+const ScriptingInternalCall kGraphicsInternalCalls[] = {
+    GRAPHICS_CALL("Internal_DrawMeshTR", Graphics_CUSTOM_Internal_DrawMeshTR),
+    GRAPHICS_CALL("Internal_DrawMeshMatrix", Graphics_CUSTOM_Internal_DrawMeshMatrix),
+    GRAPHICS_CALL("INTERNAL_CALL_Internal_DrawMeshNow1", Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1),
+    GRAPHICS_CALL("INTERNAL_CALL_Internal_DrawMeshNow2", Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2),
+    GRAPHICS_CALL("DrawTexture", Graphics_CUSTOM_DrawTexture),
+    GRAPHICS_CALL("Blit", Graphics_CUSTOM_Blit),
+    GRAPHICS_CALL("Internal_BlitMaterial", Graphics_CUSTOM_Internal_BlitMaterial),
+    GRAPHICS_CALL("Internal_BlitMultiTap", Graphics_CUSTOM_Internal_BlitMultiTap),
+    GRAPHICS_CALL("Internal_SetRT", Graphics_CUSTOM_Internal_SetRT),
+    GRAPHICS_CALL("Internal_SetRTBuffer", Graphics_CUSTOM_Internal_SetRTBuffer),
+    GRAPHICS_CALL("Internal_SetRTBuffers", Graphics_CUSTOM_Internal_SetRTBuffers),
+    GRAPHICS_CALL("GetActiveColorBuffer", Graphics_CUSTOM_GetActiveColorBuffer),
+    GRAPHICS_CALL("GetActiveDepthBuffer", Graphics_CUSTOM_GetActiveDepthBuffer),
+    GRAPHICS_CALL("SetupVertexLights", Graphics_CUSTOM_SetupVertexLights),
+};
+
+#undef GRAPHICS_CALL
+
 #define GL_CALL(name, function) MakeScriptingInternalCall("TovakEngine.GL::" name, &function)
 
 const ScriptingInternalCall kGLInternalCalls[] = {
@@ -298,5 +612,5 @@ std::span<const ScriptingInternalCall> GetGLInternalCalls()
 
 std::span<const ScriptingInternalCall> GetGraphicsClassInternalCalls()
 {
-    return {};
+    return kGraphicsInternalCalls;
 }
