@@ -72,6 +72,8 @@ public:
     // Animation plays automatically; an event at 1 s calls the spin script.
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
+    static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
     static constexpr float kSpinClipLength = 2.0f;
     // The floor's script of game/, which logs what lands on it.
@@ -239,6 +241,7 @@ private:
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
+    MonoScript* m_OverlayScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;
