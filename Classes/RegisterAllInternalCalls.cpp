@@ -18,6 +18,7 @@
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -126,6 +127,9 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
         GetQualitySettingsInternalCalls(),
+        // The static Graphics and GL classes
+        GetGraphicsClassInternalCalls(),
+        GetGLInternalCalls(),
     });
     return calls;
 }

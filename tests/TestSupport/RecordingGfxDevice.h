@@ -358,6 +358,9 @@ public:
     }
     const GfxStateCache& GetStateCache() const { return m_StateCache; }
 
+    // Off: calls go unrecorded (a benchmark's steady state).
+    bool recording = true;
+
     // Fixed answers.
     bool readbackFlip = false;
     bool scissorEnabled = false;
@@ -970,12 +973,19 @@ private:
     // const operations record too.
     Call& Rec(int slot) const
     {
+        if (!recording)
+        {
+            m_Scratch.values.clear();
+            m_Scratch.pointers.clear();
+            return m_Scratch;
+        }
         Call& call = m_Calls.emplace_back();
         call.slot = slot;
         return call;
     }
 
     mutable std::vector<Call> m_Calls;
+    mutable Call m_Scratch;
     std::mutex m_Mutex;
     GfxStateCache m_StateCache;
     TextureCombinersBase m_Combiners;

@@ -247,6 +247,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SpinScript = CreateScript(kSpinScriptClassName);
     m_BenderScript = CreateScript(kBenderClassName);
     m_SpeakerScript = CreateScript(kSpeakerScriptClassName);
+    m_OverlayScript = CreateScript(kOverlayScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
     m_SpinClip = CreateAsset<AnimationClip>();
@@ -255,7 +256,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
                           static_cast<Object*>(m_FloorScript), static_cast<Object*>(m_SpinScript),
                           static_cast<Object*>(m_SpinClip), static_cast<Object*>(m_BenderScript),
-                          static_cast<Object*>(m_BarMesh), static_cast<Object*>(m_SpeakerScript)})
+                          static_cast<Object*>(m_BarMesh), static_cast<Object*>(m_SpeakerScript),
+                          static_cast<Object*>(m_OverlayScript)})
         if (asset != nullptr)
             m_Assets.push_back(asset);
     // The material after the shader it names, so that it goes first.
@@ -269,7 +271,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_Assets.push_back(m_LabelScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
-        m_BarMaterial == nullptr || m_LabelScript == nullptr)
+        m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -325,6 +327,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     if (!AddLabel(error))
+        return false;
+    if (!AddScript(*m_Camera, *m_OverlayScript, error))
         return false;
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font

@@ -79,6 +79,8 @@ public:
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
     static constexpr const char* kLabelScriptClassName = "DemoLabel";
     static constexpr const char* kLabelName = "Label";
+    // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
+    static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
     static constexpr float kSpinClipLength = 2.0f;
     // The floor's script of game/, which logs what lands on it.
@@ -250,6 +252,7 @@ private:
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
     MonoScript* m_LabelScript = nullptr;
+    MonoScript* m_OverlayScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;

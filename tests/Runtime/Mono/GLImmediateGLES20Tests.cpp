@@ -1,0 +1,139 @@
+// GL immediate drawing from managed code on the real ES 2.0 device: a vertex-colour square in
+// each primitive kind, and texture units the device refuses.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/object.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "Platform/GL/GLTestSupport.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
+#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+
+namespace
+{
+using ManagedObjectTest::Outcome;
+using ManagedObjectTest::World;
+
+constexpr int kSize = 64;
+
+// The demo overlay's material: vertex colours, no depth, no culling, no fog.
+const char kVertexColour[] = "Shader \"Overlay/VertexColour\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off "
+                             "Fog { Mode Off } BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
+
+struct PixelWorld
+{
+    std::unique_ptr<GLESContext> context;
+    std::unique_ptr<GfxDevice> device;
+    World world;
+
+    bool Start()
+    {
+        std::string failure;
+        context = CreateTestContext(2, failure, nullptr, kSize, kSize);
+        EXPECT_NE(context, nullptr) << failure;
+        if (context == nullptr || !world.Ready())
+            return false;
+        GetGraphicsCaps().Reset();
+        device.reset(CreateGfxDeviceGLES20());
+        SetGfxDevice(device.get());
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        ShaderLang::InitShaderLang();
+        return device != nullptr;
+    }
+    ~PixelWorld()
+    {
+        SetGfxDevice(nullptr);
+        device.reset();
+        context.reset();
+    }
+    void GL(const std::string& member, std::vector<void*> arguments = {})
+    {
+        const Outcome outcome = world.Call("TovakEngine.GL:" + member, nullptr, std::move(arguments));
+        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
+    }
+    void Vertex(float x, float y)
+    {
+        float z = 0.0f;
+        GL("Vertex3(single,single,single)", {&x, &y, &z});
+    }
+    std::vector<std::uint8_t> Pixels()
+    {
+        std::vector<std::uint8_t> pixels(kSize * kSize * 4);
+        EXPECT_TRUE(device->ReadPixels(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+};
+
+TEST(GLImmediateGLES20, EveryPrimitiveKindFillsTheSameSquare)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        PixelWorld w;
+        ASSERT_TRUE(w.Start());
+        MonoObject* material = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
+        MonoString* text = w.world.String(kVertexColour);
+        ASSERT_FALSE(w.world.Call("TovakEngine.Material:.ctor(string)", material, {text}).Raised());
+
+        struct Shape
+        {
+            int mode;
+            std::vector<std::pair<float, float>> corners;
+        };
+        const float lo = 0.25f, hi = 0.75f;
+        const std::vector<Shape> shapes = {
+            {7, {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}}},
+            {4, {{lo, lo}, {lo, hi}, {hi, hi}, {lo, lo}, {hi, hi}, {hi, lo}}},
+            {5, {{lo, lo}, {lo, hi}, {hi, lo}, {hi, hi}}},
+        };
+        for (const Shape& shape : shapes)
+        {
+            const float black[4] = {0, 0, 0, 1};
+            w.device->Clear(7, black, 1.0f, 0);
+            float rect[4] = {0, 0, kSize, kSize};
+            w.GL("Viewport(TovakEngine.Rect)", {rect});
+            int pass = 0;
+            ASSERT_TRUE(w.world.Call("TovakEngine.Material:SetPass(int)", material, {&pass}).Bool());
+            w.GL("PushMatrix()");
+            w.GL("LoadOrtho()");
+            int mode = shape.mode;
+            w.GL("Begin(int)", {&mode});
+            float green[4] = {0, 1, 0, 1};
+            w.GL("Color(TovakEngine.Color)", {green});
+            for (const auto& corner : shape.corners)
+                w.Vertex(corner.first, corner.second);
+            w.GL("End()");
+            w.GL("PopMatrix()");
+
+            const std::vector<std::uint8_t> pixels = w.Pixels();
+            int wrong = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                {
+                    const bool inside = x >= 16 && x <= 47 && y >= 16 && y <= 47;
+                    const std::uint8_t* p = &pixels[(y * kSize + x) * 4];
+                    const std::vector<std::uint8_t> rgb(p, p + 3);
+                    const std::vector<std::uint8_t> expected =
+                        inside ? std::vector<std::uint8_t>{0, 255, 0} : std::vector<std::uint8_t>{0, 0, 0};
+                    wrong += rgb != expected;
+                }
+            EXPECT_EQ(wrong, 0) << "mode " << shape.mode;
+        }
+
+        // Units outside 0..7 are refused by the device.
+        LogCapture log;
+        float x = 0.5f, y = 0.5f;
+        for (int unit : {-1, 8})
+            w.GL("MultiTexCoord2(int,single,single)", {&unit, &x, &y});
+        EXPECT_EQ(log.Count("Invalid unit for texcoord"), 2u);
+    });
+}
+} // namespace
