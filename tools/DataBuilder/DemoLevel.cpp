@@ -30,7 +30,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
@@ -201,6 +203,9 @@ const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
 const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
+const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
+    Vector3f(2.0f, -2.45f, -1.5f), Vector3f(2.45f, -2.1f, -1.5f), Vector3f(2.9f, -2.45f, -1.5f),
+    Vector3f(3.35f, -2.1f, -1.5f), Vector3f(3.8f, -2.45f, -1.5f)};
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 
@@ -280,6 +285,17 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
         return false;
+    if (m_ParticleShader != nullptr)
+    {
+        m_ParticleMaterial = Tovak::Material::CreateMaterialFromShader(m_ParticleShader, 0);
+        if (m_ParticleMaterial == nullptr)
+        {
+            error = "cannot create the demo's particle material";
+            return false;
+        }
+        m_ParticleMaterial->SetName("Demo Particle");
+        m_Assets.push_back(m_ParticleMaterial);
+    }
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
     for (Object* asset : m_Assets)
@@ -362,6 +378,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (m_Diffuse != nullptr &&
         (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
+        return false;
+    if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
@@ -1050,6 +1068,52 @@ bool DemoLevel::AddMirrorAndMonitor(std::string& error)
     if (monitor == nullptr || !AddMeshRenderer(*monitor, m_MonitorMesh, m_MonitorMaterial, error))
         return false;
     monitor->SetLayer(kMonitorLayer);
+    return true;
+}
+
+bool DemoLevel::AddLineAndTrail(std::string& error)
+{
+    // The trail follows the swinging pendulum: "Demo" itself moves straight away from the camera,
+    // behind the spinner, where a trail would not show.
+    auto pendulum = std::find_if(m_GameObjects.begin(), m_GameObjects.end(), [](const Tovak::GameObject* gameObject) {
+        return std::string(gameObject->GetName()) == kPendulumName;
+    });
+    if (pendulum == m_GameObjects.end())
+    {
+        error = "the demo's trail needs the pendulum";
+        return false;
+    }
+    std::string addError;
+    auto* trail = static_cast<TrailRenderer*>(
+        AddComponentUnchecked(**pendulum, TrailRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (trail == nullptr)
+    {
+        error = "cannot add the demo's trail: " + addError;
+        return false;
+    }
+    trail->SetTime(kTrailTime);
+    trail->SetStartWidth(0.3f);
+    trail->SetEndWidth(0.0f);
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+
+    Tovak::GameObject* zigZag = AddGameObject(kZigZagName, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (zigZag == nullptr)
+        return false;
+    auto* line = static_cast<LineRenderer*>(
+        AddComponentUnchecked(*zigZag, LineRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (line == nullptr)
+    {
+        error = "cannot add the demo's line: " + addError;
+        return false;
+    }
+    line->SetVertexCount(kZigZagPointCount);
+    for (int i = 0; i < kZigZagPointCount; ++i)
+        line->SetPosition(i, kZigZagPoints[i]);
+    line->SetWidth(0.2f, 0.05f);
+    line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    line->SetMaterialCount(1);
+    line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
     return true;
 }
 
