@@ -685,7 +685,7 @@ TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
     }
 }
 
-TEST(DemoCamera, TheZigZagTurnsFromRedToYellowAndTheTrailFollowsThePendulum)
+TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSpotLightsTheWall)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
@@ -726,4 +726,10 @@ TEST(DemoCamera, TheZigZagTurnsFromRedToYellowAndTheTrailFollowsThePendulum)
             white += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     EXPECT_GT(white, 10u);
+
+    // The projector's yellow spot on the wall's grey lintel.
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }));
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget + Vector3f(0.6f, 0.0f, 0.0f), [](int r, int g, int b) {
+        return r == g && g == b && r > 100;
+    })) << "the wall beyond the spot's rim";
 }

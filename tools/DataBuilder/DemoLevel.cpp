@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -104,6 +105,37 @@ const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
                                "SetTexture [_Dummy] { constantColor (1,0.5,0,1) combine constant } } } }";
+
+// The projector's spot: inside a disc of the projected square, fading at its rim, yellow and
+// alpha blended over the receiver; nothing behind the projector. Where GLSL cannot run (the
+// ES 1.1 device, the builder) the second subshader leaves the receivers as they are.
+const char* const kSpotShader =
+    "Shader \"Demo/Spot\" {\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Program \"vp\" { SubProgram \"gles \" { Bind \"vertex\" Vertex \"!!GLES\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Projector;\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  spot = _Projector * _glesVertex;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  highp float d = length(spot.xy / spot.w - 0.5);\n"
+    "  lowp float inside = step(0.0, spot.w) * (1.0 - smoothstep(0.35, 0.5, d));\n"
+    "  gl_FragColor = vec4(1.0, 0.9, 0.2, 0.85 * inside);\n"
+    "}\n"
+    "#endif\n"
+    "\" } }\n"
+    "  Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" } }\n"
+    " } }\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend Zero One } }\n"
+    "}\n";
 
 // A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
 // rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
@@ -206,6 +238,7 @@ const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
 const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
     Vector3f(2.0f, -2.45f, -1.5f), Vector3f(2.45f, -2.1f, -1.5f), Vector3f(2.9f, -2.45f, -1.5f),
     Vector3f(3.35f, -2.1f, -1.5f), Vector3f(3.8f, -2.45f, -1.5f)};
+const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 
@@ -296,6 +329,15 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_ParticleMaterial->SetName("Demo Particle");
         m_Assets.push_back(m_ParticleMaterial);
     }
+    m_SpotMaterial = Tovak::Material::CreateMaterialFromText(kSpotShader, 0);
+    if (m_SpotMaterial == nullptr)
+    {
+        error = "cannot create the demo's spot material";
+        return false;
+    }
+    m_SpotMaterial->SetName("Demo Spot");
+    m_Assets.push_back(m_SpotMaterial->GetShader());
+    m_Assets.push_back(m_SpotMaterial);
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
     for (Object* asset : m_Assets)
@@ -381,6 +423,20 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
+    Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
+                                            Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (spot == nullptr)
+        return false;
+    std::string projectorError;
+    auto* projector = static_cast<Projector*>(
+        AddComponentUnchecked(*spot, Projector::GetClassIDStatic(), nullptr, &projectorError));
+    if (projector == nullptr)
+    {
+        error = "cannot add the demo's projector: " + projectorError;
+        return false;
+    }
+    projector->m_FieldOfView = kProjectorFieldOfView;
+    projector->m_Material = m_SpotMaterial;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {

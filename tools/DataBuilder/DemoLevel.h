@@ -170,6 +170,11 @@ public:
     static constexpr int kZigZagPointCount = 5;
     static const Vector3f kZigZagPoints[kZigZagPointCount];
     static constexpr float kTrailTime = 1.0f;
+    // A projector 3 m in front of the wall's lintel, looking at it, casts a soft-edged yellow
+    // spot on it (its own GLSL shader; the ES 1.1 device shows no spot).
+    static constexpr const char* kProjectorName = "Spot Projector";
+    static constexpr float kProjectorFieldOfView = 20.0f;
+    static const Vector3f kProjectorTarget;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -230,6 +235,7 @@ private:
     Tovak::Material* m_FontMaterial = nullptr;
     Shader* m_ParticleShader = nullptr;
     Tovak::Material* m_ParticleMaterial = nullptr;
+    Tovak::Material* m_SpotMaterial = nullptr;
     // The level's assets of "sharedassets0.assets" after the preload table, in file order.
     std::vector<Object*> m_Assets;
     Mesh* m_CubeMesh = nullptr;
