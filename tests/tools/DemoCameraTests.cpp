@@ -743,3 +743,52 @@ TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
         EXPECT_EQ(monitor.clear, 0u) << name;
     }
 }
+
+TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSpotLightsTheWall)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("line/frame-000031.png"), width, height);
+    ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+    // Whether a pixel within 2 of where the camera shows the point matches.
+    const auto near = [&](const Vector3f& point, auto matches) {
+        unsigned column = 0, row = 0;
+        ProjectForDemoCamera(point, column, row);
+        for (unsigned y = row - 2; y <= row + 2; ++y)
+            for (unsigned x = column - 2; x <= column + 2; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                if (matches(p[0], p[1], p[2]))
+                    return true;
+            }
+        return false;
+    };
+    const Vector3f* points = DemoLevel::kZigZagPoints;
+    // Red at the start, orange in the middle, yellow near the thin end; the clear colour between
+    // the kinks, away from the line.
+    EXPECT_TRUE(near(points[0] * 0.9f + points[1] * 0.1f, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }));
+    EXPECT_TRUE(near(points[2], [](int r, int g, int b) { return r > 200 && g > 80 && g < 180 && b < 60; }));
+    EXPECT_TRUE(near(points[3] * 0.2f + points[4] * 0.8f, [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; }));
+    EXPECT_FALSE(near((points[1] + points[3]) * 0.5f, [](int r, int g, int b) { return r != 51 || g != 102 || b != 204; }));
+
+    // The white trail behind the swinging pendulum, at the upper right: nothing else there is
+    // white.
+    size_t white = 0;
+    for (unsigned y = 0; y < 110; ++y)
+        for (unsigned x = 240; x < 400; ++x)
+        {
+            const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    EXPECT_GT(white, 10u);
+
+    // The projector's yellow spot on the wall's grey lintel.
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }));
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget + Vector3f(0.6f, 0.0f, 0.0f), [](int r, int g, int b) {
+        return r == g && g == b && r > 100;
+    })) << "the wall beyond the spot's rim";
+}

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -30,7 +31,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
@@ -104,6 +107,37 @@ const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
                                "SetTexture [_Dummy] { constantColor (1,0.5,0,1) combine constant } } } }";
+
+// The projector's spot: inside a disc of the projected square, fading at its rim, yellow and
+// alpha blended over the receiver; nothing behind the projector. Where GLSL cannot run (the
+// ES 1.1 device, the builder) the second subshader leaves the receivers as they are.
+const char* const kSpotShader =
+    "Shader \"Demo/Spot\" {\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Program \"vp\" { SubProgram \"gles \" { Bind \"vertex\" Vertex \"!!GLES\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Projector;\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  spot = _Projector * _glesVertex;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  highp float d = length(spot.xy / spot.w - 0.5);\n"
+    "  lowp float inside = step(0.0, spot.w) * (1.0 - smoothstep(0.35, 0.5, d));\n"
+    "  gl_FragColor = vec4(1.0, 0.9, 0.2, 0.85 * inside);\n"
+    "}\n"
+    "#endif\n"
+    "\" } }\n"
+    "  Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" } }\n"
+    " } }\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend Zero One } }\n"
+    "}\n";
 
 // A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
 // rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
@@ -203,6 +237,10 @@ const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
 const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
+const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
+    Vector3f(2.0f, -2.45f, -1.5f), Vector3f(2.45f, -2.1f, -1.5f), Vector3f(2.9f, -2.45f, -1.5f),
+    Vector3f(3.35f, -2.1f, -1.5f), Vector3f(3.8f, -2.45f, -1.5f)};
+const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 
@@ -287,6 +325,26 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
         return false;
+    if (m_ParticleShader != nullptr)
+    {
+        m_ParticleMaterial = Tovak::Material::CreateMaterialFromShader(m_ParticleShader, 0);
+        if (m_ParticleMaterial == nullptr)
+        {
+            error = "cannot create the demo's particle material";
+            return false;
+        }
+        m_ParticleMaterial->SetName("Demo Particle");
+        m_Assets.push_back(m_ParticleMaterial);
+    }
+    m_SpotMaterial = Tovak::Material::CreateMaterialFromText(kSpotShader, 0);
+    if (m_SpotMaterial == nullptr)
+    {
+        error = "cannot create the demo's spot material";
+        return false;
+    }
+    m_SpotMaterial->SetName("Demo Spot");
+    m_Assets.push_back(m_SpotMaterial->GetShader());
+    m_Assets.push_back(m_SpotMaterial);
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
     for (Object* asset : m_Assets)
@@ -374,6 +432,22 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (m_Diffuse != nullptr &&
         (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
         return false;
+    if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
+        return false;
+    Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
+                                            Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (spot == nullptr)
+        return false;
+    std::string projectorError;
+    auto* projector = static_cast<Projector*>(
+        AddComponentUnchecked(*spot, Projector::GetClassIDStatic(), nullptr, &projectorError));
+    if (projector == nullptr)
+    {
+        error = "cannot add the demo's projector: " + projectorError;
+        return false;
+    }
+    projector->m_FieldOfView = kProjectorFieldOfView;
+    projector->m_Material = m_SpotMaterial;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -1088,6 +1162,52 @@ bool DemoLevel::AddMirrorAndMonitor(std::string& error)
     if (monitor == nullptr || !AddMeshRenderer(*monitor, m_MonitorMesh, m_MonitorMaterial, error))
         return false;
     monitor->SetLayer(kMonitorLayer);
+    return true;
+}
+
+bool DemoLevel::AddLineAndTrail(std::string& error)
+{
+    // The trail follows the swinging pendulum: "Demo" itself moves straight away from the camera,
+    // behind the spinner, where a trail would not show.
+    auto pendulum = std::find_if(m_GameObjects.begin(), m_GameObjects.end(), [](const Tovak::GameObject* gameObject) {
+        return std::string(gameObject->GetName()) == kPendulumName;
+    });
+    if (pendulum == m_GameObjects.end())
+    {
+        error = "the demo's trail needs the pendulum";
+        return false;
+    }
+    std::string addError;
+    auto* trail = static_cast<TrailRenderer*>(
+        AddComponentUnchecked(**pendulum, TrailRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (trail == nullptr)
+    {
+        error = "cannot add the demo's trail: " + addError;
+        return false;
+    }
+    trail->SetTime(kTrailTime);
+    trail->SetStartWidth(0.3f);
+    trail->SetEndWidth(0.0f);
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+
+    Tovak::GameObject* zigZag = AddGameObject(kZigZagName, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (zigZag == nullptr)
+        return false;
+    auto* line = static_cast<LineRenderer*>(
+        AddComponentUnchecked(*zigZag, LineRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (line == nullptr)
+    {
+        error = "cannot add the demo's line: " + addError;
+        return false;
+    }
+    line->SetVertexCount(kZigZagPointCount);
+    for (int i = 0; i < kZigZagPointCount; ++i)
+        line->SetPosition(i, kZigZagPoints[i]);
+    line->SetWidth(0.2f, 0.05f);
+    line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    line->SetMaterialCount(1);
+    line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
     return true;
 }
 

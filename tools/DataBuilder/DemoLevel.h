@@ -167,6 +167,18 @@ public:
     static constexpr float kMirrorCameraYawDegrees = -45.0f;
     static const Vector3f kMonitorPosition;
     static const Vector3f kMirrorCameraPosition;
+    // A world-space line of five points zig-zagging at the lower right, 0.2 wide turning red to
+    // 0.05 wide yellow, and a trail (1 s, 0.3 wide to 0) behind the swinging pendulum; both unlit
+    // vertex colour through the built-in "Particle Alpha Blend" shader.
+    static constexpr const char* kZigZagName = "Zig-Zag";
+    static constexpr int kZigZagPointCount = 5;
+    static const Vector3f kZigZagPoints[kZigZagPointCount];
+    static constexpr float kTrailTime = 1.0f;
+    // A projector 3 m in front of the wall's lintel, looking at it, casts a soft-edged yellow
+    // spot on it (its own GLSL shader; the ES 1.1 device shows no spot).
+    static constexpr const char* kProjectorName = "Spot Projector";
+    static constexpr float kProjectorFieldOfView = 20.0f;
+    static const Vector3f kProjectorTarget;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -180,6 +192,8 @@ public:
         m_Diffuse = diffuse;
         m_FontMaterial = fontMaterial;
     }
+    // The built-in shader of the line's and trail's material; without it (null) they are left out.
+    void SetParticleShader(Shader* particle) { m_ParticleShader = particle; }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
@@ -221,9 +235,13 @@ private:
     bool AddCart(std::string& error);
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
+    bool AddLineAndTrail(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
+    Shader* m_ParticleShader = nullptr;
+    Tovak::Material* m_ParticleMaterial = nullptr;
+    Tovak::Material* m_SpotMaterial = nullptr;
     // The level's assets of "sharedassets0.assets" after the preload table, in file order.
     std::vector<Object*> m_Assets;
     Mesh* m_CubeMesh = nullptr;
