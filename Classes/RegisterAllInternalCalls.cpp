@@ -50,6 +50,7 @@
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
+#include "Runtime/ExportGenerated/WebCamTextureBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
 #include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
@@ -202,7 +203,7 @@ const InternalCallArea kAreas[] = {
     {"transform", &GetTransformInternalCalls},
     {"time", &GetTimeInternalCalls},
     {"random", &GetRandomInternalCalls},
-    {"web-camera textures", nullptr},
+    {"web-camera textures", &GetWebCamTextureInternalCalls},
     {"navigation agents", nullptr},
     {"navigation meshes and off-mesh links", nullptr},
     {"navigation paths", nullptr},

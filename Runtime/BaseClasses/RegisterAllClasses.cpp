@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "PlatformDependent/iPhonePlayer/WebCamTexture.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -67,7 +68,10 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -158,6 +162,7 @@ void RegisterAllClasses()
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
     RegisterTexture3DCallbacks();
+    RegisterWebCamTextureCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
     RegisterGUIElementCallbacks();
@@ -181,4 +186,7 @@ void RegisterAllClasses()
     RegisterAudioListenerCallbacks();
     RegisterAudioSourceCallbacks();
     RegisterAudioReverbZoneCallbacks();
+    RegisterSubstanceArchiveCallbacks();
+    RegisterProceduralMaterialCallbacks();
+    RegisterProceduralTextureCallbacks();
 }
