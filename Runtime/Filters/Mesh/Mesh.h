@@ -227,6 +227,8 @@ public:
     bool GetTriangleVertexIndices(std::uint32_t triangle, int out[3]) const { return GetTriangle(triangle, out); }
 
 private:
+    // Rebuilds the index buffer, bind poses and skin of a stored mesh directly.
+    friend struct CompressedMesh;
     // Writes the index buffer, sub-mesh records and skin of its output directly.
     friend void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& out, bool mergeSubMeshes,
                               bool useMatrices);
