@@ -21,6 +21,9 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -53,6 +56,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/ClothRenderer.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
@@ -147,6 +151,11 @@ void RegisterAllClasses()
     RegisterOcclusionPortalCallbacks();
     RegisterOcclusionAreaCallbacks();
     RegisterFlareCallbacks();
+    RegisterHaloCallbacks();
+    RegisterLensFlareCallbacks();
+    RegisterFlareLayerCallbacks();
+    RegisterHaloLayerCallbacks();
+    RegisterHaloManagerCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();
@@ -171,6 +180,7 @@ void RegisterAllClasses()
     RegisterGUITextureCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
+    RegisterClothRendererCallbacks();
     RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterPreloadDataCallbacks();

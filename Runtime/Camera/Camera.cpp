@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+
 #include "Runtime/Camera/IntermediateRenderer.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
@@ -949,9 +952,17 @@ void Camera::RenderFlaresAndObjectCallbacks()
 {
     const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     Tovak::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && hooks.hasEnabledFlareLayer && hooks.hasEnabledFlareLayer(*gameObject) &&
-        hooks.renderFlares)
-        hooks.renderFlares(*this);
+    if (gameObject != nullptr && hooks.renderFlares)
+    {
+        if (hooks.hasEnabledFlareLayer && hooks.hasEnabledFlareLayer(*gameObject))
+            hooks.renderFlares(*this);
+    }
+    else if (gameObject != nullptr)
+    {
+        const FlareLayer* layer = gameObject->QueryComponent<FlareLayer>();
+        if (layer != nullptr && layer->GetEnabled())
+            GetFlareManager().RenderFlares();
+    }
     GetRenderManager().InvokeOnRenderObject();
 }
 
