@@ -158,6 +158,17 @@ public:
     static constexpr float kMirrorCameraYawDegrees = -45.0f;
     static const Vector3f kMonitorPosition;
     static const Vector3f kMirrorCameraPosition;
+    // A cube with a procedural material whose one texture is a baked checker: 16 x 16 RGBA32
+    // texels in 4 x 4 squares of orange and dark blue. It sits low on the right, in front of the
+    // wall, facing the camera.
+    static constexpr const char* kProcCubeName = "ProcCube";
+    static constexpr int kProcCheckerSize = 16;
+    static constexpr int kProcCheckerSquare = 4;
+    static constexpr float kProcCubeSize = 0.6f;
+    static constexpr int kProcPackageSize = 64;
+    static const Vector3f kProcCubePosition;
+    // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.
+    static void ProcCheckerTexel(int x, int y, std::uint8_t rgba[4]);
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -209,6 +220,8 @@ private:
     bool AddCart(std::string& error);
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
+    bool CreateProceduralAssets(std::string& error);
+    bool AddProceduralCube(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -234,6 +247,7 @@ private:
     RenderTexture* m_MirrorTexture = nullptr;
     Mesh* m_MonitorMesh = nullptr;
     Tovak::Material* m_MonitorMaterial = nullptr;
+    Tovak::Material* m_ProcMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
