@@ -745,6 +745,7 @@ TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
 }
 
 TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSpotLightsTheWall)
+TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
@@ -791,4 +792,31 @@ TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSp
     EXPECT_TRUE(near(DemoLevel::kProjectorTarget + Vector3f(0.6f, 0.0f, 0.0f), [](int r, int g, int b) {
         return r == g && g == b && r > 100;
     })) << "the wall beyond the spot's rim";
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 1 --capture '" + bundle.Join("proc") + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Texture data too short"), std::string::npos) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("proc/frame-000001.png"), width, height);
+    ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+    // Along the horizontal line through the centre of the face toward the camera.
+    const float half = 0.5f * DemoLevel::kProcCubeSize;
+    const Vector3f centre = DemoLevel::kProcCubePosition - Vector3f(0.0f, 0.0f, half);
+    unsigned left = 0, right = 0, column = 0, row = 0;
+    ProjectForDemoCamera(centre - Vector3f(half * 0.95f, 0.0f, 0.0f), left, row);
+    ProjectForDemoCamera(centre + Vector3f(half * 0.95f, 0.0f, 0.0f), right, row);
+    ProjectForDemoCamera(centre, column, row);
+    ASSERT_LT(right, width);
+    ASSERT_LT(row, height);
+    int alternations = 0;
+    int last = 0; // 1 for a bright square, -1 for a dark one
+    for (unsigned x = left; x <= right; ++x)
+    {
+        const std::uint8_t red = pixels[(static_cast<size_t>(row) * width + x) * 4];
+        const int kind = red > 150 ? 1 : (red < 40 ? -1 : 0);
+        if (kind != 0 && last != 0 && kind != last)
+            ++alternations;
+        if (kind != 0)
+            last = kind;
+    }
+    EXPECT_GE(alternations, 3) << "columns " << left << ".." << right << " of row " << row;
 }

@@ -35,6 +35,9 @@
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GUI/GUILayer.h"
@@ -243,6 +246,8 @@ const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
 const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
+// Below and right of the doorway as the camera sees it, left of the frame's corner.
+const Vector3f DemoLevel::kProcCubePosition(2.0f, -0.2f, -3.4f);
 
 DemoLevel::~DemoLevel()
 {
@@ -323,7 +328,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
+    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error) ||
+                               !CreateProceduralAssets(error)))
         return false;
     if (m_ParticleShader != nullptr)
     {
@@ -430,7 +436,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddMeshAndRaycastColliders(error))
         return false;
     if (m_Diffuse != nullptr &&
-        (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
+        (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error) ||
+         !AddProceduralCube(error)))
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
@@ -1380,4 +1387,61 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
         writer.AddObject(localID++, *asset);
     store.AddExternalsTo(writer);
     return writer.Build();
+}
+
+void DemoLevel::ProcCheckerTexel(int x, int y, std::uint8_t rgba[4])
+{
+    const bool orange = ((x / kProcCheckerSquare) + (y / kProcCheckerSquare)) % 2 == 0;
+    rgba[0] = orange ? 255 : 0;
+    rgba[1] = orange ? 128 : 0;
+    rgba[2] = orange ? 0 : 128;
+    rgba[3] = 255;
+}
+
+bool DemoLevel::CreateProceduralAssets(std::string& error)
+{
+    auto* package = CreateAsset<SubstanceArchive>();
+    auto* texture = CreateAsset<ProceduralTexture>();
+    m_ProcMaterial = CreateAsset<ProceduralMaterial>();
+    for (Object* asset : {static_cast<Object*>(package), static_cast<Object*>(texture),
+                          static_cast<Object*>(m_ProcMaterial)})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    if (package == nullptr || texture == nullptr || m_ProcMaterial == nullptr)
+    {
+        error = "cannot create the demo's procedural assets";
+        return false;
+    }
+    // Bytes of our own: the player keeps the package opaque and never reads it.
+    package->SetName("Demo Package");
+    for (int i = 0; i < kProcPackageSize; ++i)
+        package->GetPackageData().push_back(static_cast<std::uint8_t>(i * 7 + 3));
+
+    texture->SetName("Demo Checker");
+    texture->SetSubstanceMaterial(PPtr<ProceduralMaterial>(static_cast<ProceduralMaterial*>(m_ProcMaterial)));
+    texture->GetTextureParameters() = {kProcCheckerSize, kProcCheckerSize, 1, kTexFormatRGBA32};
+    texture->GetBakedParameters() = {kProcCheckerSize, kProcCheckerSize, 1, kTexFormatRGBA32};
+    texture->GetSettings().m_FilterMode = 0;
+    ByteArray& bake = texture->GetBakedData();
+    bake.resize(static_cast<size_t>(kProcCheckerSize * kProcCheckerSize * 4));
+    for (int y = 0; y < kProcCheckerSize; ++y)
+        for (int x = 0; x < kProcCheckerSize; ++x)
+            ProcCheckerTexel(x, y, &bake[static_cast<size_t>((y * kProcCheckerSize + x) * 4)]);
+
+    auto* material = static_cast<ProceduralMaterial*>(m_ProcMaterial);
+    material->SetName("Demo Procedural");
+    material->SetShader(m_Diffuse);
+    material->SetColor(PropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    material->SetTexture(PropertyName("_MainTex"), texture);
+    material->SetSubstancePackage(PPtr<SubstanceArchive>(package));
+    material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    return true;
+}
+
+bool DemoLevel::AddProceduralCube(std::string& error)
+{
+    Tovak::GameObject* cube =
+        AddGameObject(kProcCubeName, kProcCubePosition, Quaternionf(0, 0, 0, 1),
+                      Vector3f(kProcCubeSize, kProcCubeSize, kProcCubeSize), error);
+    return cube != nullptr && AddMeshRenderer(*cube, m_CubeMesh, m_ProcMaterial, error);
 }

@@ -179,6 +179,17 @@ public:
     static constexpr const char* kProjectorName = "Spot Projector";
     static constexpr float kProjectorFieldOfView = 20.0f;
     static const Vector3f kProjectorTarget;
+    // A cube with a procedural material whose one texture is a baked checker: 16 x 16 RGBA32
+    // texels in 4 x 4 squares of orange and dark blue. It sits low on the right, in front of the
+    // wall, facing the camera.
+    static constexpr const char* kProcCubeName = "ProcCube";
+    static constexpr int kProcCheckerSize = 16;
+    static constexpr int kProcCheckerSquare = 4;
+    static constexpr float kProcCubeSize = 0.6f;
+    static constexpr int kProcPackageSize = 64;
+    static const Vector3f kProcCubePosition;
+    // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.
+    static void ProcCheckerTexel(int x, int y, std::uint8_t rgba[4]);
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -236,6 +247,8 @@ private:
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
     bool AddLineAndTrail(std::string& error);
+    bool CreateProceduralAssets(std::string& error);
+    bool AddProceduralCube(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -264,6 +277,7 @@ private:
     RenderTexture* m_MirrorTexture = nullptr;
     Mesh* m_MonitorMesh = nullptr;
     Tovak::Material* m_MonitorMaterial = nullptr;
+    Tovak::Material* m_ProcMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
