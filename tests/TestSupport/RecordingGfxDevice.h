@@ -379,6 +379,8 @@ public:
     RenderSurfaceHandle depthSurfaceAnswer = nullptr;
     VBO* vboAnswer = nullptr;
     DynamicVBO* dynamicVBOAnswer = nullptr;
+    // Off: calls still act on the device's state but are not kept (benchmarks).
+    bool keepCalls = true;
     GpuProgram* gpuProgramAnswer = nullptr;
 
     ~RecordingGfxDevice() override = default;
@@ -970,12 +972,22 @@ private:
     // const operations record too.
     Call& Rec(int slot) const
     {
+        if (!keepCalls)
+        {
+            // One reused record: its vectors keep their room, so nothing is allocated per call.
+            m_Scratch.slot = slot;
+            m_Scratch.values.clear();
+            m_Scratch.pointers.clear();
+            m_Scratch.text.clear();
+            return m_Scratch;
+        }
         Call& call = m_Calls.emplace_back();
         call.slot = slot;
         return call;
     }
 
     mutable std::vector<Call> m_Calls;
+    mutable Call m_Scratch;
     std::mutex m_Mutex;
     GfxStateCache m_StateCache;
     TextureCombinersBase m_Combiners;
