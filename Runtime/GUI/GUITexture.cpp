@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -112,6 +113,22 @@ void SetupMainTex(ShaderLang::PropertySheet& sheet, Texture& texture, int dataWi
         *entry->scaleOffset = scaled || alwaysScale ? Vector4f(sx, sy, 0.0f, 0.0f) : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
 }
 
+// Cell (r, c), i = 4r + c: (i, i + 4, i + 1) and (i + 1, i + 4, i + 5), cells row by row.
+constexpr std::array<std::uint16_t, 54> MakeBorderedIndices()
+{
+    std::array<std::uint16_t, 54> indices{};
+    size_t n = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const int i = 4 * row + column;
+            for (int offset : {0, 4, 1, 1, 4, 5})
+                indices[n++] = static_cast<std::uint16_t>(i + offset);
+        }
+    return indices;
+}
+constexpr std::array<std::uint16_t, 54> kBorderedIndices = MakeBorderedIndices();
+
 // The 16 vertices and 54 indices of a bordered rectangle; rows as given, bottom row first in
 // the vertex order.
 void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4], const float ys[4], const float us[4],
@@ -125,16 +142,7 @@ void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4
             vertex.color = color;
             vertex.uv = Vector2f(us[column], vs[row]);
         }
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-        {
-            const int i = 4 * row + column;
-            const std::uint16_t cell[6] = {static_cast<std::uint16_t>(i),     static_cast<std::uint16_t>(i + 4),
-                                           static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 1),
-                                           static_cast<std::uint16_t>(i + 4), static_cast<std::uint16_t>(i + 5)};
-            std::memcpy(indices, cell, sizeof(cell));
-            indices += 6;
-        }
+    std::memcpy(indices, kBorderedIndices.data(), sizeof(kBorderedIndices));
 }
 
 struct Columns

@@ -382,6 +382,8 @@ public:
     RenderSurfaceHandle depthSurfaceAnswer = nullptr;
     VBO* vboAnswer = nullptr;
     DynamicVBO* dynamicVBOAnswer = nullptr;
+    // Off: calls still act on the device's state but are not kept (benchmarks).
+    bool keepCalls = true;
     GpuProgram* gpuProgramAnswer = nullptr;
 
     ~RecordingGfxDevice() override = default;
@@ -973,10 +975,13 @@ private:
     // const operations record too.
     Call& Rec(int slot) const
     {
-        if (!recording)
+        if (!recording || !keepCalls)
         {
+            // One reused record: its vectors keep their room, so nothing is allocated per call.
+            m_Scratch.slot = slot;
             m_Scratch.values.clear();
             m_Scratch.pointers.clear();
+            m_Scratch.text.clear();
             return m_Scratch;
         }
         Call& call = m_Calls.emplace_back();

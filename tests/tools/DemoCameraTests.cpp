@@ -674,7 +674,8 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     unsigned row = 0;
     ProjectForDemoCamera(DemoLevel::kTextPosition, column, row);
     const unsigned halfWidth = 110;
-    const unsigned halfHeight = 28;
+    // Tight in height: the screen-space label sits just above the text, in the top-left corner.
+    const unsigned halfHeight = 17;
     ASSERT_GT(column, halfWidth);
     ASSERT_GT(row, halfHeight);
     ASSERT_LT(column + halfWidth, width);
@@ -691,6 +692,14 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     EXPECT_NE(text(51), text(61));
     EXPECT_EQ(text(61), text(111));
     EXPECT_NE(text(111), text(121));
+
+    // The screen-space label in the top-left corner, 8 pixels in: its glyphs from the first frame,
+    // the frame number from frame 60 on.
+    const auto label = [&](int frame) { return Region(frameAt(frame), width, 104, 16, 96, 8); };
+    EXPECT_GT(CountTextPixels(frameAt(1), width, 104, 16, 96, 8), 40u);
+    EXPECT_EQ(label(1), label(51));
+    EXPECT_NE(label(51), label(61));
+    EXPECT_EQ(label(61), label(111));
 
     // The pillar is green before the tint and red after it.
     ProjectForDemoCamera(DemoLevel::kPillarPosition, column, row);
