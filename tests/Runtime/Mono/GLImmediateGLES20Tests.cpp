@@ -5,24 +5,17 @@
 #include <mono/metadata/object.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
-#include "Platform/GL/GLTestSupport.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxCapabilities.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
-#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+#include "tests/Runtime/Mono/GLES20RenderWorld.h"
 
 namespace
 {
 using ManagedObjectTest::Outcome;
-using ManagedObjectTest::World;
 
 constexpr int kSize = 64;
 
@@ -30,31 +23,14 @@ constexpr int kSize = 64;
 const char kVertexColour[] = "Shader \"Overlay/VertexColour\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off "
                              "Fog { Mode Off } BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
 
-struct PixelWorld
+struct PixelWorld : GLES20RenderWorld::RenderWorld
 {
-    std::unique_ptr<GLESContext> context;
-    std::unique_ptr<GfxDevice> device;
-    World world;
-
     bool Start()
     {
-        std::string failure;
-        context = CreateTestContext(2, failure, nullptr, kSize, kSize);
-        EXPECT_NE(context, nullptr) << failure;
-        if (context == nullptr || !world.Ready())
+        if (!RenderWorld::Start(kSize, kSize))
             return false;
-        GetGraphicsCaps().Reset();
-        device.reset(CreateGfxDeviceGLES20());
-        SetGfxDevice(device.get());
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
         ShaderLang::InitShaderLang();
-        return device != nullptr;
-    }
-    ~PixelWorld()
-    {
-        SetGfxDevice(nullptr);
-        device.reset();
-        context.reset();
+        return true;
     }
     void GL(const std::string& member, std::vector<void*> arguments = {})
     {
