@@ -11,11 +11,13 @@
 #include "Runtime/ExportGenerated/CameraBindings.h"
 #include "Runtime/ExportGenerated/CharacterControllerBindings.h"
 #include "Runtime/ExportGenerated/ColliderBindings.h"
+#include "Runtime/ExportGenerated/PhysicMaterialBindings.h"
 #include "Runtime/ExportGenerated/ConstantForceBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
@@ -48,6 +50,7 @@
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
+#include "Runtime/ExportGenerated/WebCamTextureBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
 #include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
@@ -103,7 +106,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
-        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // meshes, fonts and GUI texts, meshes, then the texture classes and the quality setting render
         // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
@@ -114,6 +117,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        GetGUITextInternalCalls(),
         // Meshes, mesh filters, skinned mesh renderers, static batching
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
@@ -131,6 +135,17 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetGUIAreaInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // GUIElement, GUILayer, GUITexture
+        GetGUIElementInternalCalls(),
+        GetGUILayerInternalCalls(),
+        GetGUITextureInternalCalls(),
+    });
+    return calls;
+}
+
 std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
@@ -138,6 +153,7 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetPhysicsInternalCalls(),
         GetRaycastHitInternalCalls(),
         GetColliderInternalCalls(),
+        GetPhysicMaterialInternalCalls(),
         GetRigidbodyInternalCalls(),
         GetConstantForceInternalCalls(),
         GetCharacterControllerInternalCalls(),
@@ -159,7 +175,7 @@ const InternalCallArea kAreas[] = {
     {"Game Center (rest)", nullptr},
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", nullptr},
-    {"GUI", nullptr},
+    {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosInternalCalls},
@@ -187,7 +203,7 @@ const InternalCallArea kAreas[] = {
     {"transform", &GetTransformInternalCalls},
     {"time", &GetTimeInternalCalls},
     {"random", &GetRandomInternalCalls},
-    {"web-camera textures", nullptr},
+    {"web-camera textures", &GetWebCamTextureInternalCalls},
     {"navigation agents", nullptr},
     {"navigation meshes and off-mesh links", nullptr},
     {"navigation paths", nullptr},

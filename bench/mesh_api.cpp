@@ -49,6 +49,12 @@ namespace Bench {
     public static void GetVertices(Mesh m, int n) { for (int i = 0; i < n; ++i) { Vector3[] v = m.vertices; } }
     public static void SetTriangles(Mesh m, int[] t, int n) { for (int i = 0; i < n; ++i) m.triangles = t; }
     public static void Combine(GameObject[] gos) { StaticBatchingUtility.Combine(gos, null); }
+    public static GameObject[] Collect() {
+      Object[] found = Object.FindObjectsOfType(typeof(GameObject));
+      GameObject[] gos = new GameObject[found.Length];
+      for (int i = 0; i < found.Length; ++i) gos[i] = (GameObject)found[i];
+      return gos;
+    }
   }
 }
 )";
@@ -95,10 +101,12 @@ struct Fixture
         return mono_class_from_name(scripting.Manager().GetEngineImage(), "TovakEngine", name);
     }
     MonoMethod* Method(const char* name, int arguments) { return mono_class_get_method_from_name(loops, name, arguments); }
-    bool Invoke(MonoMethod* method, std::vector<void*> arguments)
+    bool Invoke(MonoMethod* method, std::vector<void*> arguments, MonoObject** result = nullptr)
     {
         MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, nullptr, arguments.data(), &exception);
+        MonoObject* returned = mono_runtime_invoke(method, nullptr, arguments.data(), &exception);
+        if (result != nullptr)
+            *result = returned;
         return exception == nullptr;
     }
 };
@@ -240,7 +248,7 @@ void BM_StaticBatchCombine(benchmark::State& state)
     }
     Mesh* source = BatchSourceMesh();
     MonoMethod* combine = f.Method("Combine", 1);
-    MonoClass* gameObjectClass = f.EngineClass("GameObject");
+    MonoMethod* collect = f.Method("Collect", 0);
     std::vector<Vector3f> positions(static_cast<size_t>(kBatchObjects) * kBatchVertices);
     std::vector<Vector2f> uvs(positions.size());
     std::vector<std::uint16_t> indices;
@@ -250,7 +258,6 @@ void BM_StaticBatchCombine(benchmark::State& state)
     {
         state.PauseTiming();
         std::vector<Tovak::GameObject*> objects;
-        MonoArray* gos = mono_array_new(mono_domain_get(), gameObjectClass, kBatchObjects);
         for (int i = 0; i < kBatchObjects; ++i)
         {
             Tovak::GameObject* go = CreateGameObject("Piece", "Transform", "MeshFilter", "MeshRenderer", nullptr);
@@ -259,8 +266,16 @@ void BM_StaticBatchCombine(benchmark::State& state)
             MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
             renderer->SetMaterialCount(1);
             renderer->SetMaterial(PPtr<Tovak::Material>(f.material), 0);
-            mono_array_setref(gos, i, ToMonoObject(GetOrCreateScriptingWrapper(go)));
             objects.push_back(go);
+        }
+        // The wrappers are made by managed code: the runtime may collect only while this thread
+        // runs managed code or an internal call.
+        MonoObject* gos = nullptr;
+        if (!f.Invoke(collect, {}, &gos) || gos == nullptr ||
+            mono_array_length(reinterpret_cast<MonoArray*>(gos)) != static_cast<uintptr_t>(kBatchObjects))
+        {
+            state.SkipWithError("the objects were not collected");
+            return;
         }
         state.ResumeTiming();
 

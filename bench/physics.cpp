@@ -8,6 +8,9 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Geometry/Ray.h"
@@ -25,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 constexpr int kSteps = 300;
@@ -39,6 +44,7 @@ PhysicsManager* InitializeOnce()
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
     Collider::InitializeClass();
+    MeshCollider::InitializeClass();
     Rigidbody::InitializeClass();
     InitializeMessageHandlers();
     InitializePhysics();
@@ -400,5 +406,131 @@ void BM_ControllerMoveAgainstRaycast(benchmark::State& state)
 }
 BENCHMARK(BM_ControllerMoveAgainstRaycast)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
+
+// A grid of 25 x 40 quads: 2000 triangles.
+Mesh* GridMesh()
+{
+    constexpr int kColumns = 25;
+    constexpr int kRows = 40;
+    std::vector<Vector3f> points;
+    for (int z = 0; z <= kRows; ++z)
+        for (int x = 0; x <= kColumns; ++x)
+            points.push_back(Vector3f(static_cast<float>(x), 0.1f * static_cast<float>((x * 7 + z * 3) % 5), static_cast<float>(z)));
+    std::vector<uint16_t> triangles;
+    for (int z = 0; z < kRows; ++z)
+        for (int x = 0; x < kColumns; ++x)
+        {
+            const auto at = [&](int dx, int dz) { return static_cast<uint16_t>((z + dz) * (kColumns + 1) + x + dx); };
+            triangles.insert(triangles.end(), {at(0, 0), at(0, 1), at(1, 1), at(0, 0), at(1, 1), at(1, 0)});
+        }
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfClass(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->ResetDefaults();
+    mesh->SetVertices(points.data(), static_cast<uint32_t>(points.size()));
+    mesh->SetTrianglesU16(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, false);
+    return mesh;
+}
+
+// Seconds per mesh collider after the first, 100 of them on the mesh under the scale.
+double SecondsPerMeshCollider(Mesh& mesh, const Vector3f& scale)
+{
+    constexpr int kColliders = 100;
+    std::vector<GameObject*> objects;
+    double seconds = 0.0;
+    for (int i = 0; i < kColliders; ++i)
+    {
+        auto* gameObject = static_cast<GameObject*>(
+            CreateObjectOfClass(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->ResetDefaults();
+        auto* transform = static_cast<Transform*>(
+            CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        transform->ResetDefaults();
+        gameObject->AddComponentInternal(*transform);
+        transform->SetLocalTRS(Vector3f(0, 0, 50.0f * i), Quaternionf(0, 0, 0, 1), scale);
+        auto* collider = static_cast<MeshCollider*>(
+            CreateObjectOfClass(MeshCollider::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        collider->ResetDefaults();
+        collider->SetSharedMesh(&mesh);
+        gameObject->AddComponentInternal(*collider);
+        const auto start = std::chrono::steady_clock::now();
+        gameObject->Activate();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (i > 0)
+            seconds += took;
+        objects.push_back(gameObject);
+    }
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
+    return seconds / (kColliders - 1);
+}
+
+// Target: mesh_collider_ratio at least 50: unscaled colliders share the mesh's cooked data,
+// scaled ones cook their own.
+void BM_SharedAgainstPrivateMeshCooking(benchmark::State& state)
+{
+    InitializeOnce();
+    Mesh* mesh = GridMesh();
+    double shared = 0.0;
+    double scaled = 0.0;
+    for (auto _ : state)
+    {
+        shared = SecondsPerMeshCollider(*mesh, Vector3f(1, 1, 1));
+        scaled = SecondsPerMeshCollider(*mesh, Vector3f(2, 2, 2));
+        state.SetIterationTime(shared);
+    }
+    DestroyObjectImmediate(mesh, true);
+    state.counters["shared_us"] = shared * 1e6;
+    state.counters["scaled_us"] = scaled * 1e6;
+    state.counters["mesh_collider_ratio"] = shared > 0.0 ? scaled / shared : 0.0;
+}
+BENCHMARK(BM_SharedAgainstPrivateMeshCooking)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The best of a few runs, in CPU time.
+double SecondsToWrite(uint32_t total, uint32_t store, MemoryStream::Growth growth)
+{
+    std::vector<uint8_t> source(store, 0x5a);
+    double best = 0.0;
+    for (int run = 0; run < 5; ++run)
+    {
+        const double start = ThreadSeconds();
+        MemoryStream stream(nullptr, 0);
+        stream.SetGrowth(growth);
+        for (uint32_t written = 0; written + store <= total; written += store)
+            stream.storeBuffer(source.data(), store);
+        benchmark::DoNotOptimize(stream.GetBuffer());
+        const double seconds = ThreadSeconds() - start;
+        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+// Target: stream_ratio at most 4: 4 MB in 12-byte stores against one 4 MB store. The fixed
+// +4096 growth is reported beside it (fixed_step_ratio).
+void BM_CookingStreamGrowth(benchmark::State& state)
+{
+    constexpr uint32_t kTotal = 4u << 20;
+    double small = 0.0;
+    double one = 0.0;
+    double fixed = 0.0;
+    for (auto _ : state)
+    {
+        small = SecondsToWrite(kTotal, 12, MemoryStream::Growth::kDoubling);
+        one = SecondsToWrite(kTotal, kTotal, MemoryStream::Growth::kDoubling);
+        fixed = SecondsToWrite(kTotal, 12, MemoryStream::Growth::kFixedStep);
+        state.SetIterationTime(small);
+    }
+    state.counters["small_stores_ms"] = small * 1e3;
+    state.counters["one_store_ms"] = one * 1e3;
+    state.counters["stream_ratio"] = one > 0.0 ? small / one : 0.0;
+    state.counters["fixed_step_ratio"] = one > 0.0 ? fixed / one : 0.0;
+}
+BENCHMARK(BM_CookingStreamGrowth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -202,4 +202,7 @@ public:
     virtual NxStream& storeFloat(float f) = 0;
     virtual NxStream& storeDouble(double f) = 0;
     virtual NxStream& storeBuffer(const void* buffer, uint32_t size) = 0;
+    // Bytes left to read; a stream that cannot tell answers the most, and readers then rely on
+    // the data's own end marks.
+    virtual uint32_t getRemainingBytes() const { return 0xffffffffu; }
 };

@@ -17,12 +17,14 @@ struct NxHeightFieldDesc
     bool isValid() const { return nbRows >= 2 && nbColumns >= 2 && samples != nullptr && sampleStride >= 4; }
 };
 
-// Cooked collision data, shared by the shapes made from it.
+// Cooked collision data, shared by the shapes made from it; the reference count is the number
+// of shapes using it.
 class NxTriangleMesh
 {
 public:
     virtual ~NxTriangleMesh() = default;
     virtual uint32_t getReferenceCount() const = 0;
+    virtual uint32_t getCount(uint32_t submeshIndex, int internalArray) const = 0;
 };
 
 class NxConvexMesh
@@ -30,6 +32,29 @@ class NxConvexMesh
 public:
     virtual ~NxConvexMesh() = default;
     virtual uint32_t getReferenceCount() const = 0;
+    virtual uint32_t getCount(uint32_t submeshIndex, int internalArray) const = 0;
+};
+
+// The arrays getCount counts.
+enum NxInternalArray
+{
+    NX_ARRAY_TRIANGLES = 0,
+    NX_ARRAY_VERTICES = 1,
+};
+
+enum NxMeshFlags
+{
+    // Every triangle's winding is reversed.
+    NX_MF_FLIPNORMALS = 1,
+    NX_MF_16_BIT_INDICES = 2,
+};
+
+enum NxConvexFlags
+{
+    NX_CF_FLIPNORMALS = 1,
+    NX_CF_16_BIT_INDICES = 2,
+    // The hull of the points is computed at cook time; the triangles are ignored.
+    NX_CF_COMPUTE_CONVEX = 4,
 };
 
 // One grid point of a height field: the signed height, then the 7-bit materials of the cell's
@@ -76,6 +101,27 @@ struct NxSimpleTriangleMesh
     {
         return numVertices > 0 && numTriangles > 0 && points != nullptr && triangles != nullptr &&
                pointStrideBytes >= 12 && triangleStrideBytes >= 12;
+    }
+};
+
+// Cooking input: points and triangles (32-bit indices unless NX_MF_16_BIT_INDICES).
+struct NxTriangleMeshDesc : NxSimpleTriangleMesh
+{
+    bool isValid() const
+    {
+        const uint32_t indexBytes = (flags & NX_MF_16_BIT_INDICES) != 0 ? 2 : 4;
+        return numVertices > 0 && numTriangles > 0 && points != nullptr && triangles != nullptr &&
+               pointStrideBytes >= 12 && triangleStrideBytes >= 3 * indexBytes;
+    }
+};
+
+struct NxConvexMeshDesc : NxSimpleTriangleMesh
+{
+    bool isValid() const
+    {
+        if (numVertices < 3 || points == nullptr || pointStrideBytes < 12)
+            return false;
+        return (flags & NX_CF_COMPUTE_CONVEX) != 0 || (numTriangles > 0 && triangles != nullptr);
     }
 };
 

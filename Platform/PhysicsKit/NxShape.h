@@ -20,6 +20,8 @@ struct NxTireFunctionDesc;
 struct NxWheelContactData;
 
 class NxCCDSkeleton;
+class NxConvexMesh;
+class NxTriangleMesh;
 
 using NxCollisionGroup = uint16_t;
 
@@ -81,17 +83,49 @@ struct NxSphereShapeDesc : NxShapeDesc
     bool isValid() const override { return NxShapeDesc::isValid() && std::isfinite(radius) && radius > 0.0f; }
 };
 
+enum NxCapsuleShapeFlag
+{
+    // The capsule stands for a segment swept along its axis (a ray-like probe).
+    NX_SWEPT_SHAPE = 1,
+};
+
+// Mesh flags of convex and triangle-mesh shapes.
+enum NxMeshShapeFlag
+{
+    NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1,
+};
+
 // A cylinder of the given height between the two hemisphere centres, along local Y.
 struct NxCapsuleShapeDesc : NxShapeDesc
 {
     NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) {}
     float radius = 1.0f;
     float height = 1.0f;
+    uint32_t flags = 0;
     bool isValid() const override
     {
         return NxShapeDesc::isValid() && std::isfinite(radius) && radius > 0.0f && std::isfinite(height) &&
                height >= 0.0f;
     }
+};
+
+// A shape made from a cooked convex mesh; the mesh must outlive it.
+struct NxConvexShapeDesc : NxShapeDesc
+{
+    NxConvexShapeDesc() : NxShapeDesc(NX_SHAPE_CONVEX) {}
+    NxConvexMesh* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    bool isValid() const override { return NxShapeDesc::isValid() && meshData != nullptr; }
+};
+
+// A shape made from a cooked triangle mesh; the mesh must outlive it.
+struct NxTriangleMeshShapeDesc : NxShapeDesc
+{
+    NxTriangleMeshShapeDesc() : NxShapeDesc(NX_SHAPE_MESH) {}
+    NxTriangleMesh* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshPagingMode = 0;
+    bool isValid() const override { return NxShapeDesc::isValid() && meshData != nullptr; }
 };
 
 // A collision shape of an actor. Its user data is the engine's collider.
@@ -157,14 +191,23 @@ public:
     virtual void setHeight(float height) = 0;
     virtual float getRadius() const = 0;
     virtual float getHeight() const = 0;
+    virtual uint32_t getFlags() const = 0;
 };
 
 class NxConvexShape : public NxShape
 {
+public:
+    virtual NxConvexMesh& getConvexMesh() const = 0;
+    virtual void saveToDesc(NxConvexShapeDesc& desc) const = 0;
 };
 
+// Ray hits report the triangle's index in cooked order as the face and its barycentric (u, v):
+// hit = (1 - u - v) V0 + u V1 + v V2.
 class NxTriangleMeshShape : public NxShape
 {
+public:
+    virtual NxTriangleMesh& getTriangleMesh() const = 0;
+    virtual void saveToDesc(NxTriangleMeshShapeDesc& desc) const = 0;
 };
 
 class NxHeightFieldShape : public NxShape

@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/KitCooking.h"
 
 namespace
 {
@@ -54,4 +55,24 @@ NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator)
 void NxReleaseControllerManager(NxControllerManager& manager)
 {
     GetPhysicsKitFactory().ReleaseControllerManager(manager);
+}
+
+bool PhysicsKitFactory::CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
+{
+    return CookTriangleMeshInto(desc, stream, KitReporter(m_CookingOutput));
+}
+
+bool PhysicsKitFactory::CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
+{
+    return CookConvexMeshInto(desc, stream, KitReporter(m_CookingOutput));
+}
+
+bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
+{
+    return GetPhysicsKitFactory().CookTriangleMesh(desc, stream);
+}
+
+bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
+{
+    return GetPhysicsKitFactory().CookConvexMesh(desc, stream);
 }

@@ -18,9 +18,17 @@ public:
                                            NxUserOutputStream* outputStream, const NxPhysicsSDKDesc& desc) = 0;
     virtual bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) = 0;
     virtual void CloseCooking() = 0;
+    // Our cooked format into the stream (KitCooking.h); false, with a report to the cooking
+    // output stream, for refused input. Safe on any thread.
+    virtual bool CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
+    virtual bool CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
     // The character controllers' manager; null from a kit without controllers.
     virtual NxControllerManager* CreateControllerManager(NxUserAllocator* allocator);
     virtual void ReleaseControllerManager(NxControllerManager& manager);
+
+protected:
+    // Set by InitCooking; where cooking refusals go.
+    NxUserOutputStream* m_CookingOutput = nullptr;
 };
 
 // Null restores the Bullet kit. Set before the physics start-up runs.
@@ -32,5 +40,7 @@ NxPhysicsSDK* CreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, NxU
                                const NxPhysicsSDKDesc& desc);
 bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream);
 void CloseCooking();
+bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
+bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
 NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
 void NxReleaseControllerManager(NxControllerManager& manager);

@@ -171,9 +171,7 @@ void CapsuleCollider::UpdateStaticPose()
     Quaternionf rotation;
     Vector3f position;
     CalculateWorldPose(rotation, position);
-    NxActor& actor = m_Shape->getActor();
-    actor.setGlobalPosition(ToNx(position));
-    actor.setGlobalOrientationQuat(ToNx(rotation));
+    SetStaticActorPose(rotation, position);
 }
 
 bool CapsuleCollider::ComputeLocalPoseInBody(Transform&, Transform& body, NxMat34& out)

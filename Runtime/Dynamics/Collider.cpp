@@ -277,26 +277,37 @@ void Collider::TransformChanged(int mask)
         Recreate();
 }
 
-void Collider::StandardTransformChanged(int mask)
+Rigidbody* Collider::UpdateShapePose()
 {
-    Collider::TransformChanged(mask);
-    if (m_Shape == nullptr)
-        return;
     Rigidbody* body = GetRigidbody();
     if (body == nullptr)
     {
         UpdateStaticPose();
+        return nullptr;
     }
-    else
-    {
-        NxMat34 pose;
-        if (ComputeLocalPoseInBody(GetTransform(), *body->GetBodyTransform(), pose))
-            m_Shape->setLocalPose(pose);
-        if (body->GetGameObject() != GetGameObject() || (mask & (kColliderOwnChange | kScaleChanged)) != 0)
-            UpdateRigidbodyMass();
-    }
+    NxMat34 pose;
+    if (ComputeLocalPoseInBody(GetTransform(), *body->GetBodyTransform(), pose))
+        m_Shape->setLocalPose(pose);
+    return body;
+}
+
+void Collider::StandardTransformChanged(int mask, int massMask)
+{
+    Collider::TransformChanged(mask);
+    if (m_Shape == nullptr)
+        return;
+    Rigidbody* body = UpdateShapePose();
+    if (body != nullptr && (body->GetGameObject() != GetGameObject() || (mask & massMask) != 0))
+        UpdateRigidbodyMass();
     if (mask & kScaleChanged)
         ScaleChanged();
+}
+
+void Collider::SetStaticActorPose(const Quaternionf& rotation, const Vector3f& position)
+{
+    NxActor& actor = m_Shape->getActor();
+    actor.setGlobalPosition(ToNx(position));
+    actor.setGlobalOrientationQuat(ToNx(rotation));
 }
 
 void Collider::SupportedMessagesDidChange(int mask)

@@ -17,6 +17,8 @@ class Transform;
 
 // Set by the colliders on top of the transform's change flags: their own centre or direction.
 constexpr int kColliderOwnChange = 1 << 31;
+// The transform's scale bit of OnTransformChanged.
+constexpr int kColliderScaleChange = 8;
 
 // A shape of the kit for a game object: on the actor of the nearest active rigid body of the
 // object or its ancestors, else on a static actor of its own. States: no shape, own static
@@ -67,8 +69,14 @@ protected:
     // The common tail of every concrete Create.
     void FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody* ignore);
     void SetGlobalPoseWithCenter(const Vector3f& center);
-    // The concrete colliders' response to transform changes.
-    void StandardTransformChanged(int mask);
+    // The concrete colliders' response to transform changes; the body's mass is refreshed for a
+    // collider on another game object or when the mask has one of massMask's bits.
+    void StandardTransformChanged(int mask, int massMask = kColliderOwnChange | kColliderScaleChange);
+    // The shape follows the transform: the static actor moves, or the pose in the body is
+    // refreshed. Answers the body (null for a static shape). Needs a shape.
+    Rigidbody* UpdateShapePose();
+    // Moves the collider's static actor. Needs a shape.
+    void SetStaticActorPose(const Quaternionf& rotation, const Vector3f& position);
 
     PPtr<PhysicMaterial> m_Material;
     NxShape* m_Shape;

@@ -4,5 +4,6 @@
 
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
-// The internal calls of TovakEngine.Collider ("TovakEngine.Collider::...").
+// The internal calls of TovakEngine.Collider and of the box, sphere, mesh, capsule and raycast
+// colliders ("TovakEngine.Collider::...", "TovakEngine.BoxCollider::..." and so on).
 std::span<const ScriptingInternalCall> GetColliderInternalCalls();

@@ -129,7 +129,10 @@ MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object& object)
 MonoObject* NewScriptingObjectForClassID(int classID)
 {
     MonoVTable* vtable = GetScriptingVTableForClassID(classID);
-    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
+    // Internal calls run in the runtime's GC-safe state, and mono_object_new_specific allocates
+    // without leaving it: a collection that allocation starts aborts the runtime. mono_object_new
+    // enters the GC-unsafe state around its allocation.
+    return vtable != nullptr ? mono_object_new(mono_vtable_domain(vtable), mono_vtable_class(vtable)) : nullptr;
 }
 
 MonoObject* GetScriptingWrapperForInstanceID(int instanceID)

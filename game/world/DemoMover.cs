@@ -74,7 +74,7 @@ public class DemoMover : MonoBehaviour
         ribbon.renderer.sharedMaterial = Resources.GetBuiltinResource(typeof(Material), "Default-Diffuse.mat") as Material;
     }
 
-    static readonly Vector3 RibbonPosition = new Vector3(-2.4f, 1.6f, -3.0f);
+    static readonly Vector3 RibbonPosition = new Vector3(-2.45f, -1.0f, -3.0f);
 
     // What moves (bodies, animations, scripts, also on a parent) stays out of the batches.
     static bool IsStill(GameObject go)

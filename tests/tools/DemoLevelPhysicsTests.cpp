@@ -3,10 +3,15 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/DemoLevel.h"
@@ -23,8 +28,9 @@
 
 namespace
 {
-// The demo level built over a physics manager in the manager table, handed to check.
-void WithDemoLevel(const std::function<void(DemoLevel&, PhysicsManager&)>& check)
+// The demo level built over a physics manager in the manager table, handed to check; with a
+// diffuse shader the level also makes its meshes and drawn objects.
+void WithDemoLevel(const std::function<void(DemoLevel&, PhysicsManager&)>& check, bool withMeshes = false)
 {
     InitializeDataBuilderEngine();
     auto* manager = static_cast<PhysicsManager*>(
@@ -33,6 +39,10 @@ void WithDemoLevel(const std::function<void(DemoLevel&, PhysicsManager&)>& check
     {
         BuilderObjectStore store;
         DemoLevel level;
+        if (withMeshes)
+            level.SetBuiltins(static_cast<Shader*>(CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject,
+                                                                       kCreateObjectDefault)),
+                              nullptr);
         std::string error;
         const bool created = level.Create(store, error);
         EXPECT_TRUE(created) << error;
@@ -158,6 +168,35 @@ TEST(DemoLevelPhysics, ThePendulumSwingsThroughTheBottomAndBackWithItsPeriod)
             EXPECT_GT(lastPeak, 0.8f * start);
         }
     }); });
+}
+
+TEST(DemoLevelPhysics, TheLedgeMeshColliderAndTheProbeSegmentStandAside)
+{
+    EXPECT_IN_FORKED_CHILD({ WithDemoLevel([](DemoLevel& level, PhysicsManager& physics) {
+        MeshCollider* ledge = nullptr;
+        RaycastCollider* probe = nullptr;
+        for (const auto& [id, object] : level.GetSceneObjects())
+        {
+            if (object->GetClassID() == MeshCollider::GetClassIDStatic())
+                ledge = static_cast<MeshCollider*>(object);
+            if (object->GetClassID() == RaycastCollider::GetClassIDStatic())
+                probe = static_cast<RaycastCollider*>(object);
+        }
+        ASSERT_NE(ledge, nullptr);
+        ASSERT_NE(probe, nullptr);
+        // Scaled: a private copy of the cube mesh, cooked to its (4, 1, 4) size.
+        ASSERT_NE(ledge->GetShape(), nullptr);
+        EXPECT_FALSE(ledge->UsesSharedMeshData());
+        ASSERT_NE(probe->GetShape(), nullptr);
+        EXPECT_FLOAT_EQ(probe->GetShape()->isCapsule()->getHeight(), 2.0f);
+        RaycastHit hit;
+        const Vector3f above = DemoLevel::kLedgePosition + Vector3f(1.5f, 5.0f, 1.5f);
+        ASSERT_TRUE(physics.Raycast(Ray(above, Vector3f(0, -1, 0)), 100.0f, hit, 0xffffffffu));
+        EXPECT_EQ(hit.collider, ledge);
+        EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+        // Outside the scaled top there is nothing.
+        EXPECT_FALSE(physics.Raycast(Ray(above + Vector3f(1.0f, 0, 0), Vector3f(0, -1, 0)), 100.0f, hit, 0xffffffffu));
+    }, true); });
 }
 
 TEST(DemoLevelPhysics, TheCartRestsOnItsFourWheels)

@@ -14,11 +14,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
@@ -28,10 +31,14 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "tools/DataBuilder/LightProbeCells.h"
@@ -100,6 +107,37 @@ const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
                                "SetTexture [_Dummy] { constantColor (1,0.5,0,1) combine constant } } } }";
+
+// The projector's spot: inside a disc of the projected square, fading at its rim, yellow and
+// alpha blended over the receiver; nothing behind the projector. Where GLSL cannot run (the
+// ES 1.1 device, the builder) the second subshader leaves the receivers as they are.
+const char* const kSpotShader =
+    "Shader \"Demo/Spot\" {\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Program \"vp\" { SubProgram \"gles \" { Bind \"vertex\" Vertex \"!!GLES\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Projector;\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  spot = _Projector * _glesVertex;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  highp float d = length(spot.xy / spot.w - 0.5);\n"
+    "  lowp float inside = step(0.0, spot.w) * (1.0 - smoothstep(0.35, 0.5, d));\n"
+    "  gl_FragColor = vec4(1.0, 0.9, 0.2, 0.85 * inside);\n"
+    "}\n"
+    "#endif\n"
+    "\" } }\n"
+    "  Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" } }\n"
+    " } }\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend Zero One } }\n"
+    "}\n";
 
 // A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
 // rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
@@ -199,6 +237,10 @@ const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
 const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
+const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
+    Vector3f(2.0f, -2.45f, -1.5f), Vector3f(2.45f, -2.1f, -1.5f), Vector3f(2.9f, -2.45f, -1.5f),
+    Vector3f(3.35f, -2.1f, -1.5f), Vector3f(3.8f, -2.45f, -1.5f)};
+const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 
@@ -262,9 +304,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_Assets.push_back(m_BarMaterial->GetShader());
         m_Assets.push_back(m_BarMaterial);
     }
+    m_LabelScript = CreateScript(kLabelScriptClassName);
+    if (m_LabelScript != nullptr)
+        m_Assets.push_back(m_LabelScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
-        m_BarMaterial == nullptr || m_OverlayScript == nullptr)
+        m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -280,6 +325,26 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
         return false;
+    if (m_ParticleShader != nullptr)
+    {
+        m_ParticleMaterial = Tovak::Material::CreateMaterialFromShader(m_ParticleShader, 0);
+        if (m_ParticleMaterial == nullptr)
+        {
+            error = "cannot create the demo's particle material";
+            return false;
+        }
+        m_ParticleMaterial->SetName("Demo Particle");
+        m_Assets.push_back(m_ParticleMaterial);
+    }
+    m_SpotMaterial = Tovak::Material::CreateMaterialFromText(kSpotShader, 0);
+    if (m_SpotMaterial == nullptr)
+    {
+        error = "cannot create the demo's spot material";
+        return false;
+    }
+    m_SpotMaterial->SetName("Demo Spot");
+    m_Assets.push_back(m_SpotMaterial->GetShader());
+    m_Assets.push_back(m_SpotMaterial);
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
     for (Object* asset : m_Assets)
@@ -319,6 +384,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot add the camera's audio listener: " + listenerError;
         return false;
     }
+    if (!AddLabel(error))
+        return false;
     if (!AddScript(*m_Camera, *m_OverlayScript, error))
         return false;
 
@@ -360,9 +427,27 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (!AddSpeaker(error) || !CreateDrawnObjects(error) || !AddSkinnedBar(error))
         return false;
+    if (!AddMeshAndRaycastColliders(error))
+        return false;
     if (m_Diffuse != nullptr &&
         (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
         return false;
+    if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
+        return false;
+    Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
+                                            Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (spot == nullptr)
+        return false;
+    std::string projectorError;
+    auto* projector = static_cast<Projector*>(
+        AddComponentUnchecked(*spot, Projector::GetClassIDStatic(), nullptr, &projectorError));
+    if (projector == nullptr)
+    {
+        error = "cannot add the demo's projector: " + projectorError;
+        return false;
+    }
+    projector->m_FieldOfView = kProjectorFieldOfView;
+    projector->m_Material = m_SpotMaterial;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
@@ -440,6 +525,41 @@ bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, con
 
 // The top cube is pressed down a little harder than gravity alone; a walker stands beside the
 // cubes on the floor.
+// Off to the side, where nothing falls: a ledge collider cooked from the cube mesh under scale,
+// and a downward probe segment above it.
+bool DemoLevel::AddMeshAndRaycastColliders(std::string& error)
+{
+    std::string addError;
+    if (m_CubeMesh != nullptr)
+    {
+        Tovak::GameObject* ledge = AddGameObject(kLedgeName, kLedgePosition, Quaternionf(0, 0, 0, 1),
+                                                 Vector3f(4.0f, 1.0f, 4.0f), error);
+        if (ledge == nullptr)
+            return false;
+        auto* collider = static_cast<MeshCollider*>(
+            AddComponentUnchecked(*ledge, MeshCollider::GetClassIDStatic(), nullptr, &addError));
+        if (collider == nullptr)
+        {
+            error = "cannot add the ledge's mesh collider: " + addError;
+            return false;
+        }
+        collider->SetSharedMesh(m_CubeMesh);
+    }
+    Tovak::GameObject* probe =
+        AddGameObject(kProbeName, kLedgePosition + Vector3f(0.0f, 3.0f, 0.0f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (probe == nullptr)
+        return false;
+    auto* segment = static_cast<RaycastCollider*>(
+        AddComponentUnchecked(*probe, RaycastCollider::GetClassIDStatic(), nullptr, &addError));
+    if (segment == nullptr)
+    {
+        error = "cannot add the probe's raycast collider: " + addError;
+        return false;
+    }
+    segment->SetLength(2.0f);
+    return true;
+}
+
 bool DemoLevel::AddWalker(std::string& error)
 {
     std::string addError;
@@ -652,6 +772,33 @@ bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std
     // The builder runs no scripting runtime: only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(&script);
     return true;
+}
+
+bool DemoLevel::AddLabel(std::string& error)
+{
+    std::string addError;
+    if (AddComponentUnchecked(*m_Camera, GUILayer::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the camera's GUI layer: " + addError;
+        return false;
+    }
+    // At the top left of the screen, 8 pixels in, in the built-in font (m_Font null).
+    Tovak::GameObject* label = AddGameObject(kLabelName, Vector3f(0.0f, 1.0f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                             Vector3f(1.0f, 1.0f, 1.0f), error);
+    if (label == nullptr)
+        return false;
+    GUIText* text = static_cast<GUIText*>(
+        AddComponentUnchecked(*label, GUIText::GetClassIDStatic(), nullptr, &addError));
+    if (text == nullptr)
+    {
+        error = "cannot add the label's text: " + addError;
+        return false;
+    }
+    text->ResetDefaults();
+    text->SetText("Tovak demo");
+    text->SetAnchor(0);
+    text->SetPixelOffset(Vector2f(8.0f, -8.0f));
+    return AddScript(*label, *m_LabelScript, error);
 }
 
 bool DemoLevel::CreateDrawnObjects(std::string& error)
@@ -1015,6 +1162,52 @@ bool DemoLevel::AddMirrorAndMonitor(std::string& error)
     if (monitor == nullptr || !AddMeshRenderer(*monitor, m_MonitorMesh, m_MonitorMaterial, error))
         return false;
     monitor->SetLayer(kMonitorLayer);
+    return true;
+}
+
+bool DemoLevel::AddLineAndTrail(std::string& error)
+{
+    // The trail follows the swinging pendulum: "Demo" itself moves straight away from the camera,
+    // behind the spinner, where a trail would not show.
+    auto pendulum = std::find_if(m_GameObjects.begin(), m_GameObjects.end(), [](const Tovak::GameObject* gameObject) {
+        return std::string(gameObject->GetName()) == kPendulumName;
+    });
+    if (pendulum == m_GameObjects.end())
+    {
+        error = "the demo's trail needs the pendulum";
+        return false;
+    }
+    std::string addError;
+    auto* trail = static_cast<TrailRenderer*>(
+        AddComponentUnchecked(**pendulum, TrailRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (trail == nullptr)
+    {
+        error = "cannot add the demo's trail: " + addError;
+        return false;
+    }
+    trail->SetTime(kTrailTime);
+    trail->SetStartWidth(0.3f);
+    trail->SetEndWidth(0.0f);
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+
+    Tovak::GameObject* zigZag = AddGameObject(kZigZagName, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (zigZag == nullptr)
+        return false;
+    auto* line = static_cast<LineRenderer*>(
+        AddComponentUnchecked(*zigZag, LineRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (line == nullptr)
+    {
+        error = "cannot add the demo's line: " + addError;
+        return false;
+    }
+    line->SetVertexCount(kZigZagPointCount);
+    for (int i = 0; i < kZigZagPointCount; ++i)
+        line->SetPosition(i, kZigZagPoints[i]);
+    line->SetWidth(0.2f, 0.05f);
+    line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    line->SetMaterialCount(1);
+    line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
     return true;
 }
 

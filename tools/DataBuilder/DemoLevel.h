@@ -52,6 +52,11 @@ public:
     static constexpr const char* kFloorName = "Floor";
     static constexpr const char* kCubeName = "Cube";
     static constexpr const char* kWalkerName = "Walker";
+    // A mesh collider on the cube mesh, scaled (4, 1, 4), its top at y = 0.5, away from the rest;
+    // a raycast collider of length 2 stands above it.
+    static constexpr const char* kLedgeName = "Ledge";
+    static constexpr const char* kProbeName = "Probe";
+    static constexpr Vector3f kLedgePosition = Vector3f(40.0f, 0.0f, 0.0f);
     static constexpr const char* kTextName = "Demo Text";
     static constexpr const char* kText = "Tovak";
     static constexpr const char* kSpeakerName = "Speaker";
@@ -72,6 +77,8 @@ public:
     // Animation plays automatically; an event at 1 s calls the spin script.
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    static constexpr const char* kLabelScriptClassName = "DemoLabel";
+    static constexpr const char* kLabelName = "Label";
     // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
     static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
@@ -160,6 +167,18 @@ public:
     static constexpr float kMirrorCameraYawDegrees = -45.0f;
     static const Vector3f kMonitorPosition;
     static const Vector3f kMirrorCameraPosition;
+    // A world-space line of five points zig-zagging at the lower right, 0.2 wide turning red to
+    // 0.05 wide yellow, and a trail (1 s, 0.3 wide to 0) behind the swinging pendulum; both unlit
+    // vertex colour through the built-in "Particle Alpha Blend" shader.
+    static constexpr const char* kZigZagName = "Zig-Zag";
+    static constexpr int kZigZagPointCount = 5;
+    static const Vector3f kZigZagPoints[kZigZagPointCount];
+    static constexpr float kTrailTime = 1.0f;
+    // A projector 3 m in front of the wall's lintel, looking at it, casts a soft-edged yellow
+    // spot on it (its own GLSL shader; the ES 1.1 device shows no spot).
+    static constexpr const char* kProjectorName = "Spot Projector";
+    static constexpr float kProjectorFieldOfView = 20.0f;
+    static const Vector3f kProjectorTarget;
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -173,6 +192,8 @@ public:
         m_Diffuse = diffuse;
         m_FontMaterial = fontMaterial;
     }
+    // The built-in shader of the line's and trail's material; without it (null) they are left out.
+    void SetParticleShader(Shader* particle) { m_ParticleShader = particle; }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
@@ -185,6 +206,7 @@ public:
 
 private:
     bool AddWalker(std::string& error);
+    bool AddMeshAndRaycastColliders(std::string& error);
     bool AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                           const Vector3f& scale, bool dynamic, MonoScript* script, std::string& error);
     bool AddSpinner(std::string& error);
@@ -202,6 +224,8 @@ private:
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                                      const Vector3f& scale, std::string& error);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    // The camera's GUI layer and a screen-space label in the top-left corner.
+    bool AddLabel(std::string& error);
     bool CreateDrawnObjects(std::string& error);
     bool AddLODGroup(std::string& error);
     bool AddWallAndHiddenCube(std::string& error);
@@ -211,9 +235,13 @@ private:
     bool AddCart(std::string& error);
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
+    bool AddLineAndTrail(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
+    Shader* m_ParticleShader = nullptr;
+    Tovak::Material* m_ParticleMaterial = nullptr;
+    Tovak::Material* m_SpotMaterial = nullptr;
     // The level's assets of "sharedassets0.assets" after the preload table, in file order.
     std::vector<Object*> m_Assets;
     Mesh* m_CubeMesh = nullptr;
@@ -241,6 +269,7 @@ private:
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
+    MonoScript* m_LabelScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;

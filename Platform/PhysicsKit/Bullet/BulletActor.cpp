@@ -1,11 +1,14 @@
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
+#include "Platform/PhysicsKit/Bullet/BulletMeshes.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/Bullet/BulletWheelShape.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +46,19 @@ NxMat34 FromBt(const btTransform& transform)
     pose.t = FromBt(transform.getOrigin());
     return pose;
 }
+
+// The closest hit, with the triangle when a triangle mesh reported one.
+struct TriangleRayCallback : btCollisionWorld::ClosestRayResultCallback
+{
+    TriangleRayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const bool fromTriangle = result.m_localShapeInfo != nullptr && result.m_localShapeInfo->m_shapePart >= 0;
+        triangle = fromTriangle ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    int triangle = -1;
+};
 
 template <class Base>
 class BulletShapeOf : public Base, public BulletShapeCore
@@ -136,7 +152,7 @@ public:
         btCollisionObject object;
         object.setCollisionShape(shape.get());
         object.setWorldTransform(pose);
-        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        TriangleRayCallback result(from, to);
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                         btTransform(btQuaternion::getIdentity(), to), &object, shape.get(), pose,
                                         result);
@@ -147,6 +163,12 @@ public:
         hit.worldImpact = FromBt(result.m_hitPointWorld);
         hit.worldNormal = FromBt(result.m_hitNormalWorld);
         hit.distance = (result.m_hitPointWorld - from).length();
+        NxVec3 triangle[3];
+        if (result.triangle >= 0 && m_Actor.GetWorldTriangle(*this, result.triangle, triangle))
+        {
+            hit.faceID = static_cast<uint32_t>(result.triangle);
+            BarycentricOnTriangle(triangle, hit.worldImpact, hit.u, hit.v);
+        }
         return true;
     }
     NxBoxShape* isBox() override { return nullptr; }
@@ -232,9 +254,11 @@ class BulletCapsuleShape : public BulletShapeOf<NxCapsuleShape>
 {
 public:
     BulletCapsuleShape(BulletActor& actor, const NxCapsuleShapeDesc& desc)
-        : BulletShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height)
+        : BulletShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height), m_CapsuleFlags(desc.flags)
     {
     }
+    // A swept-shape capsule stays a thin capsule of its radius: at 0.00001 it acts as a segment.
+    uint32_t getFlags() const override { return m_CapsuleFlags; }
     NxCapsuleShape* isCapsule() override { return this; }
     void setDimensions(float radius, float height) override
     {
@@ -261,14 +285,91 @@ public:
     {
         return Tag(std::make_unique<btCapsuleShape>(m_Radius, m_Height));
     }
+    // A swept-shape capsule is a probe: it carries no mass.
     float Volume() const override
     {
+        if (m_CapsuleFlags & NX_SWEPT_SHAPE)
+            return 0.0f;
         return kPi * m_Radius * m_Radius * m_Height + 4.0f / 3.0f * kPi * m_Radius * m_Radius * m_Radius;
     }
 
 private:
     float m_Radius;
     float m_Height;
+    uint32_t m_CapsuleFlags;
+};
+
+// Shares the mesh's hull: each kit shape wraps it in a Bullet shape of its own.
+class BulletConvexShape : public BulletShapeOf<NxConvexShape>
+{
+public:
+    BulletConvexShape(BulletActor& actor, const NxConvexShapeDesc& desc, BulletConvexMesh& mesh)
+        : BulletShapeOf(actor, desc), m_Mesh(mesh), m_MeshFlags(desc.meshFlags)
+    {
+        m_Mesh.AddUser();
+    }
+    ~BulletConvexShape() override { m_Mesh.RemoveUser(); }
+    NxConvexShape* isConvexMesh() override { return this; }
+    NxConvexMesh& getConvexMesh() const override { return m_Mesh; }
+    void saveToDesc(NxConvexShapeDesc& desc) const override
+    {
+        static_cast<NxShapeDesc&>(desc) = state;
+        desc.type = NX_SHAPE_CONVEX;
+        desc.meshData = &m_Mesh;
+        desc.meshFlags = m_MeshFlags;
+    }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return Tag(std::make_unique<btUniformScalingShape>(&m_Mesh.GetShape(), 1.0f));
+    }
+    float Volume() const override { return m_Mesh.GetVolume(); }
+
+private:
+    BulletConvexMesh& m_Mesh;
+    uint32_t m_MeshFlags;
+};
+
+// Shares the mesh's tree. Meets convex shapes only (Bullet pairs no two concave shapes) and
+// carries no mass. Its triangles have no holes and the shape's material; a ray hit's face is the
+// triangle's index in cooked order.
+class BulletTriangleMeshShape : public BulletShapeOf<NxTriangleMeshShape>, public BulletTriangleSource
+{
+public:
+    BulletTriangleMeshShape(BulletActor& actor, const NxTriangleMeshShapeDesc& desc, BulletTriangleMesh& mesh)
+        : BulletShapeOf(actor, desc), m_Mesh(mesh), m_MeshFlags(desc.meshFlags), m_PagingMode(desc.meshPagingMode)
+    {
+        m_Mesh.AddUser();
+    }
+    ~BulletTriangleMeshShape() override { m_Mesh.RemoveUser(); }
+    NxTriangleMeshShape* isTriangleMesh() override { return this; }
+    NxTriangleMesh& getTriangleMesh() const override { return m_Mesh; }
+    void saveToDesc(NxTriangleMeshShapeDesc& desc) const override
+    {
+        static_cast<NxShapeDesc&>(desc) = state;
+        desc.type = NX_SHAPE_MESH;
+        desc.meshData = &m_Mesh;
+        desc.meshFlags = m_MeshFlags;
+        desc.meshPagingMode = m_PagingMode;
+    }
+    std::unique_ptr<btCollisionShape> MakeCollisionShape() const override
+    {
+        return Tag(std::make_unique<btScaledBvhTriangleMeshShape>(&m_Mesh.GetShape(), btVector3(1, 1, 1)));
+    }
+    float Volume() const override { return 0.0f; }
+    bool GetLocalTriangle(int index, NxVec3 out[3]) const override { return m_Mesh.GetTriangle(index, out); }
+    const BulletTriangleSource* GetTriangleSource() const override { return this; }
+    bool IsHoleTriangle(int, int) const override { return false; }
+    NxMaterialIndex GetTriangleMaterial(int, int) const override { return state.materialIndex; }
+    bool ResolveRayHit(int, int triangleIndex, const NxVec3&, uint32_t& face) const override
+    {
+        face = static_cast<uint32_t>(triangleIndex);
+        return true;
+    }
+
+private:
+    BulletTriangleMesh& m_Mesh;
+    uint32_t m_MeshFlags;
+    uint32_t m_PagingMode;
 };
 
 // A height-field shape follows its field: every change of samples makes its Bullet shape again.
@@ -400,6 +501,66 @@ NxShape* BulletActor::ShapeOfChild(int index) const
     return static_cast<NxShape*>(m_Compound->getChildShape(index)->getUserPointer());
 }
 
+NxShape* BulletActor::ShapeOfHit(int part, int index, const NxVec3& worldPoint) const
+{
+    if (part < 0)
+        return ShapeOfChild(index);
+    NxShape* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const auto& shape : m_Shapes)
+    {
+        NxVec3 corners[3];
+        if (!GetWorldTriangle(shape->AsShape(), index, corners))
+            continue;
+        // Distance from the point to the triangle's plane, plus how far it lies outside it.
+        float u, v;
+        BarycentricOnTriangle(corners, worldPoint, u, v);
+        const btVector3 onPlane = ToBt(corners[0]) * (1.0f - u - v) + ToBt(corners[1]) * u + ToBt(corners[2]) * v;
+        const float outside = std::max({0.0f, -u, -v, u + v - 1.0f});
+        const float distance = (ToBt(worldPoint) - onPlane).length() + outside;
+        if (best == nullptr || distance < bestDistance)
+        {
+            best = &shape->AsShape();
+            bestDistance = distance;
+        }
+    }
+    // Another shape of triangles (a height field) tells its own hits apart.
+    return best != nullptr ? best : ShapeOfLocalHit(*this, part, index);
+}
+
+bool BulletActor::GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const
+{
+    for (const auto& core : m_Shapes)
+    {
+        if (&core->AsShape() != &shape)
+            continue;
+        if (!core->GetLocalTriangle(index, out))
+            return false;
+        const NxMat34 pose = NxMul(getGlobalPose(), core->state.localPose);
+        for (int corner = 0; corner < 3; ++corner)
+            out[corner] = NxMul(pose, out[corner]);
+        return true;
+    }
+    return false;
+}
+
+void BarycentricOnTriangle(const NxVec3 triangle[3], const NxVec3& point, float& u, float& v)
+{
+    const btVector3 e1 = ToBt(triangle[1]) - ToBt(triangle[0]);
+    const btVector3 e2 = ToBt(triangle[2]) - ToBt(triangle[0]);
+    const btVector3 d = ToBt(point) - ToBt(triangle[0]);
+    const float a = e1.dot(e1), b = e1.dot(e2), c = e2.dot(e2);
+    const float p = d.dot(e1), q = d.dot(e2);
+    const float det = a * c - b * b;
+    if (det == 0.0f)
+    {
+        u = v = 0.0f;
+        return;
+    }
+    u = (c * p - b * q) / det;
+    v = (a * q - b * p) / det;
+}
+
 uint32_t BulletActor::linearSweep(const NxVec3& motion, uint32_t flags, void* /*userData*/, uint32_t maxHits,
                                   NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* /*callback*/)
 {
@@ -472,6 +633,24 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<BulletCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
         break;
+    case NX_SHAPE_CONVEX:
+    {
+        const auto& convex = static_cast<const NxConvexShapeDesc&>(desc);
+        auto* mesh = dynamic_cast<BulletConvexMesh*>(convex.meshData);
+        if (Refuse(mesh == nullptr, "NxActor::createShape: not a convex mesh of this kit"))
+            return nullptr;
+        shape = std::make_unique<BulletConvexShape>(*this, convex, *mesh);
+        break;
+    }
+    case NX_SHAPE_MESH:
+    {
+        const auto& triangles = static_cast<const NxTriangleMeshShapeDesc&>(desc);
+        auto* mesh = dynamic_cast<BulletTriangleMesh*>(triangles.meshData);
+        if (Refuse(mesh == nullptr, "NxActor::createShape: not a triangle mesh of this kit"))
+            return nullptr;
+        shape = std::make_unique<BulletTriangleMeshShape>(*this, triangles, *mesh);
+        break;
+    }
     case NX_SHAPE_WHEEL:
         shape = MakeBulletWheelShape(*this, desc);
         break;
@@ -704,7 +883,8 @@ bool BulletActor::updateMassFromShapes(float density, float totalMass)
     float volume = 0.0f;
     for (const auto& shape : m_Shapes)
     {
-        if (!IsSolid(*shape) || !shape->IsCollisionChild())
+        // Triggers, shapes without volume (triangle meshes) and wheels carry no mass.
+        if (!IsSolid(*shape) || !shape->IsCollisionChild() || !(shape->Volume() > 0.0f))
             continue;
         children.push_back(shape->MakeCollisionShape());
         compound.addChildShape(ToBt(shape->state.localPose), children.back().get());

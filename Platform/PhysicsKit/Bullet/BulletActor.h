@@ -26,6 +26,8 @@ public:
     // Our volume, which sets the shape's share of the actor's mass.
     virtual float Volume() const = 0;
     virtual NxShape& AsShape() = 0;
+    // A triangle-mesh shape's triangle in the shape's frame; false for every other shape.
+    virtual bool GetLocalTriangle(int /*index*/, NxVec3 /*out*/[3]) const { return false; }
     // False for a shape that is no part of the actor's compound (a wheel): no collision, no
     // queries, no mass.
     virtual bool IsCollisionChild() const { return true; }
@@ -34,6 +36,9 @@ public:
 
     NxShapeDesc state{NX_SHAPE_BOX};
 };
+
+// The barycentric (u, v) of a point on a triangle: point = (1 - u - v) V0 + u V1 + v V2.
+void BarycentricOnTriangle(const NxVec3 triangle[3], const NxVec3& point, float& u, float& v);
 
 // A kit actor: one btRigidBody whose shape is a compound with one child per kit shape. Bullet
 // keeps the body at its centre of mass; the kit's poses refer to the actor frame, which sits
@@ -128,6 +133,12 @@ public:
     const btCompoundShape& GetCompound() const { return *m_Compound; }
     // The kit shape of a compound child; null for the placeholder of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
+    // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
+    // otherwise a concave child reported its triangle: the triangle-mesh child whose triangle of
+    // that index lies nearest the world point, else the actor's shape of triangles.
+    NxShape* ShapeOfHit(int part, int index, const NxVec3& worldPoint) const;
+    // The world corners of a triangle of one of the actor's triangle-mesh shapes.
+    bool GetWorldTriangle(const NxShape& shape, int index, NxVec3 out[3]) const;
     // Creation order within the scene: the older actor of a pair is its actor 0.
     uint64_t GetSerial() const { return m_Serial; }
     void SetSerial(uint64_t serial) { m_Serial = serial; }

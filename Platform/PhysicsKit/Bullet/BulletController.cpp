@@ -114,7 +114,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
         if (!(out.length2() > 0.0f) || !std::isfinite(out.length2()) || !std::isfinite(depth))
             return 0.0f;
         const btVector3 push = out.normalized() * std::min(depth, maxDepth);
-        btVector3& deepest = pushes[shape];
+        // btVector3's default constructor leaves it uninitialised.
+        btVector3& deepest = pushes.try_emplace(shape, btVector3(0.0f, 0.0f, 0.0f)).first->second;
         if (push.length2() > deepest.length2())
             deepest = push;
         return 0.0f;

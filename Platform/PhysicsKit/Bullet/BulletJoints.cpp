@@ -294,41 +294,6 @@ public:
     }
 
 protected:
-    // Turns the body so that each relative angle (X, Y, Z in the constraint's order) lies within
-    // its limits: locked axes back to 0, free axes as they are.
-    static void ProjectAngles(btGeneric6DofSpring2Constraint& c, int slot, btRigidBody& body)
-    {
-        const btMatrix3x3 current =
-            c.getCalculatedTransformA().getBasis().transpose() * c.getCalculatedTransformB().getBasis();
-        btVector3 angles;
-        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(current, angles);
-        bool changed = false;
-        for (int i = 0; i < 3; ++i)
-        {
-            const btRotationalLimitMotor2& limit = *c.getRotationalLimitMotor(i);
-            if (limit.m_loLimit > limit.m_hiLimit)
-                continue;
-            const btScalar clamped = std::clamp(angles[i], limit.m_loLimit, limit.m_hiLimit);
-            changed = changed || clamped != angles[i];
-            angles[i] = clamped;
-        }
-        if (!changed)
-            return;
-        // The decomposition reads the matrix column by column: it is (Rx * Ry * Rz) transposed.
-        const btMatrix3x3 relative = (btMatrix3x3(btQuaternion(btVector3(1, 0, 0), angles[0])) *
-                                      btMatrix3x3(btQuaternion(btVector3(0, 1, 0), angles[1])) *
-                                      btMatrix3x3(btQuaternion(btVector3(0, 0, 1), angles[2])))
-                                         .transpose();
-        btTransform pose = body.getWorldTransform();
-        if (slot == 1)
-            pose.setBasis(c.getCalculatedTransformA().getBasis() * relative *
-                          c.getFrameOffsetB().getBasis().transpose());
-        else
-            pose.setBasis(c.getCalculatedTransformB().getBasis() * relative.transpose() *
-                          c.getFrameOffsetA().getBasis().transpose());
-        body.setWorldTransform(pose);
-        body.setCenterOfMassTransform(pose);
-    }
     btGeneric6DofSpring2Constraint* SixDof() const
     {
         return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint.get());

@@ -3,6 +3,7 @@
 #include "Platform/PhysicsKit/Bullet/BulletHeightField.h"
 
 #include "Platform/PhysicsKit/Bullet/BulletActor.h"
+#include "Platform/PhysicsKit/Bullet/BulletMeshes.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -457,6 +458,8 @@ BulletPhysicsSDK::~BulletPhysicsSDK()
 {
     // Every Bullet block was taken from the allocator; the worlds go before the hooks.
     ReleaseAllScenes();
+    m_TriangleMeshes.clear();
+    m_ConvexMeshes.clear();
     if (s_BulletAllocator != nullptr)
     {
         btAlignedAllocSetCustom(nullptr, nullptr);
@@ -503,11 +506,13 @@ NxPhysicsSDK* BulletPhysicsKit::CreatePhysicsSDK(uint32_t version, NxUserAllocat
     return new BulletPhysicsSDK(desc, allocator, outputStream);
 }
 
-bool BulletPhysicsKit::InitCooking(NxUserAllocator* /*allocator*/, NxUserOutputStream* /*outputStream*/)
+bool BulletPhysicsKit::InitCooking(NxUserAllocator* /*allocator*/, NxUserOutputStream* outputStream)
 {
+    m_CookingOutput = outputStream;
     return true;
 }
 
 void BulletPhysicsKit::CloseCooking()
 {
+    m_CookingOutput = nullptr;
 }

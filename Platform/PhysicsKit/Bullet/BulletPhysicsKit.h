@@ -16,6 +16,8 @@ class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
 
 class BulletPhysicsSDK;
+class BulletTriangleMesh;
+class BulletConvexMesh;
 class BulletActor;
 class btCollisionObject;
 class btCollisionShape;
@@ -192,6 +194,15 @@ public:
 
     bool setParameter(NxParameter parameter, float value) override;
     NxScene* createScene(const NxSceneDesc& desc) override;
+    // Our cooked format (KitCooking.h); a mesh that shapes still use is not released.
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream) override;
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override;
+    NxConvexMesh* createConvexMesh(const NxStream& stream) override;
+    void releaseConvexMesh(NxConvexMesh& mesh) override;
+
+private:
+    std::vector<std::unique_ptr<BulletTriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<BulletConvexMesh>> m_ConvexMeshes;
 };
 
 class BulletPhysicsKit : public PhysicsKitFactory

@@ -39,15 +39,19 @@ bool TypeAccepts(const BulletActor& actor, uint32_t type)
 }
 
 // The kit shape of a hit reported with a compound's child index; a triangle of a concave child
-// comes with its own part (0 or more) and index instead, and belongs to the actor's shape of
-// triangles.
-NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info)
+// comes with its own part (0 or more) and index instead (then also given in triangle, else -1),
+// and belongs to the actor's shape of triangles at the point.
+NxShape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, const btVector3& point,
+                  int* triangle = nullptr)
 {
     BulletActor* actor = ActorOf(object);
     if (actor == nullptr)
         return nullptr;
-    return info != nullptr ? ShapeOfLocalHit(*actor, info->m_shapePart, info->m_triangleIndex)
-                           : ShapeOfLocalHit(*actor, -1, 0);
+    const int part = info != nullptr ? info->m_shapePart : -1;
+    const int index = info != nullptr ? info->m_triangleIndex : 0;
+    if (triangle != nullptr)
+        *triangle = part >= 0 ? index : -1;
+    return actor->ShapeOfHit(part, index, FromBt(point));
 }
 
 enum class RayMode
@@ -76,11 +80,12 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        NxShape* shape = HitShape(result.m_collisionObject, result.m_localShapeInfo);
-        if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
-            return m_closestHitFraction;
         const btVector3 from = ToBt(ray.orig);
         const btVector3 point = from.lerp(to, result.m_hitFraction);
+        int triangle = -1;
+        NxShape* shape = HitShape(result.m_collisionObject, result.m_localShapeInfo, point, &triangle);
+        if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
+            return m_closestHitFraction;
         // Primitives have one face; a shape of triangles names the triangle hit, or passes a hole.
         uint32_t face = 0;
         const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
@@ -98,6 +103,10 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.worldNormal = FromBt(normal.normalized());
         hit.distance = distance;
         hit.faceID = face;
+        // A triangle mesh also says where on its triangle.
+        NxVec3 corners[3];
+        if (triangle >= 0 && ActorOf(result.m_collisionObject)->GetWorldTriangle(*shape, triangle, corners))
+            BarycentricOnTriangle(corners, hit.worldImpact, hit.u, hit.v);
         switch (mode)
         {
         case RayMode::kAny:
@@ -149,7 +158,8 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
-        NxShape* shape = HitShape(result.m_hitCollisionObject, result.m_localShapeInfo);
+        int triangle = -1;
+        NxShape* shape = HitShape(result.m_hitCollisionObject, result.m_localShapeInfo, result.m_hitPointLocal, &triangle);
         // Triggers are not swept.
         if (shape == nullptr || !InGroups(*shape, groups) || shape->getFlag(NX_TRIGGER_ENABLE))
             return m_closestHitFraction;
@@ -161,6 +171,9 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
         hit.hitShape = shape;
         hit.point = FromBt(result.m_hitPointLocal);
         hit.normal = FromBt(normal.normalized());
+        // A triangle mesh reports its triangle (no barycentric pair for sweeps).
+        if (triangle >= 0)
+            hit.faceID = hit.internalFaceID = static_cast<uint32_t>(triangle);
         auto found = hits.find(shape);
         if (found == hits.end() || hit.t < found->second.t)
             hits[shape] = hit;

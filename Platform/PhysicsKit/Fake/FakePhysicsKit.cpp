@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
+#include "Platform/PhysicsKit/Fake/FakeMeshes.h"
 
 #include "Platform/PhysicsKit/Fake/FakeHeightFieldShape.h"
 #include "Platform/PhysicsKit/Fake/FakeJoints.h"
@@ -42,12 +43,28 @@ NxPhysicsSDK* FakePhysicsKit::CreatePhysicsSDK(uint32_t version, NxUserAllocator
 bool FakePhysicsKit::InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream)
 {
     Record(nullptr, "InitCooking", {allocator != nullptr ? 1.0 : 0.0, outputStream != nullptr ? 1.0 : 0.0});
-    return !failInitCooking;
+    if (failInitCooking)
+        return false;
+    m_CookingOutput = outputStream;
+    return true;
 }
 
 void FakePhysicsKit::CloseCooking()
 {
     Record(nullptr, "CloseCooking");
+    m_CookingOutput = nullptr;
+}
+
+bool FakePhysicsKit::CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
+{
+    Record(nullptr, "CookTriangleMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)});
+    return !failCooking && PhysicsKitFactory::CookTriangleMesh(desc, stream);
+}
+
+bool FakePhysicsKit::CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
+{
+    Record(nullptr, "CookConvexMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)});
+    return !failCooking && PhysicsKitFactory::CookConvexMesh(desc, stream);
 }
 
 void FakePhysicsKit::Record(const void* object, const std::string& name, std::vector<double> args, std::any desc)
@@ -182,6 +199,15 @@ NxShape* FakeActor::createShape(const NxShapeDesc& desc)
         break;
     case NX_SHAPE_CAPSULE:
         shape = std::make_unique<FakeCapsuleShape>(*this, static_cast<const NxCapsuleShapeDesc&>(desc));
+        break;
+    case NX_SHAPE_CONVEX:
+    case NX_SHAPE_MESH:
+        shape = CreateFakeMeshShape(*this, desc);
+        if (shape == nullptr)
+        {
+            KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxActor::createShape: not a mesh of this kit");
+            return nullptr;
+        }
         break;
     case NX_SHAPE_WHEEL:
         shape = MakeFakeWheelShape(*this, desc);
@@ -556,6 +582,8 @@ bool FakeShapeOf<Base>::checkOverlapSphere(const NxSphere& sphere) const
 template class FakeShapeOf<NxBoxShape>;
 template class FakeShapeOf<NxSphereShape>;
 template class FakeShapeOf<NxCapsuleShape>;
+template class FakeShapeOf<NxConvexShape>;
+template class FakeShapeOf<NxTriangleMeshShape>;
 template class FakeShapeOf<NxWheelShape>;
 template class FakeShapeOf<NxHeightFieldShape>;
 
@@ -753,6 +781,9 @@ std::vector<double> RayArgs(const NxRay& ray, uint32_t groups, float maxDist)
 
 bool Considered(NxShape& shape, NxShapesType type, uint32_t groups)
 {
+    // A wheel is no solid: no query meets it, as in the Bullet kit.
+    if (shape.isWheel() != nullptr)
+        return false;
     const bool dynamic = shape.getActor().isDynamic();
     if (!(type & (dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)))
         return false;

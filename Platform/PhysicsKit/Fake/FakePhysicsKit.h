@@ -34,6 +34,7 @@ public:
     bool failCreateMaterial = false;
     bool failCreateActor = false;
     bool failCreateJoint = false;
+    bool failCooking = false;
     // From 0 up: that many more actors are made, then every one is refused.
     int actorsBeforeFailure = -1;
 
@@ -47,6 +48,10 @@ public:
                                    const NxPhysicsSDKDesc& desc) override;
     bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) override;
     void CloseCooking() override;
+    // Recorded ("CookTriangleMesh" / "CookConvexMesh": vertex count, triangle count, flags), then
+    // cooked in the shared format, so the fake's meshes hold what was cooked.
+    bool CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream) override;
+    bool CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream) override;
     // Controllers whose moves are recorded and answered from the script below.
     NxControllerManager* CreateControllerManager(NxUserAllocator* allocator) override;
 
@@ -275,10 +280,19 @@ public:
     void release() override;
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
+    // Recording meshes over the shared cooked format; refused as the Bullet kit refuses.
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream) override;
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override;
+    NxConvexMesh* createConvexMesh(const NxStream& stream) override;
+    void releaseConvexMesh(NxConvexMesh& mesh) override;
+    uint32_t GetNbTriangleMeshes() const { return static_cast<uint32_t>(m_TriangleMeshes.size()); }
+    uint32_t GetNbConvexMeshes() const { return static_cast<uint32_t>(m_ConvexMeshes.size()); }
     const KitReporter& GetReporter() const { return m_Reporter; }
 
 private:
     FakePhysicsKit& m_Kit;
+    std::vector<std::unique_ptr<NxTriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<NxConvexMesh>> m_ConvexMeshes;
 };
 
 // The fake's shapes: every value stored, every change recorded. A test may also make a box
@@ -388,7 +402,7 @@ class FakeCapsuleShape : public FakeShapeOf<NxCapsuleShape>
 {
 public:
     FakeCapsuleShape(NxActor& actor, const NxCapsuleShapeDesc& desc)
-        : FakeShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height)
+        : FakeShapeOf(actor, desc), m_Radius(desc.radius), m_Height(desc.height), m_CapsuleFlags(desc.flags)
     {
     }
     NxShapeType getType() const override { return NX_SHAPE_CAPSULE; }
@@ -398,6 +412,7 @@ public:
     void setHeight(float height) override;
     float getRadius() const override { return m_Radius; }
     float getHeight() const override { return m_Height; }
+    uint32_t getFlags() const override { return m_CapsuleFlags; }
 
 protected:
     NxVec3 LocalExtents() const override { return NxVec3(m_Radius, m_Radius + m_Height * 0.5f, m_Radius); }
@@ -405,6 +420,7 @@ protected:
 private:
     float m_Radius;
     float m_Height;
+    uint32_t m_CapsuleFlags = 0;
 };
 
 // The first hit of the ray on the box within maxDistance (entry distance, face normal).
@@ -427,3 +443,6 @@ private:
 };
 
 
+
+// A convex or triangle-mesh shape on a mesh of the fake SDK; null for another kit's mesh.
+std::unique_ptr<NxShape> CreateFakeMeshShape(NxActor& actor, const NxShapeDesc& desc);

@@ -39,6 +39,27 @@ GeometryIntList MakeTempList()
     return GeometryIntList(LabelledAllocator<int>(kMemGeometryTemp));
 }
 
+struct IndexRange
+{
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+};
+
+// Smallest and largest of count > 0 indices, at the source's width.
+template <class T>
+IndexRange RangeOf(const T* indices, std::uint32_t count)
+{
+    std::uint32_t lowest = indices[0];
+    std::uint32_t highest = indices[0];
+    for (std::uint32_t i = 1; i < count; ++i)
+    {
+        const std::uint32_t index = indices[i];
+        lowest = index < lowest ? index : lowest;
+        highest = index > highest ? index : highest;
+    }
+    return IndexRange{lowest, highest};
+}
+
 constexpr std::uint32_t Bit(int channel)
 {
     return 1u << channel;
@@ -415,18 +436,17 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         ErrorString("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
-    if (!onlyResize && indices != nullptr)
+    // The check's one pass also finds the vertex range the sub-mesh takes.
+    const bool haveData = !onlyResize && indices != nullptr && count > 0;
+    IndexRange range;
+    if (haveData)
     {
-        const std::uint32_t vertexCount = GetVertexCount();
-        for (std::uint32_t i = 0; i < count; ++i)
+        range = only16 ? RangeOf(static_cast<const std::uint16_t*>(indices), count)
+                       : RangeOf(static_cast<const std::uint32_t*>(indices), count);
+        if (range.highest >= GetVertexCount())
         {
-            const std::uint32_t index = only16 ? static_cast<const std::uint16_t*>(indices)[i]
-                                               : static_cast<const std::uint32_t*>(indices)[i];
-            if (index >= vertexCount)
-            {
-                ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
-                return false;
-            }
+            ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+            return false;
         }
     }
 
@@ -464,7 +484,14 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
     }
     else
     {
-        UpdateSubMeshVertexRange(subMesh);
+        // Every index is below the vertex count, so the narrowed indices have the same range.
+        if (haveData)
+        {
+            target.firstVertex = range.lowest;
+            target.vertexCount = range.highest - range.lowest + 1;
+        }
+        else
+            UpdateSubMeshVertexRange(subMesh);
         RecalculateSubMeshBoundsAndNotify(subMesh);
     }
     if (flags & kRebuildCollision)
@@ -636,9 +663,23 @@ void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
         target.localAABB = AABB::zero;
         return;
     }
+    // Two running boxes, so consecutive steps do not wait on one another; merged min with min and
+    // max with max, they give the one box.
+    MinMaxAABB even;
+    MinMaxAABB odd;
+    std::uint32_t i = 0;
+    for (; i + 2 <= target.indexCount; i += 2)
+    {
+        even.Encapsulate(it[indices[i]]);
+        odd.Encapsulate(it[indices[i + 1]]);
+    }
+    if (i < target.indexCount)
+        even.Encapsulate(it[indices[i]]);
     MinMaxAABB box;
-    for (std::uint32_t i = 0; i < target.indexCount; ++i)
-        box.Encapsulate(it[indices[i]]);
+    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
+                         std::min(even.m_Min.z, odd.m_Min.z));
+    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
+                         std::max(even.m_Max.z, odd.m_Max.z));
     target.localAABB = box.ToAABB();
 }
 
@@ -1045,50 +1086,51 @@ void Mesh::Transfer(TransferFunction& transfer)
     ConvertColorsFromDeviceOrder();
     Super::Transfer(transfer);
     transfer.Transfer(m_SubMeshes, "m_SubMeshes");
-    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
-    {
-        // Only the uncompressed form can be written for now.
-        std::uint8_t level = 0;
-        transfer.Transfer(level, "m_MeshCompression");
-    }
-    else
-        transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
     transfer.Align();
 
-    if constexpr (kReading)
+    if (m_MeshCompression != 0)
     {
-        if (m_MeshCompression != 0)
+        // Stored compressed: the raw fields are empty but for the bind poses, and field 9 holds
+        // the geometry.
+        MeshArray<std::uint8_t> indexBuffer{LabelledAllocator<std::uint8_t>(kMemGeometryTemp)};
+        MeshArray<BoneInfluence> skin{LabelledAllocator<BoneInfluence>(kMemGeometryTemp)};
+        VertexData vertexData;
+        CompressedMesh compressed;
+        if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+            compressed.Compress(*this, m_MeshCompression);
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(m_BindPose, "m_BindPose");
+        transfer.Transfer(vertexData, "m_VertexData");
+        transfer.Align();
+        transfer.Transfer(compressed, "m_CompressedMesh");
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+        if constexpr (kReading)
         {
-            MeshArray<std::uint8_t> indexBuffer{LabelledAllocator<std::uint8_t>(kMemGeometryTemp)};
-            MeshArray<BoneInfluence> skin{LabelledAllocator<BoneInfluence>(kMemGeometryTemp)};
-            VertexData vertexData;
-            CompressedMesh compressed;
-            transfer.Transfer(indexBuffer, "m_IndexBuffer");
-            transfer.Transfer(skin, "m_Skin");
-            transfer.Transfer(m_BindPose, "m_BindPose");
-            transfer.Transfer(vertexData, "m_VertexData");
-            transfer.Align();
-            transfer.Transfer(compressed, "m_CompressedMesh");
-            transfer.Transfer(m_LocalAABB, "m_LocalAABB");
-            transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
-            ErrorStringObject(
-                FormatString("Mesh '%s' is stored compressed, which cannot be read yet; it is loaded empty", GetName())
-                    .c_str(),
-                GetInstanceID());
-            ResetToNewMesh();
-            return;
+            if (!compressed.Decompress(*this))
+            {
+                ErrorStringObject(
+                    FormatString("Mesh '%s' has malformed compressed data and was left empty.", GetName()).c_str(),
+                    GetInstanceID());
+                ResetToNewMesh();
+                return;
+            }
         }
     }
-
-    transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
-    transfer.Transfer(m_Skin, "m_Skin");
-    transfer.Transfer(m_BindPose, "m_BindPose");
-    transfer.Transfer(m_VertexData, "m_VertexData");
-    transfer.Align();
-    CompressedMesh compressed;
-    transfer.Transfer(compressed, "m_CompressedMesh");
-    transfer.Transfer(m_LocalAABB, "m_LocalAABB");
-    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    else
+    {
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Transfer(m_Skin, "m_Skin");
+        transfer.Transfer(m_BindPose, "m_BindPose");
+        transfer.Transfer(m_VertexData, "m_VertexData");
+        transfer.Align();
+        CompressedMesh compressed;
+        transfer.Transfer(compressed, "m_CompressedMesh");
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    }
 
     if constexpr (kReading)
     {

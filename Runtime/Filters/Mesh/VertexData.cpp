@@ -92,6 +92,7 @@ void VertexData::FreeData()
     if (m_Data != nullptr)
         TOVAK_FREE(kMemVertexData, m_Data);
     m_Data = nullptr;
+    m_Capacity = 0;
 }
 
 void VertexData::Clear()
@@ -174,11 +175,17 @@ void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const
     for (int channel = 0; inPlace && channel < kVertexChannelCount; ++channel)
         inPlace = !(channels & (1u << channel)) || m_Channels[channel] == oldChannels[channel];
 
+    const std::size_t needed = static_cast<std::size_t>(m_DataSize) + kVertexDataPadding;
     if (inPlace)
     {
-        m_Data = static_cast<std::uint8_t*>(ReallocateWithLabel(
-            m_Data, static_cast<std::size_t>(m_DataSize) + kVertexDataPadding, kVertexDataAlignment, kMemVertexData, 0,
-            __FILE__, __LINE__));
+        // A block that shrinks, or grows back within what it once held, stays where it is: a mesh
+        // rebuilt to similar sizes every frame (a text) allocates nothing.
+        if (needed > m_Capacity)
+        {
+            m_Data = static_cast<std::uint8_t*>(
+                ReallocateWithLabel(m_Data, needed, kVertexDataAlignment, kMemVertexData, 0, __FILE__, __LINE__));
+            m_Capacity = needed;
+        }
     }
     else
     {
@@ -190,6 +197,7 @@ void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const
             FreeData();
         }
         m_Data = block;
+        m_Capacity = needed;
     }
     m_CurrentChannels = channels;
     m_VertexCount = vertexCount;
@@ -204,6 +212,7 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_CurrentChannels, other.m_CurrentChannels);
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
+    std::swap(m_Capacity, other.m_Capacity);
 }
 
 bool VertexData::LayoutFitsData(std::uint64_t& outNeeded) const
@@ -252,6 +261,7 @@ void VertexData::TransferFieldsBinaryRead(BinaryReadTransfer& transfer)
     m_DataSize = dataSize;
     FreeData();
     m_Data = AllocateBlock(m_DataSize);
+    m_Capacity = static_cast<std::size_t>(m_DataSize) + kVertexDataPadding;
     transfer.ReadTypelessData(m_DataSize, m_Data);
 
     std::uint64_t needed = 0;

@@ -157,4 +157,5 @@ private:
     std::uint32_t m_CurrentChannels = 0;
     std::uint32_t m_VertexCount = 0;
     std::uint32_t m_DataSize = 0;
+    std::size_t m_Capacity = 0; // bytes the block holds, padding included
 };

@@ -16,7 +16,9 @@ constexpr GLsizei kNameBufferSize = 1024;
 
 FixedFunctionProgramGLES20::~FixedFunctionProgramGLES20()
 {
-    if (m_Program != 0)
+    // The process-wide cache outlives the player's context; once the context is gone, so is
+    // the program, and there is nothing left to free.
+    if (m_Program != 0 && GL().DeleteProgram != GetUnavailableGLFunctions().DeleteProgram)
         GL().DeleteProgram(m_Program);
 }
 

@@ -117,6 +117,8 @@ void StopAndReleaseWhileMixing(System* system, const std::function<void()>& keep
     EXPECT_TRUE(watch.WaitFor(0, 0, 4));
     done = true;
     mixer.join();
+    // A real-time mixer keeps mixing after this returns: the ticker goes before the watch does.
+    ASSERT_EQ(ticker.release(), kResultOk);
     EXPECT_EQ(watch.lateCalls.load(), 0);
     s_Watch = nullptr;
 }

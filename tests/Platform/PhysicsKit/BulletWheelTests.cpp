@@ -335,3 +335,33 @@ TEST_F(BulletWheels, AReleasedGroundLeavesTheWheelInTheAir)
     m_Scene->releaseActor(*floor);
     EXPECT_EQ(m_Wheels[0]->getContact(contact), nullptr);
 }
+
+TEST_F(BulletWheels, TheGroundRayFollowsTheLayerTableAndPassesTriggersBy)
+{
+    NxActor* floor = Floor();
+    NxBoxShapeDesc plate;
+    plate.dimensions = NxVec3(5, 0.05f, 5);
+    plate.group = 3;
+    NxActorDesc plateDesc;
+    plateDesc.globalPose.t = NxVec3(0, 0.3f, 0);
+    plateDesc.shapes.push_back(&plate);
+    NxActor* raised = m_Scene->createActor(plateDesc);
+    // The wheel centres at 0.6, their rays reaching 0.7 down: past the plate to the floor.
+    NxActor* cart = Cart(0.85f, false);
+    // The wheels' group (0) does not meet group 3: the floor below is the ground.
+    m_Scene->setGroupCollisionFlag(0, 3, false);
+    Step(1);
+    NxWheelContactData contact;
+    EXPECT_EQ(m_Wheels[0]->getContact(contact), floor->getShapes()[0]);
+    m_Scene->setGroupCollisionFlag(0, 3, true);
+    Step(1);
+    EXPECT_EQ(m_Wheels[0]->getContact(contact), raised->getShapes()[0]);
+    // A trigger is passed by, and so is an ignored pair.
+    raised->getShapes()[0]->setFlag(NX_TRIGGER_ENABLE, true);
+    Step(1);
+    EXPECT_EQ(m_Wheels[0]->getContact(contact), floor->getShapes()[0]);
+    m_Scene->setShapePairFlags(*m_Wheels[1], *floor->getShapes()[0], NX_IGNORE_PAIR);
+    Step(1);
+    EXPECT_EQ(m_Wheels[1]->getContact(contact), nullptr);
+    EXPECT_TRUE(cart->isDynamic());
+}

@@ -3,7 +3,10 @@
 #include "Runtime/Audio/AudioFilterComponents.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -214,4 +217,49 @@ TEST_F(AudioSourceEdgeTest, ABodyOnAParentMakesTheFixedStepButTheVelocityComesFr
     EXPECT_NEAR(velocity.x, 0.1f / time->GetFixedDeltaTime(), 1e-3f);
     SetManagerInContext(kTimeManager, nullptr);
     DestroySingleObject(time);
+}
+
+// With its own rigid body a source reports the body's velocity, not one estimated from how far
+// it moved over the step.
+TEST_F(AudioSourceEdgeTest, ASourceOnABodyReportsTheBodysVelocity)
+{
+    FakePhysicsKit kit;
+    kit.Install();
+    InitializePhysics();
+    PhysicsManager* physics = NewTestObject<PhysicsManager>();
+    SetManagerInContext(kPhysicsManager, physics);
+    auto* time = NewTestObject<TimeManager>();
+    time->ResetTime();
+    SetManagerInContext(kTimeManager, time);
+
+    AudioSource* source = NewSource("Thrown", "Rigidbody");
+    Tovak::GameObject* gameObject = source->GetGameObject();
+    Rigidbody* body = gameObject->QueryComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetActor(), nullptr);
+    body->SetVelocity(Vector3f(3.0f, 0.0f, -2.0f));
+    source->SetAudioClip(LongClip());
+    source->Play(0);
+    m_Manager->Update();
+    EXPECT_EQ(source->GetVelocityUpdateMode(), kVelocityUpdateModeFixed);
+
+    // Moved 0.1 m over the step: an estimate would read 5 m/s along x.
+    gameObject->QueryComponent<Transform>()->SetPosition(Vector3f(0.1f, 0.0f, 0.0f));
+    ASSERT_TRUE(time->StepFixedTime());
+    m_Manager->FixedUpdate();
+    Vector position;
+    Vector velocity;
+    source->GetChannel().get3DAttributes(&position, &velocity);
+    EXPECT_FLOAT_EQ(position.x, 0.1f);
+    EXPECT_FLOAT_EQ(velocity.x, 3.0f);
+    EXPECT_FLOAT_EQ(velocity.z, -2.0f);
+
+    // The body's kit objects go before the kit.
+    DestroyObjectImmediate(gameObject);
+    SetManagerInContext(kTimeManager, nullptr);
+    DestroySingleObject(time);
+    SetManagerInContext(kPhysicsManager, nullptr);
+    DestroySingleObject(physics);
+    CleanupPhysics();
+    SetPhysicsKitFactory(nullptr);
 }

@@ -135,7 +135,7 @@ TEST_F(PhysicsManagerTest, ConstructionSetsTheFixedParametersAndInstallsTheRepor
     EXPECT_NE(Scene().getUserTriggerReport(), nullptr);
     EXPECT_NE(Scene().getUserContactReport(), nullptr);
     EXPECT_NE(Scene().getUserNotify(), nullptr);
-    EXPECT_EQ(other->GetColliderClassIDs(), (std::vector<int>{65, 135, 136, 143, 146, 154}));
+    EXPECT_EQ(other->GetColliderClassIDs(), (std::vector<int>{64, 65, 135, 136, 140, 143, 146, 154}));
     DestroySingleObject(other);
     EXPECT_EQ(Scene().getUserTriggerReport(), nullptr);
     EXPECT_EQ(Scene().getUserNotify(), nullptr);
@@ -324,7 +324,7 @@ TEST_F(PhysicsManagerTest, ColliderTransformMessagesAreSwitchedOffAndOn)
 {
     MessageHandler& handler = GetMessageHandler();
     PhysicsManager* manager = NewTestObject<PhysicsManager>();
-    ASSERT_EQ(manager->GetColliderClassIDs(), (std::vector<int>{65, 135, 136, 143, 146, 154}));
+    ASSERT_EQ(manager->GetColliderClassIDs(), (std::vector<int>{64, 65, 135, 136, 140, 143, 146, 154}));
     manager->SetCollidersMovedNotification(true);
     EXPECT_TRUE(handler.IsSupported(65, kOnTransformChanged.messageID));
     manager->SetCollidersMovedNotification(false);

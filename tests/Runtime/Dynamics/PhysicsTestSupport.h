@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -32,6 +34,8 @@ inline void EnsurePhysicsMessagesRegistered()
                                              &kOnControllerColliderHit})
         RegisterMessageCallback(217, *message, &RecordingComponent::RecordMessage, 0);
     Collider::InitializeClass();
+    MeshCollider::InitializeClass();
+    RaycastCollider::InitializeClass();
     TerrainCollider::InitializeClass();
     Rigidbody::InitializeClass();
     PhysicMaterial::InitializeClass();

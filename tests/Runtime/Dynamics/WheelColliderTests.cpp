@@ -196,6 +196,11 @@ TEST_F(WheelColliderTest, GroundHitComesFromTheKitContact)
     WheelCollider* wheel = NewWheel("grounded", true);
     wheel->GetGameObject()->Activate();
     ASSERT_NE(wheel->GetShape(), nullptr);
+    // No query meets a wheel.
+    NxRay ray;
+    ray.orig = NxVec3(0, 5, 0);
+    ray.dir = NxVec3(0, -1, 0);
+    EXPECT_FALSE(GetPhysicsScene()->raycastAnyShape(ray, NX_ALL_SHAPES, 0xffffffffu, 100.0f));
     WheelHit hit;
     hit.force = 42;
     EXPECT_FALSE(wheel->GetGroundHit(hit));

@@ -302,3 +302,59 @@ TEST_F(VBOGLESTest, UploadedLevelsStopAtLog2OfTheMaximumSize)
 }
 } // namespace
 
+
+namespace
+{
+// Mesa's vertex array objects fail on ES 1.1: the test hands out names and takes the binds.
+std::vector<GLuint>& BoundArrays()
+{
+    static std::vector<GLuint> bound;
+    return bound;
+}
+void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* arrays)
+{
+    static GLuint next = 100;
+    for (GLsizei i = 0; i < n; ++i)
+        arrays[i] = next++;
+}
+void GL_APIENTRY FakeBindVertexArray(GLuint array)
+{
+    BoundArrays().push_back(array);
+}
+
+// One vertex array object per source-channel mask, reused on the next draw; the client-array
+// mask is what it was before the draw.
+TEST_F(VBOGLESTest, VertexArrayObjectsPerSourceMask)
+{
+    m_Screen.Release(Device());
+    TearDownDevice();
+    MakeDevice("set-capability hasVertexArrayObject 1\n", kSize, kSize);
+    m_Screen.Set(Device(), kSize);
+    ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    ChannelAssigns positionsOnly;
+    positionsOnly.Bind(kShaderChannelVertex, 1);
+    ASSERT_TRUE(m_Channels.IsDirectlyWired());
+
+    BoundArrays().clear();
+    GLCallRecorder recorder;
+    recorder.Downstream().GenVertexArraysOES = &FakeGenVertexArrays;
+    recorder.Downstream().BindVertexArrayOES = &FakeBindVertexArray;
+    const std::uint32_t before = GetEnabledClientArraysGLES();
+    Draw(*vbo);
+    EXPECT_EQ(GetEnabledClientArraysGLES(), before);
+    Draw(*vbo);
+    vbo->DrawVBO(positionsOnly, 0, 3, 0, 1, 0, 3, 0);
+    EXPECT_EQ(recorder.GetCount(GLEntry::GenVertexArraysOES), 2u);
+    EXPECT_EQ(vbo->GetVertexArrayCacheSize(), 2u);
+    EXPECT_EQ(BoundArrays(), (std::vector<GLuint>{100, 0, 100, 0, 101, 0}));
+    EXPECT_EQ(Pixel(4, 4), kRed);
+
+    // A new upload empties the cache.
+    vbo->UpdateVertexData(triangle.Vertices());
+    EXPECT_EQ(vbo->GetVertexArrayCacheSize(), 0u);
+}
+} // namespace

@@ -89,7 +89,7 @@ void RegisterStubClasses()
     ReplaceClassCallbacks(135, &RegisterStub<SphereCollider, false, kRegisterCollider>, nullptr, nullptr);
     ReplaceClassCallbacks(136, &RegisterStub<CapsuleCollider, false, kRegisterCollider>, nullptr, nullptr);
     ReplaceClassCallbacks(65, &RegisterStub<BoxCollider, false, kRegisterCollider>, nullptr, nullptr);
-    RegisterClassCallbacks(64, &RegisterStub<MeshCollider, false, kRegisterCollider>, nullptr, nullptr);
+    ReplaceClassCallbacks(64, &RegisterStub<MeshCollider, false, kRegisterCollider>, nullptr, nullptr);
 }
 
 void SetMesh(Tovak::Component& filter, Object* mesh)

@@ -6,6 +6,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
+#include <any>
 #include <map>
 #include <memory>
 #include <set>
@@ -150,37 +152,6 @@ public class Driver : MonoBehaviour
 }
 )";
 
-std::string ToString(MonoObject* string)
-{
-    if (string == nullptr)
-        return "(null)";
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(string));
-    std::string result(utf8);
-    mono_free(utf8);
-    return result;
-}
-
-std::string Invoke(MonoBehaviour& behaviour, const char* method)
-{
-    MonoObject* instance = behaviour.GetInstance();
-    MonoMethod* found = mono_class_get_method_from_name(mono_object_get_class(instance), method, 0);
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(found, instance, nullptr, &exception);
-    if (exception != nullptr)
-        mono_print_unhandled_exception(exception);
-    EXPECT_EQ(exception, nullptr);
-    return ToString(result);
-}
-
-template <class T>
-T* AddNew(Tovak::GameObject& gameObject)
-{
-    auto* component = static_cast<T*>(CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject.AddComponentInternal(*component);
-    component->ResetDefaults();
-    return component;
-}
-
 struct World
 {
     World()
@@ -196,8 +167,8 @@ struct World
         Tovak::GameObject* gameObject = NewGameObjectAt(name, Vector3f(0, 0, 0));
         MonoBehaviour* driver = scripts->NewBehaviour("Driver");
         gameObject->AddComponentInternal(*driver);
-        AddNew<Rigidbody>(*gameObject);
-        AddNew<BoxCollider>(*gameObject);
+        AddResetComponent<Rigidbody>(*gameObject);
+        AddResetComponent<BoxCollider>(*gameObject);
         if (add)
             add(*gameObject);
         if (activate)
@@ -279,7 +250,7 @@ TEST(JointWheelBindings, HingeRecordsConnectedBodiesAndTheFreeSpinSlot)
         ASSERT_TRUE(world.ready);
         Tovak::HingeJoint* hinge = nullptr;
         MonoBehaviour* driver = world.Make("Hinged", [&](Tovak::GameObject& g) {
-            hinge = AddNew<Tovak::HingeJoint>(g);
+            hinge = AddResetComponent<Tovak::HingeJoint>(g);
             JointLimits hard;
             hard.minHardness = 0.5f;
             hard.maxHardness = 0.25f;
@@ -287,20 +258,20 @@ TEST(JointWheelBindings, HingeRecordsConnectedBodiesAndTheFreeSpinSlot)
         });
         MonoBehaviour* other = world.Make("Other");
         world.SetField(*driver, "other", other->GetGameObject()->QueryComponent<Rigidbody>());
-        EXPECT_EQ(Invoke(*driver, "Hinges"), "T,60/20,T3,T,T,2TF,");
+        EXPECT_EQ(InvokeForString(*driver, "Hinges"), "T,60/20,T3,T,T,2TF,");
         // Read back as set; the hardness members a script cannot reach survive its write-back.
         EXPECT_EQ(hinge->GetLimits().min, 60.0f);
         EXPECT_EQ(hinge->GetLimits().minHardness, 0.5f);
         EXPECT_EQ(hinge->GetLimits().maxHardness, 0.25f);
         EXPECT_EQ(hinge->GetMotor().freeSpin, 1);
         EXPECT_EQ(hinge->GetConnectedBody(), nullptr);
-        EXPECT_EQ(Invoke(*driver, "FreeSpinOff"), "F");
+        EXPECT_EQ(InvokeForString(*driver, "FreeSpinOff"), "F");
         EXPECT_EQ(hinge->GetMotor().freeSpin, 0);
         // Any non-zero native value reads as true, and goes back as 1.
         JointMotor stray = hinge->GetMotor();
         stray.freeSpin = 256;
         hinge->SetMotor(stray);
-        EXPECT_EQ(Invoke(*driver, "FreeSpinOff"), "F");
+        EXPECT_EQ(InvokeForString(*driver, "FreeSpinOff"), "F");
     });
 }
 
@@ -310,24 +281,31 @@ TEST(JointWheelBindings, SpringCharacterAndConfigurableMembers)
         World world;
         ASSERT_TRUE(world.ready);
         Tovak::SpringJoint* spring = nullptr;
-        MonoBehaviour* springs = world.Make("Spring", [&](Tovak::GameObject& g) { spring = AddNew<Tovak::SpringJoint>(g); },
+        MonoBehaviour* springs = world.Make("Spring", [&](Tovak::GameObject& g) { spring = AddResetComponent<Tovak::SpringJoint>(g); },
                                             false);
         world.kit.ClearCalls();
-        EXPECT_EQ(Invoke(*springs, "Springs"), "2/4");
+        EXPECT_EQ(InvokeForString(*springs, "Springs"), "2/4");
         EXPECT_EQ(spring->GetKitJoint(), nullptr);
         EXPECT_EQ(world.kit.Count("NxScene::createJoint"), 0);
+        // The next descriptor carries them.
+        springs->GetGameObject()->Activate();
+        const auto created = world.kit.Calls("NxScene::createJoint");
+        ASSERT_EQ(created.size(), 1u);
+        const auto desc = std::any_cast<NxDistanceJointDesc>(created[0].desc);
+        EXPECT_EQ(std::max(desc.minDistance, desc.maxDistance), 2.0f);
+        EXPECT_EQ(desc.spring.damper, 4.0f);
 
-        MonoBehaviour* character = world.Make("Character", [](Tovak::GameObject& g) { AddNew<Tovak::CharacterJoint>(g); },
+        MonoBehaviour* character = world.Make("Character", [](Tovak::GameObject& g) { AddResetComponent<Tovak::CharacterJoint>(g); },
                                               false);
-        EXPECT_EQ(Invoke(*character, "Character"), "-200/0.5/T");
+        EXPECT_EQ(InvokeForString(*character, "Character"), "-200/0.5/T");
 
         Tovak::ConfigurableJoint* configurable = nullptr;
         MonoBehaviour* driver = world.Make("Configurable", [&](Tovak::GameObject& g) {
-            configurable = AddNew<Tovak::ConfigurableJoint>(g);
+            configurable = AddResetComponent<Tovak::ConfigurableJoint>(g);
         });
         ASSERT_NE(configurable->GetKitJoint(), nullptr);
         world.kit.ClearCalls();
-        EXPECT_EQ(Invoke(*driver, "Configurable"), "T1/2/7/5");
+        EXPECT_EQ(InvokeForString(*driver, "Configurable"), "T1/2/7/5");
         EXPECT_EQ(world.kit.Count("NxScene::createJoint"), 2);
         EXPECT_EQ(configurable->GetMotion(3), 1);
         EXPECT_EQ(configurable->GetSlerpDrive().mode, 2);
@@ -341,11 +319,11 @@ TEST(JointWheelBindings, WheelMembersAndGroundHits)
         ASSERT_TRUE(world.ready);
         WheelCollider* wheel = nullptr;
         MonoBehaviour* driver = world.Make("Wheel", [&](Tovak::GameObject& g) {
-            wheel = AddNew<WheelCollider>(g);
+            wheel = AddResetComponent<WheelCollider>(g);
             wheel->ResetForOwner();
         });
         ASSERT_NE(wheel->GetShape(), nullptr);
-        EXPECT_EQ(Invoke(*driver, "Wheels"), "1/0.1/1/20000,30/5/1E-05,F42F,");
+        EXPECT_EQ(InvokeForString(*driver, "Wheels"), "1/0.1/1/20000,30/5/1E-05,F42F,");
         EXPECT_EQ(wheel->GetMass(), 0.00001f);
 
         MonoBehaviour* ground = world.Make("Ground");
@@ -356,7 +334,7 @@ TEST(JointWheelBindings, WheelMembersAndGroundHits)
         contact.contactPoint = NxVec3(0, 0, 3);
         shape.ScriptContact(ground->GetGameObject()->QueryComponent<BoxCollider>()->GetShape(), contact);
         shape.setAxleSpeed(2.0f * 3.1415927f);
-        EXPECT_EQ(Invoke(*driver, "Grounded"), "T9/0.25/3/Ground/60");
+        EXPECT_EQ(InvokeForString(*driver, "Grounded"), "T9/0.25/3/Ground/60");
     });
 }
 
@@ -366,10 +344,10 @@ TEST(JointWheelBindings, DestroyedComponentsRaiseNullReference)
         World world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Doomed", [](Tovak::GameObject& g) {
-            AddNew<Tovak::HingeJoint>(g);
-            AddNew<WheelCollider>(g);
-            AddNew<Tovak::ConfigurableJoint>(g);
+            AddResetComponent<Tovak::HingeJoint>(g);
+            AddResetComponent<WheelCollider>(g);
+            AddResetComponent<Tovak::ConfigurableJoint>(g);
         });
-        EXPECT_EQ(Invoke(*driver, "Destroyed"), "NNNNNNNNNN");
+        EXPECT_EQ(InvokeForString(*driver, "Destroyed"), "NNNNNNNNNN");
     });
 }

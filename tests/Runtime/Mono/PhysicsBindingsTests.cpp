@@ -160,16 +160,6 @@ MonoObject* InvokeStatic(Scripts& scripts, const char* className, const char* me
     EXPECT_EQ(exception, nullptr);
     return result;
 }
-
-std::string ToString(MonoObject* string)
-{
-    if (string == nullptr)
-        return "(null)";
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(string));
-    std::string result(utf8);
-    mono_free(utf8);
-    return result;
-}
 } // namespace
 
 TEST(PhysicsBindings, EachReceiverGetsItsOwnCollisionSeenFromItsSide)
@@ -234,7 +224,7 @@ TEST(PhysicsBindings, ScriptQueriesNormaliseTheirDirectionsAndFillFreshRecords)
         world.Make("Hidden", Vector3f(50, 0, 0), false)->SetLayer(2);
         world.kit.ClearCalls();
         LogCapture log;
-        const std::string result = ToString(InvokeStatic(*world.scripts, "Checks", "Run"));
+        const std::string result = ManagedString(InvokeStatic(*world.scripts, "Checks", "Run"));
         EXPECT_EQ(result, "FFT,TTargetTarget,1TTarget,FT,FTF1,FT,0.25/0.25/0.5,T0,0,-3/4/100,T,NRE,TT0");
         // The three zero-direction queries never reached the kit: the first call is the unit ray.
         const std::vector<FakePhysicsKit::Call> closest = world.kit.Calls("NxScene::raycastClosestShape");

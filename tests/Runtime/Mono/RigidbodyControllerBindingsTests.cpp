@@ -91,37 +91,6 @@ public class Driver : MonoBehaviour
 }
 )";
 
-std::string ToString(MonoObject* string)
-{
-    if (string == nullptr)
-        return "(null)";
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(string));
-    std::string result(utf8);
-    mono_free(utf8);
-    return result;
-}
-
-std::string Invoke(MonoBehaviour& behaviour, const char* method)
-{
-    MonoObject* instance = behaviour.GetInstance();
-    MonoMethod* found = mono_class_get_method_from_name(mono_object_get_class(instance), method, 0);
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(found, instance, nullptr, &exception);
-    if (exception != nullptr)
-        mono_print_unhandled_exception(exception);
-    EXPECT_EQ(exception, nullptr);
-    return ToString(result);
-}
-
-template <class T>
-T* AddNew(Tovak::GameObject& gameObject)
-{
-    auto* component = static_cast<T*>(CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject.AddComponentInternal(*component);
-    component->ResetDefaults();
-    return component;
-}
-
 struct World
 {
     World()
@@ -138,12 +107,12 @@ struct World
         gameObject->AddComponentInternal(*driver);
         if (body)
         {
-            AddNew<Rigidbody>(*gameObject);
-            AddNew<BoxCollider>(*gameObject);
-            AddNew<ConstantForce>(*gameObject);
+            AddResetComponent<Rigidbody>(*gameObject);
+            AddResetComponent<BoxCollider>(*gameObject);
+            AddResetComponent<ConstantForce>(*gameObject);
         }
         if (controller)
-            AddNew<CharacterController>(*gameObject);
+            AddResetComponent<CharacterController>(*gameObject);
         gameObject->Activate();
         return driver;
     }
@@ -161,7 +130,7 @@ TEST(RigidbodyControllerBindings, OverloadsPassTheirDefaultsAndZeroSweepsAskNoth
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Body", true, false);
         world.kit.ClearCalls();
-        EXPECT_EQ(Invoke(*driver, "Bodies"), "FT0,1,T,7,");
+        EXPECT_EQ(InvokeForString(*driver, "Bodies"), "FT0,1,T,7,");
         // Three floats: mode 0.
         EXPECT_EQ(world.kit.Calls("NxActor::addForce").at(0).args, (std::vector<double>{1, 2, 3, 0, 1}));
         // The shortest explosion: upwards modifier 0.
@@ -187,7 +156,7 @@ TEST(RigidbodyControllerBindings, DestroyedComponentsRaiseNullReference)
         World world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Both", true, true);
-        EXPECT_EQ(Invoke(*driver, "Destroyed"), "F0NNNNNNNNNN");
+        EXPECT_EQ(InvokeForString(*driver, "Destroyed"), "F0NNNNNNNNNN");
     });
 }
 
@@ -208,11 +177,11 @@ TEST(RigidbodyControllerBindings, ControllerMembersAndOneManagedHitPerRecord)
         second.length = 0.5f;
         world.kit.scriptedMoveHits = {first, second};
         world.kit.scriptedMoveFlags = 5;
-        EXPECT_EQ(Invoke(*driver, "Controller"), "2/30/0.5,5T5,");
+        EXPECT_EQ(InvokeForString(*driver, "Controller"), "2/30/0.5,5T5,");
         MonoClassField* logField = mono_class_get_field_from_name(world.scripts->Class("", "Driver"), "log");
         MonoObject* log = nullptr;
         mono_field_static_get_value(mono_class_vtable(mono_domain_get(), world.scripts->Class("", "Driver")), logField,
                                     &log);
-        EXPECT_EQ(ToString(log), "Walker:Wall:1.5:-1:1:0.25;Walker:Wall:1.5:-1:1:0.5;");
+        EXPECT_EQ(ManagedString(log), "Walker:Wall:1.5:-1:1:0.25;Walker:Wall:1.5:-1:1:0.5;");
     });
 }

@@ -132,6 +132,14 @@ TEST_F(TerrainColliderTest, HitTextureCoordinatesSpanTheTerrain)
     EXPECT_NEAR(near.y, 1.0f, 1e-4f);
     // The far cell's second triangle.
     EXPECT_EQ(hit.faceID, 2u * (31u * 32u + 31u) + 1u);
+    // The collider's own ray cast names the triangle too.
+    RaycastHit own;
+    ASSERT_TRUE(terrain->Raycast(Ray(Vector3f(5.75f, 50, 7.25f), Vector3f(0, -1, 0)), 100.0f, own));
+    EXPECT_NEAR(own.point.y, 1.0f, 1e-4f);
+    EXPECT_EQ(own.faceID, 0u);
+    EXPECT_EQ(own.collider, terrain);
+    ASSERT_TRUE(terrain->Raycast(Ray(Vector3f(5.25f, 50, 7.75f), Vector3f(0, -1, 0)), 100.0f, own));
+    EXPECT_EQ(own.faceID, 1u);
     const Vector2f corner = CalculateRaycastTexCoord(terrain, 0, 0, Vector3f(37, 3, 39), 0, 0);
     EXPECT_EQ(corner, Vector2f(1.0f, 1.0f));
     const Vector2f middle = CalculateRaycastTexCoord(terrain, 0, 0, Vector3f(21, 0, 15), 0, 1);
