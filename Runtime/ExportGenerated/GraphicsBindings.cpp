@@ -21,6 +21,7 @@
 #include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
+#include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -404,12 +405,17 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* managedMesh
     DrawMeshNow(LastPassChannels(), *mesh, MatrixFromManaged(matrix), materialIndex);
 }
 
-// The screen-space GUI texture drawing is not in the engine yet: the record is taken apart and a
-// missing texture reported as that drawing reports it.
+// GUI pixels with nine-slice borders; it sets no matrix, so scripts load a pixel matrix first.
 void Graphics_CUSTOM_DrawTexture(const DrawTextureArguments* arguments)
 {
-    if (ScriptingObjectToObject<Texture>(arguments->texture) == nullptr)
-        ErrorString("DrawGUITexture: texture is null");
+    const ScriptingRect& screen = arguments->screenRect;
+    const ScriptingRect& source = arguments->sourceRect;
+    DrawGUITexture(Rectf(screen.x, screen.y, screen.width, screen.height),
+                   ScriptingObjectToObject<Texture>(arguments->texture),
+                   Rectf(source.x, source.y, source.width, source.height), arguments->leftBorder,
+                   arguments->rightBorder, arguments->topBorder, arguments->bottomBorder,
+                   ColorRGBA32(arguments->color[0], arguments->color[1], arguments->color[2], arguments->color[3]),
+                   ScriptingObjectToObject<Tovak::Material>(arguments->mat));
 }
 
 void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* dest)

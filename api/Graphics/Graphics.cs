@@ -169,22 +169,22 @@ namespace TovakEngine
         // Without a material these draw at once, with the pass the script set.
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation)
         {
-            Internal_DrawMeshNow1(mesh, position, rotation, -1);
+            DrawMeshNow(mesh, position, rotation);
         }
 
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)
         {
-            Internal_DrawMeshNow1(mesh, position, rotation, materialIndex);
+            DrawMeshNow(mesh, position, rotation, materialIndex);
         }
 
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix)
         {
-            Internal_DrawMeshNow2(mesh, matrix, -1);
+            DrawMeshNow(mesh, matrix);
         }
 
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, int materialIndex)
         {
-            Internal_DrawMeshNow2(mesh, matrix, materialIndex);
+            DrawMeshNow(mesh, matrix, materialIndex);
         }
 
         static readonly Color32 kDefaultTextureColor = new Color32(128, 128, 128, 128);

@@ -829,3 +829,34 @@ TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
     }
     EXPECT_GE(alternations, 3) << "columns " << left << ".." << right << " of row " << row;
 }
+
+TEST(DemoCamera, TheOverlayDrawsItsGLBarAndTheQueuedGhost)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 21 --capture '" + bundle.Join("frames") + "' --capture-every 10"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("DrawMesh requires material.SetPass before!"), std::string::npos);
+    unsigned width = 0;
+    unsigned height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("frames/frame-000021.png"), width, height);
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    const auto at = [&](unsigned x, unsigned y) {
+        const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // The bar covers rows 76 .. 83 from the top, in yellow.
+    EXPECT_EQ(at(width - 40, 79), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(at(width - 40, 76), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(at(width - 40, 83), (std::vector<int>{255, 255, 0}));
+    EXPECT_NE(at(width - 40, 84), (std::vector<int>{255, 255, 0}));
+    // The ghost cube at the left, lit green.
+    const std::vector<int> ghost = at(50, 195);
+    EXPECT_GT(ghost[1], 150) << ghost[0] << "," << ghost[1] << "," << ghost[2];
+    EXPECT_LT(ghost[0], 120);
+    EXPECT_LT(ghost[2], 120);
+}

@@ -5,24 +5,18 @@
 #include <mono/metadata/object.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
-#include "Platform/GL/GLTestSupport.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxCapabilities.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
-#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+#include "tests/Runtime/Mono/GLES20RenderWorld.h"
 
 namespace
 {
 using ManagedObjectTest::Outcome;
-using ManagedObjectTest::World;
 
 constexpr int kSize = 64;
 
@@ -30,31 +24,14 @@ constexpr int kSize = 64;
 const char kVertexColour[] = "Shader \"Overlay/VertexColour\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off "
                              "Fog { Mode Off } BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }";
 
-struct PixelWorld
+struct PixelWorld : GLES20RenderWorld::RenderWorld
 {
-    std::unique_ptr<GLESContext> context;
-    std::unique_ptr<GfxDevice> device;
-    World world;
-
     bool Start()
     {
-        std::string failure;
-        context = CreateTestContext(2, failure, nullptr, kSize, kSize);
-        EXPECT_NE(context, nullptr) << failure;
-        if (context == nullptr || !world.Ready())
+        if (!RenderWorld::Start(kSize, kSize))
             return false;
-        GetGraphicsCaps().Reset();
-        device.reset(CreateGfxDeviceGLES20());
-        SetGfxDevice(device.get());
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
         ShaderLang::InitShaderLang();
-        return device != nullptr;
-    }
-    ~PixelWorld()
-    {
-        SetGfxDevice(nullptr);
-        device.reset();
-        context.reset();
+        return true;
     }
     void GL(const std::string& member, std::vector<void*> arguments = {})
     {
@@ -134,6 +111,40 @@ TEST(GLImmediateGLES20, EveryPrimitiveKindFillsTheSameSquare)
         for (int unit : {-1, 8})
             w.GL("MultiTexCoord2(int,single,single)", {&unit, &x, &y});
         EXPECT_EQ(log.Count("Invalid unit for texcoord"), 2u);
+    });
+}
+
+TEST(GLImmediateGLES20, BlitWithAnInvertingMaterialTurnsARedTextureCyanOnTheScreen)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        PixelWorld w;
+        ASSERT_TRUE(w.Start());
+        RenderTexture* source = NewTestObject<RenderTexture>();
+        source->SetWidth(kSize);
+        source->SetHeight(kSize);
+        ASSERT_TRUE(source->Create());
+        RenderTexture::SetActive(source);
+        const float red[4] = {1, 0, 0, 1};
+        w.device->Clear(7, red, 1.0f, 0);
+        RenderTexture::SetActive(nullptr);
+
+        MonoObject* invert = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
+        MonoString* text = w.world.String("Shader \"Invert\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} } "
+                                          "SubShader { Pass { ZTest Always Cull Off ZWrite Off "
+                                          "SetTexture [_MainTex] { combine one - texture } } } }");
+        ASSERT_FALSE(w.world.Call("TovakEngine.Material:.ctor(string)", invert, {text}).Raised());
+        const Outcome outcome =
+            w.world.Call("TovakEngine.Graphics:Blit(TovakEngine.Texture,TovakEngine.RenderTexture,TovakEngine.Material)",
+                         nullptr, {w.world.Wrap(source), nullptr, invert});
+        ASSERT_FALSE(outcome.Raised()) << outcome.message;
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+        const std::vector<std::uint8_t> pixels = w.Pixels();
+        for (int at : {0, kSize * kSize / 2 + kSize / 2, kSize * kSize - 1})
+        {
+            EXPECT_EQ(std::vector<std::uint8_t>(&pixels[at * 4], &pixels[at * 4 + 3]),
+                      (std::vector<std::uint8_t>{0, 255, 255}))
+                << at;
+        }
     });
 }
 } // namespace

@@ -677,3 +677,21 @@ TEST(GraphicsBindings, VertexLightsFillSlotsInOrderUpToTheDeviceLimit)
     });
 }
 } // namespace
+
+namespace
+{
+TEST(GraphicsBindings, DrawTextureWithoutATextureIsReportedByTheGUIDrawing)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        GraphicsWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        LogCapture log;
+        float screen[4] = {0, 0, 8, 8};
+        w.device.ClearCalls();
+        w.Run("DrawTexture(TovakEngine.Rect,TovakEngine.Texture)", {screen, nullptr});
+        EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1u);
+        EXPECT_EQ(w.device.CountSlot(GfxSlot::SetViewMatrix), 0);
+        EXPECT_EQ(w.device.CountSlot(GfxSlot::SetProjectionMatrix), 0);
+    });
+}
+} // namespace
