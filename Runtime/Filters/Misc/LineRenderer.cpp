@@ -67,8 +67,8 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, in
         const Vector2f s = CalcLineSide(c, d, halfWidth);
         ColorRGBA32 color;
         if (parameters.colorGradient != nullptr)
-            color = SampleColorGradient(parameters.colorGradient,
-                                        static_cast<std::uint32_t>(std::floor(t * 262143.0f)));
+            // t is never negative, so the truncating conversion is the floor.
+            color = SampleColorGradient(parameters.colorGradient, static_cast<std::uint32_t>(t * 262143.0f));
         else
             color = ColorRGBA32(start * (1.0f - t) + end * t);
         *out++ = LineVertex{Vector3f(c.x - s.x, c.y - s.y, c.z), color, Vector2f(t, 1.0f)};
