@@ -690,6 +690,8 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
             return false;
         }
     }
+    // Stored compressed: the player draws it from the decompressed vertices.
+    m_RowMesh->SetMeshCompression(1);
     m_RowMesh->AfterLoad(0);
 
     m_SpinnerMaterial = NewMaterial("Demo Spinner", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));

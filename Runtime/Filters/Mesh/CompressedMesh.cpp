@@ -18,11 +18,15 @@ class BitWriter
 {
 public:
     explicit BitWriter(PackedByteArray& data) : m_Data(data) {}
+    // Whole bytes at a time: the item's bits shifted into place, OR-ed into the bytes they touch.
     void Write(std::uint32_t value, int bits)
     {
-        for (int i = 0; i < bits; ++i, ++m_Bit)
-            if ((value >> i) & 1u)
-                m_Data[m_Bit >> 3] |= static_cast<std::uint8_t>(1u << (m_Bit & 7));
+        if (bits <= 0)
+            return;
+        std::uint64_t chunk = static_cast<std::uint64_t>(value & BitMask(bits)) << (m_Bit & 7);
+        for (size_t byte = m_Bit >> 3, end = (m_Bit + bits + 7) >> 3; byte < end; ++byte, chunk >>= 8)
+            m_Data[byte] |= static_cast<std::uint8_t>(chunk);
+        m_Bit += bits;
     }
 
 private:
@@ -34,12 +38,18 @@ class BitReader
 {
 public:
     explicit BitReader(const PackedByteArray& data) : m_Data(data) {}
+    // Only the bytes the item touches are read, so a consistent vector is never read past.
     std::uint32_t Read(int bits)
     {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bits; ++i, ++m_Bit)
-            if ((m_Data[m_Bit >> 3] >> (m_Bit & 7)) & 1u)
-                value |= 1u << i;
+        if (bits <= 0)
+            return 0;
+        const size_t first = m_Bit >> 3;
+        const size_t end = (m_Bit + bits + 7) >> 3;
+        std::uint64_t chunk = 0;
+        for (size_t byte = end; byte > first; --byte)
+            chunk = (chunk << 8) | m_Data[byte - 1];
+        const std::uint32_t value = static_cast<std::uint32_t>(chunk >> (m_Bit & 7)) & BitMask(bits);
+        m_Bit += bits;
         return value;
     }
     void Seek(size_t bit) { m_Bit = bit; }
