@@ -13,6 +13,10 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/LightProbes.h"
@@ -248,6 +252,7 @@ const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 // Below and right of the doorway as the camera sees it, left of the frame's corner.
 const Vector3f DemoLevel::kProcCubePosition(2.0f, -0.2f, -3.4f);
+const Vector3f DemoLevel::kGlowPosition(-1.5f, 2.6f, 3.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -260,6 +265,8 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_RenderSettings);
     if (m_LightmapSettings != nullptr)
         DestroySingleObject(m_LightmapSettings);
+    if (m_HaloManager != nullptr)
+        DestroySingleObject(m_HaloManager);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
@@ -455,10 +462,18 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     }
     projector->m_FieldOfView = kProjectorFieldOfView;
     projector->m_Material = m_SpotMaterial;
+    if (!AddGlowAndFlare(error))
+        return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
+        return false;
+    }
+    m_HaloManager = CreateAsset<HaloManager>();
+    if (m_HaloManager == nullptr)
+    {
+        error = "cannot create the demo level's halo manager";
         return false;
     }
     if (m_HiddenCubeRenderer != nullptr && m_Portal != nullptr)
@@ -495,6 +510,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_SceneObjects.emplace_back(localID++, m_RenderSettings);
     if (m_LightmapSettings != nullptr)
         m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
+    m_SceneObjects.emplace_back(localID++, m_HaloManager);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;
@@ -766,6 +782,84 @@ Tovak::GameObject* DemoLevel::AddGameObject(const char* name, const Vector3f& po
     m_GameObjects.push_back(gameObject);
     gameObject->QueryComponent<Transform>()->SetLocalTRS(position, rotation, scale);
     return gameObject;
+}
+
+bool DemoLevel::AddGlowAndFlare(std::string& error)
+{
+    // Layout 0: one large image on the top half, quarter images below; a soft disc in each.
+    constexpr int n = kFlareTextureSize;
+    Texture2D* texture = CreateAsset<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(n, n, kTexFormatRGBA32, 0, 1) || texture->GetRawImageData() == nullptr)
+    {
+        if (texture != nullptr)
+            m_Assets.push_back(texture);
+        error = "cannot create the demo's flare texture";
+        return false;
+    }
+    m_Assets.push_back(texture);
+    texture->SetName("Demo Flare Discs");
+    std::uint8_t* pixels = texture->GetRawImageData();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            // Row 0 is v = 0, the bottom of the texture.
+            const bool top = y >= n / 2;
+            const float cellW = top ? n : n / 2.0f;
+            const float cellH = n / (top ? 2.0f : 4.0f);
+            const float cx = (std::floor(x / cellW) + 0.5f) * cellW;
+            const float cy = (std::floor(y / cellH) + 0.5f) * cellH;
+            const float dx = (x + 0.5f - cx) / (0.5f * cellH);
+            const float dy = (y + 0.5f - cy) / (0.5f * cellH);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float v = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
+            std::uint8_t* pixel = pixels + (static_cast<size_t>(y) * n + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+            pixel[3] = 255;
+        }
+
+    Flare* flare = CreateAsset<Flare>();
+    if (flare == nullptr)
+    {
+        error = "cannot create the demo flare";
+        return false;
+    }
+    m_Assets.push_back(flare);
+    flare->SetName(kFlareName);
+    flare->SetTexture(texture);
+    flare->SetTextureLayout(0);
+    const float positions[3] = {0.0f, 0.5f, 1.2f};
+    const float sizes[3] = {10.0f, 4.0f, 6.0f};
+    std::vector<FlareElement>& elements = flare->GetElements();
+    elements.assign(3, FlareElement());
+    for (int i = 0; i < 3; ++i)
+    {
+        elements[i].m_ImageIndex = static_cast<std::uint32_t>(i);
+        elements[i].m_Position = positions[i];
+        elements[i].m_Size = sizes[i];
+        elements[i].m_Color = ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f);
+        elements[i].m_UseLightColor = false;
+        elements[i].m_Zoom = false;
+    }
+
+    const Quaternionf identity(0, 0, 0, 1);
+    Tovak::GameObject* glow = AddGameObject(kGlowName, kGlowPosition, identity, Vector3f(1, 1, 1), error);
+    if (glow == nullptr)
+        return false;
+    std::string addError;
+    Tovak::Component* halo = AddComponentUnchecked(*glow, Halo::GetClassIDStatic(), nullptr, &addError);
+    Tovak::Component* lens = AddComponentUnchecked(*glow, LensFlare::GetClassIDStatic(), nullptr, &addError);
+    Tovak::Component* layer =
+        m_Camera != nullptr ? AddComponentUnchecked(*m_Camera, FlareLayer::GetClassIDStatic(), nullptr, &addError)
+                            : nullptr;
+    if (halo == nullptr || lens == nullptr || layer == nullptr)
+    {
+        error = "cannot add the glow's halo, lens flare or the camera's flare layer: " + addError;
+        return false;
+    }
+    static_cast<Halo*>(halo)->SetColor(ColorRGBA32(255, 230, 160, 255));
+    static_cast<Halo*>(halo)->SetSize(0.8f);
+    static_cast<LensFlare*>(lens)->SetFlare(flare);
+    return true;
 }
 
 bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)

@@ -127,6 +127,10 @@ public:
     static constexpr float kWallPostWidth = 0.6f;
     static constexpr float kLintelHeight = 0.6f;
     static const Vector3f kHiddenCubePosition;
+    static constexpr const char* kGlowName = "Glow";
+    static constexpr const char* kFlareName = "Demo Flare";
+    static constexpr int kFlareTextureSize = 64;
+    static const Vector3f kGlowPosition;
     static constexpr float kHiddenCubeSize = 0.6f;
     // Four 32 x 32 pictures packed with padding 2 into one atlas: a checkerboard decoded from
     // PNG bytes, a gradient decoded from JPEG bytes, and a ring and stripes made directly. Four
@@ -234,6 +238,9 @@ private:
     bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                                      const Vector3f& scale, std::string& error);
+    // A glowing point with a halo and a lens flare (a builder-made flare of soft discs), and the
+    // camera's flare layer.
+    bool AddGlowAndFlare(std::string& error);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     // The camera's GUI layer and a screen-space label in the top-left corner.
     bool AddLabel(std::string& error);
@@ -298,5 +305,6 @@ private:
     Object* m_Scene = nullptr;
     Object* m_RenderSettings = nullptr;
     Object* m_LightmapSettings = nullptr;
+    Object* m_HaloManager = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

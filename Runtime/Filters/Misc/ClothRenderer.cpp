@@ -36,9 +36,10 @@ ClothRenderer::ClothRenderer(MemoryLabel label, ObjectCreationMode mode) : Rende
 
 ClothRenderer::~ClothRenderer()
 {
-    // A cloth that outlives its renderer must not keep the renderer's pause.
+    // A cloth that outlives its renderer must not keep the renderer's pause. The renderer has left
+    // its game object by now, so the cloth is found by the ID kept when it was paused.
     if (m_PausedByVisibility)
-        if (Tovak::Cloth* cloth = GetCloth())
+        if (Tovak::Cloth* cloth = PausedCloth())
             cloth->AdjustActiveCount(false);
     if (m_VBO != nullptr)
         if (GfxDevice* device = GetGfxDevicePtr())
@@ -94,8 +95,15 @@ void ClothRenderer::RendererBecameInvisible()
     if (Tovak::Cloth* cloth = GetCloth())
     {
         m_PausedByVisibility = true;
+        const Object* object = dynamic_cast<const Object*>(cloth);
+        m_PausedClothID = object != nullptr ? object->GetInstanceID() : 0;
         cloth->AdjustActiveCount(true);
     }
+}
+
+Tovak::Cloth* ClothRenderer::PausedCloth() const
+{
+    return dynamic_cast<Tovak::Cloth*>(InstanceIdToObject(m_PausedClothID));
 }
 
 void ClothRenderer::RendererBecameVisible()
@@ -104,8 +112,9 @@ void ClothRenderer::RendererBecameVisible()
     if (!m_PausedByVisibility)
         return;
     m_PausedByVisibility = false;
-    if (Tovak::Cloth* cloth = GetCloth())
+    if (Tovak::Cloth* cloth = PausedCloth())
         cloth->AdjustActiveCount(false);
+    m_PausedClothID = 0;
 }
 
 void ClothRenderer::UpdateClothBounds()

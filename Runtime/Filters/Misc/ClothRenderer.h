@@ -44,6 +44,8 @@ private:
     void UpdateClothBounds();
     void SyncClothAndBounds();
     void UploadToVBO(std::uint32_t requested);
+    // The cloth this renderer holds a pause on, while it exists.
+    Tovak::Cloth* PausedCloth() const;
 
     VBO* m_VBO = nullptr;
     std::uint32_t m_UploadedChannels = 0;
@@ -51,6 +53,7 @@ private:
     AABB m_ClothBounds = AABB::zero;
     bool m_PauseWhenNotVisible = true;
     bool m_PausedByVisibility = false;
+    int m_PausedClothID = 0;
     bool m_ClothBoundsDirty = true;
 };
 

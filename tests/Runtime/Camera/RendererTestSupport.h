@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/Cloth.h"
+#include "Runtime/GameCode/Behaviour.h"
 
 #include <vector>
 
@@ -136,8 +138,29 @@ public:
     }
 };
 
+// A cloth component for the cloth renderer: buffers the test fills, a changed flag, and counts of
+// syncs and of the pauses it holds.
+class TestCloth : public Behaviour, public Tovak::Cloth
+{
+    DECLARE_OBJECT_CLASS(TestCloth, Behaviour, 203)
+public:
+    TestCloth(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToUpdateLists() override {}
+    void RemoveFromUpdateLists() override {}
+    void AdjustActiveCount(bool raise) override { pauses += raise ? 1 : -1; }
+    int GetPauseCount() const override { return pauses; }
+    void SyncMeshBuffers() override { ++syncs; }
+    Tovak::ClothMeshBuffers* GetMeshBuffers() override { return &buffers; }
+
+    Tovak::ClothMeshBuffers buffers;
+    int pauses = 0;
+    int syncs = 0;
+};
+
 inline void RegisterRendererTestClasses()
 {
+    RegisterClassCallbacks(
+        203, [] { RegisterClassAfterBase<TestCloth>(&RegisterBehaviourClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
         210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
