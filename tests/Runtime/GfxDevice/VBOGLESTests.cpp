@@ -425,3 +425,29 @@ TEST_F(VBOGLESTest, AFailedBufferGenerationDrawsFromTheCpuCopy)
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace
+
+namespace
+{
+// The staging grows to exactly the chunk raised to a multiple of 8, keeping what it held.
+TEST_F(VBOGLESTest, StagingGrowsToTheRoundedChunkKeepingItsBytes)
+{
+    auto* dynamic = static_cast<DynamicGLESVBO*>(Device().GetDynamicVBO());
+    const std::uint32_t positions = 1u << kShaderChannelVertex;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic->GetChunk(positions, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    std::memset(vertices, 0xA5, 36);
+    dynamic->ReleaseChunk(0, 0);
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32768u); // 3 x 12 -> 40 fits
+    // 2731 x 12 = 32772 -> 32776.
+    ASSERT_TRUE(dynamic->GetChunk(positions, 2731, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32776u);
+    const std::vector<std::uint8_t> kept(static_cast<std::uint8_t*>(vertices), static_cast<std::uint8_t*>(vertices) + 36);
+    EXPECT_EQ(kept, std::vector<std::uint8_t>(36, 0xA5));
+    dynamic->ReleaseChunk(0, 0);
+    // No vertex count asks for 8 vertices: nothing grows.
+    ASSERT_TRUE(dynamic->GetChunk(positions, 0, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32776u);
+    dynamic->ReleaseChunk(0, 0);
+}
+} // namespace
