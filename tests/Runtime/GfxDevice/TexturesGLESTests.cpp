@@ -154,3 +154,45 @@ TEST_F(TexturesGLESTest, Alpha8AndARGB32ReadBack)
     EXPECT_EQ(recorder.GetCalls(GLEntry::ReadPixels)[0].args[4].u, static_cast<GLenum>(GL_ALPHA));
 }
 } // namespace
+
+namespace
+{
+// Compressed formats on this host: ETC1 goes up compressed with its block size, PVRTC is decoded,
+// ATC has no decoder and is refused after its warning.
+TEST_F(TexturesGLESTest, CompressedFormatsUploadDecodeOrAreRefused)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsTextureFormat[kTexFormatETC_RGB4]);
+    ASSERT_FALSE(GetGraphicsCaps().supportsTextureFormat[kTexFormatPVRTC_RGB4]);
+    std::vector<std::uint8_t> blocks(32, 0x55);
+    {
+        GLCallRecorder recorder;
+        Device().UploadTexture2D(CreateNewTextureID(), kTexDim2D, blocks.data(), 8, 4, 4, kTexFormatETC_RGB4, 1, 0, 0,
+                                 0, 0);
+        ASSERT_EQ(recorder.GetCount(GLEntry::CompressedTexImage2D), 1u);
+        const GLCall& call = recorder.GetCalls(GLEntry::CompressedTexImage2D)[0];
+        EXPECT_EQ(call.args[2].u, static_cast<GLenum>(GL_ETC1_RGB8_OES));
+        EXPECT_EQ(call.args[6].i, static_cast<std::int64_t>(CalculateImageByteSize(4, 4, kTexFormatETC_RGB4)));
+        EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    {
+        LogCapture log;
+        GLCallRecorder recorder;
+        Device().UploadTexture2D(CreateNewTextureID(), kTexDim2D, blocks.data(), 32, 8, 8, kTexFormatPVRTC_RGB4, 1, 0,
+                                 0, 0, 0);
+        ASSERT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
+        EXPECT_EQ(recorder.GetCalls(GLEntry::TexImage2D)[0].args[3].i, 8);
+        EXPECT_EQ(recorder.GetCalls(GLEntry::TexImage2D)[0].args[6].u, static_cast<GLenum>(GL_RGBA));
+        EXPECT_NE(log.Console().find("WARNING: PVRTC texture format is not supported, decompressing texture\n"),
+                  std::string::npos);
+    }
+    LogCapture log;
+    GLCallRecorder recorder;
+    Device().UploadTexture2D(CreateNewTextureID(), kTexDim2D, blocks.data(), 8, 4, 4, kTexFormatATC_RGB4, 1, 0, 0, 0, 0);
+    EXPECT_EQ(recorder.GetCount(GLEntry::TexImage2D) + recorder.GetCount(GLEntry::CompressedTexImage2D), 0u);
+    EXPECT_NE(log.Console().find("WARNING: ATC texture format is not supported, decompressing texture\n"),
+              std::string::npos);
+    ASSERT_FALSE(log.Reports().empty());
+    EXPECT_EQ(log.Reports().back().message,
+              "Texture format 35 has no software decoder on this device; the texture is not uploaded");
+}
+} // namespace
