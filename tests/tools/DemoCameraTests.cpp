@@ -754,7 +754,6 @@ TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
 }
 
 TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSpotLightsTheWall)
-TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
@@ -801,6 +800,13 @@ TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
     EXPECT_TRUE(near(DemoLevel::kProjectorTarget + Vector3f(0.6f, 0.0f, 0.0f), [](int r, int g, int b) {
         return r == g && g == b && r > 100;
     })) << "the wall beyond the spot's rim";
+}
+
+TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
     const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 1 --capture '" + bundle.Join("proc") + "'"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Texture data too short"), std::string::npos) << run.output;

@@ -250,8 +250,8 @@ const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
 const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
-// Below and right of the doorway as the camera sees it, left of the frame's corner.
-const Vector3f DemoLevel::kProcCubePosition(2.0f, -0.2f, -3.4f);
+// At the lower left, below the ghost and left of the LOD group, as the camera sees it.
+const Vector3f DemoLevel::kProcCubePosition(-2.3f, -0.05f, -3.4f);
 const Vector3f DemoLevel::kGlowPosition(-1.5f, 2.6f, 3.0f);
 
 DemoLevel::~DemoLevel()

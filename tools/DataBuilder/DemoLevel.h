@@ -189,7 +189,7 @@ public:
     static constexpr const char* kProcCubeName = "ProcCube";
     static constexpr int kProcCheckerSize = 16;
     static constexpr int kProcCheckerSquare = 4;
-    static constexpr float kProcCubeSize = 0.6f;
+    static constexpr float kProcCubeSize = 0.4f;
     static constexpr int kProcPackageSize = 64;
     static const Vector3f kProcCubePosition;
     // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.

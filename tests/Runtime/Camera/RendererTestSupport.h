@@ -142,7 +142,7 @@ public:
 // syncs and of the pauses it holds.
 class TestCloth : public Behaviour, public Tovak::Cloth
 {
-    DECLARE_OBJECT_CLASS(TestCloth, Behaviour, 203)
+    DECLARE_OBJECT_CLASS(TestCloth, Behaviour, 204)
 public:
     TestCloth(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     void AddToUpdateLists() override {}
@@ -160,7 +160,7 @@ public:
 inline void RegisterRendererTestClasses()
 {
     RegisterClassCallbacks(
-        203, [] { RegisterClassAfterBase<TestCloth>(&RegisterBehaviourClass, false); }, nullptr, nullptr);
+        204, [] { RegisterClassAfterBase<TestCloth>(&RegisterBehaviourClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
         210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
