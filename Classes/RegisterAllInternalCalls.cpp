@@ -19,6 +19,7 @@
 #include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
+#include "Runtime/ExportGenerated/LightBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -198,7 +199,7 @@ const InternalCallArea kAreas[] = {
     {"input", &GetInputInternalCalls},
     {"object", &GetObjectInternalCalls},
     {"component", &GetComponentInternalCalls},
-    {"light", nullptr},
+    {"light", &GetLightInternalCalls},
     {"game object", &GetGameObjectInternalCalls},
     {"transform", &GetTransformInternalCalls},
     {"time", &GetTimeInternalCalls},

@@ -61,6 +61,13 @@ void OnTransformChangedMessage(Tovak::Component* receiver, int, MessageData&)
 {
     static_cast<Light*>(receiver)->TransformChanged();
 }
+// std::clamp keeps NaN, which would turn every lit pixel NaN; it lands on the lower bound here.
+float ClampOrLow(float value, float low, float high)
+{
+    if (!(value >= low))
+        return low;
+    return value > high ? high : value;
+}
 } // namespace
 
 float LightAttenuateNormalized(float x)
@@ -155,7 +162,7 @@ void Light::SetColor(const ColorRGBAf& color)
 
 void Light::SetIntensity(float intensity)
 {
-    m_Intensity = std::clamp(intensity, 0.0f, 8.0f);
+    m_Intensity = ClampOrLow(intensity, 0.0f, 8.0f);
     m_VertexLightValid = false;
     Precalc();
     NotifyChanged();
@@ -261,11 +268,11 @@ void Light::CheckConsistency()
         }
     }
     m_Range = std::max(m_Range, 0.0f);
-    m_SpotAngle = std::clamp(m_SpotAngle, 1.0f, 179.0f);
+    m_SpotAngle = ClampOrLow(m_SpotAngle, 1.0f, 179.0f);
     m_CookieSize = std::max(m_CookieSize, 0.0f);
-    m_Shadows.m_Bias = std::clamp(m_Shadows.m_Bias, 0.0f, 10.0f);
-    m_Shadows.m_Softness = std::clamp(m_Shadows.m_Softness, 1.0f, 8.0f);
-    m_Shadows.m_SoftnessFade = std::clamp(m_Shadows.m_SoftnessFade, 0.1f, 5.0f);
+    m_Shadows.m_Bias = ClampOrLow(m_Shadows.m_Bias, 0.0f, 10.0f);
+    m_Shadows.m_Softness = ClampOrLow(m_Shadows.m_Softness, 1.0f, 8.0f);
+    m_Shadows.m_SoftnessFade = ClampOrLow(m_Shadows.m_SoftnessFade, 0.1f, 5.0f);
 }
 
 void Light::UpdateWorldMatrixAndPosition()
