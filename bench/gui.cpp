@@ -93,7 +93,7 @@ struct Fixture
         GetGraphicsCaps().shaderLevel = 30;
         GetGraphicsCaps().hasVertexPrograms = true;
         device.dynamicVBOAnswer = &vbo;
-        device.keepCalls = false;
+        device.recording = false;
         SetGfxDevice(&device);
         ShaderLang::InitShaderLang();
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));

@@ -358,7 +358,7 @@ public:
     }
     const GfxStateCache& GetStateCache() const { return m_StateCache; }
 
-    // Off: calls go unrecorded (a benchmark's steady state).
+    // Off: calls still act on the device's state but go unrecorded (a benchmark's steady state).
     bool recording = true;
 
     // Fixed answers.
@@ -382,8 +382,6 @@ public:
     RenderSurfaceHandle depthSurfaceAnswer = nullptr;
     VBO* vboAnswer = nullptr;
     DynamicVBO* dynamicVBOAnswer = nullptr;
-    // Off: calls still act on the device's state but are not kept (benchmarks).
-    bool keepCalls = true;
     GpuProgram* gpuProgramAnswer = nullptr;
 
     ~RecordingGfxDevice() override = default;
@@ -975,7 +973,7 @@ private:
     // const operations record too.
     Call& Rec(int slot) const
     {
-        if (!recording || !keepCalls)
+        if (!recording)
         {
             // One reused record: its vectors keep their room, so nothing is allocated per call.
             m_Scratch.slot = slot;
