@@ -252,7 +252,9 @@ const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 // At the lower left, below the ghost and left of the LOD group, as the camera sees it.
 const Vector3f DemoLevel::kProcCubePosition(-2.3f, -0.05f, -3.4f);
-const Vector3f DemoLevel::kGlowPosition(-1.5f, 2.6f, 3.0f);
+// At the right of the frame, clear of the text, the pendulum and the doorway; the flare line
+// crosses the bar and the spinner row.
+const Vector3f DemoLevel::kGlowPosition(6.0f, 0.1f, 1.8f);
 
 DemoLevel::~DemoLevel()
 {
