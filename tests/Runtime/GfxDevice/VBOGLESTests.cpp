@@ -251,7 +251,7 @@ TEST_F(VBOGLESTest, TextureUploadsUseTheES1Rows)
     GLCallRecorder recorder;
     Device().UploadTexture2D(5, kTexDim2D, blue, 4, 1, 1, kTexFormatBGRA32, 1, 0, 0, 0, 0);
     ASSERT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
-    const GLCall& call = recorder.GetCalls(GLEntry::TexImage2D)[0];
+    const GLCall call = recorder.GetCalls(GLEntry::TexImage2D)[0];
     EXPECT_EQ(call.args[2].i, 0x80E1);
     EXPECT_EQ(call.args[6].u, 0x80E1u);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
