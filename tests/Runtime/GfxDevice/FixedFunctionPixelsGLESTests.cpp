@@ -202,9 +202,13 @@ std::vector<std::uint8_t> RenderScene(GfxDevice& device, DrawGeometry draw)
     return pixels;
 }
 
+struct TwoImages;
+
 class FixedFunctionPixels : public ::testing::Test
 {
 protected:
+    TwoImages DrawOnBoth(DrawGeometry draw, const char* what);
+
     struct ES1 : GLESDeviceFixture
     {
         void TestBody() override {}
@@ -245,8 +249,8 @@ bool IsClear(const std::uint8_t* p)
 // neighbourhood is inside, so the outline's rasterisation stays out of the comparison.
 struct TwoImages
 {
-    const std::vector<std::uint8_t>& es1;
-    const std::vector<std::uint8_t>& es2;
+    std::vector<std::uint8_t> es1;
+    std::vector<std::uint8_t> es2;
     int largest = 0;
     int compared = 0;
     int minX = kSize, maxX = -1;
@@ -292,17 +296,23 @@ struct TwoImages
     }
 };
 
-TEST_F(FixedFunctionPixels, BothDevicesDrawTheSameLitTexturedSphere)
+// The geometry drawn on both devices agrees within 4 per channel away from its outline.
+TwoImages FixedFunctionPixels::DrawOnBoth(DrawGeometry draw, const char* what)
 {
-    const std::vector<std::uint8_t> es1 = Render<ES1>(&DrawSphere);
-    const std::vector<std::uint8_t> es2 = Render<ES2>(&DrawSphere);
-    TwoImages images{es1, es2};
+    TwoImages images{Render<ES1>(draw), Render<ES2>(draw)};
     images.Compare();
     RecordProperty("LargestChannelDifference", images.largest);
-    std::printf("largest channel difference inside the sphere: %d over %d pixels\n", images.largest,
+    std::printf("largest channel difference inside the %s: %d over %d pixels\n", what, images.largest,
                 images.compared);
     EXPECT_GT(images.compared, 400);
     EXPECT_LE(images.largest, 4);
+    return images;
+}
+
+TEST_F(FixedFunctionPixels, BothDevicesDrawTheSameLitTexturedSphere)
+{
+    const TwoImages images = DrawOnBoth(&DrawSphere, "sphere");
+    const std::vector<std::uint8_t>& es1 = images.es1;
 
     // Not a trivial picture: the checker shows on the lit (left) side, and that side is redder.
     const int centre = (images.minX + images.maxX) / 2;
@@ -337,15 +347,8 @@ TEST_F(FixedFunctionPixels, BothDevicesDrawTheSameLitTexturedSphere)
 // lighting and texturing as the ES 2.0 one's attributes.
 TEST_F(FixedFunctionPixels, BothDevicesDrawTheSameLitTexturedCubeMesh)
 {
-    const std::vector<std::uint8_t> es1 = Render<ES1>(&DrawCube);
-    const std::vector<std::uint8_t> es2 = Render<ES2>(&DrawCube);
-    TwoImages images{es1, es2};
-    images.Compare();
-    RecordProperty("LargestChannelDifference", images.largest);
-    std::printf("largest channel difference inside the cube: %d over %d pixels\n", images.largest,
-                images.compared);
-    EXPECT_GT(images.compared, 400);
-    EXPECT_LE(images.largest, 4);
+    const TwoImages images = DrawOnBoth(&DrawCube, "cube");
+    const std::vector<std::uint8_t>& es1 = images.es1;
 
     // Not a trivial picture: faces of different brightness, and the checker on them.
     int redMin = 255, redMax = 0, greenMin = 255, greenMax = 0;
