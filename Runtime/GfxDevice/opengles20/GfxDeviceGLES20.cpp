@@ -847,7 +847,11 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
     if (const GLint location = bound(slots.objectToWorld); location != -1)
         upload4(location, m_FF.world);
     const bool rescale = m_FF.normalization == kNormalizationScale;
-    const float inverseScale = slots.scale >= 0 ? m_BuiltinParamValues.vectors[slots.scale].w : 1.0f;
+    // 0 is the unset value of a fresh device (no renderer has drawn yet), never a real inverse
+    // scale: taking it at its word would zero every normal of an immediate draw.
+    float inverseScale = slots.scale >= 0 ? m_BuiltinParamValues.vectors[slots.scale].w : 1.0f;
+    if (inverseScale == 0.0f)
+        inverseScale = 1.0f;
     if (const GLint location = bound(slots.worldToObject); location != -1)
     {
         Matrix4x4f world = m_FF.world;

@@ -190,8 +190,8 @@ std::vector<std::uint8_t> RenderScene(GfxDevice& device, DrawGeometry draw)
     Matrix4x4f world;
     world.SetTR(Vector3f(0.0f, 0.0f, 0.0f), AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 30.0f * kPi / 180.0f));
     device.SetWorldMatrix(world);
-    // What a renderer sets for an unscaled object: the ES 2.0 programs rescale normals by it.
-    device.SetInverseScale(1.0f);
+    // No inverse scale is set: a fresh device must already treat the draw as unscaled, or the
+    // ES 2.0 programs rescale the normals to zero and the cube comes out black.
     const ChannelAssigns* channels = material->SetPass(0, 0);
     EXPECT_NE(channels, nullptr);
     if (channels)
