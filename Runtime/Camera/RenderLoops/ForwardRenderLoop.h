@@ -48,8 +48,9 @@ struct CompareForwardTransparent
     const RenderObjectList& objects;
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
-void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects);
-void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects);
+// In the comparators' orders, through keys built in the given scratch room.
+void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys);
+void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys);
 
 bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b);
 // (1, 1, 0, 0) for statically batched renderers: their combined mesh holds final coordinates.
