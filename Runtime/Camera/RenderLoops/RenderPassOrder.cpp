@@ -15,7 +15,7 @@ namespace
 {
 constexpr std::uint32_t kSignBit = 0x80000000u;
 // Below this many records a comparison sort beats the radix passes' fixed costs.
-constexpr size_t kRadixMinimum = 64;
+constexpr size_t kRadixMinimum = 512;
 
 // Signed values as unsigned ones in the same order.
 std::uint32_t OrderedBits(std::int32_t value)

@@ -365,8 +365,8 @@ TEST_F(SortOrderTest, VertexLitOrdersBatchesAscendingAndIgnoresShaders)
     Check<CompareVertexLitTransparent>(transparent, first);
 }
 
-// The loops sort through packed keys (by radix from 64 records on): lists of every length
-// around that edge, in list order and shuffled, come out exactly as the comparators sort them,
+// The loops sort through packed keys (by radix from 512 records on): lists of lengths around
+// that edge, in list order and shuffled, come out exactly as the comparators sort them,
 // with each key's extremes, both zeros and infinities among the values. No two records are
 // equal under the comparators (an object's passes differ in index), so the order is unique.
 TEST_F(SortOrderTest, KeySortMatchesTheComparators)
@@ -386,22 +386,24 @@ TEST_F(SortOrderTest, KeySortMatchesTheComparators)
     bool narrow = false;
     auto pick = [&](const auto& values) { return values[random() % (narrow ? 2 : std::size(values))]; };
 
-    for (const auto& [objectCount, narrowList] :
-         {std::pair{3u, false}, {40u, false}, {63u, false}, {64u, false}, {65u, false}, {700u, false}, {200u, true}})
+    for (const auto& [recordCount, narrowList] : {std::pair{3u, false}, {100u, false}, {511u, false}, {512u, false},
+                                                  {513u, false}, {1500u, false}, {600u, true}})
     {
         narrow = narrowList;
         RenderObjectList objects;
         RenderPassList passes;
-        for (size_t i = 0; i < objectCount; ++i)
+        while (passes.size() < recordCount)
         {
+            const std::int32_t roIndex = static_cast<std::int32_t>(objects.size());
             objects.push_back({pick(materials), pick(queues), 0, pick(slots), pick(lightmaps), pick(batches),
                                pick(distances), 0.0f, &m_Node, pick(shaders)});
             // One to three passes of distinct indices; every bit of data set at random.
-            const std::uint32_t passCount = 1 + random() % 3;
+            const std::uint32_t passCount =
+                std::min<std::uint32_t>(1 + random() % 3, static_cast<std::uint32_t>(recordCount - passes.size()));
             const std::uint32_t firstPass = narrow ? 0 : random() % 200;
             for (std::uint32_t k = 0; k < passCount; ++k)
-                passes.push_back({static_cast<std::int32_t>(i),
-                                  (static_cast<std::uint32_t>(random()) & ~kPassIndexMask) | (firstPass + k * 17)});
+                passes.push_back(
+                    {roIndex, (static_cast<std::uint32_t>(random()) & ~kPassIndexMask) | (firstPass + k * 17)});
         }
         for (const bool shuffled : {false, true})
         {
