@@ -133,6 +133,8 @@ void BM_ForwardLoop1000Objects(benchmark::State& state)
 {
     InitializeOnce();
     RecordingGfxDevice device;
+    // The device's state still follows the calls; keeping a record of each would be most of the time.
+    device.recording = false;
     GetGraphicsCaps().Reset();
     GetGraphicsCaps().shaderLevel = 30;
     GetGraphicsCaps().hasVertexPrograms = true;
