@@ -109,14 +109,14 @@ void BM_SortSmallRecordsOverFull(benchmark::State& state)
     Clock::duration heavy{};
     RenderPassList sortedPasses;
     // Scratch room for the sort keys, kept across iterations as the loops keep it across frames.
-    RenderPassSortScratch keys;
+    RenderPassSortScratch scratch;
     std::vector<FullRecord> sortedFull;
     for (auto _ : state)
     {
         sortedPasses = passes;
         sortedFull = full;
         const Clock::time_point start = Clock::now();
-        SortForwardPassesOpaque(sortedPasses, objects, keys);
+        SortForwardPassesOpaque(sortedPasses, objects, scratch);
         const Clock::time_point middle = Clock::now();
         std::sort(sortedFull.begin(), sortedFull.end(), CompareFullOpaque);
         heavy += Clock::now() - middle;

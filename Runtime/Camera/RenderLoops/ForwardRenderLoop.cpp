@@ -84,14 +84,15 @@ bool CompareForwardTransparent::operator()(const RenderPassData& pa, const Rende
     return ComparePassRecords(objects, pa, pb, true, kForwardPassOrder);
 }
 
-void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys)
+void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& scratch)
 {
-    SortPassRecords(passes, objects, false, kForwardPassOrder, keys);
+    SortPassRecords(passes, objects, false, kForwardPassOrder, scratch);
 }
 
-void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys)
+void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects,
+                                  RenderPassSortScratch& scratch)
 {
-    SortPassRecords(passes, objects, true, kForwardPassOrder, keys);
+    SortPassRecords(passes, objects, true, kForwardPassOrder, scratch);
 }
 
 bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b)

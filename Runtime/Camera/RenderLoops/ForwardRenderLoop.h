@@ -48,9 +48,10 @@ struct CompareForwardTransparent
     const RenderObjectList& objects;
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
-// In the comparators' orders, through keys built in the given scratch room.
-void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys);
-void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& keys);
+// In the comparators' orders, through keys built in the scratch room.
+void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& scratch);
+void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects,
+                                  RenderPassSortScratch& scratch);
 
 bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b);
 // (1, 1, 0, 0) for statically batched renderers: their combined mesh holds final coordinates.

@@ -84,12 +84,12 @@ void TransformStripCentres(StripBlock& block, const Matrix4x4f& m, const Vector3
         const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
                                         _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
         // The sums in MultiplyPoint3's order.
-        _mm_storeu_ps(block.cx + j,
-                      _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m4, y)), _mm_mul_ps(m8, z)), m12));
-        _mm_storeu_ps(block.cy + j,
-                      _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, x), _mm_mul_ps(m5, y)), _mm_mul_ps(m9, z)), m13));
-        _mm_storeu_ps(block.cz + j,
-                      _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, x), _mm_mul_ps(m6, y)), _mm_mul_ps(m10, z)), m14));
+        auto row = [&](__m128 mx, __m128 my, __m128 mz, __m128 mw) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, x), _mm_mul_ps(my, y)), _mm_mul_ps(mz, z)), mw);
+        };
+        _mm_storeu_ps(block.cx + j, row(m0, m4, m8, m12));
+        _mm_storeu_ps(block.cy + j, row(m1, m5, m9, m13));
+        _mm_storeu_ps(block.cz + j, row(m2, m6, m10, m14));
     }
 #endif
     for (; j < n; ++j)

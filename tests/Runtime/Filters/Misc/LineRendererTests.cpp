@@ -177,8 +177,9 @@ TEST_F(LineRendererTest, LongStripsFollowThePerPointRuleAcrossBlocks)
     {
         std::vector<Vector3f> points;
         for (int i = 0; i < count; ++i)
-            points.push_back(i % 9 == 4 ? points.back() : Vector3f(0.3f * i, std::sin(0.7f * i), 4.0f + (i % 5) * 0.1f));
-        for (const ColorRGBA32* gradient : {static_cast<const ColorRGBA32*>(keys), static_cast<const ColorRGBA32*>(nullptr)})
+            points.push_back(i % 9 == 4 ? points.back()
+                                        : Vector3f(0.3f * i, std::sin(0.7f * i), 4.0f + (i % 5) * 0.1f));
+        for (const ColorRGBA32* gradient : std::initializer_list<const ColorRGBA32*>{keys, nullptr})
         {
             std::vector<LineVertex> out(static_cast<size_t>(2 * count));
             MinMaxAABB bounds;
@@ -209,7 +210,8 @@ TEST_F(LineRendererTest, LongStripsFollowThePerPointRuleAcrossBlocks)
                 const ColorRGBA32 color =
                     gradient != nullptr
                         ? SampleColorGradient(gradient, static_cast<std::uint32_t>(t * 262143.0f))
-                        : ColorRGBA32(ColorRGBAf(parameters.m_StartColor) * (1.0f - t) + ColorRGBAf(parameters.m_EndColor) * t);
+                        : ColorRGBA32(ColorRGBAf(parameters.m_StartColor) * (1.0f - t) +
+                                      ColorRGBAf(parameters.m_EndColor) * t);
                 for (int side = 0; side < 2; ++side)
                 {
                     const LineVertex& v = out[static_cast<size_t>(2 * i + side)];
