@@ -37,6 +37,7 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderSettingsBindings.h"
 #include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
@@ -128,6 +129,8 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
+        // The scene's render settings, then the quality levels
+        GetRenderSettingsInternalCalls(),
         GetQualitySettingsInternalCalls(),
         // The static Graphics and GL classes
         GetGraphicsClassInternalCalls(),
