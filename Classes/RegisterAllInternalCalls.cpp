@@ -20,6 +20,7 @@
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
+#include "Runtime/ExportGenerated/LightmapSettingsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -129,7 +130,9 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
-        // The scene's render settings, then the quality levels
+        // Light probes, the scene's lightmap and render settings, then the quality levels
+        GetLightProbesInternalCalls(),
+        GetLightmapSettingsInternalCalls(),
         GetRenderSettingsInternalCalls(),
         GetQualitySettingsInternalCalls(),
         // The static Graphics and GL classes
@@ -184,7 +187,7 @@ const InternalCallArea kAreas[] = {
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosInternalCalls},
     {"iOS services", nullptr},
-    {"light-probe groups", nullptr},
+    {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},
     {"physics", &GetPhysicsAreaInternalCalls},
