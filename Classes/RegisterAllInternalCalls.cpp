@@ -45,6 +45,7 @@
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
 #include "Runtime/ExportGenerated/StaticBatchingUtilityBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
+#include "Runtime/ExportGenerated/QualitySettingsBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
 #include "Runtime/ExportGenerated/RaycastHitBindings.h"
