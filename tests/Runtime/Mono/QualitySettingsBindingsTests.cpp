@@ -46,14 +46,13 @@ QualitySetting DefaultLevel(int index)
 }
 
 // The scripting world with the default levels, a screen and a recording device.
-struct QualityWorld
+struct QualityWorld : ManagedObjectTest::StaticClassWorld
 {
-    World world;
     TestScreen screen{480, 320, true};
     RecordingGfxDevice device;
     QualitySettings* quality = nullptr;
 
-    QualityWorld()
+    QualityWorld() : StaticClassWorld("QualitySettings")
     {
         GetGraphicsCaps().Reset();
         SetGfxDevice(&device);
@@ -64,26 +63,6 @@ struct QualityWorld
     }
     ~QualityWorld() { SetGfxDevice(nullptr); }
 
-    Outcome Call(const std::string& member, std::vector<void*> arguments = {})
-    {
-        const Outcome outcome = world.Call("TovakEngine.QualitySettings:" + member, nullptr, std::move(arguments));
-        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
-        return outcome;
-    }
-    template <class T>
-    T Get(const std::string& property)
-    {
-        const Outcome outcome = Call("get_" + property + "()");
-        T value{};
-        if (outcome.result != nullptr)
-            value = *static_cast<T*>(mono_object_unbox(outcome.result));
-        return value;
-    }
-    template <class T>
-    void Set(const std::string& property, const char* type, T value)
-    {
-        Call("set_" + property + "(" + type + ")", {&value});
-    }
     int Level() { return Call("GetQualityLevel()").Int(); }
     void Select(int index) { Call("SetQualityLevel(int)", {&index}); }
     void Select(int index, bool expensive)

@@ -38,13 +38,12 @@ TEST(RenderSettingsBindings, TableMatchesItsExterns)
 }
 
 // The scripting world over a recording device, with the scene's render settings in their slot.
-struct SettingsWorld
+struct SettingsWorld : ManagedObjectTest::StaticClassWorld
 {
-    World world;
     RecordingGfxDevice device;
     RenderSettings* settings = nullptr;
 
-    SettingsWorld()
+    SettingsWorld() : StaticClassWorld("RenderSettings")
     {
         GetGraphicsCaps().Reset();
         SetGfxDevice(&device);
@@ -53,26 +52,6 @@ struct SettingsWorld
     }
     ~SettingsWorld() { SetGfxDevice(nullptr); }
 
-    Outcome Call(const std::string& member, std::vector<void*> arguments = {})
-    {
-        const Outcome outcome = world.Call("TovakEngine.RenderSettings:" + member, nullptr, std::move(arguments));
-        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
-        return outcome;
-    }
-    template <class T>
-    T Get(const std::string& property)
-    {
-        const Outcome outcome = Call("get_" + property + "()");
-        T value{};
-        if (outcome.result != nullptr)
-            value = *static_cast<T*>(mono_object_unbox(outcome.result));
-        return value;
-    }
-    template <class T>
-    void Set(const std::string& property, const char* type, T value)
-    {
-        Call("set_" + property + "(" + type + ")", {&value});
-    }
     ColorRGBAf GetColor(const char* property)
     {
         ColorRGBAf value;
