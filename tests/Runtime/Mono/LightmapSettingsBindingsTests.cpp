@@ -188,15 +188,6 @@ TEST(LightmapSettingsBindings, CoefficientsPositionsAndCounts)
         EXPECT_FALSE(w.Probe(one, "set_coefficients(single[])", {FloatArray(27)}).Raised());
         EXPECT_EQ(one->GetCoefficients()[0].sh[0], 0.0f);
 
-        // Inconsistent stored data: as much as is stored, zeros after it, never more.
-        std::vector<float> shortRead = Floats(w.Probe(w.NewProbes(2, 1), "get_coefficients()").Array());
-        ASSERT_EQ(shortRead.size(), 54u);
-        EXPECT_EQ(shortRead[26], 1.26f);
-        EXPECT_EQ(std::vector<float>(shortRead.begin() + 27, shortRead.end()), std::vector<float>(27, 0.0f));
-        std::vector<float> longRead = Floats(w.Probe(w.NewProbes(2, 3), "get_coefficients()").Array());
-        ASSERT_EQ(longRead.size(), 54u);
-        EXPECT_EQ(longRead[53], 2.26f);
-
         // Dead receivers raise an empty NullReferenceException; so does a set of the wrong class.
         MonoObject* wrapper = w.world.Wrap(one);
         DestroySingleObject(one);
@@ -206,6 +197,24 @@ TEST(LightmapSettingsBindings, CoefficientsPositionsAndCounts)
                 << member;
         EXPECT_EQ(w.world.Call("TovakEngine.LightProbes:set_coefficients(single[])", wrapper, {FloatArray(27)}).raised,
                   "System.NullReferenceException");
+    });
+}
+
+// Only inconsistent asset data stores another number of sets than probes. Nothing here raises, so
+// the sanitizer builds run it too.
+TEST(LightmapSettingsBindings, InconsistentStoredCoefficientsReadAsFarAsTheyReach)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ProbesWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        std::vector<float> shortRead = Floats(w.Probe(w.NewProbes(2, 1), "get_coefficients()").Array());
+        ASSERT_EQ(shortRead.size(), 54u);
+        EXPECT_EQ(shortRead[26], 1.26f);
+        EXPECT_EQ(std::vector<float>(shortRead.begin() + 27, shortRead.end()), std::vector<float>(27, 0.0f));
+        std::vector<float> longRead = Floats(w.Probe(w.NewProbes(2, 3), "get_coefficients()").Array());
+        ASSERT_EQ(longRead.size(), 54u);
+        EXPECT_EQ(longRead[53], 2.26f);
+        EXPECT_EQ(mono_array_length(w.Probe(w.NewProbes(3, 0), "get_coefficients()").Array()), 0u);
     });
 }
 
