@@ -869,6 +869,35 @@ TEST(DemoCamera, TheOverlayDrawsItsGLBarAndTheQueuedGhost)
     EXPECT_LT(ghost[2], 120);
 }
 
+// The glow on both devices once the falling cubes rest: the flare's first element and the halo
+// whiten its place, and the second element, halfway to the frame's centre, tints the clear blue.
+TEST(DemoCamera, TheGlowShowsItsHaloAndFlareSprites)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(DemoLevel::kGlowPosition, column, row);
+    const unsigned halfwayColumn = (column + 240u) / 2u, halfwayRow = (row + 160u) / 2u;
+    for (const char* gles : {"1", "2"})
+    {
+        SCOPED_TRACE(std::string("ES ") + gles);
+        const std::string folder = bundle.Join(std::string("glow") + gles);
+        const ProgramRun run = RunProgram(DemoPlayerCommand(
+            bundle, std::string("--gles ") + gles + " --frames 91 --capture '" + folder + "' --capture-every 90"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/frame-000091.png", width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+        const std::uint8_t* glow = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(glow[c], 230) << "channel " << c << " at " << column << " " << row;
+        const std::uint8_t* halfway = &pixels[(static_cast<size_t>(halfwayRow) * width + halfwayColumn) * 4];
+        EXPECT_GT(halfway[0], 150) << halfwayColumn << " " << halfwayRow;
+        EXPECT_GT(halfway[2], 230) << halfwayColumn << " " << halfwayRow;
+    }
+}
+
 // The demo picks its quality level from the screen (the stored one logged first), and its fog
 // fades the distant pillar toward the sky while the screen-space label and overlay stay as they
 // are.
