@@ -19,6 +19,10 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -45,19 +49,175 @@ struct IndexRange
     std::uint32_t highest = 0;
 };
 
-// Smallest and largest of count > 0 indices, at the source's width.
-template <class T>
-IndexRange RangeOf(const T* indices, std::uint32_t count)
+// Smallest and largest of count > 0 indices, at the source's width. With SSE2 eight 16-bit or
+// four 32-bit indices go at a time: biased by the sign bit, unsigned values order as signed ones,
+// which the instructions compare.
+IndexRange RangeOf(const std::uint16_t* indices, std::uint32_t count)
 {
     std::uint32_t lowest = indices[0];
     std::uint32_t highest = indices[0];
-    for (std::uint32_t i = 1; i < count; ++i)
+    std::uint32_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 8)
     {
-        const std::uint32_t index = indices[i];
-        lowest = index < lowest ? index : lowest;
-        highest = index > highest ? index : highest;
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i low = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices)), bias);
+        __m128i high = low;
+        for (i = 8; i + 8 <= count; i += 8)
+        {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
+        }
+        alignas(16) std::uint16_t lows[8];
+        alignas(16) std::uint16_t highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+        for (int k = 0; k < 8; ++k)
+        {
+            lowest = std::min<std::uint32_t>(lowest, lows[k]);
+            highest = std::max<std::uint32_t>(highest, highs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        lowest = std::min<std::uint32_t>(lowest, indices[i]);
+        highest = std::max<std::uint32_t>(highest, indices[i]);
     }
     return IndexRange{lowest, highest};
+}
+
+IndexRange RangeOf(const std::uint32_t* indices, std::uint32_t count)
+{
+    std::uint32_t lowest = indices[0];
+    std::uint32_t highest = indices[0];
+    std::uint32_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 4)
+    {
+        // Without a 32-bit min or max in SSE2 each is a compare and a select; two pairs of running
+        // values keep consecutive steps from waiting on one another.
+        const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const auto load = [&](std::uint32_t at) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + at)), bias);
+        };
+        const auto lower = [](__m128i a, __m128i b) {
+            const __m128i greater = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+        };
+        const auto higher = [](__m128i a, __m128i b) {
+            const __m128i greater = _mm_cmpgt_epi32(b, a);
+            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+        };
+        __m128i low0 = load(0);
+        __m128i high0 = low0;
+        __m128i low1 = low0;
+        __m128i high1 = low0;
+        for (i = 4; i + 8 <= count; i += 8)
+        {
+            const __m128i a = load(i);
+            const __m128i b = load(i + 4);
+            low0 = lower(low0, a);
+            high0 = higher(high0, a);
+            low1 = lower(low1, b);
+            high1 = higher(high1, b);
+        }
+        alignas(16) std::uint32_t lows[4];
+        alignas(16) std::uint32_t highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(lower(low0, low1), bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(higher(high0, high1), bias));
+        for (int k = 0; k < 4; ++k)
+        {
+            lowest = std::min(lowest, lows[k]);
+            highest = std::max(highest, highs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    return IndexRange{lowest, highest};
+}
+
+// destination[i] = the low 16 bits of source[i].
+void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16_t* destination)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Each 32-bit value sign-extended from its low half packs back to that half without saturating.
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 4));
+        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < count; ++i)
+        destination[i] = static_cast<std::uint16_t>(source[i]);
+}
+
+// The box of the positions that count > 0 indices name, grown in two halves (even and odd
+// indices) so that consecutive steps do not wait on one another, then merged min with min and
+// max with max. Every comparison keeps the running value unless the position is strictly beyond
+// it, as MinMaxAABB::Encapsulate does; with SSE a position is one 16-byte load, its fourth lane
+// (the next bytes of the block, or the block's padding) ignored.
+MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, const std::uint16_t* indices,
+                                 std::uint32_t count)
+{
+    MinMaxAABB box;
+#if defined(__SSE2__)
+    const auto at = [&](std::uint16_t index) {
+        return _mm_loadu_ps(reinterpret_cast<const float*>(positions + static_cast<std::ptrdiff_t>(index) * stride));
+    };
+    __m128 evenMin = _mm_set1_ps(kInfinity);
+    __m128 evenMax = _mm_set1_ps(-kInfinity);
+    __m128 oddMin = evenMin;
+    __m128 oddMax = evenMax;
+    std::uint32_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128 even = at(indices[i]);
+        const __m128 odd = at(indices[i + 1]);
+        evenMin = _mm_min_ps(even, evenMin);
+        evenMax = _mm_max_ps(even, evenMax);
+        oddMin = _mm_min_ps(odd, oddMin);
+        oddMax = _mm_max_ps(odd, oddMax);
+    }
+    if (i < count)
+    {
+        const __m128 even = at(indices[i]);
+        evenMin = _mm_min_ps(even, evenMin);
+        evenMax = _mm_max_ps(even, evenMax);
+    }
+    alignas(16) float low[4];
+    alignas(16) float high[4];
+    _mm_store_ps(low, _mm_min_ps(oddMin, evenMin));
+    _mm_store_ps(high, _mm_max_ps(oddMax, evenMax));
+    box.m_Min = Vector3f(low[0], low[1], low[2]);
+    box.m_Max = Vector3f(high[0], high[1], high[2]);
+#else
+    const StrideIterator<const Vector3f> it(const_cast<std::uint8_t*>(positions), stride);
+    MinMaxAABB even;
+    MinMaxAABB odd;
+    std::uint32_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        even.Encapsulate(it[indices[i]]);
+        odd.Encapsulate(it[indices[i + 1]]);
+    }
+    if (i < count)
+        even.Encapsulate(it[indices[i]]);
+    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
+                         std::min(even.m_Min.z, odd.m_Min.z));
+    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
+                         std::max(even.m_Max.z, odd.m_Max.z));
+#endif
+    return box;
 }
 
 constexpr std::uint32_t Bit(int channel)
@@ -471,8 +631,7 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         if (only16)
             std::memcpy(destination, indices, newBytes);
         else
-            for (std::uint32_t i = 0; i < count; ++i)
-                destination[i] = static_cast<std::uint16_t>(static_cast<const std::uint32_t*>(indices)[i]);
+            NarrowIndices(static_cast<const std::uint32_t*>(indices), count, destination);
     }
     target.triangleCount = strip ? static_cast<std::uint32_t>(CountTrianglesInStrip(destination, count)) : count / 3;
 
@@ -663,24 +822,9 @@ void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
         target.localAABB = AABB::zero;
         return;
     }
-    // Two running boxes, so consecutive steps do not wait on one another; merged min with min and
-    // max with max, they give the one box.
-    MinMaxAABB even;
-    MinMaxAABB odd;
-    std::uint32_t i = 0;
-    for (; i + 2 <= target.indexCount; i += 2)
-    {
-        even.Encapsulate(it[indices[i]]);
-        odd.Encapsulate(it[indices[i + 1]]);
-    }
-    if (i < target.indexCount)
-        even.Encapsulate(it[indices[i]]);
-    MinMaxAABB box;
-    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
-                         std::min(even.m_Min.z, odd.m_Min.z));
-    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
-                         std::max(even.m_Max.z, odd.m_Max.z));
-    target.localAABB = box.ToAABB();
+    target.localAABB = BoxOfIndexedPositions(static_cast<const std::uint8_t*>(it.GetPointer()), it.GetStride(),
+                                             indices, target.indexCount)
+                           .ToAABB();
 }
 
 void Mesh::RecalculateSubMeshBoundsAndNotify(std::uint32_t subMesh)
