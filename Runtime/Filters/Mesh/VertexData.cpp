@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/VertexData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -140,15 +141,17 @@ std::uint32_t VertexData::ComputeStreamLayout(const StreamInfo* layout, std::uin
 
 void VertexData::ComputeChannelInfos(std::uint32_t channels)
 {
+    // Only the channels present are visited, lowest first within each stream: a mesh rebuilt
+    // every frame resizes its block several times per rebuild.
     std::uint32_t found = 0;
     for (const StreamInfo& stream : m_Streams)
     {
-        const std::uint32_t mask = channels & stream.channelMask;
+        std::uint32_t mask = channels & stream.channelMask & kAllVertexChannelsMask;
         std::uint32_t inStream = 0;
-        for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        while (mask != 0)
         {
-            if (!(mask & (1u << channel)))
-                continue;
+            const int channel = std::countr_zero(mask);
+            mask &= mask - 1;
             m_Channels[channel].offset = static_cast<std::int32_t>(stream.offset + inStream);
             m_Channels[channel].stride = static_cast<std::int32_t>(stream.stride);
             inStream += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
