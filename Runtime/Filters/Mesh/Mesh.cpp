@@ -90,51 +90,52 @@ IndexRange RangeOf(const std::uint16_t* indices, std::uint32_t count)
 
 IndexRange RangeOf(const std::uint32_t* indices, std::uint32_t count)
 {
-    std::uint32_t lowest = indices[0];
-    std::uint32_t highest = indices[0];
-    std::uint32_t i = 1;
 #if defined(__SSE2__)
-    if (count >= 4)
+    // Indices a mesh can use fit in 16 bits: packed to 16 bits they are ranged eight at a time,
+    // while an OR of all of them tells whether any is wider, which sends the scan to the exact
+    // 32-bit form below.
+    if (count >= 8)
     {
-        // Without a 32-bit min or max in SSE2 each is a compare and a select; two pairs of running
-        // values keep consecutive steps from waiting on one another.
-        const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const auto load = [&](std::uint32_t at) {
-            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + at)), bias);
-        };
-        const auto lower = [](__m128i a, __m128i b) {
-            const __m128i greater = _mm_cmpgt_epi32(a, b);
-            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-        };
-        const auto higher = [](__m128i a, __m128i b) {
-            const __m128i greater = _mm_cmpgt_epi32(b, a);
-            return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-        };
-        __m128i low0 = load(0);
-        __m128i high0 = low0;
-        __m128i low1 = low0;
-        __m128i high1 = low0;
-        for (i = 4; i + 8 <= count; i += 8)
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const auto lowHalves = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+        __m128i any = _mm_setzero_si128();
+        __m128i low = _mm_set1_epi16(0x7FFF);
+        __m128i high = _mm_set1_epi16(static_cast<short>(0x8000));
+        std::uint32_t i = 0;
+        for (; i + 8 <= count; i += 8)
         {
-            const __m128i a = load(i);
-            const __m128i b = load(i + 4);
-            low0 = lower(low0, a);
-            high0 = higher(high0, a);
-            low1 = lower(low1, b);
-            high1 = higher(high1, b);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+            any = _mm_or_si128(any, _mm_or_si128(a, b));
+            const __m128i v = _mm_xor_si128(_mm_packs_epi32(lowHalves(a), lowHalves(b)), bias);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
         }
-        alignas(16) std::uint32_t lows[4];
-        alignas(16) std::uint32_t highs[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(lower(low0, low1), bias));
-        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(higher(high0, high1), bias));
-        for (int k = 0; k < 4; ++k)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 16), _mm_setzero_si128())) == 0xFFFF)
         {
-            lowest = std::min(lowest, lows[k]);
-            highest = std::max(highest, highs[k]);
+            alignas(16) std::uint16_t lows[8];
+            alignas(16) std::uint16_t highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+            std::uint32_t lowest = lows[0];
+            std::uint32_t highest = highs[0];
+            for (int k = 1; k < 8; ++k)
+            {
+                lowest = std::min<std::uint32_t>(lowest, lows[k]);
+                highest = std::max<std::uint32_t>(highest, highs[k]);
+            }
+            for (; i < count; ++i)
+            {
+                lowest = std::min(lowest, indices[i]);
+                highest = std::max(highest, indices[i]);
+            }
+            return IndexRange{lowest, highest};
         }
     }
 #endif
-    for (; i < count; ++i)
+    std::uint32_t lowest = indices[0];
+    std::uint32_t highest = indices[0];
+    for (std::uint32_t i = 1; i < count; ++i)
     {
         lowest = std::min(lowest, indices[i]);
         highest = std::max(highest, indices[i]);
