@@ -285,7 +285,13 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vecto
         if (tet.indices[3] >= 0)
             InnerCellWeights(tet, position, w);
         else
-            OuterCellWeights(tet, position, w);
+        {
+            // Through a temporary, so that w (whose address would escape into the call) can
+            // stay in registers on the inner cells' path.
+            Vector4f outer;
+            OuterCellWeights(tet, position, outer);
+            w = outer;
+        }
         if (w.x >= 0.0f && w.y >= 0.0f && w.z >= 0.0f && w.w >= 0.0f)
         {
             stopped = true;
@@ -312,7 +318,11 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vecto
     // Out of steps: the weights are those of the cell the walk ended in, so they and its probes
     // belong together.
     if (!stopped)
-        GetBarycentrics(position, cell, w);
+    {
+        Vector4f last;
+        GetBarycentrics(position, cell, last);
+        w = last;
+    }
     tetIndex = cell;
     weights = w;
 }
@@ -329,26 +339,31 @@ void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, Renderer* 
         weights = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    if (!InRange(tetIndex, cells) && renderer != nullptr)
-        tetIndex = renderer->GetLastLightProbeTetIndex();
-    Walk(position, tetIndex, weights);
-    if (!InRange(tetIndex, cells))
+    // The cell and weights are worked on in locals and stored once: through the references the
+    // compiler would write and read them again around every store it cannot tell apart.
+    int cell = tetIndex;
+    if (!InRange(cell, cells) && renderer != nullptr)
+        cell = renderer->GetLastLightProbeTetIndex();
+    Vector4f w;
+    Walk(position, cell, w);
+    tetIndex = cell;
+    weights = w;
+    if (!InRange(cell, cells))
     {
         std::fill(coefficients, coefficients + LightProbeCoefficients::kCount, 0.0f);
         return;
     }
     if (renderer != nullptr)
-        renderer->GetLastLightProbeTetIndex() = tetIndex;
+        renderer->GetLastLightProbeTetIndex() = cell;
 
     // An outer cell's fourth probe is a set of zeros with weight 0.
     static const float kNoProbe[LightProbeCoefficients::kCount] = {};
-    const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
+    const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(cell)];
     const float* sh0 = m_BakedCoefficients[static_cast<size_t>(tet.indices[0])].sh;
     const float* sh1 = m_BakedCoefficients[static_cast<size_t>(tet.indices[1])].sh;
     const float* sh2 = m_BakedCoefficients[static_cast<size_t>(tet.indices[2])].sh;
     const float* sh3 = tet.indices[3] >= 0 ? m_BakedCoefficients[static_cast<size_t>(tet.indices[3])].sh : kNoProbe;
-    BlendCoefficients(sh0, sh1, sh2, sh3, weights.x, weights.y, weights.z, tet.indices[3] >= 0 ? weights.w : 0.0f,
-                      coefficients);
+    BlendCoefficients(sh0, sh1, sh2, sh3, w.x, w.y, w.z, tet.indices[3] >= 0 ? w.w : 0.0f, coefficients);
 }
 
 LightProbes* GetCurrentLightProbes()
