@@ -162,11 +162,12 @@ void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16
         destination[i] = static_cast<std::uint16_t>(source[i]);
 }
 
-// The box of the positions that count > 0 indices name, grown in two halves (even and odd
-// indices) so that consecutive steps do not wait on one another, then merged min with min and
-// max with max. Every comparison keeps the running value unless the position is strictly beyond
-// it, as MinMaxAABB::Encapsulate does; with SSE a position is one 16-byte load, its fourth lane
-// (the next bytes of the block, or the block's padding) ignored.
+// The box of the positions that count > 0 indices name, grown in several running boxes (index i
+// into box i mod their count) so that consecutive steps do not wait on one another, then merged
+// min with min and max with max. Every comparison keeps the running value unless the position is
+// strictly beyond it, as MinMaxAABB::Encapsulate does, so NaN coordinates are passed over; with
+// SSE a position is one 16-byte load, its fourth lane (the next bytes of the block, or the
+// block's padding) ignored, and four boxes are grown.
 MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, const std::uint16_t* indices,
                                  std::uint32_t count)
 {
@@ -175,32 +176,41 @@ MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, cons
     const auto at = [&](std::uint16_t index) {
         return _mm_loadu_ps(reinterpret_cast<const float*>(positions + static_cast<std::ptrdiff_t>(index) * stride));
     };
-    __m128 evenMin = _mm_set1_ps(kInfinity);
-    __m128 evenMax = _mm_set1_ps(-kInfinity);
-    __m128 oddMin = evenMin;
-    __m128 oddMax = evenMax;
+    __m128 low[4];
+    __m128 high[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        low[k] = _mm_set1_ps(kInfinity);
+        high[k] = _mm_set1_ps(-kInfinity);
+    }
     std::uint32_t i = 0;
-    for (; i + 2 <= count; i += 2)
+    for (; i + 4 <= count; i += 4)
     {
-        const __m128 even = at(indices[i]);
-        const __m128 odd = at(indices[i + 1]);
-        evenMin = _mm_min_ps(even, evenMin);
-        evenMax = _mm_max_ps(even, evenMax);
-        oddMin = _mm_min_ps(odd, oddMin);
-        oddMax = _mm_max_ps(odd, oddMax);
+        const __m128 p0 = at(indices[i]);
+        const __m128 p1 = at(indices[i + 1]);
+        const __m128 p2 = at(indices[i + 2]);
+        const __m128 p3 = at(indices[i + 3]);
+        low[0] = _mm_min_ps(p0, low[0]);
+        high[0] = _mm_max_ps(p0, high[0]);
+        low[1] = _mm_min_ps(p1, low[1]);
+        high[1] = _mm_max_ps(p1, high[1]);
+        low[2] = _mm_min_ps(p2, low[2]);
+        high[2] = _mm_max_ps(p2, high[2]);
+        low[3] = _mm_min_ps(p3, low[3]);
+        high[3] = _mm_max_ps(p3, high[3]);
     }
-    if (i < count)
+    for (int k = 0; i < count; ++i, ++k)
     {
-        const __m128 even = at(indices[i]);
-        evenMin = _mm_min_ps(even, evenMin);
-        evenMax = _mm_max_ps(even, evenMax);
+        const __m128 p = at(indices[i]);
+        low[k] = _mm_min_ps(p, low[k]);
+        high[k] = _mm_max_ps(p, high[k]);
     }
-    alignas(16) float low[4];
-    alignas(16) float high[4];
-    _mm_store_ps(low, _mm_min_ps(oddMin, evenMin));
-    _mm_store_ps(high, _mm_max_ps(oddMax, evenMax));
-    box.m_Min = Vector3f(low[0], low[1], low[2]);
-    box.m_Max = Vector3f(high[0], high[1], high[2]);
+    alignas(16) float lowest[4];
+    alignas(16) float highest[4];
+    _mm_store_ps(lowest, _mm_min_ps(_mm_min_ps(low[3], low[2]), _mm_min_ps(low[1], low[0])));
+    _mm_store_ps(highest, _mm_max_ps(_mm_max_ps(high[3], high[2]), _mm_max_ps(high[1], high[0])));
+    box.m_Min = Vector3f(lowest[0], lowest[1], lowest[2]);
+    box.m_Max = Vector3f(highest[0], highest[1], highest[2]);
 #else
     const StrideIterator<const Vector3f> it(const_cast<std::uint8_t*>(positions), stride);
     MinMaxAABB even;
