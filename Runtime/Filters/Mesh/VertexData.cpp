@@ -128,7 +128,13 @@ std::uint32_t VertexData::ComputeStreamLayout(const StreamInfo* layout, std::uin
     std::uint32_t vertexSize = 0;
     for (StreamInfo& stream : m_Streams)
     {
-        stream = StreamInfo(channels & stream.channelMask, stream.align);
+        // StreamInfo (mask, align), with the stride summed over the present channels only.
+        StreamInfo computed;
+        computed.channelMask = channels & stream.channelMask;
+        computed.align = stream.align;
+        for (std::uint32_t mask = computed.channelMask & kAllVertexChannelsMask; mask != 0; mask &= mask - 1)
+            computed.stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(std::countr_zero(mask)));
+        stream = computed;
         if (stream.channelMask == 0)
             continue;
         stream.offset = (position + stream.align - 1) & ~(stream.align - 1);
@@ -170,8 +176,13 @@ void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const
     const std::uint32_t oldMask = m_CurrentChannels;
     const std::uint32_t oldCount = m_VertexCount;
 
+    StreamInfoArray oldStreams;
+    std::copy(std::begin(m_Streams), std::end(m_Streams), oldStreams);
     m_DataSize = ComputeStreamLayout(layout, channels, vertexCount);
-    ComputeChannelInfos(channels);
+    // The channels' places follow from the streams and the channel set alone: a block that only
+    // changes its vertex count within one stream keeps them.
+    if (channels != oldMask || !std::equal(std::begin(m_Streams), std::end(m_Streams), oldStreams))
+        ComputeChannelInfos(channels);
 
     // The block can grow or shrink in place only when no surviving byte has to move.
     bool inPlace = m_Data != nullptr && channels == oldMask;
