@@ -49,9 +49,9 @@ struct IndexRange
     std::uint32_t highest = 0;
 };
 
-// Smallest and largest of count > 0 indices, at the source's width. With SSE2 eight 16-bit or
-// four 32-bit indices go at a time: biased by the sign bit, unsigned values order as signed ones,
-// which the instructions compare.
+// Smallest and largest of count > 0 indices, at the source's width. With SSE2 eight indices go
+// at a time: biased by the sign bit, unsigned 16-bit values order as signed ones, which the
+// instructions compare.
 IndexRange RangeOf(const std::uint16_t* indices, std::uint32_t count)
 {
     std::uint32_t lowest = indices[0];
