@@ -407,6 +407,23 @@ bool IsSolid(const BulletShapeCore& shape)
 {
     return (shape.state.shapeFlags & NX_TRIGGER_ENABLE) == 0;
 }
+
+// A shape the body may hold without a compound: a solid convex primitive, whose contacts, ray
+// and sweep hits name no child. Triggers keep their probes, shapes of triangles their triangle
+// indices, wheels their own casts.
+bool IsDirectCandidate(const BulletShapeCore& shape)
+{
+    switch (shape.state.type)
+    {
+    case NX_SHAPE_BOX:
+    case NX_SHAPE_SPHERE:
+    case NX_SHAPE_CAPSULE:
+    case NX_SHAPE_CONVEX:
+        return IsSolid(shape) && shape.IsCollisionChild() && shape.GetTriangleSource() == nullptr;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
@@ -496,9 +513,26 @@ uint32_t BulletActor::GetGroupMask() const
 
 NxShape* BulletActor::ShapeOfChild(int index) const
 {
+    if (m_DirectShape != nullptr)
+        return m_DirectShape;
     if (index < 0 || index >= m_Compound->getNumChildShapes())
         return nullptr;
     return static_cast<NxShape*>(m_Compound->getChildShape(index)->getUserPointer());
+}
+
+int BulletActor::GetChildCount() const
+{
+    return m_DirectShape != nullptr ? 1 : m_Compound->getNumChildShapes();
+}
+
+const btCollisionShape& BulletActor::GetChildShape(int index) const
+{
+    return m_DirectShape != nullptr ? *m_ChildShapes[0] : *m_Compound->getChildShape(index);
+}
+
+btTransform BulletActor::GetChildTransform(int index) const
+{
+    return m_DirectShape != nullptr ? btTransform::getIdentity() : m_Compound->getChildTransform(index);
 }
 
 NxShape* BulletActor::ShapeOfHit(int part, int index, const NxVec3& worldPoint) const
@@ -594,7 +628,11 @@ void BulletActor::RebuildCompound()
         children.push_back(std::make_unique<btEmptyShape>());
         compound->addChildShape(btTransform::getIdentity(), children.back().get());
     }
-    m_Body->setCollisionShape(compound.get());
+    m_DirectShape = nullptr;
+    if (m_Shapes.size() == 1 && IsDirectCandidate(*m_Shapes[0]) &&
+        compound->getChildTransform(0) == btTransform::getIdentity())
+        m_DirectShape = &m_Shapes[0]->AsShape();
+    m_Body->setCollisionShape(m_DirectShape != nullptr ? children[0].get() : compound.get());
     m_Compound = std::move(compound);
     m_ChildShapes = std::move(children);
     // Each trigger also gets an object of its own; it is placed before each trigger pass.

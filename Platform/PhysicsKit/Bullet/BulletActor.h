@@ -10,6 +10,7 @@ class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btRigidBody;
+class btTransform;
 class BulletScene;
 class KitCCDSkeleton;
 
@@ -130,8 +131,17 @@ public:
 
     btRigidBody& GetBody() { return *m_Body; }
     const btRigidBody& GetBody() const { return *m_Body; }
-    const btCompoundShape& GetCompound() const { return *m_Compound; }
-    // The kit shape of a compound child; null for the placeholder of an actor without shapes.
+    // The collision children in the body's frame: the compound's, or the one shape the body holds
+    // itself (see GetDirectShape).
+    int GetChildCount() const;
+    const btCollisionShape& GetChildShape(int index) const;
+    btTransform GetChildTransform(int index) const;
+    // The kit shape whose Bullet shape is the body's own collision shape, or null. An actor of
+    // one solid primitive at the mass frame needs no compound: its pairs then skip the compound
+    // algorithms, and the scene filters them by their shapes as the compound callbacks would.
+    NxShape* GetDirectShape() const { return m_DirectShape; }
+    // The kit shape of a compound child (any index for a direct shape); null for the placeholder
+    // of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
     // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
     // otherwise a concave child reported its triangle: the triangle-mesh child whose triangle of
@@ -185,5 +195,6 @@ private:
     std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;
     std::vector<NxShape*> m_ShapeList;
     std::vector<TriggerProbe> m_TriggerProbes;
+    NxShape* m_DirectShape = nullptr;
     uint64_t m_Serial = 0;
 };

@@ -146,6 +146,30 @@ struct ActorPairFilter : btOverlapFilterCallback
     BulletScene& scene;
 };
 
+// Pairs of two shapes held directly by their bodies meet no compound callback: the same shape
+// rules apply here, before each pair is processed.
+class KitDispatcher : public btCollisionDispatcher
+{
+public:
+    KitDispatcher(btCollisionConfiguration* configuration, BulletScene& owner)
+        : btCollisionDispatcher(configuration), scene(owner)
+    {
+    }
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        const auto* a = static_cast<const BulletActor*>(body0->getUserPointer());
+        const auto* b = static_cast<const BulletActor*>(body1->getUserPointer());
+        if (a == nullptr || b == nullptr || a->GetDirectShape() == nullptr || b->GetDirectShape() == nullptr)
+            return true;
+        return scene.ShapesMayCollide(*a->GetDirectShape(), *b->GetDirectShape());
+    }
+
+private:
+    BulletScene& scene;
+};
+
 void InstallBulletCallbacks()
 {
     gCompoundChildShapePairCallback = &ChildPairMayCollide;
@@ -177,7 +201,7 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
     if (m_World == nullptr)
     {
         m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
-        m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
+        m_Dispatcher = std::make_unique<KitDispatcher>(m_Configuration.get(), *this);
         m_Broadphase = std::make_unique<btDbvtBroadphase>();
         m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),

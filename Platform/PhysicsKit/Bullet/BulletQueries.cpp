@@ -567,15 +567,14 @@ uint32_t BulletScene::SweepActor(BulletActor& actor, const NxVec3& motion, uint3
         return 0;
     }
     std::vector<NxSweepQueryHit> found;
-    const btCompoundShape& compound = actor.GetCompound();
     const btTransform& body = actor.GetBody().getWorldTransform();
-    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    for (int i = 0; i < actor.GetChildCount(); ++i)
     {
         NxShape* shape = actor.ShapeOfChild(i);
-        const btCollisionShape* child = compound.getChildShape(i);
+        const btCollisionShape* child = &actor.GetChildShape(i);
         if (shape == nullptr || !child->isConvex() || shape->getFlag(NX_TRIGGER_ENABLE))
             continue;
-        Sweep(*static_cast<const btConvexShape*>(child), body * compound.getChildTransform(i), motion, &actor, flags,
+        Sweep(*static_cast<const btConvexShape*>(child), body * actor.GetChildTransform(i), motion, &actor, flags,
               0xffffffffu, shape, found);
     }
     return SortAndCopy(found, flags, maxHits, hits);
@@ -605,19 +604,19 @@ void BulletScene::ForEachShapeNear(const NxVec3& lo, const NxVec3& hi, NxShapesT
     {
         if (!TypeAccepts(*actor, type))
             continue;
-        const btCompoundShape& compound = actor->GetCompound();
         const btTransform& body = actor->GetBody().getWorldTransform();
-        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        for (int i = 0; i < actor->GetChildCount(); ++i)
         {
             NxShape* shape = actor->ShapeOfChild(i);
             if (shape == nullptr || !InGroups(*shape, groups))
                 continue;
-            const btTransform pose = body * compound.getChildTransform(i);
+            const btTransform pose = body * actor->GetChildTransform(i);
+            const btCollisionShape& child = actor->GetChildShape(i);
             btVector3 shapeLo, shapeHi;
-            compound.getChildShape(i)->getAabb(pose, shapeLo, shapeHi);
+            child.getAabb(pose, shapeLo, shapeHi);
             if (!BoundsOverlap(shapeLo, shapeHi, ToBt(lo), ToBt(hi)))
                 continue;
-            if (!visit(*shape, *compound.getChildShape(i), pose))
+            if (!visit(*shape, child, pose))
                 return;
         }
     }
