@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
@@ -78,7 +79,12 @@ GameObject* MakeObject(const Vector3f& position, const Vector3f& scale, bool dyn
     auto* transform = static_cast<Transform*>(add(Transform::GetClassIDStatic()));
     transform->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), scale);
     if (dynamic)
-        add(Rigidbody::GetClassIDStatic());
+    {
+        // Raw Bullet's bodies are undamped; the default angular drag would make the two worlds
+        // part ways (stacks that stand in one topple in the other), and the ratio would compare
+        // two different simulations. With it at 0 both step alike, the kit's damping pass included.
+        static_cast<Rigidbody*>(add(Rigidbody::GetClassIDStatic()))->SetAngularDrag(0.0f);
+    }
     add(BoxCollider::GetClassIDStatic());
     gameObject->Activate();
     return gameObject;
@@ -90,6 +96,9 @@ double EngineSecondsPerStep(int count)
     std::vector<GameObject*> objects{MakeObject(Vector3f(0, -0.5f, 0), Vector3f(1000, 1, 1000), false)};
     for (int i = 0; i < count; ++i)
         objects.push_back(MakeObject(BoxPosition(i, count), Vector3f(1, 1, 1), true));
+    // The kit makes its world on the first step; raw Bullet's is made before its clock starts too.
+    if (auto* scene = dynamic_cast<BulletScene*>(GetPhysicsScene()))
+        scene->GetWorld();
     const auto start = std::chrono::steady_clock::now();
     for (int step = 0; step < kSteps; ++step)
         manager->FixedSimulationStep();

@@ -14,6 +14,13 @@ class btTransform;
 class BulletScene;
 class KitCCDSkeleton;
 
+// An actor's body lives in a slot of its scene's body store (BulletScene::AllocateBodySlot).
+struct BulletBodyRelease
+{
+    BulletScene* scene = nullptr;
+    void operator()(btRigidBody* body) const;
+};
+
 // The user index of a trigger probe's shape, which the pair callbacks treat by the trigger rules.
 constexpr int kTriggerProbeIndex = 1;
 
@@ -140,6 +147,12 @@ public:
     // one solid primitive at the mass frame needs no compound: its pairs then skip the compound
     // algorithms, and the scene filters them by their shapes as the compound callbacks would.
     NxShape* GetDirectShape() const { return m_DirectShape; }
+    // What the pair filter needs of a direct shape, kept on the body (which the dispatcher holds
+    // anyway): kDirectFilter set, the shape's group in the low bits, kCollisionOff for an actor
+    // that collides with nothing. 0 when the filter has to ask the shapes.
+    static constexpr int kDirectFilter = 1 << 30;
+    static constexpr int kCollisionOff = 1 << 8;
+    static constexpr int kFilterGroupMask = 0xff;
     // The kit shape of a compound child (any index for a direct shape); null for the placeholder
     // of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
@@ -189,7 +202,7 @@ private:
     float m_SleepLinear;
     float m_SleepAngular;
     float m_MaxAngularVelocity;
-    std::unique_ptr<btRigidBody> m_Body;
+    std::unique_ptr<btRigidBody, BulletBodyRelease> m_Body;
     std::unique_ptr<btCompoundShape> m_Compound;
     std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;
     std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;

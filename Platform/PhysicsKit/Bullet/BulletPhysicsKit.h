@@ -79,8 +79,16 @@ public:
     void StepWheels(float dt);
     // A released shape is no wheel's ground any longer.
     void ForgetWheelGround(const NxShape& shape);
+    // The wheel shapes of the scene's actors, counted so that scenes without any skip the walks.
+    void CountWheels(int change) { m_WheelCount += change; }
     // Contact and trigger reports are generated after each step unless switched off.
     void SetReportsEnabled(bool enabled) { m_ReportsEnabled = enabled; }
+
+    // Storage for the actors' bodies, in blocks: the world walks every body each step, and
+    // bodies side by side keep that walk in cache where bodies spread among the engine's objects
+    // do not.
+    void* AllocateBodySlot();
+    void FreeBodySlot(void* slot);
 
     // The actors' bodies join the world when it is made.
     void AddActorToWorld(BulletActor& actor);
@@ -172,6 +180,9 @@ private:
     uint64_t m_NextSerial = 0;
     int m_TreeChanges = 0;
     bool m_ReportsEnabled = true;
+    int m_WheelCount = 0;
+    std::vector<void*> m_BodyBlocks;
+    std::vector<void*> m_FreeBodySlots;
     std::map<ActorPair, bool> m_Touching;
     // End-of-touch reports owed for pairs whose actor went away (null there).
     struct LostPair
