@@ -258,6 +258,7 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
         for (const auto& actor : m_Actors)
             m_World->addRigidBody(&actor->GetBody());
         AddJointsToWorld();
+        BroadphaseChanged();
     }
     return *m_World;
 }
@@ -295,6 +296,7 @@ void BulletScene::simulate(float elapsedTime)
     if (!IsValidTimeStep(elapsedTime))
         return;
     btDiscreteDynamicsWorld& world = GetWorld();
+    BroadphaseChanged();
     if (elapsedTime == 0.0f)
     {
         world.performDiscreteCollisionDetection();
@@ -416,6 +418,7 @@ uint32_t BulletScene::getNbDynamicShapes() const
 void BulletScene::AddActorToWorld(BulletActor& actor)
 {
     ++m_TreeChanges;
+    BroadphaseChanged();
     if (m_World != nullptr)
         m_World->addRigidBody(&actor.GetBody());
 }
@@ -423,6 +426,7 @@ void BulletScene::AddActorToWorld(BulletActor& actor)
 void BulletScene::RemoveActorFromWorld(BulletActor& actor)
 {
     ++m_TreeChanges;
+    BroadphaseChanged();
     if (m_World != nullptr)
         m_World->removeRigidBody(&actor.GetBody());
 }
@@ -437,6 +441,7 @@ void BulletScene::PrepareQueries()
         return;
     m_TreeChanges = 0;
     static_cast<btDbvtBroadphase*>(world.getBroadphase())->optimize();
+    BroadphaseChanged();
 }
 
 void BulletScene::CleanPairsOf(btRigidBody& body)
@@ -448,7 +453,10 @@ void BulletScene::CleanPairsOf(btRigidBody& body)
 void BulletScene::UpdateStaticAabb(btRigidBody& body)
 {
     if (m_World != nullptr && body.getBroadphaseHandle() != nullptr)
+    {
         m_World->updateSingleAabb(&body);
+        BroadphaseChanged();
+    }
 }
 
 bool BulletScene::ActorsMayCollide(const BulletActor& a, const BulletActor& b) const
