@@ -31,6 +31,14 @@
 
 #include <time.h>
 
+// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 namespace
 {
 constexpr int kSteps = 300;
@@ -99,10 +107,11 @@ double EngineSecondsPerStep(int count)
     // The kit makes its world on the first step; raw Bullet's is made before its clock starts too.
     if (auto* scene = dynamic_cast<BulletScene*>(GetPhysicsScene()))
         scene->GetWorld();
-    const auto start = std::chrono::steady_clock::now();
+    // Both sides in this thread's CPU time: the steps run on it alone.
+    const double start = ThreadSeconds();
     for (int step = 0; step < kSteps; ++step)
         manager->FixedSimulationStep();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
         DestroyObjectImmediate(*it, true);
     return seconds / kSteps;
@@ -145,14 +154,14 @@ double BulletSecondsPerStep(int count)
         world.addRigidBody(bodies.back().get());
     }
     float sink = 0.0f;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (int step = 0; step < kSteps; ++step)
     {
         world.stepSimulation(kStep, 0);
         for (const auto& body : bodies)
             sink += body->getWorldTransform().getOrigin().y();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     benchmark::DoNotOptimize(sink);
     for (const auto& body : bodies)
         world.removeRigidBody(body.get());
@@ -493,13 +502,6 @@ void BM_SharedAgainstPrivateMeshCooking(benchmark::State& state)
 }
 BENCHMARK(BM_SharedAgainstPrivateMeshCooking)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The best of a few runs, in CPU time.
 double SecondsToWrite(uint32_t total, uint32_t store, MemoryStream::Growth growth)

@@ -358,9 +358,16 @@ void RayTestObject(const btTransform& fromPose, const btTransform& toPose, const
                    btCollisionWorld::RayResultCallback& callback)
 {
     const btCollisionShape* shape = object.getCollisionShape();
-    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    btTransform pose = object.getWorldTransform();
+    // A compound of one box at its origin (a static box collider) is that box.
+    if (shape->isCompound())
     {
-        const btTransform& pose = object.getWorldTransform();
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() == 1 && compound->getChildTransform(0) == btTransform::getIdentity())
+            shape = compound->getChildShape(0);
+    }
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE && shape->getUserPointer() != nullptr)
+    {
         const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
         const btVector3 from = pose.invXform(fromPose.getOrigin());
         const btVector3 delta = pose.invXform(toPose.getOrigin()) - from;
