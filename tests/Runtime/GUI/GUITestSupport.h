@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // An element with a fixed rectangle that records its draws, by instance ID.
@@ -21,10 +22,14 @@ public:
     {
         s_Drawn.push_back(GetInstanceID());
         s_LastCameraRect = cameraRect;
+        if (onDraw)
+            onDraw();
     }
     Rectf GetScreenRect(const Rectf&) override { return rect; }
 
     Rectf rect{0.0f, 0.0f, 10.0f, 10.0f};
+    // Runs inside the draw, as a script called from there would.
+    std::function<void()> onDraw;
     static inline std::vector<int> s_Drawn;
     static inline Rectf s_LastCameraRect;
 };
