@@ -6,10 +6,24 @@
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <atomic>
+
 namespace
 {
 InstanceIDToObjectMap* s_InstanceIDMap = nullptr;
+// Written under the object-creation lock, read without it on the main thread.
+std::atomic<std::uint64_t> s_Removals{0};
 } // namespace
+
+std::uint64_t GetInstanceIDMapRemovalCount()
+{
+    return s_Removals.load(std::memory_order_relaxed);
+}
+
+void CountInstanceIDMapRemoval()
+{
+    s_Removals.fetch_add(1, std::memory_order_relaxed);
+}
 
 InstanceIDToObjectMap* GetInstanceIDMap()
 {

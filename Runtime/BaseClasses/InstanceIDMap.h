@@ -39,6 +39,11 @@ InstanceIDToObjectMap* GetInstanceIDMap();
 void CreateInstanceIDMap();
 void DestroyInstanceIDMap();
 
+// Entries taken out of the map so far (objects destroyed). A caller keeping raw pointers across
+// code that may destroy objects compares two readings instead of looking every pointer up again.
+std::uint64_t GetInstanceIDMapRemovalCount();
+void CountInstanceIDMapRemoval();
+
 // Lookups without a load. The unlocked ones are for the main thread.
 Object* FindObjectByInstanceId(int instanceID);
 Object* LookupInstanceIdMap(int instanceID);

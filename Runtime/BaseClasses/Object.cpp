@@ -105,7 +105,10 @@ Object::~Object()
         // another object may hold the same ID there.
         InstanceIDToObjectMap::iterator found = map->find(m_InstanceID);
         if (found != map->end() && found->second == this)
+        {
             map->erase(found);
+            CountInstanceIDMapRemoval();
+        }
     }
     GetObjectClassIndex().Remove(*this);
     if (m_ScriptingObject != nullptr || m_ScriptingHandle != 0)

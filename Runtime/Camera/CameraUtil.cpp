@@ -140,8 +140,11 @@ void ApplyHalfTexelOffset(bool flip, Matrix4x4f& matrix)
     GetHalfTexelOffset(x, y);
     if (flip)
         y = -y;
-    matrix[12] -= matrix[0] * x;
-    matrix[13] -= matrix[5] * y;
+    // Devices without the offset (both GL devices) leave the matrix as it is.
+    if (x != 0.0f)
+        matrix[12] -= matrix[0] * x;
+    if (y != 0.0f)
+        matrix[13] -= matrix[5] * y;
 }
 
 void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setIdentityView, bool flip)

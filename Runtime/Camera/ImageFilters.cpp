@@ -71,7 +71,7 @@ Tovak::Material* GetCopyMaterial()
 }
 
 // The source on "_MainTex" when the material has it; true when its image is flipped in Y.
-bool BindSource(RenderTexture* source, Tovak::Material& material)
+bool BindSource(Texture* source, Tovak::Material& material)
 {
     if (source == nullptr)
         return false;
@@ -313,7 +313,7 @@ void DrawFullScreenQuad(bool flip)
     device.ImmediateEnd();
 }
 
-void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Tovak::Material* material, int pass,
+void ImageFilters::Blit(Texture* source, RenderTexture* destination, Tovak::Material* material, int pass,
                         bool setTarget)
 {
     if (!IsGfxDevice())
@@ -342,7 +342,7 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Tovak
     matrices.Restore();
 }
 
-void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
+void ImageFilters::BlitCopy(Texture* source, RenderTexture* destination)
 {
     Tovak::Material* material = GetCopyMaterial();
     if (material == nullptr)
@@ -353,7 +353,7 @@ void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
     Blit(source, destination, material, -1, true);
 }
 
-void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destination, Tovak::Material* material,
+void ImageFilters::BlitMultiTap(Texture* source, RenderTexture* destination, Tovak::Material* material,
                                 const Vector2f* offsets, int count)
 {
     if (!IsGfxDevice())

@@ -5,6 +5,7 @@
 #include <vector>
 
 class RenderTexture;
+class Texture;
 
 namespace Tovak
 {
@@ -54,12 +55,13 @@ public:
     // Returns both target textures to the pool (a camera render that ended early).
     void ReleaseTargets();
 
-    // pass -1 draws every pass. setTarget: make destination the render target first.
-    static void Blit(RenderTexture* source, RenderTexture* destination, Tovak::Material* material, int pass,
+    // pass -1 draws every pass. setTarget: make destination the render target first. The source
+    // may be any texture; a render texture's flipped image is drawn upright.
+    static void Blit(Texture* source, RenderTexture* destination, Tovak::Material* material, int pass,
                      bool setTarget);
-    static void BlitCopy(RenderTexture* source, RenderTexture* destination);
+    static void BlitCopy(Texture* source, RenderTexture* destination);
     // One texture unit per offset, each sampling the source shifted by its offset in texels.
-    static void BlitMultiTap(RenderTexture* source, RenderTexture* destination, Tovak::Material* material,
+    static void BlitMultiTap(Texture* source, RenderTexture* destination, Tovak::Material* material,
                              const Vector2f* offsets, int count);
 
 private:

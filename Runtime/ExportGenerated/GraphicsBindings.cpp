@@ -420,7 +420,7 @@ void Graphics_CUSTOM_DrawTexture(const DrawTextureArguments* arguments)
 
 void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* dest)
 {
-    ImageFilters::BlitCopy(ScriptingObjectToObject<RenderTexture>(source), ScriptingObjectToObject<RenderTexture>(dest));
+    ImageFilters::BlitCopy(ScriptingObjectToObject<Texture>(source), ScriptingObjectToObject<RenderTexture>(dest));
 }
 
 void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* dest, MonoObject* mat, int pass,
@@ -432,7 +432,7 @@ void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* dest,
         ErrorString("Graphics.Blit: material is null");
         return;
     }
-    ImageFilters::Blit(ScriptingObjectToObject<RenderTexture>(source), ScriptingObjectToObject<RenderTexture>(dest),
+    ImageFilters::Blit(ScriptingObjectToObject<Texture>(source), ScriptingObjectToObject<RenderTexture>(dest),
                        material, pass, setRT != 0);
 }
 
@@ -447,7 +447,7 @@ void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoObject* dest,
     const int count = offsets != nullptr ? static_cast<int>(mono_array_length(offsets)) : 0;
     const auto* elements =
         count > 0 ? reinterpret_cast<const Vector2f*>(mono_array_addr_with_size(offsets, sizeof(Vector2f), 0)) : nullptr;
-    ImageFilters::BlitMultiTap(ScriptingObjectToObject<RenderTexture>(source),
+    ImageFilters::BlitMultiTap(ScriptingObjectToObject<Texture>(source),
                                ScriptingObjectToObject<RenderTexture>(dest), material, elements, count);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GUI/GUILayer.h"
+#include "Runtime/Graphics/Transform.h"
 
 GUIElement::GUIElement(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
@@ -22,6 +23,12 @@ bool GUIElement::HitTest(const Vector2f& point, const Rectf& cameraRect)
 {
     const Rectf rect = GetScreenRect(cameraRect);
     return IsInsideHalfOpen(point.x, point.y, rect.x, rect.y, rect.width, rect.height);
+}
+
+Transform* GUIElement::GetElementTransform()
+{
+    Tovak::GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? static_cast<Transform*>(gameObject->QueryTransform()) : nullptr;
 }
 
 void RegisterGUIElementClass()

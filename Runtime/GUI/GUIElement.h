@@ -4,6 +4,8 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 
+class Transform;
+
 // A screen-space image or text. While active and enabled it sits in the element registry every
 // GUILayer draws from; it has no fields of its own.
 class GUIElement : public Behaviour
@@ -20,6 +22,9 @@ public:
 
     // Half-open: the right and top edges are outside, so a NaN coordinate never hits.
     bool HitTest(const Vector2f& point, const Rectf& cameraRect);
+
+    // The game object's transform; null without a game object.
+    Transform* GetElementTransform();
 };
 
 // Half-open containment shared by the element and the layer's viewport test.

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -43,8 +45,7 @@ GUIElement* ResolveElement(int instanceID)
 
 float LocalZ(GUIElement& element)
 {
-    Tovak::GameObject* gameObject = element.GetGameObject();
-    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    Transform* transform = element.GetElementTransform();
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
 
@@ -95,7 +96,8 @@ void GUILayer::RenderGUILayer()
     for (int instanceID : registry->GetElements())
         if (GUIElement* element = ResolveElement(instanceID))
             elements.push_back(SortedElement{LocalZ(*element), instanceID, element});
-    std::sort(elements.begin(), elements.end(), &DrawsBefore);
+    std::sort(elements.begin(), elements.end(),
+              [](const SortedElement& a, const SortedElement& b) { return DrawsBefore(a, b); });
 
     Camera* camera = CameraOf(*this);
     if (camera == nullptr)
@@ -103,16 +105,19 @@ void GUILayer::RenderGUILayer()
     const uint32_t mask = camera->GetCullingMask();
     const Rectf cameraRect = camera->GetPixelRect();
     const int layerID = GetInstanceID();
+    const std::uint64_t removals = GetInstanceIDMapRemovalCount();
     for (const SortedElement& entry : elements)
     {
-        // A script run by an element's draw may destroy others: resolve again.
-        GUIElement* element = ResolveElement(entry.instanceID);
+        // A script run by an element's draw may destroy others or this layer: once anything
+        // was destroyed, every pointer is looked up again.
+        const bool destroyedSome = GetInstanceIDMapRemovalCount() != removals;
+        if (destroyedSome && PPtrToObject<GUILayer>(layerID) != this)
+            return;
+        GUIElement* element = destroyedSome ? ResolveElement(entry.instanceID) : entry.element;
         if (element == nullptr || element != entry.element)
             continue;
         if (IsLayerInMask(LayerOf(*element), mask))
             element->RenderGUIElement(cameraRect);
-        if (PPtrToObject<GUILayer>(layerID) != this)
-            return;
     }
 }
 

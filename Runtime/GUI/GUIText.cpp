@@ -28,15 +28,13 @@ PPtr<Font> s_BuiltinFont;
 
 Vector3f WorldPosition(GUIText& text)
 {
-    Tovak::GameObject* gameObject = text.GetGameObject();
-    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    Transform* transform = text.GetElementTransform();
     return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 Vector3f LossyScale(GUIText& text)
 {
-    Tovak::GameObject* gameObject = text.GetGameObject();
-    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    Transform* transform = text.GetElementTransform();
     return transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
 }
 

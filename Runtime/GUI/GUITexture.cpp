@@ -169,14 +169,6 @@ void RowTexCoords(const Rectf& uv, int top, int bottom, int textureHeight, float
     vs[3] = vMax;
 }
 
-Vector3f TransformPosition(GUIElement& element, bool scale)
-{
-    Tovak::GameObject* gameObject = element.GetGameObject();
-    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr)
-        return scale ? Vector3f(1.0f, 1.0f, 1.0f) : Vector3f(0.0f, 0.0f, 0.0f);
-    return scale ? transform->GetLossyScale() : transform->GetPosition();
-}
 } // namespace
 
 Tovak::Material* GetGUITextureMaterial()
@@ -278,8 +270,9 @@ void GUITexture::BuildPropertySheet()
 
 Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 {
-    const Vector3f p = TransformPosition(*this, false);
-    const Vector3f s = TransformPosition(*this, true);
+    Transform* transform = GetElementTransform();
+    const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float cw = cameraRect.width;
     const float ch = cameraRect.height;
     const float xMin = m_PixelInset.x + cw * (p.x - s.x * 0.5f);
@@ -331,7 +324,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
         WriteBordered(static_cast<GUIVertex*>(vertices), static_cast<std::uint16_t*>(indices), columns.xs, ys,
                       columns.us, vs, ColorRGBA32(m_Color));
         vbo->ReleaseChunk(16, 54);
-        const int passCount = material->GetPassCount();
+        const int passCount = shader->GetFirstSubShaderPassCount();
         for (int pass = 0; pass < passCount; ++pass)
             if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))
                 vbo->DrawChunk(*channels, 18);

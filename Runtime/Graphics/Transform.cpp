@@ -10,7 +10,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -653,6 +655,15 @@ Matrix3x3f Transform::GetWorldScale3x3()
 
 Vector3f Transform::GetLossyScale()
 {
+    // A root at the identity rotation (positive zeros): the products below are exact and leave
+    // the local scale, a negative zero made positive as their sums make it. Infinite or NaN scales
+    // take the products, which spread them.
+    const Quaternionf& q = m_LocalRotation;
+    const Vector3f& s = m_LocalScale;
+    if (std::bit_cast<std::uint32_t>(q.x) == 0 && std::bit_cast<std::uint32_t>(q.y) == 0 &&
+        std::bit_cast<std::uint32_t>(q.z) == 0 && q.w == 1.0f && GetParent() == nullptr && std::isfinite(s.x) &&
+        std::isfinite(s.y) && std::isfinite(s.z))
+        return Vector3f(s.x + 0.0f, s.y + 0.0f, s.z + 0.0f);
     const Matrix3x3f m = GetWorldScale3x3();
     return Vector3f(m[0], m[4], m[8]);
 }

@@ -344,9 +344,7 @@ int Material::GetPassCount()
 {
     EnsurePropertiesExist();
     const Shader* shader = GetShader();
-    const ShaderLang::IntShader* intShader = shader != nullptr ? shader->GetShaderLangShader() : nullptr;
-    const ShaderLang::SubShader* first = intShader != nullptr ? intShader->GetSubShader(0) : nullptr;
-    return first != nullptr ? first->GetValidPassCount() : 0;
+    return shader != nullptr ? shader->GetFirstSubShaderPassCount() : 0;
 }
 
 void Material::SetFloat(FastPropertyName name, float value)

@@ -185,6 +185,12 @@ const ChannelAssigns* Shader::ApplyPass(int subShaderIndex, int passIndex, const
     return pass != nullptr ? pass->ApplyPass(sheet) : nullptr;
 }
 
+int Shader::GetFirstSubShaderPassCount() const
+{
+    const ShaderLang::SubShader* first = m_Shader != nullptr ? m_Shader->GetSubShader(0) : nullptr;
+    return first != nullptr ? first->GetValidPassCount() : 0;
+}
+
 int Shader::FindSubShaderWithTag(int tagID, int valueID) const
 {
     return m_Shader != nullptr ? m_Shader->FindSubShaderWithTag(tagID, valueID) : -1;

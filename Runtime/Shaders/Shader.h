@@ -49,6 +49,8 @@ public:
     bool IsSupported() const;
     // The runtime shader: its own, the shared default, or null while a parse is pending.
     ShaderLang::IntShader* GetShaderLangShader() const { return m_Shader; }
+    // The passes of the first subshader that have valid state; 0 without a parsed shader.
+    int GetFirstSubShaderPassCount() const;
     ShaderLang::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     ShaderLang::Pass* GetShadowCollectorPass() const { return m_ShadowCollectorPass; }
 

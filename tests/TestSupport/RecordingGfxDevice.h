@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -310,26 +311,30 @@ public:
         std::vector<double> values;
         std::vector<const void*> pointers;
         std::string text;
+        // The record of unrecorded calls keeps nothing.
+        bool discard = false;
 
         Call& V(double value)
         {
-            values.push_back(value);
+            if (!discard)
+                values.push_back(value);
             return *this;
         }
         Call& P(const void* pointer)
         {
-            pointers.push_back(pointer);
+            if (!discard)
+                pointers.push_back(pointer);
             return *this;
         }
         Call& M(const Matrix4x4f& matrix)
         {
-            for (float element : matrix.m_Data)
-                values.push_back(element);
+            if (!discard)
+                values.insert(values.end(), std::begin(matrix.m_Data), std::end(matrix.m_Data));
             return *this;
         }
         Call& F(const float* floats, int count)
         {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count && !discard; ++i)
                 values.push_back(floats ? floats[i] : 0.0);
             return *this;
         }
@@ -606,7 +611,8 @@ public:
     GpuProgram* CreateGpuProgram(ShaderLang::SubProgram& owner, const std::string& source, ShaderErrors& errors) override
     {
         Call& call = Rec(GfxSlot::CreateGpuProgram).P(&owner).P(&errors);
-        call.text = source;
+        if (!call.discard)
+            call.text = source;
         return gpuProgramAnswer;
     }
     void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
@@ -975,11 +981,9 @@ private:
     {
         if (!recording)
         {
-            // One reused record: its vectors keep their room, so nothing is allocated per call.
+            // One reused record that keeps nothing.
             m_Scratch.slot = slot;
-            m_Scratch.values.clear();
-            m_Scratch.pointers.clear();
-            m_Scratch.text.clear();
+            m_Scratch.discard = true;
             return m_Scratch;
         }
         Call& call = m_Calls.emplace_back();

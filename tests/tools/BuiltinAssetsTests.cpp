@@ -11,6 +11,16 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "TestSupport/TestObjects.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -285,6 +295,92 @@ TEST_F(BuiltinAssetsData, GeneratedTextDrawsInsideItsRectangle)
         EXPECT_GT(inside, 40);
         EXPECT_EQ(0, outside);
         TextMeshGenerator2::Flush();
+    });
+}
+
+// A camera's GUI layer on the real device: a red texture element over pixels 16..47 and a "T"
+// in the built-in font (the text names no font) drawn over it from the centre.
+TEST_F(BuiltinAssetsData, TheGUILayerDrawsATextureElementAndBuiltinFontText)
+{
+    BuildDemoData();
+    EXPECT_IN_FORKED_CHILD({
+        constexpr int kSize = 64;
+        std::string failure;
+        static std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, kSize, kSize);
+        ASSERT_NE(context, nullptr) << failure;
+        static GfxDevice* device = CreateGfxDeviceGLES20();
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        // The class initialisations, the GUI layer's element registry among them.
+        ASSERT_TRUE(InitializeEngineGraphics());
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        static Tovak::Scene* scene = nullptr;
+        if (GetManagerPtrFromContext(kScene) == nullptr)
+        {
+            scene = NewTestObject<Tovak::Scene>();
+            SetManagerInContext(kScene, scene);
+        }
+
+        Tovak::GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", "GUILayer", nullptr);
+        Camera* camera = cameraObject->QueryComponent<Camera>();
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+        Texture2D* red = NewTestObject<Texture2D>();
+        red->ResetDefaults();
+        ASSERT_TRUE(red->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                red->SetPixel(0, x, y, ColorRGBAf(1, 0, 0, 1));
+        red->UpdateImageData();
+        Tovak::GameObject* picture = CreateGameObject("Picture", "Transform", "GUITexture", nullptr);
+        picture->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 0));
+        picture->QueryComponent<Transform>()->SetLocalScale(Vector3f(0, 0, 1));
+        GUITexture* element = picture->QueryComponent<GUITexture>();
+        element->SetPixelInset(Rectf(16, 16, 32, 32));
+        element->SetTexture(red);
+
+        Tovak::GameObject* label = CreateGameObject("Label", "Transform", "GUIText", nullptr);
+        // In front of the texture: the layer draws by z.
+        label->QueryComponent<Transform>()->SetPosition(Vector3f(0.5f, 0.5f, 1));
+        GUIText* text = label->QueryComponent<GUIText>();
+        text->SetText("T");
+        ASSERT_NE(GetBuiltinFont(), nullptr);
+        EXPECT_EQ(text->GetFont(), GetBuiltinFont());
+        EXPECT_EQ(text->GetFontAndMaterial(), std::make_pair(GetBuiltinFont(), GetBuiltinFont()->GetMaterial()));
+
+        LogCapture log;
+        camera->Cull();
+        camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+        EXPECT_EQ(log.Count(), 0u) << log.Entries().front().message;
+        std::vector<std::uint8_t> rgba(kSize * kSize * 4);
+        ASSERT_TRUE(device->ReadPixels(0, 0, kSize, kSize, rgba.data()));
+
+        // Rows come bottom-up, as the GUI's pixel y. White text is the only green on screen.
+        const Rectf rect = text->GetScreenRect(camera->GetPixelRect());
+        ASSERT_GT(rect.width, 0.0f);
+        int glyphInside = 0, glyphOutside = 0, wrongBackground = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const std::uint8_t* p = &rgba[(static_cast<size_t>(y) * kSize + x) * 4];
+                if (p[1] > 0)
+                {
+                    // The rectangle holds the advances; a glyph's bearing may reach one pixel
+                    // past it ('T' starts left of its pen).
+                    const bool inside = x + 1.5f >= rect.x && x + 0.5f < rect.x + rect.width &&
+                                        y + 0.5f >= rect.y && y + 0.5f < rect.y + rect.height;
+                    (inside ? glyphInside : glyphOutside) += 1;
+                    continue;
+                }
+                const bool square = x >= 16 && x <= 47 && y >= 16 && y <= 47;
+                const std::uint8_t expected[3] = {static_cast<std::uint8_t>(square ? 255 : 0), 0, 0};
+                wrongBackground += p[0] != expected[0] || p[2] != expected[2];
+            }
+        EXPECT_GT(glyphInside, 10);
+        EXPECT_EQ(glyphOutside, 0) << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+        EXPECT_EQ(wrongBackground, 0);
     });
 }
 

@@ -104,6 +104,23 @@ TEST_F(GUILayerTest, DrawsByZWithNaNLastAndTiesByID)
     EXPECT_EQ(layer->GetGameObject()->QueryComponent<Camera>()->GetPixelRect(), FakeGUIElement::s_LastCameraRect);
 }
 
+// Objects destroyed during a draw are not drawn after it, nor is anything once the layer is gone.
+TEST_F(GUILayerTest, ADrawThatDestroysElementsOrTheLayerStopsTheirDraws)
+{
+    GUILayer* layer = NewLayer();
+    FakeGUIElement* first = NewFake(0.0f);
+    FakeGUIElement* second = NewFake(1.0f);
+    FakeGUIElement* third = NewFake(2.0f);
+    first->onDraw = [&] { DestroyObjectImmediate(second->GetGameObject()); };
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{first->GetInstanceID(), third->GetInstanceID()}));
+
+    FakeGUIElement::s_Drawn.clear();
+    first->onDraw = [&] { DestroyObjectImmediate(layer->GetGameObject()); };
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, std::vector<int>{first->GetInstanceID()});
+}
+
 TEST_F(GUILayerTest, CullingMaskAndMissingCamera)
 {
     GUILayer* layer = NewLayer();

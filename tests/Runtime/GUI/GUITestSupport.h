@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // An element with a fixed rectangle that records its draws, by instance ID.
@@ -21,10 +22,14 @@ public:
     {
         s_Drawn.push_back(GetInstanceID());
         s_LastCameraRect = cameraRect;
+        if (onDraw)
+            onDraw();
     }
     Rectf GetScreenRect(const Rectf&) override { return rect; }
 
     Rectf rect{0.0f, 0.0f, 10.0f, 10.0f};
+    // Runs inside the draw, as a script called from there would.
+    std::function<void()> onDraw;
     static inline std::vector<int> s_Drawn;
     static inline Rectf s_LastCameraRect;
 };
@@ -174,46 +179,16 @@ protected:
 
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "TestSupport/SerializedFileBuilder.h"
-#include "TestSupport/TestTempFolder.h"
+#include "TestSupport/BuiltinShaderResources.h"
 
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
-inline std::string ReadGUIShaderText(const char* name)
-{
-    std::ifstream in(std::string(TOVAK_BUILTIN_SHADER_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The default resources holding only the built-in GUI texture shader, as the data builder
-// writes it (row 9002); gone again with the object.
-class GUIShaderResources
+// The default resources holding only the built-in GUI texture shader (row 9002).
+class GUIShaderResources : public BuiltinShaderResources
 {
 public:
-    GUIShaderResources() : m_Persistent(2)
+    GUIShaderResources() : BuiltinShaderResources(TOVAK_BUILTIN_SHADER_DIR, {{9002, "Internal-GUITexture.shader"}})
     {
-        SerializedFileBuilder builder;
-        Shader* stored = NewTestObject<Shader>();
-        stored->ResetDefaults();
-        EXPECT_TRUE(stored->SetScript(ReadGUIShaderText("Internal-GUITexture.shader")));
-        builder.AddObject(9002, Shader::GetClassIDStatic(), SerializedFileBuilder::ObjectBytes(*stored, 0));
-        DestroySingleObject(stored);
-        m_Persistent.SetPathRedirect("library/tovak default resources",
-                                     m_Folder.WriteFile("tovak default resources", builder.Build()));
-        GetDefaultResourceManager().InitBuiltinResources();
+        EXPECT_TRUE(Parsed());
     }
-    ~GUIShaderResources() { GetDefaultResourceManager().Clear(); }
-
-private:
-    TestTempFolder m_Folder;
-    PathNamePersistentManager m_Persistent;
 };
 
 // A readable 2D texture of that size, no mip maps unless asked.

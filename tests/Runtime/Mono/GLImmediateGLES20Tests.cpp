@@ -4,12 +4,17 @@
 
 #include <mono/metadata/object.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "TestSupport/BuiltinShaderResources.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/GLES20RenderWorld.h"
@@ -119,32 +124,106 @@ TEST(GLImmediateGLES20, BlitWithAnInvertingMaterialTurnsARedTextureCyanOnTheScre
     EXPECT_IN_FRESH_PROCESS({
         PixelWorld w;
         ASSERT_TRUE(w.Start());
-        RenderTexture* source = NewTestObject<RenderTexture>();
-        source->SetWidth(kSize);
-        source->SetHeight(kSize);
-        ASSERT_TRUE(source->Create());
-        RenderTexture::SetActive(source);
+        // A render texture cleared red and a plain 2D texture painted red: either is the source.
+        RenderTexture* target = NewTestObject<RenderTexture>();
+        target->SetWidth(kSize);
+        target->SetHeight(kSize);
+        ASSERT_TRUE(target->Create());
+        RenderTexture::SetActive(target);
         const float red[4] = {1, 0, 0, 1};
         w.device->Clear(7, red, 1.0f, 0);
         RenderTexture::SetActive(nullptr);
+        Texture2D* picture = NewTestObject<Texture2D>();
+        picture->ResetDefaults();
+        ASSERT_TRUE(picture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                picture->SetPixel(0, x, y, ColorRGBAf(1, 0, 0, 1));
+        picture->UpdateImageData();
 
         MonoObject* invert = mono_object_new(w.world.Domain(), w.world.EngineClass("Material"));
         MonoString* text = w.world.String("Shader \"Invert\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} } "
                                           "SubShader { Pass { ZTest Always Cull Off ZWrite Off "
                                           "SetTexture [_MainTex] { combine one - texture } } } }");
         ASSERT_FALSE(w.world.Call("TovakEngine.Material:.ctor(string)", invert, {text}).Raised());
-        const Outcome outcome =
-            w.world.Call("TovakEngine.Graphics:Blit(TovakEngine.Texture,TovakEngine.RenderTexture,TovakEngine.Material)",
-                         nullptr, {w.world.Wrap(source), nullptr, invert});
-        ASSERT_FALSE(outcome.Raised()) << outcome.message;
-        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-        const std::vector<std::uint8_t> pixels = w.Pixels();
-        for (int at : {0, kSize * kSize / 2 + kSize / 2, kSize * kSize - 1})
+        for (Texture* source : {static_cast<Texture*>(target), static_cast<Texture*>(picture)})
         {
-            EXPECT_EQ(std::vector<std::uint8_t>(&pixels[at * 4], &pixels[at * 4 + 3]),
-                      (std::vector<std::uint8_t>{0, 255, 255}))
-                << at;
+            const float black[4] = {0, 0, 0, 1};
+            w.device->Clear(7, black, 1.0f, 0);
+            const Outcome outcome = w.world.Call(
+                "TovakEngine.Graphics:Blit(TovakEngine.Texture,TovakEngine.RenderTexture,TovakEngine.Material)",
+                nullptr, {w.world.Wrap(source), nullptr, invert});
+            ASSERT_FALSE(outcome.Raised()) << outcome.message;
+            EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+            const std::vector<std::uint8_t> pixels = w.Pixels();
+            for (int at : {0, kSize * kSize / 2 + kSize / 2, kSize * kSize - 1})
+            {
+                EXPECT_EQ(std::vector<std::uint8_t>(&pixels[at * 4], &pixels[at * 4 + 3]),
+                          (std::vector<std::uint8_t>{0, 255, 255}))
+                    << source->GetClassID() << " " << at;
+            }
         }
     });
 }
+
+// The demo overlay's square: four texels, y up, through the GUI texture shader under a y-down
+// pixel matrix, so the picture stands upright.
+TEST(GLImmediateGLES20, DrawTextureShowsTheFourTexelsUprightInGUIPixels)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        PixelWorld w;
+        ASSERT_TRUE(w.Start());
+        BuiltinShaderResources resources(TOVAK_TEST_BUILTIN_SHADERS_DIR, {{9002, "Internal-GUITexture.shader"}});
+        ASSERT_TRUE(resources.Parsed());
+        Texture2D* texture = NewTestObject<Texture2D>();
+        texture->ResetDefaults();
+        ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+        texture->SetFilterMode(0);
+        texture->SetWrapMode(1);
+        texture->SetPixel(0, 0, 0, ColorRGBAf(1, 0, 0, 1));
+        texture->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 0, 1));
+        texture->SetPixel(0, 0, 1, ColorRGBAf(0, 0, 1, 1));
+        texture->SetPixel(0, 1, 1, ColorRGBAf(1, 1, 1, 1));
+        texture->UpdateImageData();
+
+        const float black[4] = {0, 0, 0, 1};
+        w.device->Clear(7, black, 1.0f, 0);
+        float rect[4] = {0, 0, kSize, kSize};
+        w.GL("Viewport(TovakEngine.Rect)", {rect});
+        float left = 0, right = kSize, bottom = kSize, top = 0;
+        w.GL("PushMatrix()");
+        w.GL("LoadPixelMatrix(single,single,single,single)", {&left, &right, &bottom, &top});
+        float screen[4] = {16, 8, 32, 32};
+        const Outcome outcome = w.world.Call("TovakEngine.Graphics:DrawTexture(TovakEngine.Rect,TovakEngine.Texture)",
+                                             nullptr, {screen, w.world.Wrap(texture)});
+        ASSERT_FALSE(outcome.Raised()) << outcome.message;
+        w.GL("PopMatrix()");
+
+        using RGB = std::array<int, 3>;
+        const std::vector<std::uint8_t> pixels = w.Pixels();
+        int wrong = 0;
+        for (int row = 0; row < kSize; ++row)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const int guiRow = kSize - 1 - row;
+                RGB expected = {0, 0, 0};
+                if (x >= 16 && x <= 47 && guiRow >= 8 && guiRow <= 39)
+                {
+                    const bool upper = guiRow < 24;
+                    const bool leftHalf = x < 32;
+                    expected = upper ? (leftHalf ? RGB{0, 0, 255} : RGB{255, 255, 255})
+                                     : (leftHalf ? RGB{255, 0, 0} : RGB{0, 255, 0});
+                }
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(row) * kSize + x) * 4];
+                bool near = true;
+                for (int c = 0; c < 3; ++c)
+                    near = near && std::abs(p[c] - expected[c]) <= 2;
+                if (!near && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", GUI row " << guiRow << ") is " << int(p[0]) << " "
+                                  << int(p[1]) << " " << int(p[2]);
+            }
+        EXPECT_EQ(wrong, 0);
+    });
+}
+
 } // namespace

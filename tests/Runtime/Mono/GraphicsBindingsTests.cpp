@@ -6,6 +6,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
@@ -23,6 +25,8 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
@@ -334,6 +338,13 @@ struct GraphicsWorld
         EXPECT_FALSE(world.Call("TovakEngine.Material:.ctor(string)", object, {contents}).Raised());
         return object;
     }
+    // The material's pass 0 set, as scripts do before an immediate draw; null when refused.
+    MonoObject* NewMaterialWithPassSet(const char* text)
+    {
+        MonoObject* material = NewMaterial(text);
+        int pass = 0;
+        return world.Call("TovakEngine.Material:SetPass(int)", material, {&pass}).Bool() ? material : nullptr;
+    }
     // Two sub-meshes of one triangle each.
     Mesh* TwoSubMeshes()
     {
@@ -485,6 +496,106 @@ TEST(GraphicsBindings, DrawMeshNowNeedsAPassAMeshAndAValidIndex)
         log.Clear();
         EXPECT_FALSE(w.Call(withMatrix, {nullptr, matrix, &all}).Raised());
         EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
+    });
+}
+
+// The draw sets the given matrix as the world, under a rendering camera's view; afterwards the
+// device has its own world and view again. A refused index touches no matrix. Once the shader
+// is destroyed, a real mesh is refused as a null one is.
+TEST(GraphicsBindings, DrawMeshNowRestoresTheMatricesUsesARenderingCamerasViewAndNeedsALiveShader)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        GraphicsWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        Mesh* mesh = w.TwoSubMeshes();
+        MonoObject* material = w.NewMaterialWithPassSet(kTwoPasses);
+        ASSERT_NE(material, nullptr);
+        Matrix4x4f view;
+        view.SetTranslate(Vector3f(0, 0, -7));
+        Matrix4x4f world;
+        world.SetScale(Vector3f(2, 2, 2));
+        auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+            return std::equal(a.m_Data, a.m_Data + 16, b.m_Data);
+        };
+        auto viewsSet = [&] {
+            std::vector<Matrix4x4f> views;
+            for (const RecordingGfxDevice::Call& call : w.device.GetCalls())
+                if (call.slot == GfxSlot::SetViewMatrix)
+                {
+                    Matrix4x4f m;
+                    for (int i = 0; i < 16; ++i)
+                        m.m_Data[i] = static_cast<float>(call.values[i]);
+                    views.push_back(m);
+                }
+            return views;
+        };
+        float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
+
+        Camera* camera = CreateGameObject("Camera", "Transform", "Camera", nullptr)->QueryComponent<Camera>();
+        camera->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+        for (Camera* rendering : {static_cast<Camera*>(nullptr), camera})
+        {
+            GetRenderManager().SetCurrentCamera(rendering);
+            w.device.SetViewMatrix(view);
+            w.device.SetWorldMatrix(world);
+            w.device.ClearCalls();
+            int all = -1;
+            ASSERT_FALSE(w.Call("DrawMeshNow(TovakEngine.Mesh,TovakEngine.Matrix4x4,int)",
+                                {w.world.Wrap(mesh), matrix, &all})
+                             .Raised());
+            EXPECT_EQ(w.device.CountSlot(GfxSlot::SetWorldMatrixAndType), 1);
+            for (const RecordingGfxDevice::Call& call : w.device.GetCalls())
+                if (call.slot == GfxSlot::SetWorldMatrixAndType)
+                {
+                    EXPECT_EQ(std::vector<double>(call.values.begin(), call.values.begin() + 16),
+                              std::vector<double>(matrix, matrix + 16));
+                }
+            const std::vector<Matrix4x4f> views = viewsSet();
+            if (rendering != nullptr)
+            {
+                // The camera's view before the draw, the saved one after it.
+                ASSERT_EQ(views.size(), 2u);
+                EXPECT_TRUE(same(views[0], camera->GetWorldToCameraMatrix()));
+                EXPECT_FALSE(same(views[0], view));
+            }
+            else
+            {
+                ASSERT_EQ(views.size(), 1u);
+            }
+            EXPECT_TRUE(same(views.back(), view));
+            EXPECT_TRUE(same(w.device.GetViewMatrix(), view)) << (rendering != nullptr);
+            EXPECT_TRUE(same(w.device.GetWorldMatrix(), world)) << (rendering != nullptr);
+
+            // Out of range: refused before any matrix is set.
+            w.device.ClearCalls();
+            LogCapture log;
+            int bad = 2;
+            ASSERT_FALSE(w.Call("DrawMeshNow(TovakEngine.Mesh,TovakEngine.Matrix4x4,int)",
+                                {w.world.Wrap(mesh), matrix, &bad})
+                             .Raised());
+            EXPECT_EQ(log.Count("Graphics.DrawMeshNow: material index 2 is out of range."), 1u);
+            for (int slot : {int(GfxSlot::SetWorldMatrixAndType), int(GfxSlot::SetWorldMatrix),
+                             int(GfxSlot::SetViewMatrix), int(GfxSlot::SetProjectionMatrix)})
+                EXPECT_EQ(w.device.CountSlot(slot), 0) << slot;
+        }
+        GetRenderManager().SetCurrentCamera(nullptr);
+
+        DestroySingleObject(ScriptingObjectToObject<Material>(material)->GetShader());
+        w.vbo.ClearCalls();
+        LogCapture log;
+        float position[3] = {0, 0, 0};
+        float rotation[4] = {0, 0, 0, 1};
+        int all = -1;
+        for (MonoObject* target : {w.world.Wrap(mesh), static_cast<MonoObject*>(nullptr)})
+        {
+            EXPECT_FALSE(w.Call("DrawMeshNow(TovakEngine.Mesh,TovakEngine.Matrix4x4,int)", {target, matrix, &all})
+                             .Raised());
+            EXPECT_FALSE(w.Call("DrawMeshNow(TovakEngine.Mesh,TovakEngine.Vector3,TovakEngine.Quaternion,int)",
+                                {target, position, rotation, &all})
+                             .Raised());
+        }
+        EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 4u);
+        EXPECT_EQ(w.vbo.Count(RecordingVBO::kDraw), 0);
     });
 }
 

@@ -25,8 +25,21 @@
 
 namespace MonoBehaviourTesting
 {
-// Engine classes the scripts need, and a trace the scripts append to; goes after the
-// script source, whose using directives must come first.
+// A trace the scripts append to; goes after the script source, whose using directives must
+// come first.
+inline const char* TraceSource()
+{
+    return R"(
+public static class Trace
+{
+    public static string text = "";
+    public static void Add(string entry) { text += entry + ";"; }
+    public static string Take() { string taken = text; text = ""; return taken; }
+}
+)";
+}
+
+// Engine classes the scripts need, where the engine assembly's own are not wanted.
 inline const char* EngineStandIns()
 {
     return R"(
@@ -38,12 +51,6 @@ namespace TovakEngine
     [System.AttributeUsage(System.AttributeTargets.Field)] public class SerializeField : System.Attribute {}
     [System.AttributeUsage(System.AttributeTargets.Class)]
     public class SerializePrivateVariables : System.Attribute {}
-}
-public static class Trace
-{
-    public static string text = "";
-    public static void Add(string entry) { text += entry + ";"; }
-    public static string Take() { string taken = text; text = ""; return taken; }
 }
 )";
 }
@@ -62,20 +69,25 @@ inline double FakeClock()
 }
 
 // A player-like scripting set-up in a fresh process: runtime, classes, messages, behaviour and
-// delayed-call managers, and the scripts of the source loaded at assembly index 2.
+// delayed-call managers, and the scripts of the source loaded at assembly index 2. Without the
+// stand-ins, scripts use the engine assembly's own texture and serialization classes.
 class Scripts
 {
 public:
-    bool Load(const std::string& source)
+    bool Load(const std::string& source, bool engineStandIns = true)
     {
-        if (!m_Player.LoadEngineAndScripts("FixtureScripts", source + EngineStandIns()))
+        const std::string all = source + TraceSource() + (engineStandIns ? EngineStandIns() : "");
+        if (!m_Player.LoadEngineAndScripts("FixtureScripts", all))
             return false;
         m_Image = m_Player.Manager().GetImages()[2];
         CommonScriptingClasses& common = m_Player.Manager().GetCommonClasses();
-        common.scriptableObject = Class("TovakEngine", "ScriptableObject");
-        common.renderTexture = Class("TovakEngine", "RenderTexture");
-        common.serializeField = Class("TovakEngine", "SerializeField");
-        common.serializePrivateVariables = Class("TovakEngine", "SerializePrivateVariables");
+        if (engineStandIns)
+        {
+            common.scriptableObject = Class("TovakEngine", "ScriptableObject");
+            common.renderTexture = Class("TovakEngine", "RenderTexture");
+            common.serializeField = Class("TovakEngine", "SerializeField");
+            common.serializePrivateVariables = Class("TovakEngine", "SerializePrivateVariables");
+        }
 
         GetMessageHandler().InitializeMessageIdentifiers();
         InitializeMonoBehaviourClass();

@@ -64,21 +64,8 @@ TEST(MouseEventSender, APressOverAColliderReachesItsScriptThroughTheRealBindings
         box->Activate();
         ASSERT_NE(collider->GetShape(), nullptr);
 
-        MonoClass* sender =
-            mono_class_from_name(scripts.Player().Manager().GetEngineImage(), "TovakEngine", "MouseEventSender");
-        MonoMethod* sendEvents = mono_class_get_method_from_name(sender, "SendEvents", 0);
-        ASSERT_NE(sendEvents, nullptr);
-        auto frame = [&](float x, float y, bool held) {
-            input->SetMousePosition(Vector2f(x, y));
-            input->SetKeyState(InputManager::kMouseButton0, held);
-            MonoObject* exception = nullptr;
-            mono_runtime_invoke(sendEvents, nullptr, nullptr, &exception);
-            if (exception != nullptr)
-                mono_print_unhandled_exception(exception);
-            EXPECT_EQ(exception, nullptr);
-            input->EndFrame();
-            return scripts.Trace();
-        };
+        MouseFrames frame(scripts, *input);
+        ASSERT_TRUE(frame.Ready());
         EXPECT_EQ(frame(50, 50, false), "Box.Enter;Box.Over;");
         EXPECT_EQ(frame(50, 50, true), "Box.Down;Box.Over;");
         EXPECT_EQ(frame(50, 50, false), "Box.Click;Box.Up;Box.Over;");

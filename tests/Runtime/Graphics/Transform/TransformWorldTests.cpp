@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -199,6 +200,29 @@ TEST_F(TransformWorld, ScaleMatricesAndRendererSplit)
     Matrix4x4f noScale;
     child->GetLocalToWorldMatrixNoScale(noScale);
     EXPECT_TRUE(MatricesNear(noScale, world));
+}
+
+// The unrotated root's shortcut gives, bit for bit, the diagonal of the world scale matrix.
+TEST_F(TransformWorld, LossyScaleOfAnUnrotatedRootIsTheScaleMatrixDiagonal)
+{
+    Transform* t = MakeTransform();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const std::vector<Vector3f> scales = {{1, 2, 3},       {0, 0, 1},          {-0.0f, 0.0f, -0.0f}, {-2, 0.5f, 1e-30f},
+                                          {denormal, -denormal, 3e38f}, {inf, 1, 1}, {1, -inf, 1}, {1, 1, nan}};
+    for (const Quaternionf& rotation : {Quaternionf(0, 0, 0, 1), Quaternionf(-0.0f, 0, -0.0f, 1), AboutY(30)})
+        for (const Vector3f& scale : scales)
+        {
+            t->SetLocalRotationRaw(rotation);
+            t->GetLocalScaleForWriting() = scale;
+            const Matrix3x3f m = t->GetWorldScale3x3();
+            const Vector3f lossy = t->GetLossyScale();
+            const float expected[3] = {m[0], m[4], m[8]};
+            const float got[3] = {lossy.x, lossy.y, lossy.z};
+            EXPECT_EQ(std::memcmp(expected, got, sizeof(got)), 0)
+                << scale.x << " " << scale.y << " " << scale.z << " rotation w " << rotation.w;
+        }
 }
 
 TEST_F(TransformWorld, WorldRotationAndScaleAndLossyScale)
