@@ -36,7 +36,9 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/Cloth.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -160,6 +162,8 @@ void RegisterAllClasses()
     RegisterTrailRendererCallbacks();
     RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
+    RegisterClothCallbacks();
+    RegisterInteractiveClothCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

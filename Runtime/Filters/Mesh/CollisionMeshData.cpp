@@ -39,7 +39,7 @@ Matrix4x4f Identity()
 } // namespace
 
 bool CollisionMeshData::ExtractCollisionTriangles(const Mesh& mesh, std::vector<Vector3f>& positions,
-                                                  std::vector<uint16_t>& triangles)
+                                                  std::vector<uint16_t>& triangles, std::vector<uint16_t>* vertexMap)
 {
     positions.assign(mesh.GetVertexCount(), Vector3f(0.0f, 0.0f, 0.0f));
     if (!positions.empty())
@@ -60,6 +60,8 @@ bool CollisionMeshData::ExtractCollisionTriangles(const Mesh& mesh, std::vector<
     std::vector<uint16_t> remap;
     if (!WeldVertices(positions, triangles, remap) && remap.size() != mesh.GetVertexCount())
         return false;
+    if (vertexMap != nullptr)
+        *vertexMap = std::move(remap);
     return true;
 }
 

@@ -50,9 +50,11 @@ public:
     bool IsDirty() const { return m_Dirty; }
 
     // The positions and the whole triangle list, vertices of equal position welded into one. False
-    // without triangles or when the welded mesh cannot be numbered with 16-bit indices.
+    // without triangles or when the welded mesh cannot be numbered with 16-bit indices. The vertex
+    // map, when asked for, gives each mesh vertex its welded vertex.
     static bool ExtractCollisionTriangles(const Mesh& mesh, std::vector<Vector3f>& positions,
-                                          std::vector<uint16_t>& triangles);
+                                          std::vector<uint16_t>& triangles,
+                                          std::vector<uint16_t>* vertexMap = nullptr);
     // The mesh's vertices (times the scale matrix when the type bits say scaled) cooked into the
     // stream: triangles with 16-bit indices, winding flipped for bit 8; convex: the points with
     // the hull computed by the kit.

@@ -1,0 +1,329 @@
+// The cloth components over the recording kit: properties, pausing, the random accelerations,
+// the buffers the renderer reads, and the interactive cloth's re-creation rules.
+#include "Runtime/Dynamics/InteractiveCloth.h"
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Math/RandomGenerator.h"
+#include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "tests/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using Tovak::InteractiveCloth;
+
+namespace
+{
+// A square of two triangles; with seams, vertex 3 repeats vertex 0's position (different UV).
+void FillQuad(Mesh& mesh, bool seam, bool normals = true)
+{
+    std::vector<Vector3f> points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    std::vector<Vector2f> uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    std::vector<uint16_t> triangles = {0, 2, 1, 1, 2, 3};
+    if (seam)
+    {
+        points.push_back({0, 0, 0});
+        uvs.push_back({0.5f, 0.5f});
+        triangles = {4, 2, 1, 1, 2, 3};
+    }
+    mesh.SetVertices(points.data(), static_cast<uint32_t>(points.size()));
+    if (normals)
+    {
+        std::vector<Vector3f> up(points.size(), Vector3f(0, 1, 0));
+        mesh.SetNormals(up.data(), static_cast<uint32_t>(up.size()));
+    }
+    mesh.SetUV(0, uvs.data(), static_cast<uint32_t>(uvs.size()));
+    mesh.SetTrianglesU16(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, false);
+}
+
+class ClothTest : public PhysicsComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsComponentTest::SetUp();
+        CreateBehaviourManagers();
+        Tovak::Cloth::ReseedRandomGenerator(1);
+    }
+    void TearDown() override
+    {
+        PhysicsComponentTest::TearDown();
+        DestroyBehaviourManagers();
+    }
+    Mesh* MakeMesh(bool seam, bool normals = true)
+    {
+        Mesh* mesh = Make<Mesh>();
+        mesh->ResetDefaults();
+        FillQuad(*mesh, seam, normals);
+        return mesh;
+    }
+    // An active interactive cloth on the mesh (null: none).
+    InteractiveCloth* MakeCloth(Mesh* mesh, float tearFactor = 0.0f)
+    {
+        Transform* transform = MakeTransform("Cloth");
+        GameObject& gameObject = *transform->GetGameObject();
+        gameObject.Deactivate(0);
+        auto* cloth = Attach<InteractiveCloth>(gameObject);
+        cloth->ResetDefaults();
+        cloth->m_Mesh = mesh;
+        cloth->m_TearFactor = tearFactor;
+        // Activation loads the component, which creates the kit cloth.
+        gameObject.Activate();
+        return cloth;
+    }
+    FakeCloth* Kit(InteractiveCloth& cloth) { return static_cast<FakeCloth*>(cloth.GetKitCloth()); }
+};
+} // namespace
+
+TEST(ClothRandom, TheGeneratorFollowsTheXorshiftFormulas)
+{
+    RandomGenerator random(1);
+    EXPECT_EQ(random.Next(), 3690984874u);
+    EXPECT_EQ(random.Next(), 2346916618u);
+    EXPECT_EQ(random.Next(), 2899782266u);
+}
+
+TEST_F(ClothTest, SettersClampLogAndForwardWithTheirFlags)
+{
+    LogCapture log;
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    NxCloth& kit = *cloth->GetKitCloth();
+
+    cloth->m_NeedsWakeUp = false;
+    cloth->SetBendingStiffness(-1.0f);
+    EXPECT_EQ(cloth->m_BendingStiffness, 0.0f);
+    EXPECT_EQ(log.Count("value must be greater than or equal to 0"), 1u);
+    EXPECT_EQ(kit.getFlags() & NX_CLF_BENDING, 0u);
+    cloth->SetBendingStiffness(2.0f);
+    EXPECT_EQ(cloth->m_BendingStiffness, 1.0f);
+    EXPECT_EQ(log.Count("value must be smaller than or equal to 1"), 1u);
+    EXPECT_NE(kit.getFlags() & NX_CLF_BENDING, 0u);
+    EXPECT_TRUE(cloth->m_NeedsWakeUp);
+
+    cloth->SetDamping(0.5f);
+    EXPECT_NE(kit.getFlags() & NX_CLF_DAMPING, 0u);
+    EXPECT_EQ(kit.getDampingCoefficient(), 0.5f);
+    cloth->SetThickness(0.0f);
+    EXPECT_EQ(cloth->m_Thickness, 0.2f);
+    EXPECT_EQ(log.Count("value must be greater than 0"), 1u);
+    cloth->SetStretchingStiffness(0.0f);
+    EXPECT_EQ(cloth->m_StretchingStiffness, 1.0f);
+    EXPECT_EQ(log.Count("value must be greater than 0"), 2u);
+    cloth->SetThickness(0.3f);
+    EXPECT_EQ(kit.getThickness(), 0.3f);
+    EXPECT_EQ(kit.getSelfCollisionThickness(), 0.3f);
+    cloth->SetUseGravity(false);
+    EXPECT_EQ(kit.getFlags() & NX_CLF_GRAVITY, 0u);
+    cloth->SetSelfCollision(true);
+    EXPECT_NE(kit.getFlags() & NX_CLF_SELFCOLLISION, 0u);
+
+    // An unchanged value does not ask for a wake-up.
+    cloth->m_NeedsWakeUp = false;
+    cloth->SetSelfCollision(true);
+    EXPECT_FALSE(cloth->m_NeedsWakeUp);
+}
+
+TEST_F(ClothTest, PausingSleepsAndOnlyUndoesItsOwnSleep)
+{
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    FakeCloth* kit = Kit(*cloth);
+    ASSERT_NE(kit, nullptr);
+    cloth->SetEnabled(false);
+    EXPECT_EQ(cloth->GetPauseCount(), 1);
+    EXPECT_TRUE(kit->isSleeping());
+    EXPECT_NE(kit->getFlags() & (NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION), 0u);
+    cloth->SetEnabled(true);
+    EXPECT_EQ(cloth->GetPauseCount(), 0);
+    EXPECT_FALSE(kit->isSleeping());
+    EXPECT_EQ(kit->getFlags() & (NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION), 0u);
+
+    // Asleep by the kit's own account: not woken by the component.
+    kit->setSleeping(true);
+    cloth->AdjustActiveCount(true);
+    EXPECT_FALSE(cloth->m_PutToSleep);
+    m_Kit.ClearCalls();
+    cloth->AdjustActiveCount(false);
+    EXPECT_TRUE(kit->isSleeping());
+    EXPECT_EQ(m_Kit.Count("NxCloth::wakeUp"), 0);
+}
+
+TEST_F(ClothTest, EveryFixedStepDrawsThreeNumbersAndClearsTheWakeRequest)
+{
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    cloth->m_ExternalAcceleration = Vector3f(0, 1, 0);
+    cloth->FixedUpdate();
+    EXPECT_EQ(cloth->GetKitCloth()->getExternalAcceleration(), NxVec3(0, 1, 0));
+    RandomGenerator expected(1);
+    for (int i = 0; i < 3; ++i)
+        expected.Next();
+    EXPECT_EQ(Tovak::Cloth::GetRandomGenerator().Next(), expected.Next());
+
+    // The first draw of RangeFloat(-1, 1) after seeding.
+    Tovak::Cloth::ReseedRandomGenerator(1);
+    cloth->m_RandomAcceleration = Vector3f(1, 0, 0);
+    cloth->FixedUpdate();
+    EXPECT_NEAR(cloth->GetKitCloth()->getExternalAcceleration().x, -0.99936914f, 1e-6f);
+
+    // Without a kit cloth the request is still cleared.
+    cloth->Cleanup();
+    cloth->m_NeedsWakeUp = true;
+    cloth->FixedUpdate();
+    EXPECT_FALSE(cloth->m_NeedsWakeUp);
+}
+
+TEST_F(ClothTest, BuffersOfDistinctAndSeamedMeshes)
+{
+    InteractiveCloth* plain = MakeCloth(MakeMesh(false));
+    EXPECT_TRUE(plain->m_VertexMap.empty());
+    EXPECT_EQ(plain->m_NumRenderVertices, 4u);
+    EXPECT_EQ(plain->m_ActiveVertices, &plain->m_SimVertices);
+
+    InteractiveCloth* seamed = MakeCloth(MakeMesh(true));
+    ASSERT_NE(seamed->GetKitCloth(), nullptr);
+    EXPECT_EQ(seamed->m_NumSimVertices, 4u);
+    EXPECT_EQ(seamed->m_NumRenderVertices, 5u);
+    EXPECT_EQ(seamed->m_ActiveVertices, &seamed->m_RenderVertices);
+    FakeCloth* kit = Kit(*seamed);
+    kit->scripted = FakeCloth::ScriptedState{{NxVec3(0, -1, 0), NxVec3(1, -1, 0), NxVec3(0, -1, 1), NxVec3(1, -1, 1)},
+                                             {0, 2, 1, 1, 2, 3},
+                                             {}};
+    GetPhysicsScene()->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    seamed->SyncMeshBuffers();
+    // Render vertex 4 is the seam duplicate of welded vertex 0.
+    EXPECT_EQ(seamed->m_RenderVertices[4].y, -1.0f);
+    EXPECT_EQ(seamed->m_RenderVertices[0].y, -1.0f);
+}
+
+TEST_F(ClothTest, TheLayoutDecisionComparesWithTheFirstVertexOfEachGroup)
+{
+    // A, A'' (same position and UV as A), B: no separate layout is needed.
+    Mesh* duplicate = Make<Mesh>();
+    duplicate->ResetDefaults();
+    const Vector3f points[4] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const Vector2f uvs[4] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}};
+    const Vector3f up[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    const uint16_t triangles[6] = {0, 3, 2, 1, 3, 2};
+    duplicate->SetVertices(points, 4);
+    duplicate->SetNormals(up, 4);
+    duplicate->SetUV(0, uvs, 4);
+    duplicate->SetTrianglesU16(triangles, 6, 0, false);
+    InteractiveCloth* cloth = MakeCloth(duplicate);
+    EXPECT_TRUE(cloth->m_VertexMap.empty());
+    EXPECT_EQ(cloth->m_NumRenderVertices, 3u);
+
+    // A seam on the low-numbered duplicate (vertex 1 below W = 3) is found.
+    Mesh* seam = Make<Mesh>();
+    seam->ResetDefaults();
+    const Vector2f seamUVs[4] = {{0, 0}, {0.5f, 0.5f}, {1, 0}, {0, 1}};
+    seam->SetVertices(points, 4);
+    seam->SetNormals(up, 4);
+    seam->SetUV(0, seamUVs, 4);
+    seam->SetTrianglesU16(triangles, 6, 0, false);
+    InteractiveCloth* seamed = MakeCloth(seam);
+    EXPECT_EQ(seamed->m_VertexMap.size(), 4u);
+    EXPECT_EQ(seamed->m_NumRenderVertices, 4u);
+}
+
+TEST_F(ClothTest, BuildFailuresAreReported)
+{
+    LogCapture log;
+    InteractiveCloth* flat = MakeCloth(MakeMesh(false, false));
+    EXPECT_EQ(log.Count("Cloth simulation requires normals!"), 1u);
+    for (const Vector3f& n : flat->m_SimNormals)
+        EXPECT_EQ(n, Vector3f(0, 0, 0));
+
+    // 40 000 distinct vertices, tearable: twice that cannot be numbered in 16 bits.
+    Mesh* large = Make<Mesh>();
+    large->ResetDefaults();
+    large->SetName("Large");
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> triangles;
+    for (uint32_t i = 0; i < 40000; ++i)
+        points.push_back(Vector3f(static_cast<float>(i % 200), 0, static_cast<float>(i / 200)));
+    for (uint16_t i = 0; i + 2 < 40000; i += 3)
+        triangles.insert(triangles.end(), {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+    large->SetVertices(points.data(), 40000);
+    large->SetTrianglesU16(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, false);
+    InteractiveCloth* refused = MakeCloth(large, 0.5f);
+    EXPECT_EQ(refused->GetKitCloth(), nullptr);
+    EXPECT_EQ(log.Count("Cloth mesh 'Large' has too many vertices for cloth simulation."), 1u);
+    EXPECT_TRUE(refused->m_SimVertices.empty());
+}
+
+TEST_F(ClothTest, ScriptedTearingGrowsTheRenderSideAndCopiesTheParents)
+{
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(true), 0.5f);
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    EXPECT_EQ(cloth->m_SimVertices.size(), 8u);
+    EXPECT_EQ(cloth->m_ParentIndices.size(), 8u);
+    EXPECT_NE(cloth->GetKitCloth()->getFlags() & NX_CLF_TEARABLE, 0u);
+    // Welded vertex 1 splits: the copy (4) takes over the second triangle's corner.
+    FakeCloth* kit = Kit(*cloth);
+    kit->scripted = FakeCloth::ScriptedState{
+        {NxVec3(0, 0, 0), NxVec3(1, 0, 0), NxVec3(0, 0, 1), NxVec3(1, 0, 1), NxVec3(1, 0, 0)},
+        {0, 2, 1, 4, 2, 3},
+        {0, 1, 2, 3, 1}};
+    GetPhysicsScene()->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    cloth->SyncMeshBuffers();
+    EXPECT_TRUE(cloth->m_IsTeared);
+    EXPECT_EQ(cloth->m_NumSimVertices, 5u);
+    EXPECT_EQ(cloth->m_NumRenderVertices, 6u);
+    // The torn render vertex (5) took the UV of welded vertex 1's render vertex.
+    EXPECT_EQ(cloth->m_UV[5].x, cloth->m_UV[1].x);
+    EXPECT_EQ(cloth->m_UV[5].y, cloth->m_UV[1].y);
+    // The re-pointed corner draws the torn render vertex.
+    EXPECT_EQ(cloth->m_RenderIndices[3], 5u);
+    EXPECT_EQ(cloth->m_RenderIndices[0], 4u);
+    // Pressure stays off on a torn cloth.
+    cloth->SetPressure(1.0f);
+    EXPECT_EQ(cloth->m_Pressure, 1.0f);
+    EXPECT_EQ(cloth->GetKitCloth()->getFlags() & NX_CLF_PRESSURE, 0u);
+}
+
+TEST_F(ClothTest, InteractiveClothReCreatesOnlyWhenItMust)
+{
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    EXPECT_EQ(cloth->m_SimVertices.size(), 4u);
+    EXPECT_TRUE(cloth->m_ParentIndices.empty());
+    EXPECT_EQ(cloth->GetKitCloth()->getFlags() & NX_CLF_TEARABLE, 0u);
+
+    m_Kit.ClearCalls();
+    cloth->SetDensity(1.0f);
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 0);
+    cloth->SetTearFactor(0.5f);
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 1);
+    EXPECT_EQ(cloth->m_SimVertices.size(), 8u);
+    cloth->SetTearFactor(0.7f);
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 1);
+    ASSERT_EQ(m_Kit.Count("NxCloth::setTearFactor"), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Kit.Calls("NxCloth::setTearFactor")[0].args[0]), 1.7f);
+    cloth->SetMesh(cloth->m_Mesh);
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 1);
+}
+
+TEST_F(ClothTest, AttachmentsAndForces)
+{
+    Party anchor = MakeParty("Anchor", false, 0, nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    cloth->m_AttachedColliders.push_back(ClothAttachment{anchor.box, true, false});
+    cloth->AttachToCollider(anchor.box, true, false);
+    EXPECT_EQ(m_Kit.Count("NxCloth::attachToShape"), 1);
+    EXPECT_EQ(m_Kit.Calls("NxCloth::attachToShape")[0].args[0], 2.0);
+    // Re-creation drops the runtime attachment and makes the serialized one again.
+    m_Kit.ClearCalls();
+    cloth->SetTearFactor(1.0f);
+    ASSERT_EQ(m_Kit.Count("NxCloth::attachToShape"), 1);
+    EXPECT_EQ(m_Kit.Calls("NxCloth::attachToShape")[0].args[0], 1.0);
+
+    // Paused by a hidden renderer: the force arrives without waking.
+    cloth->AdjustActiveCount(true);
+    m_Kit.ClearCalls();
+    cloth->AddForceAtPosition(Vector3f(0, 10, 0), Vector3f(0, 0, 0), 1.0f, kForceModeImpulse);
+    EXPECT_EQ(m_Kit.Count("NxCloth::wakeUp"), 0);
+    ASSERT_EQ(m_Kit.Count("NxCloth::addDirectedForceAtPos"), 1);
+    EXPECT_EQ(m_Kit.Calls("NxCloth::addDirectedForceAtPos")[0].args[7], 1.0);
+}
