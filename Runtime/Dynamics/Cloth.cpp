@@ -23,8 +23,6 @@
 
 namespace
 {
-// One unit below 0.4 (0x3ECCCCCC).
-constexpr float kWakeCounter = 0.39999998f;
 // Vertex and index numbers are 16-bit.
 constexpr uint64_t kMostClothVertices = 65536;
 
@@ -116,10 +114,7 @@ void Cloth::SetFlag(uint32_t flag, bool value)
     m_Cloth->setFlags(value ? (flags | flag) : (flags & ~flag));
 }
 
-namespace
-{
-// The range checks of the setters; the value to store.
-float AtLeastZero(float value)
+float Cloth::AtLeastZero(float value)
 {
     if (value < 0.0f)
     {
@@ -129,7 +124,7 @@ float AtLeastZero(float value)
     return value;
 }
 
-float AtMostOne(float value)
+float Cloth::AtMostOne(float value)
 {
     if (value > 1.0f)
     {
@@ -139,8 +134,7 @@ float AtMostOne(float value)
     return value;
 }
 
-// A rejected non-positive value is replaced by the field's default.
-float AboveZero(float value, float replacement)
+float Cloth::AboveZero(float value, float replacement)
 {
     if (!(value > 0.0f))
     {
@@ -149,15 +143,6 @@ float AboveZero(float value, float replacement)
     }
     return value;
 }
-
-template <class T>
-void Store(T& field, const T& value, bool& changed)
-{
-    if (!(field == value))
-        changed = true;
-    field = value;
-}
-} // namespace
 
 void Cloth::SetBendingStiffness(float value)
 {

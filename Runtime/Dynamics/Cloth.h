@@ -118,6 +118,24 @@ public:
     std::vector<uint16_t> m_VertexMap;
 
 protected:
+    // The setters' range checks (each logs its message and gives the value to store); a rejected
+    // non-positive value is replaced by the field's default.
+    static float AtLeastZero(float value);
+    static float AtMostOne(float value);
+    static float AboveZero(float value, float replacement);
+    // Stores value, setting changed when it differs.
+    template <class T>
+    static void Store(T& field, const T& value, bool& changed)
+    {
+        if (!(field == value))
+            changed = true;
+        field = value;
+    }
+    // Read, change and write the kit cloth's flags; nothing without a kit cloth.
+    void SetFlag(uint32_t flag, bool value);
+    // One unit below 0.4 (0x3ECCCCCC).
+    static constexpr float kWakeCounter = 0.39999998f;
+
     // The build-time simulation triangle list of a separate render layout: torn triangles are
     // found by comparing against it.
     std::vector<uint16_t> m_BuiltSimIndices;
@@ -125,7 +143,6 @@ protected:
     std::vector<uint16_t> m_FirstRenderVertex;
 
 private:
-    void SetFlag(uint32_t flag, bool value);
     void RemapTornRenderIndices();
 
     ListNode m_UpdateNode;

@@ -10,46 +10,6 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace
-{
-constexpr float kWakeCounter = 0.39999998f;
-
-float AtLeastZero(float value)
-{
-    if (value < 0.0f)
-    {
-        ErrorString("value must be greater than or equal to 0");
-        return 0.0f;
-    }
-    return value;
-}
-
-float AtMostOne(float value)
-{
-    if (value > 1.0f)
-    {
-        ErrorString("value must be smaller than or equal to 1");
-        return 1.0f;
-    }
-    return value;
-}
-
-void Store(float& field, float value, bool& changed)
-{
-    if (field != value)
-        changed = true;
-    field = value;
-}
-
-void SetKitFlag(NxCloth* cloth, uint32_t flag, bool value)
-{
-    if (cloth == nullptr)
-        return;
-    const uint32_t flags = cloth->getFlags();
-    cloth->setFlags(value ? (flags | flag) : (flags & ~flag));
-}
-} // namespace
-
 namespace Tovak
 {
 InteractiveCloth::InteractiveCloth(MemoryLabel label, ObjectCreationMode mode)
@@ -100,11 +60,7 @@ void InteractiveCloth::SetFriction(float value)
 
 void InteractiveCloth::SetDensity(float value)
 {
-    if (!(value > 0.0f))
-    {
-        ErrorString("value must be greater than 0");
-        value = 1.0f;
-    }
+    value = AboveZero(value, 1.0f);
     Store(m_Density, value, m_NeedsWakeUp);
     if (m_Cloth != nullptr && m_Cloth->getDensity() != value)
         Create();
@@ -119,7 +75,7 @@ void InteractiveCloth::SetPressure(float value)
     const bool on = value > 0.0f && !m_IsTeared;
     if (on)
         m_Cloth->setPressure(value);
-    SetKitFlag(m_Cloth, NX_CLF_PRESSURE, on);
+    SetFlag(NX_CLF_PRESSURE, on);
 }
 
 void InteractiveCloth::SetCollisionResponse(float value)
@@ -130,7 +86,7 @@ void InteractiveCloth::SetCollisionResponse(float value)
         return;
     if (value > 0.0f)
         m_Cloth->setCollisionResponseCoefficient(value);
-    SetKitFlag(m_Cloth, NX_CLF_COLLISION_TWOWAY, value > 0.0f);
+    SetFlag(NX_CLF_COLLISION_TWOWAY, value > 0.0f);
 }
 
 void InteractiveCloth::SetTearFactor(float value)
@@ -208,7 +164,7 @@ void InteractiveCloth::CheckTearing()
     if (m_Cloth == nullptr || m_NumKitVertices <= m_NumSimVertices)
         return;
     m_IsTeared = true;
-    SetKitFlag(m_Cloth, NX_CLF_PRESSURE, false);
+    SetFlag(NX_CLF_PRESSURE, false);
 }
 
 void InteractiveCloth::Create()
@@ -266,13 +222,13 @@ void InteractiveCloth::SyncMeshBuffers()
 void InteractiveCloth::Sleep()
 {
     Super::Sleep();
-    SetKitFlag(m_Cloth, NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION, true);
+    SetFlag(NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION, true);
 }
 
 void InteractiveCloth::WakeUp()
 {
     Super::WakeUp();
-    SetKitFlag(m_Cloth, NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION, false);
+    SetFlag(NX_CLF_STATIC | NX_CLF_DISABLE_COLLISION, false);
 }
 
 void InteractiveCloth::AfterLoad(int mode)
