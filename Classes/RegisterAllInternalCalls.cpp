@@ -17,6 +17,9 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/ExportGenerated/GraphicsBindings.h"
+#include "Runtime/ExportGenerated/LightBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -48,6 +51,7 @@
 #include "Runtime/ExportGenerated/ScriptableObjectBindings.h"
 #include "Runtime/ExportGenerated/SystemInfoBindings.h"
 #include "Runtime/ExportGenerated/TextAssetBindings.h"
+#include "Runtime/ExportGenerated/WebCamTextureBindings.h"
 #include "Runtime/ExportGenerated/TextMeshBindings.h"
 #include "Runtime/ExportGenerated/TextureBindings.h"
 #include "Runtime/ExportGenerated/TimeBindings.h"
@@ -103,7 +107,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
-        // meshes and fonts, meshes, then the texture classes and the quality setting render
+        // meshes, fonts and GUI texts, meshes, then the texture classes and the quality setting render
         // textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
@@ -114,6 +118,7 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTrailRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
+        GetGUITextInternalCalls(),
         // Meshes, mesh filters, skinned mesh renderers, static batching
         GetMeshInternalCalls(),
         GetMeshFilterInternalCalls(),
@@ -124,6 +129,20 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
         GetQualitySettingsInternalCalls(),
+        // The static Graphics and GL classes
+        GetGraphicsClassInternalCalls(),
+        GetGLInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGUIAreaInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // GUIElement, GUILayer, GUITexture
+        GetGUIElementInternalCalls(),
+        GetGUILayerInternalCalls(),
+        GetGUITextureInternalCalls(),
     });
     return calls;
 }
@@ -157,7 +176,7 @@ const InternalCallArea kAreas[] = {
     {"Game Center (rest)", nullptr},
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", nullptr},
-    {"GUI", nullptr},
+    {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosInternalCalls},
@@ -180,12 +199,12 @@ const InternalCallArea kAreas[] = {
     {"input", &GetInputInternalCalls},
     {"object", &GetObjectInternalCalls},
     {"component", &GetComponentInternalCalls},
-    {"light", nullptr},
+    {"light", &GetLightInternalCalls},
     {"game object", &GetGameObjectInternalCalls},
     {"transform", &GetTransformInternalCalls},
     {"time", &GetTimeInternalCalls},
     {"random", &GetRandomInternalCalls},
-    {"web-camera textures", nullptr},
+    {"web-camera textures", &GetWebCamTextureInternalCalls},
     {"navigation agents", nullptr},
     {"navigation meshes and off-mesh links", nullptr},
     {"navigation paths", nullptr},

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Camera/TextureCombinerReuse.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
@@ -28,6 +29,7 @@
 #include <GLES/gl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -902,6 +904,127 @@ void BM_ES1RepeatedStateSets(benchmark::State& state)
         BenchContext()->MakeCurrent();
 }
 BENCHMARK(BM_ES1RepeatedStateSets)->Unit(benchmark::kMillisecond);
+
+// 10k draws of one 24-vertex, 36-index mesh through GLESVBO::DrawVBO with a warm state, against
+// the same draws as raw ES 1.1 calls ("vbo_over_raw": target at most 1.3), with the dynamic
+// buffer's chunks of the same mesh beside them ("dynamic_over_raw", report only).
+void BM_ES1MeshDrawsAgainstRawGL(benchmark::State& state)
+{
+    GLESContext* context = BenchContextES1();
+    if (!context || !context->MakeCurrent())
+    {
+        state.SkipWithError("no OpenGL ES 1.1 context");
+        return;
+    }
+    std::unique_ptr<GfxDevice> device(CreateGfxDeviceGLES());
+    SetGfxDevice(device.get());
+    struct Vertex
+    {
+        float position[3], normal[3], uv[2];
+    };
+    std::vector<Vertex> vertices(24);
+    std::vector<float> positions, normals, uvs;
+    for (int v = 0; v < 24; ++v)
+    {
+        const float f = static_cast<float>(v) / 24.0f;
+        vertices[v] = {{f - 0.5f, 0.5f - f, 0.0f}, {0.0f, 0.0f, -1.0f}, {f, 1.0f - f}};
+        positions.insert(positions.end(), vertices[v].position, vertices[v].position + 3);
+        normals.insert(normals.end(), vertices[v].normal, vertices[v].normal + 3);
+        uvs.insert(uvs.end(), vertices[v].uv, vertices[v].uv + 2);
+    }
+    std::vector<std::uint16_t> indices;
+    for (int face = 0; face < 6; ++face)
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(static_cast<std::uint16_t>(face * 4 + i));
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = positions.data();
+    data.channels[kShaderChannelNormal] = normals.data();
+    data.channels[kShaderChannelTexCoord0] = uvs.data();
+    data.vertexCount = 24;
+    IndexBufferData indexData;
+    indexData.indices = indices.data();
+    indexData.count = 36;
+    VBO* vbo = device->CreateVBO();
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(indexData);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, 1);
+    channels.Bind(kShaderChannelNormal, 3);
+    channels.Bind(kShaderChannelTexCoord0, 5);
+    const std::uint32_t mask = 1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0;
+    DynamicVBO* dynamic = device->GetDynamicVBO();
+
+    GLuint buffer = 0;
+    GL().GenBuffers(1, &buffer);
+    GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                    GL_STATIC_DRAW);
+    constexpr int kDraws = 10000;
+    const auto ours = [&] {
+        for (int i = 0; i < kDraws; ++i)
+            vbo->DrawVBO(channels, 0, 36, 0, 12, 0, 24, 0);
+        GL().Finish();
+    };
+    const auto chunks = [&] {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            void* chunkVertices = nullptr;
+            void* chunkIndices = nullptr;
+            if (!dynamic->GetChunk(mask, 24, 36, DynamicVBO::kDrawIndexedTriangles, &chunkVertices, &chunkIndices))
+                break;
+            std::memcpy(chunkVertices, vertices.data(), vertices.size() * sizeof(Vertex));
+            std::memcpy(chunkIndices, indices.data(), indices.size() * sizeof(std::uint16_t));
+            dynamic->ReleaseChunk(24, 36);
+            dynamic->DrawChunk(channels, 12);
+        }
+        GL().Finish();
+    };
+    const auto raw = [&] {
+        const GLsizei stride = sizeof(Vertex);
+        for (int i = 0; i < kDraws; ++i)
+        {
+            GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+            GL().VertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+            GL().NormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+            GL().TexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+            GL().DrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, indices.data());
+        }
+        GL().Finish();
+    };
+    Clock::duration oursTime{}, chunkTime{}, rawTime{};
+    for (auto _ : state)
+    {
+        vbo->DrawVBO(channels, 0, 36, 0, 12, 0, 24, 0); // warm state
+        const Clock::time_point t0 = Clock::now();
+        ours();
+        const Clock::time_point t1 = Clock::now();
+        chunks();
+        const Clock::time_point t2 = Clock::now();
+        DisableClientStatesGLES();
+        GL().EnableClientState(GL_VERTEX_ARRAY);
+        GL().EnableClientState(GL_NORMAL_ARRAY);
+        GL().ClientActiveTexture(GL_TEXTURE0);
+        GL().EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const Clock::time_point t3 = Clock::now();
+        raw();
+        const Clock::time_point t4 = Clock::now();
+        // The raw group went behind the device's client-array mask: start it from nothing again.
+        DisableClientStatesGLES();
+        oursTime += t1 - t0;
+        chunkTime += t2 - t1;
+        rawTime += t4 - t3;
+    }
+    GL().DeleteBuffers(1, &buffer);
+    device->DeleteVBO(vbo);
+    SetGfxDevice(nullptr);
+    device.reset();
+    const double rawCount = static_cast<double>(rawTime.count());
+    state.counters["vbo_over_raw"] = rawCount > 0 ? static_cast<double>(oursTime.count()) / rawCount : 0.0;
+    state.counters["dynamic_over_raw"] = rawCount > 0 ? static_cast<double>(chunkTime.count()) / rawCount : 0.0;
+    if (BenchContext())
+        BenchContext()->MakeCurrent();
+}
+BENCHMARK(BM_ES1MeshDrawsAgainstRawGL)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,13 +1,26 @@
 #include <benchmark/benchmark.h>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 #include <chrono>
+#include <deque>
 #include <vector>
 
 // BuildLineStrip of 10,000 points into a plain buffer against TransformPoints3x4 of the same
 // points into the same buffer, in the same run (target: at most 4 times the transform alone).
+// And TrailRenderer::UpdateRenderer of a 1,000-point trail that records one point and expires
+// one per update, against the same push and pop on a bare pair of queues.
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -55,6 +68,76 @@ void BM_BuildLineStrip(benchmark::State& state)
         transform.count() > 0 ? static_cast<double>(strip.count()) / static_cast<double>(transform.count()) : 0.0;
 }
 BENCHMARK(BM_BuildLineStrip)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTrailPoints = 1000;
+
+// The object model, a time manager and one trail, made once for every run of the benchmark.
+struct TrailWorld
+{
+    TrailWorld()
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        CallClassInitFunctions();
+        InitializeMessageHandlers();
+        time = static_cast<TimeManager*>(
+            CreateObjectOfClass(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(kTimeManager, time);
+        gameObject = CreateGameObject("Trail", "Transform", "TrailRenderer", nullptr);
+    }
+    TimeManager* time = nullptr;
+    Tovak::GameObject* gameObject = nullptr;
+    // Carried over from run to run: the clock never goes back.
+    int step = 0;
+};
+
+void BM_TrailUpdate(benchmark::State& state)
+{
+    static TrailWorld world;
+    TimeManager* time = world.time;
+    Tovak::GameObject* gameObject = world.gameObject;
+    Transform& transform = *gameObject->QueryComponent<Transform>();
+    TrailRenderer& trail = *gameObject->QueryComponent<TrailRenderer>();
+    // One time unit and one metre a step; a point lives for just under the length of the trail.
+    trail.SetTime(static_cast<float>(kTrailPoints) - 0.5f);
+    int& step = world.step;
+    auto advance = [&] {
+        ++step;
+        time->SetTime(static_cast<double>(step));
+        transform.SetPosition(Vector3f(static_cast<float>(step % 64), static_cast<float>(step / 64 % 64), 0.0f));
+        trail.TransformMoved();
+        trail.UpdateRenderer();
+    };
+    while (trail.GetPoints().size() < kTrailPoints)
+        advance();
+
+    std::deque<Vector3f> points(trail.GetPoints().begin(), trail.GetPoints().end());
+    std::deque<float> times(kTrailPoints, 0.0f);
+    Clock::duration update{};
+    Clock::duration queues{};
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        advance();
+        update += Clock::now() - start;
+        start = Clock::now();
+        points.pop_back();
+        times.pop_back();
+        points.push_front(Vector3f(static_cast<float>(step), 0.0f, 0.0f));
+        times.push_front(static_cast<float>(step));
+        benchmark::DoNotOptimize(points.front());
+        queues += Clock::now() - start;
+    }
+    if (trail.GetPoints().size() != kTrailPoints)
+        state.SkipWithError("the trail does not hold its 1,000 points");
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["update_ns"] = std::chrono::duration<double, std::nano>(update).count() / iterations;
+    state.counters["queues_ns"] = std::chrono::duration<double, std::nano>(queues).count() / iterations;
+    state.counters["update_over_queues"] =
+        queues.count() > 0 ? static_cast<double>(update.count()) / static_cast<double>(queues.count()) : 0.0;
+}
+BENCHMARK(BM_TrailUpdate);
 } // namespace
 
 BENCHMARK_MAIN();

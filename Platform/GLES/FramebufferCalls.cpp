@@ -6,9 +6,11 @@ FramebufferCalls GetFramebufferCalls(int apiVersion, const GLFunctions& gl)
         return {gl.GenFramebuffersOES,        gl.BindFramebufferOES,         gl.DeleteFramebuffersOES,
                 gl.GenRenderbuffersOES,       gl.BindRenderbufferOES,        gl.DeleteRenderbuffersOES,
                 gl.RenderbufferStorageOES,    gl.FramebufferRenderbufferOES, gl.FramebufferTexture2DOES,
-                gl.CheckFramebufferStatusOES};
+                gl.CheckFramebufferStatusOES, gl.GetFramebufferAttachmentParameterivOES,
+                gl.GetRenderbufferParameterivOES, gl.GenerateMipmapOES};
     return {gl.GenFramebuffers,     gl.BindFramebuffer,         gl.DeleteFramebuffers,
             gl.GenRenderbuffers,    gl.BindRenderbuffer,        gl.DeleteRenderbuffers,
             gl.RenderbufferStorage, gl.FramebufferRenderbuffer, gl.FramebufferTexture2D,
-            gl.CheckFramebufferStatus};
+            gl.CheckFramebufferStatus, gl.GetFramebufferAttachmentParameteriv,
+            gl.GetRenderbufferParameteriv, gl.GenerateMipmap};
 }

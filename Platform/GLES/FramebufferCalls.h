@@ -17,6 +17,9 @@ struct FramebufferCalls
     void(GL_APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
     void(GL_APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
     GLenum(GL_APIENTRY* checkFramebufferStatus)(GLenum);
+    void(GL_APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
+    void(GL_APIENTRY* getRenderbufferParameteriv)(GLenum, GLenum, GLint*);
+    void(GL_APIENTRY* generateMipmap)(GLenum);
 };
 
 // The entries of the given table for apiVersion 1 (OES) or 2 (core).

@@ -95,6 +95,8 @@ public:
 
     // Properties.
     uint32_t GetLayer() const { return m_Layer; }
+    // The layer's bit; 0 for a layer beyond the 32 a mask holds (a shift by 32 or more is undefined).
+    static uint32_t LayerBit(uint32_t layer) { return layer < 32 ? 1u << layer : 0u; }
     // 0 to 31; anything else is refused with an error.
     void SetLayer(uint32_t layer);
     uint16_t GetTag() const { return m_Tag; }

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 
+#include "PlatformDependent/iPhonePlayer/WebCamTexture.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -20,6 +21,9 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -54,18 +58,26 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/ClothRenderer.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Pipeline.h"
+#include "Runtime/GUI/GUIElement.h"
+#include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -141,6 +153,11 @@ void RegisterAllClasses()
     RegisterOcclusionPortalCallbacks();
     RegisterOcclusionAreaCallbacks();
     RegisterFlareCallbacks();
+    RegisterHaloCallbacks();
+    RegisterLensFlareCallbacks();
+    RegisterFlareLayerCallbacks();
+    RegisterHaloLayerCallbacks();
+    RegisterHaloManagerCallbacks();
     RegisterTextAssetCallbacks();
     RegisterShaderCallbacks();
     RegisterCGProgramCallbacks();
@@ -156,10 +173,16 @@ void RegisterAllClasses()
     RegisterRenderTextureCallbacks();
     RegisterCubemapCallbacks();
     RegisterTexture3DCallbacks();
+    RegisterWebCamTextureCallbacks();
     RegisterFontCallbacks();
     RegisterTextMeshCallbacks();
+    RegisterGUIElementCallbacks();
+    RegisterGUILayerCallbacks();
+    RegisterGUITextCallbacks();
+    RegisterGUITextureCallbacks();
     RegisterLineRendererCallbacks();
     RegisterTrailRendererCallbacks();
+    RegisterClothRendererCallbacks();
     RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
     RegisterClothCallbacks();
@@ -177,4 +200,7 @@ void RegisterAllClasses()
     RegisterAudioListenerCallbacks();
     RegisterAudioSourceCallbacks();
     RegisterAudioReverbZoneCallbacks();
+    RegisterSubstanceArchiveCallbacks();
+    RegisterProceduralMaterialCallbacks();
+    RegisterProceduralTextureCallbacks();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+
 #include "Runtime/Camera/IntermediateRenderer.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderPipelineHooks.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUILayer.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -924,8 +928,13 @@ void Camera::Render(int flags, Shader* shader, const std::string& tag)
                 m_RenderLoop->RenderImageFiltersStage(GetTargetTexture(), false);
         }
         m_CurrentTargetTexture = GetTargetTexture();
-        if (!explicitShader && hooks.renderGUILayer)
-            hooks.renderGUILayer(*this);
+        if (!explicitShader)
+        {
+            if (hooks.renderGUILayer)
+                hooks.renderGUILayer(*this);
+            else
+                RenderCameraGUILayer(*this);
+        }
     }
     else
         m_CurrentTargetTexture = GetTargetTexture();
@@ -943,9 +952,17 @@ void Camera::RenderFlaresAndObjectCallbacks()
 {
     const RenderPipelineHooks& hooks = GetRenderPipelineHooks();
     Tovak::GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && hooks.hasEnabledFlareLayer && hooks.hasEnabledFlareLayer(*gameObject) &&
-        hooks.renderFlares)
-        hooks.renderFlares(*this);
+    if (gameObject != nullptr && hooks.renderFlares)
+    {
+        if (hooks.hasEnabledFlareLayer && hooks.hasEnabledFlareLayer(*gameObject))
+            hooks.renderFlares(*this);
+    }
+    else if (gameObject != nullptr)
+    {
+        const FlareLayer* layer = gameObject->QueryComponent<FlareLayer>();
+        if (layer != nullptr && layer->GetEnabled())
+            GetFlareManager().RenderFlares();
+    }
     GetRenderManager().InvokeOnRenderObject();
 }
 

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -47,21 +49,24 @@ Vector3f ForwardOf(Light& light)
     return transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : Vector3f(0.0f, 0.0f, 1.0f);
 }
 
-// The halo and flare managers give out no handles yet: a halo is refused (0) and a flare gets
-// no slot (-1).
-int RequestHaloHandle()
-{
-    return 0;
-}
+constexpr std::uint32_t kLightFlareIgnoreLayers = 6;
 
-int RequestFlareHandle()
+std::uint32_t LayerBitOf(Light& light)
 {
-    return -1;
+    Tovak::GameObject* gameObject = light.GetGameObject();
+    return gameObject != nullptr ? Tovak::GameObject::LayerBit(gameObject->GetLayer()) : 1u;
 }
 
 void OnTransformChangedMessage(Tovak::Component* receiver, int, MessageData&)
 {
     static_cast<Light*>(receiver)->TransformChanged();
+}
+// std::clamp keeps NaN, which would turn every lit pixel NaN; it lands on the lower bound here.
+float ClampOrLow(float value, float low, float high)
+{
+    if (!(value >= low))
+        return low;
+    return value > high ? high : value;
 }
 } // namespace
 
@@ -157,7 +162,7 @@ void Light::SetColor(const ColorRGBAf& color)
 
 void Light::SetIntensity(float intensity)
 {
-    m_Intensity = std::clamp(intensity, 0.0f, 8.0f);
+    m_Intensity = ClampOrLow(intensity, 0.0f, 8.0f);
     m_VertexLightValid = false;
     Precalc();
     NotifyChanged();
@@ -263,11 +268,11 @@ void Light::CheckConsistency()
         }
     }
     m_Range = std::max(m_Range, 0.0f);
-    m_SpotAngle = std::clamp(m_SpotAngle, 1.0f, 179.0f);
+    m_SpotAngle = ClampOrLow(m_SpotAngle, 1.0f, 179.0f);
     m_CookieSize = std::max(m_CookieSize, 0.0f);
-    m_Shadows.m_Bias = std::clamp(m_Shadows.m_Bias, 0.0f, 10.0f);
-    m_Shadows.m_Softness = std::clamp(m_Shadows.m_Softness, 1.0f, 8.0f);
-    m_Shadows.m_SoftnessFade = std::clamp(m_Shadows.m_SoftnessFade, 0.1f, 5.0f);
+    m_Shadows.m_Bias = ClampOrLow(m_Shadows.m_Bias, 0.0f, 10.0f);
+    m_Shadows.m_Softness = ClampOrLow(m_Shadows.m_Softness, 1.0f, 8.0f);
+    m_Shadows.m_SoftnessFade = ClampOrLow(m_Shadows.m_SoftnessFade, 0.1f, 5.0f);
 }
 
 void Light::UpdateWorldMatrixAndPosition()
@@ -291,7 +296,12 @@ void Light::RemoveFromManager()
 {
     if (LinkedListElement<Light>::IsInList())
         GetRenderSettings().GetLightManager().RemoveLight(*this);
+    if (m_HaloHandle != 0)
+        if (HaloManager* manager = GetHaloManager())
+            manager->RemoveHalo(m_HaloHandle);
     m_HaloHandle = 0;
+    if (m_FlareHandle != -1)
+        GetFlareManager().RemoveFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -321,23 +331,42 @@ void Light::TransformChanged()
 
 void Light::UpdateHalo()
 {
+    // Without a halo manager (a level written without one) the light gets no handle.
+    HaloManager* manager = GetHaloManager();
     if (m_DrawHalo && GetEnabled() && IsActive())
     {
+        if (m_HaloHandle == 0 && manager != nullptr)
+            m_HaloHandle = manager->AddHalo();
         if (m_HaloHandle == 0)
-            m_HaloHandle = RequestHaloHandle();
+            return;
+        const float strength = GetRenderSettings().GetHaloStrength();
+        const float scale = strength * m_Intensity * m_Color.a;
+        manager->UpdateHalo(m_HaloHandle, m_WorldPosition, ColorRGBA32(m_Color * scale), strength * m_Range,
+                            LayerBitOf(*this));
         return;
     }
+    if (m_HaloHandle != 0 && manager != nullptr)
+        manager->RemoveHalo(m_HaloHandle);
     m_HaloHandle = 0;
 }
 
 void Light::UpdateFlare()
 {
-    if (m_Flare.Resolve() != nullptr && IsActive() && GetEnabled())
+    Flare* flare = m_Flare.Resolve();
+    FlareManager& manager = GetFlareManager();
+    if (flare != nullptr && IsActive() && GetEnabled())
     {
         if (m_FlareHandle == -1)
-            m_FlareHandle = RequestFlareHandle();
+            m_FlareHandle = manager.AddFlare();
+        const bool directional = m_Type == kLightDirectional;
+        const Vector3f position = directional ? ForwardOf(*this) : m_WorldPosition;
+        manager.UpdateFlare(m_FlareHandle, flare->GetInstanceID(), position, directional,
+                            GetRenderSettings().GetFlareStrength(), m_FinalColor, LayerBitOf(*this),
+                            kLightFlareIgnoreLayers);
         return;
     }
+    if (m_FlareHandle != -1)
+        manager.RemoveFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 

@@ -27,9 +27,11 @@ struct RenderPipelineHooks
                                          const std::string& tag) = nullptr;
     void (*renderImageFiltersStage)(Camera& camera) = nullptr; // RenderLoop::RenderImageFiltersStage
     void (*releaseTemporaryTargets)(Camera& camera) = nullptr; // RenderLoop::ReleaseTemporaryTargets
+    // While renderFlares is null the camera draws through the flare manager when its game object
+    // has an enabled FlareLayer.
     bool (*hasEnabledFlareLayer)(Tovak::GameObject& gameObject) = nullptr;
     void (*renderFlares)(Camera& camera) = nullptr;            // FlareManager::RenderFlares
-    void (*renderGUILayer)(Camera& camera) = nullptr;          // GUILayer::Render of the enabled GUILayer
+    void (*renderGUILayer)(Camera& camera) = nullptr;          // null: RenderCameraGUILayer
     Shader* (*depthTextureShader)() = nullptr;                 // "Hidden/Camera-DepthTexture" when supported
     Shader* (*depthNormalTextureShader)() = nullptr;           // "Hidden/Camera-DepthNormalTexture"
 };

@@ -33,6 +33,15 @@ float Draw(RandomGenerator& random, float a, float b)
     return a * f + b * (1.0f - f);
 }
 
+bool RefuseTooManyVertices(const Mesh& mesh)
+{
+    char message[256];
+    std::snprintf(message, sizeof(message), "Cloth mesh '%s' has too many vertices for cloth simulation.",
+                  mesh.GetName());
+    ErrorString(message);
+    return false;
+}
+
 bool SameAttributes(const std::vector<Vector2f>& uv, const std::vector<Vector2f>& uv2,
                     const std::vector<ColorRGBA32>& colors, uint32_t a, uint32_t b)
 {
@@ -325,10 +334,13 @@ bool Cloth::SetupMeshData(bool transformToWorld, bool skinned, uint32_t tearMult
     std::vector<Vector3f> positions;
     std::vector<uint16_t> indices;
     std::vector<uint16_t> vertexMap;
-    if (!CollisionMeshData::ExtractCollisionTriangles(*mesh, positions, indices, &vertexMap))
+    if (!ExtractCollisionTriangles(*mesh, positions, indices, vertexMap) || indices.empty())
         return false;
     const uint32_t m = tearMultiplier < 1 ? 1 : tearMultiplier;
     const uint32_t V = mesh->GetVertexCount();
+    // Welding leaves no map only for meshes that 16-bit numbers cannot hold.
+    if (vertexMap.size() != V)
+        return RefuseTooManyVertices(*mesh);
     const uint32_t W = static_cast<uint32_t>(positions.size());
     const uint32_t I = static_cast<uint32_t>(indices.size());
     const uint32_t channels = mesh->GetAvailableChannels();
@@ -364,13 +376,7 @@ bool Cloth::SetupMeshData(bool transformToWorld, bool skinned, uint32_t tearMult
         }
     const uint64_t capacity = separate ? uint64_t(V) + uint64_t(W) * (m - 1) : uint64_t(W) * m;
     if (uint64_t(W) * m > kMostClothVertices || capacity > kMostClothVertices)
-    {
-        char message[256];
-        std::snprintf(message, sizeof(message), "Cloth mesh '%s' has too many vertices for cloth simulation.",
-                      mesh->GetName());
-        ErrorString(message);
-        return false;
-    }
+        return RefuseTooManyVertices(*mesh);
 
     m_NumSimVertices = W;
     m_NumSimIndices = I;
@@ -625,13 +631,13 @@ void Cloth::RemapTornRenderIndices()
 }
 } // namespace Tovak
 
-namespace
-{
 void RegisterClothClass()
 {
     RegisterClassAfterBase<Tovak::Cloth>(&RegisterBehaviourClass, true);
 }
 
+namespace
+{
 void InitializeClothClass()
 {
     Tovak::Cloth::ReseedRandomGenerator(1);

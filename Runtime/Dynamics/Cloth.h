@@ -163,4 +163,6 @@ public:
 };
 } // namespace Tovak
 
+// Registers class 183 (after its base) when missing; subclasses register it first.
+void RegisterClothClass();
 void RegisterClothCallbacks();

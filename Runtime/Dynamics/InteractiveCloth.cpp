@@ -248,14 +248,10 @@ void InteractiveCloth::AfterLoad(int mode)
 }
 } // namespace Tovak
 
-namespace
-{
 void RegisterInteractiveClothClass()
 {
-    RegisterClassAfterBase<Tovak::InteractiveCloth>(
-        [] { RegisterClassAfterBase<Tovak::Cloth>(&RegisterBehaviourClass, true); }, false);
+    RegisterClassAfterBase<Tovak::InteractiveCloth>(&RegisterClothClass, false);
 }
-} // namespace
 
 void RegisterInteractiveClothCallbacks()
 {

@@ -71,4 +71,6 @@ public:
 };
 } // namespace Tovak
 
+// Registers class 160 (after its bases) when missing.
+void RegisterInteractiveClothClass();
 void RegisterInteractiveClothCallbacks();

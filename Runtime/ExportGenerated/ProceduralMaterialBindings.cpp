@@ -2,11 +2,13 @@
 
 #include <mono/metadata/object.h>
 
+#include "Runtime/Graphics/ProceduralMaterial.h"
+
 namespace
 {
-// Nothing generates procedural textures in this player, so there is no rebuild to stop.
 void ProceduralMaterial_CUSTOM_StopRebuilds()
 {
+    ProceduralMaterial::StopRebuilds();
 }
 
 const ScriptingInternalCall kProceduralMaterialInternalCalls[] = {

@@ -16,6 +16,28 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
+// The managed RenderBuffer (renderTexture, bufferPtr) as an out value: the reference is stored
+// with the collector's write barrier, at offsets the runtime gives for this host's layout.
+void WriteScriptingRenderBuffer(void* buffer, RenderTexture* texture, void* surface)
+{
+    CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+    MonoClass* textureClass = classes != nullptr ? classes->renderTexture : nullptr;
+    MonoImage* image = textureClass != nullptr ? mono_class_get_image(textureClass) : nullptr;
+    MonoClass* bufferClass = image != nullptr ? mono_class_from_name(image, "TovakEngine", "RenderBuffer") : nullptr;
+    MonoClassField* owner = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_RenderTexture")
+                                                   : nullptr;
+    MonoClassField* pointer = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_BufferPtr")
+                                                     : nullptr;
+    if (owner == nullptr || pointer == nullptr)
+        return;
+    // Field offsets of a value type count the boxed object's header.
+    const std::size_t header = sizeof(MonoObject);
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    MonoObject* wrapper = texture != nullptr ? ToMonoObject(GetOrCreateScriptingWrapper(texture)) : nullptr;
+    mono_gc_wbarrier_generic_store(bytes + mono_field_get_offset(owner) - header, wrapper);
+    *reinterpret_cast<void**>(bytes + mono_field_get_offset(pointer) - header) = surface;
+}
+
 namespace
 {
 // The after-load mode of an object made by code.
@@ -172,25 +194,8 @@ void RenderTexture_CUSTOM_INTERNAL_CALL_DiscardContents(MonoObject* self)
     Receiver(self).DiscardContents();
 }
 
-// The managed RenderBuffer (renderTexture, bufferPtr) as an out value: the reference is stored
-// with the collector's write barrier, at offsets the runtime gives for this host's layout.
 void WriteRenderBuffer(void* buffer, RenderTexture* texture, bool color)
 {
-    CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
-    MonoClass* textureClass = classes != nullptr ? classes->renderTexture : nullptr;
-    MonoImage* image = textureClass != nullptr ? mono_class_get_image(textureClass) : nullptr;
-    MonoClass* bufferClass = image != nullptr ? mono_class_from_name(image, "TovakEngine", "RenderBuffer") : nullptr;
-    MonoClassField* owner = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_RenderTexture")
-                                                   : nullptr;
-    MonoClassField* pointer = bufferClass != nullptr ? mono_class_get_field_from_name(bufferClass, "m_BufferPtr")
-                                                     : nullptr;
-    if (owner == nullptr || pointer == nullptr)
-        return;
-    // Field offsets of a value type count the boxed object's header.
-    const std::size_t header = sizeof(MonoObject);
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    MonoObject* wrapper = texture != nullptr ? Wrap(texture) : nullptr;
-    mono_gc_wbarrier_generic_store(bytes + mono_field_get_offset(owner) - header, wrapper);
     void* surface = nullptr;
     if (texture != nullptr)
     {
@@ -198,7 +203,7 @@ void WriteRenderBuffer(void* buffer, RenderTexture* texture, bool color)
             texture->Create();
         surface = color ? texture->GetColorSurfaceHandle() : texture->GetDepthSurfaceHandle();
     }
-    *reinterpret_cast<void**>(bytes + mono_field_get_offset(pointer) - header) = surface;
+    WriteScriptingRenderBuffer(buffer, texture, surface);
 }
 
 void RenderTexture_CUSTOM_GetColorBuffer(MonoObject* self, void* buffer)

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/TextureHooks.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 
@@ -213,6 +214,7 @@ void Texture::ReloadAll()
     for (int instanceID : instanceIDs)
         if (Texture* texture = PPtrToObject<Texture>(instanceID))
             texture->ReloadToDevice();
+    ProceduralMaterial::ReloadAll();
 }
 
 TextureID Texture::GetDefaultTextureID(int dimension)

@@ -58,3 +58,10 @@ inline std::uint8_t FloatToByte(float v)
 inline ColorRGBA32::ColorRGBA32(const ColorRGBAf& c)
     : r(ColorDetail::FloatToByte(c.r)), g(ColorDetail::FloatToByte(c.g)),
       b(ColorDetail::FloatToByte(c.b)), a(ColorDetail::FloatToByte(c.a)) {}
+
+// Each byte times scale, divided by 256 (scale 256 would keep the colour; 0 clears it).
+inline ColorRGBA32 ScaleColorRGBA32(const ColorRGBA32& c, int scale)
+{
+    auto channel = [scale](int v) { return static_cast<std::uint8_t>(v * scale / 256); };
+    return ColorRGBA32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+}

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -60,6 +61,7 @@ struct BasicSerializeTraits
 TOVAK_BASIC_SERIALIZE_TRAITS(float, "float")
 TOVAK_BASIC_SERIALIZE_TRAITS(int, "int")
 TOVAK_BASIC_SERIALIZE_TRAITS(unsigned int, "unsigned int")
+TOVAK_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 TOVAK_BASIC_SERIALIZE_TRAITS(int16_t, "SInt16")
 TOVAK_BASIC_SERIALIZE_TRAITS(uint16_t, "UInt16")
 TOVAK_BASIC_SERIALIZE_TRAITS(bool, "bool")
@@ -237,6 +239,29 @@ struct SerializeTraits<std::vector<T, Allocator>>
         transfer.TransferSTLStyleArray(data);
         if constexpr (SerializeTraits<T>::kIsBasicType && sizeof(T) == 1)
             transfer.Align();
+    }
+};
+
+// Sets: stored as a sequence in ascending order. A read empties the set first, so repeated
+// elements in the stream collapse into one.
+template <class T, class Compare, class Allocator>
+struct SerializeTraits<std::set<T, Compare, Allocator>>
+{
+    using value_type = T;
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayContainPPtr = SerializeTraits<T>::kMayContainPPtr;
+    static const char* GetTypeString() { return "set"; }
+    template <class TransferFunction>
+    static void Transfer(std::set<T, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        // Elements of a set cannot be changed in place; the passes work on a sequence copy.
+        std::vector<T> elements(data.begin(), data.end());
+        transfer.TransferSTLStyleArray(elements);
+        if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        {
+            data.clear();
+            data.insert(elements.begin(), elements.end());
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Export/ColorSpaceConversion.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -563,8 +564,11 @@ Material* Material::GetInstantiated(Material* material, Object* owner, bool allo
                    "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                    0, __FILE__, __LINE__, kLogModeError, ownerID);
 
-    Material* copy =
-        static_cast<Material*>(CreateObjectOfClass(GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* copy = nullptr;
+    if (material->GetClassID() == ProceduralMaterial::GetClassIDStatic())
+        copy = ProceduralMaterial::Clone(static_cast<const ProceduralMaterial&>(*material));
+    else
+        copy = static_cast<Material*>(CreateObjectOfClass(GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (copy == nullptr)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());

@@ -358,6 +358,9 @@ public:
     }
     const GfxStateCache& GetStateCache() const { return m_StateCache; }
 
+    // Off: calls still act on the device's state but go unrecorded (a benchmark's steady state).
+    bool recording = true;
+
     // Fixed answers.
     bool readbackFlip = false;
     bool scissorEnabled = false;
@@ -970,12 +973,22 @@ private:
     // const operations record too.
     Call& Rec(int slot) const
     {
+        if (!recording)
+        {
+            // One reused record: its vectors keep their room, so nothing is allocated per call.
+            m_Scratch.slot = slot;
+            m_Scratch.values.clear();
+            m_Scratch.pointers.clear();
+            m_Scratch.text.clear();
+            return m_Scratch;
+        }
         Call& call = m_Calls.emplace_back();
         call.slot = slot;
         return call;
     }
 
     mutable std::vector<Call> m_Calls;
+    mutable Call m_Scratch;
     std::mutex m_Mutex;
     GfxStateCache m_StateCache;
     TextureCombinersBase m_Combiners;

@@ -316,6 +316,44 @@ void ProjectForDemoCamera(const Vector3f& point, unsigned& column, unsigned& row
     column = static_cast<unsigned>((ndcX + 1.0f) * 0.5f * 480.0f);
     row = static_cast<unsigned>(320.0f - (ndcY + 1.0f) * 0.5f * 320.0f);
 }
+
+// A 480 x 320 demo frame: the clear colour near each corner and the centre of the spinner's top
+// face lit.
+void ExpectClearCornersAndLitSpinner(const std::vector<std::uint8_t>& pixels, unsigned width, unsigned height)
+{
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    EXPECT_EQ(CountOtherCornerPixels(pixels, width, height), 0u);
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
+    ASSERT_LT(column, width);
+    ASSERT_LT(row, height);
+    EXPECT_GT(pixels[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
+}
+
+// The monitor's square on a frame: its background magenta, the clear colour and the rest.
+struct MonitorPixels
+{
+    size_t magenta = 0, clear = 0, other = 0;
+};
+MonitorPixels CountMonitorPixels(const std::vector<std::uint8_t>& pixels, unsigned width)
+{
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(DemoLevel::kMonitorPosition, column, row);
+    MonitorPixels counts;
+    for (unsigned y = row - 15; y < row + 15; ++y)
+        for (unsigned x = column - 15; x < column + 15; ++x)
+        {
+            const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            if (p[0] == 255 && p[1] == 0 && p[2] == 255)
+                ++counts.magenta;
+            else if (p[0] == 51 && p[1] == 102 && p[2] == 204)
+                ++counts.clear;
+            else
+                ++counts.other;
+        }
+    return counts;
+}
 } // namespace
 
 TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
@@ -332,17 +370,9 @@ TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
     unsigned width = 0, height = 0;
     const std::vector<std::uint8_t> first = ReadPNGPixels(bundle.Join("frames/frame-000001.png"), width, height);
     const std::vector<std::uint8_t> last = ReadPNGPixels(bundle.Join("frames/frame-000021.png"), width, height);
-    ASSERT_EQ(width, 480u);
-    ASSERT_EQ(height, 320u);
     ASSERT_EQ(first.size(), last.size());
-    EXPECT_EQ(CountOtherCornerPixels(last, width, height), 0u);
-
-    // The centre of the spinner's top face is lit.
+    ExpectClearCornersAndLitSpinner(last, width, height);
     unsigned column = 0, row = 0;
-    ProjectForDemoCamera(Vector3f(0.0f, DemoLevel::kSpinnerSize * 0.5f, 0.0f), column, row);
-    ASSERT_LT(column, width);
-    ASSERT_LT(row, height);
-    EXPECT_GT(last[(static_cast<size_t>(row) * width + column) * 4], 150) << column << " " << row;
 
     // The spinner turned between the first and the last frame.
     ProjectForDemoCamera(Vector3f(0.0f, 0.0f, 0.0f), column, row);
@@ -363,6 +393,48 @@ TEST(DemoCamera, ThePlayerDrawsTheLitSpinnerRowAndPillar)
         const std::uint8_t* p = &last[(static_cast<size_t>(row) * width + column) * 4];
         EXPECT_FALSE(p[0] == 51 && p[1] == 102 && p[2] == 204) << point.x << " " << point.y;
     }
+}
+
+// The whole demo on the ES 1.x device: the lit spinner, the clear corners, the static objects'
+// faces as on ES 2.0 within the fixed-function tolerance, and the monitor's mirror image.
+TEST(DemoCamera, TheES1DeviceDrawsTheWholeDemo)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun es1 = RunProgram(
+        DemoPlayerCommand(bundle, "--gles 1 --frames 21 --capture '" + bundle.Join("es1") + "' --capture-every 10"));
+    ASSERT_EQ(es1.status, 0) << es1.output;
+    EXPECT_NE(es1.output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
+    EXPECT_EQ(es1.output.find("not available"), std::string::npos) << es1.output;
+    const ProgramRun es2 = RunProgram(
+        DemoPlayerCommand(bundle, "--gles 2 --frames 21 --capture '" + bundle.Join("es2") + "' --capture-every 10"));
+    ASSERT_EQ(es2.status, 0) << es2.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> last = ReadPNGPixels(bundle.Join("es1/frame-000021.png"), width, height);
+    const std::vector<std::uint8_t> reference = ReadPNGPixels(bundle.Join("es2/frame-000021.png"), width, height);
+    ASSERT_EQ(last.size(), reference.size());
+    ExpectClearCornersAndLitSpinner(last, width, height);
+    unsigned column = 0, row = 0;
+
+    std::vector<Vector3f> faces = {DemoLevel::kPillarPosition -
+                                   Vector3f(0.0f, 0.0f, DemoLevel::kPillarScale.z * 0.5f)};
+    for (int k = 0; k < DemoLevel::kRowCubeCount; ++k)
+        faces.emplace_back(static_cast<float>(k) - 0.5f * static_cast<float>(DemoLevel::kRowCubeCount - 1),
+                           DemoLevel::kRowHeight, -DemoLevel::kRowCubeSize * 0.5f);
+    for (const Vector3f& face : faces)
+    {
+        ProjectForDemoCamera(face, column, row);
+        const size_t at = (static_cast<size_t>(row) * width + column) * 4;
+        EXPECT_FALSE(last[at] == 51 && last[at + 1] == 102 && last[at + 2] == 204) << face.x << " " << face.y;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(last[at + c], reference[at + c], 4) << face.x << " " << face.y << " channel " << c;
+    }
+
+    const MonitorPixels monitor = CountMonitorPixels(last, width);
+    EXPECT_GT(monitor.magenta, 100u);
+    EXPECT_GT(monitor.other, 50u) << "the spinner in the mirror's image";
+    EXPECT_EQ(monitor.clear, 0u);
 }
 
 TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
@@ -602,7 +674,8 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     unsigned row = 0;
     ProjectForDemoCamera(DemoLevel::kTextPosition, column, row);
     const unsigned halfWidth = 110;
-    const unsigned halfHeight = 28;
+    // Tight in height: the screen-space label sits just above the text, in the top-left corner.
+    const unsigned halfHeight = 17;
     ASSERT_GT(column, halfWidth);
     ASSERT_GT(row, halfHeight);
     ASSERT_LT(column + halfWidth, width);
@@ -619,6 +692,14 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     EXPECT_NE(text(51), text(61));
     EXPECT_EQ(text(61), text(111));
     EXPECT_NE(text(111), text(121));
+
+    // The screen-space label in the top-left corner, 8 pixels in: its glyphs from the first frame,
+    // the frame number from frame 60 on.
+    const auto label = [&](int frame) { return Region(frameAt(frame), width, 104, 16, 96, 8); };
+    EXPECT_GT(CountTextPixels(frameAt(1), width, 104, 16, 96, 8), 40u);
+    EXPECT_EQ(label(1), label(51));
+    EXPECT_NE(label(51), label(61));
+    EXPECT_EQ(label(61), label(111));
 
     // The pillar is green before the tint and red after it.
     ProjectForDemoCamera(DemoLevel::kPillarPosition, column, row);
@@ -660,27 +741,128 @@ TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)
 
     const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 3 --capture '" + bundle.Join("mirror") + "'"));
     ASSERT_EQ(run.status, 0) << run.output;
-    unsigned column = 0, row = 0;
-    ProjectForDemoCamera(DemoLevel::kMonitorPosition, column, row);
     for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
     {
         unsigned width = 0, height = 0;
         const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("mirror/") + name), width, height);
         ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
-        size_t magenta = 0, clear = 0, other = 0;
-        for (unsigned y = row - 15; y < row + 15; ++y)
-            for (unsigned x = column - 15; x < column + 15; ++x)
+        const MonitorPixels monitor = CountMonitorPixels(pixels, width);
+        EXPECT_GT(monitor.magenta, 100u) << name;
+        EXPECT_GT(monitor.other, 50u) << name << ": the spinner in the mirror's image";
+        EXPECT_EQ(monitor.clear, 0u) << name;
+    }
+}
+
+TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSpotLightsTheWall)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("line/frame-000031.png"), width, height);
+    ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+    // Whether a pixel within 2 of where the camera shows the point matches.
+    const auto near = [&](const Vector3f& point, auto matches) {
+        unsigned column = 0, row = 0;
+        ProjectForDemoCamera(point, column, row);
+        for (unsigned y = row - 2; y <= row + 2; ++y)
+            for (unsigned x = column - 2; x <= column + 2; ++x)
             {
                 const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-                if (p[0] == 255 && p[1] == 0 && p[2] == 255)
-                    ++magenta;
-                else if (p[0] == 51 && p[1] == 102 && p[2] == 204)
-                    ++clear;
-                else
-                    ++other;
+                if (matches(p[0], p[1], p[2]))
+                    return true;
             }
-        EXPECT_GT(magenta, 100u) << name;
-        EXPECT_GT(other, 50u) << name << ": the spinner in the mirror's image";
-        EXPECT_EQ(clear, 0u) << name;
+        return false;
+    };
+    const Vector3f* points = DemoLevel::kZigZagPoints;
+    // Red at the start, orange in the middle, yellow near the thin end; the clear colour between
+    // the kinks, away from the line.
+    EXPECT_TRUE(near(points[0] * 0.9f + points[1] * 0.1f, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }));
+    EXPECT_TRUE(near(points[2], [](int r, int g, int b) { return r > 200 && g > 80 && g < 180 && b < 60; }));
+    EXPECT_TRUE(near(points[3] * 0.2f + points[4] * 0.8f, [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; }));
+    EXPECT_FALSE(near((points[1] + points[3]) * 0.5f, [](int r, int g, int b) { return r != 51 || g != 102 || b != 204; }));
+
+    // The white trail behind the swinging pendulum, at the upper right: nothing else there is
+    // white.
+    size_t white = 0;
+    for (unsigned y = 0; y < 110; ++y)
+        for (unsigned x = 240; x < 400; ++x)
+        {
+            const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    EXPECT_GT(white, 10u);
+
+    // The projector's yellow spot on the wall's grey lintel.
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget, [](int r, int g, int b) { return r > 200 && g > 180 && b < 150; }));
+    EXPECT_TRUE(near(DemoLevel::kProjectorTarget + Vector3f(0.6f, 0.0f, 0.0f), [](int r, int g, int b) {
+        return r == g && g == b && r > 100;
+    })) << "the wall beyond the spot's rim";
+}
+
+TEST(DemoCamera, TheProceduralCubeShowsItsBakedChecker)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 1 --capture '" + bundle.Join("proc") + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Texture data too short"), std::string::npos) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("proc/frame-000001.png"), width, height);
+    ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+    // Along the horizontal line through the centre of the face toward the camera.
+    const float half = 0.5f * DemoLevel::kProcCubeSize;
+    const Vector3f centre = DemoLevel::kProcCubePosition - Vector3f(0.0f, 0.0f, half);
+    unsigned left = 0, right = 0, column = 0, row = 0;
+    ProjectForDemoCamera(centre - Vector3f(half * 0.95f, 0.0f, 0.0f), left, row);
+    ProjectForDemoCamera(centre + Vector3f(half * 0.95f, 0.0f, 0.0f), right, row);
+    ProjectForDemoCamera(centre, column, row);
+    ASSERT_LT(right, width);
+    ASSERT_LT(row, height);
+    int alternations = 0;
+    int last = 0; // 1 for a bright square, -1 for a dark one
+    for (unsigned x = left; x <= right; ++x)
+    {
+        const std::uint8_t red = pixels[(static_cast<size_t>(row) * width + x) * 4];
+        const int kind = red > 150 ? 1 : (red < 40 ? -1 : 0);
+        if (kind != 0 && last != 0 && kind != last)
+            ++alternations;
+        if (kind != 0)
+            last = kind;
     }
+    EXPECT_GE(alternations, 3) << "columns " << left << ".." << right << " of row " << row;
+}
+
+TEST(DemoCamera, TheOverlayDrawsItsGLBarAndTheQueuedGhost)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 21 --capture '" + bundle.Join("frames") + "' --capture-every 10"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("DrawMesh requires material.SetPass before!"), std::string::npos);
+    unsigned width = 0;
+    unsigned height = 0;
+    const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("frames/frame-000021.png"), width, height);
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    const auto at = [&](unsigned x, unsigned y) {
+        const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // The bar covers rows 76 .. 83 from the top, in yellow.
+    EXPECT_EQ(at(width - 40, 79), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(at(width - 40, 76), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(at(width - 40, 83), (std::vector<int>{255, 255, 0}));
+    EXPECT_NE(at(width - 40, 84), (std::vector<int>{255, 255, 0}));
+    // The ghost cube at the left, lit green.
+    const std::vector<int> ghost = at(50, 195);
+    EXPECT_GT(ghost[1], 150) << ghost[0] << "," << ghost[1] << "," << ghost[2];
+    EXPECT_LT(ghost[0], 120);
+    EXPECT_LT(ghost[2], 120);
 }

@@ -13,7 +13,12 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -30,10 +35,17 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIText.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "tools/DataBuilder/LightProbeCells.h"
@@ -102,6 +114,37 @@ const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex 
 // Unlit, both sides, one colour.
 const char* const kBarShader = "Shader \"Demo/Bar\" { SubShader { Pass { Cull Off "
                                "SetTexture [_Dummy] { constantColor (1,0.5,0,1) combine constant } } } }";
+
+// The projector's spot: inside a disc of the projected square, fading at its rim, yellow and
+// alpha blended over the receiver; nothing behind the projector. Where GLSL cannot run (the
+// ES 1.1 device, the builder) the second subshader leaves the receivers as they are.
+const char* const kSpotShader =
+    "Shader \"Demo/Spot\" {\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Program \"vp\" { SubProgram \"gles \" { Bind \"vertex\" Vertex \"!!GLES\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Projector;\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  spot = _Projector * _glesVertex;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying highp vec4 spot;\n"
+    "void main() {\n"
+    "  highp float d = length(spot.xy / spot.w - 0.5);\n"
+    "  lowp float inside = step(0.0, spot.w) * (1.0 - smoothstep(0.35, 0.5, d));\n"
+    "  gl_FragColor = vec4(1.0, 0.9, 0.2, 0.85 * inside);\n"
+    "}\n"
+    "#endif\n"
+    "\" } }\n"
+    "  Program \"fp\" { SubProgram \"gles \" { \"!!GLES\" } }\n"
+    " } }\n"
+    " SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZWrite Off Blend Zero One } }\n"
+    "}\n";
 
 // A 1 x 4 x 1 box from y = 0 to 4 around the y axis, in rings of four corners at y = 0 to 4: the
 // rings below 2 follow bone 0, those above bone 1, the middle one both by half. Each side face
@@ -201,8 +244,15 @@ const Vector3f DemoLevel::kHiddenCubePosition(3.63f, -2.31f, 0.8f);
 const Vector3f DemoLevel::kAtlasQuadsCenter(0.0f, -2.3f, -1.5f);
 const Vector3f DemoLevel::kPendulumPivot(2.2f, 3.8f, 3.0f);
 const Vector3f DemoLevel::kCartPosition(0.0f, 0.6f, 3.8f);
+const Vector3f DemoLevel::kZigZagPoints[DemoLevel::kZigZagPointCount] = {
+    Vector3f(2.0f, -2.45f, -1.5f), Vector3f(2.45f, -2.1f, -1.5f), Vector3f(2.9f, -2.45f, -1.5f),
+    Vector3f(3.35f, -2.1f, -1.5f), Vector3f(3.8f, -2.45f, -1.5f)};
+const Vector3f DemoLevel::kProjectorTarget(3.2f, -0.9f, 0.0f);
 const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
+// At the lower left, below the ghost and left of the LOD group, as the camera sees it.
+const Vector3f DemoLevel::kProcCubePosition(-2.3f, -0.05f, -3.4f);
+const Vector3f DemoLevel::kGlowPosition(-1.5f, 2.6f, 3.0f);
 
 DemoLevel::~DemoLevel()
 {
@@ -215,6 +265,8 @@ DemoLevel::~DemoLevel()
         DestroySingleObject(m_RenderSettings);
     if (m_LightmapSettings != nullptr)
         DestroySingleObject(m_LightmapSettings);
+    if (m_HaloManager != nullptr)
+        DestroySingleObject(m_HaloManager);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
@@ -245,6 +297,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SpinScript = CreateScript(kSpinScriptClassName);
     m_BenderScript = CreateScript(kBenderClassName);
     m_SpeakerScript = CreateScript(kSpeakerScriptClassName);
+    m_OverlayScript = CreateScript(kOverlayScriptClassName);
     m_Preload = CreateAsset<PreloadData>();
     m_Beep = CreateAsset<AudioClip>();
     m_SpinClip = CreateAsset<AnimationClip>();
@@ -253,7 +306,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
                           static_cast<Object*>(m_FloorScript), static_cast<Object*>(m_SpinScript),
                           static_cast<Object*>(m_SpinClip), static_cast<Object*>(m_BenderScript),
-                          static_cast<Object*>(m_BarMesh), static_cast<Object*>(m_SpeakerScript)})
+                          static_cast<Object*>(m_BarMesh), static_cast<Object*>(m_SpeakerScript),
+                          static_cast<Object*>(m_OverlayScript)})
         if (asset != nullptr)
             m_Assets.push_back(asset);
     // The material after the shader it names, so that it goes first.
@@ -262,9 +316,12 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_Assets.push_back(m_BarMaterial->GetShader());
         m_Assets.push_back(m_BarMaterial);
     }
+    m_LabelScript = CreateScript(kLabelScriptClassName);
+    if (m_LabelScript != nullptr)
+        m_Assets.push_back(m_LabelScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
-        m_BarMaterial == nullptr)
+        m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -278,8 +335,29 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     const std::vector<uint8_t> wav =
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
-    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error)))
+    if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error) ||
+                               !CreateProceduralAssets(error)))
         return false;
+    if (m_ParticleShader != nullptr)
+    {
+        m_ParticleMaterial = Tovak::Material::CreateMaterialFromShader(m_ParticleShader, 0);
+        if (m_ParticleMaterial == nullptr)
+        {
+            error = "cannot create the demo's particle material";
+            return false;
+        }
+        m_ParticleMaterial->SetName("Demo Particle");
+        m_Assets.push_back(m_ParticleMaterial);
+    }
+    m_SpotMaterial = Tovak::Material::CreateMaterialFromText(kSpotShader, 0);
+    if (m_SpotMaterial == nullptr)
+    {
+        error = "cannot create the demo's spot material";
+        return false;
+    }
+    m_SpotMaterial->SetName("Demo Spot");
+    m_Assets.push_back(m_SpotMaterial->GetShader());
+    m_Assets.push_back(m_SpotMaterial);
     store.Assign(*m_Preload, kSharedAssetsFileName, 1);
     int assetID = 2;
     for (Object* asset : m_Assets)
@@ -319,6 +397,10 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         error = "cannot add the camera's audio listener: " + listenerError;
         return false;
     }
+    if (!AddLabel(error))
+        return false;
+    if (!AddScript(*m_Camera, *m_OverlayScript, error))
+        return false;
 
     // A text above the left of the floor, away from the falling cubes, in the built-in font
     // (m_Font null), centred on its origin; a line is about a tenth of the frame high.
@@ -361,12 +443,37 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddMeshAndRaycastColliders(error))
         return false;
     if (m_Diffuse != nullptr &&
-        (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error)))
+        (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error) ||
+         !AddProceduralCube(error)))
+        return false;
+    if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
+        return false;
+    Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
+                                            Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (spot == nullptr)
+        return false;
+    std::string projectorError;
+    auto* projector = static_cast<Projector*>(
+        AddComponentUnchecked(*spot, Projector::GetClassIDStatic(), nullptr, &projectorError));
+    if (projector == nullptr)
+    {
+        error = "cannot add the demo's projector: " + projectorError;
+        return false;
+    }
+    projector->m_FieldOfView = kProjectorFieldOfView;
+    projector->m_Material = m_SpotMaterial;
+    if (!AddGlowAndFlare(error))
         return false;
     m_Scene = CreateAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
+        return false;
+    }
+    m_HaloManager = CreateAsset<HaloManager>();
+    if (m_HaloManager == nullptr)
+    {
+        error = "cannot create the demo level's halo manager";
         return false;
     }
     if (m_HiddenCubeRenderer != nullptr && m_Portal != nullptr)
@@ -403,6 +510,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         m_SceneObjects.emplace_back(localID++, m_RenderSettings);
     if (m_LightmapSettings != nullptr)
         m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
+    m_SceneObjects.emplace_back(localID++, m_HaloManager);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;
@@ -598,6 +706,8 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
             return false;
         }
     }
+    // Stored compressed: the player draws it from the decompressed vertices.
+    m_RowMesh->SetMeshCompression(1);
     m_RowMesh->AfterLoad(0);
 
     m_SpinnerMaterial = NewMaterial("Demo Spinner", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
@@ -674,6 +784,84 @@ Tovak::GameObject* DemoLevel::AddGameObject(const char* name, const Vector3f& po
     return gameObject;
 }
 
+bool DemoLevel::AddGlowAndFlare(std::string& error)
+{
+    // Layout 0: one large image on the top half, quarter images below; a soft disc in each.
+    constexpr int n = kFlareTextureSize;
+    Texture2D* texture = CreateAsset<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(n, n, kTexFormatRGBA32, 0, 1) || texture->GetRawImageData() == nullptr)
+    {
+        if (texture != nullptr)
+            m_Assets.push_back(texture);
+        error = "cannot create the demo's flare texture";
+        return false;
+    }
+    m_Assets.push_back(texture);
+    texture->SetName("Demo Flare Discs");
+    std::uint8_t* pixels = texture->GetRawImageData();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            // Row 0 is v = 0, the bottom of the texture.
+            const bool top = y >= n / 2;
+            const float cellW = top ? n : n / 2.0f;
+            const float cellH = n / (top ? 2.0f : 4.0f);
+            const float cx = (std::floor(x / cellW) + 0.5f) * cellW;
+            const float cy = (std::floor(y / cellH) + 0.5f) * cellH;
+            const float dx = (x + 0.5f - cx) / (0.5f * cellH);
+            const float dy = (y + 0.5f - cy) / (0.5f * cellH);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float v = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
+            std::uint8_t* pixel = pixels + (static_cast<size_t>(y) * n + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+            pixel[3] = 255;
+        }
+
+    Flare* flare = CreateAsset<Flare>();
+    if (flare == nullptr)
+    {
+        error = "cannot create the demo flare";
+        return false;
+    }
+    m_Assets.push_back(flare);
+    flare->SetName(kFlareName);
+    flare->SetTexture(texture);
+    flare->SetTextureLayout(0);
+    const float positions[3] = {0.0f, 0.5f, 1.2f};
+    const float sizes[3] = {10.0f, 4.0f, 6.0f};
+    std::vector<FlareElement>& elements = flare->GetElements();
+    elements.assign(3, FlareElement());
+    for (int i = 0; i < 3; ++i)
+    {
+        elements[i].m_ImageIndex = static_cast<std::uint32_t>(i);
+        elements[i].m_Position = positions[i];
+        elements[i].m_Size = sizes[i];
+        elements[i].m_Color = ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f);
+        elements[i].m_UseLightColor = false;
+        elements[i].m_Zoom = false;
+    }
+
+    const Quaternionf identity(0, 0, 0, 1);
+    Tovak::GameObject* glow = AddGameObject(kGlowName, kGlowPosition, identity, Vector3f(1, 1, 1), error);
+    if (glow == nullptr)
+        return false;
+    std::string addError;
+    Tovak::Component* halo = AddComponentUnchecked(*glow, Halo::GetClassIDStatic(), nullptr, &addError);
+    Tovak::Component* lens = AddComponentUnchecked(*glow, LensFlare::GetClassIDStatic(), nullptr, &addError);
+    Tovak::Component* layer =
+        m_Camera != nullptr ? AddComponentUnchecked(*m_Camera, FlareLayer::GetClassIDStatic(), nullptr, &addError)
+                            : nullptr;
+    if (halo == nullptr || lens == nullptr || layer == nullptr)
+    {
+        error = "cannot add the glow's halo, lens flare or the camera's flare layer: " + addError;
+        return false;
+    }
+    static_cast<Halo*>(halo)->SetColor(ColorRGBA32(255, 230, 160, 255));
+    static_cast<Halo*>(halo)->SetSize(0.8f);
+    static_cast<LensFlare*>(lens)->SetFlare(flare);
+    return true;
+}
+
 bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error)
 {
     std::string addError;
@@ -687,6 +875,33 @@ bool DemoLevel::AddScript(Tovak::GameObject& gameObject, MonoScript& script, std
     // The builder runs no scripting runtime: only the reference is written.
     static_cast<MonoBehaviour*>(component)->SetScript(&script);
     return true;
+}
+
+bool DemoLevel::AddLabel(std::string& error)
+{
+    std::string addError;
+    if (AddComponentUnchecked(*m_Camera, GUILayer::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the camera's GUI layer: " + addError;
+        return false;
+    }
+    // At the top left of the screen, 8 pixels in, in the built-in font (m_Font null).
+    Tovak::GameObject* label = AddGameObject(kLabelName, Vector3f(0.0f, 1.0f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                             Vector3f(1.0f, 1.0f, 1.0f), error);
+    if (label == nullptr)
+        return false;
+    GUIText* text = static_cast<GUIText*>(
+        AddComponentUnchecked(*label, GUIText::GetClassIDStatic(), nullptr, &addError));
+    if (text == nullptr)
+    {
+        error = "cannot add the label's text: " + addError;
+        return false;
+    }
+    text->ResetDefaults();
+    text->SetText("Tovak demo");
+    text->SetAnchor(0);
+    text->SetPixelOffset(Vector2f(8.0f, -8.0f));
+    return AddScript(*label, *m_LabelScript, error);
 }
 
 bool DemoLevel::CreateDrawnObjects(std::string& error)
@@ -1053,6 +1268,52 @@ bool DemoLevel::AddMirrorAndMonitor(std::string& error)
     return true;
 }
 
+bool DemoLevel::AddLineAndTrail(std::string& error)
+{
+    // The trail follows the swinging pendulum: "Demo" itself moves straight away from the camera,
+    // behind the spinner, where a trail would not show.
+    auto pendulum = std::find_if(m_GameObjects.begin(), m_GameObjects.end(), [](const Tovak::GameObject* gameObject) {
+        return std::string(gameObject->GetName()) == kPendulumName;
+    });
+    if (pendulum == m_GameObjects.end())
+    {
+        error = "the demo's trail needs the pendulum";
+        return false;
+    }
+    std::string addError;
+    auto* trail = static_cast<TrailRenderer*>(
+        AddComponentUnchecked(**pendulum, TrailRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (trail == nullptr)
+    {
+        error = "cannot add the demo's trail: " + addError;
+        return false;
+    }
+    trail->SetTime(kTrailTime);
+    trail->SetStartWidth(0.3f);
+    trail->SetEndWidth(0.0f);
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+
+    Tovak::GameObject* zigZag = AddGameObject(kZigZagName, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (zigZag == nullptr)
+        return false;
+    auto* line = static_cast<LineRenderer*>(
+        AddComponentUnchecked(*zigZag, LineRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (line == nullptr)
+    {
+        error = "cannot add the demo's line: " + addError;
+        return false;
+    }
+    line->SetVertexCount(kZigZagPointCount);
+    for (int i = 0; i < kZigZagPointCount; ++i)
+        line->SetPosition(i, kZigZagPoints[i]);
+    line->SetWidth(0.2f, 0.05f);
+    line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    line->SetMaterialCount(1);
+    line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+    return true;
+}
+
 void DemoLevel::FillSpinClip()
 {
     // Keys every quarter turn with the tangents of a steady turn, so the pose between keys is
@@ -1222,4 +1483,61 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
         writer.AddObject(localID++, *asset);
     store.AddExternalsTo(writer);
     return writer.Build();
+}
+
+void DemoLevel::ProcCheckerTexel(int x, int y, std::uint8_t rgba[4])
+{
+    const bool orange = ((x / kProcCheckerSquare) + (y / kProcCheckerSquare)) % 2 == 0;
+    rgba[0] = orange ? 255 : 0;
+    rgba[1] = orange ? 128 : 0;
+    rgba[2] = orange ? 0 : 128;
+    rgba[3] = 255;
+}
+
+bool DemoLevel::CreateProceduralAssets(std::string& error)
+{
+    auto* package = CreateAsset<SubstanceArchive>();
+    auto* texture = CreateAsset<ProceduralTexture>();
+    m_ProcMaterial = CreateAsset<ProceduralMaterial>();
+    for (Object* asset : {static_cast<Object*>(package), static_cast<Object*>(texture),
+                          static_cast<Object*>(m_ProcMaterial)})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    if (package == nullptr || texture == nullptr || m_ProcMaterial == nullptr)
+    {
+        error = "cannot create the demo's procedural assets";
+        return false;
+    }
+    // Bytes of our own: the player keeps the package opaque and never reads it.
+    package->SetName("Demo Package");
+    for (int i = 0; i < kProcPackageSize; ++i)
+        package->GetPackageData().push_back(static_cast<std::uint8_t>(i * 7 + 3));
+
+    texture->SetName("Demo Checker");
+    texture->SetSubstanceMaterial(PPtr<ProceduralMaterial>(static_cast<ProceduralMaterial*>(m_ProcMaterial)));
+    texture->GetTextureParameters() = {kProcCheckerSize, kProcCheckerSize, 1, kTexFormatRGBA32};
+    texture->GetBakedParameters() = {kProcCheckerSize, kProcCheckerSize, 1, kTexFormatRGBA32};
+    texture->GetSettings().m_FilterMode = 0;
+    ByteArray& bake = texture->GetBakedData();
+    bake.resize(static_cast<size_t>(kProcCheckerSize * kProcCheckerSize * 4));
+    for (int y = 0; y < kProcCheckerSize; ++y)
+        for (int x = 0; x < kProcCheckerSize; ++x)
+            ProcCheckerTexel(x, y, &bake[static_cast<size_t>((y * kProcCheckerSize + x) * 4)]);
+
+    auto* material = static_cast<ProceduralMaterial*>(m_ProcMaterial);
+    material->SetName("Demo Procedural");
+    material->SetShader(m_Diffuse);
+    material->SetColor(PropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    material->SetTexture(PropertyName("_MainTex"), texture);
+    material->SetSubstancePackage(PPtr<SubstanceArchive>(package));
+    material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    return true;
+}
+
+bool DemoLevel::AddProceduralCube(std::string& error)
+{
+    Tovak::GameObject* cube =
+        AddGameObject(kProcCubeName, kProcCubePosition, Quaternionf(0, 0, 0, 1),
+                      Vector3f(kProcCubeSize, kProcCubeSize, kProcCubeSize), error);
+    return cube != nullptr && AddMeshRenderer(*cube, m_CubeMesh, m_ProcMaterial, error);
 }

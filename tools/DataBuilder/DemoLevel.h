@@ -77,6 +77,10 @@ public:
     // Animation plays automatically; an event at 1 s calls the spin script.
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
+    static constexpr const char* kLabelScriptClassName = "DemoLabel";
+    static constexpr const char* kLabelName = "Label";
+    // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
+    static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
     static constexpr const char* kSpinEventFunction = "OnHalfTurn";
     static constexpr float kSpinClipLength = 2.0f;
     // The floor's script of game/, which logs what lands on it.
@@ -123,6 +127,10 @@ public:
     static constexpr float kWallPostWidth = 0.6f;
     static constexpr float kLintelHeight = 0.6f;
     static const Vector3f kHiddenCubePosition;
+    static constexpr const char* kGlowName = "Glow";
+    static constexpr const char* kFlareName = "Demo Flare";
+    static constexpr int kFlareTextureSize = 64;
+    static const Vector3f kGlowPosition;
     static constexpr float kHiddenCubeSize = 0.6f;
     // Four 32 x 32 pictures packed with padding 2 into one atlas: a checkerboard decoded from
     // PNG bytes, a gradient decoded from JPEG bytes, and a ring and stripes made directly. Four
@@ -163,6 +171,29 @@ public:
     static constexpr float kMirrorCameraYawDegrees = -45.0f;
     static const Vector3f kMonitorPosition;
     static const Vector3f kMirrorCameraPosition;
+    // A world-space line of five points zig-zagging at the lower right, 0.2 wide turning red to
+    // 0.05 wide yellow, and a trail (1 s, 0.3 wide to 0) behind the swinging pendulum; both unlit
+    // vertex colour through the built-in "Particle Alpha Blend" shader.
+    static constexpr const char* kZigZagName = "Zig-Zag";
+    static constexpr int kZigZagPointCount = 5;
+    static const Vector3f kZigZagPoints[kZigZagPointCount];
+    static constexpr float kTrailTime = 1.0f;
+    // A projector 3 m in front of the wall's lintel, looking at it, casts a soft-edged yellow
+    // spot on it (its own GLSL shader; the ES 1.1 device shows no spot).
+    static constexpr const char* kProjectorName = "Spot Projector";
+    static constexpr float kProjectorFieldOfView = 20.0f;
+    static const Vector3f kProjectorTarget;
+    // A cube with a procedural material whose one texture is a baked checker: 16 x 16 RGBA32
+    // texels in 4 x 4 squares of orange and dark blue. It sits low on the right, in front of the
+    // wall, facing the camera.
+    static constexpr const char* kProcCubeName = "ProcCube";
+    static constexpr int kProcCheckerSize = 16;
+    static constexpr int kProcCheckerSquare = 4;
+    static constexpr float kProcCubeSize = 0.4f;
+    static constexpr int kProcPackageSize = 64;
+    static const Vector3f kProcCubePosition;
+    // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.
+    static void ProcCheckerTexel(int x, int y, std::uint8_t rgba[4]);
 
     DemoLevel() = default;
     ~DemoLevel();
@@ -176,6 +207,8 @@ public:
         m_Diffuse = diffuse;
         m_FontMaterial = fontMaterial;
     }
+    // The built-in shader of the line's and trail's material; without it (null) they are left out.
+    void SetParticleShader(Shader* particle) { m_ParticleShader = particle; }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
@@ -205,7 +238,12 @@ private:
     bool AddMeshRenderer(Tovak::GameObject& gameObject, Mesh* mesh, Tovak::Material* material, std::string& error);
     Tovak::GameObject* AddGameObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
                                      const Vector3f& scale, std::string& error);
+    // A glowing point with a halo and a lens flare (a builder-made flare of soft discs), and the
+    // camera's flare layer.
+    bool AddGlowAndFlare(std::string& error);
     bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    // The camera's GUI layer and a screen-space label in the top-left corner.
+    bool AddLabel(std::string& error);
     bool CreateDrawnObjects(std::string& error);
     bool AddLODGroup(std::string& error);
     bool AddWallAndHiddenCube(std::string& error);
@@ -215,9 +253,15 @@ private:
     bool AddCart(std::string& error);
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
+    bool AddLineAndTrail(std::string& error);
+    bool CreateProceduralAssets(std::string& error);
+    bool AddProceduralCube(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
+    Shader* m_ParticleShader = nullptr;
+    Tovak::Material* m_ParticleMaterial = nullptr;
+    Tovak::Material* m_SpotMaterial = nullptr;
     // The level's assets of "sharedassets0.assets" after the preload table, in file order.
     std::vector<Object*> m_Assets;
     Mesh* m_CubeMesh = nullptr;
@@ -240,11 +284,14 @@ private:
     RenderTexture* m_MirrorTexture = nullptr;
     Mesh* m_MonitorMesh = nullptr;
     Tovak::Material* m_MonitorMaterial = nullptr;
+    Tovak::Material* m_ProcMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
+    MonoScript* m_LabelScript = nullptr;
+    MonoScript* m_OverlayScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;
@@ -258,5 +305,6 @@ private:
     Object* m_Scene = nullptr;
     Object* m_RenderSettings = nullptr;
     Object* m_LightmapSettings = nullptr;
+    Object* m_HaloManager = nullptr;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
 };

@@ -129,6 +129,10 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
                                 [](const Shader* shader) { return std::string(shader->GetName()) == "Diffuse"; });
     level.SetBuiltins(diffuse != shaders.end() ? *diffuse : nullptr,
                       builtins.GetBuiltinFont() != nullptr ? builtins.GetBuiltinFont()->GetMaterial() : nullptr);
+    auto particle = std::find_if(shaders.begin(), shaders.end(), [](const Shader* shader) {
+        return std::string(shader->GetName()) == "Particle Alpha Blend";
+    });
+    level.SetParticleShader(particle != shaders.end() ? *particle : nullptr);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);

@@ -57,7 +57,7 @@ void FakePhysicsKit::CloseCooking()
 
 bool FakePhysicsKit::CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
 {
-    Record(nullptr, "CookTriangleMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)});
+    Record(nullptr, "CookTriangleMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)}, desc);
     return !failCooking && PhysicsKitFactory::CookTriangleMesh(desc, stream);
 }
 
@@ -69,7 +69,7 @@ bool FakePhysicsKit::CookClothMesh(const NxClothMeshDesc& desc, NxStream& stream
 
 bool FakePhysicsKit::CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
 {
-    Record(nullptr, "CookConvexMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)});
+    Record(nullptr, "CookConvexMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)}, desc);
     return !failCooking && PhysicsKitFactory::CookConvexMesh(desc, stream);
 }
 

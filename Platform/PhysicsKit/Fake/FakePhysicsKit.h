@@ -49,7 +49,8 @@ public:
                                    const NxPhysicsSDKDesc& desc) override;
     bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream) override;
     void CloseCooking() override;
-    // Recorded ("CookTriangleMesh" / "CookConvexMesh": vertex count, triangle count, flags), then
+    // Recorded ("CookTriangleMesh" / "CookConvexMesh": vertex count, triangle count, flags, and the
+    // descriptor, whose arrays are gone once the call returns), then
     // cooked in the shared format, so the fake's meshes hold what was cooked.
     bool CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream) override;
     bool CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream) override;

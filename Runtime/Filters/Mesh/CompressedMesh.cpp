@@ -1,9 +1,12 @@
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -15,11 +18,15 @@ class BitWriter
 {
 public:
     explicit BitWriter(PackedByteArray& data) : m_Data(data) {}
+    // Whole bytes at a time: the item's bits shifted into place, OR-ed into the bytes they touch.
     void Write(std::uint32_t value, int bits)
     {
-        for (int i = 0; i < bits; ++i, ++m_Bit)
-            if ((value >> i) & 1u)
-                m_Data[m_Bit >> 3] |= static_cast<std::uint8_t>(1u << (m_Bit & 7));
+        if (bits <= 0)
+            return;
+        std::uint64_t chunk = static_cast<std::uint64_t>(value & BitMask(bits)) << (m_Bit & 7);
+        for (size_t byte = m_Bit >> 3, end = (m_Bit + bits + 7) >> 3; byte < end; ++byte, chunk >>= 8)
+            m_Data[byte] |= static_cast<std::uint8_t>(chunk);
+        m_Bit += bits;
     }
 
 private:
@@ -31,12 +38,18 @@ class BitReader
 {
 public:
     explicit BitReader(const PackedByteArray& data) : m_Data(data) {}
+    // Only the bytes the item touches are read, so a consistent vector is never read past.
     std::uint32_t Read(int bits)
     {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bits; ++i, ++m_Bit)
-            if ((m_Data[m_Bit >> 3] >> (m_Bit & 7)) & 1u)
-                value |= 1u << i;
+        if (bits <= 0)
+            return 0;
+        const size_t first = m_Bit >> 3;
+        const size_t end = (m_Bit + bits + 7) >> 3;
+        std::uint64_t chunk = 0;
+        for (size_t byte = end; byte > first; --byte)
+            chunk = (chunk << 8) | m_Data[byte - 1];
+        const std::uint32_t value = static_cast<std::uint32_t>(chunk >> (m_Bit & 7)) & BitMask(bits);
+        m_Bit += bits;
         return value;
     }
     void Seek(size_t bit) { m_Bit = bit; }
@@ -48,13 +61,19 @@ private:
 
 size_t PackedByteCount(std::uint32_t items, int bits) { return (static_cast<size_t>(items) * bits + 7) / 8; }
 
-// t in [0, 1] (NaN as 0) to a code of bits bits. Done in double so that 1 × (2^32 − 1) stays in range.
+// Widths whose mask a float holds exactly quantise in single precision; wider ones (up to 32
+// bits, where 2^32 − 1 leaves the float and int ranges) in double, packing and unpacking alike.
+constexpr int kWidestSinglePrecisionBits = 24;
+
+// t in [0, 1] (NaN as 0) to a code of bits bits.
 std::uint32_t Quantize(float t, int bits)
 {
     if (!(t >= 0.0f))
         t = 0.0f;
     if (t > 1.0f)
         t = 1.0f;
+    if (bits <= kWidestSinglePrecisionBits)
+        return static_cast<std::uint32_t>(t * static_cast<float>(BitMask(bits)));
     const double mask = static_cast<double>(BitMask(bits));
     return static_cast<std::uint32_t>(std::min(static_cast<double>(t) * mask, mask));
 }
@@ -117,6 +136,9 @@ void PackedFloatVector::UnpackFloats(float* out, int components, int strideBytes
         chunks = static_cast<int>(m_NumItems) / components;
     const float inverse = 1.0f / m_Range;
     const float scale = static_cast<float>(BitMask(m_BitSize)) * inverse;
+    const double wideScale = static_cast<double>(BitMask(m_BitSize)) * static_cast<double>(inverse);
+    const bool wide = m_BitSize > kWidestSinglePrecisionBits;
+    // No bits, or no range, leaves nothing to scale: every item is the start.
     const bool constant = m_BitSize == 0 || !(m_Range > 0.0f);
     BitReader reader(m_Data);
     reader.Seek(static_cast<size_t>(firstItem) * m_BitSize);
@@ -126,7 +148,12 @@ void PackedFloatVector::UnpackFloats(float* out, int components, int strideBytes
         for (int c = 0; c < components; ++c)
         {
             const std::uint32_t q = reader.Read(m_BitSize);
-            chunk[c] = constant ? m_Start : static_cast<float>(q) / scale + m_Start;
+            if (constant)
+                chunk[c] = m_Start;
+            else if (wide)
+                chunk[c] = static_cast<float>(static_cast<double>(q) / wideScale + static_cast<double>(m_Start));
+            else
+                chunk[c] = static_cast<float>(q) / scale + m_Start;
         }
     }
 }
@@ -227,3 +254,346 @@ void PackedQuatVector::UnpackQuats(Quaternionf* out) const
 }
 
 bool PackedQuatVector::IsConsistent() const { return m_Data.size() >= static_cast<size_t>(m_NumItems) * 4; }
+
+// ---- Compressed meshes ----
+
+namespace
+{
+constexpr int kPositionBits = 20;
+constexpr int kUVBits = 16;
+constexpr int kNormalBits = 8;
+constexpr int kTangentBits = 8;
+constexpr std::uint32_t kWeightSteps = 31;
+// A zero-width vector costs no bytes, so its item count alone bounds nothing: allow no more items
+// than the longest per-vertex array of the largest mesh holds (four bone indices per vertex).
+constexpr std::uint32_t kMaxZeroWidthItems = 4 * Mesh::kMaxVertexCount;
+
+template <class Vector>
+bool HoldsItsItems(const Vector& vector)
+{
+    return vector.IsConsistent() && (vector.m_BitSize != 0 || vector.m_NumItems <= kMaxZeroWidthItems);
+}
+
+// Walks the weight stream as Decompress fills the skin; skin null only checks that the stream
+// closes at most vertexCount vertices and has a bone index for every slot it fills.
+bool WalkSkin(const std::vector<std::uint32_t>& weights, const std::vector<std::uint32_t>& bones,
+              std::uint32_t vertexCount, BoneInfluence* skin)
+{
+    std::uint32_t vertex = 0;
+    size_t bone = 0;
+    int slot = 0;
+    std::uint64_t sum = 0;
+    for (std::uint32_t q : weights)
+    {
+        if (vertex >= vertexCount || bone >= bones.size())
+            return false;
+        if (skin != nullptr)
+        {
+            skin[vertex].weight[slot] = static_cast<float>(static_cast<double>(q) / kWeightSteps);
+            skin[vertex].boneIndex[slot] = static_cast<int>(bones[bone]);
+        }
+        ++bone;
+        sum += q;
+        if (sum >= kWeightSteps)
+        {
+            ++vertex;
+            slot = 0;
+            sum = 0;
+        }
+        else if (slot == 2)
+        {
+            // The fourth weight is implied by the other three.
+            if (bone >= bones.size())
+                return false;
+            if (skin != nullptr)
+            {
+                skin[vertex].weight[3] = static_cast<float>(static_cast<double>(kWeightSteps - sum) / kWeightSteps);
+                skin[vertex].boneIndex[3] = static_cast<int>(bones[bone]);
+            }
+            ++bone;
+            ++vertex;
+            slot = 0;
+            sum = 0;
+        }
+        else
+            ++slot;
+    }
+    return true;
+}
+
+// Unpacks at most count leading items: the skin walk never needs more than four bone indices
+// per vertex, whatever the stream claims.
+std::vector<std::uint32_t> UnpackLeadingInts(const PackedIntVector& vector, std::uint32_t count)
+{
+    std::vector<std::uint32_t> out(std::min(count, vector.m_NumItems));
+    BitReader reader(vector.m_Data);
+    for (std::uint32_t& value : out)
+        value = reader.Read(vector.m_BitSize) & BitMask(vector.m_BitSize);
+    return out;
+}
+
+std::vector<std::uint32_t> Unpacked(const PackedIntVector& vector)
+{
+    std::vector<std::uint32_t> out(vector.m_NumItems);
+    if (!out.empty())
+        vector.UnpackInts(out.data());
+    return out;
+}
+
+// z of a unit vector from x and y; a pair outside the unit circle is brought back onto it.
+void RebuildZ(float& x, float& y, float& z, bool positive)
+{
+    const float t = 1.0f - x * x - y * y;
+    if (t >= 0.0f)
+        z = std::sqrt(t);
+    else
+    {
+        z = 0.0f;
+        const float length = std::sqrt(x * x + y * y);
+        x /= length;
+        y /= length;
+    }
+    if (!positive)
+        z = -z;
+}
+} // namespace
+
+void CompressedMesh::Compress(const Mesh& mesh, int)
+{
+    *this = CompressedMesh();
+    const VertexData& data = mesh.GetVertexData();
+    const std::uint32_t vertexCount = mesh.GetVertexCount();
+    const int count = static_cast<int>(vertexCount);
+
+    if (data.HasChannel(kShaderChannelVertex))
+    {
+        const ChannelInfo& channel = data.GetChannel(kShaderChannelVertex);
+        m_Vertices.PackFloats(reinterpret_cast<const float*>(data.GetDataPtr() + channel.offset), 3, channel.stride,
+                              count, kPositionBits, false);
+    }
+    const std::uint32_t indexCount = mesh.GetIndexCount();
+    std::vector<std::uint16_t> indices(indexCount);
+    if (indexCount != 0)
+        std::memcpy(indices.data(), mesh.GetIndexBuffer().data(), indexCount * sizeof(std::uint16_t));
+    m_Triangles.PackUInt16(indices.data(), static_cast<int>(indexCount));
+
+    const bool firstUV = data.HasChannel(kShaderChannelTexCoord0);
+    const bool secondUV = data.HasChannel(kShaderChannelTexCoord1);
+    if (firstUV && secondUV)
+    {
+        std::vector<Vector2f> both(2 * static_cast<size_t>(vertexCount));
+        mesh.GetUV(0, both.data());
+        mesh.GetUV(1, both.data() + vertexCount);
+        m_UV.PackFloats(&both[0].x, 2, sizeof(Vector2f), 2 * count, kUVBits, true);
+    }
+    else if (firstUV)
+    {
+        const ChannelInfo& channel = data.GetChannel(kShaderChannelTexCoord0);
+        m_UV.PackFloats(reinterpret_cast<const float*>(data.GetDataPtr() + channel.offset), 2, channel.stride, count,
+                        kUVBits, true);
+    }
+    else if (secondUV)
+        ErrorString("Mesh compression doesn't work on Meshes wich only have a UV1 channel but no UV0 channel. UVs "
+                    "will be dropped.");
+
+    if (data.HasChannel(kShaderChannelNormal))
+    {
+        std::vector<float> pairs(2 * static_cast<size_t>(vertexCount));
+        std::vector<std::uint32_t> signs(vertexCount);
+        StrideIterator<Vector3f> it = data.GetVector3Channel(kShaderChannelNormal);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+        {
+            pairs[2 * v] = it->x;
+            pairs[2 * v + 1] = it->y;
+            signs[v] = it->z > 0.0f ? 1u : 0u;
+        }
+        m_Normals.PackFloats(pairs.data(), 2, 2 * sizeof(float), count, kNormalBits, false);
+        m_NormalSigns.PackInts(signs.data(), count);
+    }
+    if (data.HasChannel(kShaderChannelTangent))
+    {
+        std::vector<float> pairs(2 * static_cast<size_t>(vertexCount));
+        std::vector<std::uint32_t> signs(2 * static_cast<size_t>(vertexCount));
+        StrideIterator<Vector4f> it = data.GetVector4Channel(kShaderChannelTangent);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+        {
+            pairs[2 * v] = it->x;
+            pairs[2 * v + 1] = it->y;
+            signs[2 * v] = it->z > 0.0f ? 1u : 0u;
+            signs[2 * v + 1] = it->w > 0.0f ? 1u : 0u;
+        }
+        m_Tangents.PackFloats(pairs.data(), 2, 2 * sizeof(float), count, kTangentBits, false);
+        m_TangentSigns.PackInts(signs.data(), 2 * count);
+    }
+    if (data.HasChannel(kShaderChannelColor))
+    {
+        std::vector<std::uint32_t> words(vertexCount);
+        StrideIterator<ColorRGBA32> it = data.GetColorChannel(kShaderChannelColor);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+            std::memcpy(&words[v], &*it, sizeof(std::uint32_t));
+        m_Colors.PackInts(words.data(), count);
+    }
+
+    const MeshArray<BoneInfluence>& skin = mesh.GetBoneWeights();
+    if (!skin.empty())
+    {
+        std::vector<std::uint32_t> weights, bones;
+        weights.reserve(skin.size() * 3);
+        bones.reserve(skin.size() * 4);
+        for (const BoneInfluence& influence : skin)
+        {
+            // Weights are not checked on the way in; outside [0, 1] they would not convert.
+            float w[4];
+            for (int j = 0; j < 4; ++j)
+                w[j] = std::clamp(influence.weight[j], 0.0f, 1.0f);
+            const int last = w[3] != 0.0f ? 3 : w[2] != 0.0f ? 2 : w[1] != 0.0f ? 1 : 0;
+            std::uint32_t sum = 0;
+            int appended = 0;
+            for (int j = 0; j < 3 && j <= last && sum <= kWeightSteps - 1; ++j)
+            {
+                const std::uint32_t q = static_cast<std::uint32_t>(w[j] * static_cast<float>(kWeightSteps));
+                weights.push_back(q);
+                bones.push_back(static_cast<std::uint32_t>(influence.boneIndex[j]));
+                sum += q;
+                ++appended;
+            }
+            if (sum <= kWeightSteps - 1)
+            {
+                if (appended == 3)
+                    bones.push_back(static_cast<std::uint32_t>(influence.boneIndex[3]));
+                else
+                    weights.back() += kWeightSteps - sum;
+            }
+        }
+        m_Weights.PackInts(weights.data(), static_cast<int>(weights.size()));
+        m_BoneIndices.PackInts(bones.data(), static_cast<int>(bones.size()));
+    }
+}
+
+bool CompressedMesh::IsDecompressible() const
+{
+    for (const PackedFloatVector* vector : {&m_Vertices, &m_UV, &m_BindPoses, &m_Normals, &m_Tangents})
+        if (!HoldsItsItems(*vector))
+            return false;
+    for (const PackedIntVector* vector :
+         {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles, &m_Colors})
+        if (!HoldsItsItems(*vector))
+            return false;
+    if (m_Vertices.m_NumItems % 3 != 0 || m_Vertices.m_NumItems / 3 > Mesh::kMaxVertexCount)
+        return false;
+    const std::uint32_t v = m_Vertices.m_NumItems / 3;
+    const std::uint32_t uv = m_UV.m_NumItems;
+    if (uv != 0 && uv != 2 * v && uv != 4 * v)
+        return false;
+    if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * v || m_NormalSigns.m_NumItems != v))
+        return false;
+    if (m_Tangents.m_NumItems != 0 && (m_Tangents.m_NumItems != 2 * v || m_TangentSigns.m_NumItems != 2 * v))
+        return false;
+    if (m_Colors.m_NumItems != 0 && m_Colors.m_NumItems != v)
+        return false;
+    if (m_BindPoses.m_NumItems % 16 != 0)
+        return false;
+    if (m_Weights.m_NumItems != 0)
+    {
+        const std::vector<std::uint32_t> weights = Unpacked(m_Weights);
+        const std::vector<std::uint32_t> bones = UnpackLeadingInts(m_BoneIndices, 4 * v);
+        if (!WalkSkin(weights, bones, v, nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool CompressedMesh::Decompress(Mesh& mesh) const
+{
+    if (!IsDecompressible())
+        return false;
+
+    mesh.m_IndexBuffer.assign(static_cast<size_t>(m_Triangles.m_NumItems) * sizeof(std::uint16_t), 0);
+    if (m_Triangles.m_NumItems != 0)
+        m_Triangles.UnpackUInt16(reinterpret_cast<std::uint16_t*>(mesh.m_IndexBuffer.data()));
+
+    const std::uint32_t vertexCount = m_Vertices.m_NumItems / 3;
+    const int count = static_cast<int>(vertexCount);
+    std::uint32_t channels = 0;
+    if (m_Vertices.m_NumItems != 0)
+        channels |= 1u << kShaderChannelVertex;
+    if (m_Normals.m_NumItems != 0)
+        channels |= 1u << kShaderChannelNormal;
+    if (m_UV.m_NumItems != 0)
+        channels |= 1u << kShaderChannelTexCoord0;
+    if (m_UV.m_NumItems != 0 && m_UV.m_NumItems == 4 * vertexCount)
+        channels |= 1u << kShaderChannelTexCoord1;
+    if (m_Tangents.m_NumItems != 0)
+        channels |= 1u << kShaderChannelTangent;
+    if (m_Colors.m_NumItems != 0)
+        channels |= 1u << kShaderChannelColor;
+    // The skin is rebuilt below; resizing must not carry an old one along.
+    mesh.m_Skin.clear();
+    mesh.ResizeVertices(vertexCount, channels, nullptr);
+    const VertexData& data = mesh.GetVertexData();
+    const auto channelFloats = [&data](int channel) {
+        return reinterpret_cast<float*>(data.GetDataPtr() + data.GetChannel(channel).offset);
+    };
+
+    if (m_Vertices.m_NumItems != 0)
+        m_Vertices.UnpackFloats(channelFloats(kShaderChannelVertex), 3,
+                                data.GetChannel(kShaderChannelVertex).stride, 0, -1);
+    if (m_UV.m_NumItems != 0)
+    {
+        m_UV.UnpackFloats(channelFloats(kShaderChannelTexCoord0), 2, data.GetChannel(kShaderChannelTexCoord0).stride,
+                          0, count);
+        if (channels & (1u << kShaderChannelTexCoord1))
+            m_UV.UnpackFloats(channelFloats(kShaderChannelTexCoord1), 2,
+                              data.GetChannel(kShaderChannelTexCoord1).stride, 2 * count, count);
+    }
+    if (m_BindPoses.m_NumItems != 0)
+    {
+        mesh.m_BindPose.resize(m_BindPoses.m_NumItems / 16);
+        static_assert(sizeof(Matrix4x4f) == 16 * sizeof(float), "bind poses are unpacked as 16 floats each");
+        m_BindPoses.UnpackFloats(reinterpret_cast<float*>(mesh.m_BindPose.data()), 16, sizeof(Matrix4x4f), 0, -1);
+    }
+    if (m_Normals.m_NumItems != 0)
+    {
+        std::vector<float> pairs(m_Normals.m_NumItems);
+        m_Normals.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0, -1);
+        const std::vector<std::uint32_t> signs = Unpacked(m_NormalSigns);
+        StrideIterator<Vector3f> it = data.GetVector3Channel(kShaderChannelNormal);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+        {
+            Vector3f& n = *it;
+            n.x = pairs[2 * v];
+            n.y = pairs[2 * v + 1];
+            RebuildZ(n.x, n.y, n.z, signs[v] != 0);
+        }
+    }
+    if (m_Tangents.m_NumItems != 0)
+    {
+        std::vector<float> pairs(m_Tangents.m_NumItems);
+        m_Tangents.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0, -1);
+        const std::vector<std::uint32_t> signs = Unpacked(m_TangentSigns);
+        StrideIterator<Vector4f> it = data.GetVector4Channel(kShaderChannelTangent);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+        {
+            Vector4f& t = *it;
+            t.x = pairs[2 * v];
+            t.y = pairs[2 * v + 1];
+            RebuildZ(t.x, t.y, t.z, signs[2 * v] != 0);
+            t.w = signs[2 * v + 1] == 1 ? 1.0f : -1.0f;
+        }
+    }
+    if (m_Colors.m_NumItems != 0)
+    {
+        const std::vector<std::uint32_t> words = Unpacked(m_Colors);
+        StrideIterator<ColorRGBA32> it = data.GetColorChannel(kShaderChannelColor);
+        for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
+            std::memcpy(static_cast<void*>(&*it), &words[v], sizeof(std::uint32_t));
+    }
+    if (m_Weights.m_NumItems != 0)
+    {
+        mesh.m_Skin.assign(vertexCount, BoneInfluence{});
+        const std::vector<std::uint32_t> weights = Unpacked(m_Weights);
+        const std::vector<std::uint32_t> bones = UnpackLeadingInts(m_BoneIndices, 4 * vertexCount);
+        WalkSkin(weights, bones, vertexCount, mesh.m_Skin.data());
+    }
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class Mesh;
 struct Quaternionf;
 
 using PackedByteArray = std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>>;
@@ -100,6 +101,14 @@ struct CompressedMesh
     PackedIntVector m_BoneIndices;
     PackedIntVector m_Triangles;
     PackedIntVector m_Colors;
+
+    // Every array from the mesh. All non-zero levels share one set of bit sizes.
+    void Compress(const Mesh& mesh, int level);
+    // Rebuilds the mesh's index buffer, vertices, bind poses (when stored) and skin. False, with
+    // the mesh untouched, when the arrays cannot describe a mesh: item counts that do not match
+    // one another or the stored bytes, or a skin stream that runs past its vertices or bones.
+    bool Decompress(Mesh& mesh) const;
+    bool IsDecompressible() const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }
     template <class TransferFunction>

@@ -1086,50 +1086,51 @@ void Mesh::Transfer(TransferFunction& transfer)
     ConvertColorsFromDeviceOrder();
     Super::Transfer(transfer);
     transfer.Transfer(m_SubMeshes, "m_SubMeshes");
-    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
-    {
-        // Only the uncompressed form can be written for now.
-        std::uint8_t level = 0;
-        transfer.Transfer(level, "m_MeshCompression");
-    }
-    else
-        transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
     transfer.Align();
 
-    if constexpr (kReading)
+    if (m_MeshCompression != 0)
     {
-        if (m_MeshCompression != 0)
+        // Stored compressed: the raw fields are empty but for the bind poses, and field 9 holds
+        // the geometry.
+        MeshArray<std::uint8_t> indexBuffer{LabelledAllocator<std::uint8_t>(kMemGeometryTemp)};
+        MeshArray<BoneInfluence> skin{LabelledAllocator<BoneInfluence>(kMemGeometryTemp)};
+        VertexData vertexData;
+        CompressedMesh compressed;
+        if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+            compressed.Compress(*this, m_MeshCompression);
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(m_BindPose, "m_BindPose");
+        transfer.Transfer(vertexData, "m_VertexData");
+        transfer.Align();
+        transfer.Transfer(compressed, "m_CompressedMesh");
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+        if constexpr (kReading)
         {
-            MeshArray<std::uint8_t> indexBuffer{LabelledAllocator<std::uint8_t>(kMemGeometryTemp)};
-            MeshArray<BoneInfluence> skin{LabelledAllocator<BoneInfluence>(kMemGeometryTemp)};
-            VertexData vertexData;
-            CompressedMesh compressed;
-            transfer.Transfer(indexBuffer, "m_IndexBuffer");
-            transfer.Transfer(skin, "m_Skin");
-            transfer.Transfer(m_BindPose, "m_BindPose");
-            transfer.Transfer(vertexData, "m_VertexData");
-            transfer.Align();
-            transfer.Transfer(compressed, "m_CompressedMesh");
-            transfer.Transfer(m_LocalAABB, "m_LocalAABB");
-            transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
-            ErrorStringObject(
-                FormatString("Mesh '%s' is stored compressed, which cannot be read yet; it is loaded empty", GetName())
-                    .c_str(),
-                GetInstanceID());
-            ResetToNewMesh();
-            return;
+            if (!compressed.Decompress(*this))
+            {
+                ErrorStringObject(
+                    FormatString("Mesh '%s' has malformed compressed data and was left empty.", GetName()).c_str(),
+                    GetInstanceID());
+                ResetToNewMesh();
+                return;
+            }
         }
     }
-
-    transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
-    transfer.Transfer(m_Skin, "m_Skin");
-    transfer.Transfer(m_BindPose, "m_BindPose");
-    transfer.Transfer(m_VertexData, "m_VertexData");
-    transfer.Align();
-    CompressedMesh compressed;
-    transfer.Transfer(compressed, "m_CompressedMesh");
-    transfer.Transfer(m_LocalAABB, "m_LocalAABB");
-    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    else
+    {
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Transfer(m_Skin, "m_Skin");
+        transfer.Transfer(m_BindPose, "m_BindPose");
+        transfer.Transfer(m_VertexData, "m_VertexData");
+        transfer.Align();
+        CompressedMesh compressed;
+        transfer.Transfer(compressed, "m_CompressedMesh");
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    }
 
     if constexpr (kReading)
     {

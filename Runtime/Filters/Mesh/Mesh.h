@@ -221,12 +221,17 @@ public:
     const CollisionMeshData& GetCollisionMeshData() const { return m_CollisionMesh; }
     CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
     // The shared collision meshes of the unscaled mesh, cooked on first request (null on failure).
-    NxConvexMesh* GetSharedNxConvexMesh() { return m_CollisionMesh.GetConvexMesh(*this); }
-    NxTriangleMesh* GetSharedNxTriangleMesh() { return m_CollisionMesh.GetTriangleMesh(*this); }
+    NxConvexMesh* GetConvexCollisionMesh() { return m_CollisionMesh.GetConvexMesh(*this); }
+    NxTriangleMesh* GetTriangleCollisionMesh() { return m_CollisionMesh.GetTriangleMesh(*this); }
+    // The names the mesh collider knows them by.
+    NxConvexMesh* GetSharedNxConvexMesh() { return GetConvexCollisionMesh(); }
+    NxTriangleMesh* GetSharedNxTriangleMesh() { return GetTriangleCollisionMesh(); }
     // The three vertex indices of a triangle of the whole triangle list; false past the last.
     bool GetTriangleVertexIndices(std::uint32_t triangle, int out[3]) const { return GetTriangle(triangle, out); }
 
 private:
+    // Rebuilds the index buffer, bind poses and skin of a stored mesh directly.
+    friend struct CompressedMesh;
     // Writes the index buffer, sub-mesh records and skin of its output directly.
     friend void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& out, bool mergeSubMeshes,
                               bool useMatrices);

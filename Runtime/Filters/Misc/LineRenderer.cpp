@@ -29,6 +29,14 @@ ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weig
     return ColorRGBA32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
 }
 
+// Inlined into the strip loop, where a call per point shows.
+inline ColorRGBA32 SampleGradientInline(const ColorRGBA32* keys, std::uint32_t position)
+{
+    const std::uint32_t key = position >> 16;
+    const int weight = static_cast<int>((position >> 8) & 255u);
+    return LerpColorRGBA32(keys[key], keys[key + 1], weight);
+}
+
 Vector2f CalcLineSide(const Vector3f& c, const Vector3f& d, float halfWidth)
 {
     Vector2f side(c.y * d.z - c.z * d.y, c.z * d.x - c.x * d.z);
@@ -39,9 +47,7 @@ Vector2f CalcLineSide(const Vector3f& c, const Vector3f& d, float halfWidth)
 
 ColorRGBA32 SampleColorGradient(const ColorRGBA32* keys, std::uint32_t position)
 {
-    const std::uint32_t key = position >> 16;
-    const int weight = static_cast<int>((position >> 8) & 255u);
-    return LerpColorRGBA32(keys[key], keys[key + 1], weight);
+    return SampleGradientInline(keys, position);
 }
 
 void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, int count)
@@ -67,8 +73,8 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, in
         const Vector2f s = CalcLineSide(c, d, halfWidth);
         ColorRGBA32 color;
         if (parameters.colorGradient != nullptr)
-            color = SampleColorGradient(parameters.colorGradient,
-                                        static_cast<std::uint32_t>(std::floor(t * 262143.0f)));
+            // t is never negative, so the truncating conversion is the floor.
+            color = SampleGradientInline(parameters.colorGradient, static_cast<std::uint32_t>(t * 262143.0f));
         else
             color = ColorRGBA32(start * (1.0f - t) + end * t);
         *out++ = LineVertex{Vector3f(c.x - s.x, c.y - s.y, c.z), color, Vector2f(t, 1.0f)};

@@ -45,26 +45,6 @@ bool IsDestinationFactorSupported(int mode)
     return mode != kBlendDstColor && mode != kBlendOneMinusDstColor && mode != kBlendSrcAlphaSaturate;
 }
 
-// The slots the ES 1.x render textures and texture uploads will fill; until
-// then each tells once per process what is missing.
-enum MissingFeature
-{
-    kMissingRenderTextures,
-    kMissingFeatureCount
-};
-
-void ReportMissing(MissingFeature feature)
-{
-    static bool s_Reported[kMissingFeatureCount] = {};
-    static const char* const kTexts[kMissingFeatureCount] = {
-        "OpenGLES1.x device: render textures are not available, the screen is the only target",
-    };
-    if (s_Reported[feature])
-        return;
-    s_Reported[feature] = true;
-    ErrorString(kTexts[feature]);
-}
-
 void LoadMatrix(const Matrix4x4f& m)
 {
     GL().LoadMatrixf(m.m_Data);
@@ -87,7 +67,11 @@ GfxDeviceGLES::GfxDeviceGLES()
     m_State.rasterState = nullptr;
 }
 
-GfxDeviceGLES::~GfxDeviceGLES() = default;
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (m_GrabFramebuffer != 0)
+        GetFramebufferCalls(1, GL()).deleteFramebuffers(1, &m_GrabFramebuffer);
+}
 
 int GfxDeviceGLES::GetUnitCount() const
 {
@@ -152,8 +136,7 @@ void GfxDeviceGLES::ClearCachedPassState()
 
 bool GfxDeviceGLES::CurrentTargetHasColorBuffer() const
 {
-    // The screen is the only target until render textures exist on this device.
-    return true;
+    return !(m_Targets.color && IsDepthRenderTextureFormat(m_Targets.color->format));
 }
 
 void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil)
@@ -870,6 +853,9 @@ bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, std::uint8_t
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The framebuffer object went with the lost context; the render textures' surfaces made
+    // again below need a new one.
+    m_GrabFramebuffer = 0;
     ReloadVertexBuffers();
     ReloadGraphicsResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
     InvalidateState();
@@ -996,46 +982,6 @@ DynamicVBO* GfxDeviceGLES::GetDynamicVBO()
     return m_DynamicVBO.get();
 }
 
-// Render surfaces are not available on this device yet:
-// callers get nothing and cope.
-
-RenderSurfaceHandle GfxDeviceGLES::CreateRenderColorSurface(TextureID, int, int, int, std::uint32_t)
-{
-    ReportMissing(kMissingRenderTextures);
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES::CreateRenderDepthSurface(TextureID, int, int, int)
-{
-    ReportMissing(kMissingRenderTextures);
-    return nullptr;
-}
-
-void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    surface = nullptr;
-}
-
-bool GfxDeviceGLES::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int)
-{
-    return false;
-}
-
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int) const
-{
-    return nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
-    ReportMissing(kMissingRenderTextures);
-}
-
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData,
                                     int sourceSize, int width, int height, TextureFormat format, int mipCount,
                                     std::uint8_t, int skipMipLevels, int, int)
@@ -1057,16 +1003,6 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
 {
     // The read formats are the same rows on both devices.
     return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
-}
-
-int GfxDeviceGLES::ResolveDefaultRenderTextureFormat()
-{
-    return 0;
-}
-
-int GfxDeviceGLES::ResolveDefaultHDRRenderTextureFormat()
-{
-    return 0;
 }
 
 GfxDevice* CreateGfxDeviceGLES()

@@ -2,6 +2,7 @@
 
 #include "External/shaderlang/CombinerWord.h"
 #include "Runtime/GfxDevice/GLRenderStateCache.h"
+#include "Runtime/GfxDevice/GLRenderTargets.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 
@@ -217,6 +218,10 @@ public:
     std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
     const ImmediateVertexGLES& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
     int GetUnitCount() const;
+    // The framebuffer object of render textures and grabs, made on first use when the device
+    // has framebuffer objects (else 0).
+    GLuint GetGrabFramebufferGLES();
+    const RenderTargetsGL& GetRenderTargets() const { return m_Targets; }
 
 private:
     void ResetState();
@@ -235,6 +240,8 @@ private:
     std::vector<ImmediateVertexGLES> m_ImmediateVertices;
     ImmediateVertexGLES m_ImmediateCurrent{};
     std::unique_ptr<DynamicGLESVBO> m_DynamicVBO;
+    RenderTargetsGL m_Targets;
+    GLuint m_GrabFramebuffer = 0;
 };
 
 

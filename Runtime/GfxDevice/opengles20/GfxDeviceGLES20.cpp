@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
+#include "Runtime/GfxDevice/GLRenderTargets.h"
 #include "Runtime/GfxDevice/ImmediateModeBatch.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
 #include "External/shaderlang/Library/PropertyValues.h"
@@ -1120,109 +1121,30 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
 
 // Render surfaces and targets.
 
+namespace
+{
+FramebufferCalls FramebufferCallsGLES20()
+{
+    return GetFramebufferCalls(2, GL());
+}
+} // namespace
+
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                               std::uint32_t createFlags)
 {
     GetWorkFramebuffer();
-    const GfxCapabilities& caps = GetGraphicsCaps();
-    if (!caps.hasRenderToTexture || format < 0 || format >= kRTFormatTableSize ||
-        !caps.supportsRenderTextureFormat[format])
-        return nullptr;
-    RenderSurfaceGLES20* surface = new RenderSurfaceGLES20();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->isColor = 1;
-    surface->format = format;
-    surface->createFlags = createFlags;
-    if (IsDepthRenderTextureFormat(format))
-    {
-        surface->textureID = 0;
-        GL().GenRenderbuffers(1, &surface->renderBuffer);
-        GL().BindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
-        GL().RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
-        return surface;
-    }
-    GLenum glFormat = 0, glType = 0;
-    switch (format)
-    {
-    case kRTFormatARGB32:
-        glFormat = GL_RGBA, glType = GL_UNSIGNED_BYTE;
-        break;
-    case kRTFormatRGB565:
-        glFormat = GL_RGB, glType = GL_UNSIGNED_SHORT_5_6_5;
-        break;
-    case kRTFormatARGB4444:
-        glFormat = GL_RGBA, glType = GL_UNSIGNED_SHORT_4_4_4_4;
-        break;
-    case kRTFormatARGB1555:
-        glFormat = GL_RGBA, glType = GL_UNSIGNED_SHORT_5_5_5_1;
-        break;
-    default:
-        break;
-    }
-    const bool cube = (createFlags & 1u) != 0;
-    SetTexture(0, texture, cube ? kTexDimCUBE : kTexDim2D);
-    if (cube)
-    {
-        for (int face = 0; face < 6; ++face)
-            GL().TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, static_cast<GLint>(glFormat),
-                            width, height, 0, glFormat, glType, nullptr);
-        return surface;
-    }
-    GL().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat), width, height, 0, glFormat, glType, nullptr);
-    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (createFlags & 2u)
-    {
-        ConsolePrintf("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
-        GL().GenerateMipmap(GL_TEXTURE_2D);
-    }
-    return surface;
+    RenderColorSurfaceOptionsGL options;
+    options.cubeMaps = true;
+    options.warnAboutMips = true;
+    return CreateRenderColorSurfaceGL(*this, FramebufferCallsGLES20(), texture, width, height, format, createFlags,
+                                      options);
 }
 
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture, int width, int height,
                                                               int depthFormat)
 {
     GetWorkFramebuffer();
-    const GfxCapabilities& caps = GetGraphicsCaps();
-    if (!caps.hasRenderToTexture)
-        return nullptr;
-    RenderSurfaceGLES20* surface = new RenderSurfaceGLES20();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->format = depthFormat;
-    GLenum glFormat = GL_DEPTH_COMPONENT, glType = GL_UNSIGNED_INT, bufferFormat = GL_DEPTH_COMPONENT16;
-    if (depthFormat == 2 && caps.hasStencilInDepthTexture)
-    {
-        glFormat = GL_DEPTH_STENCIL_OES, glType = GL_UNSIGNED_INT_24_8_OES, bufferFormat = GL_DEPTH24_STENCIL8_OES;
-    }
-    else if (depthFormat == 2 && caps.has24bitDepth)
-    {
-        // GL_UNSIGNED_BYTE is no depth texture type; GL rejects it and the attachment stays
-        // incomplete.
-        glType = GL_UNSIGNED_INT;
-        bufferFormat = GL_DEPTH_COMPONENT24_OES;
-    }
-    if (texture != 0)
-    {
-        SetTexture(0, texture, kTexDim2D);
-        GL().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat), width, height, 0, glFormat, glType, nullptr);
-        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        GL().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    else if (depthFormat != 0)
-    {
-        GL().GenRenderbuffers(1, &surface->renderBuffer);
-        GL().BindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
-        GL().RenderbufferStorage(GL_RENDERBUFFER, bufferFormat, width, height);
-    }
-    return surface;
+    return CreateRenderDepthSurfaceGL(*this, FramebufferCallsGLES20(), texture, width, height, depthFormat);
 }
 
 void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle)
@@ -1230,83 +1152,15 @@ void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle)
     if (handle == nullptr)
         return;
     GetWorkFramebuffer();
-    RenderSurfaceGLES20* surface = static_cast<RenderSurfaceGLES20*>(handle);
-    if (surface->textureID != 0)
-        DeleteTexture(surface->textureID);
-    if (surface == m_CurrentColorSurface || surface == m_CurrentDepthSurface)
-    {
-        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
-        RenderSurfaceHandle screen = nullptr;
-        SetRenderTargets(1, &screen, nullptr, 0);
-    }
-    if (surface->renderBuffer != 0)
-        GL().DeleteRenderbuffers(1, &surface->renderBuffer);
-    delete surface;
-    handle = nullptr;
-    InvalidateState();
+    DestroyRenderSurfaceGL(*this, FramebufferCallsGLES20(), m_Targets, handle);
 }
 
 bool GfxDeviceGLES20::SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)
 {
-    if (color == m_CurrentColorSurface && depth == m_CurrentDepthSurface && face == m_CurrentFace)
+    if (color == m_Targets.color && depth == m_Targets.depth && face == m_Targets.face)
         return false;
-    const GLuint work = GetWorkFramebuffer();
-    if (m_ScreenFramebuffer < 0)
-    {
-        GLint bound = 0;
-        GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        m_ScreenFramebuffer = bound;
-    }
-    ++m_Stats.changes.renderTargetChanges;
-    if (color && depth)
-    {
-        GL().BindFramebuffer(GL_FRAMEBUFFER, work);
-        if (IsDepthRenderTextureFormat(color->format) || color->textureID == 0)
-        {
-            if (color->renderBuffer != 0)
-                GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color->renderBuffer);
-        }
-        else
-        {
-            const GLenum target = (color->createFlags & 1u) ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
-                                                           : GL_TEXTURE_2D;
-            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, color->textureID, 0);
-        }
-        if (depth->textureID != 0)
-            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->textureID, 0);
-        else
-            GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderBuffer);
-        // An incomplete pair would draw nothing while reporting success: say so, once per pair.
-        const GLenum status = GL().CheckFramebufferStatus(GL_FRAMEBUFFER);
-        if (status != GL_FRAMEBUFFER_COMPLETE && color->incompleteLoggedWith != depth)
-        {
-            char message[96];
-            std::snprintf(message, sizeof(message), "Render texture framebuffer is incomplete (status 0x%04X)",
-                          static_cast<unsigned>(status));
-            ErrorString(message);
-            color->incompleteLoggedWith = depth;
-        }
-    }
-    else
-    {
-        GLint bound = 0;
-        GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        if (static_cast<long long>(bound) != m_ScreenFramebuffer)
-        {
-            GL().FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-            GL().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-        }
-        GL().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_ScreenFramebuffer));
-    }
-    if (m_CurrentColorSurface && (m_CurrentColorSurface->createFlags & 2u) && m_CurrentColorSurface->textureID != 0)
-    {
-        SetTexture(0, m_CurrentColorSurface->textureID, kTexDim2D);
-        GL().GenerateMipmap(GL_TEXTURE_2D);
-    }
-    m_CurrentColorSurface = color;
-    m_CurrentDepthSurface = depth;
-    m_CurrentFace = face;
-    return true;
+    return SwitchRenderTargetsGL(*this, FramebufferCallsGLES20(), m_Targets, GetWorkFramebuffer(), color, depth, face,
+                                 false);
 }
 
 bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
@@ -1326,12 +1180,12 @@ bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurf
 
 RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index) const
 {
-    return index == 0 ? m_CurrentColorSurface : nullptr;
+    return index == 0 ? m_Targets.color : nullptr;
 }
 
 RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface() const
 {
-    return m_CurrentDepthSurface;
+    return m_Targets.depth;
 }
 
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int x,
@@ -1341,7 +1195,7 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
     RenderSurfaceGLES20* depth = static_cast<RenderSurfaceGLES20*>(depthHandle);
     if (color == nullptr)
         return;
-    const GLuint screen = m_ScreenFramebuffer >= 0 ? static_cast<GLuint>(m_ScreenFramebuffer) : 0;
+    const GLuint screen = m_Targets.screenFramebuffer >= 0 ? static_cast<GLuint>(m_Targets.screenFramebuffer) : 0;
     if (IsMultisampledOffscreenTarget(screen))
     {
         const ScreenManager* screenManager = GetScreenManagerPtr();
@@ -1353,9 +1207,9 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
                                           depth ? depth->renderBuffer : 0);
             return;
         }
-        RenderSurfaceGLES20* previousColor = m_CurrentColorSurface;
-        RenderSurfaceGLES20* previousDepth = m_CurrentDepthSurface;
-        const int previousFace = m_CurrentFace;
+        RenderSurfaceGLES20* previousColor = m_Targets.color;
+        RenderSurfaceGLES20* previousDepth = m_Targets.depth;
+        const int previousFace = m_Targets.face;
         GLint previousBinding = 0;
         GL().GetIntegerv(GL_FRAMEBUFFER_BINDING, &previousBinding);
         RenderSurfaceHandle tempColor =
@@ -1518,51 +1372,9 @@ void GfxDeviceGLES20::ImmediateEnd()
     m_ImmediateVertices.clear();
 }
 
-// Default render-texture formats.
-
-namespace
-{
-// The render-texture format of the bound colour buffer of the screen.
-int ScreenColorFormat()
-{
-    GLint renderBuffer = 0;
-    GL().GetIntegerv(GL_RENDERBUFFER_BINDING, &renderBuffer);
-    if (renderBuffer != 0)
-    {
-        GLint internal = 0;
-        GL().GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internal);
-        switch (internal)
-        {
-        case GL_RGBA4:
-            return kRTFormatARGB4444;
-        case GL_RGB5_A1:
-            return kRTFormatARGB1555;
-        case GL_RGB565:
-            return kRTFormatRGB565;
-        default:
-            return kRTFormatARGB32;
-        }
-    }
-    GLint r = 0, g = 0, b = 0, a = 0;
-    GL().GetIntegerv(GL_RED_BITS, &r);
-    GL().GetIntegerv(GL_GREEN_BITS, &g);
-    GL().GetIntegerv(GL_BLUE_BITS, &b);
-    GL().GetIntegerv(GL_ALPHA_BITS, &a);
-    if (r == 4 && g == 4 && b == 4 && a == 4)
-        return kRTFormatARGB4444;
-    if (r == 5 && g == 5 && b == 5 && a == 1)
-        return kRTFormatARGB1555;
-    if (r == 5 && g == 6 && b == 5 && a == 0)
-        return kRTFormatRGB565;
-    return kRTFormatARGB32;
-}
-} // namespace
-
 int GfxDeviceGLES20::ResolveDefaultRenderTextureFormat()
 {
-    const int format = m_CurrentColorSurface ? m_CurrentColorSurface->format : ScreenColorFormat();
-    return format >= 0 && format < kRTFormatTableSize && GetGraphicsCaps().supportsRenderTextureFormat[format] ? format
-                                                                                                               : 0;
+    return ResolveDefaultRenderTextureFormatGL(FramebufferCallsGLES20(), m_Targets);
 }
 
 int GfxDeviceGLES20::ResolveDefaultHDRRenderTextureFormat()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GLRenderStateCache.h"
+#include "Runtime/GfxDevice/GLRenderTargets.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateCache.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -99,17 +100,7 @@ struct ImmediateVertexGLES20
 static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are 124 bytes");
 
 // A colour or depth buffer of a render texture.
-struct RenderSurfaceGLES20 : RenderSurfaceBase
-{
-    TextureID textureID = 0; // 0: a render buffer only
-    int width = 0;
-    int height = 0;
-    int isColor = 0;
-    GLuint renderBuffer = 0;
-    int format = 0; // render-texture format (colour) or depth format (depth)
-    std::uint32_t createFlags = 0; // bit 0 cube map, bit 1 mip-mapped
-    const RenderSurfaceGLES20* incompleteLoggedWith = nullptr;
-};
+using RenderSurfaceGLES20 = RenderSurfaceGL;
 
 class GfxDeviceGLES20 : public GfxDevice
 {
@@ -250,7 +241,7 @@ public:
     const ImmediateVertexGLES20& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
     std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
     // The screen framebuffer the render-target code switches back to (-1 before the first switch).
-    long long GetScreenFramebufferName() const { return m_ScreenFramebuffer; }
+    long long GetScreenFramebufferName() const { return m_Targets.screenFramebuffer; }
     const MaterialPropertyBlock& GetMaterialPropertyBlock() const { return m_PropertyBlock; }
     int GetUnitCount() const { return m_FF.unitCount; }
 
@@ -270,10 +261,7 @@ private:
     DynamicGLES2VBO* m_DynamicVBO = nullptr;
 
     bool SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
-    RenderSurfaceGLES20* m_CurrentColorSurface = nullptr;
-    RenderSurfaceGLES20* m_CurrentDepthSurface = nullptr;
-    int m_CurrentFace = 0;
-    long long m_ScreenFramebuffer = -1;
+    RenderTargetsGL m_Targets;
 
     int m_ImmediateKind = 0;
     std::vector<ImmediateVertexGLES20> m_ImmediateVertices;

@@ -5,17 +5,21 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Camera/ShaderSceneSupport.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "TestSupport/RecordingGfxDevice.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -27,6 +31,7 @@ protected:
     void SetUp() override
     {
         SetGfxDevice(&m_Device);
+        m_Shaders.Begin();
         m_Scene = NewTestObject<Tovak::Scene>();
         SetManagerInContext(kScene, m_Scene);
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 100.0f, 100.0f));
@@ -41,8 +46,7 @@ protected:
         for (int id : m_Objects)
             if (Object* object = InstanceIdToObject(id))
                 DestroyObjectImmediate(object);
-        for (Tovak::Material* material : m_Materials)
-            DestroySingleObject(material);
+        m_Shaders.End();
         GetRenderManager().SetCurrentCamera(nullptr);
         SetManagerInContext(kScene, nullptr);
         DestroyObjectImmediate(m_Scene);
@@ -58,7 +62,6 @@ protected:
     {
         Tovak::Material* material = NewTestObject<Tovak::Material>();
         material->SetCustomRenderQueue(queue);
-        m_Materials.push_back(material);
         return material;
     }
     int RegisteredQueue() const
@@ -80,9 +83,41 @@ protected:
     Tovak::Scene* m_Scene = nullptr;
     Camera m_Camera{kMemBaseObject, kCreateObjectDefault};
     Projector* m_Projector = nullptr;
+    // A receiver with one unit of bounds around its position, a recorder of its visibility
+    // messages and the materials in its slots.
+    TestRenderer* NewReceiver(const Vector3f& position, std::initializer_list<Tovak::Material*> slots, int layer = 0)
+    {
+        Tovak::GameObject* gameObject = CreateGameObject("r", "Transform", "TestRenderer", "VisibilityRecorder", nullptr);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        gameObject->SetLayer(static_cast<std::uint32_t>(layer));
+        gameObject->QueryComponent<Transform>()->SetPosition(position);
+        TestRenderer* receiver = gameObject->QueryComponent<TestRenderer>();
+        receiver->localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        receiver->SetMaterialCount(static_cast<int>(slots.size()));
+        int slot = 0;
+        for (Tovak::Material* material : slots)
+            receiver->SetMaterial(PPtr<Tovak::Material>(material), slot++);
+        return receiver;
+    }
+    // Pending renderers into the scene, then one projector draw.
+    void Project()
+    {
+        Renderer::UpdateAllPendingRenderers();
+        m_Scene->UpdateDirtyBounds();
+        m_Device.ClearCalls();
+        m_Projector->RenderRenderable(3000);
+    }
+    static Tovak::Material* FromText(const char* text)
+    {
+        LogCapture quiet;
+        return Tovak::Material::CreateMaterialFromText(text, 0);
+    }
+
+    ShaderScene m_Shaders;
     std::vector<int> m_Objects;
-    std::vector<Tovak::Material*> m_Materials;
 };
+
+constexpr const char* kTwoPassText = "Shader \"Test/Decal\" { SubShader { Pass { } Pass { } } }";
 
 TEST_F(ProjectorTest, DefaultsAndQueueChosenAtRegistration)
 {
@@ -189,4 +224,45 @@ TEST_F(ProjectorTest, ReceiverInBothFrustumsGetsFiniteMatricesAndDegenerateVolum
     m_Projector->RenderRenderable(3000);
     EXPECT_EQ(WorldMatrixSets(), 0);
 }
+
+TEST_F(ProjectorTest, EveryPassRedrawsEachSlotOfTheReceiversItKeeps)
+{
+    m_Projector->m_Material = FromText(kTwoPassText);
+    Tovak::Material* plain = FromText("Shader \"Test/Plain\" { SubShader { Pass { } } }");
+    Tovak::Material* ignoring =
+        FromText("Shader \"Test/NoDecal\" { SubShader { Tags { \"IgnoreProjector\" = \"True\" } Pass { } } }");
+    // Slot 1 is empty and stands for the default material; slot 2 ignores projectors.
+    TestRenderer* receiver = NewReceiver(Vector3f(0, 0, 5), {plain, nullptr, ignoring});
+    Project();
+    EXPECT_EQ(receiver->renderedSubsets, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(WorldMatrixSets(), 1);
+    const VisibilityRecorder* recorder = receiver->GetGameObject()->QueryComponent<VisibilityRecorder>();
+    EXPECT_EQ(recorder->Count(kOnBecameVisible), 1);
+}
+
+TEST_F(ProjectorTest, ReceiversOutsideEitherFrustumOrOnIgnoredLayersAreSkipped)
+{
+    m_Projector->m_Material = FromText(kTwoPassText);
+    m_Projector->m_IgnoreLayers.m_Bits = 1u << 3;
+    // Half a unit across at the receivers' depth; the camera sees nearly three.
+    m_Projector->m_FieldOfView = 20.0f;
+    TestRenderer* kept = NewReceiver(Vector3f(0, 0, 5), {nullptr});
+    TestRenderer* ignoredLayer = NewReceiver(Vector3f(0, 0.5f, 5), {nullptr}, 3);
+    // Out of the projector's volume, though the camera sees it.
+    TestRenderer* besideProjector = NewReceiver(Vector3f(2, 0, 5), {nullptr});
+    Project();
+    EXPECT_EQ(kept->renderedSubsets.size(), 2u);
+    EXPECT_TRUE(ignoredLayer->renderedSubsets.empty());
+    EXPECT_TRUE(besideProjector->renderedSubsets.empty());
+
+    // A projector far to the side: its receiver lies in its volume but outside the camera's.
+    m_Projector->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(100, 0, 0));
+    TestRenderer* unseen = NewReceiver(Vector3f(100, 0, 5), {nullptr});
+    kept->renderedSubsets.clear();
+    Project();
+    EXPECT_TRUE(unseen->renderedSubsets.empty());
+    EXPECT_TRUE(kept->renderedSubsets.empty());
+    EXPECT_EQ(unseen->GetGameObject()->QueryComponent<VisibilityRecorder>()->Count(kOnBecameVisible), 0);
+}
+
 } // namespace

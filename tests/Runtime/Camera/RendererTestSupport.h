@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
+#include "Runtime/GameCode/Behaviour.h"
 
 #include <vector>
 
@@ -136,8 +138,27 @@ public:
     }
 };
 
+// A cloth component for the cloth renderer (an interactive cloth, as the renderer requires one):
+// the cloth's own buffers, which the test fills, and a count of syncs. It never builds a kit cloth.
+class TestCloth : public Tovak::InteractiveCloth
+{
+    DECLARE_OBJECT_CLASS(TestCloth, Tovak::InteractiveCloth, 204)
+public:
+    TestCloth(MemoryLabel label, ObjectCreationMode mode) : Tovak::InteractiveCloth(label, mode) {}
+    void Create() override {}
+    void SyncMeshBuffers() override
+    {
+        ++syncs;
+        Tovak::InteractiveCloth::SyncMeshBuffers();
+    }
+
+    int syncs = 0;
+};
+
 inline void RegisterRendererTestClasses()
 {
+    RegisterClassCallbacks(
+        204, [] { RegisterClassAfterBase<TestCloth>(&RegisterInteractiveClothClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
         210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(

@@ -253,7 +253,8 @@ TEST_F(MeshColliderTest, ConvexAndSmoothFlagsPickTheShapeAndItsMeshFlags)
     // The hull of the cube: 8 points, 6 faces.
     EXPECT_EQ(convex->getConvexMesh().getCount(0, NX_ARRAY_VERTICES), 8u);
     EXPECT_EQ(convex->getConvexMesh().getCount(0, NX_ARRAY_TRIANGLES), 6u);
-    EXPECT_EQ(m_Kit.Calls("CookConvexMesh").at(0).args[2], double(NX_CF_COMPUTE_CONVEX | NX_CF_16_BIT_INDICES));
+    // The points alone: the kit computes the hull.
+    EXPECT_EQ(m_Kit.Calls("CookConvexMesh").at(0).args[2], double(NX_CF_COMPUTE_CONVEX));
     collider->SetSmoothSphereCollisions(true);
     NxConvexShapeDesc desc;
     collider->GetShape()->isConvexMesh()->saveToDesc(desc);

@@ -548,10 +548,6 @@ TEST_F(GLESDeviceTest, RefusedFeaturesLogAndLeaveGLAlone)
     EXPECT_FALSE(Device().IsShaderActive(0));
     EXPECT_FALSE(Device().NeedsFrameAroundCameraRender());
     EXPECT_TRUE(Device().IsValidState());
-    // What the next device parts bring answers "not available" and callers cope.
-    EXPECT_EQ(Device().CreateRenderColorSurface(4, 8, 8, 0, 0), nullptr);
-    EXPECT_FALSE(Device().SetRenderTargets(1, nullptr, nullptr, 0));
-    EXPECT_EQ(Device().ResolveDefaultRenderTextureFormat(), 0);
 }
 
 // Draws a strip over the whole screen through immediate mode.

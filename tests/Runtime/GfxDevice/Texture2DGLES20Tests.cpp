@@ -6,8 +6,10 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/BaseVideoTexture.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Pass.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestObjects.h"
 
 #include <cstdint>
@@ -157,4 +159,43 @@ TEST_F(Texture2DGLES20Test, AVideoFrameDrawsWithItsEdgeRepeated)
             const std::uint8_t green = static_cast<std::uint8_t>(20 + std::min(y, 2));
             EXPECT_EQ((std::vector<std::uint8_t>{200, green, blue, 255}), Pixel(read, 4, x, y)) << x << ", " << y;
         }
+}
+
+TEST_F(Texture2DGLES20Test, ProceduralTextureDrawsItsBakedCheckerAndRefusesAShortBake)
+{
+    // A 4 x 4 bake of 2 x 2 squares, red and blue.
+    ProceduralTexture* texture = NewTestObject<ProceduralTexture>();
+    texture->GetBakedParameters() = {4, 4, 1, kTexFormatRGBA32};
+    texture->GetSettings().m_FilterMode = 0;
+    texture->GetSettings().m_WrapMode = 1;
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const bool red = ((x / 2) + (y / 2)) % 2 == 0;
+            const std::uint8_t texel[4] = {static_cast<std::uint8_t>(red ? 255 : 0), 0,
+                                           static_cast<std::uint8_t>(red ? 0 : 255), 255};
+            expected.insert(expected.end(), texel, texel + 4);
+        }
+    texture->GetBakedData().assign(expected.begin(), expected.end());
+    texture->UploadBakedTexture();
+    EXPECT_TRUE(texture->IsUploaded());
+    EXPECT_TRUE(texture->GetBakedData().empty());
+    const std::vector<std::uint8_t> read = DrawAndRead(texture->GetTextureID(), 4, 4);
+    // Read back bottom row first; the texture's first row is at the bottom.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(expected, 4, x, y), Pixel(read, 4, x, y)) << x << "," << y;
+
+    // Two bytes short: the device refuses the whole bake and reads nothing past it.
+    ProceduralTexture* shortBake = NewTestObject<ProceduralTexture>();
+    shortBake->GetBakedParameters() = {4, 4, 1, kTexFormatRGBA32};
+    shortBake->GetBakedData().assign(62, 0x7F);
+    LogCapture log;
+    shortBake->UploadBakedTexture();
+    bool refused = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        refused |= entry.message == "Texture data too short: 62 bytes for 64; the texture is not uploaded";
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(shortBake->GetBakedData().empty()) << "the steps after the upload still run";
 }

@@ -1,6 +1,7 @@
 // ES 2.0 texture uploads (format fallback, software PVRTC, conversion, levels), read-back,
 // render surfaces and targets, grabbing, immediate mode and the resource reload.
 #include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/ResolveLog.h"
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Platform/GLES/GLESPlatform.h"
@@ -364,20 +365,6 @@ TEST_F(TexturesGLES20Test, RenderSurfacesAndTargets)
     Device().DestroyRenderSurface(empty);
     Device().DestroyRenderSurface(emptyDepth);
 }
-
-struct ResolveLog
-{
-    static int& Count()
-    {
-        static int count = 0;
-        return count;
-    }
-    static bool Resolve(GLuint, GLuint, GLuint, GLuint, GLuint)
-    {
-        ++Count();
-        return true;
-    }
-};
 
 TEST_F(TexturesGLES20Test, GrabResolvesAMultisampledScreen)
 {

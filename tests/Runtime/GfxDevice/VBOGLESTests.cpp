@@ -302,3 +302,152 @@ TEST_F(VBOGLESTest, UploadedLevelsStopAtLog2OfTheMaximumSize)
 }
 } // namespace
 
+
+namespace
+{
+// Mesa's vertex array objects fail on ES 1.1: the test hands out names and takes the binds.
+std::vector<GLuint>& BoundArrays()
+{
+    static std::vector<GLuint> bound;
+    return bound;
+}
+void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* arrays)
+{
+    static GLuint next = 100;
+    for (GLsizei i = 0; i < n; ++i)
+        arrays[i] = next++;
+}
+void GL_APIENTRY FakeBindVertexArray(GLuint array)
+{
+    BoundArrays().push_back(array);
+}
+
+// One vertex array object per source-channel mask, reused on the next draw; the client-array
+// mask is what it was before the draw.
+TEST_F(VBOGLESTest, VertexArrayObjectsPerSourceMask)
+{
+    m_Screen.Release(Device());
+    TearDownDevice();
+    MakeDevice("set-capability hasVertexArrayObject 1\n", kSize, kSize);
+    m_Screen.Set(Device(), kSize);
+    ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    ChannelAssigns positionsOnly;
+    positionsOnly.Bind(kShaderChannelVertex, 1);
+    ASSERT_TRUE(m_Channels.IsDirectlyWired());
+
+    BoundArrays().clear();
+    GLCallRecorder recorder;
+    recorder.Downstream().GenVertexArraysOES = &FakeGenVertexArrays;
+    recorder.Downstream().BindVertexArrayOES = &FakeBindVertexArray;
+    const std::uint32_t before = GetEnabledClientArraysGLES();
+    Draw(*vbo);
+    EXPECT_EQ(GetEnabledClientArraysGLES(), before);
+    Draw(*vbo);
+    vbo->DrawVBO(positionsOnly, 0, 3, 0, 1, 0, 3, 0);
+    EXPECT_EQ(recorder.GetCount(GLEntry::GenVertexArraysOES), 2u);
+    EXPECT_EQ(vbo->GetVertexArrayCacheSize(), 2u);
+    EXPECT_EQ(BoundArrays(), (std::vector<GLuint>{100, 0, 100, 0, 101, 0}));
+    EXPECT_EQ(Pixel(4, 4), kRed);
+
+    // A new upload empties the cache.
+    vbo->UpdateVertexData(triangle.Vertices());
+    EXPECT_EQ(vbo->GetVertexArrayCacheSize(), 0u);
+}
+} // namespace
+
+namespace
+{
+// A pass binding the second coordinate set on a two-unit device with a chunk that lacks it: the
+// array stays off and units 2 to 7 are never selected.
+TEST_F(VBOGLESTest, AMissingSecondCoordinateStaysOffOnTwoUnits)
+{
+    m_Screen.Release(Device());
+    TearDownDevice();
+    MakeDevice("cap GL_MAX_TEXTURE_UNITS 2\n", kSize, kSize);
+    m_Screen.Set(Device(), kSize);
+    ASSERT_EQ(GetGraphicsCaps().maxTexUnits, 2);
+    ChannelAssigns channels = m_Channels;
+    channels.Bind(kShaderChannelTexCoord1, 6);
+    DynamicVBO* dynamic = Device().GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic->GetChunk(1u << kShaderChannelVertex | 1u << kShaderChannelColor, 3, 0,
+                                  DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    const struct
+    {
+        float x, y, z;
+        std::uint32_t color;
+    } triangle[3] = {{-1, -1, 0, kGreen}, {3, -1, 0, kGreen}, {-1, 3, 0, kGreen}};
+    std::memcpy(vertices, triangle, sizeof(triangle));
+    dynamic->ReleaseChunk(3, 0);
+    GLCallRecorder recorder;
+    dynamic->DrawChunk(channels, 1);
+    EXPECT_EQ(Pixel(4, 4), kGreen);
+    EXPECT_EQ(GetEnabledClientArraysGLES() & (1u << 6), 0u);
+    for (const GLCall& call : recorder.GetCalls(GLEntry::ClientActiveTexture))
+        EXPECT_LT(call.args[0].u, static_cast<std::uint64_t>(GL_TEXTURE2));
+    for (const GLCall& call : recorder.GetCalls(GLEntry::EnableClientState))
+        EXPECT_NE(call.args[0].u, static_cast<std::uint64_t>(GL_TEXTURE_COORD_ARRAY));
+}
+
+// Buffer generation answering 0: the CPU copy serves map and draw; no offset reaches GL as an
+// address.
+void GL_APIENTRY GenNoBuffers(GLsizei n, GLuint* buffers)
+{
+    for (GLsizei i = 0; i < n; ++i)
+        buffers[i] = 0;
+}
+
+TEST_F(VBOGLESTest, AFailedBufferGenerationDrawsFromTheCpuCopy)
+{
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    {
+        GLCallRecorder recorder;
+        recorder.Downstream().GenBuffers = &GenNoBuffers;
+        vbo->UpdateVertexData(triangle.Vertices());
+    }
+    vbo->UpdateIndexData(triangle.Indices());
+    EXPECT_EQ(vbo->GetVertexBuffer(), 0u);
+    EXPECT_TRUE(vbo->IsVertexBufferLost());
+    ASSERT_NE(vbo->GetCpuCopy(), nullptr);
+    ChannelLayout mapped;
+    ASSERT_TRUE(vbo->MapVertexStream(mapped));
+    EXPECT_EQ(mapped.channels[kShaderChannelVertex], vbo->GetCpuCopy() + kVertexDataPrefixGLES);
+    vbo->UnmapVertexStream();
+    ClearScreen();
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+} // namespace
+
+namespace
+{
+// The staging grows to exactly the chunk raised to a multiple of 8, keeping what it held.
+TEST_F(VBOGLESTest, StagingGrowsToTheRoundedChunkKeepingItsBytes)
+{
+    auto* dynamic = static_cast<DynamicGLESVBO*>(Device().GetDynamicVBO());
+    const std::uint32_t positions = 1u << kShaderChannelVertex;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic->GetChunk(positions, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    std::memset(vertices, 0xA5, 36);
+    dynamic->ReleaseChunk(0, 0);
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32768u); // 3 x 12 -> 40 fits
+    // 2731 x 12 = 32772 -> 32776.
+    ASSERT_TRUE(dynamic->GetChunk(positions, 2731, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32776u);
+    const std::vector<std::uint8_t> kept(static_cast<std::uint8_t*>(vertices), static_cast<std::uint8_t*>(vertices) + 36);
+    EXPECT_EQ(kept, std::vector<std::uint8_t>(36, 0xA5));
+    dynamic->ReleaseChunk(0, 0);
+    // No vertex count asks for 8 vertices: nothing grows.
+    ASSERT_TRUE(dynamic->GetChunk(positions, 0, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32776u);
+    dynamic->ReleaseChunk(0, 0);
+}
+} // namespace

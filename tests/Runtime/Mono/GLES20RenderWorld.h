@@ -28,17 +28,17 @@ struct RenderWorld
     std::unique_ptr<GfxDevice> device;
     World world;
 
-    bool Start()
+    bool Start(int width = kWidth, int height = kHeight)
     {
         std::string failure;
-        context = CreateTestContext(2, failure, nullptr, kWidth, kHeight);
+        context = CreateTestContext(2, failure, nullptr, width, height);
         EXPECT_NE(context, nullptr) << failure;
         if (context == nullptr || !world.Ready())
             return false;
         GetGraphicsCaps().Reset();
         device.reset(CreateGfxDeviceGLES20());
         SetGfxDevice(device.get());
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, width, height));
         return device != nullptr;
     }
     ~RenderWorld()

@@ -189,6 +189,9 @@ public:
         ReplaceClassCallbacks(56, &RegisterStandIn<Collider, &RegisterComponentClass>, nullptr, nullptr);
         ReplaceClassCallbacks(92, &RegisterStandIn<GUILayer, &RegisterBehaviourClass>, nullptr, nullptr);
         ReplaceClassCallbacks(133, &RegisterStandIn<GUIElement, &RegisterBehaviourClass>, nullptr, nullptr);
+        // The engine's element classes would register the real element base in the stand-in's place.
+        ReplaceClassCallbacks(131, nullptr, nullptr, nullptr);
+        ReplaceClassCallbacks(132, nullptr, nullptr, nullptr);
         m_Scripts = std::make_unique<Scripts>();
         // Registered after the engine's own, before the engine assembly loads: these win.
         mono_add_internal_call("TovakEngine.Camera::get_allCameras", reinterpret_cast<const void*>(&FakeAllCameras));

@@ -158,7 +158,8 @@ TEST_F(MeshTest, BindPosesAreStoredRowByRow)
     EXPECT_EQ(bytes[56], 0) << "stored uncompressed";
 }
 
-TEST_F(MeshTest, CompressedMeshesLoadEmptyForNow)
+// The empty compressed arrays decompress to no indices, which the sub-mesh no longer matches.
+TEST_F(MeshTest, CompressedMeshWhoseIndicesMissTheSubMeshesLoadsEmpty)
 {
     StoredMesh stored = StoredMesh::Valid(3);
     stored.compression = 2;

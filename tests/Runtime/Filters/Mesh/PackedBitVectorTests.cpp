@@ -114,3 +114,57 @@ TEST(PackedBitVectorConsistency, RefusesShortDataAndWideBits)
     quats.UnpackQuats(&q);
     EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z) || std::isnan(q.w));
 }
+
+TEST(PackedFloatVectorTest, EdgeCasesBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> values;
+        int bits;
+        bool adjust;
+        int bitSize;
+        std::vector<std::uint8_t> bytes;
+        std::vector<float> decoded;
+    };
+    const float tiny = 1.0f + std::ldexp(1.0f, -20);
+    const Case cases[] = {
+        {"0, 0.5, 1 in 2 bits", {0.0f, 0.5f, 1.0f}, 2, false, 2, {0x34}, {0.0f, 1.0f / 3.0f, 1.0f}},
+        {"uvs over 0 to 4", {0.0f, 4.0f}, 16, true, 18, {0x00, 0x00, 0xFC, 0xFF, 0x0F}, {0.0f, 4.0f}},
+        {"uvs over 0 to 0.25", {0.0f, 0.25f}, 16, true, 14, {0x00, 0xC0, 0xFF, 0x0F}, {0.0f, 0.25f}},
+        {"range 0", {2.5f, 2.5f}, 8, false, 8, {0x00, 0x00}, {2.5f, 2.5f}},
+        {"a range of 2^-20 keeps one bit", {1.0f, tiny}, 16, true, 1, {0x02}, {1.0f, tiny}},
+        {"32 bits", {0.0f, 32768.0f, 65536.0f}, 16, true, 32,
+         {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF}, {0.0f, 32768.0f, 65536.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PackedFloatVector packed;
+        packed.PackFloats(c.values.data(), 1, 4, static_cast<int>(c.values.size()), c.bits, c.adjust);
+        EXPECT_EQ(packed.m_BitSize, c.bitSize);
+        EXPECT_EQ(std::vector<std::uint8_t>(packed.m_Data.begin(), packed.m_Data.end()), c.bytes);
+        std::vector<float> out(c.values.size());
+        packed.UnpackFloats(out.data(), 1, 4, 0, -1);
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_NEAR(out[i], c.decoded[i], 1e-6f);
+    }
+
+    // A stored width of 0 decodes every item to the start, not to 0 / 0.
+    PackedFloatVector zero;
+    zero.m_NumItems = 3;
+    zero.m_Range = 1.0f;
+    zero.m_Start = 7.0f;
+    zero.m_BitSize = 0;
+    float out[3] = {};
+    zero.UnpackFloats(out, 1, 4, 0, -1);
+    for (float v : out)
+        EXPECT_EQ(v, 7.0f);
+
+    // Integer codes, least significant bit first: 0, 5, 3 in 3 bits.
+    const std::uint32_t ints[] = {0, 5, 3};
+    PackedIntVector packedInts;
+    packedInts.PackInts(ints, 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(packedInts.m_Data.begin(), packedInts.m_Data.end()),
+              (std::vector<std::uint8_t>{0xE8, 0x00}));
+}

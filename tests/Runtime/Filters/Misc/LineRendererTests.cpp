@@ -354,4 +354,26 @@ TEST_F(LineRendererTest, TrailAutodestructsOnlyAfterHoldingThreePointsWhilePlayi
         EXPECT_EQ(InstanceIdToObject(gameObjectID) == nullptr, playing) << playing;
     }
 }
+
+TEST_F(LineRendererTest, TrailRunsOncePerPendingWalk)
+{
+    TrailRenderer* trail = New<TrailRenderer>("TrailRenderer");
+    TestRenderer* mover = New<TestRenderer>("TestRenderer");
+    Renderer::UpdateAllPendingRenderers();
+    ASSERT_EQ(trail->GetPoints().size(), 1u);
+    // Later in the same walk, another renderer moves the trail: the trail, queued again by its
+    // own update, must not run a second time in this walk.
+    float x = 0.0f;
+    mover->onUpdate = [&](TestRenderer&) { TransformOf(*trail).SetPosition(Vector3f(x += 1.0f, 0, 0)); };
+    // The queue runs newest first: the trail ahead of the mover.
+    trail->SetInPendingUpdateList(false);
+    mover->SetInPendingUpdateList(true);
+    trail->SetInPendingUpdateList(true);
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_EQ(trail->GetPoints().size(), 1u);
+    EXPECT_TRUE(trail->IsInPendingUpdateList());
+    mover->onUpdate = nullptr;
+    Renderer::UpdateAllPendingRenderers();
+    EXPECT_EQ(trail->GetPoints().size(), 2u);
+}
 } // namespace

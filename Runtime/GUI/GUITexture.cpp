@@ -1,0 +1,427 @@
+#include "Runtime/GUI/GUITexture.h"
+
+#include "External/shaderlang/Library/properties.h"
+#include "External/shaderlang/Library/texenv.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Export/PowerOfTwo.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kGUITextureSource = "Runtime/GUI/GUITexture";
+constexpr const char* kGUITextureShader = "Internal-GUITexture.shader";
+constexpr int kMaterialHideFlags = 13;
+// Position, colour bytes and first texture coordinate.
+constexpr std::uint32_t kVertexChannels = 1u | 4u | 8u;
+
+PPtr<Tovak::Material> s_Material;
+bool s_ReportedMissingShader = false;
+
+struct GUIVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    Vector2f uv;
+};
+static_assert(sizeof(GUIVertex) == 24, "GUI texture vertices are 24 bytes");
+
+FastPropertyName MainTexName()
+{
+    // Looked up per use: the name registry may be rebuilt between runs of the shader library.
+    FastPropertyName name;
+    name.Init("_MainTex");
+    return name;
+}
+
+// Rounds half up with the mathematical floor; a NaN or infinite edge stays as it is.
+float RoundEdge(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+float TexelOffset(int border, int size)
+{
+    return size != 0 ? static_cast<float>(border) / static_cast<float>(size) : 0.0f;
+}
+
+int TextureLimitOf(const Texture& texture)
+{
+    return texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+}
+
+// Scripts may set any master limit: the shift stays defined.
+int ClampedShift(int limit)
+{
+    return std::clamp(limit, 0, 31);
+}
+
+// Scale of a 2D texture whose data sits in a larger power-of-two device texture; false for
+// every other texture.
+bool NonPowerOfTwoScale(const Texture& texture, int dataWidth, int dataHeight, float& sx, float& sy)
+{
+    if (texture.GetDimension() != 2 || (IsPowerOfTwo(static_cast<std::uint32_t>(dataWidth)) &&
+                                        IsPowerOfTwo(static_cast<std::uint32_t>(dataHeight))))
+        return false;
+    const int l = ClampedShift(TextureLimitOf(texture));
+    const int deviceWidth = texture.GetGLWidth() >> l;
+    const int deviceHeight = texture.GetGLHeight() >> l;
+    sx = deviceWidth > 0 ? static_cast<float>(dataWidth >> l) / static_cast<float>(deviceWidth) : 1.0f;
+    sy = deviceHeight > 0 ? static_cast<float>(dataHeight >> l) / static_cast<float>(deviceHeight) : 1.0f;
+    sx *= texture.GetUVScaleX();
+    sy *= texture.GetUVScaleY();
+    return true;
+}
+
+// _MainTex of the sheet takes the texture; a non-power-of-two 2D texture is rebound to its
+// unscaled device texture with the scale. The scale-and-offset vector gets the scale when
+// alwaysScale, else (1, 1, 0, 0) for other textures.
+void SetupMainTex(ShaderLang::PropertySheet& sheet, Texture& texture, int dataWidth, int dataHeight, bool alwaysScale)
+{
+    const FastPropertyName mainTex = MainTexName();
+    sheet.SetTexture(mainTex, &texture);
+    ShaderLang::PropertySheet::TexEntry* entry = &sheet.GetOrCreateTexEntry(mainTex);
+    if (entry == nullptr || entry->texEnv == nullptr)
+        return;
+    float sx = texture.GetUVScaleX();
+    float sy = texture.GetUVScaleY();
+    const bool scaled = NonPowerOfTwoScale(texture, dataWidth, dataHeight, sx, sy);
+    if (scaled)
+    {
+        entry->texEnv->SetTexture(texture.GetUnscaledTextureID(), texture.GetDimension(), &texture, entry->scaleOffset);
+        entry->texEnv->SetUVScale(sx, sy);
+    }
+    if (entry->scaleOffset != nullptr)
+        *entry->scaleOffset = scaled || alwaysScale ? Vector4f(sx, sy, 0.0f, 0.0f) : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+}
+
+// Cell (r, c), i = 4r + c: (i, i + 4, i + 1) and (i + 1, i + 4, i + 5), cells row by row.
+constexpr std::array<std::uint16_t, 54> MakeBorderedIndices()
+{
+    std::array<std::uint16_t, 54> indices{};
+    size_t n = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const int i = 4 * row + column;
+            for (int offset : {0, 4, 1, 1, 4, 5})
+                indices[n++] = static_cast<std::uint16_t>(i + offset);
+        }
+    return indices;
+}
+constexpr std::array<std::uint16_t, 54> kBorderedIndices = MakeBorderedIndices();
+
+// The 16 vertices and 54 indices of a bordered rectangle; rows as given, bottom row first in
+// the vertex order.
+void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4], const float ys[4], const float us[4],
+                   const float vs[4], ColorRGBA32 color)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            GUIVertex& vertex = vertices[4 * row + column];
+            vertex.position = Vector3f(xs[column], ys[row], 0.0f);
+            vertex.color = color;
+            vertex.uv = Vector2f(us[column], vs[row]);
+        }
+    std::memcpy(indices, kBorderedIndices.data(), sizeof(kBorderedIndices));
+}
+
+struct Columns
+{
+    float xs[4];
+    float us[4];
+};
+
+Columns MakeColumns(const Rectf& rect, const Rectf& uv, int left, int right, int textureWidth)
+{
+    const float xMin = RoundEdge(rect.x);
+    const float xMax = RoundEdge(rect.x + rect.width);
+    const float uMax = uv.x + uv.width;
+    return Columns{{xMin, xMin + static_cast<float>(left), xMax - static_cast<float>(right), xMax},
+                   {uv.x, uv.x + TexelOffset(left, textureWidth), uMax - TexelOffset(right, textureWidth), uMax}};
+}
+
+void RowTexCoords(const Rectf& uv, int top, int bottom, int textureHeight, float vs[4])
+{
+    const float vMax = uv.y + uv.height;
+    vs[0] = uv.y;
+    vs[1] = uv.y + TexelOffset(bottom, textureHeight);
+    vs[2] = vMax - TexelOffset(top, textureHeight);
+    vs[3] = vMax;
+}
+
+Vector3f TransformPosition(GUIElement& element, bool scale)
+{
+    Tovak::GameObject* gameObject = element.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return scale ? Vector3f(1.0f, 1.0f, 1.0f) : Vector3f(0.0f, 0.0f, 0.0f);
+    return scale ? transform->GetLossyScale() : transform->GetPosition();
+}
+} // namespace
+
+Tovak::Material* GetGUITextureMaterial()
+{
+    if (Tovak::Material* material = s_Material.Resolve())
+        return material;
+    Shader* shader = GetBuiltinResource<Shader>(kGUITextureShader);
+    if (shader == nullptr)
+    {
+        if (!s_ReportedMissingShader)
+            LogMessage("GUI texture shader 'Internal-GUITexture.shader' is not in the built-in resources.", 0,
+                       kGUITextureSource, __LINE__, kLogModeError);
+        s_ReportedMissingShader = true;
+        return nullptr;
+    }
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(shader, kMaterialHideFlags);
+    s_Material = material;
+    return material;
+}
+
+GUITexture::GUITexture(MemoryLabel label, ObjectCreationMode mode) : GUIElement(label, mode)
+{
+    m_CachedTextureLimit = Texture::GetMasterTextureLimit();
+}
+
+GUITexture::~GUITexture()
+{
+    ReleaseSheet();
+}
+
+void GUITexture::ReleaseSheet()
+{
+    if (m_Sheet != nullptr)
+        m_Sheet->Release();
+    m_Sheet = nullptr;
+}
+
+void GUITexture::ResetDefaults()
+{
+    Super::ResetDefaults();
+    m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+    m_PixelInset = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    m_LeftBorder = m_RightBorder = m_TopBorder = m_BottomBorder = 0;
+}
+
+template <class TransferFunction>
+void GUITexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Texture, "m_Texture", kMetaFlagSetting);
+    transfer.Transfer(m_Color, "m_Color", kMetaFlagSetting);
+    transfer.Transfer(m_PixelInset, "m_PixelInset");
+    transfer.Transfer(m_LeftBorder, "m_LeftBorder");
+    transfer.Transfer(m_RightBorder, "m_RightBorder");
+    transfer.Transfer(m_TopBorder, "m_TopBorder");
+    transfer.Transfer(m_BottomBorder, "m_BottomBorder");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
+
+void GUITexture::AfterLoad(int mode)
+{
+    Super::AfterLoad(mode);
+    BuildPropertySheet();
+}
+
+Texture* GUITexture::GetTexture() const
+{
+    return m_Texture.Resolve();
+}
+
+void GUITexture::SetTexture(Texture* texture)
+{
+    m_Texture.SetInstanceID(texture != nullptr ? texture->GetInstanceID() : 0);
+    if (texture != nullptr)
+    {
+        m_CachedWidth = texture->GetDataWidth();
+        m_CachedHeight = texture->GetDataHeight();
+        m_CachedTextureLimit = TextureLimitOf(*texture);
+    }
+    else
+        m_CachedTextureLimit = Texture::GetMasterTextureLimit();
+    BuildPropertySheet();
+}
+
+void GUITexture::BuildPropertySheet()
+{
+    Tovak::Material* material = GetGUITextureMaterial();
+    Texture* texture = m_Texture.Resolve();
+    if (texture == nullptr)
+        return;
+    ReleaseSheet();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    m_Sheet = shader != nullptr ? shader->CreatePropertySheet() : nullptr;
+    if (m_Sheet == nullptr || m_Sheet->FindTexEntry(MainTexName()) == nullptr)
+        return;
+    SetupMainTex(*m_Sheet, *texture, m_CachedWidth, m_CachedHeight, false);
+}
+
+Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
+{
+    const Vector3f p = TransformPosition(*this, false);
+    const Vector3f s = TransformPosition(*this, true);
+    const float cw = cameraRect.width;
+    const float ch = cameraRect.height;
+    const float xMin = m_PixelInset.x + cw * (p.x - s.x * 0.5f);
+    const float xMax = cw * (p.x + s.x * 0.5f) + m_PixelInset.x + m_PixelInset.width;
+    const float yMin = m_PixelInset.y + ch * (p.y - s.y * 0.5f);
+    const float yMax = ch * (p.y + s.y * 0.5f) + m_PixelInset.y + m_PixelInset.height;
+    return Rectf(xMin, yMin, xMax - xMin, yMax - yMin);
+}
+
+void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    Texture* texture = m_Texture.Resolve();
+    if (texture == nullptr)
+        return;
+    const int limit = TextureLimitOf(*texture);
+    if (texture->GetDataWidth() != m_CachedWidth || texture->GetDataHeight() != m_CachedHeight ||
+        limit != m_CachedTextureLimit)
+    {
+        m_CachedWidth = texture->GetDataWidth();
+        m_CachedHeight = texture->GetDataHeight();
+        m_CachedTextureLimit = limit;
+        BuildPropertySheet();
+    }
+    Tovak::Material* material = GetGUITextureMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (shader == nullptr || vbo == nullptr)
+        return;
+
+    DeviceMatrixState saved;
+    saved.Save();
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
+
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (vbo->GetChunk(kVertexChannels, 16, 54, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices) &&
+        vertices != nullptr && indices != nullptr)
+    {
+        const Rectf rect = GetScreenRect(cameraRect);
+        const Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
+        const Columns columns = MakeColumns(rect, uv, m_LeftBorder, m_RightBorder, texture->GetDataWidth());
+        const float yMin = RoundEdge(rect.y);
+        const float yMax = RoundEdge(rect.y + rect.height);
+        const float ys[4] = {yMin, yMin + static_cast<float>(m_BottomBorder), yMax - static_cast<float>(m_TopBorder),
+                             yMax};
+        float vs[4];
+        RowTexCoords(uv, m_TopBorder, m_BottomBorder, texture->GetDataHeight(), vs);
+        WriteBordered(static_cast<GUIVertex*>(vertices), static_cast<std::uint16_t*>(indices), columns.xs, ys,
+                      columns.us, vs, ColorRGBA32(m_Color));
+        vbo->ReleaseChunk(16, 54);
+        const int passCount = material->GetPassCount();
+        for (int pass = 0; pass < passCount; ++pass)
+            if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))
+                vbo->DrawChunk(*channels, 18);
+    }
+    saved.Restore();
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& uvRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, Tovak::Material* material)
+{
+    Tovak::Material* shared = GetGUITextureMaterial();
+    if (texture == nullptr)
+    {
+        LogMessage("DrawGUITexture: texture is null", 0, kGUITextureSource, __LINE__, kLogModeError);
+        return;
+    }
+    if (material == nullptr)
+        material = shared;
+    DynamicVBO* vbo = GetGfxDevice().GetDynamicVBO();
+    if (material == nullptr || vbo == nullptr)
+        return;
+
+    const bool plain = leftBorder == 0 && rightBorder == 0 && topBorder == 0 && bottomBorder == 0;
+    void* vertexMemory = nullptr;
+    void* indexMemory = nullptr;
+    if (!vbo->GetChunk(kVertexChannels, plain ? 4 : 16, plain ? 6 : 54, DynamicVBO::kDrawIndexedTriangles,
+                       &vertexMemory, &indexMemory) ||
+        vertexMemory == nullptr || indexMemory == nullptr)
+        return;
+    GUIVertex* vertices = static_cast<GUIVertex*>(vertexMemory);
+    std::uint16_t* indices = static_cast<std::uint16_t*>(indexMemory);
+    const Columns columns = MakeColumns(screenRect, uvRect, leftBorder, rightBorder, texture->GetDataWidth());
+    const float yMin = RoundEdge(screenRect.y);
+    const float yMax = RoundEdge(screenRect.y + screenRect.height);
+    float vs[4];
+    RowTexCoords(uvRect, topBorder, bottomBorder, texture->GetDataHeight(), vs);
+    if (plain)
+    {
+        const float uMin = uvRect.x;
+        const float uMax = uvRect.x + uvRect.width;
+        const GUIVertex quad[4] = {{Vector3f(columns.xs[0], yMax, 0.0f), color, Vector2f(uMin, vs[0])},
+                                   {Vector3f(columns.xs[3], yMax, 0.0f), color, Vector2f(uMax, vs[0])},
+                                   {Vector3f(columns.xs[0], yMin, 0.0f), color, Vector2f(uMin, vs[3])},
+                                   {Vector3f(columns.xs[3], yMin, 0.0f), color, Vector2f(uMax, vs[3])}};
+        std::memcpy(vertices, quad, sizeof(quad));
+        const std::uint16_t quadIndices[6] = {0, 2, 1, 1, 2, 3};
+        std::memcpy(indices, quadIndices, sizeof(quadIndices));
+        vbo->ReleaseChunk(4, 6);
+    }
+    else
+    {
+        // y down: the first row is the bottom edge of the rectangle, at its largest y.
+        const float ys[4] = {yMax, yMax - static_cast<float>(bottomBorder), yMin + static_cast<float>(topBorder),
+                             yMin};
+        WriteBordered(vertices, indices, columns.xs, ys, columns.us, vs, color);
+        vbo->ReleaseChunk(16, 54);
+    }
+
+    material->BuildProperties();
+    SetupMainTex(material->GetProperties(), *texture, texture->GetDataWidth(), texture->GetDataHeight(), true);
+    const int passCount = material->GetPassCount();
+    for (int pass = 0; pass < passCount; ++pass)
+        if (const ChannelAssigns* channels = material->SetPass(pass))
+            vbo->DrawChunk(*channels, plain ? 2 : 18);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, ColorRGBA32 color, Tovak::Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
+                   bottomBorder, color, material);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Tovak::Material* material)
+{
+    DrawGUITexture(screenRect, texture, 0, 0, 0, 0, color, material);
+}
+
+void RegisterGUITextureClass()
+{
+    RegisterClassAfterBase<GUITexture>(&RegisterGUIElementClass, false);
+}
+
+void CleanupGUITextureClass()
+{
+    s_Material = PPtr<Tovak::Material>();
+    s_ReportedMissingShader = false;
+}
+
+void RegisterGUITextureCallbacks()
+{
+    RegisterClassCallbacks(GUITexture::GetClassIDStatic(), &RegisterGUITextureClass, nullptr, &CleanupGUITextureClass);
+}
