@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace
 {
@@ -351,47 +350,99 @@ void KitCloth::SolvePins(float elapsedTime)
     }
 }
 
+namespace
+{
+// 21 bits per axis; cells that far apart share keys, which only adds candidates.
+uint64_t CellKey(int64_t x, int64_t y, int64_t z)
+{
+    constexpr uint64_t mask = (1u << 21) - 1u;
+    return ((static_cast<uint64_t>(x) & mask) << 42) | ((static_cast<uint64_t>(y) & mask) << 21) |
+           (static_cast<uint64_t>(z) & mask);
+}
+
+uint32_t CellSlot(uint64_t key, uint32_t mask)
+{
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+} // namespace
+
 void KitCloth::SolveSelfCollision()
 {
     const float distance = m_Desc.selfCollisionThickness;
     if (!(distance > 0.0f))
         return;
-    const float cell = distance;
-    auto key = [&](const NxVec3& p, int dx, int dy, int dz) {
-        const int64_t x = static_cast<int64_t>(std::floor(p.x / cell)) + dx;
-        const int64_t y = static_cast<int64_t>(std::floor(p.y / cell)) + dy;
-        const int64_t z = static_cast<int64_t>(std::floor(p.z / cell)) + dz;
-        return static_cast<uint64_t>((x * 73856093) ^ (y * 19349663) ^ (z * 83492791));
+    const float inverseCell = 1.0f / distance;
+    const float distance2 = distance * distance;
+    const uint32_t count = static_cast<uint32_t>(m_Predicted.size());
+    auto cellOf = [&](const NxVec3& p, int64_t& x, int64_t& y, int64_t& z) {
+        x = static_cast<int64_t>(std::floor(p.x * inverseCell));
+        y = static_cast<int64_t>(std::floor(p.y * inverseCell));
+        z = static_cast<int64_t>(std::floor(p.z * inverseCell));
     };
-    std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
-    grid.reserve(m_Predicted.size());
-    for (uint32_t i = 0; i < m_Predicted.size(); ++i)
-        grid[key(m_Predicted[i], 0, 0, 0)].push_back(i);
-    for (uint32_t i = 0; i < m_Predicted.size(); ++i)
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz)
+    // The particles sorted by cell, each cell found in one probe sequence.
+    m_SelfCells.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int64_t x, y, z;
+        cellOf(m_Predicted[i], x, y, z);
+        m_SelfCells[i] = {CellKey(x, y, z), i};
+    }
+    std::sort(m_SelfCells.begin(), m_SelfCells.end());
+    uint32_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    const uint32_t mask = size - 1;
+    m_SelfTable.assign(size, 0);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        if (k > 0 && m_SelfCells[k].first == m_SelfCells[k - 1].first)
+            continue;
+        uint32_t slot = CellSlot(m_SelfCells[k].first, mask);
+        while (m_SelfTable[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_SelfTable[slot] = k + 1;
+    }
+    auto firstOf = [&](uint64_t key) -> uint32_t {
+        for (uint32_t slot = CellSlot(key, mask);; slot = (slot + 1) & mask)
+        {
+            const uint32_t entry = m_SelfTable[slot];
+            if (entry == 0 || m_SelfCells[entry - 1].first == key)
+                return entry;
+        }
+    };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        int64_t cx, cy, cz;
+        cellOf(m_Predicted[i], cx, cy, cz);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz)
                 {
-                    auto found = grid.find(key(m_Predicted[i], dx, dy, dz));
-                    if (found == grid.end())
+                    const uint64_t key = CellKey(cx + dx, cy + dy, cz + dz);
+                    const uint32_t entry = firstOf(key);
+                    if (entry == 0)
                         continue;
-                    for (uint32_t j : found->second)
+                    for (uint32_t k = entry - 1; k < count && m_SelfCells[k].first == key; ++k)
                     {
+                        const uint32_t j = m_SelfCells[k].second;
                         if (j <= i)
                             continue;
-                        // Rest neighbours closer than the thickness are not collisions.
-                        if (Length(Sub(m_Rest[i], m_Rest[j])) < distance)
-                            continue;
                         const NxVec3 d = Sub(m_Predicted[j], m_Predicted[i]);
-                        const float length = Length(d);
+                        const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
                         const float wi = m_InverseMass[i], wj = m_InverseMass[j];
-                        if (length >= distance || length <= 0.0f || wi + wj <= 0.0f)
+                        if (length2 >= distance2 || length2 <= 0.0f || wi + wj <= 0.0f)
                             continue;
+                        // Rest neighbours closer than the thickness are not collisions.
+                        const NxVec3 rest = Sub(m_Rest[i], m_Rest[j]);
+                        if (rest.x * rest.x + rest.y * rest.y + rest.z * rest.z < distance2)
+                            continue;
+                        const float length = std::sqrt(length2);
                         const NxVec3 push = Scale(d, (distance - length) / (length * (wi + wj)));
                         m_Predicted[i] = Sub(m_Predicted[i], Scale(push, wi));
                         m_Predicted[j] = Add(m_Predicted[j], Scale(push, wj));
                     }
                 }
+    }
 }
 
 void KitCloth::SolvePressure()

@@ -5,6 +5,7 @@
 #include "Platform/PhysicsKit/NxCloth.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A cooked cloth mesh as both kits keep it.
@@ -176,6 +177,10 @@ private:
     std::vector<Link> m_Stretch;
     std::vector<Link> m_Bending;
     std::vector<Pin> m_Pins;
+    // Self-collision grid, kept between steps for its storage: (cell key, particle) sorted by key,
+    // and an open-addressed table from a cell key's hash to its first entry + 1 (0: empty).
+    std::vector<std::pair<uint64_t, uint32_t>> m_SelfCells;
+    std::vector<uint32_t> m_SelfTable;
     float m_RestVolume = 0.0f;
     bool m_Closed = false;
 };

@@ -374,6 +374,36 @@ TEST_F(BulletCloth, AHeavyAttachedBodyTearsATearableClothWithinTheMaxima)
         EXPECT_LT(lent.indices[i], lent.numVertices);
 }
 
+TEST_F(BulletCloth, SelfCollisionKeepsAFallingSheetOffTheOneBelow)
+{
+    // Two 4 x 4 sheets in one cloth, 1 m apart; the lower one lies on a box.
+    Box(NxVec3(0.15f, -0.1f, 0.15f), NxVec3(1.0f, 0.1f, 1.0f), 0.0f);
+    auto closest = [](const Lent& lent) {
+        float nearest = 1e9f;
+        for (uint32_t i = 0; i < 16; ++i)
+            for (uint32_t j = 16; j < 32; ++j)
+                nearest = std::min(nearest, Distance(lent.positions[i], lent.positions[j]));
+        return nearest;
+    };
+    for (const bool self : {false, true})
+    {
+        Grid grid = MakeGrid(4, 0.1f, 0.05f);
+        const Grid upper = MakeGrid(4, 0.1f, 1.05f);
+        grid.points.insert(grid.points.end(), upper.points.begin(), upper.points.end());
+        for (uint16_t index : upper.triangles)
+            grid.triangles.push_back(static_cast<uint16_t>(index + 16));
+        Lent lent = LendFor(grid, 1);
+        NxCloth* cloth = Cloth(grid, lent, NX_CLF_GRAVITY | (self ? NX_CLF_SELFCOLLISION : 0u));
+        ASSERT_NE(cloth, nullptr);
+        Step(120);
+        if (self)
+            EXPECT_GT(closest(lent), 0.05f * 0.9f);
+        else
+            EXPECT_LT(closest(lent), 0.05f * 0.5f);
+        m_Scene->releaseCloth(*cloth);
+    }
+}
+
 TEST(FakeCloth, RecordsCallsAndWritesScriptedTearingInFetchResults)
 {
     FakePhysicsKit kit;

@@ -327,3 +327,54 @@ TEST_F(ClothTest, AttachmentsAndForces)
     ASSERT_EQ(m_Kit.Count("NxCloth::addDirectedForceAtPos"), 1);
     EXPECT_EQ(m_Kit.Calls("NxCloth::addDirectedForceAtPos")[0].args[7], 1.0);
 }
+
+TEST_F(ClothTest, DetachDropsTheColliderAndAsksForAWakeUp)
+{
+    Party anchor = MakeParty("Anchor", false, 0, nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    cloth->AttachToCollider(anchor.box, false, false);
+    m_Kit.ClearCalls();
+    cloth->m_NeedsWakeUp = false;
+    cloth->DetachFromCollider(nullptr);
+    EXPECT_EQ(m_Kit.Count("NxCloth::detachFromShape"), 0);
+    EXPECT_FALSE(cloth->m_NeedsWakeUp);
+    cloth->DetachFromCollider(anchor.box);
+    EXPECT_EQ(m_Kit.Count("NxCloth::detachFromShape"), 1);
+    EXPECT_TRUE(cloth->m_NeedsWakeUp);
+}
+
+TEST_F(ClothTest, AfterLoadPushesThePropertiesThenCreatesOrCleansUp)
+{
+    InteractiveCloth* cloth = MakeCloth(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    // Fields changed behind the setters' backs reach the existing kit cloth, the interactive
+    // cloth's own first, then the shared ones, without a re-creation.
+    cloth->m_Friction = 0.25f;
+    cloth->m_Thickness = 0.35f;
+    cloth->m_NeedsWakeUp = false;
+    m_Kit.ClearCalls();
+    cloth->AfterLoad(0);
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 0);
+    EXPECT_EQ(cloth->GetKitCloth()->getFriction(), 0.25f);
+    EXPECT_EQ(cloth->GetKitCloth()->getThickness(), 0.35f);
+    EXPECT_TRUE(cloth->m_NeedsWakeUp);
+    std::vector<std::string> order;
+    for (const auto& call : m_Kit.Calls())
+        if (call.name == "NxCloth::setFriction" || call.name == "NxCloth::setThickness")
+            order.push_back(call.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"NxCloth::setFriction", "NxCloth::setThickness"}));
+
+    // A disabled component is paused once, however often it is loaded.
+    cloth->SetEnabled(false);
+    cloth->AfterLoad(0);
+    EXPECT_EQ(cloth->GetPauseCount(), 1);
+    EXPECT_TRUE(cloth->GetKitCloth()->isSleeping());
+
+    // Inactive: the kit cloth goes and every counter is zero.
+    cloth->GetGameObject()->Deactivate(0);
+    EXPECT_EQ(cloth->GetKitCloth(), nullptr);
+    EXPECT_EQ(cloth->m_NumSimVertices + cloth->m_NumRenderVertices + cloth->m_NumSimIndices, 0u);
+    cloth->AfterLoad(0);
+    EXPECT_EQ(cloth->GetKitCloth(), nullptr);
+}
