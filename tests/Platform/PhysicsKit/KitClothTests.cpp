@@ -1,8 +1,8 @@
 // Our cloth model in the Bullet kit, and the recording cloth of the fake kit.
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/BulletSceneTest.h"
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Platform/PhysicsKit/KitCloth.h"
-#include "Platform/PhysicsKit/KitTestSupport.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -104,24 +104,9 @@ float Distance(const NxVec3& a, const NxVec3& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-class BulletCloth : public ::testing::Test
+class BulletCloth : public BulletSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Kit.InitCooking(nullptr, &m_Stream);
-        m_SDK = m_Kit.CreatePhysicsSDK(kPhysicsKitVersion, nullptr, &m_Stream, NxPhysicsSDKDesc());
-        ASSERT_NE(m_SDK, nullptr);
-        NxSceneDesc desc;
-        desc.gravity = NxVec3(0, -9.81f, 0);
-        m_Scene = m_SDK->createScene(desc);
-        ASSERT_NE(m_Scene, nullptr);
-    }
-    void TearDown() override
-    {
-        m_SDK->release();
-        m_Kit.CloseCooking();
-    }
     NxClothMesh* Cooked(const Grid& grid, bool tearable)
     {
         MemoryStream stream(nullptr, 0);
@@ -170,11 +155,6 @@ protected:
             m_Scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
         }
     }
-
-    BulletPhysicsKit m_Kit;
-    ReportCodeStream m_Stream;
-    NxPhysicsSDK* m_SDK = nullptr;
-    NxScene* m_Scene = nullptr;
 };
 } // namespace
 
