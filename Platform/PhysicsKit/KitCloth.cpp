@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -232,6 +233,85 @@ void KitCloth::detachFromShape(const NxShape* shape)
 {
     Note("detachFromShape", {});
     std::erase_if(m_Pins, [&](const Pin& pin) { return pin.shape == shape; });
+}
+
+namespace
+{
+template <class T>
+void CopyStrided(std::vector<T>& out, size_t count, const void* source, uint32_t byteStride)
+{
+    out.resize(source != nullptr ? count : 0);
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    for (size_t i = 0; i < out.size(); ++i)
+        std::memcpy(&out[i], bytes + i * byteStride, sizeof(T));
+}
+} // namespace
+
+void KitCloth::setConstrainCoefficients(const void* coefficients, uint32_t byteStride)
+{
+    Note("setConstrainCoefficients", {static_cast<double>(byteStride)});
+    CopyStrided(m_SkinLimits, m_Position.size(), coefficients, byteStride);
+}
+
+void KitCloth::setConstrainPositions(const void* positions, uint32_t byteStride)
+{
+    Note("setConstrainPositions", {static_cast<double>(byteStride)});
+    CopyStrided(m_SkinPositions, m_Position.size(), positions, byteStride);
+}
+
+void KitCloth::setConstrainNormals(const void* normals, uint32_t byteStride)
+{
+    Note("setConstrainNormals", {static_cast<double>(byteStride)});
+    CopyStrided(m_SkinNormals, m_Position.size(), normals, byteStride);
+}
+
+void KitCloth::setPositions(const void* positions, uint32_t byteStride)
+{
+    Note("setPositions", {static_cast<double>(byteStride)});
+    if (positions == nullptr)
+        return;
+    std::vector<NxVec3> moved;
+    CopyStrided(moved, m_Position.size(), positions, byteStride);
+    m_Position = std::move(moved);
+    std::fill(m_Velocity.begin(), m_Velocity.end(), NxVec3());
+}
+
+std::vector<std::array<float, 4>> KitCloth::SkinLimits() const
+{
+    std::vector<std::array<float, 4>> limits;
+    for (const SkinLimit& limit : m_SkinLimits)
+        limits.push_back({limit.maxDistance, limit.maxDistanceBias, limit.collisionSphereRadius,
+                          limit.collisionSphereDistance});
+    return limits;
+}
+
+void KitCloth::SolveSkinConstraints()
+{
+    const size_t count = std::min({m_Predicted.size(), m_SkinLimits.size(), m_SkinPositions.size()});
+    const bool normals = m_SkinNormals.size() >= count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SkinLimit& limit = m_SkinLimits[i];
+        const NxVec3 normal = normals ? m_SkinNormals[i] : NxVec3();
+        NxVec3& p = m_Predicted[i];
+        // The limit sphere, its centre moved along the normal by the bias.
+        const float radius = std::max(0.0f, limit.maxDistance);
+        const NxVec3 centre = Add(m_SkinPositions[i], Scale(normal, limit.maxDistanceBias * radius));
+        const NxVec3 offset = Sub(p, centre);
+        const float distance = Length(offset);
+        if (distance > radius)
+            p = distance > 0.0f ? Add(centre, Scale(offset, radius / distance)) : centre;
+        // The backstop behind the skinned surface.
+        const float backstop = limit.collisionSphereRadius;
+        if (!normals || !(backstop > 0.0f))
+            continue;
+        const NxVec3 behind =
+            Sub(m_SkinPositions[i], Scale(normal, backstop + limit.collisionSphereDistance));
+        const NxVec3 out = Sub(p, behind);
+        const float length = Length(out);
+        if (length < backstop && length > 0.0f)
+            p = Add(behind, Scale(out, backstop / length));
+    }
 }
 
 void KitCloth::addDirectedForceAtPos(const NxVec3& position, const NxVec3& force, float radius, NxForceMode mode)
@@ -594,6 +674,7 @@ void KitCloth::Simulate(float elapsedTime, const NxVec3& gravity, KitClothWorld*
         if (world != nullptr && (m_Desc.flags & NX_CLF_DISABLE_COLLISION) == 0)
             Collide(*world, iteration + 1 == m_Desc.solverIterations ? elapsedTime : 0.0f);
         SolvePins(iteration + 1 == m_Desc.solverIterations ? elapsedTime : 0.0f);
+        SolveSkinConstraints();
     }
     if ((m_Desc.flags & NX_CLF_TEARABLE) != 0)
         Tear();

@@ -4,6 +4,7 @@
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/NxCloth.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -110,6 +111,10 @@ public:
     void attachToShape(const NxShape* shape, uint32_t attachmentFlags) override;
     void detachFromShape(const NxShape* shape) override;
     void addDirectedForceAtPos(const NxVec3& position, const NxVec3& force, float radius, NxForceMode mode) override;
+    void setConstrainCoefficients(const void* coefficients, uint32_t byteStride) override;
+    void setConstrainPositions(const void* positions, uint32_t byteStride) override;
+    void setConstrainNormals(const void* normals, uint32_t byteStride) override;
+    void setPositions(const void* positions, uint32_t byteStride) override;
 
     // One step of elapsedTime; world may be null (no collisions).
     void Simulate(float elapsedTime, const NxVec3& gravity, KitClothWorld* world);
@@ -125,6 +130,10 @@ public:
     const std::vector<uint32_t>& Parents() const { return m_Parent; }
     const NxClothDesc& Desc() const { return m_Desc; }
     uint32_t AttachedCount() const;
+    // The skinned limits as last set: (maxDistance, bias, sphere radius, sphere distance) each.
+    std::vector<std::array<float, 4>> SkinLimits() const;
+    const std::vector<NxVec3>& SkinPositions() const { return m_SkinPositions; }
+    const std::vector<NxVec3>& SkinNormals() const { return m_SkinNormals; }
 
 protected:
     // The test kit records each call here.
@@ -153,6 +162,7 @@ private:
     void SolveLinks(const std::vector<Link>& links, float stiffness);
     void SolvePins(float elapsedTime);
     void SolveSelfCollision();
+    void SolveSkinConstraints();
     void SolvePressure();
     void Collide(KitClothWorld& world, float elapsedTime);
     void Tear();
@@ -177,6 +187,13 @@ private:
     std::vector<Link> m_Stretch;
     std::vector<Link> m_Bending;
     std::vector<Pin> m_Pins;
+    struct SkinLimit
+    {
+        float maxDistance, maxDistanceBias, collisionSphereRadius, collisionSphereDistance;
+    };
+    std::vector<SkinLimit> m_SkinLimits;
+    std::vector<NxVec3> m_SkinPositions;
+    std::vector<NxVec3> m_SkinNormals;
     // Self-collision grid, kept between steps for its storage: (cell key, particle) sorted by key,
     // and an open-addressed table from a cell key's hash to its first entry + 1 (0: empty).
     std::vector<std::pair<uint64_t, uint32_t>> m_SelfCells;

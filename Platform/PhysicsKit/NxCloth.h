@@ -173,4 +173,16 @@ public:
     // Pushes the particles within radius of position, falling off linearly with the distance.
     virtual void addDirectedForceAtPos(const NxVec3& position, const NxVec3& force, float radius,
                                        NxForceMode mode) = 0;
+
+    // Skinned limits, one entry per particle, copied at the call (the caller reuses its arrays).
+    // Coefficients are four floats: maxDistance, maxDistanceBias, collisionSphereRadius and
+    // collisionSphereDistance. After each solve a particle stays within maxDistance of its
+    // constraint position moved by maxDistanceBias x maxDistance along the constraint normal, and
+    // outside the backstop sphere of collisionSphereRadius whose centre lies collisionSphereRadius
+    // + collisionSphereDistance behind the constraint position along the normal.
+    virtual void setConstrainCoefficients(const void* coefficients, uint32_t byteStride) = 0;
+    virtual void setConstrainPositions(const void* positions, uint32_t byteStride) = 0;
+    virtual void setConstrainNormals(const void* normals, uint32_t byteStride) = 0;
+    // Moves every particle there and stops it (a teleport).
+    virtual void setPositions(const void* positions, uint32_t byteStride) = 0;
 };

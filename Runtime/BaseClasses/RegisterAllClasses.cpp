@@ -43,6 +43,7 @@
 #include "Runtime/Dynamics/Cloth.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/InteractiveCloth.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -187,6 +188,7 @@ void RegisterAllClasses()
     RegisterAssetBundleCallbacks();
     RegisterClothCallbacks();
     RegisterInteractiveClothCallbacks();
+    RegisterSkinnedClothCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

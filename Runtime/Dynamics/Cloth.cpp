@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -217,7 +218,8 @@ void Cloth::SetRandomAcceleration(const Vector3f& value)
 
 void Cloth::AdjustActiveCount(bool pause)
 {
-    m_PauseCount += pause ? 1 : -1;
+    // Never below 0: an unmatched lowering must not leave a later pause without effect.
+    m_PauseCount = pause ? m_PauseCount + 1 : std::max(0, m_PauseCount - 1);
     if (m_Cloth == nullptr)
         return;
     if (m_PauseCount != 0)
@@ -242,16 +244,21 @@ void Cloth::WakeUp()
     m_Cloth->wakeUp(kWakeCounter);
 }
 
+Vector3f Cloth::DrawRandomAcceleration() const
+{
+    RandomGenerator& random = GetRandomGenerator();
+    const float rx = Draw(random, -m_RandomAcceleration.x, m_RandomAcceleration.x);
+    const float ry = Draw(random, -m_RandomAcceleration.y, m_RandomAcceleration.y);
+    const float rz = Draw(random, -m_RandomAcceleration.z, m_RandomAcceleration.z);
+    return Vector3f(rx, ry, rz);
+}
+
 void Cloth::FixedUpdate()
 {
     if (m_Cloth != nullptr)
     {
-        RandomGenerator& random = GetRandomGenerator();
-        const float rx = Draw(random, -m_RandomAcceleration.x, m_RandomAcceleration.x);
-        const float ry = Draw(random, -m_RandomAcceleration.y, m_RandomAcceleration.y);
-        const float rz = Draw(random, -m_RandomAcceleration.z, m_RandomAcceleration.z);
-        m_Cloth->setExternalAcceleration(NxVec3(m_ExternalAcceleration.x + rx, m_ExternalAcceleration.y + ry,
-                                                m_ExternalAcceleration.z + rz));
+        const Vector3f a = m_ExternalAcceleration + DrawRandomAcceleration();
+        m_Cloth->setExternalAcceleration(NxVec3(a.x, a.y, a.z));
         if (m_NeedsWakeUp && !m_PutToSleep)
             m_Cloth->wakeUp(kWakeCounter);
     }
@@ -456,13 +463,21 @@ bool Cloth::SetupMeshData(bool transformToWorld, bool skinned, uint32_t tearMult
         for (uint32_t i = 0; i < renderCount; ++i)
             out[i] = source[separate ? i : first.empty() || first[i] == 0xffffffffu ? i : first[i]];
     };
+    // A skinned cloth draws through its renderer: no attributes of its own.
     if (skinned)
-        for (uint32_t i = 0; i < W; ++i)
-            first[i] = i;
-    copyChannel(m_UV, uv, kShaderChannelTexCoord0);
-    copyChannel(m_UV2, uv2, kShaderChannelTexCoord1);
-    copyChannel(m_Colors, colors, kShaderChannelColor);
-    if ((channels & (1u << kShaderChannelTangent)) != 0)
+    {
+        m_UV.clear();
+        m_UV2.clear();
+        m_Colors.clear();
+        m_Tangents.clear();
+    }
+    else
+    {
+        copyChannel(m_UV, uv, kShaderChannelTexCoord0);
+        copyChannel(m_UV2, uv2, kShaderChannelTexCoord1);
+        copyChannel(m_Colors, colors, kShaderChannelColor);
+    }
+    if (!skinned && (channels & (1u << kShaderChannelTangent)) != 0)
     {
         std::vector<Vector4f> tangents(V);
         mesh->GetTangents(tangents.data());

@@ -131,6 +131,9 @@ protected:
             changed = true;
         field = value;
     }
+    // (rx, ry, rz) from the shared generator, each within plus or minus the random acceleration;
+    // always three draws.
+    Vector3f DrawRandomAcceleration() const;
     // Read, change and write the kit cloth's flags; nothing without a kit cloth.
     void SetFlag(uint32_t flag, bool value);
     // One unit below 0.4 (0x3ECCCCCC).
@@ -142,25 +145,13 @@ protected:
     // Per welded vertex, its first render vertex.
     std::vector<uint16_t> m_FirstRenderVertex;
 
+    // In the fixed-step list, or in the late-update list for a skinned cloth.
+    ListNode m_UpdateNode;
+
 private:
     void RemapTornRenderIndices();
-
-    ListNode m_UpdateNode;
 };
 
-// What the skinned mesh renderer needs of the cloth driven by its skinned vertices. The cloth
-// stores itself in that renderer while it exists and clears itself when it goes.
-class SkinnedCloth
-{
-public:
-    virtual ~SkinnedCloth() = default;
-    virtual void AdjustActiveCount(bool raise) = 0;
-    virtual int GetPauseCount() const = 0;
-    // The skinned vertices, stride bytes apart, as the input of the next simulation step; normals
-    // and tangents null when the renderer did not skin them.
-    virtual void SetSkinnedVertices(const Vector3f* positions, const Vector3f* normals, const Vector4f* tangents,
-                                    int stride) = 0;
-};
 } // namespace Tovak
 
 // Registers class 183 (after its base) when missing; subclasses register it first.
