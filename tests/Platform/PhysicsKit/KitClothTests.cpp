@@ -384,6 +384,42 @@ TEST_F(BulletCloth, SelfCollisionKeepsAFallingSheetOffTheOneBelow)
     }
 }
 
+TEST_F(BulletCloth, SkinnedLimitsHoldTheTopRowAndKeepTheRestWithinTheirSpheres)
+{
+    // A 4 x 4 sheet lying in the plane y = 0 as its skinned pose, normals down; the first row may
+    // not move, the rest 0.5 m, with a backstop of radius 1 just above the pose.
+    const Grid grid = MakeGrid(4, 0.2f, 0.0f);
+    Lent lent = LendFor(grid, 1);
+    NxCloth* cloth = Cloth(grid, lent, NX_CLF_GRAVITY | NX_CLF_DISABLE_COLLISION);
+    ASSERT_NE(cloth, nullptr);
+    std::vector<NxVec3> pose, normals(16, NxVec3(0, -1, 0));
+    for (size_t i = 0; i < grid.points.size(); i += 3)
+        pose.emplace_back(grid.points[i], grid.points[i + 1], grid.points[i + 2]);
+    std::vector<float> limits;
+    for (uint32_t i = 0; i < 16; ++i)
+        limits.insert(limits.end(), {i < 4 ? 0.0f : 0.5f, 0.0f, 1.0f, 0.0f});
+    cloth->setConstrainCoefficients(limits.data(), 16);
+    cloth->setConstrainPositions(pose.data(), 12);
+    cloth->setConstrainNormals(normals.data(), 12);
+    // Thrown upwards, into the backstop, then left to gravity.
+    cloth->setExternalAcceleration(NxVec3(0, 40, 0));
+    Step(10);
+    cloth->setExternalAcceleration(NxVec3(0, 0, 0));
+    bool swung = false;
+    for (int step = 0; step < 60; ++step)
+    {
+        Step(1);
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            EXPECT_LE(Distance(lent.positions[i], pose[i]), (i < 4 ? 0.0f : 0.5f) + 1e-4f) << i;
+            // The backstop keeps the sheet on the front (lower) side of its pose.
+            EXPECT_LE(lent.positions[i].y, 1e-3f) << i;
+            swung = swung || lent.positions[i].y < -0.2f;
+        }
+    }
+    EXPECT_TRUE(swung);
+}
+
 TEST(FakeCloth, RecordsCallsAndWritesScriptedTearingInFetchResults)
 {
     FakePhysicsKit kit;

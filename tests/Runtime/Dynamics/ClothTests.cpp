@@ -2,6 +2,11 @@
 // the buffers the renderer reads, and the interactive cloth's re-creation rules.
 #include "Runtime/Dynamics/InteractiveCloth.h"
 
+#include "Platform/PhysicsKit/KitCloth.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Math/Quaternionf.h"
+
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Math/RandomGenerator.h"
@@ -377,4 +382,155 @@ TEST_F(ClothTest, AfterLoadPushesThePropertiesThenCreatesOrCleansUp)
     EXPECT_EQ(cloth->m_NumSimVertices + cloth->m_NumRenderVertices + cloth->m_NumSimIndices, 0u);
     cloth->AfterLoad(0);
     EXPECT_EQ(cloth->GetKitCloth(), nullptr);
+}
+
+namespace
+{
+class SkinnedClothTest : public ClothTest
+{
+protected:
+    // An active skinned cloth on a skinned renderer of the mesh; the renderer's transform is the
+    // root.
+    Tovak::SkinnedCloth* MakeSkinned(Mesh* mesh, Transform** root = nullptr)
+    {
+        Transform* transform = MakeTransform("Skin");
+        GameObject& gameObject = *transform->GetGameObject();
+        gameObject.Deactivate(0);
+        auto* renderer = Attach<SkinnedMeshRenderer>(gameObject);
+        renderer->SetMesh(mesh);
+        auto* cloth = Attach<Tovak::SkinnedCloth>(gameObject);
+        cloth->ResetDefaults();
+        gameObject.Activate();
+        if (root != nullptr)
+            *root = transform;
+        return cloth;
+    }
+    int CallIndex(const char* name)
+    {
+        const auto& calls = m_Kit.Calls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(SkinnedClothTest, CreationPutsTheClothInAClothSceneAndTheRendererPointsAtIt)
+{
+    Tovak::SkinnedCloth* cloth = MakeSkinned(MakeMesh(true));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    SkinnedMeshRenderer* renderer = cloth->GetGameObject()->QueryComponent<SkinnedMeshRenderer>();
+    EXPECT_EQ(renderer->GetCloth(), cloth);
+    EXPECT_NE(&cloth->GetKitCloth()->getScene(), GetPhysicsScene());
+    EXPECT_NE(cloth->GetKitCloth()->getFlags() & NX_CLF_DISABLE_COLLISION, 0u);
+    // Welded, the map kept, no render layout or attributes of its own.
+    EXPECT_EQ(cloth->m_NumSimVertices, 4u);
+    EXPECT_EQ(cloth->m_VertexMap.size(), 5u);
+    EXPECT_EQ(cloth->m_ActiveVertices, &cloth->m_SimVertices);
+    EXPECT_TRUE(cloth->m_UV.empty());
+    ASSERT_EQ(cloth->m_Coefficients.size(), 4u);
+    EXPECT_EQ(cloth->m_Coefficients[3].maxDistance, 0.05f);
+    EXPECT_EQ(cloth->m_Coefficients[3].collisionSphereRadius, 0.5f);
+    // Disabling lets go of the renderer; cleanup too.
+    cloth->SetEnabled(false);
+    EXPECT_EQ(renderer->GetCloth(), nullptr);
+}
+
+TEST_F(SkinnedClothTest, SkinnedBuffersTeleportFirstAndTheLastSharingVertexWins)
+{
+    Tovak::SkinnedCloth* cloth = MakeSkinned(MakeMesh(true));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    // Position, normal, tangent per vertex; vertex 4 shares welded vertex 0.
+    struct Skinned
+    {
+        Vector3f position, normal;
+        Vector4f tangent;
+    };
+    std::vector<Skinned> buffer(5);
+    for (int i = 0; i < 5; ++i)
+        buffer[i] = {Vector3f(float(i), 1, 0), Vector3f(0, 1, 0), Vector4f(1, 0, 0, -1)};
+    m_Kit.ClearCalls();
+    cloth->SetUpSkinnedBuffers(&buffer[0].position, &buffer[0].normal, &buffer[0].tangent, sizeof(Skinned));
+    ASSERT_GE(CallIndex("NxCloth::setPositions"), 0);
+    EXPECT_LT(CallIndex("NxCloth::setPositions"), CallIndex("NxCloth::setConstrainPositions"));
+    EXPECT_GE(CallIndex("NxCloth::setConstrainNormals"), 0);
+    auto* kit = static_cast<KitCloth*>(cloth->GetKitCloth());
+    EXPECT_EQ(kit->SkinPositions()[0].x, 4.0f);
+    EXPECT_EQ(kit->Positions()[0].x, 4.0f);
+    m_Kit.ClearCalls();
+    cloth->SetUpSkinnedBuffers(&buffer[0].position, nullptr, nullptr, sizeof(Skinned));
+    EXPECT_EQ(m_Kit.Count("NxCloth::setPositions"), 0);
+    EXPECT_EQ(m_Kit.Count("NxCloth::setConstrainNormals"), 0);
+    EXPECT_EQ(cloth->m_OutVertices, &buffer[0].position);
+    EXPECT_EQ(cloth->m_OutNormals, nullptr);
+
+    // Another vertex count re-creates.
+    Mesh* mesh = cloth->m_Mesh.Resolve();
+    mesh->Clear(false);
+    FillQuad(*mesh, false);
+    m_Kit.ClearCalls();
+    cloth->SetUpSkinnedBuffers(&buffer[0].position, nullptr, nullptr, sizeof(Skinned));
+    EXPECT_EQ(m_Kit.Count("NxScene::createCloth"), 1);
+    EXPECT_EQ(cloth->m_VertexMap.size(), 4u);
+}
+
+TEST_F(SkinnedClothTest, CoefficientsReachTheKitFadedAndGrowWithDefaults)
+{
+    Tovak::SkinnedCloth* cloth = MakeSkinned(MakeMesh(false));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    auto* kit = static_cast<KitCloth*>(cloth->GetKitCloth());
+    std::vector<ClothConstrainCoefficients> values(4, ClothConstrainCoefficients{0.4f, 0.1f, 0.2f, 0.3f});
+    cloth->m_FadeValue = 1.0f;
+    cloth->SetCoefficients(values.data());
+    EXPECT_EQ(kit->SkinLimits()[2], (std::array<float, 4>{0.4f, 0.1f, 0.2f, 0.3f}));
+    cloth->m_FadeValue = 0.5f;
+    cloth->ApplyCoefficients();
+    EXPECT_EQ(kit->SkinLimits()[2], (std::array<float, 4>{0.2f, 0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(cloth->m_Coefficients[2].maxDistance, 0.4f);
+
+    // Fading: a fade time of 0 jumps at the next late update; reaching 0 with target 0 disables.
+    cloth->SetEnabledFading(false, 0.0f);
+    cloth->LateUpdate();
+    EXPECT_EQ(cloth->m_FadeValue, 0.0f);
+    EXPECT_FALSE(cloth->GetEnabled());
+    cloth->SetEnabledFading(true, 2.0f);
+    EXPECT_TRUE(cloth->GetEnabled());
+    EXPECT_EQ(cloth->m_FadeValue, 0.0f);
+    EXPECT_EQ(cloth->m_FadeTime, 2.0f);
+    EXPECT_TRUE(cloth->m_NeedsTeleport);
+}
+
+TEST_F(SkinnedClothTest, WriteBackTurnsIntoTheRootsSpaceAndNoTimeMeansNoMotionTerms)
+{
+    Transform* root = nullptr;
+    Tovak::SkinnedCloth* cloth = MakeSkinned(MakeMesh(false), &root);
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    struct Skinned
+    {
+        Vector3f position, normal;
+        Vector4f tangent;
+    };
+    std::vector<Skinned> buffer(4, Skinned{Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector4f(1, 0, 0, -1)});
+    cloth->SetUpSkinnedBuffers(&buffer[0].position, &buffer[0].normal, &buffer[0].tangent, sizeof(Skinned));
+    // The root turned a quarter about y: positions, normals and tangents come back turned by
+    // its inverse, from the x axis onto the z axis; tangent w stays.
+    root->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), kPI * 0.5f));
+    cloth->WriteBack();
+    for (const Skinned& s : buffer)
+    {
+        EXPECT_NEAR(s.position.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(s.position.z), 1.0f, 1e-5f);
+        EXPECT_NEAR(s.normal.z, s.position.z, 1e-5f);
+        EXPECT_NEAR(s.tangent.z, s.position.z, 1e-5f);
+        EXPECT_EQ(s.tangent.w, -1.0f);
+    }
+
+    // Without a time manager the frame delta is 0: a moved root adds nothing.
+    cloth->m_ExternalAcceleration = Vector3f(0, 2, 0);
+    const Vector3f last = cloth->m_LastPosition;
+    root->SetPosition(Vector3f(5, 0, 0));
+    cloth->LateUpdate();
+    EXPECT_EQ(cloth->GetKitCloth()->getExternalAcceleration(), NxVec3(0, 2, 0));
+    EXPECT_EQ(cloth->m_LastPosition, last);
 }
