@@ -1,5 +1,6 @@
 #include "Runtime/ExportGenerated/ClothBindings.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <mono/metadata/object.h>
@@ -44,9 +45,9 @@ Tovak::SkinnedCloth& SkinnedOf(MonoObject* self)
     return Receiver<Tovak::SkinnedCloth>(self, kScriptingSkinnedCloth);
 }
 
-MonoArray* Vector3Array(const std::vector<Vector3f>& values)
+MonoArray* Vector3Array(const std::vector<Vector3f>& values, size_t count)
 {
-    return CreateScriptingArrayCopy(values.data(), values.size(),
+    return CreateScriptingArrayCopy(values.data(), std::min(count, values.size()),
                                     GetCommonScriptingClass(&CommonScriptingClasses::vector3, "Vector3"));
 }
 
@@ -70,8 +71,18 @@ void Cloth_Set_SelfCollision(MonoObject* self, MonoBoolean value) { ClothOf(self
 MonoBoolean Cloth_Get_Enabled(MonoObject* self) { return ClothOf(self).GetEnabled(); }
 // The actual class's SetEnabled: a skinned cloth starts its fade-in.
 void Cloth_Set_Enabled(MonoObject* self, MonoBoolean value) { ClothOf(self).SetEnabled(value != 0); }
-MonoArray* Cloth_Get_Vertices(MonoObject* self) { return Vector3Array(ClothOf(self).m_SimVertices); }
-MonoArray* Cloth_Get_Normals(MonoObject* self) { return Vector3Array(ClothOf(self).m_SimNormals); }
+// Every position entry, tearing room included; the normals of the simulation vertices only (the
+// normal buffer's tearing room is the kit's to write).
+MonoArray* Cloth_Get_Vertices(MonoObject* self)
+{
+    const Tovak::Cloth& cloth = ClothOf(self);
+    return Vector3Array(cloth.m_SimVertices, cloth.m_SimVertices.size());
+}
+MonoArray* Cloth_Get_Normals(MonoObject* self)
+{
+    const Tovak::Cloth& cloth = ClothOf(self);
+    return Vector3Array(cloth.m_SimNormals, cloth.m_NumSimVertices);
+}
 
 // InteractiveCloth
 MonoObject* InteractiveCloth_Get_Mesh(MonoObject* self)
