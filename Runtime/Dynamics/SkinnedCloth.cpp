@@ -41,7 +41,13 @@ namespace Tovak
 {
 SkinnedCloth::SkinnedCloth(MemoryLabel label, ObjectCreationMode mode) : Cloth(label, mode) {}
 
-SkinnedCloth::~SkinnedCloth() = default;
+SkinnedCloth::~SkinnedCloth()
+{
+    // A cloth destroyed without being deactivated must not stay in its renderer.
+    if (SkinnedMeshRenderer* renderer = GetRenderer())
+        if (renderer->GetCloth() == this)
+            renderer->SetCloth(nullptr);
+}
 
 void SkinnedCloth::ResetDefaults()
 {
