@@ -5,7 +5,9 @@
 #include "Platform/PhysicsKit/KitCloth.h"
 #include "Runtime/Dynamics/SkinnedCloth.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Quaternionf.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -533,4 +535,48 @@ TEST_F(SkinnedClothTest, WriteBackTurnsIntoTheRootsSpaceAndNoTimeMeansNoMotionTe
     cloth->LateUpdate();
     EXPECT_EQ(cloth->GetKitCloth()->getExternalAcceleration(), NxVec3(0, 2, 0));
     EXPECT_EQ(cloth->m_LastPosition, last);
+}
+
+TEST_F(SkinnedClothTest, RootMotionAndFadesFollowTheFrameDelta)
+{
+    auto* time = NewTestObject<TimeManager>();
+    SetManagerInContext(kTimeManager, time);
+    time->ResetTime();
+    time->SetTimeScale(1.0f);
+    time->SetCaptureFramerate(50);
+    Transform* root = nullptr;
+    Tovak::SkinnedCloth* cloth = MakeSkinned(MakeMesh(false), &root);
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    cloth->m_FadeValue = cloth->m_FadeTarget = 1.0f;
+    // The root moves at 1 m/s along x: a drag of velocity scale x |v| x (-v), and after the first
+    // frame no acceleration term.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        time->Update();
+        ASSERT_NEAR(time->GetDeltaTime(), 0.02f, 1e-6f);
+        root->SetPosition(root->GetPosition() + Vector3f(0.02f, 0, 0));
+        cloth->LateUpdate();
+    }
+    const NxVec3 a = cloth->GetKitCloth()->getExternalAcceleration();
+    EXPECT_NEAR(a.x, -0.5f, 1e-3f);
+    EXPECT_NEAR(a.y, 0.0f, 1e-4f);
+
+    // Fading out over 0.1 s from full: about five frames of 0.02 (float steps may leave a last
+    // sliver for a sixth), then disabled at 0.
+    cloth->SetEnabledFading(false, 0.1f);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        time->Update();
+        cloth->LateUpdate();
+    }
+    EXPECT_TRUE(cloth->GetEnabled());
+    EXPECT_NEAR(cloth->m_FadeValue, 0.2f, 1e-4f);
+    for (int frame = 0; frame < 2 && cloth->GetEnabled(); ++frame)
+    {
+        time->Update();
+        cloth->LateUpdate();
+    }
+    EXPECT_FALSE(cloth->GetEnabled());
+    EXPECT_EQ(cloth->m_FadeValue, 0.0f);
+    SetManagerInContext(kTimeManager, nullptr);
 }
