@@ -21,6 +21,7 @@
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
+#include "Runtime/ExportGenerated/LightmapSettingsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
@@ -38,12 +39,14 @@
 #include "Runtime/ExportGenerated/MaterialBindings.h"
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
+#include "Runtime/ExportGenerated/RenderSettingsBindings.h"
 #include "Runtime/ExportGenerated/RenderTextureBindings.h"
 #include "Runtime/ExportGenerated/RendererBindings.h"
 #include "Runtime/ExportGenerated/ShaderBindings.h"
 #include "Runtime/ExportGenerated/SkinnedMeshRendererBindings.h"
 #include "Runtime/ExportGenerated/StaticBatchingUtilityBindings.h"
 #include "Runtime/ExportGenerated/ProfilerBindings.h"
+#include "Runtime/ExportGenerated/QualitySettingsBindings.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/ExportGenerated/RigidbodyBindings.h"
 #include "Runtime/ExportGenerated/RaycastHitBindings.h"
@@ -129,6 +132,10 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetTexture2DInternalCalls(),
         GetCubemapInternalCalls(),
         GetRenderTextureInternalCalls(),
+        // Light probes, the scene's lightmap and render settings, then the quality levels
+        GetLightProbesInternalCalls(),
+        GetLightmapSettingsInternalCalls(),
+        GetRenderSettingsInternalCalls(),
         GetQualitySettingsInternalCalls(),
         // The static Graphics and GL classes
         GetGraphicsClassInternalCalls(),
@@ -183,7 +190,7 @@ const InternalCallArea kAreas[] = {
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosInternalCalls},
     {"iOS services", nullptr},
-    {"light-probe groups", nullptr},
+    {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},
     {"physics", &GetPhysicsAreaInternalCalls},

@@ -28,6 +28,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -991,36 +992,57 @@ void BM_ES1MeshDrawsAgainstRawGL(benchmark::State& state)
         }
         GL().Finish();
     };
-    Clock::duration oursTime{}, chunkTime{}, rawTime{};
+    const auto timed = [](const auto& run) {
+        const Clock::time_point start = Clock::now();
+        run();
+        return static_cast<double>((Clock::now() - start).count());
+    };
+    // Each iteration pairs the three groups; the ratios are the medians of the iterations'
+    // ratios, so a burst of load on the shared machine during one group does not decide them.
+    // Which of ours and raw goes first alternates.
+    std::vector<double> vboRatios, dynamicRatios;
+    bool oursFirst = true;
     for (auto _ : state)
     {
-        vbo->DrawVBO(channels, 0, 36, 0, 12, 0, 24, 0); // warm state
-        const Clock::time_point t0 = Clock::now();
-        ours();
-        const Clock::time_point t1 = Clock::now();
-        chunks();
-        const Clock::time_point t2 = Clock::now();
-        DisableClientStatesGLES();
-        GL().EnableClientState(GL_VERTEX_ARRAY);
-        GL().EnableClientState(GL_NORMAL_ARRAY);
-        GL().ClientActiveTexture(GL_TEXTURE0);
-        GL().EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        const Clock::time_point t3 = Clock::now();
-        raw();
-        const Clock::time_point t4 = Clock::now();
-        // The raw group went behind the device's client-array mask: start it from nothing again.
-        DisableClientStatesGLES();
-        oursTime += t1 - t0;
-        chunkTime += t2 - t1;
-        rawTime += t4 - t3;
+        double oursTime = 0.0, rawTime = 0.0;
+        const auto runRaw = [&] {
+            DisableClientStatesGLES();
+            GL().EnableClientState(GL_VERTEX_ARRAY);
+            GL().EnableClientState(GL_NORMAL_ARRAY);
+            GL().ClientActiveTexture(GL_TEXTURE0);
+            GL().EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            rawTime = timed(raw);
+            // The raw group went behind the device's client-array mask: start it from nothing again.
+            DisableClientStatesGLES();
+        };
+        const auto runOurs = [&] {
+            vbo->DrawVBO(channels, 0, 36, 0, 12, 0, 24, 0); // warm state
+            oursTime = timed(ours);
+        };
+        if (oursFirst)
+            runOurs(), runRaw();
+        else
+            runRaw(), runOurs();
+        oursFirst = !oursFirst;
+        const double chunkTime = timed(chunks);
+        if (rawTime > 0.0)
+        {
+            vboRatios.push_back(oursTime / rawTime);
+            dynamicRatios.push_back(chunkTime / rawTime);
+        }
     }
     GL().DeleteBuffers(1, &buffer);
     device->DeleteVBO(vbo);
     SetGfxDevice(nullptr);
     device.reset();
-    const double rawCount = static_cast<double>(rawTime.count());
-    state.counters["vbo_over_raw"] = rawCount > 0 ? static_cast<double>(oursTime.count()) / rawCount : 0.0;
-    state.counters["dynamic_over_raw"] = rawCount > 0 ? static_cast<double>(chunkTime.count()) / rawCount : 0.0;
+    const auto median = [](std::vector<double>& values) {
+        if (values.empty())
+            return 0.0;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["vbo_over_raw"] = median(vboRatios);
+    state.counters["dynamic_over_raw"] = median(dynamicRatios);
     if (BenchContext())
         BenchContext()->MakeCurrent();
 }

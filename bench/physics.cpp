@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 #include "Platform/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
@@ -29,6 +30,14 @@
 #include <vector>
 
 #include <time.h>
+
+// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 namespace
 {
@@ -78,7 +87,12 @@ GameObject* MakeObject(const Vector3f& position, const Vector3f& scale, bool dyn
     auto* transform = static_cast<Transform*>(add(Transform::GetClassIDStatic()));
     transform->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), scale);
     if (dynamic)
-        add(Rigidbody::GetClassIDStatic());
+    {
+        // Raw Bullet's bodies are undamped; the default angular drag would make the two worlds
+        // part ways (stacks that stand in one topple in the other), and the ratio would compare
+        // two different simulations. With it at 0 both step alike, the kit's damping pass included.
+        static_cast<Rigidbody*>(add(Rigidbody::GetClassIDStatic()))->SetAngularDrag(0.0f);
+    }
     add(BoxCollider::GetClassIDStatic());
     gameObject->Activate();
     return gameObject;
@@ -90,10 +104,14 @@ double EngineSecondsPerStep(int count)
     std::vector<GameObject*> objects{MakeObject(Vector3f(0, -0.5f, 0), Vector3f(1000, 1, 1000), false)};
     for (int i = 0; i < count; ++i)
         objects.push_back(MakeObject(BoxPosition(i, count), Vector3f(1, 1, 1), true));
-    const auto start = std::chrono::steady_clock::now();
+    // The kit makes its world on the first step; raw Bullet's is made before its clock starts too.
+    if (auto* scene = dynamic_cast<BulletScene*>(GetPhysicsScene()))
+        scene->GetWorld();
+    // Both sides in this thread's CPU time: the steps run on it alone.
+    const double start = ThreadSeconds();
     for (int step = 0; step < kSteps; ++step)
         manager->FixedSimulationStep();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
         DestroyObjectImmediate(*it, true);
     return seconds / kSteps;
@@ -136,14 +154,14 @@ double BulletSecondsPerStep(int count)
         world.addRigidBody(bodies.back().get());
     }
     float sink = 0.0f;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (int step = 0; step < kSteps; ++step)
     {
         world.stepSimulation(kStep, 0);
         for (const auto& body : bodies)
             sink += body->getWorldTransform().getOrigin().y();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     benchmark::DoNotOptimize(sink);
     for (const auto& body : bodies)
         world.removeRigidBody(body.get());
@@ -484,13 +502,6 @@ void BM_SharedAgainstPrivateMeshCooking(benchmark::State& state)
 }
 BENCHMARK(BM_SharedAgainstPrivateMeshCooking)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// This thread's CPU time: a shared machine deschedules long loops more often than short ones.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The best of a few runs, in CPU time.
 double SecondsToWrite(uint32_t total, uint32_t store, MemoryStream::Growth growth)

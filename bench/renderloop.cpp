@@ -108,13 +108,15 @@ void BM_SortSmallRecordsOverFull(benchmark::State& state)
     Clock::duration small{};
     Clock::duration heavy{};
     RenderPassList sortedPasses;
+    // Scratch room for the sort keys, kept across iterations as the loops keep it across frames.
+    RenderPassSortScratch scratch;
     std::vector<FullRecord> sortedFull;
     for (auto _ : state)
     {
         sortedPasses = passes;
         sortedFull = full;
         const Clock::time_point start = Clock::now();
-        SortForwardPassesOpaque(sortedPasses, objects);
+        SortForwardPassesOpaque(sortedPasses, objects, scratch);
         const Clock::time_point middle = Clock::now();
         std::sort(sortedFull.begin(), sortedFull.end(), CompareFullOpaque);
         heavy += Clock::now() - middle;
@@ -131,6 +133,8 @@ void BM_ForwardLoop1000Objects(benchmark::State& state)
 {
     InitializeOnce();
     RecordingGfxDevice device;
+    // The device's state still follows the calls; keeping a record of each would be most of the time.
+    device.recording = false;
     GetGraphicsCaps().Reset();
     GetGraphicsCaps().shaderLevel = 30;
     GetGraphicsCaps().hasVertexPrograms = true;

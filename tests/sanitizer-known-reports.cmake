@@ -24,4 +24,7 @@ set(TOVAK_SANITIZER_KNOWN_REPORTS
   "asan|ScriptingHostTests|SystemInfoProfilerBindings.CaptureScreenshotAlwaysRefuses|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|TransformBindings.TheChildEnumeratorReadsTheLiveListAtEveryStep|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|WWWCachingBindings.DisposedAndCachedRequests|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|LightmapSettingsBindings.CoefficientsPositionsAndCounts|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|LightmapSettingsBindings.InterpolationChecksTheLengthFirstAndRemembersTheCell|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|LightmapSettingsBindings.LightmapsReadAsNewDataAndAssignByTexture|managed exception unwinding leaves stale stack poisoning"
 )

@@ -126,6 +126,13 @@ public:
     void AdoptCloth(NxCloth* cloth) { m_Cloths.push_back(cloth); }
     const KitReporter& GetReporter() const { return m_Reporter; }
     bool IsValidTimeStep(float elapsedTime) const;
+    // The groups that collide with the group, as a bit set (0 for a group out of range), and
+    // whether any shape pair has flags: the pair filters' fast paths.
+    uint32_t GetGroupCollisionMask(NxCollisionGroup group) const
+    {
+        return group < kGroupCount ? m_GroupCollision[group] : 0u;
+    }
+    bool HasShapePairFlags() const { return !m_ShapePairFlags.empty(); }
 
 protected:
     // The cloth a kit makes for a checked descriptor.

@@ -95,8 +95,12 @@ void InitializeLODFadeKeyword()
 void SetupLODFadeForObject(GfxDevice& device, float lodFade, float invScale)
 {
     device.SetInverseScale(invScale);
-    int index = -1;
-    if (BuiltinShaderParamNames::FindVector("tovak_Scale", index) && index >= 0)
+    // The built-in names are a fixed table, so the slot is looked up once rather than per object.
+    static const int index = [] {
+        int found = -1;
+        return BuiltinShaderParamNames::FindVector("tovak_Scale", found) ? found : -1;
+    }();
+    if (index >= 0)
         device.GetBuiltinParamValues().vectors[index] = Vector4f(0.0f, 0.0f, lodFade, invScale);
     if (s_LODFadeKeyword < 0)
         InitializeLODFadeKeyword();

@@ -184,11 +184,10 @@ void FlareManager::RenderFlares()
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     device.SetViewMatrix(Matrix4x4f());
 
-    static FastPropertyName flareTextureName = [] {
-        FastPropertyName name;
-        name.Init("_FlareTexture");
-        return name;
-    }();
+    // Looked up per call, not kept: the name table can be rebuilt (as between test cases), and a
+    // kept ID would then bind the texture to some other name.
+    FastPropertyName flareTextureName;
+    flareTextureName.Init("_FlareTexture");
     const Matrix4x4f& worldToCamera = camera->GetWorldToCameraMatrix();
     const Texture* lastTexture = nullptr;
     const ChannelAssigns* channels = nullptr;

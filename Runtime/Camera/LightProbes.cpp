@@ -9,6 +9,10 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -57,6 +61,39 @@ float ProjectedArea(const Vector3f& a, const Vector3f& b, const Vector3f& c, int
 bool InRange(int value, int count)
 {
     return value >= 0 && value < count;
+}
+
+// out[k] = w0 a[k] + w1 b[k] + w2 c[k] + w3 d[k] for the 27 coefficients, summed in that order.
+// With SSE the sums go four at a time in seven groups, the last one starting at 23 so that it
+// overlaps the one before (float 23 is written twice, with the same value) instead of leaving a
+// tail of three done one by one; the blend is most of a lookup that finds its cell at once.
+void BlendCoefficients(const float* a, const float* b, const float* c, const float* d, float w0, float w1, float w2,
+                       float w3, float* out)
+{
+    static_assert(LightProbeCoefficients::kCount == 27, "seven groups of four cover the coefficients");
+#if defined(__SSE2__)
+    const __m128 v0 = _mm_set1_ps(w0);
+    const __m128 v1 = _mm_set1_ps(w1);
+    const __m128 v2 = _mm_set1_ps(w2);
+    const __m128 v3 = _mm_set1_ps(w3);
+    const auto group = [&](int k) {
+        __m128 sum = _mm_mul_ps(v0, _mm_loadu_ps(a + k));
+        sum = _mm_add_ps(sum, _mm_mul_ps(v1, _mm_loadu_ps(b + k)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(v2, _mm_loadu_ps(c + k)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(v3, _mm_loadu_ps(d + k)));
+        _mm_storeu_ps(out + k, sum);
+    };
+    group(0);
+    group(4);
+    group(8);
+    group(12);
+    group(16);
+    group(20);
+    group(23);
+#else
+    for (int k = 0; k < LightProbeCoefficients::kCount; ++k)
+        out[k] = w0 * a[k] + w1 * b[k] + w2 * c[k] + w3 * d[k];
+#endif
 }
 } // namespace
 
@@ -226,41 +263,68 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& tetIndex, Vecto
     Walk(position, tetIndex, weights);
 }
 
-inline void LightProbes::Walk(const Vector3f& position, int& tetIndex, Vector4f& weights) const
+// Inlined into the lookup: a call there costs about as much as a step of the walk.
+[[gnu::always_inline]] inline void LightProbes::Walk(const Vector3f& position, int& tetIndex, Vector4f& weights) const
 {
     const int cells = GetTetrahedraCount();
-    if (!InRange(tetIndex, cells))
-        tetIndex = 0;
+    if (cells == 0)
+    {
+        tetIndex = -1;
+        weights = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    // The cell and its weights stay in locals until the walk ends: stored through the references
+    // at every step, they would go to memory and back, as the compiler cannot tell what those
+    // alias.
+    int cell = InRange(tetIndex, cells) ? tetIndex : 0;
+    Vector4f w;
+    bool stopped = false;
     for (int step = 0; step < cells; ++step)
     {
-        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
+        const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(cell)];
         if (tet.indices[3] >= 0)
-            InnerCellWeights(tet, position, weights);
+            InnerCellWeights(tet, position, w);
         else
-            OuterCellWeights(tet, position, weights);
-        const float w0 = weights.x;
-        const float w1 = weights.y;
-        const float w2 = weights.z;
-        const float w3 = weights.w;
-        if (w0 >= 0.0f && w1 >= 0.0f && w2 >= 0.0f && w3 >= 0.0f)
-            return;
+        {
+            // Through a temporary, so that w (whose address would escape into the call) can
+            // stay in registers on the inner cells' path.
+            Vector4f outer;
+            OuterCellWeights(tet, position, outer);
+            w = outer;
+        }
+        if (w.x >= 0.0f && w.y >= 0.0f && w.z >= 0.0f && w.w >= 0.0f)
+        {
+            stopped = true;
+            break;
+        }
         int next;
-        if (w0 < w1 && w0 < w2 && w0 < w3)
+        if (w.x < w.y && w.x < w.z && w.x < w.w)
             next = tet.neighbors[0];
-        else if (w1 < w2 && w1 < w3)
+        else if (w.y < w.z && w.y < w.w)
             next = tet.neighbors[1];
-        else if (w2 < w3)
+        else if (w.z < w.w)
             next = tet.neighbors[2];
         else
             next = tet.neighbors[3];
-        tetIndex = next;
-        // A face without a neighbour: the walk ends outside the cells.
-        if (!InRange(tetIndex, cells))
-            return;
+        cell = next;
+        // A face without a neighbour: the walk ends outside the cells, the weights those of the
+        // cell it left.
+        if (!InRange(cell, cells))
+        {
+            stopped = true;
+            break;
+        }
     }
     // Out of steps: the weights are those of the cell the walk ended in, so they and its probes
     // belong together.
-    GetBarycentrics(position, tetIndex, weights);
+    if (!stopped)
+    {
+        Vector4f last;
+        GetBarycentrics(position, cell, last);
+        w = last;
+    }
+    tetIndex = cell;
+    weights = w;
 }
 
 void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, Renderer* renderer, float* coefficients,
@@ -275,43 +339,31 @@ void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, Renderer* 
         weights = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    if (!InRange(tetIndex, cells) && renderer != nullptr)
-        tetIndex = renderer->GetLastLightProbeTetIndex();
-    Walk(position, tetIndex, weights);
-    if (!InRange(tetIndex, cells))
+    // The cell and weights are worked on in locals and stored once: through the references the
+    // compiler would write and read them again around every store it cannot tell apart.
+    int cell = tetIndex;
+    if (!InRange(cell, cells) && renderer != nullptr)
+        cell = renderer->GetLastLightProbeTetIndex();
+    Vector4f w;
+    Walk(position, cell, w);
+    tetIndex = cell;
+    weights = w;
+    if (!InRange(cell, cells))
     {
         std::fill(coefficients, coefficients + LightProbeCoefficients::kCount, 0.0f);
         return;
     }
     if (renderer != nullptr)
-        renderer->GetLastLightProbeTetIndex() = tetIndex;
+        renderer->GetLastLightProbeTetIndex() = cell;
 
-    // Each output float is summed over the cell's probes in one expression, so the sums stay in
-    // registers (four floats at a time) instead of going through memory once per probe. An outer
-    // cell's fourth probe is a set of zeros.
+    // An outer cell's fourth probe is a set of zeros with weight 0.
     static const float kNoProbe[LightProbeCoefficients::kCount] = {};
-    const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(tetIndex)];
+    const Tetrahedron& tet = m_Tetrahedra[static_cast<size_t>(cell)];
     const float* sh0 = m_BakedCoefficients[static_cast<size_t>(tet.indices[0])].sh;
     const float* sh1 = m_BakedCoefficients[static_cast<size_t>(tet.indices[1])].sh;
     const float* sh2 = m_BakedCoefficients[static_cast<size_t>(tet.indices[2])].sh;
     const float* sh3 = tet.indices[3] >= 0 ? m_BakedCoefficients[static_cast<size_t>(tet.indices[3])].sh : kNoProbe;
-    const float w0 = weights.x;
-    const float w1 = weights.y;
-    const float w2 = weights.z;
-    const float w3 = tet.indices[3] >= 0 ? weights.w : 0.0f;
-    float sum[LightProbeCoefficients::kCount];
-    const auto blend = [&](int k) { sum[k] = w0 * sh0[k] + w1 * sh1[k] + w2 * sh2[k] + w3 * sh3[k]; };
-    for (int k = 0; k < 24; k += 4)
-    {
-        blend(k);
-        blend(k + 1);
-        blend(k + 2);
-        blend(k + 3);
-    }
-    blend(24);
-    blend(25);
-    blend(26);
-    std::copy(sum, sum + LightProbeCoefficients::kCount, coefficients);
+    BlendCoefficients(sh0, sh1, sh2, sh3, w.x, w.y, w.z, tet.indices[3] >= 0 ? w.w : 0.0f, coefficients);
 }
 
 LightProbes* GetCurrentLightProbes()

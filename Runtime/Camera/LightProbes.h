@@ -125,8 +125,8 @@ public:
     // The four weights of position in a cell; a negative weight means outside.
     void GetBarycentrics(const Vector3f& position, int cell, Vector4f& weights) const;
     // Walks from tetIndex towards position through at most one step per cell; tetIndex ends on
-    // the cell reached (outside the range when the walk left the cells) and weights hold that
-    // cell's weights when it is in range.
+    // the cell reached (outside the range when the walk left the cells; -1, with zero weights,
+    // when there are no cells) and weights hold that cell's weights when it is in range.
     void FindTetrahedron(const Vector3f& position, int& tetIndex, Vector4f& weights) const;
 
 private:

@@ -451,9 +451,13 @@ void PhysicsManager::FixedSimulationStep()
         {
             PhysicsBody* body = *it;
             ++it;
+            // Sleeping bodies are most of a settled scene: they are passed before their transform
+            // is looked up.
             NxActor* actor = body->GetActor();
+            if (actor == nullptr || actor->isSleeping() || body->GetPosePushed())
+                continue;
             Transform* transform = body->GetBodyTransform();
-            if (actor == nullptr || transform == nullptr || actor->isSleeping() || body->GetPosePushed())
+            if (transform == nullptr)
                 continue;
             transform->SetPositionAndRotation(FromNx(actor->getGlobalPosition()),
                                               FromNx(actor->getGlobalOrientationQuat()));

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -256,12 +255,6 @@ void RenderTexture_CUSTOM_Internal_GetTexelOffset(MonoObject* texture, Scripting
     *output = {native.GetTexelWidth() * 0.5f, native.GetTexelHeight() * 0.5f};
 }
 
-int QualitySettings_Get_Custom_PropActiveColorSpace()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->GetValidatedColorSpace() : 0;
-}
-
 #define RENDER_TEXTURE_CALL(name, function) MakeScriptingInternalCall("TovakEngine.RenderTexture::" name, &function)
 
 const ScriptingInternalCall kRenderTextureInternalCalls[] = {
@@ -299,19 +292,9 @@ const ScriptingInternalCall kRenderTextureInternalCalls[] = {
 };
 
 #undef RENDER_TEXTURE_CALL
-
-const ScriptingInternalCall kQualitySettingsInternalCalls[] = {
-    MakeScriptingInternalCall("TovakEngine.QualitySettings::get_activeColorSpace",
-                              &QualitySettings_Get_Custom_PropActiveColorSpace),
-};
 } // namespace
 
 std::span<const ScriptingInternalCall> GetRenderTextureInternalCalls()
 {
     return kRenderTextureInternalCalls;
-}
-
-std::span<const ScriptingInternalCall> GetQualitySettingsInternalCalls()
-{
-    return kQualitySettingsInternalCalls;
 }

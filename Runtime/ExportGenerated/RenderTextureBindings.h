@@ -4,10 +4,8 @@
 
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
-// The render textures' internal calls ("TovakEngine.RenderTexture::...") and the one quality
-// setting they read ("TovakEngine.QualitySettings::get_activeColorSpace").
+// The render textures' internal calls ("TovakEngine.RenderTexture::...").
 std::span<const ScriptingInternalCall> GetRenderTextureInternalCalls();
-std::span<const ScriptingInternalCall> GetQualitySettingsInternalCalls();
 
 class RenderTexture;
 

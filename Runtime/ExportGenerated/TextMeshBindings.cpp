@@ -36,7 +36,8 @@ MonoString* TextMesh_Get_Custom_PropText(MonoObject* self)
 void TextMesh_Set_Custom_PropText(MonoObject* self, MonoString* value)
 {
     TextMesh& text = Receiver(self);
-    text.SetText(ScriptingStringToStdString(value));
+    const ScriptingStringUTF8 utf8(value);
+    text.SetText(utf8.View());
 }
 
 MonoObject* TextMesh_Get_Custom_PropFont(MonoObject* self)

@@ -18,13 +18,6 @@ void Store(std::uint8_t* p, const Vector3f& v)
 }
 } // namespace
 
-float InvSqrtOrZero(float x)
-{
-    if (x == 0.0f)
-        return x;
-    return 1.0f / std::sqrt(x);
-}
-
 Vector3f NormalizeVector3Safe(const Vector3f& v)
 {
     return v * InvSqrtOrZero(v.x * v.x + v.y * v.y + v.z * v.z);

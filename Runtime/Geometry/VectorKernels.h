@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Math/Vector3f.h"
@@ -17,8 +18,12 @@ struct StridedPointer
     std::uint8_t* At(std::int32_t i) const { return pointer + static_cast<std::intptr_t>(i) * stride; }
 };
 
-// 1 / sqrt(x) with a true square root and a division; x itself when x is 0.
-float InvSqrtOrZero(float x);
+// 1 / sqrt(x) with a true square root and a division; x itself when x is 0. Inline: per-vertex
+// loops call it.
+inline float InvSqrtOrZero(float x)
+{
+    return x == 0.0f ? x : 1.0f / std::sqrt(x);
+}
 // v scaled to unit length; (0, 0, 0) stays (0, 0, 0).
 Vector3f NormalizeVector3Safe(const Vector3f& v);
 // Writes value into elements 0 .. count - 1 (nothing for count <= 0); answers p advanced by count

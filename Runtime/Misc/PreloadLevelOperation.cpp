@@ -94,7 +94,7 @@ void PreloadLevelOperation::Perform()
 
     if (m_LevelPath.empty())
     {
-        manager.AllowIntegrationAndWait();
+        manager.AllowIntegrationAndWait(GetIntegrator());
         Finish(1.0f);
         return;
     }
@@ -110,7 +110,7 @@ void PreloadLevelOperation::Perform()
     for (const std::string* path : {&m_AssetPath, &m_LevelPath})
         if (m_FailedPath.empty() && !path->empty() && manager.IsStreamRefused(*path))
             m_FailedPath = *path;
-    manager.AllowIntegrationAndWait();
+    manager.AllowIntegrationAndWait(GetIntegrator());
     if (!m_FailedPath.empty())
     {
         GetProgressValue().store(kLevelReadProgress, std::memory_order_release);

@@ -179,6 +179,7 @@ void PreloadManager::Run()
 
         {
             MutexLock busy(m_BusyMutex);
+            operation->SetIntegrator(&m_MainThreadWakeup);
             operation->Perform();
             if (operation->HasIntegrateMainThread())
             {

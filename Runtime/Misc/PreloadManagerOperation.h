@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+class WakeupEvent;
+
 // An operation the preload manager performs on its loading thread. Progress and done are
 // written by one thread and read by others: progress first, a barrier, then done.
 class PreloadManagerOperation : public AsyncOperation
@@ -25,8 +27,13 @@ public:
     std::atomic<float>& GetProgressValue() { return m_Progress; }
     // Publishes the progress, then done.
     void Finish(float progress = 1.0f);
+    // The event of the thread that integrates what the operation reads (set by the preload
+    // manager before it performs the operation; null otherwise).
+    void SetIntegrator(WakeupEvent* integrator) { m_Integrator = integrator; }
+    WakeupEvent* GetIntegrator() const { return m_Integrator; }
 
 private:
+    WakeupEvent* m_Integrator = nullptr;
     std::atomic<int> m_Priority{0};
     std::atomic<bool> m_Done{false};
     std::atomic<float> m_Progress{0.0f};

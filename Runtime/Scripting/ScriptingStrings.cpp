@@ -3,11 +3,6 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 
-namespace
-{
-constexpr size_t kAsciiFastPathUnits = 256;
-}
-
 bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -19,23 +14,30 @@ bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count)
     return true;
 }
 
-std::string ScriptingStringToUTF8(MonoString* string)
+ScriptingStringUTF8::ScriptingStringUTF8(MonoString* string)
 {
     if (string == nullptr)
-        return std::string();
-    const size_t length = static_cast<size_t>(mono_string_length(string));
-    if (length <= kAsciiFastPathUnits)
     {
-        char buffer[kAsciiFastPathUnits];
-        if (CopyAsciiFromUTF16(buffer, mono_string_chars(string), length))
-            return std::string(buffer, length);
+        m_InBuffer = true;
+        return;
+    }
+    const size_t length = static_cast<size_t>(mono_string_length(string));
+    if (length <= kBufferUnits && CopyAsciiFromUTF16(m_Buffer, mono_string_chars(string), length))
+    {
+        m_Length = length;
+        m_InBuffer = true;
+        return;
     }
     char* utf8 = mono_string_to_utf8(string);
     if (utf8 == nullptr)
-        return std::string();
-    std::string result(utf8);
+        return;
+    m_Converted = utf8;
     mono_free(utf8);
-    return result;
+}
+
+std::string ScriptingStringToUTF8(MonoString* string)
+{
+    return std::string(ScriptingStringUTF8(string).View());
 }
 
 std::string ScriptingStringToStdString(MonoString* string)

@@ -594,11 +594,13 @@ void PersistentManager::IntegrateAll()
     AwakeExtractedObjects(queue);
 }
 
-void PersistentManager::AllowIntegrationAndWait()
+void PersistentManager::AllowIntegrationAndWait(WakeupEvent* integrator)
 {
     m_IntegrationMutex.Lock();
     m_IntegrationAllowed.store(true, std::memory_order_release);
     m_IntegrationMutex.Unlock();
+    if (integrator != nullptr)
+        integrator->Wake();
     while (HasThreadedObjectsToIntegrate())
         m_IntegrationDrained.WaitFor(kIntegrationPollSeconds);
     MutexLock lock(m_IntegrationMutex);

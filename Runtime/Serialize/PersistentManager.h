@@ -128,8 +128,10 @@ public:
                               int count, bool sceneMode, LoadProgress* progress);
     void LoadObjectListThreaded(const int* instanceIDs, int count, LoadProgress* progress);
     // Lets the main thread integrate and waits (polling every 0.1 s) until it has integrated
-    // everything. Loading thread; the manager mutex must not be held.
-    void AllowIntegrationAndWait();
+    // everything. Loading thread; the manager mutex must not be held. The integrator's event,
+    // when given, is woken once integration is allowed, so that a main thread waiting for work
+    // starts at once instead of at the end of its own wait.
+    void AllowIntegrationAndWait(WakeupEvent* integrator = nullptr);
     // Zeroes the IDs that wait for integration or name a live object.
     void ClearAlreadyLoadedIDs(int* instanceIDs, int count);
 

@@ -57,6 +57,17 @@ UTF8ConversionResult ConvertUTF8ToUTF16(const uint8_t** sourceStart, const uint8
     uint16_t* target = *targetStart;
     while (source < sourceEnd)
     {
+        // A byte below 0x80 is a whole, always legal character of one unit.
+        if (*source < 0x80)
+        {
+            if (target >= targetEnd)
+            {
+                result = kUTF8TargetExhausted;
+                break;
+            }
+            *target++ = *source++;
+            continue;
+        }
         const int trailing = TrailingBytes(*source);
         if (trailing >= sourceEnd - source)
         {

@@ -6,7 +6,9 @@ using TovakEngine;
 // assets; the demo text shows the frame count at each report, and at its 30th frame it asks for
 // a screenshot, "demo.png" in the Documents folder. At start it builds a ribbon mesh in front of
 // the camera and merges the level's still mesh objects into static batches.
-// The spinner wears a checkerboard texture the script paints at start.
+// The spinner wears a checkerboard texture the script paints at start. It picks the quality
+// level from the screen size, as the game does from its device profile, and at its 240th frame
+// switches linear fog on.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
@@ -16,6 +18,9 @@ public class DemoMover : MonoBehaviour
     const int TintAt = 120;
     const int BoardSize = 64;
     const int BoardSquare = 8;
+    const int FogAt = 240;
+    const float FogStart = 4.0f;
+    const float FogEnd = 14.0f;
 
     int m_Frames;
     TextMesh m_Text;
@@ -30,10 +35,35 @@ public class DemoMover : MonoBehaviour
         GameObject text = GameObject.Find("Demo Text");
         if (text != null)
             m_Text = text.GetComponent(typeof(TextMesh)) as TextMesh;
+        ChooseQuality();
+        Debug.LogObjectToString("DemoMover: " + Light.GetLights(LightType.Directional, 0).Length +
+                                " directional light(s)");
         StartCoroutine(DownloadWelcome());
         BuildRibbon();
         BatchStillMeshes();
         PaintSpinner();
+    }
+
+    // "Good" on a screen of at least 480 x 320 points, "Simple" on a smaller one.
+    static void ChooseQuality()
+    {
+        string[] names = QualitySettings.names;
+        Debug.LogObjectToString("DemoMover: quality stored " + names[QualitySettings.GetQualityLevel()]);
+        bool large = Screen.width * Screen.height >= 480 * 320;
+        QualitySettings.currentLevel = large ? QualityLevel.Good : QualityLevel.Simple;
+        Debug.LogObjectToString("DemoMover: quality set " + names[QualitySettings.GetQualityLevel()]);
+    }
+
+    // Linear fog in the sky's colour, so distant meshes fade into the background.
+    static void SwitchFogOn()
+    {
+        Camera view = Camera.main;
+        if (view != null)
+            RenderSettings.fogColor = view.backgroundColor;
+        RenderSettings.fogMode = FogMode.Linear;
+        RenderSettings.fogStartDistance = FogStart;
+        RenderSettings.fogEndDistance = FogEnd;
+        RenderSettings.fog = true;
     }
 
     // A flat strip of eight quads, built vertex by vertex.
@@ -156,6 +186,8 @@ public class DemoMover : MonoBehaviour
                 m_Text.text = "Frame " + m_Frames;
             if (m_Frames == TintAt)
                 TintPillar();
+            if (m_Frames == FogAt)
+                SwitchFogOn();
         }
     }
 

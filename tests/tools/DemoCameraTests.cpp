@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Platform/Occlusion/OcclusionKit.h"
+#include "Platform/UIKit/UserDefaults.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -918,4 +920,95 @@ TEST(DemoCamera, TheBannerClothHangsBelowItsRailAndMoves)
     EXPECT_GT(late, 300u);
     // The breeze keeps the simulated banner moving: its shading changes between the frames.
     EXPECT_NE(first, last);
+}
+
+// The glow on both devices once the falling cubes rest: the flare's first element and the halo
+// whiten its place, and the second element, halfway to the frame's centre, tints the clear blue.
+TEST(DemoCamera, TheGlowShowsItsHaloAndFlareSprites)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(DemoLevel::kGlowPosition, column, row);
+    const unsigned halfwayColumn = (column + 240u) / 2u, halfwayRow = (row + 160u) / 2u;
+    for (const char* gles : {"1", "2"})
+    {
+        SCOPED_TRACE(std::string("ES ") + gles);
+        const std::string folder = bundle.Join(std::string("glow") + gles);
+        const ProgramRun run = RunProgram(DemoPlayerCommand(
+            bundle, std::string("--gles ") + gles + " --frames 91 --capture '" + folder + "' --capture-every 90"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/frame-000091.png", width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u);
+        const std::uint8_t* glow = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(glow[c], 230) << "channel " << c << " at " << column << " " << row;
+        const std::uint8_t* halfway = &pixels[(static_cast<size_t>(halfwayRow) * width + halfwayColumn) * 4];
+        EXPECT_GT(halfway[0], 150) << halfwayColumn << " " << halfwayRow;
+        EXPECT_GT(halfway[2], 230) << halfwayColumn << " " << halfwayRow;
+    }
+}
+
+// The demo picks its quality level from the screen (the stored one logged first), and its fog
+// fades the distant pillar toward the sky while the screen-space label and overlay stay as they
+// are.
+TEST(DemoCamera, TheQualityLevelFollowsTheScreenAndTheFogFadesThePillar)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string prefs = bundle.Join("prefs.plist");
+    const auto stored = [&]() {
+        std::ifstream file(prefs);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+
+    const ProgramRun first = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 241 --capture '" + bundle.Join("fog") + "' --capture-every 10"));
+    ASSERT_EQ(first.status, 0) << first.output;
+    for (const char* line : {"DemoMover: quality stored Good\n", "DemoMover: quality set Good\n",
+                             "DemoMover: 1 directional light(s)\n"})
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << first.output;
+    EXPECT_NE(stored().find("i TovakGraphicsQuality\t3\n"), std::string::npos) << stored();
+
+    unsigned width = 0;
+    unsigned height = 0;
+    const std::vector<std::uint8_t> before = ReadPNGPixels(bundle.Join("fog/frame-000231.png"), width, height);
+    ASSERT_EQ(before.size(), 480u * 320u * 4u);
+    const std::vector<std::uint8_t> after = ReadPNGPixels(bundle.Join("fog/frame-000241.png"), width, height);
+    ASSERT_EQ(after.size(), 480u * 320u * 4u);
+    unsigned column = 0;
+    unsigned row = 0;
+    ProjectForDemoCamera(DemoLevel::kPillarPosition, column, row);
+    // The clear colour is the sky's, (0.2, 0.4, 0.8).
+    const auto fromSky = [&](const std::vector<std::uint8_t>& pixels) {
+        const std::uint8_t* p = &pixels[(static_cast<size_t>(row) * width + column) * 4];
+        return std::abs(p[0] - 51) + std::abs(p[1] - 102) + std::abs(p[2] - 204);
+    };
+    EXPECT_LT(fromSky(after) + 40, fromSky(before)) << column << " " << row;
+    // The label's "Tovak demo: frame " (its number changes at the report), the overlay's square
+    // and its bar.
+    EXPECT_EQ(Region(before, width, 79, 16, 71, 8), Region(after, width, 79, 16, 71, 8));
+    EXPECT_EQ(Region(before, width, 440, 40, 30, 30), Region(after, width, 440, 40, 30, 30));
+    EXPECT_EQ(Region(before, width, 440, 79, 30, 3), Region(after, width, 440, 79, 30, 3));
+
+    // A level remembered from an earlier run is the one read, and the screen's is stored.
+    {
+        UserDefaults store(prefs);
+        ASSERT_TRUE(store.Load());
+        store.SetInteger("TovakGraphicsQuality", 1);
+        ASSERT_TRUE(store.Synchronize());
+    }
+    const ProgramRun fast = RunProgram(DemoPlayerCommand(bundle, "--frames 1"));
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_NE(fast.output.find("DemoMover: quality stored Fast\n"), std::string::npos) << fast.output;
+    EXPECT_NE(fast.output.find("DemoMover: quality set Good\n"), std::string::npos) << fast.output;
+    const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 1"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("DemoMover: quality stored Good\n"), std::string::npos) << again.output;
+    const ProgramRun small = RunProgram(DemoPlayerCommand(bundle, "--screen 320x240 --frames 1"));
+    ASSERT_EQ(small.status, 0) << small.output;
+    EXPECT_NE(small.output.find("DemoMover: quality set Simple\n"), std::string::npos) << small.output;
 }

@@ -65,9 +65,5 @@ void FillBuilderClip(AnimationClip& clip, bool compressed)
 
 std::vector<uint8_t> BuildClipFile(const std::vector<AnimationClip*>& clips)
 {
-    SerializedFileWriter writer;
-    int64_t localID = 1;
-    for (AnimationClip* clip : clips)
-        writer.AddObject(localID++, *clip);
-    return writer.Build();
+    return BuildObjectFile(clips);
 }

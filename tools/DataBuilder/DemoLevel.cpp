@@ -291,7 +291,9 @@ const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 // At the lower left, below the ghost and left of the LOD group, as the camera sees it.
 const Vector3f DemoLevel::kProcCubePosition(-2.3f, -0.05f, -3.4f);
 const Vector3f DemoLevel::kClothPosition(0.0f, -1.05f, -1.0f);
-const Vector3f DemoLevel::kGlowPosition(-1.5f, 2.6f, 3.0f);
+// At the right of the frame, clear of the text, the pendulum and the doorway; the flare line
+// crosses the bar and the spinner row.
+const Vector3f DemoLevel::kGlowPosition(6.0f, 0.1f, 1.8f);
 
 DemoLevel::~DemoLevel()
 {
@@ -397,13 +399,6 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_SpotMaterial->SetName("Demo Spot");
     m_Assets.push_back(m_SpotMaterial->GetShader());
     m_Assets.push_back(m_SpotMaterial);
-    store.Assign(*m_Preload, kSharedAssetsFileName, 1);
-    int assetID = 2;
-    for (Object* asset : m_Assets)
-    {
-        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
-        store.Assign(*asset, kSharedAssetsFileName, assetID++);
-    }
 
     m_GameObject = CreateGameObject(kGameObjectName, "Transform", nullptr);
     if (m_GameObject == nullptr)
@@ -534,6 +529,16 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         scene->SetPVSObjectsArray({PPtr<Renderer>(m_HiddenCubeRenderer)});
         scene->SetPVSPortalsArray({PPtr<OcclusionPortal>(m_Portal)});
         scene->LoadOcclusionData(blob.data(), blob.size());
+    }
+
+    // Places in the shared assets once every asset exists: the scene's builders make some (the
+    // flare and its texture, the light probes), and a reference to an unplaced asset is written null.
+    store.Assign(*m_Preload, kSharedAssetsFileName, 1);
+    int assetID = 2;
+    for (Object* asset : m_Assets)
+    {
+        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
+        store.Assign(*asset, kSharedAssetsFileName, assetID++);
     }
 
     int localID = kFirstSceneLocalID;
@@ -847,7 +852,8 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
             const float cellH = n / (top ? 2.0f : 4.0f);
             const float cx = (std::floor(x / cellW) + 0.5f) * cellW;
             const float cy = (std::floor(y / cellH) + 0.5f) * cellH;
-            const float dx = (x + 0.5f - cx) / (0.5f * cellH);
+            // Stretched to the cell, so that the disc is round on the square sprite.
+            const float dx = (x + 0.5f - cx) / (0.5f * cellW);
             const float dy = (y + 0.5f - cy) / (0.5f * cellH);
             const float r = std::sqrt(dx * dx + dy * dy);
             const float v = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
@@ -868,6 +874,8 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
     flare->SetTextureLayout(0);
     const float positions[3] = {0.0f, 0.5f, 1.2f};
     const float sizes[3] = {10.0f, 4.0f, 6.0f};
+    const ColorRGBAf colors[3] = {ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f), ColorRGBAf(0.6f, 0.8f, 1.0f, 1.0f),
+                                  ColorRGBAf(1.0f, 0.7f, 0.4f, 1.0f)};
     std::vector<FlareElement>& elements = flare->GetElements();
     elements.assign(3, FlareElement());
     for (int i = 0; i < 3; ++i)
@@ -875,7 +883,7 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
         elements[i].m_ImageIndex = static_cast<std::uint32_t>(i);
         elements[i].m_Position = positions[i];
         elements[i].m_Size = sizes[i];
-        elements[i].m_Color = ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f);
+        elements[i].m_Color = colors[i];
         elements[i].m_UseLightColor = false;
         elements[i].m_Zoom = false;
     }

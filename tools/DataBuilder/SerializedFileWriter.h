@@ -193,3 +193,14 @@ private:
         out.push_back(0);
     }
 };
+
+// A serialized file of the default layout holding the objects at local IDs 1, 2, ...
+template <class T>
+std::vector<uint8_t> BuildObjectFile(const std::vector<T*>& objects)
+{
+    SerializedFileWriter writer;
+    int64_t localID = 1;
+    for (T* object : objects)
+        writer.AddObject(localID++, *object);
+    return writer.Build();
+}

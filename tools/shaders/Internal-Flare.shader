@@ -11,6 +11,11 @@ Shader "Hidden/Internal-Flare" {
 			ZTest Always
 			Fog { Mode Off }
 			Blend One One
+			BindChannels {
+				Bind "vertex", vertex
+				Bind "color", color
+				Bind "texcoord", texcoord0
+			}
 			SetTexture [_FlareTexture] {
 				combine texture * primary
 			}

@@ -47,6 +47,20 @@ NxMat34 FromBt(const btTransform& transform)
     return pose;
 }
 
+bool SamePose(const NxMat34& a, const NxMat34& b)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a.M.m[i][j] != b.M.m[i][j])
+                return false;
+    return a.t.x == b.t.x && a.t.y == b.t.y && a.t.z == b.t.z;
+}
+
+bool IsIdentity(const NxMat34& pose)
+{
+    return SamePose(pose, NxMat34());
+}
+
 // The closest hit, with the triangle when a triangle mesh reported one.
 struct TriangleRayCallback : btCollisionWorld::ClosestRayResultCallback
 {
@@ -102,6 +116,10 @@ public:
                        "NxShape::setLocalPose: not finite");
             return;
         }
+        // Colliders push their pose after every move of their transform, the write-back's
+        // included: an unchanged pose keeps the compound and the pairs' contact caches.
+        if (SamePose(pose, state.localPose))
+            return;
         state.localPose = pose;
         m_Actor.RebuildCompound();
     }
@@ -407,6 +425,23 @@ bool IsSolid(const BulletShapeCore& shape)
 {
     return (shape.state.shapeFlags & NX_TRIGGER_ENABLE) == 0;
 }
+
+// A shape the body may hold without a compound: a solid convex primitive, whose contacts, ray
+// and sweep hits name no child. Triggers keep their probes, shapes of triangles their triangle
+// indices, wheels their own casts.
+bool IsDirectCandidate(const BulletShapeCore& shape)
+{
+    switch (shape.state.type)
+    {
+    case NX_SHAPE_BOX:
+    case NX_SHAPE_SPHERE:
+    case NX_SHAPE_CAPSULE:
+    case NX_SHAPE_CONVEX:
+        return IsSolid(shape) && shape.IsCollisionChild() && shape.GetTriangleSource() == nullptr;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
@@ -430,7 +465,8 @@ BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Compound.get());
     info.m_linearDamping = 0.0f;
     info.m_angularDamping = 0.0f;
-    m_Body = std::make_unique<btRigidBody>(info);
+    m_Body = std::unique_ptr<btRigidBody, BulletBodyRelease>(new (scene.AllocateBodySlot()) btRigidBody(info),
+                                                             BulletBodyRelease{&scene});
     m_Body->setUserPointer(this);
     m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     for (const NxShapeDesc* shape : desc.shapes)
@@ -460,7 +496,16 @@ BulletActor::BulletActor(BulletScene& scene, const NxActorDesc& desc)
 
 BulletActor::~BulletActor()
 {
+    for (const auto& shape : m_Shapes)
+        if (shape->AsShape().isWheel() != nullptr)
+            m_Scene.CountWheels(-1);
     m_Scene.RemoveActorFromWorld(*this);
+}
+
+void BulletBodyRelease::operator()(btRigidBody* body) const
+{
+    body->~btRigidBody();
+    scene->FreeBodySlot(body);
 }
 
 NxScene& BulletActor::getScene() const
@@ -482,6 +527,12 @@ void BulletActor::setGroup(NxActorGroup group)
 
 void BulletActor::CleanPairs()
 {
+    // Every change the pair filters depend on passes here.
+    int filter = 0;
+    if (m_DirectShape != nullptr && m_DirectShape->getGroup() < 32)
+        filter = kDirectFilter | m_DirectShape->getGroup() |
+                 ((m_ActorFlags & NX_AF_DISABLE_COLLISION) != 0 ? kCollisionOff : 0);
+    m_Body->setUserIndex2(filter);
     m_Scene.CleanPairsOf(*m_Body);
 }
 
@@ -496,9 +547,26 @@ uint32_t BulletActor::GetGroupMask() const
 
 NxShape* BulletActor::ShapeOfChild(int index) const
 {
+    if (m_DirectShape != nullptr)
+        return m_DirectShape;
     if (index < 0 || index >= m_Compound->getNumChildShapes())
         return nullptr;
     return static_cast<NxShape*>(m_Compound->getChildShape(index)->getUserPointer());
+}
+
+int BulletActor::GetChildCount() const
+{
+    return m_DirectShape != nullptr ? 1 : m_Compound->getNumChildShapes();
+}
+
+const btCollisionShape& BulletActor::GetChildShape(int index) const
+{
+    return m_DirectShape != nullptr ? *m_ChildShapes[0] : *m_Compound->getChildShape(index);
+}
+
+btTransform BulletActor::GetChildTransform(int index) const
+{
+    return m_DirectShape != nullptr ? btTransform::getIdentity() : m_Compound->getChildTransform(index);
 }
 
 NxShape* BulletActor::ShapeOfHit(int part, int index, const NxVec3& worldPoint) const
@@ -594,7 +662,11 @@ void BulletActor::RebuildCompound()
         children.push_back(std::make_unique<btEmptyShape>());
         compound->addChildShape(btTransform::getIdentity(), children.back().get());
     }
-    m_Body->setCollisionShape(compound.get());
+    m_DirectShape = nullptr;
+    if (m_Shapes.size() == 1 && IsDirectCandidate(*m_Shapes[0]) &&
+        compound->getChildTransform(0) == btTransform::getIdentity())
+        m_DirectShape = &m_Shapes[0]->AsShape();
+    m_Body->setCollisionShape(m_DirectShape != nullptr ? children[0].get() : compound.get());
     m_Compound = std::move(compound);
     m_ChildShapes = std::move(children);
     // Each trigger also gets an object of its own; it is placed before each trigger pass.
@@ -667,6 +739,8 @@ NxShape* BulletActor::createShape(const NxShapeDesc& desc)
         m_Body->setCcdSweptSphereRadius(radius);
         m_Body->setCcdMotionThreshold(radius);
     }
+    if (shape->AsShape().isWheel() != nullptr)
+        m_Scene.CountWheels(1);
     m_Shapes.push_back(std::move(shape));
     m_ShapeList.push_back(&m_Shapes.back()->AsShape());
     RebuildCompound();
@@ -679,6 +753,8 @@ void BulletActor::releaseShape(NxShape& shape)
     if (Refuse(found == m_Shapes.end(), "NxActor::releaseShape: not a shape of this actor"))
         return;
     m_Scene.ForgetShape(shape);
+    if (shape.isWheel() != nullptr)
+        m_Scene.CountWheels(-1);
     m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
     m_Shapes.erase(found);
     RebuildCompound();
@@ -769,6 +845,9 @@ void BulletActor::SetBodyPose(const NxMat34& actorPose)
 
 NxMat34 BulletActor::getGlobalPose() const
 {
+    // Most bodies keep their mass frame at the actor frame: nothing to undo then.
+    if (IsIdentity(m_MassLocal))
+        return FromBt(m_Body->getWorldTransform());
     return NxMul(FromBt(m_Body->getWorldTransform()), NxInverse(m_MassLocal));
 }
 

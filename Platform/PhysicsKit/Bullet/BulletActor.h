@@ -10,8 +10,16 @@ class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btRigidBody;
+class btTransform;
 class BulletScene;
 class KitCCDSkeleton;
+
+// An actor's body lives in a slot of its scene's body store (BulletScene::AllocateBodySlot).
+struct BulletBodyRelease
+{
+    BulletScene* scene = nullptr;
+    void operator()(btRigidBody* body) const;
+};
 
 // The user index of a trigger probe's shape, which the pair callbacks treat by the trigger rules.
 constexpr int kTriggerProbeIndex = 1;
@@ -130,8 +138,23 @@ public:
 
     btRigidBody& GetBody() { return *m_Body; }
     const btRigidBody& GetBody() const { return *m_Body; }
-    const btCompoundShape& GetCompound() const { return *m_Compound; }
-    // The kit shape of a compound child; null for the placeholder of an actor without shapes.
+    // The collision children in the body's frame: the compound's, or the one shape the body holds
+    // itself (see GetDirectShape).
+    int GetChildCount() const;
+    const btCollisionShape& GetChildShape(int index) const;
+    btTransform GetChildTransform(int index) const;
+    // The kit shape whose Bullet shape is the body's own collision shape, or null. An actor of
+    // one solid primitive at the mass frame needs no compound: its pairs then skip the compound
+    // algorithms, and the scene filters them by their shapes as the compound callbacks would.
+    NxShape* GetDirectShape() const { return m_DirectShape; }
+    // What the pair filter needs of a direct shape, kept on the body (which the dispatcher holds
+    // anyway): kDirectFilter set, the shape's group in the low bits, kCollisionOff for an actor
+    // that collides with nothing. 0 when the filter has to ask the shapes.
+    static constexpr int kDirectFilter = 1 << 30;
+    static constexpr int kCollisionOff = 1 << 8;
+    static constexpr int kFilterGroupMask = 0xff;
+    // The kit shape of a compound child (any index for a direct shape); null for the placeholder
+    // of an actor without shapes.
     NxShape* ShapeOfChild(int index) const;
     // The kit shape of a hit as Bullet reports it: part < 0 names a compound child by index;
     // otherwise a concave child reported its triangle: the triangle-mesh child whose triangle of
@@ -179,11 +202,12 @@ private:
     float m_SleepLinear;
     float m_SleepAngular;
     float m_MaxAngularVelocity;
-    std::unique_ptr<btRigidBody> m_Body;
+    std::unique_ptr<btRigidBody, BulletBodyRelease> m_Body;
     std::unique_ptr<btCompoundShape> m_Compound;
     std::vector<std::unique_ptr<btCollisionShape>> m_ChildShapes;
     std::vector<std::unique_ptr<BulletShapeCore>> m_Shapes;
     std::vector<NxShape*> m_ShapeList;
     std::vector<TriggerProbe> m_TriggerProbes;
+    NxShape* m_DirectShape = nullptr;
     uint64_t m_Serial = 0;
 };

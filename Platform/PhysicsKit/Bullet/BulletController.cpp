@@ -37,6 +37,19 @@ struct ControllerFilter
             return nullptr;
         return actor;
     }
+    // Whether the object's shape, at its place, reaches into the query's bounds. A compound
+    // culls its children so before any test; a shape its body holds directly is culled here
+    // alike, so that what lies just outside (within the broadphase's margin) is never tested.
+    static bool Reaches(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi)
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound())
+            return true;
+        btVector3 shapeLo, shapeHi;
+        shape->getAabb(object->getWorldTransform(), shapeLo, shapeHi);
+        return TestAabbAgainstAabb2(shapeLo, shapeHi, lo, hi);
+    }
     // The hit's local shape part and index as a ray or sweep reports them (-1 and the child).
     NxShape* ShapeOf(const btCollisionObject* object, int shapePart, int index) const
     {
@@ -55,7 +68,8 @@ struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr &&
+               ControllerFilter::Reaches(proxy, sweptLo, sweptHi);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -85,16 +99,22 @@ struct ControllerSweepCallback : btCollisionWorld::ConvexResultCallback
 
     ControllerFilter filter;
     btVector3 motion;
+    btVector3 sweptLo{0, 0, 0};
+    btVector3 sweptHi{0, 0, 0};
     KitController::SweepHit hit;
 };
 
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback
 {
-    PenetrationCallback(const ControllerFilter& f, const btCollisionObject& p) : filter(f), probe(p) {}
+    PenetrationCallback(const ControllerFilter& f, const btCollisionObject& p) : filter(f), probe(p)
+    {
+        probe.getCollisionShape()->getAabb(probe.getWorldTransform(), probeLo, probeHi);
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+        return filter.Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr &&
+               ControllerFilter::Reaches(proxy, probeLo, probeHi);
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
@@ -123,6 +143,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback
 
     ControllerFilter filter;
     const btCollisionObject& probe;
+    btVector3 probeLo{0, 0, 0};
+    btVector3 probeHi{0, 0, 0};
     btScalar maxDepth = 0.0f;
     std::map<NxShape*, btVector3> pushes;
 };
@@ -166,6 +188,11 @@ protected:
         const btTransform from(btQuaternion::getIdentity(), ToBt(center));
         const btTransform to(btQuaternion::getIdentity(), ToBt(center) + ToBt(motion));
         ControllerSweepCallback sweep(Filter(groups), ToBt(motion));
+        btVector3 lo, hi;
+        capsule.getAabb(from, sweep.sweptLo, sweep.sweptHi);
+        capsule.getAabb(to, lo, hi);
+        sweep.sweptLo.setMin(lo);
+        sweep.sweptHi.setMax(hi);
         m_Bullet.GetQueryWorld().convexSweepTest(&capsule, from, to, sweep);
         if (sweep.hit.shape == nullptr)
             return false;

@@ -146,6 +146,45 @@ struct ActorPairFilter : btOverlapFilterCallback
     BulletScene& scene;
 };
 
+// Pairs of two shapes held directly by their bodies meet no compound callback: the same shape
+// rules apply here, before each pair is processed.
+class KitDispatcher : public btCollisionDispatcher
+{
+public:
+    KitDispatcher(btCollisionConfiguration* configuration, BulletScene& owner)
+        : btCollisionDispatcher(configuration), scene(owner)
+    {
+    }
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        const int filter0 = body0->getUserIndex2();
+        const int filter1 = body1->getUserIndex2();
+        if ((filter0 & filter1 & BulletActor::kDirectFilter) != 0)
+        {
+            // Neither is a trigger (direct shapes never are): the layers, the disabled actors,
+            // then the ignore pairs, when there are any.
+            if (((filter0 | filter1) & BulletActor::kCollisionOff) != 0)
+                return false;
+            const auto group0 = static_cast<NxCollisionGroup>(filter0 & BulletActor::kFilterGroupMask);
+            const auto group1 = static_cast<NxCollisionGroup>(filter1 & BulletActor::kFilterGroupMask);
+            if (((scene.GetGroupCollisionMask(group0) >> group1) & 1u) == 0)
+                return false;
+            if (!scene.HasShapePairFlags())
+                return true;
+        }
+        const auto* a = static_cast<const BulletActor*>(body0->getUserPointer());
+        const auto* b = static_cast<const BulletActor*>(body1->getUserPointer());
+        if (a == nullptr || b == nullptr || a->GetDirectShape() == nullptr || b->GetDirectShape() == nullptr)
+            return true;
+        return scene.ShapesMayCollide(*a->GetDirectShape(), *b->GetDirectShape());
+    }
+
+private:
+    BulletScene& scene;
+};
+
 void InstallBulletCallbacks()
 {
     gCompoundChildShapePairCallback = &ChildPairMayCollide;
@@ -170,6 +209,34 @@ BulletScene::~BulletScene()
     m_Broadphase.reset();
     m_Dispatcher.reset();
     m_Configuration.reset();
+    for (void* block : m_BodyBlocks)
+        btAlignedFree(block);
+}
+
+namespace
+{
+constexpr size_t kBodySlotSize = (sizeof(btRigidBody) + 15) & ~static_cast<size_t>(15);
+constexpr size_t kBodiesPerBlock = 64;
+} // namespace
+
+void* BulletScene::AllocateBodySlot()
+{
+    if (m_FreeBodySlots.empty())
+    {
+        auto* block = static_cast<char*>(btAlignedAlloc(kBodySlotSize * kBodiesPerBlock, 16));
+        m_BodyBlocks.push_back(block);
+        // Handed out from the block's start.
+        for (size_t i = kBodiesPerBlock; i-- > 0;)
+            m_FreeBodySlots.push_back(block + i * kBodySlotSize);
+    }
+    void* slot = m_FreeBodySlots.back();
+    m_FreeBodySlots.pop_back();
+    return slot;
+}
+
+void BulletScene::FreeBodySlot(void* slot)
+{
+    m_FreeBodySlots.push_back(slot);
 }
 
 btDiscreteDynamicsWorld& BulletScene::GetWorld()
@@ -177,7 +244,7 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
     if (m_World == nullptr)
     {
         m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
-        m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
+        m_Dispatcher = std::make_unique<KitDispatcher>(m_Configuration.get(), *this);
         m_Broadphase = std::make_unique<btDbvtBroadphase>();
         m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),
@@ -191,6 +258,7 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
         for (const auto& actor : m_Actors)
             m_World->addRigidBody(&actor->GetBody());
         AddJointsToWorld();
+        BroadphaseChanged();
     }
     return *m_World;
 }
@@ -228,6 +296,7 @@ void BulletScene::simulate(float elapsedTime)
     if (!IsValidTimeStep(elapsedTime))
         return;
     btDiscreteDynamicsWorld& world = GetWorld();
+    BroadphaseChanged();
     if (elapsedTime == 0.0f)
     {
         world.performDiscreteCollisionDetection();
@@ -352,6 +421,7 @@ uint32_t BulletScene::getNbDynamicShapes() const
 void BulletScene::AddActorToWorld(BulletActor& actor)
 {
     ++m_TreeChanges;
+    BroadphaseChanged();
     if (m_World != nullptr)
         m_World->addRigidBody(&actor.GetBody());
 }
@@ -359,6 +429,7 @@ void BulletScene::AddActorToWorld(BulletActor& actor)
 void BulletScene::RemoveActorFromWorld(BulletActor& actor)
 {
     ++m_TreeChanges;
+    BroadphaseChanged();
     if (m_World != nullptr)
         m_World->removeRigidBody(&actor.GetBody());
 }
@@ -373,6 +444,7 @@ void BulletScene::PrepareQueries()
         return;
     m_TreeChanges = 0;
     static_cast<btDbvtBroadphase*>(world.getBroadphase())->optimize();
+    BroadphaseChanged();
 }
 
 void BulletScene::CleanPairsOf(btRigidBody& body)
@@ -384,7 +456,10 @@ void BulletScene::CleanPairsOf(btRigidBody& body)
 void BulletScene::UpdateStaticAabb(btRigidBody& body)
 {
     if (m_World != nullptr && body.getBroadphaseHandle() != nullptr)
+    {
         m_World->updateSingleAabb(&body);
+        BroadphaseChanged();
+    }
 }
 
 bool BulletScene::ActorsMayCollide(const BulletActor& a, const BulletActor& b) const
@@ -398,14 +473,8 @@ bool BulletScene::ActorsMayCollide(const BulletActor& a, const BulletActor& b) c
     const uint32_t maskA = a.GetSolidGroupMask();
     const uint32_t maskB = b.GetSolidGroupMask();
     for (uint32_t group = 0; group < 32; ++group)
-    {
-        if ((maskA & (1u << group)) == 0)
-            continue;
-        for (uint32_t other = 0; other < 32; ++other)
-            if ((maskB & (1u << other)) != 0 &&
-                getGroupCollisionFlag(static_cast<NxCollisionGroup>(group), static_cast<NxCollisionGroup>(other)))
-                return true;
-    }
+        if ((maskA & (1u << group)) != 0 && (GetGroupCollisionMask(static_cast<NxCollisionGroup>(group)) & maskB) != 0)
+            return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -83,8 +84,16 @@ public:
     void StepWheels(float dt);
     // A released shape is no wheel's ground any longer.
     void ForgetWheelGround(const NxShape& shape);
+    // The wheel shapes of the scene's actors, counted so that scenes without any skip the walks.
+    void CountWheels(int change) { m_WheelCount += change; }
     // Contact and trigger reports are generated after each step unless switched off.
     void SetReportsEnabled(bool enabled) { m_ReportsEnabled = enabled; }
+
+    // Storage for the actors' bodies, in blocks: the world walks every body each step, and
+    // bodies side by side keep that walk in cache where bodies spread among the engine's objects
+    // do not.
+    void* AllocateBodySlot();
+    void FreeBodySlot(void* slot);
 
     // The actors' bodies join the world when it is made.
     void AddActorToWorld(BulletActor& actor);
@@ -148,8 +157,17 @@ private:
     // Validates the ray, finds its reach and casts it in the mode (any, closest, all).
     std::vector<NxRaycastHit> CastRayQuery(int mode, const NxRay& ray, uint32_t type, uint32_t groups, float maxDist,
                                            const char* refusal);
+    // The ray up to its reach through the trees (or their flat copy) in the mode.
+    std::vector<NxRaycastHit> CastRay(int mode, const NxRay& ray, uint32_t type, uint32_t groups, float maxDist,
+                                      float reach);
     // A broadphase tree grown by many insertions is rebuilt before it answers queries.
     void PrepareQueries();
+    // Every change of the broadphase trees (steps, actors in and out, moved bounds, rebuilds).
+    void BroadphaseChanged() { ++m_BroadphaseVersion; }
+    // The flat copy of the trees, made once enough rays have walked the same unchanged trees;
+    // false while the trees differ from the copy.
+    bool UseQueryTree();
+    void BuildQueryTree();
     // The far end of a ray: where it leaves every actor's bounds, plus 1, capped by maxDist.
     bool RayReach(const NxRay& ray, float maxDist, float& reach);
     template <class Visit>
@@ -175,7 +193,33 @@ private:
     int m_CollisionPassCount = 0;
     uint64_t m_NextSerial = 0;
     int m_TreeChanges = 0;
+    // The broadphase trees copied into one array, each internal node with its two children's
+    // bounds: a ray's walk reads one cache line per node instead of chasing scattered nodes.
+    // A reference of 0 or more names a node, ~i the leaf proxy i. Valid only while
+    // m_QueryTreeVersion equals m_BroadphaseVersion.
+    struct QueryTreeNode
+    {
+        // Per axis: the low bounds of children 0 and 1, then their high bounds.
+        alignas(16) float bounds[3][4];
+        int32_t child[2];
+    };
+    struct QueryTreeRoot
+    {
+        float lo[3];
+        float hi[3];
+        int32_t ref;
+    };
+    std::vector<QueryTreeNode> m_QueryNodes;
+    std::vector<QueryTreeRoot> m_QueryRoots;
+    std::vector<void*> m_QueryLeaves;
+    uint64_t m_BroadphaseVersion = 0;
+    uint64_t m_QueryTreeVersion = ~uint64_t(0);
+    uint64_t m_CountedVersion = ~uint64_t(0);
+    size_t m_QueriesSinceChange = 0;
     bool m_ReportsEnabled = true;
+    int m_WheelCount = 0;
+    std::vector<void*> m_BodyBlocks;
+    std::vector<void*> m_FreeBodySlots;
     std::map<ActorPair, bool> m_Touching;
     // End-of-touch reports owed for pairs whose actor went away (null there).
     struct LostPair

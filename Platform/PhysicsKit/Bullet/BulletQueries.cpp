@@ -351,6 +351,62 @@ inline bool SegmentThroughBox(const btVector3& scaledFrom, const btVector3& inve
     return enter <= leave;
 }
 
+// A box its body holds directly, met by a ray from outside it: the exact entry through the
+// slabs in the box's frame instead of Bullet's iterative convex cast (which finds the same face
+// of the same box). Rays that start inside or on the box keep Bullet's answer.
+void RayTestObject(const btTransform& fromPose, const btTransform& toPose, const btCollisionObject& object,
+                   btCollisionWorld::RayResultCallback& callback)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    btTransform pose = object.getWorldTransform();
+    // A compound of one box at its origin (a static box collider) is that box.
+    if (shape->isCompound())
+    {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() == 1 && compound->getChildTransform(0) == btTransform::getIdentity())
+            shape = compound->getChildShape(0);
+    }
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE && shape->getUserPointer() != nullptr)
+    {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btVector3 from = pose.invXform(fromPose.getOrigin());
+        const btVector3 delta = pose.invXform(toPose.getOrigin()) - from;
+        btScalar enter = -BT_LARGE_FLOAT;
+        btScalar leave = BT_LARGE_FLOAT;
+        int axis = -1;
+        bool inside = true;
+        for (int i = 0; i < 3; ++i)
+        {
+            inside = inside && from[i] > -half[i] && from[i] < half[i];
+            if (delta[i] == 0.0f)
+            {
+                if (from[i] < -half[i] || from[i] > half[i])
+                    return;
+                continue;
+            }
+            btScalar t0 = (-half[i] - from[i]) / delta[i];
+            btScalar t1 = (half[i] - from[i]) / delta[i];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            if (t0 > enter)
+                enter = t0, axis = i;
+            leave = std::min(leave, t1);
+        }
+        if (!inside && axis >= 0 && enter > 0.0f)
+        {
+            if (enter > leave || enter > 1.0f || enter >= callback.m_closestHitFraction)
+                return;
+            btVector3 normal(0, 0, 0);
+            normal[axis] = delta[axis] > 0.0f ? -1.0f : 1.0f;
+            btCollisionWorld::LocalRayResult result(&object, nullptr, pose.getBasis() * normal, enter);
+            callback.addSingleResult(result, true);
+            return;
+        }
+    }
+    btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(&object),
+                                    object.getCollisionShape(), object.getWorldTransform(), callback);
+}
+
 // Bullet's broadphase walked front to back: the trees of the dynamic and the fixed proxies, nearer
 // children first, every node skipped once it starts beyond the callback's closest fraction. Each
 // object reached is cast alone (rayTestSingle) with our callback, which alone shrinks the fraction.
@@ -392,8 +448,7 @@ void CastRayThroughTrees(btCollisionWorld& world, const btVector3& from, const b
                 auto* proxy = static_cast<btBroadphaseProxy*>(top.node->data);
                 auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
                 if (callback.needsCollision(proxy))
-                    btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
-                                                    object->getWorldTransform(), callback);
+                    RayTestObject(fromPose, toPose, *object, callback);
                 continue;
             }
             Entry near{nullptr, 0.0f};
@@ -420,16 +475,213 @@ void CastRayThroughTrees(btCollisionWorld& world, const btVector3& from, const b
     }
 }
 
-std::vector<NxRaycastHit> CastRay(btCollisionWorld& world, RayMode mode, const NxRay& ray, uint32_t type,
-                                  uint32_t groups, float maxDist, float reach)
+// The entry of the segment into bounds of three floats, computed as SegmentThroughBox does.
+inline bool SegmentThroughBounds(const float* scaledFrom, const float* inverse, const float* lo, const float* hi,
+                                 float maxFraction, float& entry)
+{
+    float enter = 0.0f;
+    float leave = maxFraction;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float a = lo[i] * inverse[i] - scaledFrom[i];
+        const float b = hi[i] * inverse[i] - scaledFrom[i];
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    entry = enter;
+    return enter <= leave;
+}
+// SegmentThroughBounds for a node's two children at once, lanes (0, 1, 0, 1) after the halves
+// are folded; bit c of the answer says the segment passes child c, entries[c] where it enters.
+using Lanes = float __attribute__((vector_size(16)));
+
+inline int SegmentThroughChildren(const float* scaledFrom, const float* inverse, const float (&bounds)[3][4],
+                                  float maxFraction, float* entries)
+{
+    Lanes enter = {0.0f, 0.0f, 0.0f, 0.0f};
+    Lanes leave = {maxFraction, maxFraction, maxFraction, maxFraction};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        Lanes b;
+        __builtin_memcpy(&b, bounds[axis], sizeof(b));
+        const Lanes t = b * inverse[axis] - scaledFrom[axis];
+        const Lanes swapped = __builtin_shufflevector(t, t, 2, 3, 0, 1);
+        const Lanes low = t < swapped ? t : swapped;
+        const Lanes high = t < swapped ? swapped : t;
+        enter = enter > low ? enter : low;
+        leave = leave < high ? leave : high;
+    }
+    entries[0] = enter[0];
+    entries[1] = enter[1];
+    return (enter[0] <= leave[0] ? 1 : 0) | (enter[1] <= leave[1] ? 2 : 0);
+}
+} // namespace
+
+bool BulletScene::UseQueryTree()
+{
+    if (m_QueryTreeVersion == m_BroadphaseVersion)
+        return true;
+    if (m_CountedVersion != m_BroadphaseVersion)
+    {
+        m_CountedVersion = m_BroadphaseVersion;
+        m_QueriesSinceChange = 0;
+    }
+    // The copy costs about what a few rays save per actor: worth it once the same trees have
+    // answered that many rays (a scene that steps between a few rays never pays for it).
+    if (++m_QueriesSinceChange < 8 + m_Actors.size() / 32)
+        return false;
+    BuildQueryTree();
+    return true;
+}
+
+void BulletScene::BuildQueryTree()
+{
+    m_QueryNodes.clear();
+    m_QueryRoots.clear();
+    m_QueryLeaves.clear();
+    auto& broadphase = *static_cast<btDbvtBroadphase*>(GetWorld().getBroadphase());
+    auto copyBounds = [](const btDbvtNode& node, float* lo, float* hi) {
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = node.volume.Mins()[i];
+            hi[i] = node.volume.Maxs()[i];
+        }
+    };
+    std::vector<std::pair<const btDbvtNode*, int32_t>> pending;
+    auto reference = [&](const btDbvtNode* node) {
+        if (node->isleaf())
+        {
+            m_QueryLeaves.push_back(node->data);
+            return ~static_cast<int32_t>(m_QueryLeaves.size() - 1);
+        }
+        m_QueryNodes.emplace_back();
+        const auto index = static_cast<int32_t>(m_QueryNodes.size() - 1);
+        pending.emplace_back(node, index);
+        return index;
+    };
+    for (const btDbvt& tree : broadphase.m_sets)
+    {
+        if (tree.m_root == nullptr)
+            continue;
+        QueryTreeRoot root{};
+        copyBounds(*tree.m_root, root.lo, root.hi);
+        root.ref = reference(tree.m_root);
+        m_QueryRoots.push_back(root);
+    }
+    while (!pending.empty())
+    {
+        const auto [node, index] = pending.back();
+        pending.pop_back();
+        for (int c = 0; c < 2; ++c)
+        {
+            float lo[3];
+            float hi[3];
+            copyBounds(*node->childs[c], lo, hi);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                m_QueryNodes[index].bounds[axis][c] = lo[axis];
+                m_QueryNodes[index].bounds[axis][2 + c] = hi[axis];
+            }
+            const int32_t child = reference(node->childs[c]);
+            m_QueryNodes[index].child[c] = child;
+        }
+    }
+    m_QueryTreeVersion = m_BroadphaseVersion;
+}
+
+namespace
+{
+// CastRayThroughTrees over the scene's flat copy of the trees: the same walk, node for node
+// (nearer child first, ties to child 0), without branches on the order.
+template <class Scene>
+void CastRayThroughCopy(const Scene& scene, const btVector3& from, const btVector3& to,
+                        btCollisionWorld::RayResultCallback& callback)
+{
+    const btVector3 direction = to - from;
+    float inverse[3];
+    float scaledFrom[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        inverse[i] = direction[i] != 0.0f ? 1.0f / direction[i] : 1e30f;
+        scaledFrom[i] = from[i] * inverse[i];
+    }
+    const btTransform fromPose(btQuaternion::getIdentity(), from);
+    const btTransform toPose(btQuaternion::getIdentity(), to);
+    struct Entry
+    {
+        int32_t ref;
+        btScalar entry;
+    };
+    // Each reference is pushed at most once per walk.
+    thread_local std::vector<Entry> stack;
+    if (stack.size() < scene.nodes.size() + scene.leaves.size() + 1)
+        stack.resize(scene.nodes.size() + scene.leaves.size() + 1);
+    for (const auto& root : scene.roots)
+    {
+        btScalar entry = 0.0f;
+        if (!SegmentThroughBounds(scaledFrom, inverse, root.lo, root.hi, callback.m_closestHitFraction, entry))
+            continue;
+        size_t top = 0;
+        Entry current{root.ref, entry};
+        for (;;)
+        {
+            if (current.entry <= callback.m_closestHitFraction)
+            {
+                if (current.ref >= 0)
+                {
+                    // Down to the nearer child at once; the farther one waits on the stack.
+                    const auto& node = scene.nodes[current.ref];
+                    float entries[2];
+                    const int through = SegmentThroughChildren(scaledFrom, inverse, node.bounds,
+                                                               callback.m_closestHitFraction, entries);
+                    if (through != 0)
+                    {
+                        const int nearer = (through == 2 || (through == 3 && entries[1] < entries[0])) ? 1 : 0;
+                        const int farther = 1 - nearer;
+                        stack[top] = Entry{node.child[farther], entries[farther]};
+                        top += through == 3 ? 1 : 0;
+                        current = Entry{node.child[nearer], entries[nearer]};
+                        continue;
+                    }
+                }
+                else
+                {
+                    auto* proxy = static_cast<btBroadphaseProxy*>(scene.leaves[~current.ref]);
+                    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                    if (callback.needsCollision(proxy))
+                        RayTestObject(fromPose, toPose, *object, callback);
+                }
+            }
+            if (top == 0)
+                break;
+            current = stack[--top];
+        }
+    }
+}
+} // namespace
+
+std::vector<NxRaycastHit> BulletScene::CastRay(int mode, const NxRay& ray, uint32_t type, uint32_t groups,
+                                               float maxDist, float reach)
 {
     const btVector3 from = ToBt(ray.orig);
     const btVector3 to = from + ToBt(ray.dir) * reach;
-    KitRayCallback callback(mode, ray, to, type, groups, maxDist);
-    CastRayThroughTrees(world, from, to, callback);
+    KitRayCallback callback(static_cast<RayMode>(mode), ray, to, type, groups, maxDist);
+    if (UseQueryTree())
+    {
+        struct
+        {
+            const std::vector<QueryTreeNode>& nodes;
+            const std::vector<QueryTreeRoot>& roots;
+            const std::vector<void*>& leaves;
+        } copy{m_QueryNodes, m_QueryRoots, m_QueryLeaves};
+        CastRayThroughCopy(copy, from, to, callback);
+    }
+    else
+    {
+        CastRayThroughTrees(GetWorld(), from, to, callback);
+    }
     return std::move(callback.hits);
 }
-} // namespace
 
 std::vector<NxRaycastHit> BulletScene::CastRayQuery(int mode, const NxRay& ray, uint32_t type, uint32_t groups,
                                                     float maxDist, const char* refusal)
@@ -442,7 +694,7 @@ std::vector<NxRaycastHit> BulletScene::CastRayQuery(int mode, const NxRay& ray, 
     float reach = 0.0f;
     if (!RayReach(ray, maxDist, reach))
         return {};
-    return CastRay(GetWorld(), static_cast<RayMode>(mode), ray, type, groups, maxDist, reach);
+    return CastRay(mode, ray, type, groups, maxDist, reach);
 }
 
 bool BulletScene::raycastAnyShape(const NxRay& ray, NxShapesType type, uint32_t groups, float maxDist)
@@ -567,15 +819,14 @@ uint32_t BulletScene::SweepActor(BulletActor& actor, const NxVec3& motion, uint3
         return 0;
     }
     std::vector<NxSweepQueryHit> found;
-    const btCompoundShape& compound = actor.GetCompound();
     const btTransform& body = actor.GetBody().getWorldTransform();
-    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    for (int i = 0; i < actor.GetChildCount(); ++i)
     {
         NxShape* shape = actor.ShapeOfChild(i);
-        const btCollisionShape* child = compound.getChildShape(i);
+        const btCollisionShape* child = &actor.GetChildShape(i);
         if (shape == nullptr || !child->isConvex() || shape->getFlag(NX_TRIGGER_ENABLE))
             continue;
-        Sweep(*static_cast<const btConvexShape*>(child), body * compound.getChildTransform(i), motion, &actor, flags,
+        Sweep(*static_cast<const btConvexShape*>(child), body * actor.GetChildTransform(i), motion, &actor, flags,
               0xffffffffu, shape, found);
     }
     return SortAndCopy(found, flags, maxHits, hits);
@@ -605,19 +856,19 @@ void BulletScene::ForEachShapeNear(const NxVec3& lo, const NxVec3& hi, NxShapesT
     {
         if (!TypeAccepts(*actor, type))
             continue;
-        const btCompoundShape& compound = actor->GetCompound();
         const btTransform& body = actor->GetBody().getWorldTransform();
-        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        for (int i = 0; i < actor->GetChildCount(); ++i)
         {
             NxShape* shape = actor->ShapeOfChild(i);
             if (shape == nullptr || !InGroups(*shape, groups))
                 continue;
-            const btTransform pose = body * compound.getChildTransform(i);
+            const btTransform pose = body * actor->GetChildTransform(i);
+            const btCollisionShape& child = actor->GetChildShape(i);
             btVector3 shapeLo, shapeHi;
-            compound.getChildShape(i)->getAabb(pose, shapeLo, shapeHi);
+            child.getAabb(pose, shapeLo, shapeHi);
             if (!BoundsOverlap(shapeLo, shapeHi, ToBt(lo), ToBt(hi)))
                 continue;
-            if (!visit(*shape, *compound.getChildShape(i), pose))
+            if (!visit(*shape, child, pose))
                 return;
         }
     }

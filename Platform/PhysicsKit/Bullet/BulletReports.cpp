@@ -36,8 +36,9 @@ struct Touch
 // The trigger's overlaps with the shapes of other actors.
 struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback
 {
-    TriggerOverlapCallback(BulletActor& owner, const btCollisionObject& probeObject)
-        : actor(owner), probe(probeObject)
+    TriggerOverlapCallback(BulletScene& owner, BulletActor& probeActor, NxShape& probeShape,
+                           const btCollisionObject& probeObject)
+        : scene(owner), actor(probeActor), trigger(probeShape), probe(probeObject)
     {
     }
 
@@ -60,12 +61,17 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback
         const BulletActor* other = ActorOf(otherWrap->getCollisionObject());
         NxShape* shape =
             other != nullptr ? other->ShapeOfChild(ContactChildIndex(otherWrap, probeFirst ? index1 : index0)) : nullptr;
+        // A shape its body holds directly passed no compound callback: its trigger rules here.
+        if (shape != nullptr && shape == other->GetDirectShape() && !scene.TriggerMayTouch(trigger, *shape))
+            return 0.0f;
         if (shape != nullptr && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
             shapes.push_back(shape);
         return 0.0f;
     }
 
+    BulletScene& scene;
     BulletActor& actor;
+    NxShape& trigger;
     const btCollisionObject& probe;
     std::vector<NxShape*> shapes;
 };
@@ -206,15 +212,13 @@ void BulletScene::GenerateTriggerReports()
     {
         for (BulletActor::TriggerProbe& probe : actor->GetTriggerProbes())
         {
-            probe.object->setWorldTransform(actor->GetBody().getWorldTransform() *
-                                            [&] {
-                                                const btCompoundShape& compound = actor->GetCompound();
-                                                for (int i = 0; i < compound.getNumChildShapes(); ++i)
-                                                    if (actor->ShapeOfChild(i) == probe.shape)
-                                                        return compound.getChildTransform(i);
-                                                return btTransform::getIdentity();
-                                            }());
-            TriggerOverlapCallback callback(*actor, *probe.object);
+            probe.object->setWorldTransform(actor->GetBody().getWorldTransform() * [&] {
+                for (int i = 0; i < actor->GetChildCount(); ++i)
+                    if (actor->ShapeOfChild(i) == probe.shape)
+                        return actor->GetChildTransform(i);
+                return btTransform::getIdentity();
+            }());
+            TriggerOverlapCallback callback(*this, *actor, *probe.shape, *probe.object);
             m_World->contactTest(probe.object.get(), callback);
             for (NxShape* other : callback.shapes)
                 overlapping.insert(ShapePair(probe.shape, other));

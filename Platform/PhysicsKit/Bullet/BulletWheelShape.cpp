@@ -303,6 +303,8 @@ std::unique_ptr<BulletShapeCore> MakeBulletWheelShape(BulletActor& actor, const 
 
 void BulletScene::StepWheels(float dt)
 {
+    if (m_WheelCount == 0)
+        return;
     std::vector<BulletWheelShape*> wheels;
     for (const auto& actor : m_Actors)
     {
@@ -325,6 +327,8 @@ void BulletScene::StepWheels(float dt)
 
 void BulletScene::ForgetWheelGround(const NxShape& shape)
 {
+    if (m_WheelCount == 0)
+        return;
     for (const auto& actor : m_Actors)
         for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
             if (NxWheelShape* wheel = actor->getShapes()[i]->isWheel())

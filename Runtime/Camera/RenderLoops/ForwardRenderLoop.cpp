@@ -84,14 +84,15 @@ bool CompareForwardTransparent::operator()(const RenderPassData& pa, const Rende
     return ComparePassRecords(objects, pa, pb, true, kForwardPassOrder);
 }
 
-void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects)
+void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& scratch)
 {
-    std::sort(passes.begin(), passes.end(), CompareForwardOpaque{objects});
+    SortPassRecords(passes, objects, false, kForwardPassOrder, scratch);
 }
 
-void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects)
+void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects,
+                                  RenderPassSortScratch& scratch)
 {
-    std::sort(passes.begin(), passes.end(), CompareForwardTransparent{objects});
+    SortPassRecords(passes, objects, true, kForwardPassOrder, scratch);
 }
 
 bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b)
@@ -220,9 +221,9 @@ void ForwardRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& object
     }
 
     if (opaque)
-        SortForwardPassesOpaque(m_Passes, objects);
+        SortForwardPassesOpaque(m_Passes, objects, m_SortScratch);
     else
-        SortForwardPassesTransparent(m_Passes, objects);
+        SortForwardPassesTransparent(m_Passes, objects, m_SortScratch);
 
     PerformRendering(renderLoop.GetPassFlag(linearWrite));
 }

@@ -48,8 +48,10 @@ struct CompareForwardTransparent
     const RenderObjectList& objects;
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
-void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects);
-void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects);
+// In the comparators' orders, through keys built in the scratch room.
+void SortForwardPassesOpaque(RenderPassList& passes, const RenderObjectList& objects, RenderPassSortScratch& scratch);
+void SortForwardPassesTransparent(RenderPassList& passes, const RenderObjectList& objects,
+                                  RenderPassSortScratch& scratch);
 
 bool ForwardPassStateEqual(const ForwardPassState& a, const ForwardPassState& b);
 // (1, 1, 0, 0) for statically batched renderers: their combined mesh holds final coordinates.

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/MemoryBlock.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
+#include "Runtime/Camera/RenderLoops/RenderPassOrder.h"
 
 #include <cstddef>
 #include <vector>
@@ -10,8 +11,8 @@
 struct RenderLoop;
 
 // What the forward and the vertex-lit loop keep: the list being drawn, one info per object, the
-// objects' lights in an output block (addressed by offset), a scratch block, the pass records
-// and the batch list. Capacities survive from frame to frame.
+// objects' lights in an output block (addressed by offset), a scratch block, the pass records,
+// the batch list and the sort's keys. Capacities survive from frame to frame.
 class RenderLoopRecords
 {
 public:
@@ -34,5 +35,6 @@ protected:
     MemoryBlock m_Output;
     MemoryBlock m_Scratch;
     RenderPassList m_Passes;
+    RenderPassSortScratch m_SortScratch;
     BatchRenderer m_BatchRenderer;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // What tells the sort orders of the two loops apart.
 struct RenderPassOrder
@@ -62,6 +63,27 @@ inline bool ComparePassRecords(const RenderObjectList& objects, const RenderPass
     return pa.roIndex < pb.roIndex;
 }
 
+// A pass record with its place in the order as one 256-bit unsigned number, most significant
+// word first: the keys of ComparePassRecords packed into the first three words, each field a
+// whole number of bytes, and the record itself (roIndex, then data) in the last.
+struct RenderPassSortKey
+{
+    std::uint64_t words[4];
+};
+
+// Room for SortPassRecords; its capacity is the caller's to keep from frame to frame.
+struct RenderPassSortScratch
+{
+    std::vector<RenderPassSortKey> keys;
+    std::vector<RenderPassSortKey> spare;
+    std::vector<std::uint32_t> counts;
+};
+
+// Sorts the records into ComparePassRecords' order (records it finds equal may come in either
+// order). Each record's keys are read from its object once; long lists are then sorted by
+// radix over the bytes that differ, short ones by comparing the keys word by word.
+void SortPassRecords(RenderPassList& passes, const RenderObjectList& objects, bool transparent,
+                     const RenderPassOrder& order, RenderPassSortScratch& scratch);
 
 // Sets the multi-pass bit on the object's records from firstRecord on when there are two or more.
 void MarkMultiPass(RenderPassList& passes, size_t firstRecord, std::uint32_t multiPassBit);

@@ -130,10 +130,7 @@ void VertexLitRenderLoop::Prepare(RenderLoop& renderLoop, RenderObjectList& obje
         MarkMultiPass(m_Passes, firstRecord, kVertexLitMultiPass);
     }
 
-    if (opaque)
-        std::sort(m_Passes.begin(), m_Passes.end(), CompareVertexLitOpaque{objects});
-    else
-        std::sort(m_Passes.begin(), m_Passes.end(), CompareVertexLitTransparent{objects});
+    SortPassRecords(m_Passes, objects, !opaque, kVertexLitPassOrder, m_SortScratch);
     PerformRendering(renderLoop.GetPassFlag(linearWrite));
 }
 

@@ -19,6 +19,10 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -45,19 +49,186 @@ struct IndexRange
     std::uint32_t highest = 0;
 };
 
-// Smallest and largest of count > 0 indices, at the source's width.
-template <class T>
-IndexRange RangeOf(const T* indices, std::uint32_t count)
+// Smallest and largest of count > 0 indices, at the source's width. With SSE2 eight indices go
+// at a time: biased by the sign bit, unsigned 16-bit values order as signed ones, which the
+// instructions compare.
+IndexRange RangeOf(const std::uint16_t* indices, std::uint32_t count)
 {
+    std::uint32_t lowest = indices[0];
+    std::uint32_t highest = indices[0];
+    std::uint32_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 8)
+    {
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i low = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices)), bias);
+        __m128i high = low;
+        for (i = 8; i + 8 <= count; i += 8)
+        {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
+        }
+        alignas(16) std::uint16_t lows[8];
+        alignas(16) std::uint16_t highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+        for (int k = 0; k < 8; ++k)
+        {
+            lowest = std::min<std::uint32_t>(lowest, lows[k]);
+            highest = std::max<std::uint32_t>(highest, highs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        lowest = std::min<std::uint32_t>(lowest, indices[i]);
+        highest = std::max<std::uint32_t>(highest, indices[i]);
+    }
+    return IndexRange{lowest, highest};
+}
+
+IndexRange RangeOf(const std::uint32_t* indices, std::uint32_t count)
+{
+#if defined(__SSE2__)
+    // Indices a mesh can use fit in 16 bits: packed to 16 bits they are ranged eight at a time,
+    // while an OR of all of them tells whether any is wider, which sends the scan to the exact
+    // 32-bit form below.
+    if (count >= 8)
+    {
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const auto lowHalves = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+        __m128i any = _mm_setzero_si128();
+        __m128i low = _mm_set1_epi16(0x7FFF);
+        __m128i high = _mm_set1_epi16(static_cast<short>(0x8000));
+        std::uint32_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+            any = _mm_or_si128(any, _mm_or_si128(a, b));
+            const __m128i v = _mm_xor_si128(_mm_packs_epi32(lowHalves(a), lowHalves(b)), bias);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 16), _mm_setzero_si128())) == 0xFFFF)
+        {
+            alignas(16) std::uint16_t lows[8];
+            alignas(16) std::uint16_t highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+            std::uint32_t lowest = lows[0];
+            std::uint32_t highest = highs[0];
+            for (int k = 1; k < 8; ++k)
+            {
+                lowest = std::min<std::uint32_t>(lowest, lows[k]);
+                highest = std::max<std::uint32_t>(highest, highs[k]);
+            }
+            for (; i < count; ++i)
+            {
+                lowest = std::min(lowest, indices[i]);
+                highest = std::max(highest, indices[i]);
+            }
+            return IndexRange{lowest, highest};
+        }
+    }
+#endif
     std::uint32_t lowest = indices[0];
     std::uint32_t highest = indices[0];
     for (std::uint32_t i = 1; i < count; ++i)
     {
-        const std::uint32_t index = indices[i];
-        lowest = index < lowest ? index : lowest;
-        highest = index > highest ? index : highest;
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
     }
     return IndexRange{lowest, highest};
+}
+
+// destination[i] = the low 16 bits of source[i].
+void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16_t* destination)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Each 32-bit value sign-extended from its low half packs back to that half without saturating.
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 4));
+        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < count; ++i)
+        destination[i] = static_cast<std::uint16_t>(source[i]);
+}
+
+// The box of the positions that count > 0 indices name, grown in several running boxes (index i
+// into box i mod their count) so that consecutive steps do not wait on one another, then merged
+// min with min and max with max. Every comparison keeps the running value unless the position is
+// strictly beyond it, as MinMaxAABB::Encapsulate does, so NaN coordinates are passed over; with
+// SSE a position is one 16-byte load, its fourth lane (the next bytes of the block, or the
+// block's padding) ignored, and four boxes are grown.
+MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, const std::uint16_t* indices,
+                                 std::uint32_t count)
+{
+    MinMaxAABB box;
+#if defined(__SSE2__)
+    const auto at = [&](std::uint16_t index) {
+        return _mm_loadu_ps(reinterpret_cast<const float*>(positions + static_cast<std::ptrdiff_t>(index) * stride));
+    };
+    __m128 low[4];
+    __m128 high[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        low[k] = _mm_set1_ps(kInfinity);
+        high[k] = _mm_set1_ps(-kInfinity);
+    }
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 p0 = at(indices[i]);
+        const __m128 p1 = at(indices[i + 1]);
+        const __m128 p2 = at(indices[i + 2]);
+        const __m128 p3 = at(indices[i + 3]);
+        low[0] = _mm_min_ps(p0, low[0]);
+        high[0] = _mm_max_ps(p0, high[0]);
+        low[1] = _mm_min_ps(p1, low[1]);
+        high[1] = _mm_max_ps(p1, high[1]);
+        low[2] = _mm_min_ps(p2, low[2]);
+        high[2] = _mm_max_ps(p2, high[2]);
+        low[3] = _mm_min_ps(p3, low[3]);
+        high[3] = _mm_max_ps(p3, high[3]);
+    }
+    for (int k = 0; i < count; ++i, ++k)
+    {
+        const __m128 p = at(indices[i]);
+        low[k] = _mm_min_ps(p, low[k]);
+        high[k] = _mm_max_ps(p, high[k]);
+    }
+    alignas(16) float lowest[4];
+    alignas(16) float highest[4];
+    _mm_store_ps(lowest, _mm_min_ps(_mm_min_ps(low[3], low[2]), _mm_min_ps(low[1], low[0])));
+    _mm_store_ps(highest, _mm_max_ps(_mm_max_ps(high[3], high[2]), _mm_max_ps(high[1], high[0])));
+    box.m_Min = Vector3f(lowest[0], lowest[1], lowest[2]);
+    box.m_Max = Vector3f(highest[0], highest[1], highest[2]);
+#else
+    const StrideIterator<const Vector3f> it(const_cast<std::uint8_t*>(positions), stride);
+    MinMaxAABB even;
+    MinMaxAABB odd;
+    std::uint32_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        even.Encapsulate(it[indices[i]]);
+        odd.Encapsulate(it[indices[i + 1]]);
+    }
+    if (i < count)
+        even.Encapsulate(it[indices[i]]);
+    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
+                         std::min(even.m_Min.z, odd.m_Min.z));
+    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
+                         std::max(even.m_Max.z, odd.m_Max.z));
+#endif
+    return box;
 }
 
 constexpr std::uint32_t Bit(int channel)
@@ -471,8 +642,7 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         if (only16)
             std::memcpy(destination, indices, newBytes);
         else
-            for (std::uint32_t i = 0; i < count; ++i)
-                destination[i] = static_cast<std::uint16_t>(static_cast<const std::uint32_t*>(indices)[i]);
+            NarrowIndices(static_cast<const std::uint32_t*>(indices), count, destination);
     }
     target.triangleCount = strip ? static_cast<std::uint32_t>(CountTrianglesInStrip(destination, count)) : count / 3;
 
@@ -663,24 +833,9 @@ void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
         target.localAABB = AABB::zero;
         return;
     }
-    // Two running boxes, so consecutive steps do not wait on one another; merged min with min and
-    // max with max, they give the one box.
-    MinMaxAABB even;
-    MinMaxAABB odd;
-    std::uint32_t i = 0;
-    for (; i + 2 <= target.indexCount; i += 2)
-    {
-        even.Encapsulate(it[indices[i]]);
-        odd.Encapsulate(it[indices[i + 1]]);
-    }
-    if (i < target.indexCount)
-        even.Encapsulate(it[indices[i]]);
-    MinMaxAABB box;
-    box.m_Min = Vector3f(std::min(even.m_Min.x, odd.m_Min.x), std::min(even.m_Min.y, odd.m_Min.y),
-                         std::min(even.m_Min.z, odd.m_Min.z));
-    box.m_Max = Vector3f(std::max(even.m_Max.x, odd.m_Max.x), std::max(even.m_Max.y, odd.m_Max.y),
-                         std::max(even.m_Max.z, odd.m_Max.z));
-    target.localAABB = box.ToAABB();
+    target.localAABB = BoxOfIndexedPositions(static_cast<const std::uint8_t*>(it.GetPointer()), it.GetStride(),
+                                             indices, target.indexCount)
+                           .ToAABB();
 }
 
 void Mesh::RecalculateSubMeshBoundsAndNotify(std::uint32_t subMesh)

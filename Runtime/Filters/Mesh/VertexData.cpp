@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/VertexData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -127,7 +128,13 @@ std::uint32_t VertexData::ComputeStreamLayout(const StreamInfo* layout, std::uin
     std::uint32_t vertexSize = 0;
     for (StreamInfo& stream : m_Streams)
     {
-        stream = StreamInfo(channels & stream.channelMask, stream.align);
+        // StreamInfo (mask, align), with the stride summed over the present channels only.
+        StreamInfo computed;
+        computed.channelMask = channels & stream.channelMask;
+        computed.align = stream.align;
+        for (std::uint32_t mask = computed.channelMask & kAllVertexChannelsMask; mask != 0; mask &= mask - 1)
+            computed.stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(std::countr_zero(mask)));
+        stream = computed;
         if (stream.channelMask == 0)
             continue;
         stream.offset = (position + stream.align - 1) & ~(stream.align - 1);
@@ -140,15 +147,17 @@ std::uint32_t VertexData::ComputeStreamLayout(const StreamInfo* layout, std::uin
 
 void VertexData::ComputeChannelInfos(std::uint32_t channels)
 {
+    // Only the channels present are visited, lowest first within each stream: a mesh rebuilt
+    // every frame resizes its block several times per rebuild.
     std::uint32_t found = 0;
     for (const StreamInfo& stream : m_Streams)
     {
-        const std::uint32_t mask = channels & stream.channelMask;
+        std::uint32_t mask = channels & stream.channelMask & kAllVertexChannelsMask;
         std::uint32_t inStream = 0;
-        for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        while (mask != 0)
         {
-            if (!(mask & (1u << channel)))
-                continue;
+            const int channel = std::countr_zero(mask);
+            mask &= mask - 1;
             m_Channels[channel].offset = static_cast<std::int32_t>(stream.offset + inStream);
             m_Channels[channel].stride = static_cast<std::int32_t>(stream.stride);
             inStream += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
@@ -167,8 +176,13 @@ void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const
     const std::uint32_t oldMask = m_CurrentChannels;
     const std::uint32_t oldCount = m_VertexCount;
 
+    StreamInfoArray oldStreams;
+    std::copy(std::begin(m_Streams), std::end(m_Streams), oldStreams);
     m_DataSize = ComputeStreamLayout(layout, channels, vertexCount);
-    ComputeChannelInfos(channels);
+    // The channels' places follow from the streams and the channel set alone: a block that only
+    // changes its vertex count within one stream keeps them.
+    if (channels != oldMask || !std::equal(std::begin(m_Streams), std::end(m_Streams), oldStreams))
+        ComputeChannelInfos(channels);
 
     // The block can grow or shrink in place only when no surviving byte has to move.
     bool inPlace = m_Data != nullptr && channels == oldMask;

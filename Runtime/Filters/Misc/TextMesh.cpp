@@ -29,6 +29,19 @@ bool StoreIfChanged(T& field, const T& value)
     return true;
 }
 
+// Compared by content; the stored string keeps its room, so a text of the same length or
+// shorter is stored without an allocation.
+bool StoreIfChanged(std::string& field, std::string_view value)
+{
+    if (field == value)
+        return false;
+    field.assign(value.data(), value.size());
+    return true;
+}
+
+// Texts up to this many units build their index array on the stack.
+constexpr int kStackIndexCharacters = 64;
+
 void HandToRenderer(Tovak::GameObject* gameObject, int meshInstanceID)
 {
     if (gameObject == nullptr || s_RendererHook == nullptr)
@@ -92,7 +105,7 @@ void TextMesh::AfterLoad(int mode)
     ApplyToMesh();
 }
 
-void TextMesh::SetText(const std::string& text)
+void TextMesh::SetText(std::string_view text)
 {
     if (StoreIfChanged(m_Text, text))
         ApplyToMesh();
@@ -187,19 +200,23 @@ void TextMesh::ApplyToMesh()
     // The layout keeps at most kMaxCharacters units, so every index stays within 16 bits.
     const int characters = font != nullptr ? layout.GetCharacterCount() : 0;
     mesh->ResizeVertices(static_cast<std::uint32_t>(4 * characters), kTextChannels);
-    std::vector<std::uint16_t> indices(static_cast<size_t>(6 * characters));
+    std::uint16_t stackIndices[6 * kStackIndexCharacters];
+    std::vector<std::uint16_t> heapIndices;
+    if (characters > kStackIndexCharacters)
+        heapIndices.resize(static_cast<size_t>(6 * characters));
+    std::uint16_t* indices = characters > kStackIndexCharacters ? heapIndices.data() : stackIndices;
 
     int vertexCount = 0;
     int indexCount = 0;
     AABB box(Vector3f(0.0f, 0.0f, m_OffsetZ), Vector3f(0.0f, 0.0f, 0.0f));
     if (characters > 0 && mesh->GetVertexData().GetVertexSize() == sizeof(TextVertex))
-        layout.Fill(reinterpret_cast<TextVertex*>(mesh->GetVertexData().GetDataPtr()), indices.data(), vertexCount,
+        layout.Fill(reinterpret_cast<TextVertex*>(mesh->GetVertexData().GetDataPtr()), indices, vertexCount,
                     indexCount, box);
 
     mesh->ResizeVertices(static_cast<std::uint32_t>(vertexCount), kTextChannels);
     mesh->SetBounds(box);
     mesh->SetSubMeshCount(1);
-    mesh->SetIndices(indices.data(), static_cast<std::uint32_t>(indexCount), 0,
+    mesh->SetIndices(indices, static_cast<std::uint32_t>(indexCount), 0,
                      Mesh::k16BitIndices | Mesh::kRebuildCollision);
     mesh->SetChannelsDirty(mesh->GetAvailableChannels(), true);
 }

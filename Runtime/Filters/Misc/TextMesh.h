@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Font;
 class Mesh;
@@ -24,7 +25,7 @@ public:
     void AfterLoad(int mode) override;
     void ResetDefaults() override;
 
-    void SetText(const std::string& text);
+    void SetText(std::string_view text);
     void SetFont(int fontInstanceID);
     void SetFontSize(int size);
     void SetFontStyle(int style);

@@ -41,17 +41,21 @@ Font* TextMeshLayout::GetFont() const
 
 void TextMeshLayout::SetText(std::string_view utf8)
 {
-    m_Text.resize(utf8.size());
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    m_TextOnHeap = utf8.size() > kInlineUnits;
+    if (m_TextOnHeap)
+        m_HeapText.resize(utf8.size());
+    uint16_t* target = m_TextOnHeap ? m_HeapText.data() : m_InlineText;
     size_t units = 0;
-    if (!utf8.empty() && !ConvertUTF8BufferToUTF16(utf8.data(), utf8.size(), m_Text.data(), units))
+    if (!utf8.empty() && !ConvertUTF8BufferToUTF16(utf8.data(), utf8.size(), target, units))
         units = 0;
-    m_Text.resize(std::min<size_t>(units, kMaxCharacters));
+    m_TextLength = std::min<size_t>(units, kMaxCharacters);
 }
 
 void TextMeshLayout::CacheFontForText()
 {
     if (Font* font = GetFont())
-        font->CacheFontForText(m_Text.data(), GetCharacterCount(), m_FontSize, m_FontStyle);
+        font->CacheFontForText(Units(), GetCharacterCount(), m_FontSize, m_FontStyle);
 }
 
 float TextMeshLayout::GetLineHeight() const
@@ -82,12 +86,13 @@ std::pair<float, int> TextMeshLayout::MeasureLine(int start) const
 {
     const int count = GetCharacterCount();
     const Font* font = GetFont();
+    const uint16_t* text = Units();
     float w = 0.0f;
     float p = 0.0f;
     int i = start;
-    for (; i < count && m_Text[i] != 10; ++i)
+    for (; i < count && text[i] != 10; ++i)
     {
-        const uint16_t c = m_Text[i];
+        const uint16_t c = text[i];
         if (c == 32)
             p += font != nullptr ? font->GetCharacterWidth(32, m_FontSize, m_FontStyle) : 0.0f;
         else if (c == 9)
@@ -160,6 +165,7 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
     float y = oy;
     bool lineStart = true;
     const int count = GetCharacterCount();
+    const uint16_t* text = Units();
 
     auto writeEmpty = [&](float px, float py) {
         const Vector3f at = MakeVertex(px, py, z, round);
@@ -170,7 +176,7 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
 
     for (int i = 0; i < count; ++i)
     {
-        const uint16_t c = m_Text[i];
+        const uint16_t c = text[i];
         if (lineStart)
         {
             const float lineWidth = MeasureLine(i).first;
@@ -215,7 +221,7 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
         q.width *= m_CharacterSize;
         q.height *= m_CharacterSize;
         if (kerning && i > 0)
-            if (const float* k = font->FindKerningPair(m_Text[i - 1], c))
+            if (const float* k = font->FindKerningPair(text[i - 1], c))
                 x += m_CharacterSize * *k;
         const int n = vertexCount;
         TextVertex* v = vertices + n;

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Vector3f.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,8 +37,8 @@ public:
     // Ill-formed UTF-8 gives an empty text; a sequence cut off at the end is dropped; at most
     // kMaxCharacters units are kept.
     void SetText(std::string_view utf8);
-    const std::vector<uint16_t>& GetText() const { return m_Text; }
-    int GetCharacterCount() const { return static_cast<int>(m_Text.size()); }
+    std::span<const uint16_t> GetText() const { return {Units(), m_TextLength}; }
+    int GetCharacterCount() const { return static_cast<int>(m_TextLength); }
 
     void CacheFontForText();
     float GetLineHeight() const;
@@ -63,8 +64,16 @@ private:
     // Widest line, line count and the anchor's origin.
     void ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box) const;
 
+    const uint16_t* Units() const { return m_TextOnHeap ? m_HeapText.data() : m_InlineText; }
+
     Font* m_Font = nullptr;
-    std::vector<uint16_t> m_Text;
+    // The text's UTF-16 units: a text of up to kInlineUnits bytes of UTF-8 is converted into the
+    // layout itself, so laying out a short text allocates nothing.
+    static constexpr size_t kInlineUnits = 128;
+    uint16_t m_InlineText[kInlineUnits];
+    std::vector<uint16_t> m_HeapText;
+    size_t m_TextLength = 0;
+    bool m_TextOnHeap = false;
 };
 
 // The first tab stop strictly after x (negative x toward zero first); x itself when the tab width

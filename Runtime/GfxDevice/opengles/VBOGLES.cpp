@@ -139,27 +139,42 @@ void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels
     else
         SetArray(kNormalBit, GL_NORMAL_ARRAY, false);
 
-    // Units 2 and up only exist with more than two fixed-function units.
+    // Units 2 and up only exist with more than two fixed-function units. Only units with an
+    // array wanted, one enabled or texgen to feed are visited.
     const int units = device.GetUnitCount();
+    const std::uint32_t unitMask = units >= 32 ? ~0u : (1u << units) - 1u;
+    const std::uint32_t texGenPosition = device.GetState().texGenPositionMask;
+    const std::uint32_t texGenNormal = device.GetState().texGenNormalMask;
+    std::uint32_t visit =
+        ((wanted | s_EnabledArrays) >> kFirstUnitTarget | texGenPosition | texGenNormal) & unitMask;
     const void* position = layout.channels[kShaderChannelVertex];
     const void* normal = layout.channels[kShaderChannelNormal];
     const bool sourcePosition = (channels.GetSourceMap() & (1u << kShaderChannelVertex)) != 0;
     const bool sourceNormal = (channels.GetSourceMap() & (1u << kShaderChannelNormal)) != 0;
-    for (int unit = 0; unit < units; ++unit)
+    // Unit 0 is the client unit between draws (DisableClientStatesGLES leaves it there too), so
+    // a draw that only feeds unit 0 selects nothing.
+    int selected = 0;
+    while (visit != 0)
     {
+        const int unit = __builtin_ctz(visit);
+        visit &= visit - 1u;
         const std::uint32_t bit = 1u << (kFirstUnitTarget + unit);
         const void* feed = nullptr;
         GLint components = 2;
-        if (device.IsPositionRequiredForTexGen(unit) && sourcePosition && position)
+        if ((texGenPosition >> unit & 1u) && sourcePosition && position)
             feed = position, components = 3;
-        else if (device.IsNormalRequiredForTexGen(unit) && sourceNormal && normal)
+        else if ((texGenNormal >> unit & 1u) && sourceNormal && normal)
             feed = normal, components = 3;
         else
             feed = source(kFirstUnitTarget + unit);
         const bool on = feed != nullptr;
         if (on == ((s_EnabledArrays & bit) != 0) && !on)
             continue;
-        GL().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        if (selected != unit)
+        {
+            GL().ClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            selected = unit;
+        }
         SetArray(bit, GL_TEXTURE_COORD_ARRAY, on);
         if (on)
         {
@@ -167,6 +182,8 @@ void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels
             enabled |= bit;
         }
     }
+    if (selected != 0)
+        GL().ClientActiveTexture(GL_TEXTURE0);
     s_EnabledArrays = enabled;
 }
 
@@ -318,7 +335,8 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const void* indices, std::uin
         GL().BindVertexArrayOES(0);
         s_EnabledArrays = rememberedEnabled;
     }
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    // The array buffer stays bound: drawing the same buffer again then binds what is bound,
+    // which GL answers at once, and every client-memory draw binds 0 itself first.
 }
 
 void GLESVBO::DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount,

@@ -39,6 +39,11 @@ namespace
 // Below this reference the alpha-greater workaround drops the test: the affected GPUs reject
 // nearly everything otherwise.
 constexpr float kAlphaGreaterWorkaroundLimit = 0.01f;
+
+bool IsFogModeDrawn(int mode)
+{
+    return mode >= kFogLinear && mode <= kFogExp2;
+}
 } // namespace
 
 GfxDeviceGLES20::GfxDeviceGLES20()
@@ -812,7 +817,9 @@ void GfxDeviceGLES20::FillFixedFunctionKey(FixedFunctionStateGLES20& key) const
         key.isCube[i] = unit.dimension == kTexDimCUBE ? 1 : 0;
         key.texGen[i] = unit.texGen < 0 ? 0 : unit.texGen;
     }
-    key.fogMode = static_cast<std::int8_t>(m_FogParams.mode > 0 ? m_FogParams.mode : 0);
+    // Only the three fog modes have a generated factor; any other mode (a script may store 7) is
+    // no fog, as for the GLSL fog variants.
+    key.fogMode = static_cast<std::int8_t>(IsFogModeDrawn(m_FogParams.mode) ? m_FogParams.mode : 0);
     // Never stays Never: it must reject everything, not switch the test off.
     const int alpha = m_State.alphaFunc;
     key.alphaTestFunc = static_cast<std::int8_t>(alpha == -1 || alpha == kFuncDisabled || alpha == kFuncAlways ? 0 : alpha);
@@ -847,7 +854,11 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
     if (const GLint location = bound(slots.objectToWorld); location != -1)
         upload4(location, m_FF.world);
     const bool rescale = m_FF.normalization == kNormalizationScale;
-    const float inverseScale = slots.scale >= 0 ? m_BuiltinParamValues.vectors[slots.scale].w : 1.0f;
+    // 0 is the unset value of a fresh device (no renderer has drawn yet), never a real inverse
+    // scale: taking it at its word would zero every normal of an immediate draw.
+    float inverseScale = slots.scale >= 0 ? m_BuiltinParamValues.vectors[slots.scale].w : 1.0f;
+    if (inverseScale == 0.0f)
+        inverseScale = 1.0f;
     if (const GLint location = bound(slots.worldToObject); location != -1)
     {
         Matrix4x4f world = m_FF.world;
@@ -980,7 +991,7 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
         SetBuiltinVectorAt(slots.materialShininess,
                            Vector4f(m_FF.shininess, m_FF.shininess, m_FF.shininess, m_FF.shininess));
     }
-    if (m_FogParams.mode >= kFogLinear)
+    if (IsFogModeDrawn(m_FogParams.mode))
     {
         const ColorRGBAf& c = m_FogParams.color;
         SetBuiltinVectorAt(slots.fogColor, Vector4f(c.r, c.g, c.b, c.a));

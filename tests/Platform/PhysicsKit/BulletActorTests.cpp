@@ -1,3 +1,4 @@
+#include "Platform/PhysicsKit/Bullet/BulletActor.h"
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
 
 #include "Platform/PhysicsKit/KitTestSupport.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -222,4 +224,127 @@ TEST_F(BulletActors, MassFromShapesReplacesHandSetValuesAndKeepsThePose)
     EXPECT_NEAR(actor->getCMassLocalPosition().y, -1.5f, 1e-5f);
     EXPECT_NEAR(actor->getGlobalPose().t.y, 5.0f, 1e-5f);
     EXPECT_NEAR(actor->getCMassGlobalPosition().y, 3.5f, 1e-5f);
+}
+
+// A one-box body holds its box without a compound; the pair rules still hold between two such
+// bodies: the layer table, the collision-off flag, ignore pairs. A second shape, a trigger or an
+// offset pose brings the compound back.
+TEST_F(BulletActors, OneShapeBodiesHoldTheirShapeAndKeepThePairRules)
+{
+    Floor();
+    auto* lower = static_cast<BulletActor*>(Box(NxVec3(-3, 0.5f, 0)));
+    auto* upper = static_cast<BulletActor*>(Box(NxVec3(-3, 1.6f, 0)));
+    ASSERT_EQ(lower->GetDirectShape(), lower->getShapes()[0]);
+    ASSERT_EQ(upper->GetDirectShape(), upper->getShapes()[0]);
+    Box(NxVec3(0, 0.5f, 0));
+    NxActor* offUpper = Box(NxVec3(0, 1.6f, 0));
+    offUpper->raiseActorFlag(NX_AF_DISABLE_COLLISION);
+    NxActor* layerLower = Box(NxVec3(3, 0.5f, 0));
+    NxActor* layerUpper = Box(NxVec3(3, 1.6f, 0));
+    layerLower->getShapes()[0]->setGroup(5);
+    layerUpper->getShapes()[0]->setGroup(6);
+    m_Scene->setGroupCollisionFlag(5, 6, false);
+    NxActor* ignoredLower = Box(NxVec3(6, 0.5f, 0));
+    NxActor* ignoredUpper = Box(NxVec3(6, 1.6f, 0));
+    m_Scene->setShapePairFlags(*ignoredLower->getShapes()[0], *ignoredUpper->getShapes()[0], NX_IGNORE_PAIR);
+    Step(100);
+    // Stacked where the pair meets; fallen through (and through the floor too, for the body that
+    // collides with nothing) where it does not.
+    EXPECT_NEAR(upper->getGlobalPosition().y, 1.5f, 0.05f);
+    EXPECT_LT(offUpper->getGlobalPosition().y, 0.0f);
+    EXPECT_NEAR(layerUpper->getGlobalPosition().y, 0.5f, 0.05f);
+    EXPECT_NEAR(ignoredUpper->getGlobalPosition().y, 0.5f, 0.05f);
+
+    NxSphereShapeDesc sphere;
+    sphere.radius = 0.25f;
+    ASSERT_NE(lower->createShape(sphere), nullptr);
+    EXPECT_EQ(lower->GetDirectShape(), nullptr);
+    lower->releaseShape(*lower->getShapes()[1]);
+    EXPECT_EQ(lower->GetDirectShape(), lower->getShapes()[0]);
+    lower->getShapes()[0]->setFlag(NX_TRIGGER_ENABLE, true);
+    EXPECT_EQ(lower->GetDirectShape(), nullptr);
+    lower->getShapes()[0]->setFlag(NX_TRIGGER_ENABLE, false);
+    NxMat34 offset;
+    offset.t = NxVec3(0, 0.25f, 0);
+    upper->getShapes()[0]->setLocalPose(offset);
+    EXPECT_EQ(upper->GetDirectShape(), nullptr);
+}
+
+namespace
+{
+struct CollectedHits : NxUserRaycastReport
+{
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        hits.push_back(hit);
+        return true;
+    }
+    std::vector<NxRaycastHit> hits;
+};
+} // namespace
+
+// Rays answer the same before and after the scene copies its unchanged trees for them, and the
+// copy follows a moved box at once.
+TEST_F(BulletActors, RaysAnswerAlikeThroughTheTreesAndTheirCopy)
+{
+    std::vector<NxActor*> boxes;
+    for (int i = 0; i < 60; ++i)
+    {
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(0.5f + 0.1f * (i % 3), 0.5f, 0.4f);
+        NxActorDesc desc;
+        const float half = 0.1f * i;
+        desc.globalPose.M = NxQuatToMat33(NxQuat(0, std::sin(half), 0, std::cos(half)));
+        desc.globalPose.t = NxVec3(3.0f * (i % 8), 2.0f * (i / 8 % 4), 3.0f * (i / 32));
+        desc.shapes.push_back(&box);
+        boxes.push_back(m_Scene->createActor(desc));
+    }
+    auto cast = [&](int i, NxRaycastHit& hit, CollectedHits& all) {
+        NxRay ray;
+        ray.orig = NxVec3(-5.0f, 0.1f * (i % 70), 0.05f * (i % 90));
+        ray.dir = NxVec3(1.0f, 0.01f * (i % 7) - 0.03f, 0.02f * (i % 5));
+        const float length = std::sqrt(ray.dir.x * ray.dir.x + ray.dir.y * ray.dir.y + ray.dir.z * ray.dir.z);
+        ray.dir = NxVec3(ray.dir.x / length, ray.dir.y / length, ray.dir.z / length);
+        NxShape* shape = m_Scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, 0xffffffffu, 1000.0f, 0);
+        m_Scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xffffffffu, 1000.0f, 0);
+        return shape;
+    };
+    constexpr int kRays = 200;
+    std::vector<NxShape*> first(kRays);
+    std::vector<NxRaycastHit> firstHits(kRays);
+    std::vector<size_t> firstAll(kRays);
+    int hits = 0;
+    for (int i = 0; i < kRays; ++i)
+    {
+        CollectedHits all;
+        first[i] = cast(i, firstHits[i], all);
+        firstAll[i] = all.hits.size();
+        hits += first[i] != nullptr ? 1 : 0;
+    }
+    ASSERT_GT(hits, kRays / 4);
+    for (int i = 0; i < kRays; ++i)
+    {
+        NxRaycastHit hit;
+        CollectedHits all;
+        ASSERT_EQ(cast(i, hit, all), first[i]) << i;
+        EXPECT_EQ(all.hits.size(), firstAll[i]) << i;
+        if (first[i] == nullptr)
+            continue;
+        EXPECT_NEAR(hit.distance, firstHits[i].distance, 1e-4f) << i;
+        EXPECT_NEAR(hit.worldNormal.x, firstHits[i].worldNormal.x, 1e-4f) << i;
+        EXPECT_NEAR(hit.worldNormal.y, firstHits[i].worldNormal.y, 1e-4f) << i;
+        EXPECT_NEAR(hit.worldNormal.z, firstHits[i].worldNormal.z, 1e-4f) << i;
+    }
+    // The box the first ray meets goes away: the next ray meets what lies behind it.
+    ASSERT_NE(first[0], nullptr);
+    NxActor& moved = first[0]->getActor();
+    moved.setGlobalPosition(NxVec3(0, 100, 0));
+    NxRaycastHit hit;
+    CollectedHits all;
+    NxShape* behind = cast(0, hit, all);
+    EXPECT_NE(behind, first[0]);
+    if (behind != nullptr)
+    {
+        EXPECT_GT(hit.distance, firstHits[0].distance);
+    }
 }

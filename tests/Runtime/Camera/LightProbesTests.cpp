@@ -90,6 +90,12 @@ TEST_F(LightProbesTest, OneInnerCellInterpolatesBetweenItsProbes)
     EXPECT_EQ(none.cell, -1);
     ExpectWeights(none.weights, Vector4f(0, 0, 0, 0));
     EXPECT_EQ(none.sh[0], 0.0f);
+    // The walk on its own has no cell to end in either.
+    int cell = 0;
+    Vector4f weights(1, 1, 1, 1);
+    empty->FindTetrahedron(Vector3f(0.25f, 0.25f, 0.25f), cell, weights);
+    EXPECT_EQ(cell, -1);
+    ExpectWeights(weights, Vector4f(0, 0, 0, 0));
 }
 
 TEST_F(LightProbesTest, WalkCrossesSharedFacesAndStopsOnThem)

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderPassOrder.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderPassSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -20,7 +21,10 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "TestSupport/LogCapture.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,6 +363,82 @@ TEST_F(SortOrderTest, VertexLitOrdersBatchesAscendingAndIgnoresShaders)
                             pb.data |= kVertexLitFirstPass;
                         }});
     Check<CompareVertexLitTransparent>(transparent, first);
+}
+
+// The loops sort through packed keys (by radix from 512 records on): lists of lengths around
+// that edge, in list order and shuffled, come out exactly as the comparators sort them,
+// with each key's extremes, both zeros and infinities among the values. No two records are
+// equal under the comparators (an object's passes differ in index), so the order is unique.
+TEST_F(SortOrderTest, KeySortMatchesTheComparators)
+{
+    const std::int16_t queues[] = {-32768, -1, 0, 2000, 2001, 32767};
+    const std::uint16_t lightmaps[] = {0, 1, 254, 255, 65535};
+    const std::int32_t batches[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 0, 1, 2,
+                                    std::numeric_limits<std::int32_t>::max()};
+    const std::int16_t slots[] = {-32768, -1, 0, 1, 32767};
+    const float distances[] = {-std::numeric_limits<float>::infinity(), -1e30f, -5.0f, -0.0f, 0.0f, 1e-45f, 3.0f,
+                               std::numeric_limits<float>::infinity()};
+    Shader* const shaders[] = {nullptr, m_LowShader, m_HighShader};
+    Tovak::Material* const materials[] = {m_LowMaterial, m_HighMaterial};
+    std::mt19937 random(11);
+    // Narrow lists draw from two values of each key only, so that many records tie on every key
+    // but the list order.
+    bool narrow = false;
+    auto pick = [&](const auto& values) { return values[random() % (narrow ? 2 : std::size(values))]; };
+
+    for (const auto& [recordCount, narrowList] : {std::pair{3u, false}, {100u, false}, {511u, false}, {512u, false},
+                                                  {513u, false}, {1500u, false}, {600u, true}})
+    {
+        narrow = narrowList;
+        RenderObjectList objects;
+        RenderPassList passes;
+        while (passes.size() < recordCount)
+        {
+            const std::int32_t roIndex = static_cast<std::int32_t>(objects.size());
+            objects.push_back({pick(materials), pick(queues), 0, pick(slots), pick(lightmaps), pick(batches),
+                               pick(distances), 0.0f, &m_Node, pick(shaders)});
+            // One to three passes of distinct indices; every bit of data set at random.
+            const std::uint32_t passCount =
+                std::min<std::uint32_t>(1 + random() % 3, static_cast<std::uint32_t>(recordCount - passes.size()));
+            const std::uint32_t firstPass = narrow ? 0 : random() % 200;
+            for (std::uint32_t k = 0; k < passCount; ++k)
+                passes.push_back(
+                    {roIndex, (static_cast<std::uint32_t>(random()) & ~kPassIndexMask) | (firstPass + k * 17)});
+        }
+        for (const bool shuffled : {false, true})
+        {
+            if (shuffled)
+                std::shuffle(passes.begin(), passes.end(), random);
+            for (const bool transparent : {false, true})
+                for (const RenderPassOrder& order : {kForwardPassOrder, kVertexLitPassOrder})
+                {
+                    RenderPassList expected = passes;
+                    std::sort(expected.begin(), expected.end(), [&](const RenderPassData& a, const RenderPassData& b) {
+                        return ComparePassRecords(objects, a, b, transparent, order);
+                    });
+                    RenderPassList sorted = passes;
+                    RenderPassSortScratch scratch;
+                    SortPassRecords(sorted, objects, transparent, order, scratch);
+                    ASSERT_EQ(sorted.size(), expected.size());
+                    for (size_t i = 0; i < sorted.size(); ++i)
+                    {
+                        ASSERT_EQ(sorted[i].roIndex, expected[i].roIndex)
+                            << passes.size() << " records, shuffled " << shuffled << ", transparent " << transparent
+                            << ", forward " << order.compareShaders << ", at " << i;
+                        ASSERT_EQ(sorted[i].data, expected[i].data) << i;
+                    }
+                }
+        }
+    }
+    // The loops' own entries use the same sort.
+    RenderObjectList objects(2, RenderObjectData{m_LowMaterial, 2000, 0, 0, 255, 0, -1.0f, 0.0f, &m_Node, m_LowShader});
+    objects[0].queue = 2001;
+    RenderPassList passes = {{0, 0}, {1, 0}};
+    RenderPassSortScratch scratch;
+    SortForwardPassesOpaque(passes, objects, scratch);
+    EXPECT_EQ(passes[0].roIndex, 1);
+    SortForwardPassesTransparent(passes, objects, scratch);
+    EXPECT_EQ(passes[0].roIndex, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/GLESDeviceFixture.h"
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "External/shaderlang/ShaderTags.h"
@@ -47,30 +48,34 @@ inline void EndShaderTestEnvironment(std::initializer_list<int> classIDs, Script
     GlobalShaderKeywords.Reset();
 }
 
-// The ES 2.0 device of a size x size screen, cleared to black, with the object model, the
-// shader parser and a shader name map, for tests that draw through shaders.
-class GLES20ShaderFixture : public GLES20DeviceFixture
+// The device of a size x size screen (DeviceFixture makes it), cleared to black, with the object
+// model, the shader parser and a shader name map, for tests that draw through shaders.
+template <class DeviceFixture>
+class ShaderFixtureOn : public DeviceFixture
 {
 protected:
     void SetUpShaders(int size)
     {
         BeginShaderTestEnvironment();
-        MakeDevice("", size, size);
+        this->MakeDevice("", size, size);
         m_Mapper = StartShaderTestEnvironment();
-        Device().SetViewport(0, 0, size, size);
+        this->Device().SetViewport(0, 0, size, size);
         ClearToBlack();
     }
     // Destroys every object of the classes first, then the shader state and the device.
     void TearDownShaders(std::initializer_list<int> classIDs)
     {
         EndShaderTestEnvironment(classIDs, m_Mapper);
-        GLES20DeviceFixture::TearDown();
+        DeviceFixture::TearDown();
     }
     void ClearToBlack()
     {
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        this->Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
     }
 
     ScriptMapper* m_Mapper = nullptr;
 };
+
+using GLES20ShaderFixture = ShaderFixtureOn<GLES20DeviceFixture>;
+using GLESShaderFixture = ShaderFixtureOn<GLESDeviceFixture>;

@@ -169,7 +169,7 @@ TEST_F(TexturesGLESTest, CompressedFormatsUploadDecodeOrAreRefused)
         Device().UploadTexture2D(CreateNewTextureID(), kTexDim2D, blocks.data(), 8, 4, 4, kTexFormatETC_RGB4, 1, 0, 0,
                                  0, 0);
         ASSERT_EQ(recorder.GetCount(GLEntry::CompressedTexImage2D), 1u);
-        const GLCall& call = recorder.GetCalls(GLEntry::CompressedTexImage2D)[0];
+        const GLCall call = recorder.GetCalls(GLEntry::CompressedTexImage2D)[0];
         EXPECT_EQ(call.args[2].u, static_cast<GLenum>(GL_ETC1_RGB8_OES));
         EXPECT_EQ(call.args[6].i, static_cast<std::int64_t>(CalculateImageByteSize(4, 4, kTexFormatETC_RGB4)));
         EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -251,7 +251,7 @@ TEST_F(VBOGLESTest, TextureUploadsUseTheES1Rows)
     GLCallRecorder recorder;
     Device().UploadTexture2D(5, kTexDim2D, blue, 4, 1, 1, kTexFormatBGRA32, 1, 0, 0, 0, 0);
     ASSERT_EQ(recorder.GetCount(GLEntry::TexImage2D), 1u);
-    const GLCall& call = recorder.GetCalls(GLEntry::TexImage2D)[0];
+    const GLCall call = recorder.GetCalls(GLEntry::TexImage2D)[0];
     EXPECT_EQ(call.args[2].i, 0x80E1);
     EXPECT_EQ(call.args[6].u, 0x80E1u);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -449,5 +449,62 @@ TEST_F(VBOGLESTest, StagingGrowsToTheRoundedChunkKeepingItsBytes)
     ASSERT_TRUE(dynamic->GetChunk(positions, 0, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
     EXPECT_EQ(dynamic->GetVertexStagingCapacity(), 32776u);
     dynamic->ReleaseChunk(0, 0);
+}
+} // namespace
+
+namespace
+{
+// Unit 0 is the client unit between draws: a warm draw feeding only unit 0 selects no unit and
+// rebinds nothing but its own buffer, one feeding unit 1 too selects it and returns to unit 0.
+TEST_F(VBOGLESTest, WarmDrawsSelectOnlyTheUnitsTheyFeed)
+{
+    const Triangle triangle(kRed);
+    const float uvs[6] = {0, 0, 1, 0, 0, 1};
+    VertexBufferData data = triangle.Vertices();
+    data.channels[kShaderChannelTexCoord0] = uvs;
+    data.channels[kShaderChannelTexCoord1] = uvs;
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(triangle.Indices());
+    ChannelAssigns unit0 = m_Channels;
+    unit0.Bind(kShaderChannelTexCoord0, 5);
+    ChannelAssigns units01 = unit0;
+    units01.Bind(kShaderChannelTexCoord1, 6);
+    const auto clientUnit = [] {
+        GLint unit = 0;
+        GL().GetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &unit);
+        return unit;
+    };
+    vbo->DrawVBO(unit0, 0, 3, 0, 1, 0, 3, 0);
+    {
+        GLCallRecorder recorder;
+        vbo->DrawVBO(unit0, 0, 3, 0, 1, 0, 3, 0);
+        EXPECT_EQ(recorder.GetCount(GLEntry::ClientActiveTexture), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::TexCoordPointer), 1u);
+        ASSERT_EQ(recorder.GetCount(GLEntry::BindBuffer), 1u);
+        EXPECT_EQ(recorder.GetCalls(GLEntry::BindBuffer)[0].args[1].u, vbo->GetVertexBuffer());
+    }
+    {
+        GLCallRecorder recorder;
+        vbo->DrawVBO(units01, 0, 3, 0, 1, 0, 3, 0);
+        ASSERT_EQ(recorder.GetCount(GLEntry::ClientActiveTexture), 2u);
+        EXPECT_EQ(recorder.GetCalls(GLEntry::ClientActiveTexture)[0].args[0].u,
+                  static_cast<std::uint64_t>(GL_TEXTURE1));
+        EXPECT_EQ(recorder.GetCount(GLEntry::TexCoordPointer), 2u);
+    }
+    EXPECT_EQ(clientUnit(), GL_TEXTURE0);
+    EXPECT_EQ(GetEnabledClientArraysGLES(), (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6));
+    // A client-memory draw after it binds no buffer.
+    auto stream = MakeVBO(1);
+    stream->UpdateVertexData(triangle.Vertices());
+    stream->UpdateIndexData(triangle.Indices());
+    ClearScreen();
+    Draw(*stream);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    GLint bound = -1;
+    GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(clientUnit(), GL_TEXTURE0);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

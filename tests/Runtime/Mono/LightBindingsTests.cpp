@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -151,9 +153,7 @@ TEST(LightBindings, SettersStoreClampAndInvalidateAsListed)
             ASSERT_TRUE(light->IsVertexLightValid());
             w.Set(light, c.property, "single", c.value);
             EXPECT_EQ(w.Get<float>(light, c.property), c.expected) << c.property << " " << c.value;
-            if (!c.invalidates)
-                continue;
-            EXPECT_FALSE(light->IsVertexLightValid()) << c.property;
+            EXPECT_EQ(light->IsVertexLightValid(), !c.invalidates) << c.property;
         }
 
         w.Set(light, "type", "TovakEngine.LightType", 7);
@@ -171,7 +171,10 @@ TEST(LightBindings, SettersStoreClampAndInvalidateAsListed)
         w.Set(light, "renderMode", "TovakEngine.LightRenderMode", 5);
         EXPECT_EQ(w.Get<int>(light, "renderMode"), 5);
         EXPECT_FALSE(light->IsVertexLightValid());
+        light->Precalc();
+        light->SetupVertexLight(0);
         w.Set(light, "cullingMask", "int", 0x12);
+        EXPECT_TRUE(light->IsVertexLightValid());
         EXPECT_EQ(w.Get<int>(light, "cullingMask"), 0x12);
         w.Set(light, "shadows", "TovakEngine.LightShadows", 2);
         EXPECT_EQ(w.Get<int>(light, "shadows"), 2);
@@ -216,6 +219,39 @@ TEST(LightBindings, CookiesFollowTheLightType)
         EXPECT_EQ(w.Get<float>(spot, "shadowBias"), 20.0f);
         w.SetObject(spot, "cookie", "TovakEngine.Texture", nullptr);
         EXPECT_EQ(w.GetObject(spot, "cookie"), nullptr);
+    });
+}
+
+TEST(LightBindings, FlaresAreKeptByClassAndRegisteredOnlyForLitLights)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        LightWorld w;
+        ASSERT_TRUE(w.world.Ready());
+        auto registered = [] {
+            int used = 0;
+            for (const FlareEntry& entry : GetFlareManager().GetFlares())
+                used += entry.used ? 1 : 0;
+            return used;
+        };
+        Flare* flare = NewTestObject<Flare>();
+        Light* lit = w.NewLight(kLightPoint);
+        w.SetObject(lit, "flare", "TovakEngine.Flare", flare);
+        EXPECT_EQ(ScriptingObjectToObject(w.GetObject(lit, "flare")), flare);
+        EXPECT_EQ(registered(), 1);
+
+        // Not a flare: none, and the light's registration goes.
+        w.SetObject(lit, "flare", "TovakEngine.Flare", w.NewTexture<Texture2D>(4, 4));
+        EXPECT_EQ(w.GetObject(lit, "flare"), nullptr);
+        EXPECT_EQ(registered(), 0);
+
+        // A disabled light and one on an inactive game object keep the flare unregistered.
+        Light* disabled = w.NewLight(kLightPoint);
+        disabled->SetEnabled(false);
+        Light* inactive = w.NewLight(kLightPoint, false);
+        w.SetObject(disabled, "flare", "TovakEngine.Flare", flare);
+        w.SetObject(inactive, "flare", "TovakEngine.Flare", flare);
+        EXPECT_EQ(ScriptingObjectToObject(w.GetObject(inactive, "flare")), flare);
+        EXPECT_EQ(registered(), 0);
     });
 }
 

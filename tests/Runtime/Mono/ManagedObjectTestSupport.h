@@ -11,6 +11,7 @@
 #include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/object.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -177,6 +178,40 @@ private:
     MonoImage* m_Engine = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_DelayedCalls = nullptr;
+};
+
+// A scripting world and the static members of one engine class ("TovakEngine.Screen:"): calls
+// that must not raise and typed property reads and writes.
+class StaticClassWorld
+{
+public:
+    explicit StaticClassWorld(const char* className) : m_Prefix(std::string("TovakEngine.") + className + ":") {}
+
+    World world;
+
+    Outcome Call(const std::string& member, std::vector<void*> arguments = {})
+    {
+        const Outcome outcome = world.Call(m_Prefix + member, nullptr, std::move(arguments));
+        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
+        return outcome;
+    }
+    template <class T>
+    T Get(const std::string& property)
+    {
+        const Outcome outcome = Call("get_" + property + "()");
+        T value{};
+        if (outcome.result != nullptr)
+            std::memcpy(&value, mono_object_unbox(outcome.result), sizeof(T));
+        return value;
+    }
+    template <class T>
+    void Set(const std::string& property, const char* type, T value)
+    {
+        Call("set_" + property + "(" + type + ")", {&value});
+    }
+
+private:
+    std::string m_Prefix;
 };
 
 // The wrappers of a managed array of engine objects, as native objects (null for dead ones).

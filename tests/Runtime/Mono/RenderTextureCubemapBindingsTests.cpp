@@ -111,7 +111,6 @@ TEST(RenderTextureBindings, TablesMatchTheirExterns)
 {
     EXPECT_EQ(RegisteredInternalCallNames(GetRenderTextureInternalCalls()), ExternMembersOf({"RenderTexture"}));
     EXPECT_EQ(GetRenderTextureInternalCalls().size(), 31u);
-    EXPECT_EQ(RegisteredInternalCallNames(GetQualitySettingsInternalCalls()), ExternMembersOf({"QualitySettings"}));
 }
 
 TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)

@@ -21,13 +21,12 @@ using ManagedObjectTest::World;
 
 // The device screen manager behind the managed Screen, with the render manager and preferences
 // it writes to.
-struct ScreenWorld
+struct ScreenWorld : ManagedObjectTest::StaticClassWorld
 {
-    World world;
     TestTempFolder folder;
     ScreenManagerIPhone screen;
 
-    ScreenWorld()
+    ScreenWorld() : StaticClassWorld("Screen")
     {
         SetStandardUserDefaultsPath(folder.Join("prefs"));
         InstallRenderManagerHooks();
@@ -39,26 +38,6 @@ struct ScreenWorld
         SetStandardUserDefaultsPath("");
     }
 
-    Outcome Call(const std::string& member, std::vector<void*> arguments = {})
-    {
-        const Outcome outcome = world.Call("TovakEngine.Screen:" + member, nullptr, std::move(arguments));
-        EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
-        return outcome;
-    }
-    template <class T>
-    T Get(const std::string& property)
-    {
-        const Outcome outcome = Call("get_" + property + "()");
-        T value{};
-        if (outcome.result != nullptr)
-            std::memcpy(&value, mono_object_unbox(outcome.result), sizeof(T));
-        return value;
-    }
-    template <class T>
-    void Set(const std::string& property, const char* type, T value)
-    {
-        Call("set_" + property + "(" + type + ")", {&value});
-    }
     void SetResolution(int width, int height, bool fullScreen)
     {
         MonoBoolean full = fullScreen ? 1 : 0;

@@ -108,6 +108,14 @@ TEST(TextMeshFontBindings, TextMeshMembers)
         EXPECT_EQ(call("get_text()").String(), "Hello");
         call("set_text(string)", {nullptr});
         EXPECT_EQ(call("get_text()").String(), "");
+        // Past the short ASCII form: non-ASCII text and a text longer than 256 units.
+        const std::string nonAscii = "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC";
+        for (const std::string& sample : {nonAscii, std::string(300, 'x') + "y"})
+        {
+            call("set_text(string)", {world.String(sample.c_str())});
+            EXPECT_EQ(text->GetText(), sample);
+            EXPECT_EQ(call("get_text()").String(), sample);
+        }
 
         int anchor = 65540;
         call("set_anchor(TovakEngine.TextAnchor)", {&anchor});

@@ -1,4 +1,5 @@
-// Meshes drawn on the real ES 2.0 device through their own vertex buffers, read back.
+// Meshes drawn on the real ES 2.0 device through their own vertex buffers, read back; static and
+// dynamic batches on both GLES devices.
 #include "Runtime/GfxDevice/GLES20ShaderFixture.h"
 
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -7,18 +8,21 @@
 #include "Runtime/Shaders/Material.h"
 
 #include <cstdint>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
 constexpr int kSize = 8;
 
-class MeshDrawTest : public GLES20ShaderFixture
+template <class ShaderFixture>
+class MeshDrawTestOn : public ShaderFixture
 {
 protected:
     void SetUp() override
     {
-        SetUpShaders(kSize);
+        this->SetUpShaders(kSize);
         LogCapture quiet;
         m_Material = Tovak::Material::CreateMaterialFromText(
             "Shader \"Flat\" { SubShader { Pass { Cull Off "
@@ -29,7 +33,8 @@ protected:
     }
     void TearDown() override
     {
-        TearDownShaders({Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
+        this->TearDownShaders(
+            {Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
     }
 
     bool IsRed(int x, int y)
@@ -64,6 +69,7 @@ protected:
 
     Tovak::Material* m_Material = nullptr;
 };
+using MeshDrawTest = MeshDrawTestOn<GLES20ShaderFixture>;
 } // namespace
 
 TEST_F(MeshDrawTest, SubMeshesCoverTheirHalvesAndEditsShowAtTheNextDraw)
@@ -112,16 +118,24 @@ TEST_F(MeshDrawTest, ARecreatedBufferDrawsFromItsOwnIndexCopy)
 
 namespace
 {
-// Static and dynamic batches: the pixels of two cubes drawn one by one are the pixels of the
-// batch.
-class MeshBatchingGLES20Test : public MeshDrawTest
+// Static and dynamic batches on either device: the pixels of two cubes drawn one by one are the
+// pixels of the batch. The ES 1.x static batch draws through its buffer's caller-indexed draw,
+// the dynamic one through its dynamic buffer.
+template <class ShaderFixture>
+class MeshBatchingTest : public MeshDrawTestOn<ShaderFixture>
 {
 protected:
     void SetUp() override
     {
-        MeshDrawTest::SetUp();
-        Device().SetProjectionMatrix(Matrix4x4f::identity);
-        Device().SetViewMatrix(Matrix4x4f::identity);
+        MeshDrawTestOn<ShaderFixture>::SetUp();
+        // A constant colour without a texture: an ES 1.x unit whose texture is incomplete is
+        // off, combiner and all, and tests have no default textures.
+        LogCapture quiet;
+        this->m_Material = Tovak::Material::CreateMaterialFromText(
+            "Shader \"Red\" { SubShader { Pass { Cull Off Color (1,0,0,1) } } }", 0);
+        ASSERT_NE(this->m_Material, nullptr);
+        this->Device().SetProjectionMatrix(Matrix4x4f::identity);
+        this->Device().SetViewMatrix(Matrix4x4f::identity);
     }
 
     std::vector<std::uint8_t> Frame()
@@ -167,7 +181,7 @@ protected:
     }
     const ChannelAssigns& Pass()
     {
-        const ChannelAssigns* channels = m_Material->SetPass(0, 0);
+        const ChannelAssigns* channels = this->m_Material->SetPass(0, 0);
         EXPECT_NE(channels, nullptr);
         return *channels;
     }
@@ -177,53 +191,66 @@ protected:
         std::uint32_t missing = 0;
         VBO* vbo = mesh.GetVBO(channels.GetSourceMap(), missing);
         ASSERT_NE(vbo, nullptr);
-        Device().SetWorldMatrixAndType(world, 1);
+        this->Device().SetWorldMatrixAndType(world, 1);
         DrawVBOSubMesh(*vbo, mesh, channels, subMesh, missing);
     }
 };
 
-TEST_F(MeshBatchingGLES20Test, StaticBatchDrawsTheInstanceByInstanceImage)
+struct DeviceNames
 {
-    Mesh* combined = MakeCubes({Vector3f(-0.5f, -0.25f, 0), Vector3f(0.5f, 0.25f, 0)});
-    ClearToBlack();
-    DrawAt(*combined, 0, Matrix4x4f::identity);
-    DrawAt(*combined, 1, Matrix4x4f::identity);
-    const std::vector<std::uint8_t> expected = Frame();
-    ASSERT_EQ(RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
+    template <class T>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<T, GLESShaderFixture> ? "GLES1" : "GLES20";
+    }
+};
+using BothDevices = ::testing::Types<GLES20ShaderFixture, GLESShaderFixture>;
+TYPED_TEST_SUITE(MeshBatchingTest, BothDevices, DeviceNames);
 
-    ClearToBlack();
-    const ChannelAssigns& channels = Pass();
+TYPED_TEST(MeshBatchingTest, StaticBatchDrawsTheInstanceByInstanceImage)
+{
+    Mesh* combined = TestFixture::MakeCubes({Vector3f(-0.5f, -0.25f, 0), Vector3f(0.5f, 0.25f, 0)});
+    this->ClearToBlack();
+    this->DrawAt(*combined, 0, Matrix4x4f::identity);
+    this->DrawAt(*combined, 1, Matrix4x4f::identity);
+    const std::vector<std::uint8_t> expected = this->Frame();
+    ASSERT_EQ(TestFixture::RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
+
+    this->ClearToBlack();
+    const ChannelAssigns& channels = this->Pass();
     std::uint32_t missing = 0;
     VBO* vbo = combined->GetVBO(channels.GetSourceMap(), missing);
     ASSERT_NE(vbo, nullptr);
     IndexBufferData indices;
     combined->GetIndexBufferData(indices);
-    Device().BeginStaticBatching(channels, false);
+    const int calls = this->Device().GetFrameStats().draws.calls;
+    this->Device().BeginStaticBatching(channels, false);
     for (int k = 0; k < 2; ++k)
     {
         const SubMesh& subMesh = combined->GetSubMesh(static_cast<std::uint32_t>(k));
-        Device().StaticBatchMesh(subMesh.firstVertex, subMesh.vertexCount, indices, subMesh.firstByte,
-                                 subMesh.indexCount);
+        this->Device().StaticBatchMesh(subMesh.firstVertex, subMesh.vertexCount, indices, subMesh.firstByte,
+                                       subMesh.indexCount);
     }
-    Device().EndStaticBatching(*vbo, Matrix4x4f::identity, 1, 24, missing, combined->GetChannelsInVBO());
-    EXPECT_EQ(Frame(), expected);
+    this->Device().EndStaticBatching(*vbo, Matrix4x4f::identity, 1, 24, missing, combined->GetChannelsInVBO());
+    EXPECT_EQ(this->Device().GetFrameStats().draws.calls, calls + 1);
+    EXPECT_EQ(this->Frame(), expected);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
 
-TEST_F(MeshBatchingGLES20Test, DynamicBatchDrawsTheInstanceByInstanceImage)
+TYPED_TEST(MeshBatchingTest, DynamicBatchDrawsTheInstanceByInstanceImage)
 {
-    Mesh* cube = MakeCubes({Vector3f(0, 0, 0)});
+    Mesh* cube = TestFixture::MakeCubes({Vector3f(0, 0, 0)});
     Matrix4x4f worlds[2];
     worlds[0].SetTranslate(Vector3f(-0.5f, -0.25f, 0));
     worlds[1].SetTranslate(Vector3f(0.5f, 0.25f, 0));
-    ClearToBlack();
+    this->ClearToBlack();
     for (const Matrix4x4f& world : worlds)
-        DrawAt(*cube, 0, world);
-    const std::vector<std::uint8_t> expected = Frame();
-    ASSERT_EQ(RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
+        this->DrawAt(*cube, 0, world);
+    const std::vector<std::uint8_t> expected = this->Frame();
+    ASSERT_EQ(TestFixture::RedPixels(expected), 2 * 2 * 2); // two squares of a quarter of the side
 
-    ClearToBlack();
-    const ChannelAssigns& channels = Pass();
+    this->ClearToBlack();
+    const ChannelAssigns& channels = this->Pass();
     const std::uint32_t available = cube->GetAvailableChannels();
     VertexBufferData vertices;
     std::uint32_t missing = 0;
@@ -231,12 +258,15 @@ TEST_F(MeshBatchingGLES20Test, DynamicBatchDrawsTheInstanceByInstanceImage)
     IndexBufferData indices;
     cube->GetIndexBufferData(indices);
     const SubMesh& subMesh = cube->GetSubMesh(0);
-    Device().BeginDynamicBatching(channels, available, 2 * subMesh.vertexCount, 2 * subMesh.indexCount + 4, false);
+    const int calls = this->Device().GetFrameStats().draws.calls;
+    this->Device().BeginDynamicBatching(channels, available, 2 * subMesh.vertexCount, 2 * subMesh.indexCount + 4,
+                                        false);
     for (const Matrix4x4f& world : worlds)
-        Device().DynamicBatchMesh(world, vertices, subMesh.firstVertex, subMesh.vertexCount, indices,
-                                  subMesh.firstByte, subMesh.indexCount);
-    Device().EndDynamicBatching(1);
-    EXPECT_EQ(Frame(), expected);
+        this->Device().DynamicBatchMesh(world, vertices, subMesh.firstVertex, subMesh.vertexCount, indices,
+                                        subMesh.firstByte, subMesh.indexCount);
+    this->Device().EndDynamicBatching(1);
+    EXPECT_EQ(this->Device().GetFrameStats().draws.calls, calls + 1);
+    EXPECT_EQ(this->Frame(), expected);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
 } // namespace

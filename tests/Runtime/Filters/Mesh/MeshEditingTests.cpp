@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -293,6 +294,67 @@ TEST_F(MeshTest, IndexRangesFollowOneAnother)
     other->SetSubMeshCount(0);
     EXPECT_EQ(other->GetSubMeshCount(), 0u);
     EXPECT_TRUE(other->GetIndexBuffer().empty());
+}
+
+// Lists long enough for the scans that take several indices at a time, with lengths that leave
+// every possible tail: the range, the box and the copy against a plain walk, and a bad index
+// refused wherever it sits.
+TEST_F(MeshTest, LongIndexListsKeepRangeBoundsAndChecks)
+{
+    constexpr std::uint32_t kVertices = 300;
+    Mesh* mesh = MakeMesh();
+    std::vector<Vector3f> positions;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (std::uint32_t v = 0; v < kVertices; ++v)
+        positions.emplace_back(static_cast<float>(next()) - 32768.0f, static_cast<float>(next() % 100),
+                               -static_cast<float>(next() % 1000));
+    mesh->SetVertices(positions.data(), kVertices);
+    for (std::uint32_t count = 3; count <= 60; count += 3)
+    {
+        std::vector<std::uint32_t> wide(count);
+        for (std::uint32_t& index : wide)
+            index = 20 + next() % 200;
+        const std::vector<std::uint16_t> narrow(wide.begin(), wide.end());
+        MinMaxAABB expected;
+        std::uint32_t lowest = 0xFFFF;
+        std::uint32_t highest = 0;
+        for (std::uint32_t index : wide)
+        {
+            expected.Encapsulate(positions[index]);
+            lowest = std::min(lowest, index);
+            highest = std::max(highest, index);
+        }
+        for (bool sixteen : {true, false})
+        {
+            ASSERT_TRUE(sixteen ? mesh->SetTrianglesU16(narrow.data(), count, 0, false)
+                                : mesh->SetTrianglesU32(wide.data(), count, 0, false));
+            const SubMesh& subMesh = mesh->GetSubMesh(0);
+            EXPECT_EQ(subMesh.firstVertex, lowest) << count;
+            EXPECT_EQ(subMesh.vertexCount, highest - lowest + 1) << count;
+            EXPECT_EQ(subMesh.localAABB, expected.ToAABB()) << count;
+            EXPECT_EQ(IndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << count;
+        }
+        for (std::uint32_t at : {0u, count / 2, count - 1})
+        {
+            for (std::uint32_t bad : {kVertices, 65536u + 5u, 0xFFFFFFFFu})
+            {
+                std::vector<std::uint32_t> badWide = wide;
+                badWide[at] = bad;
+                LogCapture log;
+                EXPECT_FALSE(mesh->SetTrianglesU32(badWide.data(), count, 0, false)) << count << " " << bad;
+                if (bad < 65536u)
+                {
+                    std::vector<std::uint16_t> badNarrow = narrow;
+                    badNarrow[at] = static_cast<std::uint16_t>(bad);
+                    EXPECT_FALSE(mesh->SetTrianglesU16(badNarrow.data(), count, 0, false)) << count;
+                }
+                for (const std::string& error : Errors(log))
+                    EXPECT_EQ(error, "Failed setting triangles. Some indices are referencing out of bounds vertices.");
+                EXPECT_EQ(IndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << "unchanged";
+            }
+        }
+    }
 }
 
 TEST_F(MeshTest, ClearKeepsBindPosesAndBounds)

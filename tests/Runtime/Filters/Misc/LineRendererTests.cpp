@@ -163,6 +163,73 @@ TEST_F(LineRendererTest, SegmentTowardsTheCameraHasCoincidentVertices)
         EXPECT_EQ(out[i].position, out[i + 1].position) << i;
 }
 
+// The builder works in blocks of points; strips ending on, just past and well past a block
+// edge follow the per-point rule at every vertex, repeated points (no direction) included.
+TEST_F(LineRendererTest, LongStripsFollowThePerPointRuleAcrossBlocks)
+{
+    const ColorRGBA32 keys[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 200), ColorRGBA32(0, 0, 255, 100),
+                                 ColorRGBA32(255, 255, 0, 50), ColorRGBA32(0, 255, 255, 0)};
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.5f, -2.0f, 3.0f));
+    view.m_Data[1] = 0.25f;
+    view.m_Data[6] = -0.5f;
+    for (const int count : {2, 63, 64, 65, 66, 129, 130, 133})
+    {
+        std::vector<Vector3f> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back(i % 9 == 4 ? points.back()
+                                        : Vector3f(0.3f * i, std::sin(0.7f * i), 4.0f + (i % 5) * 0.1f));
+        for (const ColorRGBA32* gradient : std::initializer_list<const ColorRGBA32*>{keys, nullptr})
+        {
+            std::vector<LineVertex> out(static_cast<size_t>(2 * count));
+            MinMaxAABB bounds;
+            LineParameters parameters;
+            parameters.outVertices = out.data();
+            parameters.bounds = &bounds;
+            parameters.colorGradient = gradient;
+            parameters.m_StartColor = ColorRGBA32(10, 20, 30, 40);
+            parameters.m_EndColor = ColorRGBA32(250, 200, 150, 100);
+            parameters.worldToCamera = view;
+            parameters.startWidth = 0.4f;
+            parameters.endWidth = 0.1f;
+            BuildLineStrip(parameters, points.data(), count);
+
+            MinMaxAABB expectedBounds;
+            Vector3f d;
+            for (int i = 0; i < count; ++i)
+            {
+                const Vector3f c = view.MultiplyPoint3(points[static_cast<size_t>(i)]);
+                if (i < count - 1)
+                    d = c - view.MultiplyPoint3(points[static_cast<size_t>(i + 1)]);
+                const float t = static_cast<float>(i) / static_cast<float>(count - 1);
+                const float halfWidth = (t * 0.1f + (1.0f - t) * 0.4f) * 0.5f;
+                const float sx = c.y * d.z - c.z * d.y;
+                const float sy = c.z * d.x - c.x * d.z;
+                const float length = std::sqrt(sx * sx + sy * sy);
+                const float scale = length == 0.0f ? 0.0f : halfWidth / length;
+                const ColorRGBA32 color =
+                    gradient != nullptr
+                        ? SampleColorGradient(gradient, static_cast<std::uint32_t>(t * 262143.0f))
+                        : ColorRGBA32(ColorRGBAf(parameters.m_StartColor) * (1.0f - t) +
+                                      ColorRGBAf(parameters.m_EndColor) * t);
+                for (int side = 0; side < 2; ++side)
+                {
+                    const LineVertex& v = out[static_cast<size_t>(2 * i + side)];
+                    const float sign = side == 0 ? -1.0f : 1.0f;
+                    EXPECT_NEAR(v.position.x, c.x + sign * sx * scale, 1e-5f) << count << " " << i;
+                    EXPECT_NEAR(v.position.y, c.y + sign * sy * scale, 1e-5f) << count << " " << i;
+                    EXPECT_FLOAT_EQ(v.position.z, c.z) << count << " " << i;
+                    EXPECT_EQ(v.uv, Vector2f(t, side == 0 ? 1.0f : 0.0f)) << count << " " << i;
+                    EXPECT_EQ(v.color, color) << count << " " << i;
+                }
+                expectedBounds.Encapsulate(points[static_cast<size_t>(i)]);
+            }
+            EXPECT_EQ(bounds.GetMin(), expectedBounds.GetMin()) << count;
+            EXPECT_EQ(bounds.GetMax(), expectedBounds.GetMax()) << count;
+        }
+    }
+}
+
 TEST_F(LineRendererTest, ColoursFromGradientOrBlend)
 {
     const ColorRGBA32 keys[5] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
