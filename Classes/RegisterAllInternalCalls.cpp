@@ -13,6 +13,7 @@
 #include "Runtime/ExportGenerated/ColliderBindings.h"
 #include "Runtime/ExportGenerated/PhysicMaterialBindings.h"
 #include "Runtime/ExportGenerated/ConstantForceBindings.h"
+#include "Runtime/ExportGenerated/ClothBindings.h"
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
@@ -171,6 +172,7 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
         GetWheelColliderInternalCalls(),
         GetCharacterJointInternalCalls(),
         GetConfigurableJointInternalCalls(),
+        GetClothInternalCalls(),
     });
     return calls;
 }

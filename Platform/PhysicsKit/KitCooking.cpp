@@ -2,8 +2,10 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -274,4 +276,101 @@ float ConvexMeshVolume(const CookedConvexMesh& mesh)
         at += corners + 1;
     }
     return static_cast<float>(std::fabs(volume) / 6.0);
+}
+
+void BuildClothTopology(const std::vector<uint32_t>& triangles, std::vector<uint32_t>& edges,
+                        std::vector<uint32_t>& bendingPairs)
+{
+    edges.clear();
+    bendingPairs.clear();
+    // Edge (smaller, larger) -> the vertex opposite it in the first triangle that has it.
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> seen;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const uint32_t a = triangles[t + corner];
+            const uint32_t b = triangles[t + (corner + 1) % 3];
+            const uint32_t opposite = triangles[t + (corner + 2) % 3];
+            const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
+            const auto [found, inserted] = seen.emplace(key, opposite);
+            if (inserted)
+            {
+                edges.push_back(key.first);
+                edges.push_back(key.second);
+            }
+            else if (found->second != opposite)
+            {
+                bendingPairs.push_back(found->second);
+                bendingPairs.push_back(opposite);
+            }
+        }
+    }
+}
+
+bool CookClothMeshInto(const NxClothMeshDesc& desc, NxStream& stream, const KitReporter& reporter)
+{
+    if (!desc.isValid())
+        return Refuse(reporter, "CookClothMesh: invalid descriptor");
+    const bool sixteenBit = (desc.flags & NX_MF_16_BIT_INDICES) != 0;
+    std::vector<uint32_t> triangles(static_cast<size_t>(desc.numTriangles) * 3);
+    for (uint32_t t = 0; t < desc.numTriangles; ++t)
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const uint32_t index = IndexAt(desc.triangles, desc.triangleStrideBytes, sixteenBit, t, corner);
+            if (index >= desc.numVertices)
+                return Refuse(reporter, "CookClothMesh: a triangle index is past the last vertex");
+            triangles[3 * t + corner] = index;
+        }
+    std::vector<float> points(static_cast<size_t>(desc.numVertices) * 3);
+    for (uint32_t i = 0; i < desc.numVertices; ++i)
+        std::memcpy(&points[3 * i], PointAt(desc.points, desc.pointStrideBytes, i), 3 * sizeof(float));
+    if (!AllFinite(points))
+        return Refuse(reporter, "CookClothMesh: a point is not finite");
+    std::vector<uint32_t> edges, bendingPairs;
+    BuildClothTopology(triangles, edges, bendingPairs);
+
+    WriteHeader(stream, kCookedClothMeshMagic, desc.numVertices, desc.numTriangles,
+                desc.flags & NX_CLOTH_MESH_TEARABLE);
+    WritePoints(stream, points);
+    stream.storeBuffer(triangles.data(), static_cast<uint32_t>(triangles.size() * sizeof(uint32_t)));
+    for (const std::vector<uint32_t>* pairs : {&edges, &bendingPairs})
+    {
+        stream.storeDword(static_cast<uint32_t>(pairs->size() / 2));
+        if (!pairs->empty())
+            stream.storeBuffer(pairs->data(), static_cast<uint32_t>(pairs->size() * sizeof(uint32_t)));
+    }
+    stream.storeDword(kCookedClothMeshMagic);
+    return true;
+}
+
+bool ReadCookedClothMesh(const NxStream& stream, CookedClothMesh& out, const KitReporter& reporter)
+{
+    constexpr const char* kRefused = "NxPhysicsSDK::createClothMesh: not a cooked cloth mesh";
+    Header header;
+    if (!ReadHeader(stream, kCookedClothMeshMagic, header, reporter, kRefused))
+        return false;
+    CookedClothMesh mesh;
+    mesh.flags = header.flags;
+    if (header.vertices == 0 || header.second == 0)
+        return Refuse(reporter, kRefused);
+    if (!ReadArray(stream, mesh.points, uint64_t(header.vertices) * 3) ||
+        !ReadArray(stream, mesh.triangles, uint64_t(header.second) * 3))
+        return Refuse(reporter, "NxPhysicsSDK::createClothMesh: the counts exceed the stream");
+    for (std::vector<uint32_t>* pairs : {&mesh.edges, &mesh.bendingPairs})
+    {
+        const uint32_t count = stream.readDword();
+        if (!ReadArray(stream, *pairs, uint64_t(count) * 2))
+            return Refuse(reporter, "NxPhysicsSDK::createClothMesh: the counts exceed the stream");
+    }
+    for (const std::vector<uint32_t>* list : {&mesh.triangles, &mesh.edges, &mesh.bendingPairs})
+        for (uint32_t index : *list)
+            if (index >= header.vertices)
+                return Refuse(reporter, "NxPhysicsSDK::createClothMesh: an index is past the last vertex");
+    if (!AllFinite(mesh.points))
+        return Refuse(reporter, "NxPhysicsSDK::createClothMesh: a point is not finite");
+    if (stream.readDword() != kCookedClothMeshMagic)
+        return Refuse(reporter, "NxPhysicsSDK::createClothMesh: the stream is cut short");
+    out = std::move(mesh);
+    return true;
 }

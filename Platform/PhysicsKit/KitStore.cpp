@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/KitStore.h"
 
+#include "Platform/PhysicsKit/KitCloth.h"
+
 #include "Platform/PhysicsKit/KitHeightField.h"
 
 #include <algorithm>
@@ -217,6 +219,43 @@ uint32_t StoredScene::getNbMaterials() const
         std::count_if(m_Materials.begin(), m_Materials.end(), [](const auto& m) { return m != nullptr; }));
 }
 
+NxCloth* StoredScene::createCloth(const NxClothDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createCloth: invalid descriptor");
+        return nullptr;
+    }
+    const CookedClothMesh& mesh = static_cast<const KitClothMesh*>(desc.clothMesh)->Data();
+    const NxMeshData& data = desc.meshData;
+    if (data.maxVertices < mesh.VertexCount() ||
+        (data.indicesBegin != nullptr && data.maxIndices < mesh.triangles.size()) ||
+        (data.parentIndicesBegin != nullptr && data.maxParentIndices < mesh.VertexCount()))
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createCloth: the buffers are smaller than the mesh");
+        return nullptr;
+    }
+    if ((desc.flags & NX_CLF_TEARABLE) != 0 && !mesh.IsTearable())
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_PARAMETER, "NxScene::createCloth: the mesh was not cooked tearable");
+        return nullptr;
+    }
+    NxCloth* cloth = MakeCloth(desc);
+    AdoptCloth(cloth);
+    return cloth;
+}
+
+NxCloth* StoredScene::MakeCloth(const NxClothDesc& desc)
+{
+    return new KitCloth(*this, desc, m_Reporter);
+}
+
+void StoredScene::WriteClothResults()
+{
+    for (NxCloth* cloth : m_Cloths)
+        static_cast<KitCloth*>(cloth)->WriteResults();
+}
+
 void StoredScene::releaseCloth(NxCloth& cloth)
 {
     auto found = std::find(m_Cloths.begin(), m_Cloths.end(), &cloth);
@@ -323,14 +362,30 @@ uint32_t StoredSDK::GetNbHeightFields() const
     return m_HeightFields != nullptr ? m_HeightFields->GetCount() : 0;
 }
 
-NxClothMesh* StoredSDK::createClothMesh(const NxStream&)
+NxClothMesh* StoredSDK::createClothMesh(const NxStream& stream)
 {
-    return RefuseCreation<NxClothMesh>(m_Reporter, "NxPhysicsSDK::createClothMesh");
+    CookedClothMesh data;
+    if (!ReadCookedClothMesh(stream, data, m_Reporter))
+        return nullptr;
+    m_ClothMeshes.push_back(std::make_shared<KitClothMesh>(std::move(data)));
+    return m_ClothMeshes.back().get();
 }
 
-void StoredSDK::releaseClothMesh(NxClothMesh&)
+void StoredSDK::releaseClothMesh(NxClothMesh& mesh)
 {
-    RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseClothMesh");
+    auto found =
+        std::find_if(m_ClothMeshes.begin(), m_ClothMeshes.end(), [&](const auto& m) { return m.get() == &mesh; });
+    if (found == m_ClothMeshes.end())
+    {
+        RefuseRelease(m_Reporter, "NxPhysicsSDK::releaseClothMesh");
+        return;
+    }
+    if ((*found)->getReferenceCount() != 0)
+    {
+        KIT_REPORT(m_Reporter, NXE_INVALID_OPERATION, "NxPhysicsSDK::releaseClothMesh: the mesh is still in use");
+        return;
+    }
+    m_ClothMeshes.erase(found);
 }
 
 float KitCCDSkeleton::GetSmallestHalfExtent() const

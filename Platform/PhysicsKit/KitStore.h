@@ -117,6 +117,7 @@ public:
     void setUserNotify(NxUserNotify* notify) override { m_Desc.userNotify = notify; }
     NxUserNotify* getUserNotify() const override { return m_Desc.userNotify; }
 
+    NxCloth* createCloth(const NxClothDesc& desc) override;
     uint32_t getNbCloths() const override { return static_cast<uint32_t>(m_Cloths.size()); }
     NxCloth** getCloths() override { return m_Cloths.empty() ? nullptr : m_Cloths.data(); }
     void releaseCloth(NxCloth& cloth) override;
@@ -134,6 +135,11 @@ public:
     bool HasShapePairFlags() const { return !m_ShapePairFlags.empty(); }
 
 protected:
+    // The cloth a kit makes for a checked descriptor.
+    virtual NxCloth* MakeCloth(const NxClothDesc& desc);
+    // Every cloth's results into its lent buffers (fetchResults).
+    void WriteClothResults();
+
     NxPhysicsSDK& m_SDK;
     NxSceneDesc m_Desc;
     KitReporter m_Reporter;
@@ -190,7 +196,9 @@ public:
     NxHeightField* createHeightField(const NxHeightFieldDesc& desc) override;
     void releaseHeightField(NxHeightField& heightField) override;
     NxClothMesh* createClothMesh(const NxStream& stream) override;
+    // A mesh still used by a cloth is refused.
     void releaseClothMesh(NxClothMesh& mesh) override;
+    uint32_t GetNbClothMeshes() const { return static_cast<uint32_t>(m_ClothMeshes.size()); }
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override;
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override;
     uint32_t GetNbCCDSkeletons() const { return static_cast<uint32_t>(m_Skeletons.size()); }
@@ -208,6 +216,7 @@ protected:
 private:
     std::vector<std::unique_ptr<NxScene>> m_Scenes;
     std::vector<std::unique_ptr<KitCCDSkeleton>> m_Skeletons;
+    std::vector<std::shared_ptr<class KitClothMesh>> m_ClothMeshes;
     // Made on the first height field (shared only so that this header needs no definition);
     // the scenes, and with them the fields' shapes, are released before it goes.
     std::shared_ptr<class KitHeightFieldStore> m_HeightFields;

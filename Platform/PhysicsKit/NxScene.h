@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class NxCloth;
+struct NxClothDesc;
 class NxPhysicsSDK;
 
 enum NxTimeStepMethod
@@ -154,6 +155,9 @@ public:
     virtual bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) = 0;
     virtual bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) = 0;
 
+    // Null, with a report, for a refused descriptor or lent buffers smaller than the mesh; the
+    // cloth steps inside simulate and writes its results inside fetchResults.
+    virtual NxCloth* createCloth(const NxClothDesc& desc) = 0;
     virtual uint32_t getNbCloths() const = 0;
     virtual NxCloth** getCloths() = 0;
     virtual void releaseCloth(NxCloth& cloth) = 0;

@@ -67,6 +67,16 @@ bool PhysicsKitFactory::CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& s
     return CookConvexMeshInto(desc, stream, KitReporter(m_CookingOutput));
 }
 
+bool PhysicsKitFactory::CookClothMesh(const NxClothMeshDesc& desc, NxStream& stream)
+{
+    return CookClothMeshInto(desc, stream, KitReporter(m_CookingOutput));
+}
+
+bool NxCookClothMesh(const NxClothMeshDesc& desc, NxStream& stream)
+{
+    return GetPhysicsKitFactory().CookClothMesh(desc, stream);
+}
+
 bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
 {
     return GetPhysicsKitFactory().CookTriangleMesh(desc, stream);

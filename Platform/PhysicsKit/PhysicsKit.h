@@ -22,6 +22,7 @@ public:
     // output stream, for refused input. Safe on any thread.
     virtual bool CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
     virtual bool CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
+    virtual bool CookClothMesh(const NxClothMeshDesc& desc, NxStream& stream);
     // The character controllers' manager; null from a kit without controllers.
     virtual NxControllerManager* CreateControllerManager(NxUserAllocator* allocator);
     virtual void ReleaseControllerManager(NxControllerManager& manager);
@@ -42,5 +43,6 @@ bool InitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream);
 void CloseCooking();
 bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
 bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
+bool NxCookClothMesh(const NxClothMeshDesc& desc, NxStream& stream);
 NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
 void NxReleaseControllerManager(NxControllerManager& manager);

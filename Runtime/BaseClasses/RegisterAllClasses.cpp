@@ -40,7 +40,10 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/Cloth.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -183,6 +186,9 @@ void RegisterAllClasses()
     RegisterClothRendererCallbacks();
     RegisterProjectorCallbacks();
     RegisterAssetBundleCallbacks();
+    RegisterClothCallbacks();
+    RegisterInteractiveClothCallbacks();
+    RegisterSkinnedClothCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
 
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -871,6 +872,11 @@ void PhysicsManager::SimulateClothScene(NxScene& scene)
     scene.simulate(m_SmoothedDeltaTime);
     scene.flushStream();
     scene.fetchResults(NX_RIGID_BODY_FINISHED, true);
+    // The skinned cloths' results into their renderers' buffers.
+    cloths = scene.getCloths();
+    for (uint32_t i = 0; i < scene.getNbCloths(); ++i)
+        if (auto* cloth = dynamic_cast<Tovak::SkinnedCloth*>(static_cast<Tovak::Cloth*>(cloths[i]->getUserData())))
+            cloth->WriteBack();
 }
 
 NxScene* PhysicsManager::GetClothScene()

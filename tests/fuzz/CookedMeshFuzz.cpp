@@ -1,4 +1,4 @@
-// The kits' cooked-mesh parser on outside bytes, read as both kinds: a stream that parses holds
+// The kits' cooked-mesh parser on outside bytes, read as all three kinds: a stream that parses holds
 // finite points, triangles and faces whose indices name points, within its own counts.
 
 #include "tests/fuzz/FuzzTarget.h"
@@ -24,6 +24,17 @@ TOVAK_FUZZ_TARGET(cooked_mesh)
                 TOVAK_FUZZ_CHECK(index < mesh.VertexCount());
             for (float value : mesh.points)
                 TOVAK_FUZZ_CHECK(std::isfinite(value));
+        }
+    }
+    {
+        MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        CookedClothMesh cloth;
+        if (ReadCookedClothMesh(stream, cloth, KitReporter()))
+        {
+            TOVAK_FUZZ_CHECK(cloth.edges.size() % 2 == 0 && cloth.bendingPairs.size() % 2 == 0);
+            for (const std::vector<uint32_t>* list : {&cloth.triangles, &cloth.edges, &cloth.bendingPairs})
+                for (uint32_t index : *list)
+                    TOVAK_FUZZ_CHECK(index < cloth.VertexCount());
         }
     }
     MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
+#include "Runtime/Filters/Misc/ClothRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
@@ -867,6 +869,57 @@ TEST(DemoCamera, TheOverlayDrawsItsGLBarAndTheQueuedGhost)
     EXPECT_GT(ghost[1], 150) << ghost[0] << "," << ghost[1] << "," << ghost[2];
     EXPECT_LT(ghost[0], 120);
     EXPECT_LT(ghost[2], 120);
+}
+
+TEST(DemoCamera, TheBannerClothHangsBelowItsRailAndMoves)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    std::string output;
+    std::vector<uint8_t> bytes = BuildDemoMainData(bundle, output);
+    ASSERT_FALSE(bytes.empty()) << output;
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        SerializedFile file;
+        uint8_t* blocks[] = {bytes.data()};
+        ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
+        const int clothID = FindLevelObject(file, Tovak::InteractiveCloth::GetClassIDStatic());
+        ASSERT_NE(clothID, 0);
+        Object* object = nullptr;
+        file.ReadObject(clothID, 0, kCreateObjectDefault, false, &object, nullptr);
+        auto* cloth = dynamic_cast<Tovak::InteractiveCloth*>(object);
+        ASSERT_NE(cloth, nullptr);
+        EXPECT_EQ(cloth->m_AttachedColliders.size(), 1u);
+        EXPECT_NE(FindLevelObject(file, ClothRenderer::GetClassIDStatic()), 0);
+    });
+
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 41 --capture '" + bundle.Join("frames") + "' --capture-every 20"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Rose pixels in the band below the rail, where the banner hangs.
+    unsigned column = 0, row = 0;
+    ProjectForDemoCamera(DemoLevel::kClothPosition, column, row);
+    const auto band = [&](const std::string& name, size_t& rose) {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(name), width, height);
+        std::vector<std::uint8_t> region;
+        rose = 0;
+        for (unsigned y = row + 3; y < row + 40 && y < height; ++y)
+            for (unsigned x = column - 60; x < column + 60; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                region.insert(region.end(), p, p + 3);
+                rose += p[0] > 120 && p[0] > p[1] + 60 && p[2] > p[1] + 10 && p[2] < 230;
+            }
+        return region;
+    };
+    size_t early = 0, late = 0;
+    const std::vector<std::uint8_t> first = band("frames/frame-000021.png", early);
+    const std::vector<std::uint8_t> last = band("frames/frame-000041.png", late);
+    EXPECT_GT(early, 300u);
+    EXPECT_GT(late, 300u);
+    // The breeze keeps the simulated banner moving: its shading changes between the frames.
+    EXPECT_NE(first, last);
 }
 
 // The glow on both devices once the falling cubes rest: the flare's first element and the halo

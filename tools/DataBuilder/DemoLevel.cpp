@@ -31,10 +31,12 @@
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/ClothRenderer.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
@@ -226,6 +228,42 @@ Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
     mesh->SetTrianglesU16(indices, 6, 0, false);
     return mesh;
 }
+// A vertical grid facing -z hanging down from its origin, texture coordinates across it.
+Mesh* CreateClothMesh(const char* name, int columns, int rows, float width, float height)
+{
+    Mesh* mesh = CreateAsset<Mesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetName(name);
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+        {
+            const float u = static_cast<float>(c) / static_cast<float>(columns - 1);
+            const float v = static_cast<float>(r) / static_cast<float>(rows - 1);
+            positions.emplace_back((u - 0.5f) * width, -v * height, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            uvs.emplace_back(u, 1.0f - v);
+        }
+    std::vector<std::uint16_t> indices;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c)
+        {
+            const auto a = static_cast<std::uint16_t>(r * columns + c);
+            const auto b = static_cast<std::uint16_t>(a + 1);
+            const auto d = static_cast<std::uint16_t>(a + columns);
+            const auto e = static_cast<std::uint16_t>(d + 1);
+            indices.insert(indices.end(), {a, b, d, b, e, d});
+        }
+    mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(positions.size()));
+    mesh->SetNormals(normals.data(), static_cast<std::uint32_t>(normals.size()));
+    mesh->SetUV(0, uvs.data(), static_cast<std::uint32_t>(uvs.size()));
+    mesh->SetSubMeshCount(1);
+    mesh->SetTrianglesU16(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, false);
+    return mesh;
+}
 } // namespace
 
 const Vector3f DemoLevel::kCubePositions[DemoLevel::kCubeCount] = {
@@ -252,6 +290,7 @@ const Vector3f DemoLevel::kMonitorPosition(-4.6f, 1.2f, 1.0f);
 const Vector3f DemoLevel::kMirrorCameraPosition(2.4f, 1.6f, -2.4f);
 // At the lower left, below the ghost and left of the LOD group, as the camera sees it.
 const Vector3f DemoLevel::kProcCubePosition(-2.3f, -0.05f, -3.4f);
+const Vector3f DemoLevel::kClothPosition(0.0f, -1.05f, -1.0f);
 // At the right of the frame, clear of the text, the pendulum and the doorway; the flare line
 // crosses the bar and the spinner row.
 const Vector3f DemoLevel::kGlowPosition(6.0f, 0.1f, 1.8f);
@@ -338,7 +377,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         audiokit::EncodeWavFromFloat(beep.data(), beep.size(), 1, kBeepRate, audiokit::kFormatPcm16);
     m_Beep->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
     if (m_Diffuse != nullptr && (!CreateDrawingAssets(error) || !CreateAtlasAssets(error) || !CreateMirrorAssets(error) ||
-                               !CreateProceduralAssets(error)))
+                               !CreateProceduralAssets(error) || !CreateClothAssets(error)))
         return false;
     if (m_ParticleShader != nullptr)
     {
@@ -439,7 +478,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (m_Diffuse != nullptr &&
         (!AddLODGroup(error) || !AddWallAndHiddenCube(error) || !AddAtlasQuads(error) || !AddMirrorAndMonitor(error) ||
-         !AddProceduralCube(error)))
+         !AddProceduralCube(error) || !AddCloth(error)))
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
@@ -1548,4 +1587,63 @@ bool DemoLevel::AddProceduralCube(std::string& error)
         AddGameObject(kProcCubeName, kProcCubePosition, Quaternionf(0, 0, 0, 1),
                       Vector3f(kProcCubeSize, kProcCubeSize, kProcCubeSize), error);
     return cube != nullptr && AddMeshRenderer(*cube, m_CubeMesh, m_ProcMaterial, error);
+}
+
+bool DemoLevel::CreateClothAssets(std::string& error)
+{
+    m_ClothMesh = CreateClothMesh("Demo Banner", kClothColumns, kClothRows, kClothWidth, kClothHeight);
+    if (m_ClothMesh != nullptr)
+        m_Assets.push_back(m_ClothMesh);
+    m_ClothMaterial = NewMaterial("Demo Banner", ColorRGBAf(0.9f, 0.3f, 0.55f, 1.0f), false);
+    if (m_ClothMesh == nullptr || m_ClothMaterial == nullptr)
+    {
+        error = "cannot create the banner's mesh and material";
+        return false;
+    }
+    return true;
+}
+
+bool DemoLevel::AddCloth(std::string& error)
+{
+    // The rail holds the banner's top row inside it; drawn as a thin bar.
+    Tovak::GameObject* rail = AddGameObject(kClothRailName, kClothPosition, Quaternionf(0, 0, 0, 1),
+                                            Vector3f(kClothWidth + 0.1f, 0.05f, 0.05f), error);
+    if (rail == nullptr)
+        return false;
+    std::string addError;
+    auto* box = static_cast<BoxCollider*>(
+        AddComponentUnchecked(*rail, BoxCollider::GetClassIDStatic(), nullptr, &addError));
+    if (box == nullptr)
+    {
+        error = "cannot add the banner rail's collider: " + addError;
+        return false;
+    }
+    if (!AddMeshRenderer(*rail, m_CubeMesh, m_WallMaterial, error))
+        return false;
+
+    Tovak::GameObject* banner =
+        AddGameObject(kClothName, kClothPosition, Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (banner == nullptr)
+        return false;
+    auto* cloth = static_cast<Tovak::InteractiveCloth*>(
+        AddComponentUnchecked(*banner, Tovak::InteractiveCloth::GetClassIDStatic(), nullptr, &addError));
+    auto* renderer = cloth != nullptr ? static_cast<ClothRenderer*>(AddComponentUnchecked(
+                                            *banner, ClothRenderer::GetClassIDStatic(), nullptr, &addError))
+                                      : nullptr;
+    if (renderer == nullptr)
+    {
+        error = "cannot add the banner's cloth and renderer: " + addError;
+        return false;
+    }
+    cloth->ResetDefaults();
+    cloth->m_Mesh = m_ClothMesh;
+    cloth->m_Thickness = 0.03f;
+    cloth->m_BendingStiffness = 0.5f;
+    cloth->m_Damping = 0.2f;
+    cloth->m_ExternalAcceleration = Vector3f(0.0f, 0.0f, 2.0f);
+    cloth->m_AttachedColliders.push_back(ClothAttachment{PPtr<Collider>(box), false, false});
+    renderer->ResetDefaults();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(m_ClothMaterial), 0);
+    return true;
 }

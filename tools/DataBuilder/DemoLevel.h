@@ -192,6 +192,16 @@ public:
     static constexpr float kProcCubeSize = 0.4f;
     static constexpr int kProcPackageSize = 64;
     static const Vector3f kProcCubePosition;
+    // A 1.8 x 0.6 m banner of kClothColumns x kClothRows vertices, an interactive cloth drawn by
+    // a cloth renderer in rose, pinned along its top edge to a thin static rail below the middle
+    // of the (undrawn) floor; a steady breeze blows it away from the camera.
+    static constexpr const char* kClothName = "Banner";
+    static constexpr const char* kClothRailName = "Banner Rail";
+    static constexpr int kClothColumns = 13;
+    static constexpr int kClothRows = 6;
+    static constexpr float kClothWidth = 1.8f;
+    static constexpr float kClothHeight = 0.6f;
+    static const Vector3f kClothPosition;
     // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.
     static void ProcCheckerTexel(int x, int y, std::uint8_t rgba[4]);
 
@@ -256,6 +266,8 @@ private:
     bool AddLineAndTrail(std::string& error);
     bool CreateProceduralAssets(std::string& error);
     bool AddProceduralCube(std::string& error);
+    bool CreateClothAssets(std::string& error);
+    bool AddCloth(std::string& error);
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
@@ -285,6 +297,8 @@ private:
     Mesh* m_MonitorMesh = nullptr;
     Tovak::Material* m_MonitorMaterial = nullptr;
     Tovak::Material* m_ProcMaterial = nullptr;
+    Mesh* m_ClothMesh = nullptr;
+    Tovak::Material* m_ClothMaterial = nullptr;
     MonoScript* m_SpinScript = nullptr;
     AnimationClip* m_SpinClip = nullptr;
     MonoScript* m_FloorScript = nullptr;

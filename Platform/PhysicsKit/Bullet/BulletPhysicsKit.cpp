@@ -321,6 +321,9 @@ void BulletScene::simulate(float elapsedTime)
         StepWheels(step);
         world.stepSimulation(step, 0);
         StepJoints(step, false);
+        // Cloth steps after the bodies, against their new poses.
+        for (uint32_t c = 0; c < getNbCloths(); ++c)
+            static_cast<KitCloth*>(getCloths()[c])->Simulate(step, m_Desc.gravity, this);
     }
     GenerateReports(elapsedTime);
 }

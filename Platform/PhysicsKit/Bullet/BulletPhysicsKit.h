@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PhysicsKit/KitCloth.h"
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
@@ -30,7 +31,7 @@ struct btOverlapFilterCallback;
 
 // A physics scene over one Bullet world, made on the first step: a scene that is never stepped
 // (the inactive one) never gets a world.
-class BulletScene : public StoredScene
+class BulletScene : public StoredScene, public KitClothWorld
 {
 public:
     BulletScene(BulletPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter);
@@ -67,6 +68,9 @@ public:
                                  NxUserEntityReport<NxShape*>* callback, uint32_t groups, bool accurate) override;
     bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t groups) override;
     bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t groups) override;
+    // The cloths' collision query: trigger shapes are not touched.
+    bool CollideSphere(const NxVec3& center, float radius, NxCollisionGroup group,
+                       KitClothContact& contact) override;
 
     // Every convex child of the actor swept along motion; the actor's own shapes are skipped.
     uint32_t SweepActor(BulletActor& actor, const NxVec3& motion, uint32_t flags, uint32_t maxHits,

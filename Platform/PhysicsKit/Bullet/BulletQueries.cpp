@@ -925,3 +925,58 @@ bool BulletScene::checkOverlapCapsule(const NxCapsule& capsule, NxShapesType typ
                      });
     return overlap;
 }
+
+namespace
+{
+// The deepest point of a sphere against one shape.
+struct DeepestContactCallback : btCollisionWorld::ContactResultCallback
+{
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        if (point.getDistance() < distance)
+        {
+            distance = point.getDistance();
+            normal = point.m_normalWorldOnB;
+        }
+        return 0;
+    }
+    btScalar distance = 0;
+    btVector3 normal{0, 1, 0};
+};
+} // namespace
+
+bool BulletScene::CollideSphere(const NxVec3& center, float radius, NxCollisionGroup group, KitClothContact& contact)
+{
+    uint32_t groups = 0;
+    for (NxCollisionGroup other = 0; other < 32; ++other)
+        if (getGroupCollisionFlag(group, other))
+            groups |= 1u << other;
+    btSphereShape sphere(radius);
+    btTransform spherePose(btQuaternion::getIdentity(), ToBt(center));
+    const NxVec3 lo{center.x - radius, center.y - radius, center.z - radius};
+    const NxVec3 hi{center.x + radius, center.y + radius, center.z + radius};
+    bool touched = false;
+    ForEachShapeNear(lo, hi, NX_ALL_SHAPES, groups,
+                     [&](NxShape& shape, const btCollisionShape& collision, const btTransform& pose) {
+                         if (shape.getFlag(NX_TRIGGER_ENABLE))
+                             return true;
+                         btCollisionObject objectA;
+                         objectA.setCollisionShape(&sphere);
+                         objectA.setWorldTransform(spherePose);
+                         btCollisionObject objectB;
+                         objectB.setCollisionShape(const_cast<btCollisionShape*>(&collision));
+                         objectB.setWorldTransform(pose);
+                         DeepestContactCallback result;
+                         GetWorld().contactPairTest(&objectA, &objectB, result);
+                         if (result.distance < 0 && -result.distance > contact.depth)
+                         {
+                             contact.depth = -result.distance;
+                             contact.normal = FromBt(result.normal);
+                             contact.shape = &shape;
+                             touched = true;
+                         }
+                         return true;
+                     });
+    return touched;
+}

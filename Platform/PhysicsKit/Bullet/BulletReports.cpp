@@ -267,5 +267,6 @@ bool BulletScene::fetchResults(NxSimulationStatus /*status*/, bool /*block*/)
         for (PendingContact& contact : contacts)
             report->onContactNotify(contact.pair, contact.events);
     ReportJointBreaks();
+    WriteClothResults();
     return true;
 }

@@ -61,6 +61,12 @@ bool FakePhysicsKit::CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& 
     return !failCooking && PhysicsKitFactory::CookTriangleMesh(desc, stream);
 }
 
+bool FakePhysicsKit::CookClothMesh(const NxClothMeshDesc& desc, NxStream& stream)
+{
+    Record(nullptr, "CookClothMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)});
+    return !failCooking && PhysicsKitFactory::CookClothMesh(desc, stream);
+}
+
 bool FakePhysicsKit::CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
 {
     Record(nullptr, "CookConvexMesh", {double(desc.numVertices), double(desc.numTriangles), double(desc.flags)}, desc);
@@ -621,20 +627,28 @@ void FakeCapsuleShape::setHeight(float height)
         m_Height = height;
 }
 
-NxScene& FakeCloth::getScene() const
+FakeCloth::FakeCloth(FakeScene& scene, const NxClothDesc& desc)
+    : KitCloth(scene, desc, scene.GetReporter()), m_FakeScene(scene)
 {
-    return m_Scene;
 }
 
-void FakeCloth::setExternalAcceleration(const NxVec3& acceleration)
+FakeCloth::FakeCloth(FakeScene& scene, uint32_t particles)
+    : KitCloth(scene, NxClothDesc(), scene.GetReporter()), m_FakeScene(scene), m_Particles(particles)
 {
-    m_Scene.kit.Record(this, "NxCloth::setExternalAcceleration", VecArgs(acceleration));
-    if (!acceleration.isFinite())
-    {
-        KIT_REPORT(m_Scene.GetReporter(), NXE_INVALID_PARAMETER, "NxCloth::setExternalAcceleration: not finite");
+}
+
+void FakeCloth::Note(const char* call, std::vector<double> args)
+{
+    m_FakeScene.kit.Record(this, std::string("NxCloth::") + call, std::move(args));
+}
+
+void FakeCloth::WriteScripted()
+{
+    if (!scripted.has_value())
         return;
-    }
-    m_Acceleration = acceleration;
+    if (!WriteState(scripted->positions, scripted->triangles, scripted->parents))
+        KIT_REPORT(Reporter(), NXE_INVALID_OPERATION, "FakeCloth: the scripted state exceeds the lent buffers");
+    scripted.reset();
 }
 
 FakeScene::FakeScene(FakePhysicsKit& fakeKit, NxPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter)
@@ -675,6 +689,8 @@ bool FakeScene::fetchResults(NxSimulationStatus status, bool block)
     kit.Record(this, "NxScene::fetchResults", {static_cast<double>(status), block ? 1.0 : 0.0});
     std::vector<std::function<void()>> reports;
     reports.swap(m_PendingReports);
+    for (uint32_t i = 0; i < getNbCloths(); ++i)
+        static_cast<FakeCloth*>(getCloths()[i])->WriteScripted();
     for (auto& report : reports)
         report();
     return true;
@@ -960,6 +976,19 @@ void FakeScene::releaseCloth(NxCloth& cloth)
 {
     kit.Record(this, "NxScene::releaseCloth");
     StoredScene::releaseCloth(cloth);
+}
+
+NxCloth* FakeScene::createCloth(const NxClothDesc& desc)
+{
+    kit.Record(this, "NxScene::createCloth", {static_cast<double>(desc.flags)}, desc);
+    if (refuseCloth.value_or(false))
+        return nullptr;
+    return StoredScene::createCloth(desc);
+}
+
+NxCloth* FakeScene::MakeCloth(const NxClothDesc& desc)
+{
+    return new FakeCloth(*this, desc);
 }
 
 FakeCloth* FakeScene::AddCloth(uint32_t particles)

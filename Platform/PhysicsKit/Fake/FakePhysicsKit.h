@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PhysicsKit/KitCloth.h"
 #include "Platform/PhysicsKit/KitStore.h"
 #include "Platform/PhysicsKit/NxJoint.h"
 #include "Platform/PhysicsKit/NxMeshes.h"
@@ -53,6 +54,7 @@ public:
     // cooked in the shared format, so the fake's meshes hold what was cooked.
     bool CookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream) override;
     bool CookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream) override;
+    bool CookClothMesh(const NxClothMeshDesc& desc, NxStream& stream) override;
     // Controllers whose moves are recorded and answered from the script below.
     NxControllerManager* CreateControllerManager(NxUserAllocator* allocator) override;
 
@@ -175,23 +177,36 @@ private:
     std::vector<NxShape*> m_ShapeList;
 };
 
-// A stand-in cloth with a particle count the test chooses.
-class FakeCloth : public NxCloth
+// A cloth that records every call and steps nothing: a test scripts the state the next
+// fetchResults writes into the lent buffers (tearing is scripted as more vertices with their
+// parents). Made by createCloth, or as a stand-in with a particle count the test chooses.
+class FakeCloth : public KitCloth
 {
 public:
-    FakeCloth(FakeScene& scene, uint32_t particles) : m_Scene(scene), m_Particles(particles) {}
-    NxScene& getScene() const override;
-    void setUserData(void* data) override { m_UserData = data; }
-    void* getUserData() const override { return m_UserData; }
-    uint32_t getNumberOfParticles() const override { return m_Particles; }
-    void setExternalAcceleration(const NxVec3& acceleration) override;
-    NxVec3 getExternalAcceleration() const override { return m_Acceleration; }
+    FakeCloth(FakeScene& scene, const NxClothDesc& desc);
+    FakeCloth(FakeScene& scene, uint32_t particles);
+    uint32_t getNumberOfParticles() const override
+    {
+        return m_Particles.has_value() ? *m_Particles : KitCloth::getNumberOfParticles();
+    }
+    void setSleeping(bool sleeping) { sleeping ? KitCloth::putToSleep() : KitCloth::wakeUp(0.4f); }
+
+    struct ScriptedState
+    {
+        std::vector<NxVec3> positions;
+        std::vector<uint32_t> triangles;
+        std::vector<uint32_t> parents;
+    };
+    std::optional<ScriptedState> scripted;
+    // Writes the scripted state (fetchResults).
+    void WriteScripted();
+
+protected:
+    void Note(const char* call, std::vector<double> args) override;
 
 private:
-    FakeScene& m_Scene;
-    uint32_t m_Particles;
-    void* m_UserData = nullptr;
-    NxVec3 m_Acceleration;
+    FakeScene& m_FakeScene;
+    std::optional<uint32_t> m_Particles;
 };
 
 class FakeScene : public StoredScene
@@ -248,8 +263,10 @@ public:
     // The joints alive, in creation order.
     const std::vector<std::unique_ptr<NxJoint>>& Joints() const { return m_Joints; }
     void releaseCloth(NxCloth& cloth) override;
+    NxCloth* createCloth(const NxClothDesc& desc) override;
 
     FakeCloth* AddCloth(uint32_t particles);
+    std::optional<bool> refuseCloth;
     // Reports the next fetchResults delivers.
     void QueueTrigger(NxShape& trigger, NxShape& other, NxTriggerFlag status);
     void QueueContact(const NxContactPair& pair, uint32_t events);
@@ -259,6 +276,9 @@ public:
     std::optional<uint32_t> scriptedStaticShapes;
     std::optional<uint32_t> scriptedJoints;
     FakePhysicsKit& kit;
+
+protected:
+    NxCloth* MakeCloth(const NxClothDesc& desc) override;
 
 private:
     std::vector<std::unique_ptr<FakeActor>> m_Actors;

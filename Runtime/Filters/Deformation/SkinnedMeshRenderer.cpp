@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Dynamics/Cloth.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -197,16 +197,23 @@ void SkinnedMeshRenderer::BecameVisible()
         m_MatrixDirty = true;
     UpdateVisibleSkinnedMeshQueue(IsActive());
     m_SkinPending = true;
-    if (m_Cloth != nullptr && m_Cloth->GetPauseCount() != 0)
+    // Only the pause this renderer took: the cloth's own (a disabled cloth) stays.
+    if (m_Cloth != nullptr && m_ClothPausedByVisibility)
+    {
+        m_ClothPausedByVisibility = false;
         m_Cloth->AdjustActiveCount(false);
+    }
 }
 
 void SkinnedMeshRenderer::BecameInvisible()
 {
     m_VisibleForSkinning = false;
     UpdateVisibleSkinnedMeshQueue(IsActive());
-    if (m_Cloth != nullptr)
+    if (m_Cloth != nullptr && !m_ClothPausedByVisibility)
+    {
+        m_ClothPausedByVisibility = true;
         m_Cloth->AdjustActiveCount(true);
+    }
 }
 
 Mesh* SkinnedMeshRenderer::GetMesh()
@@ -485,7 +492,7 @@ void SkinnedMeshRenderer::PassSkinnedVerticesToCloth(const SkinMeshInfo& job)
         job.skinNormals ? reinterpret_cast<const Vector3f*>(job.outVertices + job.normalOffset) : nullptr;
     const Vector4f* tangents =
         job.skinTangents ? reinterpret_cast<const Vector4f*>(job.outVertices + job.tangentOffset) : nullptr;
-    m_Cloth->SetSkinnedVertices(positions, normals, tangents, job.outStride);
+    m_Cloth->SetUpSkinnedBuffers(positions, normals, tangents, job.outStride);
 }
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)

@@ -68,6 +68,7 @@ public:
     // The cloth sets itself here while it exists and clears itself when it goes.
     Tovak::SkinnedCloth* GetCloth() const { return m_Cloth; }
     void SetCloth(Tovak::SkinnedCloth* cloth) { m_Cloth = cloth; }
+    bool IsClothPausedByVisibility() const { return m_ClothPausedByVisibility; }
     VBO* GetSkinnedVBO() const { return m_VBO; }
     const std::vector<std::uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
     bool IsSkinPending() const { return m_SkinPending; }
@@ -114,6 +115,8 @@ private:
     bool m_MeshDataDirty = false;
     bool m_SkinPending = false;
     Tovak::SkinnedCloth* m_Cloth = nullptr;
+    // This renderer holds a pause on m_Cloth since it became invisible.
+    bool m_ClothPausedByVisibility = false;
     LinkedListElement<Tovak::Component> m_MeshNode;
     LinkedListElement<SkinnedMeshRenderer> m_SkinnedListNode;
 };

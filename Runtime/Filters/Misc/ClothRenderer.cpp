@@ -11,6 +11,8 @@
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr std::uint32_t Bit(int channel)
@@ -20,7 +22,7 @@ constexpr std::uint32_t Bit(int channel)
 
 constexpr int kTriangleTopology = 0;
 
-// A channel of the cloth's buffers, used when it holds one entry per vertex.
+// A channel of the cloth's buffers, used when it holds an entry for every vertex drawn.
 template <class T>
 bool UseChannel(VertexBufferData& data, int channel, const std::vector<T>& buffer, size_t vertexCount)
 {
@@ -77,14 +79,8 @@ void ClothRenderer::AfterLoad(int mode)
 
 Tovak::Cloth* ClothRenderer::GetCloth()
 {
-    // The cloth classes implement the cloth interface; any component that does serves.
     Tovak::GameObject* gameObject = GetGameObject();
-    if (gameObject == nullptr)
-        return nullptr;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-        if (auto* cloth = dynamic_cast<Tovak::Cloth*>(gameObject->GetComponentPtrAtIndex(i)))
-            return cloth;
-    return nullptr;
+    return gameObject != nullptr ? gameObject->QueryComponent<Tovak::Cloth>() : nullptr;
 }
 
 void ClothRenderer::RendererBecameInvisible()
@@ -95,8 +91,7 @@ void ClothRenderer::RendererBecameInvisible()
     if (Tovak::Cloth* cloth = GetCloth())
     {
         m_PausedByVisibility = true;
-        const Object* object = dynamic_cast<const Object*>(cloth);
-        m_PausedClothID = object != nullptr ? object->GetInstanceID() : 0;
+        m_PausedClothID = cloth->GetInstanceID();
         cloth->AdjustActiveCount(true);
     }
 }
@@ -120,14 +115,17 @@ void ClothRenderer::RendererBecameVisible()
 void ClothRenderer::UpdateClothBounds()
 {
     Tovak::Cloth* cloth = GetCloth();
-    const Tovak::ClothMeshBuffers* buffers = cloth != nullptr ? cloth->GetMeshBuffers() : nullptr;
     m_ClothBounds = AABB::zero;
-    if (buffers != nullptr && buffers->vertexCount > 0 && !buffers->vertices.empty())
+    if (cloth != nullptr)
     {
-        const size_t count = std::min(buffers->vertices.size(), static_cast<size_t>(buffers->vertexCount));
-        m_ClothBounds = AABB(buffers->vertices[0], Vector3f(0.0f, 0.0f, 0.0f));
-        for (size_t i = 1; i < count; ++i)
-            m_ClothBounds.Encapsulate(buffers->vertices[i]);
+        const std::vector<Vector3f>& vertices = *cloth->m_ActiveVertices;
+        const size_t count = std::min(vertices.size(), static_cast<size_t>(cloth->m_NumRenderVertices));
+        if (count > 0)
+        {
+            m_ClothBounds = AABB(vertices[0], Vector3f(0.0f, 0.0f, 0.0f));
+            for (size_t i = 1; i < count; ++i)
+                m_ClothBounds.Encapsulate(vertices[i]);
+        }
     }
     SetTransformDirty();
     m_ClothBoundsDirty = false;
@@ -138,8 +136,8 @@ void ClothRenderer::SyncClothAndBounds()
     if (Tovak::Cloth* cloth = GetCloth())
     {
         cloth->SyncMeshBuffers();
-        if (Tovak::ClothMeshBuffers* buffers = cloth->GetMeshBuffers())
-            buffers->changed = false;
+        // The kit's vertex counter doubles as the cloth's results-waiting flag.
+        cloth->m_NumKitVertices = 0;
     }
     UpdateClothBounds();
 }
@@ -168,10 +166,9 @@ void ClothRenderer::UpdateTransformInfo()
 void ClothRenderer::UploadToVBO(std::uint32_t requested)
 {
     Tovak::Cloth* cloth = GetCloth();
-    Tovak::ClothMeshBuffers* buffers = cloth != nullptr ? cloth->GetMeshBuffers() : nullptr;
-    if (buffers == nullptr || m_VBO == nullptr)
+    if (cloth == nullptr || m_VBO == nullptr)
         return;
-    const size_t vertexCount = buffers->vertexCount > 0 ? static_cast<size_t>(buffers->vertexCount) : 0;
+    const size_t vertexCount = cloth->m_NumRenderVertices;
     VertexBufferData data;
     data.channelFormats[kShaderChannelColor] = kChannelFormatColor;
     data.vertexCount = static_cast<int>(vertexCount);
@@ -180,25 +177,27 @@ void ClothRenderer::UploadToVBO(std::uint32_t requested)
         if ((requested & Bit(channel)) && !UseChannel(data, channel, buffer, vertexCount))
             m_MissingChannels |= Bit(channel);
     };
-    use(kShaderChannelVertex, buffers->vertices);
-    use(kShaderChannelNormal, buffers->normals);
-    use(kShaderChannelTexCoord0, buffers->uv);
-    use(kShaderChannelTexCoord1, buffers->uv1);
-    use(kShaderChannelTangent, buffers->tangents);
+    use(kShaderChannelVertex, *cloth->m_ActiveVertices);
+    use(kShaderChannelNormal, *cloth->m_ActiveNormals);
+    use(kShaderChannelTexCoord0, cloth->m_UV);
+    use(kShaderChannelTexCoord1, cloth->m_UV2);
+    use(kShaderChannelTangent, cloth->m_Tangents);
     if (requested & Bit(kShaderChannelColor))
     {
-        if (buffers->colors.size() != vertexCount)
-            buffers->colors.resize(vertexCount, ColorRGBA32(255, 255, 255, 255));
-        use(kShaderChannelColor, buffers->colors);
+        // Sized like the positions, tearing room included: torn vertices copy their parents'.
+        const size_t size = std::max(cloth->m_ActiveVertices->size(), vertexCount);
+        if (cloth->m_Colors.size() != size)
+            cloth->m_Colors.resize(size, ColorRGBA32(255, 255, 255, 255));
+        use(kShaderChannelColor, cloth->m_Colors);
     }
     data.vertexSize = static_cast<std::uint32_t>(data.GetVertexSize());
     m_UploadedChannels = requested;
     m_VBO->UpdateVertexData(data);
 
     IndexBufferData indices;
-    const size_t indexCount = std::min(buffers->indices.size(),
-                                       static_cast<size_t>(buffers->indexCount > 0 ? buffers->indexCount : 0));
-    indices.indices = indexCount > 0 ? buffers->indices.data() : nullptr;
+    const std::vector<std::uint16_t>& list = *cloth->m_ActiveIndices;
+    const size_t indexCount = std::min(list.size(), static_cast<size_t>(cloth->m_NumRenderIndices));
+    indices.indices = indexCount > 0 ? list.data() : nullptr;
     indices.count = static_cast<int>(indexCount);
     m_VBO->UpdateIndexData(indices);
 }
@@ -206,27 +205,27 @@ void ClothRenderer::UploadToVBO(std::uint32_t requested)
 void ClothRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)
 {
     Tovak::Cloth* cloth = GetCloth();
-    Tovak::ClothMeshBuffers* buffers = cloth != nullptr ? cloth->GetMeshBuffers() : nullptr;
-    if (buffers == nullptr || m_VBO == nullptr)
+    if (cloth == nullptr || m_VBO == nullptr)
         return;
-    if (buffers->vertexCount <= 0 && !buffers->changed)
+    const bool changed = cloth->m_NumKitVertices != 0;
+    if (cloth->m_NumRenderVertices == 0 && !changed)
         return;
     const std::uint32_t requested = channels.GetSourceMap();
     const bool uploaded = (requested & ~m_UploadedChannels) == 0;
-    if (!uploaded || buffers->changed || m_VBO->IsVertexBufferLost())
+    if (!uploaded || changed || m_VBO->IsVertexBufferLost())
     {
-        if (buffers->changed)
+        if (changed)
             SyncClothAndBounds();
         UploadToVBO(requested);
     }
     // Nothing is drawn from positions the buffer does not hold for every vertex.
     if (m_MissingChannels & Bit(kShaderChannelVertex))
         return;
-    const size_t vertexCount = buffers->vertexCount > 0 ? static_cast<size_t>(buffers->vertexCount) : 0;
-    if (vertexCount == 0 || buffers->vertices.size() < vertexCount)
+    const size_t vertexCount = cloth->m_NumRenderVertices;
+    if (vertexCount == 0 || cloth->m_ActiveVertices->size() < vertexCount)
         return;
     const std::uint32_t indexCount = static_cast<std::uint32_t>(
-        std::min(buffers->indices.size(), static_cast<size_t>(buffers->indexCount > 0 ? buffers->indexCount : 0)));
+        std::min(cloth->m_ActiveIndices->size(), static_cast<size_t>(cloth->m_NumRenderIndices)));
     if (const MaterialPropertyBlock* block = GetCustomPropertiesPtr())
         GetGfxDevice().SetMaterialProperties(*block);
     m_VBO->DrawVBO(channels, 0, indexCount, kTriangleTopology, static_cast<int>(indexCount / 3), 0,

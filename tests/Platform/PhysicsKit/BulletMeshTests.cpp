@@ -1,7 +1,7 @@
 // Cooking and the mesh shapes of the Bullet kit.
 #include "Platform/PhysicsKit/Bullet/BulletPhysicsKit.h"
+#include "Platform/PhysicsKit/BulletSceneTest.h"
 #include "Platform/PhysicsKit/KitCooking.h"
-#include "Platform/PhysicsKit/KitTestSupport.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -42,24 +42,9 @@ std::vector<uint8_t> Bytes(const MemoryStream& stream)
     return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetWritePosition());
 }
 
-class BulletMeshes : public ::testing::Test
+class BulletMeshes : public BulletSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Kit.InitCooking(nullptr, &m_Stream);
-        m_SDK = m_Kit.CreatePhysicsSDK(kPhysicsKitVersion, nullptr, &m_Stream, NxPhysicsSDKDesc());
-        ASSERT_NE(m_SDK, nullptr);
-        NxSceneDesc desc;
-        desc.gravity = NxVec3(0, -9.81f, 0);
-        m_Scene = m_SDK->createScene(desc);
-        ASSERT_NE(m_Scene, nullptr);
-    }
-    void TearDown() override
-    {
-        m_SDK->release();
-        m_Kit.CloseCooking();
-    }
     NxTriangleMesh* CookedTriangles(const NxTriangleMeshDesc& desc)
     {
         MemoryStream stream(nullptr, 0);
@@ -83,11 +68,6 @@ protected:
         desc.shapes.push_back(&shape);
         return m_Scene->createActor(desc);
     }
-
-    BulletPhysicsKit m_Kit;
-    ReportCodeStream m_Stream;
-    NxPhysicsSDK* m_SDK = nullptr;
-    NxScene* m_Scene = nullptr;
 };
 
 TEST_F(BulletMeshes, ACookedCubeRoundTripsAsTrianglesAndAsItsHull)

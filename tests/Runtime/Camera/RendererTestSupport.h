@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Dynamics/Cloth.h"
+#include "Runtime/Dynamics/InteractiveCloth.h"
 #include "Runtime/GameCode/Behaviour.h"
 
 #include <vector>
@@ -138,29 +138,27 @@ public:
     }
 };
 
-// A cloth component for the cloth renderer: buffers the test fills, a changed flag, and counts of
-// syncs and of the pauses it holds.
-class TestCloth : public Behaviour, public Tovak::Cloth
+// A cloth component for the cloth renderer (an interactive cloth, as the renderer requires one):
+// the cloth's own buffers, which the test fills, and a count of syncs. It never builds a kit cloth.
+class TestCloth : public Tovak::InteractiveCloth
 {
-    DECLARE_OBJECT_CLASS(TestCloth, Behaviour, 204)
+    DECLARE_OBJECT_CLASS(TestCloth, Tovak::InteractiveCloth, 204)
 public:
-    TestCloth(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    void AddToUpdateLists() override {}
-    void RemoveFromUpdateLists() override {}
-    void AdjustActiveCount(bool raise) override { pauses += raise ? 1 : -1; }
-    int GetPauseCount() const override { return pauses; }
-    void SyncMeshBuffers() override { ++syncs; }
-    Tovak::ClothMeshBuffers* GetMeshBuffers() override { return &buffers; }
+    TestCloth(MemoryLabel label, ObjectCreationMode mode) : Tovak::InteractiveCloth(label, mode) {}
+    void Create() override {}
+    void SyncMeshBuffers() override
+    {
+        ++syncs;
+        Tovak::InteractiveCloth::SyncMeshBuffers();
+    }
 
-    Tovak::ClothMeshBuffers buffers;
-    int pauses = 0;
     int syncs = 0;
 };
 
 inline void RegisterRendererTestClasses()
 {
     RegisterClassCallbacks(
-        204, [] { RegisterClassAfterBase<TestCloth>(&RegisterBehaviourClass, false); }, nullptr, nullptr);
+        204, [] { RegisterClassAfterBase<TestCloth>(&RegisterInteractiveClothClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(
         210, [] { RegisterClassAfterBase<TestRenderer>(&RegisterRendererClass, false); }, nullptr, nullptr);
     RegisterClassCallbacks(

@@ -3,7 +3,7 @@
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Dynamics/Cloth.h"
+#include "Runtime/Dynamics/SkinnedCloth.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Deformation/ChannelMasks.h"
 #include "Runtime/Graphics/Transform.h"
@@ -28,13 +28,12 @@ namespace
 const char* const kBoneCountError = "Number of bind poses doesn't match number of bones in skinned mesh.";
 const char* const kNoSkinError = "SkinnedMeshRenderer requires a mesh with skinning information.";
 
-// A cloth that records what the renderer tells it.
+// A skinned cloth without kit cloth that records the buffers the renderer hands it.
 class FakeCloth : public Tovak::SkinnedCloth
 {
 public:
-    void AdjustActiveCount(bool raise) override { pauseCount += raise ? 1 : -1; }
-    int GetPauseCount() const override { return pauseCount; }
-    void SetSkinnedVertices(const Vector3f* p, const Vector3f* n, const Vector4f* t, int s) override
+    FakeCloth() : Tovak::SkinnedCloth(kMemBaseObject, kCreateObjectDefault) {}
+    void SetUpSkinnedBuffers(const Vector3f* p, const Vector3f* n, const Vector4f* t, int s) override
     {
         ++handed;
         positions = p;
@@ -42,7 +41,6 @@ public:
         tangents = t;
         stride = s;
     }
-    int pauseCount = 0;
     int handed = 0;
     const Vector3f* positions = nullptr;
     const Vector3f* normals = nullptr;
@@ -501,11 +499,26 @@ TEST_F(SkinnedMeshRendererTest, ClothPassOnlyWhilePlaying)
 
     // Invisible pauses the cloth, visible again wakes it.
     renderer->RendererBecameInvisible();
-    EXPECT_EQ(cloth.pauseCount, 1);
+    EXPECT_EQ(cloth.GetPauseCount(), 1);
     EXPECT_FALSE(renderer->IsInSkinnedUpdateList());
     ShowRenderer(*renderer);
-    EXPECT_EQ(cloth.pauseCount, 0);
+    EXPECT_EQ(cloth.GetPauseCount(), 0);
     EXPECT_TRUE(renderer->IsInSkinnedUpdateList());
+
+    // A pause of the cloth's own (disabled) is not lifted by becoming visible: disable,
+    // invisible, visible, enable leaves no pause.
+    cloth.AdjustActiveCount(true);
+    renderer->RendererBecameInvisible();
+    EXPECT_EQ(cloth.GetPauseCount(), 2);
+    ShowRenderer(*renderer);
+    EXPECT_EQ(cloth.GetPauseCount(), 1);
+    EXPECT_FALSE(renderer->IsClothPausedByVisibility());
+    ShowRenderer(*renderer);
+    EXPECT_EQ(cloth.GetPauseCount(), 1);
+    cloth.AdjustActiveCount(false);
+    EXPECT_EQ(cloth.GetPauseCount(), 0);
+    cloth.AdjustActiveCount(false);
+    EXPECT_EQ(cloth.GetPauseCount(), 0);
 
     // Destroyed between the cloth pass and the upload: left out.
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false);

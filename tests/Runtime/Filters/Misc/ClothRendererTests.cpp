@@ -28,14 +28,16 @@ ChannelAssigns Channels(std::uint32_t sources)
     return channels;
 }
 
-// Two triangles of a unit quad in the plane z = 5.
-void FillQuad(Tovak::ClothMeshBuffers& buffers)
+// Two triangles of a unit quad in the plane z = 5, in the cloth's simulation buffers, with new
+// results waiting.
+void FillQuad(TestCloth& cloth)
 {
-    buffers.vertices = {Vector3f(0, 0, 5), Vector3f(1, 0, 5), Vector3f(1, 1, 5), Vector3f(0, 1, 5)};
-    buffers.normals.assign(4, Vector3f(0, 0, -1));
-    buffers.indices = {0, 1, 2, 0, 2, 3};
-    buffers.vertexCount = 4;
-    buffers.indexCount = 6;
+    cloth.m_SimVertices = {Vector3f(0, 0, 5), Vector3f(1, 0, 5), Vector3f(1, 1, 5), Vector3f(0, 1, 5)};
+    cloth.m_SimNormals.assign(4, Vector3f(0, 0, -1));
+    cloth.m_SimIndices = {0, 1, 2, 0, 2, 3};
+    cloth.m_NumSimVertices = cloth.m_NumRenderVertices = 4;
+    cloth.m_NumSimIndices = cloth.m_NumRenderIndices = 6;
+    cloth.m_NumKitVertices = 4;
 }
 
 class ClothRendererTest : public ::testing::Test
@@ -58,7 +60,8 @@ protected:
         DestroySingleObject(m_Scene);
         SetGfxDevice(nullptr);
     }
-    // A game object with a cloth (unless withCloth is false) and a cloth renderer after load.
+    // A game object with a cloth and a cloth renderer after load; without a cloth, the interactive
+    // cloth the renderer requires is forced off again.
     ClothRenderer* NewClothRenderer(bool withCloth = true)
     {
         Tovak::GameObject* gameObject =
@@ -66,6 +69,8 @@ protected:
                       : CreateGameObject("Banner", "Transform", "ClothRenderer", nullptr);
         m_Objects.push_back(gameObject->GetInstanceID());
         m_Cloth = gameObject->QueryComponent<TestCloth>();
+        if (!withCloth)
+            DestroyObjectImmediate(gameObject->QueryComponent<Tovak::Cloth>(), true);
         ClothRenderer* renderer = gameObject->QueryComponent<ClothRenderer>();
         renderer->ResetDefaults();
         renderer->AfterLoad(0);
@@ -85,19 +90,19 @@ TEST_F(ClothRendererTest, StreamedBufferAndFirstTransformInfoSync)
     EXPECT_EQ(renderer->GetVBO(), &m_VBO);
     EXPECT_EQ(m_VBO.GetVertexStreamMode(), 1);
     EXPECT_TRUE(renderer->GetPauseWhenNotVisible());
-    FillQuad(m_Cloth->buffers);
-    m_Cloth->buffers.changed = true;
+    FillQuad(*m_Cloth);
+    m_Cloth->m_NumKitVertices = 4;
     renderer->UpdateTransformInfo();
     EXPECT_EQ(m_Cloth->syncs, 1);
-    EXPECT_FALSE(m_Cloth->buffers.changed);
+    EXPECT_EQ(m_Cloth->m_NumKitVertices, 0u);
     const TransformInfo& info = renderer->GetTransformInfo();
     EXPECT_EQ(info.transformType, 1);
     EXPECT_EQ(info.worldAABB.m_Center, Vector3f(0.5f, 0.5f, 5.0f));
     EXPECT_EQ(info.worldAABB.m_Extent, Vector3f(0.5f, 0.5f, 0.0f));
 
     // Afterwards an undrawn cloth keeps its last bounds.
-    m_Cloth->buffers.vertices[2] = Vector3f(9, 9, 9);
-    m_Cloth->buffers.changed = true;
+    m_Cloth->m_SimVertices[2] = Vector3f(9, 9, 9);
+    m_Cloth->m_NumKitVertices = 4;
     renderer->UpdateTransformInfo();
     EXPECT_EQ(m_Cloth->syncs, 1);
     EXPECT_EQ(renderer->GetClothBounds().m_Center, Vector3f(0.5f, 0.5f, 5.0f));
@@ -111,8 +116,8 @@ TEST_F(ClothRendererTest, UploadsOnlyWhenChangedLostOrNewChannels)
     renderer->Render(0, channels);
     EXPECT_TRUE(m_VBO.GetCalls().empty());
 
-    FillQuad(m_Cloth->buffers);
-    m_Cloth->buffers.changed = true;
+    FillQuad(*m_Cloth);
+    m_Cloth->m_NumKitVertices = 4;
     renderer->Render(0, channels);
     renderer->Render(0, channels);
     EXPECT_EQ(m_Cloth->syncs, 1);
@@ -141,11 +146,11 @@ TEST_F(ClothRendererTest, UploadsOnlyWhenChangedLostOrNewChannels)
     EXPECT_EQ(m_VBO.GetCalls().back().draw.missingChannels, kUV0 | kTangent);
 
     // Missing colours become white.
-    m_Cloth->buffers.colors.assign(1, ColorRGBA32(1, 2, 3, 4));
+    m_Cloth->m_Colors.assign(1, ColorRGBA32(1, 2, 3, 4));
     renderer->Render(0, Channels(kPosition | kColor));
-    ASSERT_EQ(m_Cloth->buffers.colors.size(), 4u);
-    EXPECT_EQ(m_Cloth->buffers.colors[0], ColorRGBA32(1, 2, 3, 4));
-    EXPECT_EQ(m_Cloth->buffers.colors[3], ColorRGBA32(255, 255, 255, 255));
+    ASSERT_EQ(m_Cloth->m_Colors.size(), 4u);
+    EXPECT_EQ(m_Cloth->m_Colors[0], ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(m_Cloth->m_Colors[3], ColorRGBA32(255, 255, 255, 255));
     EXPECT_EQ(renderer->GetMissingChannels(), 0u);
     EXPECT_EQ(renderer->GetUploadedChannels(), kPosition | kColor);
 }
@@ -153,15 +158,15 @@ TEST_F(ClothRendererTest, UploadsOnlyWhenChangedLostOrNewChannels)
 TEST_F(ClothRendererTest, ShortBuffersAreNeverReadPast)
 {
     ClothRenderer* renderer = NewClothRenderer();
-    FillQuad(m_Cloth->buffers);
-    m_Cloth->buffers.normals.resize(2);
-    m_Cloth->buffers.changed = true;
+    FillQuad(*m_Cloth);
+    m_Cloth->m_SimNormals.resize(2);
+    m_Cloth->m_NumKitVertices = 4;
     renderer->Render(0, Channels(kPosition | kNormal));
     EXPECT_EQ(renderer->GetMissingChannels(), kNormal);
     EXPECT_EQ(m_VBO.Count(RecordingVBO::kDraw), 1);
 
-    m_Cloth->buffers.vertices.resize(3);
-    m_Cloth->buffers.changed = true;
+    m_Cloth->m_SimVertices.resize(3);
+    m_Cloth->m_NumKitVertices = 4;
     const int draws = m_VBO.Count(RecordingVBO::kDraw);
     renderer->Render(0, Channels(kPosition | kNormal));
     EXPECT_EQ(m_VBO.Count(RecordingVBO::kDraw), draws);
@@ -172,26 +177,26 @@ TEST_F(ClothRendererTest, VisibilityPausesOnlyWhenAskedAndTheDestructorLiftsIt)
 {
     ClothRenderer* renderer = NewClothRenderer();
     renderer->RendererBecameInvisible();
-    EXPECT_EQ(m_Cloth->pauses, 1);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 1);
     EXPECT_TRUE(renderer->IsPausedByVisibility());
     renderer->RendererBecameVisible();
-    EXPECT_EQ(m_Cloth->pauses, 0);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 0);
     renderer->RendererBecameVisible();
-    EXPECT_EQ(m_Cloth->pauses, 0);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 0);
 
     renderer->SetPauseWhenNotVisible(false);
     renderer->RendererBecameInvisible();
-    EXPECT_EQ(m_Cloth->pauses, 0);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 0);
     m_Cloth->AdjustActiveCount(true); // a pause of the cloth's own
     renderer->RendererBecameVisible();
-    EXPECT_EQ(m_Cloth->pauses, 1);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 1);
     m_Cloth->AdjustActiveCount(false);
 
     renderer->SetPauseWhenNotVisible(true);
     renderer->RendererBecameInvisible();
-    EXPECT_EQ(m_Cloth->pauses, 1);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 1);
     DestroyObjectImmediate(renderer);
-    EXPECT_EQ(m_Cloth->pauses, 0);
+    EXPECT_EQ(m_Cloth->GetPauseCount(), 0);
     EXPECT_EQ(m_Device.CountSlot(GfxSlot::DeleteVBO), 1);
 }
 
