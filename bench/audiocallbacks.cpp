@@ -3,12 +3,15 @@
 // detach; timed inside a kit unit on the master group that makes the call as the kit would)
 // against the same call from the main thread (no attach) in the same run. "ratio" = mixer time
 // over main time (target: 3 or less); "us_per_block" beside "block_period_us", the block's
-// playing time at 44.1 kHz.
+// playing time at 44.1 kHz. A second benchmark times the attach and detach pair alone on the
+// mixer thread (what every block pays before any managed code runs) against the same main-thread
+// block: "pair_ratio" is the floor the first ratio cannot go below.
 
 #include "Platform/AudioKit/AudioKitConfig.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +36,8 @@ public class Scale : MonoBehaviour
 struct MixerTiming
 {
     audiokit::DSP scriptDSP;
+    // Times the attach and detach pair alone instead of the filter's callback.
+    bool pairOnly = false;
     double seconds = 0;
     int64_t blocks = 0;
 };
@@ -44,6 +49,20 @@ audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, uns
     state->instance.getUserData(&userData);
     auto* timing = static_cast<MixerTiming*>(userData);
     audiokit::DSPState scriptState{timing->scriptDSP};
+    if (timing->pairOnly)
+    {
+        void* filter = nullptr;
+        timing->scriptDSP.getUserData(&filter);
+        MonoDomain* domain = static_cast<AudioCustomFilter*>(filter)->GetDomain();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            ScriptingThreadScope attach(domain);
+            benchmark::DoNotOptimize(attach.IsAttached());
+        }
+        timing->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++timing->blocks;
+        return audiokit::kResultOk;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     AudioCustomFilterRead(&scriptState, in, out, length, inChannels, outChannels);
     timing->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -86,7 +105,9 @@ struct Setup
     }
 };
 
-void BM_CustomFilterBlock(benchmark::State& state)
+// Mixer-thread seconds per block (the filter's callback, or the pair alone) against the
+// main-thread callback, both per block.
+void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, const char* mixerName)
 {
     static Setup setup;
     if (!setup.ok)
@@ -98,6 +119,7 @@ void BM_CustomFilterBlock(benchmark::State& state)
     audiokit::DSPState dspState{setup.timing.scriptDSP};
     std::vector<float> in(kFrames * 2, 0.25f);
     std::vector<float> out(kFrames * 2);
+    setup.timing.pairOnly = pairOnly;
     setup.timing.seconds = 0;
     setup.timing.blocks = 0;
     double mainSeconds = 0;
@@ -115,12 +137,24 @@ void BM_CustomFilterBlock(benchmark::State& state)
     // Test::Mix returns once its blocks are mixed: the mixer thread's sums are complete here.
     const double mixerPerBlock = setup.timing.blocks > 0 ? setup.timing.seconds / static_cast<double>(setup.timing.blocks) : 0.0;
     const double mainPerBlock = mainBlocks > 0 ? mainSeconds / static_cast<double>(mainBlocks) : 0.0;
-    state.counters["ratio"] = mainPerBlock > 0 ? mixerPerBlock / mainPerBlock : 0.0;
-    state.counters["us_per_block"] = mixerPerBlock * 1e6;
+    setup.timing.pairOnly = false;
+    state.counters[ratioName] = mainPerBlock > 0 ? mixerPerBlock / mainPerBlock : 0.0;
+    state.counters[mixerName] = mixerPerBlock * 1e6;
     state.counters["main_us_per_block"] = mainPerBlock * 1e6;
     state.counters["block_period_us"] = kFrames * 1e6 / 44100.0;
+}
+
+void BM_CustomFilterBlock(benchmark::State& state)
+{
+    RunBlocks(state, false, "ratio", "us_per_block");
+}
+
+void BM_AttachDetachPair(benchmark::State& state)
+{
+    RunBlocks(state, true, "pair_ratio", "pair_us_per_block");
 }
 } // namespace
 
 BENCHMARK(BM_CustomFilterBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AttachDetachPair)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

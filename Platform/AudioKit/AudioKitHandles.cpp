@@ -7,12 +7,21 @@ namespace audiokit
 {
 namespace
 {
-ChannelObject* FindChannel(SystemCore& core, const HandleId& id)
+[[gnu::always_inline]] inline ChannelObject* FindChannel(SystemCore& core, const HandleId& id)
 {
     if (id.system != core.id || id.slot >= core.channels.size())
         return nullptr;
     ChannelObject& c = core.channels[id.slot];
     return c.live && c.generation == id.generation ? &c : nullptr;
+}
+
+// The core of a handle from a callback of the block being mixed (lock held), while no call log is
+// kept: the mixer's per-block reads (a 3D channel's user data in the roll-off callback, a script
+// filter's user data) take no registry lookup or lock through it. Null elsewhere.
+[[gnu::always_inline]] inline SystemCore* HeldCoreOf(const HandleId& id)
+{
+    SystemCore* held = HeldCore();
+    return held != nullptr && held->id == id.system && !CallLogEnabled() ? held : nullptr;
 }
 
 bool IsPowerOfTwo(int n)
@@ -606,23 +615,40 @@ Result Channel::setUserData(void* userdata)
     AUDIOKIT_END
 }
 
-Result Channel::getUserData(void** userdata)
+namespace
 {
-    // From a callback of the block being mixed (the roll-off callback asks this for every 3D
-    // channel of every block): the core is held already, so no lookup and no lock.
-    SystemCore* held = HeldCore();
-    Result injected = kResultOk;
-    if (held != nullptr && held->id == id.system && !CallLogEnabled())
+[[gnu::always_inline]] inline Result ReadHeldChannelUserData(SystemCore& held, const HandleId& id, void** userdata)
+{
+    const ChannelObject* c = FindChannel(held, id);
+    if (!c)
+        return kResultInvalidHandle;
+    if (!userdata)
+        return kResultInvalidParam;
+    *userdata = c->userData;
+    return kResultOk;
+}
+
+[[gnu::always_inline]] inline Result ReadHeldDSPUserData(SystemCore& held, const HandleId& id, void** userdata)
+{
+    const DSPObject* d = held.dsps.Get(id, held.id);
+    if (!d)
+        return kResultInvalidHandle;
+    if (!userdata)
+        return kResultInvalidParam;
+    *userdata = d->userData;
+    return kResultOk;
+}
+
+// The user-data reads outside the held-core fast path (logged and locked, or with results
+// injected), kept out of line so the fast path needs no stack frame.
+[[gnu::noinline]] Result ChannelUserDataSlow(const HandleId& id, void** userdata)
+{
+    if (SystemCore* held = HeldCoreOf(id))
     {
-        if (InjectionsPending() && TakeInjected("Channel::getUserData", &injected))
+        Result injected = kResultOk;
+        if (TakeInjected("Channel::getUserData", &injected))
             return injected;
-        const ChannelObject* c = FindChannel(*held, id);
-        if (!c)
-            return kResultInvalidHandle;
-        if (!userdata)
-            return kResultInvalidParam;
-        *userdata = c->userData;
-        return kResultOk;
+        return ReadHeldChannelUserData(*held, id, userdata);
     }
     AUDIOKIT_CALL("Channel::getUserData")
     {
@@ -633,6 +659,35 @@ Result Channel::getUserData(void** userdata)
         return kResultOk;
     }
     AUDIOKIT_END
+}
+
+[[gnu::noinline]] Result DSPUserDataSlow(const HandleId& id, void** userdata)
+{
+    if (SystemCore* held = HeldCoreOf(id))
+    {
+        Result injected = kResultOk;
+        if (TakeInjected("DSP::getUserData", &injected))
+            return injected;
+        return ReadHeldDSPUserData(*held, id, userdata);
+    }
+    AUDIOKIT_CALL("DSP::getUserData")
+    {
+        AUDIOKIT_DSP
+        if (!userdata)
+            return kResultInvalidParam;
+        *userdata = d->userData;
+        return kResultOk;
+    }
+    AUDIOKIT_END
+}
+} // namespace
+
+Result Channel::getUserData(void** userdata)
+{
+    SystemCore* held = HeldCoreOf(id);
+    if (held == nullptr || InjectionsPending())
+        return ChannelUserDataSlow(id, userdata);
+    return ReadHeldChannelUserData(*held, id, userdata);
 }
 
 Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
@@ -1000,15 +1055,10 @@ Result DSP::setUserData(void* userdata)
 
 Result DSP::getUserData(void** userdata)
 {
-    AUDIOKIT_CALL("DSP::getUserData")
-    {
-        AUDIOKIT_DSP
-        if (!userdata)
-            return kResultInvalidParam;
-        *userdata = d->userData;
-        return kResultOk;
-    }
-    AUDIOKIT_END
+    SystemCore* held = HeldCoreOf(id);
+    if (held == nullptr || InjectionsPending())
+        return DSPUserDataSlow(id, userdata);
+    return ReadHeldDSPUserData(*held, id, userdata);
 }
 
 Result DSP::getType(int* type)

@@ -731,12 +731,6 @@ void AudioManager::GetRecordDeviceCaps(int deviceID, int* minFrequency, int* max
         LogAudioKitError("Failed to get record driver caps", result);
 }
 
-float AudioSourceRolloffCallback(audiokit::Channel channel, float distance)
-{
-    AudioSource* source = GetAudioSourceOfChannel(channel);
-    return source != nullptr ? source->GetRolloffGain(distance) : 0.0f;
-}
-
 void LogAudioKitError(const char* message, audiokit::Result result)
 {
     char text[512];
@@ -747,11 +741,6 @@ void LogAudioKitError(const char* message, audiokit::Result result)
 AudioManager& GetAudioManager()
 {
     return *GetAudioManagerPtr();
-}
-
-AudioManager* GetAudioManagerPtr()
-{
-    return static_cast<AudioManager*>(GetManagerFromContext(kAudioManager));
 }
 
 void RegisterAudioManagerClass()

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Threads/Mutex.h"
@@ -154,8 +155,12 @@ inline const char* AudioKitErrorText(audiokit::Result result)
 void LogAudioKitError(const char* message, audiokit::Result result);
 
 AudioManager& GetAudioManager();
-// Null while no audio manager is in the manager table.
-AudioManager* GetAudioManagerPtr();
+// Null while no audio manager is in the manager table. Inline: the mixer's callbacks ask for it
+// per channel and block.
+inline AudioManager* GetAudioManagerPtr()
+{
+    return static_cast<AudioManager*>(GetManagerFromContext(kAudioManager));
+}
 
 void RegisterAudioManagerClass();
 void RegisterAudioManagerCallbacks();

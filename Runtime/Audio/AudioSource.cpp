@@ -773,6 +773,7 @@ bool AudioSource::UpdateChannel(audiokit::Channel channel)
 
 float AudioSource::GetRolloffGain(float distance)
 {
+    // Called for every 3D channel of every block: the logarithmic and linear modes make no call.
     const float minDistance = m_MinDistanceSnapshot.load(std::memory_order_relaxed);
     const float maxDistance = m_MaxDistanceSnapshot.load(std::memory_order_relaxed);
     float gain = 1.0f;
@@ -795,15 +796,18 @@ float AudioSource::GetRolloffGain(float distance)
         break;
     case kRolloffCustom:
         if (maxDistance > 0.0f)
-        {
-            MutexLock lock(m_RolloffMutex);
-            gain = m_RolloffCurveSnapshot.Evaluate(distance / maxDistance);
-        }
+            gain = EvaluateRolloffCurveSnapshot(distance / maxDistance);
         break;
     default:
         break;
     }
     return std::clamp(gain, 0.0f, 1.0f);
+}
+
+float AudioSource::EvaluateRolloffCurveSnapshot(float time)
+{
+    MutexLock lock(m_RolloffMutex);
+    return m_RolloffCurveSnapshot.Evaluate(time);
 }
 
 void AudioSource::GetOutputData(float* samples, int count, int channelOffset)
@@ -827,6 +831,13 @@ AudioSource* GetAudioSourceOfChannel(audiokit::Channel channel)
     if ((bits & 1u) == 0)
         return static_cast<AudioSource*>(userData);
     return reinterpret_cast<AudioSourceOneShot*>(bits & ~static_cast<uintptr_t>(1))->source;
+}
+
+// Beside the decode and the gain, so the kit's per-channel call inlines both.
+float AudioSourceRolloffCallback(audiokit::Channel channel, float distance)
+{
+    AudioSource* source = GetAudioSourceOfChannel(channel);
+    return source != nullptr ? source->GetRolloffGain(distance) : 0.0f;
 }
 
 namespace

@@ -142,6 +142,8 @@ private:
     void PublishRolloff();
     void FreeOneShots();
     float EvaluateDistanceCurve(AnimationCurve& curve, float distance);
+    // Out of line and under the lock: keeps the other modes' path free of calls.
+    [[gnu::noinline]] float EvaluateRolloffCurveSnapshot(float time);
 
     audiokit::Channel m_Channel;
     std::vector<AudioSourceOneShot*> m_OneShots;

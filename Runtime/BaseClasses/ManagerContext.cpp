@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+constinit ManagerContext detail::s_ManagerContext;
+
 namespace
 {
-constinit ManagerContext s_Context;
 constinit uint8_t s_IsWorldPlaying = 1;
 
 const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
@@ -35,11 +36,6 @@ void ManagerContext::InitializeClassIDs()
 const char* ManagerContext::GetSlotClassName(int slot)
 {
     return slot >= 0 && slot < kManagerCount ? kSlotClassNames[slot] : "";
-}
-
-ManagerContext& GetManagerContext()
-{
-    return s_Context;
 }
 
 GameManager* GetManagerFromContextIndirect(int slot)

@@ -52,7 +52,17 @@ struct ManagerContext
     static const char* GetSlotClassName(int slot);
 };
 
-ManagerContext& GetManagerContext();
+namespace detail
+{
+// Defined in ManagerContext.cpp; constant-initialised, so it is usable before any constructor runs.
+extern constinit ManagerContext s_ManagerContext;
+} // namespace detail
+
+// Inline: the audio mixer looks managers up per channel and block.
+inline ManagerContext& GetManagerContext()
+{
+    return detail::s_ManagerContext;
+}
 
 // The slot must be 0 to 22.
 inline GameManager* GetManagerFromContext(int slot)
