@@ -4,10 +4,14 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Classes/RegisterAllInternalCalls.h"
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/InteractiveCloth.h"
@@ -153,4 +157,34 @@ TEST(ClothBindings, SkinnedClothCoefficientsAreCheckedAndFadingOutKeepsItEnabled
         EXPECT_EQ(cloth->m_FadeTime, 0.5f);
         EXPECT_EQ(cloth->m_FadeTarget, 0.0f);
     });
+}
+
+// With the cloth classes the physics area is complete: every class's count, each name once.
+TEST(PhysicsBindingTables, ThePhysicsAreaRegistersEveryClassOnce)
+{
+    std::span<const InternalCallEntry> calls;
+    for (const InternalCallArea& area : GetInternalCallAreas())
+        if (std::string(area.name) == "physics" && area.calls != nullptr)
+            calls = area.calls();
+    std::map<std::string, int> perClass;
+    std::set<std::string> names;
+    for (const InternalCallEntry& call : calls)
+    {
+        const std::string name = call.name;
+        ASSERT_EQ(name.rfind("TovakEngine.", 0), 0u) << name;
+        const size_t separator = name.find("::");
+        ASSERT_NE(separator, std::string::npos) << name;
+        ++perClass[name.substr(12, separator - 12)];
+        EXPECT_TRUE(names.insert(name).second) << name << " registered twice";
+        EXPECT_NE(call.function, nullptr) << name;
+    }
+    const std::map<std::string, int> expected = {
+        {"Rigidbody", 62},       {"ConfigurableJoint", 56}, {"Physics", 27},        {"WheelCollider", 23},
+        {"InteractiveCloth", 20}, {"Cloth", 20},            {"PhysicMaterial", 17}, {"CharacterController", 17},
+        {"CharacterJoint", 16},  {"HingeJoint", 14},        {"Collider", 12},       {"Joint", 10},
+        {"SpringJoint", 8},      {"ConstantForce", 8},      {"CapsuleCollider", 8}, {"SkinnedCloth", 7},
+        {"MeshCollider", 6},     {"SphereCollider", 4},     {"BoxCollider", 4},     {"RaycastCollider", 4},
+        {"ClothRenderer", 2},    {"RaycastHit", 1}};
+    EXPECT_EQ(perClass, expected);
+    EXPECT_EQ(names.size(), 346u);
 }
