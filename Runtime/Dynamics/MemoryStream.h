@@ -67,31 +67,25 @@ private:
     // Makes room for size more bytes (the buffer becomes owned).
     void Grow(uint32_t size);
 
+    // Two overlapping words cover any length between one word and two.
+    template <class Word>
+    static void CopyTwoWords(uint8_t* destination, const uint8_t* source, uint32_t size)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, source, sizeof(Word));
+        std::memcpy(&tail, source + size - sizeof(Word), sizeof(Word));
+        std::memcpy(destination, &head, sizeof(Word));
+        std::memcpy(destination + size - sizeof(Word), &tail, sizeof(Word));
+    }
     static void CopyBytes(uint8_t* destination, const uint8_t* source, uint32_t size)
     {
-        // Two overlapping words cover any length between one word and two.
         if (size >= 8 && size <= 16)
-        {
-            uint64_t head;
-            uint64_t tail;
-            std::memcpy(&head, source, 8);
-            std::memcpy(&tail, source + size - 8, 8);
-            std::memcpy(destination, &head, 8);
-            std::memcpy(destination + size - 8, &tail, 8);
-        }
+            CopyTwoWords<uint64_t>(destination, source, size);
         else if (size >= 4 && size < 8)
-        {
-            uint32_t head;
-            uint32_t tail;
-            std::memcpy(&head, source, 4);
-            std::memcpy(&tail, source + size - 4, 4);
-            std::memcpy(destination, &head, 4);
-            std::memcpy(destination + size - 4, &tail, 4);
-        }
+            CopyTwoWords<uint32_t>(destination, source, size);
         else if (size != 0)
-        {
             std::memcpy(destination, source, size);
-        }
     }
 
     bool m_OwnsBuffer;
