@@ -281,6 +281,9 @@ void Mesh::AfterLoad(int mode)
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    // A mesh rebuilt every frame notifies several times per rebuild, mostly with no user.
+    if (m_ObjectUsers.IsEmpty())
+        return;
     // Each user goes back into the list before it is called, so a handler may unlink itself or
     // any other user without breaking the walk.
     LinkedList<Tovak::Component> pending;
@@ -296,6 +299,8 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 
 void Mesh::NotifyIntermediateUsers(int mode)
 {
+    if (m_IntermediateUsers.IsEmpty())
+        return;
     LinkedList<IntermediateRenderer> pending;
     pending.AppendAll(m_IntermediateUsers);
     while (!pending.IsEmpty())
