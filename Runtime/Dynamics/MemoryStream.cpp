@@ -70,58 +70,26 @@ void MemoryStream::readBuffer(void* buffer, uint32_t size) const
     m_ReadPosition += size;
 }
 
-NxStream& MemoryStream::storeByte(uint8_t b)
+void MemoryStream::Grow(uint32_t size)
 {
-    return storeBuffer(&b, sizeof(b));
-}
-
-NxStream& MemoryStream::storeWord(uint16_t w)
-{
-    return storeBuffer(&w, sizeof(w));
-}
-
-NxStream& MemoryStream::storeDword(uint32_t d)
-{
-    return storeBuffer(&d, sizeof(d));
-}
-
-NxStream& MemoryStream::storeFloat(float f)
-{
-    return storeBuffer(&f, sizeof(f));
-}
-
-NxStream& MemoryStream::storeDouble(double f)
-{
-    return storeBuffer(&f, sizeof(f));
-}
-
-NxStream& MemoryStream::storeBuffer(const void* buffer, uint32_t size)
-{
-    if (static_cast<uint64_t>(m_WritePosition) + size >= m_Capacity)
+    const uint32_t step = size <= kSmallGrowth ? kSmallGrowth : 2 * size;
+    uint32_t capacity = m_Capacity + step;
+    if (m_Growth == Growth::kDoubling)
+        capacity = std::max(capacity, 2 * m_Capacity);
+    // An owned buffer grows in place where the allocator can (large blocks are remapped, not
+    // copied); a borrowed one is copied into a buffer of our own.
+    uint8_t* grown;
+    if (m_OwnsBuffer && m_Buffer != nullptr)
     {
-        const uint32_t step = size <= kSmallGrowth ? kSmallGrowth : 2 * size;
-        uint32_t capacity = m_Capacity + step;
-        if (m_Growth == Growth::kDoubling)
-            capacity = std::max(capacity, 2 * m_Capacity);
-        // An owned buffer grows in place where the allocator can (large blocks are remapped, not
-        // copied); a borrowed one is copied into a buffer of our own.
-        uint8_t* grown;
-        if (m_OwnsBuffer && m_Buffer != nullptr)
-        {
-            grown = static_cast<uint8_t*>(ReallocateWithLabel(m_Buffer, capacity, kAlignment, kMemPhysics));
-        }
-        else
-        {
-            grown = static_cast<uint8_t*>(TOVAK_MALLOC_ALIGNED(kMemPhysics, capacity, kAlignment));
-            if (m_WritePosition != 0)
-                std::memcpy(grown, m_Buffer, m_WritePosition);
-        }
-        m_Buffer = grown;
-        m_Capacity = capacity;
-        m_OwnsBuffer = true;
+        grown = static_cast<uint8_t*>(ReallocateWithLabel(m_Buffer, capacity, kAlignment, kMemPhysics));
     }
-    if (size != 0)
-        std::memcpy(m_Buffer + m_WritePosition, buffer, size);
-    m_WritePosition += size;
-    return *this;
+    else
+    {
+        grown = static_cast<uint8_t*>(TOVAK_MALLOC_ALIGNED(kMemPhysics, capacity, kAlignment));
+        if (m_WritePosition != 0)
+            std::memcpy(grown, m_Buffer, m_WritePosition);
+    }
+    m_Buffer = grown;
+    m_Capacity = capacity;
+    m_OwnsBuffer = true;
 }

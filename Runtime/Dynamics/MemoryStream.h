@@ -3,6 +3,7 @@
 #include "Platform/PhysicsKit/NxCallbacks.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The in-memory stream every cooking writes into and the kit's mesh creation reads back.
 // Typed values are stored in machine byte order.
@@ -23,12 +24,21 @@ public:
     double readDouble() const override;
     // Refused (nothing copied, position kept) unless the bytes were written.
     void readBuffer(void* buffer, uint32_t size) const override;
-    NxStream& storeByte(uint8_t b) override;
-    NxStream& storeWord(uint16_t w) override;
-    NxStream& storeDword(uint32_t d) override;
-    NxStream& storeFloat(float f) override;
-    NxStream& storeDouble(double f) override;
-    NxStream& storeBuffer(const void* buffer, uint32_t size) override;
+    NxStream& storeByte(uint8_t b) override { return StoreValue(b); }
+    NxStream& storeWord(uint16_t w) override { return StoreValue(w); }
+    NxStream& storeDword(uint32_t d) override { return StoreValue(d); }
+    NxStream& storeFloat(float f) override { return StoreValue(f); }
+    NxStream& storeDouble(double f) override { return StoreValue(f); }
+    // Cookers write many small values: a store that fits stays inline and copies short runs
+    // without a library call; only growing goes out of line.
+    NxStream& storeBuffer(const void* buffer, uint32_t size) override
+    {
+        if (static_cast<uint64_t>(m_WritePosition) + size >= m_Capacity) [[unlikely]]
+            Grow(size);
+        CopyBytes(m_Buffer + m_WritePosition, static_cast<const uint8_t*>(buffer), size);
+        m_WritePosition += size;
+        return *this;
+    }
     uint32_t getRemainingBytes() const override { return m_WritePosition - m_ReadPosition; }
 
     bool OwnsBuffer() const { return m_OwnsBuffer; }
@@ -49,6 +59,34 @@ public:
 private:
     template <class T>
     T ReadValue() const;
+    template <class T>
+    NxStream& StoreValue(T value)
+    {
+        return MemoryStream::storeBuffer(&value, sizeof(T));
+    }
+    // Makes room for size more bytes (the buffer becomes owned).
+    void Grow(uint32_t size);
+
+    // Two overlapping words cover any length between one word and two.
+    template <class Word>
+    static void CopyTwoWords(uint8_t* destination, const uint8_t* source, uint32_t size)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, source, sizeof(Word));
+        std::memcpy(&tail, source + size - sizeof(Word), sizeof(Word));
+        std::memcpy(destination, &head, sizeof(Word));
+        std::memcpy(destination + size - sizeof(Word), &tail, sizeof(Word));
+    }
+    static void CopyBytes(uint8_t* destination, const uint8_t* source, uint32_t size)
+    {
+        if (size >= 8 && size <= 16)
+            CopyTwoWords<uint64_t>(destination, source, size);
+        else if (size >= 4 && size < 8)
+            CopyTwoWords<uint32_t>(destination, source, size);
+        else if (size != 0)
+            std::memcpy(destination, source, size);
+    }
 
     bool m_OwnsBuffer;
     mutable uint32_t m_ReadPosition;

@@ -183,13 +183,15 @@ MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, cons
         low[k] = _mm_set1_ps(kInfinity);
         high[k] = _mm_set1_ps(-kInfinity);
     }
-    std::uint32_t i = 0;
-    for (; i + 4 <= count; i += 4)
+    // A pointer, not a 32-bit position that may wrap, so that the four loads share one address.
+    const std::uint16_t* index = indices;
+    const std::uint16_t* const end = indices + count;
+    for (; end - index >= 4; index += 4)
     {
-        const __m128 p0 = at(indices[i]);
-        const __m128 p1 = at(indices[i + 1]);
-        const __m128 p2 = at(indices[i + 2]);
-        const __m128 p3 = at(indices[i + 3]);
+        const __m128 p0 = at(index[0]);
+        const __m128 p1 = at(index[1]);
+        const __m128 p2 = at(index[2]);
+        const __m128 p3 = at(index[3]);
         low[0] = _mm_min_ps(p0, low[0]);
         high[0] = _mm_max_ps(p0, high[0]);
         low[1] = _mm_min_ps(p1, low[1]);
@@ -199,9 +201,9 @@ MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, cons
         low[3] = _mm_min_ps(p3, low[3]);
         high[3] = _mm_max_ps(p3, high[3]);
     }
-    for (int k = 0; i < count; ++i, ++k)
+    for (int k = 0; index != end; ++index, ++k)
     {
-        const __m128 p = at(indices[i]);
+        const __m128 p = at(*index);
         low[k] = _mm_min_ps(p, low[k]);
         high[k] = _mm_max_ps(p, high[k]);
     }
@@ -279,6 +281,9 @@ void Mesh::AfterLoad(int mode)
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    // A mesh rebuilt every frame notifies several times per rebuild, mostly with no user.
+    if (m_ObjectUsers.IsEmpty())
+        return;
     // Each user goes back into the list before it is called, so a handler may unlink itself or
     // any other user without breaking the walk.
     LinkedList<Tovak::Component> pending;
@@ -294,6 +299,8 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 
 void Mesh::NotifyIntermediateUsers(int mode)
 {
+    if (m_IntermediateUsers.IsEmpty())
+        return;
     LinkedList<IntermediateRenderer> pending;
     pending.AppendAll(m_IntermediateUsers);
     while (!pending.IsEmpty())

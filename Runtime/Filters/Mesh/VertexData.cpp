@@ -169,8 +169,37 @@ void VertexData::ComputeChannelInfos(std::uint32_t channels)
             m_Channels[channel] = ChannelInfo();
 }
 
+namespace
+{
+// A block that shrinks, or grows back within what it once held, stays where it is: a mesh rebuilt
+// to similar sizes every frame (a text) allocates nothing.
+void GrowInPlace(std::uint8_t*& data, std::size_t& capacity, std::size_t needed)
+{
+    if (needed <= capacity)
+        return;
+    data = static_cast<std::uint8_t*>(
+        ReallocateWithLabel(data, needed, kVertexDataAlignment, kMemVertexData, 0, __FILE__, __LINE__));
+    capacity = needed;
+}
+} // namespace
+
 void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const StreamInfo* layout)
 {
+    // The default layout puts every channel in stream 0, which starts the block whatever the
+    // vertex count: a block already in that layout that keeps its channels keeps every channel's
+    // place, and only its size moves. A mesh rebuilt every frame (a text) takes this path for
+    // each of its resizes.
+    if (layout == nullptr && m_Data != nullptr && channels == m_CurrentChannels &&
+        m_Streams[0] == StreamInfo(channels & kAllVertexChannelsMask, DefaultStreamLayout[0].align) &&
+        std::equal(std::begin(m_Streams) + 1, std::end(m_Streams), std::begin(DefaultStreamLayout) + 1))
+    {
+        m_DataSize = m_Streams[0].stride * vertexCount;
+        m_VertexSize = m_Streams[0].channelMask != 0 ? m_Streams[0].stride : 0;
+        GrowInPlace(m_Data, m_Capacity, static_cast<std::size_t>(m_DataSize) + kVertexDataPadding);
+        m_VertexCount = vertexCount;
+        return;
+    }
+
     ChannelInfoArray oldChannels;
     std::copy(std::begin(m_Channels), std::end(m_Channels), oldChannels);
     const std::uint32_t oldMask = m_CurrentChannels;
@@ -192,14 +221,7 @@ void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t channels, const
     const std::size_t needed = static_cast<std::size_t>(m_DataSize) + kVertexDataPadding;
     if (inPlace)
     {
-        // A block that shrinks, or grows back within what it once held, stays where it is: a mesh
-        // rebuilt to similar sizes every frame (a text) allocates nothing.
-        if (needed > m_Capacity)
-        {
-            m_Data = static_cast<std::uint8_t*>(
-                ReallocateWithLabel(m_Data, needed, kVertexDataAlignment, kMemVertexData, 0, __FILE__, __LINE__));
-            m_Capacity = needed;
-        }
+        GrowInPlace(m_Data, m_Capacity, needed);
     }
     else
     {
