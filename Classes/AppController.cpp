@@ -34,6 +34,16 @@ int ShellTargetFrameRate()
     return s_Entries.shellTargetFrameRate ? s_Entries.shellTargetFrameRate() : ShellTargetFrameRateFor(0);
 }
 
+// The main screen's bounds in points as the platform reports them: upright, whatever the
+// interface's orientation. A simulated screen given wide is the same screen turned, so the view,
+// the surface and the size the screen manager holds all follow the interface orientation.
+SimulatedRect MainScreenBounds(const SimulatedDeviceRecord& device)
+{
+    SimulatedRect bounds{0.0f, 0.0f, 0.0f, 0.0f};
+    GetBoundsForOrientation(1, device.screenWidth, device.screenHeight, bounds.width, bounds.height);
+    return bounds;
+}
+
 SimulatedRunLoop* MainRunLoop()
 {
     SimulatedApplication* application = GetSharedApplication();
@@ -438,7 +448,7 @@ std::string AppController::SplashImageNameFor(int orientation) const
     SplashImageQuery query;
     query.isPad = device.idiom != kSimulatedIdiomPhone;
     query.screenScale = device.screenScale;
-    query.screenHeightPoints = device.screenHeight;
+    query.screenHeightPoints = MainScreenBounds(device).height;
     query.supportedOrientations = GetInfoPlistArray("UISupportedInterfaceOrientations");
     return GetSplashImageName(orientation >= 1 && orientation <= 4 ? orientation : 1, query);
 }
@@ -459,10 +469,11 @@ void AppController::RotateSplashView(int orientation)
     // The splash is drawn upright in the other landscape's frame, so it takes that transform.
     const int transformOf = orientation == 3 ? 4 : orientation == 4 ? 3 : orientation;
     m_SplashView->transformAngle = GetOrientationTransform(transformOf);
-    const float halfWidth = device.screenWidth * 0.5f;
-    const float halfHeight = device.screenHeight * 0.5f;
+    const SimulatedRect screen = MainScreenBounds(device);
+    const float halfWidth = screen.width * 0.5f;
+    const float halfHeight = screen.height * 0.5f;
     m_SplashView->center = landscape ? SimulatedPoint{halfHeight, halfWidth} : SimulatedPoint{halfWidth, halfHeight};
-    m_SplashView->bounds = {0.0f, 0.0f, device.screenWidth, device.screenHeight};
+    m_SplashView->bounds = screen;
 }
 
 bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersion,
@@ -470,7 +481,7 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
 {
     const SimulatedDeviceRecord device = GetSimulatedDevice();
     const bool isPad = device.idiom != kSimulatedIdiomPhone;
-    const SimulatedRect screen{0.0f, 0.0f, device.screenWidth, device.screenHeight};
+    const SimulatedRect screen = MainScreenBounds(device);
 
     m_Window = std::make_unique<SimulatedWindow>(screen);
     auto glView = std::make_unique<EAGLView>(screen);
@@ -531,8 +542,8 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
     if (!GetPlatformGLESContext())
     {
         GLESContextOptions options = contextOptions;
-        options.width = std::max(1, static_cast<int>(std::lround(device.screenWidth * device.screenScale)));
-        options.height = std::max(1, static_cast<int>(std::lround(device.screenHeight * device.screenScale)));
+        options.width = std::max(1, static_cast<int>(std::lround(screen.width * device.screenScale)));
+        options.height = std::max(1, static_cast<int>(std::lround(screen.height * device.screenScale)));
         const int highest = GetHighestGLESAPI(options);
         for (int api = 2; api >= 1 && !GetPlatformGLESContext(); --api)
         {

@@ -52,6 +52,7 @@ public:
     void SetDesiredColorSpace(int colorSpace) { m_ActiveColorSpace = colorSpace; }
 
     int GetDefaultScreenOrientation() const { return m_DefaultScreenOrientation; }
+    void SetDefaultScreenOrientation(int orientation) { m_DefaultScreenOrientation = orientation; }
     int GetTargetResolution() const { return m_TargetResolution; }
     int GetAccelerometerFrequency() const { return m_AccelerometerFrequency; }
     int GetRenderingPath() const { return m_RenderingPath; }

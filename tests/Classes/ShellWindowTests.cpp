@@ -350,6 +350,58 @@ TEST_F(ShellWindowTest, DeviceRotationBeforeSystemSix)
     EXPECT_TRUE(dynamic_cast<TovakViewController_preIOS6*>(Shell().GetRootViewController()));
 }
 
+// A screen given wide is the same screen as the upright one: the launch orientation decides the
+// view and the surface, so the size the screen manager holds matches its orientation and a
+// resolution request (a script's, or a quality change re-applying the size) keeps it.
+TEST_F(ShellWindowTest, ScreenGivenWideFollowsTheLaunchOrientationAndResolutionRequestsKeepIt)
+{
+    struct Case
+    {
+        const char* plistOrientation;
+        int orientation;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{nullptr, 1, 320, 480}, Case{"UIInterfaceOrientationLandscapeRight", 3, 480, 320}})
+    {
+        SCOPED_TRACE(c.orientation);
+        SetPhone("6.0", 480, 320, 1.0f);
+        if (c.plistOrientation)
+            SetPlistOrientation(c.plistOrientation);
+        m_Screen.SetRequestedOrientation(c.orientation);
+        LaunchAndPrepare();
+        AppController& shell = Shell();
+        EXPECT_EQ(shell.GetInterfaceOrientation(), c.orientation);
+        EXPECT_EQ(shell.GetGLView()->bounds.width, static_cast<float>(c.width));
+        EXPECT_EQ(shell.GetGLView()->bounds.height, static_cast<float>(c.height));
+        EXPECT_EQ(shell.GetSurface().width, static_cast<float>(c.width));
+        EXPECT_EQ(shell.GetSurface().height, static_cast<float>(c.height));
+        EXPECT_EQ(m_Screen.GetScreenOrientation(), c.orientation);
+        EXPECT_EQ(m_Screen.GetWidth(), c.width);
+        EXPECT_EQ(m_Screen.GetHeight(), c.height);
+
+        m_Screen.RequestResolution(m_Screen.GetWidth(), m_Screen.GetHeight(), true, 0);
+        m_Screen.ApplyRequestedResolution();
+        m_Screen.RequestResolution(c.height, c.width, true, 0);
+        m_Screen.ApplyRequestedResolution();
+        shell.Repaint();
+        EXPECT_EQ(m_Screen.GetWidth(), c.width);
+        EXPECT_EQ(m_Screen.GetHeight(), c.height);
+        EXPECT_EQ(shell.GetSurface().width, static_cast<float>(c.width));
+        EXPECT_EQ(shell.GetInterfaceOrientation(), c.orientation);
+
+        // The next launch starts from a fresh application and context.
+        m_App.reset();
+        if (m_World.device)
+            m_World.device->DeleteSelf();
+        m_World.device = nullptr;
+        DestroyPlatformGLESContext();
+        m_App = std::make_unique<SimulatedApplication>();
+        SetSharedApplication(m_App.get());
+        SetMainBundle("/bundle", InfoDictionary());
+    }
+}
+
 TEST_F(ShellWindowTest, PadSplashSwapsItsLaunchImageOnRotationUnlessTheBundleIsPortraitOnly)
 {
     struct Case

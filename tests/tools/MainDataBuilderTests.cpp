@@ -154,10 +154,10 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     EXPECT_NEAR(z, -camera.y * -std::sin(pitch) + (position - camera.z) * std::cos(pitch), 0.11f) << report;
     EXPECT_GT(position, 0.0f) << report;
 
-    const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 61 --screen 320x480"));
+    const ProgramRun again = RunProgram(DemoPlayerCommand(bundle, "--frames 61 --screen 568x320"));
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("DemoMover: started, run 2\n"), std::string::npos) << again.output;
-    EXPECT_NE(again.output.find("DemoMover: screen 320x480, dpi 160\n"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("DemoMover: screen 568x320, dpi 160\n"), std::string::npos) << again.output;
 }
 
 TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)

@@ -25,6 +25,28 @@
 
 namespace
 {
+// Landscape left: the screen orientation 3, the interface orientation the launch orientation
+// below names.
+constexpr int kDemoScreenOrientation = 3;
+constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+  <key>UIInterfaceOrientation</key>
+  <string>UIInterfaceOrientationLandscapeRight</string>
+</dict>
+</plist>
+)";
+
+// The bundle holds the Data folder.
+std::string DemoBundleFolder(const std::string& dataFolder)
+{
+    std::filesystem::path data = std::filesystem::path(dataFolder).lexically_normal();
+    if (!data.has_filename())
+        data = data.parent_path();
+    const std::filesystem::path bundle = data.parent_path();
+    return bundle.empty() ? std::string(".") : bundle.string();
+}
+
 // A manager as a freshly made one is, before anything has loaded for it.
 Object* CreateManagerForFile(int classID, const MainDataOptions& options)
 {
@@ -39,7 +61,10 @@ Object* CreateManagerForFile(int classID, const MainDataOptions& options)
         static_cast<MonoManager*>(object)->SetAssemblyNames(options.assemblyNames);
     // A 32-bit screen, so captured frames hold the demo's colours exactly.
     if (classID == PlayerSettings::GetClassIDStatic())
+    {
         static_cast<PlayerSettings*>(object)->SetUse32BitDisplayBuffer(true);
+        static_cast<PlayerSettings*>(object)->SetDefaultScreenOrientation(options.defaultScreenOrientation);
+    }
     if (classID == ScriptMapper::GetClassIDStatic())
         for (const Shader* shader : options.mappedShaders)
             static_cast<ScriptMapper*>(object)->AddShader(*shader);
@@ -142,6 +167,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return false;
     }
     MainDataOptions options;
+    options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
@@ -161,6 +187,14 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (code || !WriteBufferToFile(kWelcome, sizeof(kWelcome) - 1, welcomePath))
     {
         error = "could not write " + welcomePath;
+        return false;
+    }
+    // The launch orientation the bundle declares, the same landscape the settings ask for, so the
+    // shell starts in it instead of turning to it after the first frame.
+    const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");
+    if (!WriteBufferToFile(kDemoInfoPlist, sizeof(kDemoInfoPlist) - 1, infoPath))
+    {
+        error = "could not write " + infoPath;
         return false;
     }
     return true;

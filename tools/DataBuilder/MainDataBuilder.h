@@ -24,6 +24,9 @@ struct MainDataOptions
     // must be given with them.
     std::vector<const Shader*> mappedShaders;
     BuilderObjectStore* store = nullptr;
+    // The player settings' start orientation: 0 portrait, 1 upside down, 2 landscape right,
+    // 3 landscape left, 4 automatic rotation.
+    int defaultScreenOrientation = 0;
     // Level 0's scene objects, (local ID, object), written after the managers.
     std::vector<std::pair<int, Object*>> sceneObjects;
     // Called with each manager after its defaults are set, before it is written (fixtures
@@ -46,7 +49,8 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOpti
 bool WriteMainData(const std::string& path, const MainDataOptions& options = MainDataOptions());
 // The demo Data folder: its main data file with level 0, the level's shared-asset file and the
 // default-resources file with the built-in shaders of shaderFolder (the assemblies are placed
-// there by the build). False, with the
+// there by the build), and the bundle's "Info.plist" beside the folder: the demo plays in
+// landscape from its first frame. False, with the
 // reason, when a shader text has an error or a file cannot be written.
 // adjust, when given, sees the main data file's options (and through them the scene objects)
 // just before the file is written: fixtures damage the demo there.

@@ -27,7 +27,8 @@ std::string ProgramFolder()
 
 // TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
-// built-in shader texts of tools/shaders unless --shaders names another folder. With slots left
+// built-in shader texts of tools/shaders unless --shaders names another folder, and the bundle's
+// Info.plist in DIR's parent. With slots left
 // out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
 // atlas as a PNG picture instead.
 int main(int argc, char** argv)
