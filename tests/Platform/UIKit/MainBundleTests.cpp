@@ -10,7 +10,7 @@
 namespace
 {
 const char* const kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<!DOCTYPE plist>
 <plist version="1.0">
 <dict>
   <!-- the launch orientation -->
