@@ -45,6 +45,7 @@
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
+#include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
@@ -185,6 +186,8 @@ private:
         RegisterTextMeshInternalCalls();
         RegisterFontInternalCalls();
         RegisterAnimationInternalCalls();
+        // Blocks a test makes are finalised whenever the collector runs, later in the process.
+        AddScriptingInternalCalls(GetMaterialPropertyBlockInternalCalls());
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();

@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Misc/TextMeshLayout.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,9 +230,9 @@ void RefreshEveryTextMesh()
         static_cast<TextMesh*>(object)->ApplyToMesh();
 }
 
-void SetTextMeshRendererHook(TextMeshRendererHook hook)
+TextMeshRendererHook SetTextMeshRendererHook(TextMeshRendererHook hook)
 {
-    s_RendererHook = hook;
+    return std::exchange(s_RendererHook, hook);
 }
 
 void RegisterTextMeshClass()

@@ -72,9 +72,10 @@ private:
 };
 
 // How the text mesh hands its mesh to the mesh renderer (class 23) of its game object; the mesh
-// renderer installs the body. Without one, the mesh is built but not shown.
+// renderer installs the body. Without one, the mesh is built but not shown. Returns the hook it
+// replaces, so a caller that stands in for a while can put it back.
 using TextMeshRendererHook = void (*)(Tovak::Component& renderer, int meshInstanceID);
-void SetTextMeshRendererHook(TextMeshRendererHook hook);
+TextMeshRendererHook SetTextMeshRendererHook(TextMeshRendererHook hook);
 
 // Rebuilds every live text mesh, whatever font it uses; the body of RefreshAllTextMeshes.
 void RefreshEveryTextMesh();

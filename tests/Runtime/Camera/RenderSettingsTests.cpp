@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Pass.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -334,12 +335,15 @@ TEST_F(RenderSettingsTest, OrthographicAndOnePassSkyboxes)
 TEST_F(RenderSettingsTest, AFaceWhosePassDrawsNothingIsSkipped)
 {
     // A grab pass is supported but gives no channel bindings to draw with.
-    const bool renderTextures = RenderTexture::IsEnabled();
-    RenderTexture::SetEnabled(true);
+    // The switch is read with the capability on, so what is put back is the switch alone.
     GetGraphicsCaps().npot = 1;
     GetGraphicsCaps().hasRenderToTexture = true;
+    const bool renderTextures = RenderTexture::IsEnabled();
+    RenderTexture::SetEnabled(true);
     Camera* camera = NewCamera("C");
     Skybox::RenderSkyboxMaterial(SkyboxMaterial(6, true), *camera);
+    // Drawn outside a camera's render, so nothing else hands the grab texture back to the pool.
+    ShaderLang::Pass::ReleaseGrabTextures();
     RenderTexture::SetEnabled(renderTextures);
     EXPECT_EQ(m_VBO.Count(RecordingDynamicVBO::kRelease), 6);
     EXPECT_EQ(m_VBO.Count(RecordingDynamicVBO::kDraw), 5);

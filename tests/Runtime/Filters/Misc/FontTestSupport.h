@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "TestSupport/TestObjects.h"
 
@@ -42,7 +43,8 @@ protected:
     {
         for (Object* object : m_Made)
             DestroySingleObject(object);
-        SetRefreshAllTextMeshesHook(nullptr);
+        // Back to the engine's own body for the suites that follow in this process.
+        SetRefreshAllTextMeshesHook(&RefreshEveryTextMesh);
     }
 
     template <class T>

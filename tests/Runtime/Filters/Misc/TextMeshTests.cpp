@@ -12,22 +12,19 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace
 {
-// Stands in for the mesh renderer: records the meshes handed to it.
-class FakeMeshRenderer : public Tovak::Component
-{
-    DECLARE_OBJECT_CLASS(FakeMeshRenderer, Tovak::Component, 23)
-public:
-    FakeMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Tovak::Component(label, mode) {}
-    std::vector<int> meshes;
-};
+// The meshes handed to each renderer (by instance ID), whatever class the process registered
+// under the mesh renderer's ID.
+std::map<int, std::vector<int>> s_HandedMeshes;
 
 void RecordMesh(Tovak::Component& renderer, int meshInstanceID)
 {
-    static_cast<FakeMeshRenderer&>(renderer).meshes.push_back(meshInstanceID);
+    s_HandedMeshes[renderer.GetInstanceID()].push_back(meshInstanceID);
 }
 
 void InitializeTextMeshTestClasses()
@@ -36,14 +33,6 @@ void InitializeTextMeshTestClasses()
     if (initialized)
         return;
     initialized = true;
-    // Message handlers are built once per process, so this suite's classes join before.
-    ReplaceClassCallbacks(
-        23, [] { RegisterClassAfterBase<FakeMeshRenderer>(&RegisterComponentClass, false); }, nullptr, nullptr);
-    if (Object::IsClassRegistered(212))
-    {
-        RegisterClassAfterBase<FakeMeshRenderer>(&RegisterComponentClass, false);
-        Object::InitializeAllClasses();
-    }
     EnsureObjectModelInitialized();
     GetMessageHandler().InitializeMessageIdentifiers();
     CallClassInitFunctions();
@@ -56,16 +45,16 @@ protected:
     void SetUp() override
     {
         InitializeTextMeshTestClasses();
-        SetTextMeshRendererHook(&RecordMesh);
+        m_PreviousRendererHook = SetTextMeshRendererHook(&RecordMesh);
         SetRefreshAllTextMeshesHook(&RefreshEveryTextMesh);
     }
     void TearDown() override
     {
         for (Tovak::GameObject* gameObject : m_GameObjects)
             DestroyObjectImmediate(gameObject);
-        SetTextMeshRendererHook(nullptr);
+        SetTextMeshRendererHook(m_PreviousRendererHook);
+        s_HandedMeshes.clear();
         FontTest::TearDown();
-        SetRefreshAllTextMeshesHook(nullptr);
     }
 
     // A grid-free bitmap font: 'A' 2 wide with a quad, space 1 and tab with none.
@@ -98,12 +87,20 @@ protected:
     {
         return *static_cast<TextMesh*>(gameObject->QueryComponentByClassID(102));
     }
-    static FakeMeshRenderer* Renderer(Tovak::GameObject* gameObject)
+    struct HandedMeshes
     {
-        return static_cast<FakeMeshRenderer*>(gameObject->QueryComponentByClassID(23));
+        std::vector<int>& meshes;
+    };
+    static std::optional<HandedMeshes> Renderer(Tovak::GameObject* gameObject)
+    {
+        Tovak::Component* renderer = gameObject->QueryComponentByClassID(TextMesh::kMeshRendererClassID);
+        if (renderer == nullptr)
+            return std::nullopt;
+        return HandedMeshes{s_HandedMeshes[renderer->GetInstanceID()]};
     }
 
     std::vector<Tovak::GameObject*> m_GameObjects;
+    TextMeshRendererHook m_PreviousRendererHook = nullptr;
 };
 } // namespace
 
