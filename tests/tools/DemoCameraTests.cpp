@@ -100,6 +100,17 @@ int FindLevelObject(SerializedFile& file, int classID)
     return 0;
 }
 
+// The first object of that class among the level's objects, read; null when there is none.
+Object* ReadLevelObject(SerializedFile& file, int classID)
+{
+    const int localID = FindLevelObject(file, classID);
+    if (localID == 0)
+        return nullptr;
+    Object* object = nullptr;
+    file.ReadObject(localID, 0, kCreateObjectDefault, false, &object, nullptr);
+    return object;
+}
+
 } // namespace
 
 TEST(DemoCamera, TheDemoLevelHoldsTheMainCamera)
@@ -197,10 +208,7 @@ TEST(DemoCamera, TheDemoLevelCarriesItsSceneWithOcclusionData)
         SerializedFile file;
         uint8_t* blocks[] = {bytes.data()};
         ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
-        const int sceneID = FindLevelObject(file, Tovak::Scene::GetClassIDStatic());
-        ASSERT_NE(sceneID, 0);
-        Object* object = nullptr;
-        file.ReadObject(sceneID, 0, kCreateObjectDefault, false, &object, nullptr);
+        Object* object = ReadLevelObject(file, Tovak::Scene::GetClassIDStatic());
         ASSERT_NE(object, nullptr);
         auto* scene = static_cast<Tovak::Scene*>(object);
         EXPECT_EQ(scene->GetQueryMode(), 1u);
@@ -883,11 +891,8 @@ TEST(DemoCamera, TheBannerClothHangsBelowItsRailAndMoves)
         SerializedFile file;
         uint8_t* blocks[] = {bytes.data()};
         ASSERT_TRUE(file.InitializeReadFromMemory("mainData", blocks, bytes.size(), 0, 0));
-        const int clothID = FindLevelObject(file, Tovak::InteractiveCloth::GetClassIDStatic());
-        ASSERT_NE(clothID, 0);
-        Object* object = nullptr;
-        file.ReadObject(clothID, 0, kCreateObjectDefault, false, &object, nullptr);
-        auto* cloth = dynamic_cast<Tovak::InteractiveCloth*>(object);
+        auto* cloth = dynamic_cast<Tovak::InteractiveCloth*>(
+            ReadLevelObject(file, Tovak::InteractiveCloth::GetClassIDStatic()));
         ASSERT_NE(cloth, nullptr);
         EXPECT_EQ(cloth->m_AttachedColliders.size(), 1u);
         EXPECT_NE(FindLevelObject(file, ClothRenderer::GetClassIDStatic()), 0);
