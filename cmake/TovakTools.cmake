@@ -10,8 +10,10 @@ if(TOVAK_DATA_BUILDER_SOURCES)
   # Glyphs of the built-in font are baked at build time; the runtime rasterises nothing.
   find_package(Freetype REQUIRED)
   target_link_libraries(TovakDataBuilderLib PRIVATE Freetype::Freetype)
-  # The built-in shader texts are read from the source tree.
-  target_compile_definitions(TovakDataBuilderLib PRIVATE TOVAK_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/tools/shaders")
+  # The built-in shader texts are read from the source tree. Only the one unit that reads them
+  # carries the path, so the others stay cacheable for a clone in another folder.
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/DataBuilder/BuiltinAssets.cpp" PROPERTIES
+    COMPILE_DEFINITIONS TOVAK_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/tools/shaders")
   if(EXISTS "${TOVAK_DATA_BUILDER_MAIN}")
     add_executable(TovakDataBuilder "${TOVAK_DATA_BUILDER_MAIN}")
     target_compile_options(TovakDataBuilder PRIVATE ${TOVAK_WARNINGS})

@@ -18,7 +18,7 @@
 // frame, through the GL view, the accelerometer delegate and the application's lifecycle.
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_InputScriptCalls;
 
 long InputFrame()
 {
@@ -42,8 +42,8 @@ ShellEngineEntries ScriptedEntries()
         SampleMotionSensors();
         UpdateTouchFrame();
     };
-    entries.runFrame = [] { s_Calls.push_back(DescribeTouches()); };
-    entries.pause = [](bool pause) { s_Calls.push_back((pause ? "pause at " : "unpause at ") + std::to_string(InputFrame())); };
+    entries.runFrame = [] { s_InputScriptCalls.push_back(DescribeTouches()); };
+    entries.pause = [](bool pause) { s_InputScriptCalls.push_back((pause ? "pause at " : "unpause at ") + std::to_string(InputFrame())); };
     entries.didAccelerate = &AddAccelerationSample;
     entries.accelerometerFrequency = [] { return 60; };
     return entries;
@@ -54,7 +54,7 @@ class InputScriptShell : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Calls.clear();
+        s_InputScriptCalls.clear();
         m_SavedSteps = GetPlayerStartupSteps();
         m_SavedMotion = GetSimulatedMotionHardware();
         PlayerStartupSteps steps;
@@ -109,7 +109,7 @@ TEST_F(InputScriptShell, TouchesAreSeenByTouchInputInTheFramesTheScriptNames)
          "5 touch ended 0\n"
          "5 touch cancelled 1\n",
          6);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{
+    EXPECT_EQ(s_InputScriptCalls, (std::vector<std::string>{
                            "frame 1:",
                            "frame 2: 0@100",
                            "frame 3: 1@110 0@300",
@@ -128,7 +128,7 @@ TEST_F(InputScriptShell, APausedShellTakesTheResumeAndRunsNoFramesInBetween)
          "7 memorywarning\n",
          5);
     // Frames 3 to 5 are paused refreshes: the engine runs none, yet they count for the script.
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"frame 1:", "frame 2:", "pause at 3", "unpause at 6", "frame 6:",
+    EXPECT_EQ(s_InputScriptCalls, (std::vector<std::string>{"frame 1:", "frame 2:", "pause at 3", "unpause at 6", "frame 6:",
                                                  "frame 7:", "frame 8:"}));
     EXPECT_EQ(log.CountInConsole("-> applicationWillResignActive()\n"), 1);
     EXPECT_EQ(log.CountInConsole("-> applicationDidBecomeActive()\n"), 1);
@@ -141,7 +141,7 @@ TEST_F(InputScriptShell, EventsAfterTheLastFrameAreNeverDelivered)
     Play("2 touch began 0 1 1\n"
          "4 pause\n",
          3);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"frame 1:", "frame 2: 0@1", "frame 3: 2@1"}));
+    EXPECT_EQ(s_InputScriptCalls, (std::vector<std::string>{"frame 1:", "frame 2: 0@1", "frame 3: 2@1"}));
     EXPECT_EQ(log.CountInConsole("-> applicationWillResignActive()\n"), 0);
     EXPECT_EQ(log.CountInConsole("-> applicationWillTerminate()\n"), 1);
     GetSimulatedTouchScreen().Cancel(GetSimulatedTouchScreen().GetTouchesDown().at(0), 0.0);
@@ -158,7 +158,7 @@ TEST_F(InputScriptShell, AccelerometerAndGyroSamplesReachTheEngineInTheirFrame)
         const Vector3f acc = GetCurrentAcceleration();
         const MotionVector3 rate = GetGyroRotationRate();
         const MotionQuaternion attitude = GetGyroAttitude();
-        s_Calls.push_back("frame " + std::to_string(InputFrame()) + ": " + std::to_string(GetAccelerationEventCount()) +
+        s_InputScriptCalls.push_back("frame " + std::to_string(InputFrame()) + ": " + std::to_string(GetAccelerationEventCount()) +
                           " acc " + std::to_string(acc.x) + " " + std::to_string(acc.y) + " rate " +
                           std::to_string(rate.z) + " attitude " + std::to_string(attitude.z));
     };
@@ -169,7 +169,7 @@ TEST_F(InputScriptShell, AccelerometerAndGyroSamplesReachTheEngineInTheirFrame)
          "3 accelerometer 0.75 0 0\n"
          "3 gyro attitude 0 0 0.6 0.8\n",
          3);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{
+    EXPECT_EQ(s_InputScriptCalls, (std::vector<std::string>{
                            "frame 1: 0 acc 0.000000 0.000000 rate 0.000000 attitude 0.000000",
                            "frame 2: 1 acc 0.250000 -1.000000 rate 1.500000 attitude 0.000000",
                            "frame 3: 2 acc 0.750000 0.000000 rate 1.500000 attitude 0.600000",

@@ -35,7 +35,7 @@ struct ShellWorld
     std::vector<int> exits;
     GfxDevice* device = nullptr;
 };
-ShellWorld* s_World = nullptr;
+ShellWorld* s_ShellWindowWorld = nullptr;
 
 GfxDevice* CreateDevice()
 {
@@ -48,8 +48,8 @@ PlayerStartupSteps ShellSteps()
     steps.initializeScripting = [](const std::string&) { return true; };
     steps.initEngineNoGraphics = [](const std::string&, const std::string&) { return true; };
     steps.createGfxDevice = [] {
-        s_World->device = CreatePlatformGfxDevice(GLESContextOptions());
-        return s_World->device != nullptr;
+        s_ShellWindowWorld->device = CreatePlatformGfxDevice(GLESContextOptions());
+        return s_ShellWindowWorld->device != nullptr;
     };
     steps.initEngineGraphics = [] { return true; };
     return steps;
@@ -61,14 +61,14 @@ ShellEngineEntries ShellEntries()
     entries.runFrame = [] {
         AppController* shell = AppController::GetCurrent();
         if (shell && shell->IsRecreationFrame())
-            ++s_World->recreationFrames;
+            ++s_ShellWindowWorld->recreationFrames;
         else
-            s_World->calls.push_back("frame");
+            s_ShellWindowWorld->calls.push_back("frame");
     };
-    entries.accelerometerFrequency = [] { return s_World->accelerometerFrequency; };
-    entries.activityIndicatorStyle = [] { return s_World->indicatorStyle; };
+    entries.accelerometerFrequency = [] { return s_ShellWindowWorld->accelerometerFrequency; };
+    entries.activityIndicatorStyle = [] { return s_ShellWindowWorld->indicatorStyle; };
     entries.didAccelerate = [](float x, float y, float z, double) {
-        s_World->accelerations.insert(s_World->accelerations.end(), {x, y, z});
+        s_ShellWindowWorld->accelerations.insert(s_ShellWindowWorld->accelerations.end(), {x, y, z});
     };
     return entries;
 }
@@ -78,12 +78,12 @@ class ShellWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_World = &m_World;
+        s_ShellWindowWorld = &m_World;
         m_SavedDevice = GetSimulatedDevice();
         m_SavedSteps = GetPlayerStartupSteps();
         SetPlayerStartupSteps(ShellSteps());
         SetShellEngineEntries(ShellEntries());
-        SetPlayerExitHook([](int status) { s_World->exits.push_back(status); });
+        SetPlayerExitHook([](int status) { s_ShellWindowWorld->exits.push_back(status); });
         SetGfxDeviceFactories(&CreateDevice, &CreateDevice);
         RegisterScriptingModules();
         RegisterAppControllerClass();
@@ -107,7 +107,7 @@ protected:
         SetPlayerStartupSteps(m_SavedSteps);
         SetSimulatedDevice(m_SavedDevice);
         SetViewAnimationsEnabled(true);
-        s_World = nullptr;
+        s_ShellWindowWorld = nullptr;
     }
     void SetPhone(const char* version, float width, float height, float scale, int idiom = kSimulatedIdiomPhone)
     {

@@ -63,6 +63,7 @@
 #include "Runtime/Scripting/MonoScriptingHost.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "tests/TestSupport/TestPaths.h"
 
 class MonoTestRuntime
 {
@@ -118,21 +119,10 @@ public:
         return m_Engine ? mono_class_from_name(m_Engine, "TovakEngine", name) : nullptr;
     }
 
-    // The build's Data/Managed folder: given to tests by the build, else found beside the
-    // executable's folder (build/<folder>/program -> build/Data/Managed).
+    // The build's Data/Managed folder.
     static std::string DefaultManagedDir()
     {
-#ifdef TOVAK_TEST_MANAGED_DIR
         return TOVAK_TEST_MANAGED_DIR;
-#else
-        char path[PATH_MAX];
-        ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-        if (length <= 0)
-            return "Data/Managed";
-        std::string exe(path, static_cast<size_t>(length));
-        std::string folder = exe.substr(0, exe.rfind('/'));
-        return folder.substr(0, folder.rfind('/')) + "/Data/Managed";
-#endif
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <signal.h>
 
@@ -32,12 +33,12 @@ RecordingGfxDevice& Engine()
         TovakFuzz::QuietEngineOutput();
         auto* created = new RecordingGfxDevice();
         SetGfxDevice(created);
-        SetApplicationBaseFolder(TOVAK_FUZZ_DATA_DIR);
+        SetApplicationBaseFolder(TOVAK_TEST_DATA_DIR);
         // The runtime takes over SIGABRT; the fuzzer's own handler must stay, to keep the input.
         struct sigaction abortHandler = {};
         sigaction(SIGABRT, nullptr, &abortHandler);
-        if (!InitializeMonoRuntimeForDataFolder(TOVAK_FUZZ_DATA_DIR))
-            TovakFuzz::Fail("the script runtime did not start on " TOVAK_FUZZ_DATA_DIR);
+        if (!InitializeMonoRuntimeForDataFolder(TOVAK_TEST_DATA_DIR))
+            TovakFuzz::Fail("the script runtime did not start on the build's Data folder");
         sigaction(SIGABRT, &abortHandler, nullptr);
         RegisterAllClasses();
         InitializeEngine();

@@ -6,8 +6,6 @@
 
 #include "tests/fuzz/FuzzTarget.h"
 
-// The build's own engine assembly.
-#define TOVAK_TEST_MANAGED_DIR TOVAK_FUZZ_DATA_DIR "/Managed"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <cstring>

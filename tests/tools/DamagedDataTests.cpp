@@ -3,6 +3,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
 #include "tools/BuilderPrograms.h"
 
 #include <filesystem>

@@ -78,7 +78,7 @@ std::vector<std::string> Scan(const std::string& text, bool withLines = false)
     return Scan(text, errors, withLines);
 }
 
-std::vector<std::string> Messages(const ShaderErrors& errors)
+std::vector<std::string> ScannerMessages(const ShaderErrors& errors)
 {
     std::vector<std::string> messages;
     for (const ShaderError& error : errors.GetErrors())
@@ -202,7 +202,7 @@ TEST(ShaderScanner, DirectiveDiagnostics)
     {
         ShaderErrors errors;
         EXPECT_EQ(c.tokens, Scan(c.text, errors, !c.tokens.empty() && c.tokens[0].find('@') != std::string::npos)) << c.name;
-        EXPECT_EQ(c.errors, Messages(errors)) << c.name;
+        EXPECT_EQ(c.errors, ScannerMessages(errors)) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/TestSupport/TestPaths.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace
@@ -37,7 +38,7 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
 // size, so a sanitizer sees any read past the end).
 TEST(AudioKitDecoderFuzz, ReplaysTheCorpus)
 {
-    const std::filesystem::path corpus(TOVAK_AUDIOKIT_CORPUS_DIR);
+    const std::filesystem::path corpus(std::filesystem::path(TovakTestPaths::FuzzCorpusDir()) / "audiokit_decoders");
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus))

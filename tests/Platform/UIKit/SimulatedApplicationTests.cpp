@@ -116,7 +116,7 @@ namespace
 {
 std::vector<std::string> s_Callbacks;
 
-class RecordingDelegate : public ApplicationDelegate
+class RecordingAppDelegate : public ApplicationDelegate
 {
 public:
     bool DidFinishLaunching(const ApplicationLaunchOptions& options) override
@@ -154,12 +154,12 @@ public:
 TEST(SimulatedApplication, DeliversEachLifecycleChangeOnceAndTerminatesWithItsStatus)
 {
     s_Callbacks.clear();
-    RegisterApplicationDelegateClass("RecordingDelegate", [] { return std::unique_ptr<ApplicationDelegate>(new RecordingDelegate()); });
+    RegisterApplicationDelegateClass("RecordingAppDelegate", [] { return std::unique_ptr<ApplicationDelegate>(new RecordingAppDelegate()); });
     SimulatedApplication application;
     EXPECT_FALSE(application.Launch("NoSuchDelegate"));
     ApplicationLaunchOptions options;
     options.localNotification.emplace().alertBody = "note";
-    ASSERT_TRUE(application.Launch("RecordingDelegate", options));
+    ASSERT_TRUE(application.Launch("RecordingAppDelegate", options));
 
     application.BecomeActive(); // already active: nothing
     application.EnterBackground(); // resigns first
@@ -178,11 +178,11 @@ TEST(SimulatedApplication, DeliversEachLifecycleChangeOnceAndTerminatesWithItsSt
 TEST(SimulatedApplication, HandsNotificationsAndTheRegistrationAnswerToTheDelegateUntilTerminated)
 {
     s_Callbacks.clear();
-    RegisterApplicationDelegateClass("RecordingDelegate", [] { return std::unique_ptr<ApplicationDelegate>(new RecordingDelegate()); });
+    RegisterApplicationDelegateClass("RecordingAppDelegate", [] { return std::unique_ptr<ApplicationDelegate>(new RecordingAppDelegate()); });
     SimulatedApplication application;
     // Without a delegate there is nobody to tell.
     application.ReceiveLocalNotification(PlatformLocalNotification{});
-    ASSERT_TRUE(application.Launch("RecordingDelegate"));
+    ASSERT_TRUE(application.Launch("RecordingAppDelegate"));
 
     PlatformLocalNotification local;
     local.alertBody = "wake";

@@ -13,7 +13,7 @@ namespace
 {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
+Keyframe CurveKey(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
 {
     Keyframe key(time, value);
     key.inSlope = inSlope;
@@ -21,7 +21,7 @@ Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0
     return key;
 }
 
-AnimationCurve Curve(std::vector<Keyframe> keys, int pre = kWrapModeOnce, int post = kWrapModeOnce)
+AnimationCurve CurveOf(std::vector<Keyframe> keys, int pre = kWrapModeOnce, int post = kWrapModeOnce)
 {
     AnimationCurve curve;
     curve.Assign(keys.data(), keys.size());
@@ -33,7 +33,7 @@ AnimationCurve Curve(std::vector<Keyframe> keys, int pre = kWrapModeOnce, int po
 // A curve with keys at 0 → 0, 1 → 10, 2 → 4 and non-trivial slopes.
 AnimationCurve Wavy(int pre = kWrapModeOnce, int post = kWrapModeOnce)
 {
-    return Curve({Key(0, 0, 3, 3), Key(1, 10, -2, -2), Key(2, 4, 1, 1)}, pre, post);
+    return CurveOf({CurveKey(0, 0, 3, 3), CurveKey(1, 10, -2, -2), CurveKey(2, 4, 1, 1)}, pre, post);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ TEST(AnimationCurveEvaluate, EmptyAndSingleKey)
     EXPECT_EQ(empty.GetPreWrapMode(), kWrapModeHold);
     EXPECT_EQ(empty.GetRange().first, kInf);
 
-    AnimationCurve single = Curve({Key(1, 7)});
+    AnimationCurve single = CurveOf({CurveKey(1, 7)});
     for (float t : {-100.0f, 0.0f, 1.0f, 5.0f})
         EXPECT_EQ(single.Evaluate(t), 7.0f);
     // One key does not fill the cache.
@@ -113,7 +113,7 @@ TEST(AnimationCurveEvaluate, PingPongMirrors)
 
 TEST(AnimationCurveEvaluate, StepKeyHoldsUntilNextKey)
 {
-    AnimationCurve curve = Curve({Key(0, 1, 0, kInf), Key(1, 5), Key(2, 9)});
+    AnimationCurve curve = CurveOf({CurveKey(0, 1, 0, kInf), CurveKey(1, 5), CurveKey(2, 9)});
     for (float t : {0.0f, 0.3f, 0.999f})
     {
         EXPECT_EQ(curve.Evaluate(t), 1.0f);
@@ -124,7 +124,7 @@ TEST(AnimationCurveEvaluate, StepKeyHoldsUntilNextKey)
 
 TEST(AnimationCurveEvaluate, OrderedTimesFillOncePerSegment)
 {
-    AnimationCurve curve = Curve({Key(0, 0), Key(1, 1), Key(2, 0), Key(3, 1)});
+    AnimationCurve curve = CurveOf({CurveKey(0, 0), CurveKey(1, 1), CurveKey(2, 0), CurveKey(3, 1)});
     std::vector<int> misses;
     for (int frame = 0; frame < 180; ++frame)
     {
@@ -139,7 +139,7 @@ TEST(AnimationCurveEvaluate, OrderedTimesFillOncePerSegment)
 TEST(AnimationCurveEvaluate, UnsortedAndNaNKeysStayInside)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    AnimationCurve curve = Curve({Key(3, 1), Key(-2, 2), Key(nan, 3), Key(0, 4), Key(1, 5), Key(-7, 6)});
+    AnimationCurve curve = CurveOf({CurveKey(3, 1), CurveKey(-2, 2), CurveKey(nan, 3), CurveKey(0, 4), CurveKey(1, 5), CurveKey(-7, 6)});
     for (float t : {-10.0f, -2.0f, 0.0f, 0.5f, 2.0f, 3.0f, 100.0f, nan})
     {
         curve.Evaluate(t);
@@ -162,12 +162,12 @@ TEST(AnimationCurveEvaluate, UnsortedAndNaNKeysStayInside)
 TEST(AnimationCurveKeys, AddKeyAndSmoothing)
 {
     AnimationCurve curve;
-    EXPECT_EQ(curve.AddKey(Key(1, 5)), 0);
-    EXPECT_EQ(curve.AddKey(Key(1, 7)), -1);
+    EXPECT_EQ(curve.AddKey(CurveKey(1, 5)), 0);
+    EXPECT_EQ(curve.AddKey(CurveKey(1, 7)), -1);
     ASSERT_EQ(curve.GetKeyCount(), 1);
     EXPECT_EQ(curve.GetKey(0).value, 5.0f);
 
-    AnimationCurve smooth = Curve({Key(0, 0, 9, 9), Key(2, 4, 9, 9), Key(4, 0, 9, 9)});
+    AnimationCurve smooth = CurveOf({CurveKey(0, 0, 9, 9), CurveKey(2, 4, 9, 9), CurveKey(4, 0, 9, 9)});
     EXPECT_EQ(smooth.AddKeySmoothed(3, 6), 2);
     EXPECT_EQ(smooth.AddKeySmoothed(3, 1), -1);
     // Bias 0 averages the slopes to each side.
@@ -179,17 +179,17 @@ TEST(AnimationCurveKeys, AddKeyAndSmoothing)
 
 TEST(AnimationCurveKeys, MoveKey)
 {
-    AnimationCurve curve = Curve({Key(0, 0), Key(1, 1), Key(2, 2), Key(3, 3)});
+    AnimationCurve curve = CurveOf({CurveKey(0, 0), CurveKey(1, 1), CurveKey(2, 2), CurveKey(3, 3)});
     // Onto the first key's time: refused, and the key stays.
-    EXPECT_EQ(curve.MoveKey(2, Key(0, 9)), -1);
+    EXPECT_EQ(curve.MoveKey(2, CurveKey(0, 9)), -1);
     ASSERT_EQ(curve.GetKeyCount(), 4);
     EXPECT_EQ(curve.GetKey(2).time, 2.0f);
     EXPECT_EQ(curve.GetKey(2).value, 2.0f);
     // Within 0.00001 of a neighbour: the key keeps its old time.
-    EXPECT_EQ(curve.MoveKey(2, Key(1.000005f, 8)), 2);
+    EXPECT_EQ(curve.MoveKey(2, CurveKey(1.000005f, 8)), 2);
     EXPECT_EQ(curve.GetKey(2).time, 2.0f);
     EXPECT_EQ(curve.GetKey(2).value, 8.0f);
-    EXPECT_EQ(curve.MoveKey(2, Key(0.5f, 7)), 1);
+    EXPECT_EQ(curve.MoveKey(2, CurveKey(0.5f, 7)), 1);
     EXPECT_EQ(curve.GetKey(1).time, 0.5f);
 }
 
@@ -212,7 +212,7 @@ TEST(AnimationCurveKeys, WrapModesReadBack)
 
 TEST(AnimationCurveKeys, CropToFrames)
 {
-    const AnimationCurve source = Curve({Key(0, 0, 1, 1), Key(0.5f, 3, 0, 0), Key(1, 1, -1, -1)});
+    const AnimationCurve source = CurveOf({CurveKey(0, 0, 1, 1), CurveKey(0.5f, 3, 0, 0), CurveKey(1, 1, -1, -1)});
     AnimationCurve cropped = source;
     ASSERT_TRUE(cropped.CropToFrames(10, 20, 30));
     ASSERT_EQ(cropped.GetKeyCount(), 3);
@@ -237,17 +237,17 @@ TEST(AnimationCurveKeys, CropToFrames)
 
 TEST(AnimationCurveKeys, InterpolateKeyStepAndOutside)
 {
-    const Keyframe a = Key(0, 1, 0, kInf);
-    const Keyframe b = Key(1, 5);
+    const Keyframe a = CurveKey(0, 1, 0, kInf);
+    const Keyframe b = CurveKey(1, 5);
     const Keyframe mid = AnimationCurve::InterpolateKey(a, b, 0.5f);
     EXPECT_EQ(mid.value, 1.0f);
     EXPECT_EQ(mid.outSlope, kInf);
-    const Keyframe beyond = AnimationCurve::InterpolateKey(Key(0, 1, 2, 2), b, 3.0f);
+    const Keyframe beyond = AnimationCurve::InterpolateKey(CurveKey(0, 1, 2, 2), b, 3.0f);
     EXPECT_EQ(beyond.value, 5.0f);
     EXPECT_EQ(beyond.time, 3.0f);
     EXPECT_EQ(beyond.inSlope, 0.0f);
     // A linear segment's derivative is its slope.
-    const Keyframe linear = AnimationCurve::InterpolateKey(Key(0, 0, 2, 2), Key(1, 2, 2, 2), 0.25f);
+    const Keyframe linear = AnimationCurve::InterpolateKey(CurveKey(0, 0, 2, 2), CurveKey(1, 2, 2, 2), 0.25f);
     EXPECT_FLOAT_EQ(linear.value, 0.5f);
     EXPECT_FLOAT_EQ(linear.outSlope, 2.0f);
 }
@@ -271,8 +271,8 @@ TEST(AnimationCurveKeys, QuaternionContinuity)
 TEST(AnimationCurveKeys, CombineComponentCurveUnionsKeyTimes)
 {
     AnimationCurveVec3 target;
-    CombineComponentCurve(Curve({Key(0, 1, 2, 2), Key(1, 3, 2, 2)}, kWrapModeLoop, kWrapModePingPong), 0, target);
-    CombineComponentCurve(Curve({Key(0.5f, 4), Key(2, 6)}), 1, target);
+    CombineComponentCurve(CurveOf({CurveKey(0, 1, 2, 2), CurveKey(1, 3, 2, 2)}, kWrapModeLoop, kWrapModePingPong), 0, target);
+    CombineComponentCurve(CurveOf({CurveKey(0.5f, 4), CurveKey(2, 6)}), 1, target);
     ASSERT_EQ(target.GetKeyCount(), 4);
     const float times[] = {0.0f, 0.5f, 1.0f, 2.0f};
     for (int i = 0; i < 4; ++i)
@@ -295,7 +295,7 @@ TEST(AnimationCurveKeys, HelpersAndLoopFrame)
     EXPECT_EQ(SafeDivide(1.0f, 0.000001f), 0.0f);
     EXPECT_FLOAT_EQ(RadiansToDegrees(3.14159265f), 180.0f);
 
-    AnimationCurve curve = Curve({Key(0, 2, 1, 1), Key(0.5f, 5)});
+    AnimationCurve curve = CurveOf({CurveKey(0, 2, 1, 1), CurveKey(0.5f, 5)});
     curve.AddLoopFrame(30, 30.0f);
     ASSERT_EQ(curve.GetKeyCount(), 3);
     EXPECT_EQ(curve.GetKey(2).time, 1.0f);
@@ -340,7 +340,7 @@ TEST(AnimationCurveTransfer, WriteReadAndTypeTree)
 
 TEST(AnimationCurveTransfer, CorruptCountIsRefused)
 {
-    AnimationCurve read = Curve({Key(0, 1), Key(1, 2)});
+    AnimationCurve read = CurveOf({CurveKey(0, 1), CurveKey(1, 2)});
     // A count of a billion keys with 8 bytes behind it.
     const ByteVector bytes = Concat({BytesOf<int32_t>({1000000000}), BytesOf<int32_t>({2, 2})});
     ReadField(bytes, read);
@@ -353,12 +353,12 @@ TEST(AnimationCurveTransfer, CorruptCountIsRefused)
 
 TEST(KeyframeArrayTest, BorrowedBlockIsCopiedOnGrowth)
 {
-    const Keyframe image[2] = {Key(0, 1), Key(1, 2)};
+    const Keyframe image[2] = {CurveKey(0, 1), CurveKey(1, 2)};
     KeyframeArray<Keyframe> keys;
     keys.Borrow(image, 2);
     EXPECT_FALSE(keys.owns_data());
     EXPECT_EQ(keys.data(), image);
-    keys.push_back(Key(2, 3));
+    keys.push_back(CurveKey(2, 3));
     EXPECT_TRUE(keys.owns_data());
     EXPECT_NE(keys.data(), image);
     EXPECT_EQ(keys.size(), 3u);
@@ -369,7 +369,7 @@ TEST(KeyframeArrayTest, BorrowedBlockIsCopiedOnGrowth)
     std::vector<size_t> capacities;
     for (int i = 0; i < 5; ++i)
     {
-        grown.push_back(Key(static_cast<float>(i), 0));
+        grown.push_back(CurveKey(static_cast<float>(i), 0));
         capacities.push_back(grown.capacity());
     }
     EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8}));

@@ -20,7 +20,7 @@ protected:
     }
 };
 
-std::vector<float> Ramp(size_t count)
+std::vector<float> ClipRamp(size_t count)
 {
     std::vector<float> out(count);
     for (size_t i = 0; i < count; ++i)
@@ -64,7 +64,7 @@ TEST_F(AudioClipTest, ModeTableFirstMatchingRowWins)
 
 TEST_F(AudioClipTest, DecodedSampleFreesItsBytesAndMemorySizeFollowsTheLoadType)
 {
-    AudioClip* clip = NewWavClip(Ramp(800));
+    AudioClip* clip = NewWavClip(ClipRamp(800));
     const uint32_t bytes = clip->m_AudioData.Size();
     {
         LogCapture log;
@@ -111,7 +111,7 @@ TEST_F(AudioClipTest, DecodedSampleFreesItsBytesAndMemorySizeFollowsTheLoadType)
 
 TEST_F(AudioClipTest, AfterLoadOnTheLoadingThreadMakesTheOnlySound)
 {
-    AudioClip* clip = NewWavClip(Ramp(400));
+    AudioClip* clip = NewWavClip(ClipRamp(400));
     clip->AfterLoadOnLoadingThread();
     ASSERT_TRUE(clip->HasSound());
     Sound first = clip->GetSound();
@@ -123,7 +123,7 @@ TEST_F(AudioClipTest, AfterLoadOnTheLoadingThreadMakesTheOnlySound)
 
 TEST_F(AudioClipTest, SoftwareStreamMakesAnInstancePerPlaybackAndReusesFinishedOnes)
 {
-    AudioClip* clip = NewWavClip(Ramp(400), kFormatPcm16, 1);
+    AudioClip* clip = NewWavClip(ClipRamp(400), kFormatPcm16, 1);
     clip->m_Type = 0; // unlisted type: streamed from memory
     ASSERT_TRUE(clip->Reload());
     EXPECT_FALSE(clip->m_AudioData.Empty());
@@ -147,7 +147,7 @@ TEST_F(AudioClipTest, SoftwareStreamMakesAnInstancePerPlaybackAndReusesFinishedO
     EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
 
     // A hardware stream only probes the format; each playback makes its own sound.
-    AudioClip* hardware = NewWavClip(Ramp(400), kFormatPcm16, 1);
+    AudioClip* hardware = NewWavClip(ClipRamp(400), kFormatPcm16, 1);
     hardware->m_Type = 0;
     hardware->m_UseHardware = true;
     ASSERT_TRUE(hardware->Reload());
@@ -228,7 +228,7 @@ TEST_F(AudioClipTest, SetDataAndGetData)
     EXPECT_EQ(log.Count(AudioKitErrorText(kResultInvalidParam)), 2u);
 
     // Streamed clips refuse.
-    AudioClip* streamed = NewWavClip(Ramp(100), kFormatPcm16, 1);
+    AudioClip* streamed = NewWavClip(ClipRamp(100), kFormatPcm16, 1);
     streamed->m_Type = 0;
     ASSERT_TRUE(streamed->Reload());
     streamed->m_Type = 0;

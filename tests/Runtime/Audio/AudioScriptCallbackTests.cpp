@@ -29,7 +29,7 @@ using namespace audiokit;
 
 namespace
 {
-const char* const kSource = R"(
+const char* const kCallbackSource = R"(
 using TovakEngine;
 public static class Probe
 {
@@ -96,7 +96,7 @@ public class BadFeed : Object
 class ScriptAudio : public ScriptAudioBase
 {
 public:
-    bool Start() { return StartWith(kSource) && Manager().GetScriptSampleBuffers() != nullptr; }
+    bool Start() { return StartWith(kCallbackSource) && Manager().GetScriptSampleBuffers() != nullptr; }
 
     int Get(const char* field)
     {

@@ -28,7 +28,7 @@ using namespace audiokit;
 
 namespace
 {
-const char* const kSource = R"CS(
+const char* const kSourceApiSource = R"CS(
 using TovakEngine;
 public static class Api
 {
@@ -140,7 +140,7 @@ public static class Api
 class SourceApi : public ScriptAudioBase
 {
 public:
-    bool Start(bool withSystem = true) { return StartWith(kSource, withSystem); }
+    bool Start(bool withSystem = true) { return StartWith(kSourceApiSource, withSystem); }
 };
 
 MonoObject* Wrap(Object* object)

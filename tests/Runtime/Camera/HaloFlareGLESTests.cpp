@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kSize = 32;
+constexpr int kHaloSize = 32;
 
 class HaloFlareGLES : public GLESDeviceFixture
 {
@@ -22,11 +22,11 @@ protected:
             LogCapture quiet;
             InitializeSceneTestClasses();
             BeginShaderTestEnvironment();
-            MakeDevice("", kSize, kSize);
+            MakeDevice("", kHaloSize, kHaloSize);
             m_Mapper = StartShaderTestEnvironment();
         }
         m_Sprites.Begin();
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kHaloSize, kHaloSize));
         // At the origin looking down +z.
         Tovak::GameObject* cameraObject = CreateGameObject("Cam", "Transform", "Camera", nullptr);
         m_CameraObject = cameraObject->GetInstanceID();
@@ -36,7 +36,7 @@ protected:
         m_Camera->SetFar(100.0f);
         GetRenderManager().SetCurrentCamera(m_Camera);
         GetFlareManager().AddCamera(*m_Camera);
-        Device().SetViewport(0, 0, kSize, kSize);
+        Device().SetViewport(0, 0, kHaloSize, kHaloSize);
         Device().SetProjectionMatrix(m_Camera->GetProjectionMatrix());
         Device().SetViewMatrix(m_Camera->GetWorldToCameraMatrix());
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -79,10 +79,10 @@ TEST_F(HaloFlareGLES, HaloBrightensItsCentreAndLeavesTheCornersBlack)
     halos.UpdateHalo(handle, Vector3f(0.0f, 0.0f, 6.0f), ColorRGBA32(255, 160, 80, 255), 1.0f, 1u);
     halos.RenderRenderable(HaloManager::kQueue);
 
-    const std::uint32_t centre = Pixel(kSize / 2, kSize / 2);
+    const std::uint32_t centre = Pixel(kHaloSize / 2, kHaloSize / 2);
     EXPECT_GT(centre & 0xFF, 200u) << std::hex << centre;
     EXPECT_GT(centre & 0xFF, (centre >> 16) & 0xFF) << "tinted by the halo colour";
-    EXPECT_EQ(Pixel(kSize / 2 + 8, kSize / 2), 0u) << "beyond the falloff";
+    EXPECT_EQ(Pixel(kHaloSize / 2 + 8, kHaloSize / 2), 0u) << "beyond the falloff";
     EXPECT_EQ(Pixel(0, 0), 0u);
 }
 
@@ -102,9 +102,9 @@ TEST_F(HaloFlareGLES, FlareElementShowsItsCellOverTheSource)
     flares.RenderFlares();
     SetIsWorldPlaying(playing);
 
-    EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(kSize / 2 + 3, kSize / 2 - 3), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(kSize / 2 + 9, kSize / 2), 0u);
+    EXPECT_EQ(Pixel(kHaloSize / 2, kHaloSize / 2), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(kHaloSize / 2 + 3, kHaloSize / 2 - 3), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(kHaloSize / 2 + 9, kHaloSize / 2), 0u);
     EXPECT_EQ(Pixel(0, 0), 0u);
 }
 } // namespace

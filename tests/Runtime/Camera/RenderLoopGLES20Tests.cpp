@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +25,7 @@
 
 namespace
 {
-constexpr int kSize = 128;
+constexpr int kRenderLoopSize = 128;
 
 Quaternionf RotationAboutY(float degrees)
 {
@@ -95,7 +96,7 @@ const char* const kLitShader =
 
 std::string ReadBuiltinShader(const char* name)
 {
-    std::ifstream file(std::string(TOVAK_BUILTIN_SHADER_DIR) + "/" + name);
+    std::ifstream file(std::string(TOVAK_TEST_BUILTIN_SHADERS_DIR) + "/" + name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -110,9 +111,9 @@ protected:
             // Both set-ups register the engine's classes; the second one's notes are expected.
             LogCapture quiet;
             InitializeSceneTestClasses();
-            SetUpShaders(kSize);
+            SetUpShaders(kRenderLoopSize);
         }
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kRenderLoopSize, kRenderLoopSize));
 
         m_Settings = NewTestObject<RenderSettings>();
         SetManagerInContext(kRenderSettings, m_Settings);
@@ -219,8 +220,8 @@ protected:
         m_Camera->Cull();
         EXPECT_EQ(m_Camera->GetVisibleNodes().size(), 1u);
         m_Camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
-        std::vector<std::uint8_t> pixels(kSize * kSize * 4);
-        EXPECT_TRUE(Device().ReadPixels(0, 0, kSize, kSize, pixels.data()));
+        std::vector<std::uint8_t> pixels(kRenderLoopSize * kRenderLoopSize * 4);
+        EXPECT_TRUE(Device().ReadPixels(0, 0, kRenderLoopSize, kRenderLoopSize, pixels.data()));
         return pixels;
     }
 
@@ -230,7 +231,7 @@ protected:
         float sum = 0.0f;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
-                sum += pixels[static_cast<size_t>(((y + dy) * kSize + x + dx) * 4)];
+                sum += pixels[static_cast<size_t>(((y + dy) * kRenderLoopSize + x + dx) * 4)];
         return sum / 25.0f;
     }
 
@@ -238,11 +239,11 @@ protected:
     // ambient light, and the corners keep the clear colour.
     static void ExpectLitCube(const std::vector<std::uint8_t>& pixels, const char* what)
     {
-        const float left = Red(pixels, kSize / 2 - 10, kSize / 2);
-        const float right = Red(pixels, kSize / 2 + 10, kSize / 2);
+        const float left = Red(pixels, kRenderLoopSize / 2 - 10, kRenderLoopSize / 2);
+        const float right = Red(pixels, kRenderLoopSize / 2 + 10, kRenderLoopSize / 2);
         EXPECT_GE(right, left + 60.0f) << what << ": left " << left << " right " << right;
         EXPECT_GT(left, 0.0f) << what;
-        for (int corner : {0, kSize - 1, kSize * (kSize - 1), kSize * kSize - 1})
+        for (int corner : {0, kRenderLoopSize - 1, kRenderLoopSize * (kRenderLoopSize - 1), kRenderLoopSize * kRenderLoopSize - 1})
         {
             const std::uint8_t* p = &pixels[static_cast<size_t>(corner) * 4];
             EXPECT_EQ(std::vector<int>({p[0], p[1], p[2], p[3]}), std::vector<int>({0, 0, 64, 255}))

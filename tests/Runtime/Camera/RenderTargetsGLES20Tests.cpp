@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "TestSupport/SerializedFileBuilder.h"
 #include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <array>
 #include <cmath>

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kSize = 16;
+constexpr int kSkyboxSize = 16;
 
 // Skyboxes drawn through the real ES 2.0 device around a camera looking along +Z.
 class SkyboxGLES20 : public GLES20DeviceFixture
@@ -21,12 +21,12 @@ protected:
     {
         InitializeSceneTestClasses();
         FastPropertyName::CleanupNames();
-        MakeDevice("", kSize, kSize);
+        MakeDevice("", kSkyboxSize, kSkyboxSize);
         m_Shaders.Begin();
-        Device().SetViewport(0, 0, kSize, kSize);
+        Device().SetViewport(0, 0, kSkyboxSize, kSkyboxSize);
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         Device().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSkyboxSize, kSkyboxSize));
         Tovak::GameObject* gameObject = CreateGameObject("C", "Transform", "Camera", nullptr);
         m_GameObject = gameObject->GetInstanceID();
         Camera* camera = gameObject->QueryComponent<Camera>();
@@ -76,7 +76,7 @@ TEST_F(SkyboxGLES20, SixSidedSkyShowsTheFaceAhead)
     ASSERT_NE(material, nullptr);
     Skybox::RenderSkyboxMaterial(material, GetCamera());
     // Face 0 lies on +Z, straight ahead; the far plane clips none of it.
-    EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0x0000FFu);
+    EXPECT_EQ(Pixel(kSkyboxSize / 2, kSkyboxSize / 2), 0x0000FFu);
     EXPECT_EQ(Pixel(1, 1), 0x0000FFu);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
@@ -87,8 +87,8 @@ TEST_F(SkyboxGLES20, CubeSkyDrawsEveryFaceInImmediateMode)
     Tovak::Material* material = Tovak::Material::CreateMaterialFromText(SkyText({"(0,0,1,1)"}).c_str(), 0);
     ASSERT_NE(material, nullptr);
     Skybox::RenderSkyboxMaterial(material, GetCamera());
-    EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0xFF0000u);
-    EXPECT_EQ(Pixel(0, kSize - 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(kSkyboxSize / 2, kSkyboxSize / 2), 0xFF0000u);
+    EXPECT_EQ(Pixel(0, kSkyboxSize - 1), 0xFF0000u);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 
 #include "TestSupport/TestObjects.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +37,7 @@ static_assert(sizeof(SpriteVertex) == 24);
 // The text of a shader of tools/shaders.
 inline std::string ReadBuiltinShaderText(const char* name)
 {
-    std::ifstream file(std::string(TOVAK_BUILTIN_SHADER_DIR) + "/" + name);
+    std::ifstream file(std::string(TOVAK_TEST_BUILTIN_SHADERS_DIR) + "/" + name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

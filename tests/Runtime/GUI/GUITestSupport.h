@@ -180,12 +180,13 @@ protected:
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "TestSupport/BuiltinShaderResources.h"
+#include "tests/TestSupport/TestPaths.h"
 
 // The default resources holding only the built-in GUI texture shader (row 9002).
 class GUIShaderResources : public BuiltinShaderResources
 {
 public:
-    GUIShaderResources() : BuiltinShaderResources(TOVAK_BUILTIN_SHADER_DIR, {{9002, "Internal-GUITexture.shader"}})
+    GUIShaderResources() : BuiltinShaderResources(TOVAK_TEST_BUILTIN_SHADERS_DIR, {{9002, "Internal-GUITexture.shader"}})
     {
         EXPECT_TRUE(Parsed());
     }

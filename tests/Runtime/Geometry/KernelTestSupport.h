@@ -50,7 +50,7 @@ private:
 inline constexpr std::uint8_t kCanary = 0xA5;
 
 // A destination of the given bytes followed by canary bytes.
-inline std::vector<std::uint8_t> GuardedBuffer(std::size_t bytes)
+inline std::vector<std::uint8_t> GuardedKernelBuffer(std::size_t bytes)
 {
     return std::vector<std::uint8_t>(bytes + 32, kCanary);
 }

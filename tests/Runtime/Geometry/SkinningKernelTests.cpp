@@ -80,7 +80,7 @@ SkinInput MakeInput(const SkinMember& m, int vertices, KernelRandom& random)
 
 std::vector<std::uint8_t> RunSkin(SkinVerticesFunction f, const SkinMember& m, const SkinInput& in, int vertices)
 {
-    std::vector<std::uint8_t> out = GuardedBuffer(static_cast<std::size_t>(vertices * m.Stride()));
+    std::vector<std::uint8_t> out = GuardedKernelBuffer(static_cast<std::size_t>(vertices * m.Stride()));
     f(in.bones.data(), in.source.data(), in.source.data() + vertices * m.Stride(), in.records.data(), out.data());
     return out;
 }

@@ -22,7 +22,7 @@ struct TransformMember
 };
 
 #define TOVAK_TRANSFORM_MEMBER(name, channels, copy) {#name, name##NEON, name, channels, copy},
-const TransformMember kMembers[] = {
+const TransformMember kTransformMembers[] = {
 #include "Runtime/Filters/Mesh/TransformVertexMembers.inc"
 };
 #undef TOVAK_TRANSFORM_MEMBER
@@ -51,15 +51,15 @@ TEST(TransformKernels, EveryMemberMatchesItsScalarTwinBitForBit)
 {
     KernelRandom random(99);
     const Matrix4x4f m = random.Matrix();
-    for (const TransformMember& k : kMembers)
+    for (const TransformMember& k : kTransformMembers)
     {
         SCOPED_TRACE(k.name);
         for (int vertices : {0, 1, 29})
         {
             const std::vector<std::uint8_t> source = MakeSource(vertices, random);
             const std::size_t bytes = static_cast<std::size_t>(vertices * k.DestinationStride());
-            std::vector<std::uint8_t> vector = GuardedBuffer(bytes);
-            std::vector<std::uint8_t> scalar = GuardedBuffer(bytes);
+            std::vector<std::uint8_t> vector = GuardedKernelBuffer(bytes);
+            std::vector<std::uint8_t> scalar = GuardedKernelBuffer(bytes);
             const std::uint8_t* end = source.data() + vertices * kSourceStride;
             k.vector(source.data(), end, source.data() + kCopyOffset, m, vector.data(), kSourceStride,
                      source.data() + kTangentOffset);
@@ -103,7 +103,7 @@ struct Channels
 std::vector<std::uint8_t> Transform(bool general, const Stream& s, const Channels& c, const Matrix4x4f& m,
                                     int count, std::size_t destinationBytes)
 {
-    std::vector<std::uint8_t> out = GuardedBuffer(destinationBytes);
+    std::vector<std::uint8_t> out = GuardedKernelBuffer(destinationBytes);
     (general ? TransformVerticesStridedScalar : TransformVerticesStrided)(
         s.At(c.position), s.At(c.normal), s.At(c.color), s.At(c.uv0), s.At(c.uv1), s.At(c.tangent), out.data(), m,
         count, s.stride);

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Shaders/Material.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <GLES/gl.h>
 
@@ -70,7 +71,7 @@ std::string DiffuseShaderText()
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-FastPropertyName Name(const char* text)
+FastPropertyName PixelName(const char* text)
 {
     FastPropertyName name;
     name.Init(text);
@@ -165,8 +166,8 @@ std::vector<std::uint8_t> RenderScene(GfxDevice& device, DrawGeometry draw)
     std::copy(texels, texels + sizeof(texels), texture->GetRawImageData());
     texture->SetFilterMode(0);
     texture->AfterLoad(0);
-    material->SetTexture(Name("_MainTex"), texture);
-    material->SetColor(Name("_Color"), ColorRGBAf(1.0f, 0.8f, 0.6f, 1.0f));
+    material->SetTexture(PixelName("_MainTex"), texture);
+    material->SetColor(PixelName("_Color"), ColorRGBAf(1.0f, 0.8f, 0.6f, 1.0f));
 
     device.SetViewport(0, 0, kSize, kSize);
     const float clear[4] = {kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1.0f};

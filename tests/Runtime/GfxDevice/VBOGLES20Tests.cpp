@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kSize = 8;
+constexpr int kVbo20Size = 8;
 
 struct Triangle
 {
@@ -48,8 +48,8 @@ class VBOGLES20Test : public GLES20DeviceFixture
 protected:
     void MakeScreen(const std::string& profile = "")
     {
-        MakeDevice(profile, kSize, kSize);
-        m_Screen.Set(Device(), kSize);
+        MakeDevice(profile, kVbo20Size, kVbo20Size);
+        m_Screen.Set(Device(), kVbo20Size);
     }
     void TearDown() override
     {

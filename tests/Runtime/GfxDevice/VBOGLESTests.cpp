@@ -19,18 +19,18 @@
 
 namespace
 {
-constexpr int kSize = 8;
-constexpr std::uint32_t kRed = 0xFF0000FFu;
-constexpr std::uint32_t kGreen = 0xFF00FF00u;
+constexpr int kVboSize = 8;
+constexpr std::uint32_t kVboRed = 0xFF0000FFu;
+constexpr std::uint32_t kVboGreen = 0xFF00FF00u;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
-struct Triangle
+struct VboTriangle
 {
     float positions[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f}; // covers the screen
     std::uint32_t colors[3];
     std::uint16_t indices[3] = {0, 1, 2};
 
-    explicit Triangle(std::uint32_t color) { colors[0] = colors[1] = colors[2] = color; }
+    explicit VboTriangle(std::uint32_t color) { colors[0] = colors[1] = colors[2] = color; }
     VertexBufferData Vertices() const
     {
         VertexBufferData data;
@@ -53,8 +53,8 @@ class VBOGLESTest : public GLESDeviceFixture
 protected:
     void SetUp() override
     {
-        MakeDevice("", kSize, kSize);
-        m_Screen.Set(Device(), kSize);
+        MakeDevice("", kVboSize, kVboSize);
+        m_Screen.Set(Device(), kVboSize);
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
 {
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     auto vbo = MakeVBO();
     vbo->UpdateVertexData(triangle.Vertices());
     vbo->UpdateIndexData(triangle.Indices());
@@ -88,7 +88,7 @@ TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
     EXPECT_EQ(Device().GetFrameStats().changes.vertexBufferUploadBytes, 32 + 3 * 16);
     EXPECT_EQ(vbo->GetRuntimeMemorySize(), 32u + 3 * 16 + 6);
     Draw(*vbo);
-    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
     EXPECT_EQ(Device().GetFrameStats().draws.calls, 1);
     EXPECT_EQ(Device().GetFrameStats().draws.trianglesSent, 1);
     EXPECT_EQ(GetEnabledClientArraysGLES(), (1u << 1) | (1u << 2));
@@ -105,12 +105,12 @@ TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
     {
         float x, y, z;
         std::uint32_t color;
-    } quad[4] = {{0, -1, 0, kGreen}, {1, -1, 0, kGreen}, {1, 1, 0, kGreen}, {0, 1, 0, kGreen}};
+    } quad[4] = {{0, -1, 0, kVboGreen}, {1, -1, 0, kVboGreen}, {1, 1, 0, kVboGreen}, {0, 1, 0, kVboGreen}};
     std::memcpy(vertices, quad, sizeof(quad));
     dynamic->ReleaseChunk(4, 0);
     dynamic->DrawChunk(m_Channels, 2);
-    EXPECT_EQ(Pixel(6, 4), kGreen);
-    EXPECT_EQ(Pixel(1, 4), kRed);
+    EXPECT_EQ(Pixel(6, 4), kVboGreen);
+    EXPECT_EQ(Pixel(1, 4), kVboRed);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     DisableClientStatesGLES();
@@ -119,7 +119,7 @@ TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
 
 TEST_F(VBOGLESTest, ClientArraysChangeOnlyWhenTheirStateDoes)
 {
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     auto vbo = MakeVBO();
     vbo->UpdateVertexData(triangle.Vertices());
     vbo->UpdateIndexData(triangle.Indices());
@@ -138,7 +138,7 @@ TEST_F(VBOGLESTest, ClientArraysChangeOnlyWhenTheirStateDoes)
 // with neither nothing is handed out or drawn.
 TEST_F(VBOGLESTest, WithoutAGLBufferTheCpuCopyServesMapAndDraw)
 {
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     auto stream = MakeVBO(1);
     stream->UpdateVertexData(triangle.Vertices());
     stream->UpdateIndexData(triangle.Indices());
@@ -148,14 +148,14 @@ TEST_F(VBOGLESTest, WithoutAGLBufferTheCpuCopyServesMapAndDraw)
     ChannelLayout mapped;
     ASSERT_TRUE(stream->MapVertexStream(mapped));
     EXPECT_EQ(mapped.channels[kShaderChannelVertex], stream->GetCpuCopy() + kVertexDataPrefixGLES);
-    static_cast<std::uint32_t*>(mapped.channels[kShaderChannelColor])[0] = kGreen;
+    static_cast<std::uint32_t*>(mapped.channels[kShaderChannelColor])[0] = kVboGreen;
     static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(mapped.channels[kShaderChannelColor]) +
-                                                   mapped.stride))[0] = kGreen;
+                                                   mapped.stride))[0] = kVboGreen;
     static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(mapped.channels[kShaderChannelColor]) +
-                                                   2 * mapped.stride))[0] = kGreen;
+                                                   2 * mapped.stride))[0] = kVboGreen;
     stream->UnmapVertexStream();
     Draw(*stream);
-    EXPECT_EQ(Pixel(4, 4), kGreen);
+    EXPECT_EQ(Pixel(4, 4), kVboGreen);
 
     auto vbo = MakeVBO();
     vbo->UpdateVertexData(triangle.Vertices());
@@ -174,7 +174,7 @@ TEST_F(VBOGLESTest, WithoutAGLBufferTheCpuCopyServesMapAndDraw)
     vbo->UpdateVertexData(triangle.Vertices());
     EXPECT_FALSE(vbo->IsVertexBufferLost());
     Draw(*vbo);
-    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
 
     // No index data: nothing drawn.
     auto noIndices = MakeVBO();
@@ -228,14 +228,14 @@ TEST_F(VBOGLESTest, ReadbackOfTheScreen)
 {
     const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     Device().Clear(kGfxClearColor, color, 1.0f, 0);
-    std::vector<std::uint8_t> rgba(kSize * kSize * 4, 7);
-    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, rgba.data());
+    std::vector<std::uint8_t> rgba(kVboSize * kVboSize * 4, 7);
+    ImageReference image(kVboSize, kVboSize, kVboSize * 4, kTexFormatRGBA32, rgba.data());
     ASSERT_TRUE(Device().ReadbackImage(image, 0, 0, 2, 2, 1, 1));
-    EXPECT_EQ(rgba[(1 * kSize + 1) * 4 + 2], 153);
+    EXPECT_EQ(rgba[(1 * kVboSize + 1) * 4 + 2], 153);
     EXPECT_EQ(rgba[0], 7);
-    std::vector<std::uint8_t> rgb(kSize * kSize * 3);
-    ImageReference rgbImage(kSize, kSize, kSize * 3, kTexFormatRGB24, rgb.data());
-    ASSERT_TRUE(Device().ReadbackImage(rgbImage, 0, 0, kSize, kSize, 0, 0));
+    std::vector<std::uint8_t> rgb(kVboSize * kVboSize * 3);
+    ImageReference rgbImage(kVboSize, kVboSize, kVboSize * 3, kTexFormatRGB24, rgb.data());
+    ASSERT_TRUE(Device().ReadbackImage(rgbImage, 0, 0, kVboSize, kVboSize, 0, 0));
     EXPECT_EQ(rgb[0], 51);
     EXPECT_EQ(rgb[rgb.size() - 2], 102);
     std::uint8_t other[16];
@@ -328,10 +328,10 @@ TEST_F(VBOGLESTest, VertexArrayObjectsPerSourceMask)
 {
     m_Screen.Release(Device());
     TearDownDevice();
-    MakeDevice("set-capability hasVertexArrayObject 1\n", kSize, kSize);
-    m_Screen.Set(Device(), kSize);
+    MakeDevice("set-capability hasVertexArrayObject 1\n", kVboSize, kVboSize);
+    m_Screen.Set(Device(), kVboSize);
     ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     auto vbo = MakeVBO();
     vbo->UpdateVertexData(triangle.Vertices());
     vbo->UpdateIndexData(triangle.Indices());
@@ -351,7 +351,7 @@ TEST_F(VBOGLESTest, VertexArrayObjectsPerSourceMask)
     EXPECT_EQ(recorder.GetCount(GLEntry::GenVertexArraysOES), 2u);
     EXPECT_EQ(vbo->GetVertexArrayCacheSize(), 2u);
     EXPECT_EQ(BoundArrays(), (std::vector<GLuint>{100, 0, 100, 0, 101, 0}));
-    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
 
     // A new upload empties the cache.
     vbo->UpdateVertexData(triangle.Vertices());
@@ -367,8 +367,8 @@ TEST_F(VBOGLESTest, AMissingSecondCoordinateStaysOffOnTwoUnits)
 {
     m_Screen.Release(Device());
     TearDownDevice();
-    MakeDevice("cap GL_MAX_TEXTURE_UNITS 2\n", kSize, kSize);
-    m_Screen.Set(Device(), kSize);
+    MakeDevice("cap GL_MAX_TEXTURE_UNITS 2\n", kVboSize, kVboSize);
+    m_Screen.Set(Device(), kVboSize);
     ASSERT_EQ(GetGraphicsCaps().maxTexUnits, 2);
     ChannelAssigns channels = m_Channels;
     channels.Bind(kShaderChannelTexCoord1, 6);
@@ -381,12 +381,12 @@ TEST_F(VBOGLESTest, AMissingSecondCoordinateStaysOffOnTwoUnits)
     {
         float x, y, z;
         std::uint32_t color;
-    } triangle[3] = {{-1, -1, 0, kGreen}, {3, -1, 0, kGreen}, {-1, 3, 0, kGreen}};
+    } triangle[3] = {{-1, -1, 0, kVboGreen}, {3, -1, 0, kVboGreen}, {-1, 3, 0, kVboGreen}};
     std::memcpy(vertices, triangle, sizeof(triangle));
     dynamic->ReleaseChunk(3, 0);
     GLCallRecorder recorder;
     dynamic->DrawChunk(channels, 1);
-    EXPECT_EQ(Pixel(4, 4), kGreen);
+    EXPECT_EQ(Pixel(4, 4), kVboGreen);
     EXPECT_EQ(GetEnabledClientArraysGLES() & (1u << 6), 0u);
     for (const GLCall& call : recorder.GetCalls(GLEntry::ClientActiveTexture))
         EXPECT_LT(call.args[0].u, static_cast<std::uint64_t>(GL_TEXTURE2));
@@ -404,7 +404,7 @@ void GL_APIENTRY GenNoBuffers(GLsizei n, GLuint* buffers)
 
 TEST_F(VBOGLESTest, AFailedBufferGenerationDrawsFromTheCpuCopy)
 {
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     auto vbo = MakeVBO();
     {
         GLCallRecorder recorder;
@@ -421,7 +421,7 @@ TEST_F(VBOGLESTest, AFailedBufferGenerationDrawsFromTheCpuCopy)
     vbo->UnmapVertexStream();
     ClearScreen();
     Draw(*vbo);
-    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace
@@ -458,7 +458,7 @@ namespace
 // rebinds nothing but its own buffer, one feeding unit 1 too selects it and returns to unit 0.
 TEST_F(VBOGLESTest, WarmDrawsSelectOnlyTheUnitsTheyFeed)
 {
-    const Triangle triangle(kRed);
+    const VboTriangle triangle(kVboRed);
     const float uvs[6] = {0, 0, 1, 0, 0, 1};
     VertexBufferData data = triangle.Vertices();
     data.channels[kShaderChannelTexCoord0] = uvs;
@@ -500,7 +500,7 @@ TEST_F(VBOGLESTest, WarmDrawsSelectOnlyTheUnitsTheyFeed)
     stream->UpdateIndexData(triangle.Indices());
     ClearScreen();
     Draw(*stream);
-    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
     GLint bound = -1;
     GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);

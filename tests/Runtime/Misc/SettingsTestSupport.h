@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferTestSupport.h"
 #include "TestSupport/VectorCacheWriter.h"
+#include "tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,15 +21,7 @@
 #include <string>
 #include <vector>
 
-inline ByteVector WriteObject(Object& object)
-{
-    VectorCacheWriter writer(4096);
-    BinaryWriteTransfer transfer;
-    transfer.Init(&writer);
-    object.TransferBinaryWrite(transfer);
-    transfer.CompleteWriting();
-    return writer.Bytes();
-}
+// WriteObject comes from GameObjectTestSupport.h.
 
 // The position the read reached.
 inline size_t ReadObject(Object& object, const ByteVector& bytes)

@@ -19,12 +19,12 @@ struct Completion
     int cleanups = 0;
 };
 
-void Resume(Object*, void* userData)
+void ResumeAuthorization(Object*, void* userData)
 {
     ++static_cast<Completion*>(userData)->resumed;
 }
 
-void Cleanup(void* userData)
+void CleanupAuthorization(void* userData)
 {
     ++static_cast<Completion*>(userData)->cleanups;
 }
@@ -60,7 +60,7 @@ TEST(UserAuthorization, PendingRequestAndReplies)
         EXPECT_EQ(manager.GetAuthorizationRequest(), 5);
         Completion completion;
         TestConcreteThing* waiter = NewTestObject<TestConcreteThing>();
-        operation->SetCoroutineCallback(&Resume, waiter, &completion, &Cleanup);
+        operation->SetCoroutineCallback(&ResumeAuthorization, waiter, &completion, &CleanupAuthorization);
 
         {
             LogCapture log;

@@ -37,7 +37,7 @@ using GLES20RenderWorld::kHeight;
 using GLES20RenderWorld::kWidth;
 using GLES20RenderWorld::RenderWorld;
 
-Camera* MakeCamera(const char* name)
+Camera* MakeRenderCamera(const char* name)
 {
     return CreateGameObject(name, "Transform", "Camera", nullptr)->QueryComponent<Camera>();
 }
@@ -47,7 +47,7 @@ TEST(CameraRenderBindings, DoClearFollowsTheClearFlags)
     EXPECT_IN_FRESH_PROCESS({
         RenderWorld r;
         ASSERT_TRUE(r.Start());
-        Camera* camera = MakeCamera("Camera");
+        Camera* camera = MakeRenderCamera("Camera");
         camera->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
         struct Case
         {
@@ -73,8 +73,8 @@ TEST(CameraRenderBindings, RenderRestoresTheStateAndRenderDontRestoreKeepsTheCam
     EXPECT_IN_FRESH_PROCESS({
         RenderWorld r;
         ASSERT_TRUE(r.Start());
-        Camera* previous = MakeCamera("Previous");
-        Camera* camera = MakeCamera("Camera");
+        Camera* previous = MakeRenderCamera("Previous");
+        Camera* camera = MakeRenderCamera("Camera");
         camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
         camera->SetClearFlags(2);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
@@ -111,7 +111,7 @@ TEST(CameraRenderBindings, CubemapTargetsAreCheckedAndAnEmptyMaskRendersNothing)
     EXPECT_IN_FRESH_PROCESS({
         RenderWorld r;
         ASSERT_TRUE(r.Start());
-        Camera* camera = MakeCamera("Camera");
+        Camera* camera = MakeRenderCamera("Camera");
         RenderTexture flat(kMemTexture, kCreateObjectDefault);
         flat.SetWidth(16);
         flat.SetHeight(16);
@@ -206,7 +206,7 @@ TEST(CameraRenderBindings, RenderWithShaderDrawsTheSceneWithTheReplacement)
         ASSERT_TRUE(r.Start());
         QuadScene scene;
         scene.AddQuad(Vector3f(0.0f, 0.0f, 2.0f), 2, "(1,0,0,1)");
-        Camera* camera = MakeCamera("Camera");
+        Camera* camera = MakeRenderCamera("Camera");
         camera->SetClearFlags(2);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         r.Call(camera, "Render()");
@@ -255,7 +255,7 @@ TEST(CameraRenderBindings, RenderToCubemapPutsEachDirectionOnItsFace)
         };
         for (const Side& side : sides)
             scene.AddQuad(side.centre, side.axis, side.colour);
-        Camera* camera = MakeCamera("Camera");
+        Camera* camera = MakeRenderCamera("Camera");
         camera->SetClearFlags(2);
         camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         Cubemap* cubemap = NewTestObject<Cubemap>();

@@ -27,7 +27,7 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-const char* kSource = R"(
+const char* kColliderSource = R"(
 using TovakEngine;
 public class Driver : MonoBehaviour
 {
@@ -139,13 +139,13 @@ public class Driver : MonoBehaviour
 }
 )";
 
-struct World
+struct ColliderWorld
 {
-    World()
+    ColliderWorld()
     {
         kit.Install();
         scripts = std::make_unique<Scripts>();
-        ready = scripts->Load(kSource);
+        ready = scripts->Load(kColliderSource);
         manager = StartPhysicsForScripts();
     }
     MonoBehaviour* Make()
@@ -201,7 +201,7 @@ TEST(ColliderBindings, EachClassRegistersItsInternalCalls)
 TEST(ColliderBindings, MaterialCopiesAndScriptMadeMaterials)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        ColliderWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make();
         EXPECT_EQ(InvokeForString(*driver, "Materials"),
@@ -229,7 +229,7 @@ TEST(ColliderBindings, MaterialCopiesAndScriptMadeMaterials)
 TEST(ColliderBindings, MembersReachTheNativeColliders)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        ColliderWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make();
         EXPECT_EQ(InvokeForString(*driver, "Shapes"), "1,2,3|2,2,2|0,1,0|0,1,0|1,1,0|TFT|TT4|FT|5/-1/3/1,2,3|2/0,0,1|3/0,1,0|TTTTTT");
@@ -242,7 +242,7 @@ TEST(ColliderBindings, MembersReachTheNativeColliders)
 TEST(ColliderBindings, DestroyedObjectsRaiseAnEmptyNullReference)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        ColliderWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make();
         EXPECT_EQ(InvokeForString(*driver, "Destroyed"), "NNNNNNNNNNNN,NNNNNNNNNNNNN,NNNN");

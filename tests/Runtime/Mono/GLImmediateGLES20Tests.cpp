@@ -18,6 +18,7 @@
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/GLES20RenderWorld.h"
+#include "tests/TestSupport/TestPaths.h"
 
 namespace
 {

@@ -24,12 +24,13 @@
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/TestSupport/TestPaths.h"
 
 namespace
 {
 using MonoBehaviourTesting::Scripts;
 
-constexpr int kSize = 32;
+constexpr int kImageEffectSize = 32;
 
 const char* const kEffectSource = R"(
 using TovakEngine;
@@ -62,7 +63,7 @@ TEST(ImageEffectScriptGLES20, OnRenderImageBlitsInvertARedClearToCyanAndCopiesKe
 {
     EXPECT_IN_FRESH_PROCESS({
         std::string failure;
-        std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, kSize, kSize);
+        std::unique_ptr<GLESContext> context = CreateTestContext(2, failure, nullptr, kImageEffectSize, kImageEffectSize);
         ASSERT_NE(context, nullptr) << failure;
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kEffectSource, false));
@@ -71,7 +72,7 @@ TEST(ImageEffectScriptGLES20, OnRenderImageBlitsInvertARedClearToCyanAndCopiesKe
         ASSERT_NE(device, nullptr);
         SetGfxDevice(device.get());
         ShaderLang::InitShaderLang();
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kImageEffectSize, kImageEffectSize));
         Tovak::Scene* scene = NewTestObject<Tovak::Scene>();
         SetManagerInContext(kScene, scene);
         // The copy material's shader, as the data builder stores it.
@@ -100,9 +101,9 @@ TEST(ImageEffectScriptGLES20, OnRenderImageBlitsInvertARedClearToCyanAndCopiesKe
             camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
             EXPECT_EQ(scripts.Trace(), std::string(c.script == std::string("InvertEffect") ? "invert;" : "copy;"));
             EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-            std::vector<std::uint8_t> pixels(kSize * kSize * 4);
-            ASSERT_TRUE(device->ReadPixels(0, 0, kSize, kSize, pixels.data()));
-            for (int at : {0, kSize * kSize / 2 + kSize / 2, kSize * kSize - 1})
+            std::vector<std::uint8_t> pixels(kImageEffectSize * kImageEffectSize * 4);
+            ASSERT_TRUE(device->ReadPixels(0, 0, kImageEffectSize, kImageEffectSize, pixels.data()));
+            for (int at : {0, kImageEffectSize * kImageEffectSize / 2 + kImageEffectSize / 2, kImageEffectSize * kImageEffectSize - 1})
             {
                 EXPECT_EQ(std::vector<std::uint8_t>(&pixels[at * 4], &pixels[at * 4 + 3]), c.centre)
                     << c.script << " " << at;

@@ -152,9 +152,9 @@ public class Driver : MonoBehaviour
 }
 )";
 
-struct World
+struct JointWheelWorld
 {
-    World()
+    JointWheelWorld()
     {
         kit.Install();
         scripts = std::make_unique<Scripts>();
@@ -246,7 +246,7 @@ TEST(JointWheelBindingTables, TheCallsMatchTheExternsAndRegisterOnceAtStartUp)
 TEST(JointWheelBindings, HingeRecordsConnectedBodiesAndTheFreeSpinSlot)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        JointWheelWorld world;
         ASSERT_TRUE(world.ready);
         Tovak::HingeJoint* hinge = nullptr;
         MonoBehaviour* driver = world.Make("Hinged", [&](Tovak::GameObject& g) {
@@ -278,7 +278,7 @@ TEST(JointWheelBindings, HingeRecordsConnectedBodiesAndTheFreeSpinSlot)
 TEST(JointWheelBindings, SpringCharacterAndConfigurableMembers)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        JointWheelWorld world;
         ASSERT_TRUE(world.ready);
         Tovak::SpringJoint* spring = nullptr;
         MonoBehaviour* springs = world.Make("Spring", [&](Tovak::GameObject& g) { spring = AddResetComponent<Tovak::SpringJoint>(g); },
@@ -315,7 +315,7 @@ TEST(JointWheelBindings, SpringCharacterAndConfigurableMembers)
 TEST(JointWheelBindings, WheelMembersAndGroundHits)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        JointWheelWorld world;
         ASSERT_TRUE(world.ready);
         WheelCollider* wheel = nullptr;
         MonoBehaviour* driver = world.Make("Wheel", [&](Tovak::GameObject& g) {
@@ -341,7 +341,7 @@ TEST(JointWheelBindings, WheelMembersAndGroundHits)
 TEST(JointWheelBindings, DestroyedComponentsRaiseNullReference)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        JointWheelWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Doomed", [](Tovak::GameObject& g) {
             AddResetComponent<Tovak::HingeJoint>(g);

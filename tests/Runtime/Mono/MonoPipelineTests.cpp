@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/TestSupport/MonoTestRuntime.h"
+#include "tests/TestSupport/TestPaths.h"
 
 namespace
 {

@@ -21,7 +21,7 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-MonoBoolean NoMouseUse()
+MonoBoolean NoPhysicsMouseUse()
 {
     return 0;
 }
@@ -39,7 +39,7 @@ TEST(MouseEventSender, APressOverAColliderReachesItsScriptThroughTheRealBindings
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
         // The GUI side is not engine code yet; its calls are stood in for before the load.
-        mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoMouseUse));
+        mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoPhysicsMouseUse));
         mono_add_internal_call("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&NoGUIElement));
         ASSERT_TRUE(scripts.Load(MouseReceiverSource()));
         StartPhysicsForScripts();

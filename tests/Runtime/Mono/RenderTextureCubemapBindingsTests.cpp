@@ -50,11 +50,11 @@ private:
 
 // A scripting world whose device renders to textures, with player settings asking for a colour
 // space; the active one is set as graphics start-up sets it.
-struct RenderWorld : WorldOf<SurfaceDevice>
+struct SurfaceRenderWorld : WorldOf<SurfaceDevice>
 {
     PlayerSettings* settings = nullptr;
 
-    RenderWorld()
+    SurfaceRenderWorld()
     {
         GfxCapabilities& caps = GetGraphicsCaps();
         caps.hasRenderToTexture = true;
@@ -116,7 +116,7 @@ TEST(RenderTextureBindings, TablesMatchTheirExterns)
 TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)
 {
     EXPECT_IN_FRESH_PROCESS({
-        RenderWorld w;
+        SurfaceRenderWorld w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
 
@@ -204,7 +204,7 @@ TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)
         EXPECT_EQ(w.RT(lazy, "get_width()").raised, "System.NullReferenceException");
 
         // No half-texel offset on these devices: (0, 0), even for a dead texture.
-        const Vec2 offset = World::Unbox<Vec2>(w.RT(lazy, "GetTexelOffset()"));
+        const Vec2 offset = TextureTest::World::Unbox<Vec2>(w.RT(lazy, "GetTexelOffset()"));
         EXPECT_EQ(offset.x, 0.0f);
         EXPECT_EQ(offset.y, 0.0f);
         Color4 border{1, 0, 0, 1};
@@ -215,7 +215,7 @@ TEST(RenderTextureBindings, ConstructionSizesDepthsAndSurfaces)
 TEST(RenderTextureBindings, ReadWriteFollowsTheColorSpace)
 {
     EXPECT_IN_FRESH_PROCESS({
-        RenderWorld w;
+        SurfaceRenderWorld w;
         ASSERT_TRUE(w.Ready());
         struct Case
         {
@@ -247,7 +247,7 @@ TEST(RenderTextureBindings, ReadWriteFollowsTheColorSpace)
 TEST(RenderTextureBindings, PoolActiveTargetAndTheSwitch)
 {
     EXPECT_IN_FRESH_PROCESS({
-        RenderWorld w;
+        SurfaceRenderWorld w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
 
@@ -327,7 +327,7 @@ TEST(RenderTextureBindings, PoolActiveTargetAndTheSwitch)
 TEST(CubemapBindings, FacesLevelsAndRefusals)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
         auto newCube = [&](int size, int format, bool mipmap, Outcome* outcome = nullptr) {
@@ -379,7 +379,7 @@ TEST(CubemapBindings, FacesLevelsAndRefusals)
             face = bad;
             const std::string text =
                 "Cubemap face " + std::to_string(bad) + " is out of range (valid values are 0 - 5).";
-            const std::vector<Color4> read = World::Elements<Color4>(
+            const std::vector<Color4> read = TextureTest::World::Elements<Color4>(
                 cube(c, "GetPixels(TovakEngine.CubemapFace,int)", {&face, &level}).Array());
             EXPECT_EQ(read.size(), 4096u);
             EXPECT_EQ(read[0], (Color4{0, 0, 0, 0}));
@@ -418,7 +418,7 @@ TEST(CubemapBindings, FacesLevelsAndRefusals)
         Native<Cubemap>(small)->SetIsReadable(true);
         const Outcome empty = cube(small, "GetPixels(TovakEngine.CubemapFace,int)", {&face, &level});
         EXPECT_FALSE(empty.Raised());
-        EXPECT_EQ(World::Elements<Color4>(empty.Array()), std::vector<Color4>(256, Color4{0, 0, 0, 0}));
+        EXPECT_EQ(TextureTest::World::Elements<Color4>(empty.Array()), std::vector<Color4>(256, Color4{0, 0, 0, 0}));
         EXPECT_EQ(log.Count(std::string("Texture '") + Native<Cubemap>(small)->GetName() + "' has no data"), 1u);
 
         // Sizes: 48 is no power of two, 0 is; out of range and bad formats raise too.

@@ -23,7 +23,7 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-const char* kSource = R"(
+const char* kRigidbodySource = R"(
 using TovakEngine;
 public class Driver : MonoBehaviour
 {
@@ -91,13 +91,13 @@ public class Driver : MonoBehaviour
 }
 )";
 
-struct World
+struct RigidbodyWorld
 {
-    World()
+    RigidbodyWorld()
     {
         kit.Install();
         scripts = std::make_unique<Scripts>();
-        ready = scripts->Load(kSource);
+        ready = scripts->Load(kRigidbodySource);
         manager = StartPhysicsForScripts();
     }
     MonoBehaviour* Make(const char* name, bool body, bool controller)
@@ -126,7 +126,7 @@ struct World
 TEST(RigidbodyControllerBindings, OverloadsPassTheirDefaultsAndZeroSweepsAskNothing)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        RigidbodyWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Body", true, false);
         world.kit.ClearCalls();
@@ -153,7 +153,7 @@ TEST(RigidbodyControllerBindings, OverloadsPassTheirDefaultsAndZeroSweepsAskNoth
 TEST(RigidbodyControllerBindings, DestroyedComponentsRaiseNullReference)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        RigidbodyWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* driver = world.Make("Both", true, true);
         EXPECT_EQ(InvokeForString(*driver, "Destroyed"), "F0NNNNNNNNNN");
@@ -163,7 +163,7 @@ TEST(RigidbodyControllerBindings, DestroyedComponentsRaiseNullReference)
 TEST(RigidbodyControllerBindings, ControllerMembersAndOneManagedHitPerRecord)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World world;
+        RigidbodyWorld world;
         ASSERT_TRUE(world.ready);
         MonoBehaviour* wall = world.Make("Wall", true, false);
         MonoBehaviour* driver = world.Make("Walker", false, true);

@@ -39,8 +39,6 @@ void RecordMaterialCreation(MonoObject* material, MonoString* contents)
 const MonoTestRuntime::InternalCall kMaterialCreation("TovakEngine.Material::Internal_CreateWithString",
                                                       reinterpret_cast<const void*>(&RecordMaterialCreation));
 
-using Outcome = ManagedOutcome;
-
 class SmallManagedTypes : public ::testing::Test
 {
 protected:
@@ -48,7 +46,7 @@ protected:
 
     static MonoClass* Engine(const char* name) { return MonoTestRuntime::Get().FindClass(name); }
 
-    static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
+    static ManagedOutcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
     {
         return CallManaged(klass, member, self, std::move(args));
     }
@@ -179,7 +177,7 @@ TEST_F(SmallManagedTypes, RequiredComponentsAreReadLevelByLevelWithoutNulls)
         return mono_type_get_object(mono_domain_get(), mono_class_get_type(mono_class_from_name(image, "AttributeFixture", name)));
     };
     auto required = [&](const char* name) {
-        Outcome outcome = Call(probe, "Required(System.Type)", nullptr, {typeOf(name)});
+        ManagedOutcome outcome = Call(probe, "Required(System.Type)", nullptr, {typeOf(name)});
         EXPECT_EQ(outcome.raised, "") << name;
         return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(outcome.result));
     };
@@ -237,7 +235,7 @@ TEST_F(SmallManagedTypes, TheCoroutineDispatcherInvokesByNameWithTheDefaultBinde
     for (const Case& c : cases)
     {
         bool isStatic = c.isStatic;
-        Outcome outcome = Call(probe, "Dispatch(bool,string,object)", nullptr,
+        ManagedOutcome outcome = Call(probe, "Dispatch(bool,string,object)", nullptr,
                                {&isStatic, mono_string_new(domain, c.name), c.argument});
         ASSERT_EQ(outcome.raised, "") << c.name;
         EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(outcome.result)), c.expected) << c.name;

@@ -54,7 +54,7 @@ TEST(Texture2DBindings, TablesMatchTheirExterns)
 TEST(Texture2DBindings, CreationSizesFormatsAndRefusals)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
 
@@ -91,7 +91,7 @@ TEST(Texture2DBindings, CreationSizesFormatsAndRefusals)
 
         // Texel size from the power-of-two device size.
         MonoObject* odd = w.NewTexture(5, 3);
-        const Vec2 texel = World::Unbox<Vec2>(w.Call("Texture", odd, "get_texelSize()"));
+        const Vec2 texel = TextureTest::World::Unbox<Vec2>(w.Call("Texture", odd, "get_texelSize()"));
         EXPECT_FLOAT_EQ(texel.x, 0.125f);
         EXPECT_FLOAT_EQ(texel.y, 0.25f);
 
@@ -127,7 +127,7 @@ TEST(Texture2DBindings, CreationSizesFormatsAndRefusals)
 TEST(Texture2DBindings, PixelsThroughTheManagedMembers)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
 
@@ -189,7 +189,7 @@ TEST(Texture2DBindings, PixelsThroughTheManagedMembers)
         }
         // Unread elements stay (0, 0, 0, 0): a block past the edge reads nothing.
         int three = 3, two = 2;
-        const std::vector<Color4> outside = World::Elements<Color4>(
+        const std::vector<Color4> outside = TextureTest::World::Elements<Color4>(
             w.Tex(t, "GetPixels(int,int,int,int,int)", {&three, &zero, &two, &two, &zero}).Array());
         ASSERT_EQ(outside.size(), 4u);
         EXPECT_EQ(outside[0], (Color4{0, 0, 0, 0}));
@@ -205,7 +205,7 @@ TEST(Texture2DBindings, PixelsThroughTheManagedMembers)
         MonoObject* mipped = w.NewTexture(8, 4, 5, true);
         MonoArray* eight = w.NewArray<Color4>("Color", std::vector<Color4>(8, blue));
         EXPECT_FALSE(w.Tex(mipped, "SetPixels(TovakEngine.Color[],int)", {eight, &one}).Raised());
-        const std::vector<Color4> level1 = World::Elements<Color4>(w.Tex(mipped, "GetPixels(int)", {&one}).Array());
+        const std::vector<Color4> level1 = TextureTest::World::Elements<Color4>(w.Tex(mipped, "GetPixels(int)", {&one}).Array());
         EXPECT_EQ(level1, std::vector<Color4>(8, blue));
         const size_t invalid = log.Count("Invalid mip level");
         w.Tex(t, "SetPixels(TovakEngine.Color[],int)", {eight, &one});
@@ -215,21 +215,21 @@ TEST(Texture2DBindings, PixelsThroughTheManagedMembers)
         std::vector<Color32> pixels(16, Color32{10, 20, 30, 40});
         MonoArray* array32 = w.NewArray<Color32>("Color32", pixels);
         EXPECT_FALSE(w.Tex(t, "SetPixels32(TovakEngine.Color32[],int)", {array32, &zero}).Raised());
-        EXPECT_EQ(World::Elements<Color32>(w.Tex(t, "GetPixels32(int)", {&zero}).Array()), pixels);
+        EXPECT_EQ(TextureTest::World::Elements<Color32>(w.Tex(t, "GetPixels32(int)", {&zero}).Array()), pixels);
         MonoArray* other = w.NewArray<Color32>("Color32", std::vector<Color32>(16, Color32{1, 2, 3, 4}));
         for (int bad : {-1, 1, INT_MAX})
             w.Tex(t, "SetPixels32(TovakEngine.Color32[],int)", {other, &bad});
         MonoArray* short32 = w.NewArray<Color32>("Color32", std::vector<Color32>(15, Color32{1, 2, 3, 4}));
         w.Tex(t, "SetPixels32(TovakEngine.Color32[],int)", {short32, &zero});
         w.Tex(t, "SetPixels32(TovakEngine.Color32[],int)", {nullptr, &zero});
-        EXPECT_EQ(World::Elements<Color32>(w.Tex(t, "GetPixels32(int)", {&zero}).Array()), pixels);
+        EXPECT_EQ(TextureTest::World::Elements<Color32>(w.Tex(t, "GetPixels32(int)", {&zero}).Array()), pixels);
     });
 }
 
 TEST(Texture2DBindings, ReadableCheckApplyResizeAndCompress)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
         MonoObject* t = w.NewTexture(4, 4);
@@ -305,7 +305,7 @@ TEST(Texture2DBindings, ReadableCheckApplyResizeAndCompress)
 TEST(Texture2DBindings, SettingsApplyOnlyWhenTheyChange)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         MonoObject* t = w.NewTexture(4, 4);
         int value = 1;
@@ -335,7 +335,7 @@ TEST(Texture2DBindings, SettingsApplyOnlyWhenTheyChange)
         w.Call("Texture", t, "set_anisoLevel(int)", {&huge});
         EXPECT_EQ(w.Call("Texture", t, "get_anisoLevel()").Int(), 1000);
         w.Call("Texture", t, "set_mipMapBias(single)", {&bias});
-        EXPECT_EQ(World::Unbox<float>(w.Call("Texture", t, "get_mipMapBias()")), 0.5f);
+        EXPECT_EQ(TextureTest::World::Unbox<float>(w.Call("Texture", t, "get_mipMapBias()")), 0.5f);
         EXPECT_EQ(w.Call("Texture", t, "GetNativeTextureID()").Int(), static_cast<int>(Native(t)->GetTextureID()));
 
         // The engine-wide anisotropy mode: equal re-applies nothing, a change every texture.
@@ -401,7 +401,7 @@ std::uint32_t HighestUsed()
 TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
         MonoDomain* domain = mono_domain_get();
@@ -449,7 +449,7 @@ TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
         EXPECT_TRUE(w.Tex(loaded, "LoadImage(byte[])", {png}).Bool());
         EXPECT_EQ(Native(loaded)->GetDataWidth(), 3);
         EXPECT_EQ(Native(loaded)->GetDataHeight(), 2);
-        EXPECT_EQ(World::Elements<Color32>(w.Tex(loaded, "GetPixels32(int)", {&zero}).Array()), pixels);
+        EXPECT_EQ(TextureTest::World::Elements<Color32>(w.Tex(loaded, "GetPixels32(int)", {&zero}).Array()), pixels);
         // Formats the encoder does not take give null.
         MonoObject* alpha = w.NewTexture(2, 2, 1, false);
         EXPECT_EQ(w.Tex(alpha, "EncodeToPNG()").result, nullptr);
@@ -466,7 +466,7 @@ TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
         MonoObject* atlas = w.NewTexture(1, 1);
         int padding = 0;
         const Outcome packed = w.Tex(atlas, "PackTextures(TovakEngine.Texture2D[],int)", {inputs, &padding});
-        const std::vector<Rect4> rects = World::Elements<Rect4>(packed.Array());
+        const std::vector<Rect4> rects = TextureTest::World::Elements<Rect4>(packed.Array());
         ASSERT_EQ(rects.size(), 3u);
         EXPECT_GT(rects[0].width, 0.0f);
         for (int i : {1, 2})
@@ -481,7 +481,7 @@ TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
 TEST(Texture2DBindings, ReadPixelsTruncatesAndHonoursTheScreenPermission)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         LogCapture log;
         MonoObject* t = w.NewTexture(16, 16, 5, false);

@@ -19,7 +19,7 @@ namespace
 using GLES20RenderWorld::RenderWorld;
 using ManagedObjectTest::Outcome;
 
-struct Color32
+struct ReadbackColor32
 {
     std::uint8_t r, g, b, a;
 };
@@ -73,7 +73,7 @@ TEST(TextureReadbackGLES20, ACameraRendersIntoARenderTextureThatReadPixelsReadsB
         ASSERT_EQ(mono_array_length(pixels), 256u);
         for (std::uintptr_t i : {std::uintptr_t{0}, std::uintptr_t{15}, std::uintptr_t{136}, std::uintptr_t{255}})
         {
-            const Color32 pixel = mono_array_get(pixels, Color32, i);
+            const ReadbackColor32 pixel = mono_array_get(pixels, ReadbackColor32, i);
             EXPECT_NEAR(pixel.r, 51, 1) << i;
             EXPECT_NEAR(pixel.g, 153, 1) << i;
             EXPECT_EQ(pixel.b, 255) << i;

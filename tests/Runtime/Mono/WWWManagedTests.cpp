@@ -217,8 +217,6 @@ namespace WWWProbe
 }
 )";
 
-using Outcome = ManagedOutcome;
-
 class WWWManaged : public ::testing::Test
 {
 protected:
@@ -242,17 +240,17 @@ protected:
         return mono_string_new(MonoTestRuntime::Get().Domain(), text.c_str());
     }
 
-    static Outcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
+    static ManagedOutcome Call(MonoClass* klass, const std::string& member, void* self, std::vector<void*> args = {})
     {
         return CallManaged(klass, member, self, std::move(args));
     }
-    static Outcome Engine(const char* className, const std::string& member, std::vector<void*> args = {})
+    static ManagedOutcome Engine(const char* className, const std::string& member, std::vector<void*> args = {})
     {
         return Call(MonoTestRuntime::Get().FindClass(className), member, nullptr, std::move(args));
     }
     static std::string Probe(const std::string& member, std::vector<void*> args = {})
     {
-        Outcome outcome = Call(s_Probe, member, nullptr, std::move(args));
+        ManagedOutcome outcome = Call(s_Probe, member, nullptr, std::move(args));
         EXPECT_EQ(outcome.raised, "") << member;
         return outcome.Text();
     }
@@ -295,7 +293,7 @@ TEST_F(WWWManaged, EscapingAndHeadersAreCultureIndependent)
         };
         for (const Case& c : cases)
         {
-            Outcome outcome = Engine("WWW", c.member, {c.input != nullptr ? String(c.input) : nullptr});
+            ManagedOutcome outcome = Engine("WWW", c.member, {c.input != nullptr ? String(c.input) : nullptr});
             EXPECT_EQ(outcome.raised, "") << c.member << " " << (c.input ? c.input : "null");
             EXPECT_EQ(outcome.Text(), c.expected) << c.member << " " << (c.input ? c.input : "null");
         }
@@ -307,7 +305,7 @@ TEST_F(WWWManaged, EscapingAndHeadersAreCultureIndependent)
         EXPECT_EQ(Engine("WWWTextCodec", "QpDecode(string)", {String("a_b=3d=C3=A9")}).Text(), "a b=\xC3\xA9");
         MonoArray* high = mono_array_new(MonoTestRuntime::Get().Domain(), mono_get_byte_class(), 1);
         mono_array_set(high, uint8_t, 0, 200);
-        Outcome qp = Engine("WWWTextCodec", "QpEncode(byte[])", {high});
+        ManagedOutcome qp = Engine("WWWTextCodec", "QpEncode(byte[])", {high});
         ASSERT_NE(qp.result, nullptr);
         auto* encoded = reinterpret_cast<MonoArray*>(qp.result);
         EXPECT_EQ(std::string(mono_array_addr(encoded, char, 0), mono_array_length(encoded)), "=C8");
@@ -452,7 +450,7 @@ TEST_F(WWWManaged, TextAndHeadersWaitForTheDownload)
     EXPECT_EQ(Call(klass, "get_legacyText()", www).raised, "TovakException: WWW: the text is not available before isDone.");
     EXPECT_EQ(Call(klass, "get_responseHeaderTable()", www).raised,
               "TovakException: WWW: the response headers are not available before isDone.");
-    Outcome early = Call(klass, "get_bytes()", www);
+    ManagedOutcome early = Call(klass, "get_bytes()", www);
     ASSERT_NE(early.result, nullptr);
     EXPECT_EQ(mono_array_length(reinterpret_cast<MonoArray*>(early.result)), 0u);
 
@@ -461,7 +459,7 @@ TEST_F(WWWManaged, TextAndHeadersWaitForTheDownload)
     }
     EXPECT_EQ(Call(klass, "get_decodedText()", www).Text(), "h\xC3\xA9llo");
     EXPECT_EQ(Call(klass, "get_legacyText()", www).Text(), "h\xC3\xA9llo");
-    Outcome headers = Call(klass, "get_responseHeaderTable()", www);
+    ManagedOutcome headers = Call(klass, "get_responseHeaderTable()", www);
     EXPECT_EQ(headers.raised, "");
     ASSERT_NE(headers.result, nullptr);
     // This platform's response-header text is empty.

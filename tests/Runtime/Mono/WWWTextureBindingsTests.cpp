@@ -20,7 +20,7 @@ using namespace TextureTest;
 TEST(WWWTextureBindings, PlaceholderUntilDoneThenTheServedImage)
 {
     EXPECT_IN_FRESH_PROCESS({
-        World w;
+        TextureTest::World w;
         ASSERT_TRUE(w.Ready());
         InstallWWWImageHooks();
 
@@ -60,7 +60,7 @@ TEST(WWWTextureBindings, PlaceholderUntilDoneThenTheServedImage)
         EXPECT_EQ(w.Call("Texture", done, "get_width()").Int(), 4);
         EXPECT_EQ(w.Call("Texture", done, "get_height()").Int(), 2);
         int zero = 0;
-        const std::vector<Color32> pixels = World::Elements<Color32>(w.Tex(done, "GetPixels32(int)", {&zero}).Array());
+        const std::vector<Color32> pixels = TextureTest::World::Elements<Color32>(w.Tex(done, "GetPixels32(int)", {&zero}).Array());
         ASSERT_EQ(pixels.size(), 8u);
         // Rows arrive top first; the texture keeps the bottom row first.
         for (int i = 0; i < 8; ++i)

@@ -21,7 +21,7 @@ namespace
 {
 using MonoBehaviourTesting::Scripts;
 
-const char* const kSource = R"(
+const char* const kCoroutineSource = R"(
 using System.Collections;
 using TovakEngine;
 public class Probe : MonoBehaviour
@@ -60,7 +60,7 @@ public class Routines : MonoBehaviour
 // The yield classes are the engine assembly's own, found by the scripting manager.
 bool LoadRoutines(Scripts& scripts)
 {
-    if (!scripts.Load(kSource))
+    if (!scripts.Load(kCoroutineSource))
         return false;
     const CommonScriptingClasses& common = scripts.Player().Manager().GetCommonClasses();
     return common.coroutine != nullptr && common.iEnumerator != nullptr && common.waitForSeconds != nullptr &&

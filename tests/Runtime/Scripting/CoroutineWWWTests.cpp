@@ -19,7 +19,7 @@ namespace
 {
 using MonoBehaviourTesting::Scripts;
 
-const char* const kSource = R"(
+const char* const kCoroutineWWWSource = R"(
 using System.Collections;
 namespace TovakEngine
 {
@@ -61,7 +61,7 @@ struct Fixture
 
     bool Load()
     {
-        if (!scripts.Load(kSource))
+        if (!scripts.Load(kCoroutineWWWSource))
             return false;
         scripts.Player().Manager().GetCommonClasses().www = scripts.Class("TovakEngine", "WWW");
         routines = scripts.Class("", "Downloads");

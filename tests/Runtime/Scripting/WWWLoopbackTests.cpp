@@ -84,7 +84,7 @@ std::string PngOf(int width, int height)
     return std::string(bytes.begin(), bytes.end());
 }
 
-struct Fixture
+struct WWWLoopbackFixture
 {
     Scripts scripts;
     LoopbackHttpServer server;
@@ -102,7 +102,7 @@ struct Fixture
         scripts.Trace();
         return requests != nullptr;
     }
-    ~Fixture()
+    ~WWWLoopbackFixture()
     {
         // Connections of released downloads close here, before the server goes.
         PumpUntil([] { return GetRunningUrlConnectionCount() == 0; });
@@ -173,7 +173,7 @@ TEST(WWWLoopback, ACoroutineResumesInTheFirstFrameTheRequestIsDone)
 {
     EXPECT_IN_FRESH_PROCESS({
         Thread::mainThreadId = CurrentThreadId();
-        Fixture f;
+        WWWLoopbackFixture f;
         ASSERT_TRUE(f.Load()) << f.server.Error();
         f.Serve("/welcome", "Gr\xC3\xBC\xC3\x9F" "e", 200, {{"Content-Type", "text/plain; charset=utf-8"}});
         EXPECT_EQ(f.RunToCompletion("Fetch", "/welcome"), "started;|done True Gr\xC3\xBC\xC3\x9F" "e;");
@@ -184,7 +184,7 @@ TEST(WWWLoopback, AFormPostsItsUrlEncodedBody)
 {
     EXPECT_IN_FRESH_PROCESS({
         Thread::mainThreadId = CurrentThreadId();
-        Fixture f;
+        WWWLoopbackFixture f;
         ASSERT_TRUE(f.Load()) << f.server.Error();
         f.Serve("/form", "thanks");
         EXPECT_EQ(f.RunToCompletion("Post", "/form"), "|posted null thanks;");
@@ -208,7 +208,7 @@ TEST(WWWLoopback, BannerPicturesOnSuccessAndOnAMissingPage)
     EXPECT_IN_FRESH_PROCESS({
         Thread::mainThreadId = CurrentThreadId();
         InstallWWWImageHooks();
-        Fixture f;
+        WWWLoopbackFixture f;
         ASSERT_TRUE(f.Load()) << f.server.Error();
         f.Serve("/banner.png", PngOf(4, 2));
         // Before the end the loader's placeholder; then the picture.

@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const kCorrupted = "The file 'none' is corrupted! Remove it and launch tovak again!\n[Position out of bounds!]";
+const char* const kCorruptedTransfer = "The file 'none' is corrupted! Remove it and launch tovak again!\n[Position out of bounds!]";
 
 struct MathFields
 {
@@ -336,19 +336,19 @@ TEST(BinaryTransfer, CorruptCountsLeaveContainersEmpty)
         ReadField(Concat({BytesOf<int32_t>({c.floatCount}), ByteVector(16, 1)}), floats);
         EXPECT_TRUE(floats.empty()) << c.what;
         EXPECT_EQ(floats.capacity(), 0u) << c.what;
-        EXPECT_GE(log.CountInConsole(kCorrupted), 1) << c.what;
+        EXPECT_GE(log.CountInConsole(kCorruptedTransfer), 1) << c.what;
 
         log.Clear();
         std::string text = "old";
         ReadField(Concat({BytesOf<int32_t>({c.charCount}), ByteVector(16, 1)}), text);
         EXPECT_TRUE(text.empty()) << c.what;
-        EXPECT_GE(log.CountInConsole(kCorrupted), 1) << c.what;
+        EXPECT_GE(log.CountInConsole(kCorruptedTransfer), 1) << c.what;
 
         log.Clear();
         TypelessHolder typeless;
         ReadField(Concat({{1}, BytesOf<int32_t>({c.charCount}), ByteVector(16, 1)}), typeless);
         EXPECT_TRUE(typeless.bytes.empty()) << c.what;
-        EXPECT_GE(log.CountInConsole(kCorrupted), 1) << c.what;
+        EXPECT_GE(log.CountInConsole(kCorruptedTransfer), 1) << c.what;
     }
 
     // A count that fits exactly is read.
@@ -356,7 +356,7 @@ TEST(BinaryTransfer, CorruptCountsLeaveContainersEmpty)
     std::vector<float> exact;
     ReadField(Concat({BytesOf<int32_t>({4}), BytesOf<float>({1, 2, 3, 4})}), exact);
     EXPECT_EQ(exact, (std::vector<float>{1, 2, 3, 4}));
-    EXPECT_EQ(log.CountInConsole(kCorrupted), 0);
+    EXPECT_EQ(log.CountInConsole(kCorruptedTransfer), 0);
 }
 
 TEST(BinaryTransfer, ReadPastTheRangeGivesZerosAndOneReport)
@@ -367,7 +367,7 @@ TEST(BinaryTransfer, ReadPastTheRangeGivesZerosAndOneReport)
     ReadField(Concat({{1, 0, 0, 0}, BytesOf<int>({5}), BytesOf<int>({6})}), read, 4096, 0, 4);
     EXPECT_TRUE(read.flag);
     EXPECT_EQ(read.value, 0);
-    EXPECT_EQ(log.CountInConsole(kCorrupted), 1);
+    EXPECT_EQ(log.CountInConsole(kCorruptedTransfer), 1);
     // Later arrays of the same pass take nothing.
     std::vector<float> later{3.0f};
     BlockedBytes blocked(Concat({BytesOf<int32_t>({1}), BytesOf<float>({2})}), 4096);

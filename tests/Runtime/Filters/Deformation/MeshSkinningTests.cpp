@@ -222,7 +222,7 @@ TEST(MeshSkinning, LayoutsPickTheirPathAndSkinAlike)
             SCOPED_TRACE(testing::Message() << c.name << ", " << bones << " bones");
             Fixture f(c.mask, bones, 9);
             EXPECT_EQ(f.job.copyDataSize, c.copied);
-            std::vector<std::uint8_t> out = GuardedBuffer(static_cast<std::size_t>(9 * f.stride));
+            std::vector<std::uint8_t> out = GuardedKernelBuffer(static_cast<std::size_t>(9 * f.stride));
             f.job.outVertices = out.data();
             EXPECT_EQ(SkinMeshNEON(f.job), c.fast);
             if (!c.fast)
@@ -233,7 +233,7 @@ TEST(MeshSkinning, LayoutsPickTheirPathAndSkinAlike)
             ExpectSkinned(f, out);
             EXPECT_TRUE(CanaryIntact(out, static_cast<std::size_t>(9 * f.stride)));
 
-            std::vector<std::uint8_t> general = GuardedBuffer(static_cast<std::size_t>(9 * f.stride));
+            std::vector<std::uint8_t> general = GuardedKernelBuffer(static_cast<std::size_t>(9 * f.stride));
             f.job.outVertices = general.data();
             SkinMeshScalar(f.job);
             ExpectSkinned(f, general);
@@ -305,7 +305,7 @@ TEST(MeshSkinning, TangentsWithoutNormalsAreLeftAlone)
     Fixture f(kPos | kUV0 | kTangent, 2, 4);
     EXPECT_FALSE(f.job.skinNormals);
     EXPECT_TRUE(f.job.skinTangents);
-    std::vector<std::uint8_t> out = GuardedBuffer(static_cast<std::size_t>(4 * f.stride));
+    std::vector<std::uint8_t> out = GuardedKernelBuffer(static_cast<std::size_t>(4 * f.stride));
     f.job.outVertices = out.data();
     EXPECT_FALSE(SkinMeshNEON(f.job));
     SkinMesh(f.job);
@@ -354,7 +354,7 @@ TEST(MeshSkinning, ThreeBonesPerVertexWritesNothing)
     for (std::uint32_t mask : {kPos | kNormal | kUV0, kPos | kNormal | kColor})
     {
         Fixture f(mask, 3, 4);
-        std::vector<std::uint8_t> out = GuardedBuffer(static_cast<std::size_t>(4 * f.stride));
+        std::vector<std::uint8_t> out = GuardedKernelBuffer(static_cast<std::size_t>(4 * f.stride));
         f.job.outVertices = out.data();
         SkinMesh(f.job);
         EXPECT_TRUE(CanaryIntact(out, 0));
@@ -368,7 +368,7 @@ TEST(MeshSkinning, ZeroAndOneVertexWriteExactlyThatMany)
         {
             Fixture f(mask, 2, 1);
             f.job.vertexCount = vertices;
-            std::vector<std::uint8_t> out = GuardedBuffer(static_cast<std::size_t>(f.stride));
+            std::vector<std::uint8_t> out = GuardedKernelBuffer(static_cast<std::size_t>(f.stride));
             f.job.outVertices = out.data();
             SkinMesh(f.job);
             EXPECT_TRUE(CanaryIntact(out, static_cast<std::size_t>(vertices * f.stride)));
@@ -395,7 +395,7 @@ TEST(MeshSkinning, GeneralPathWritesOnlyTheNamedRanges)
     job.copyDataOffset = 32;
     job.copyDataSize = 8;
     job.tangentOffset = 44;
-    std::vector<std::uint8_t> out = GuardedBuffer(3 * kOut);
+    std::vector<std::uint8_t> out = GuardedKernelBuffer(3 * kOut);
     job.outVertices = out.data();
     EXPECT_FALSE(SkinMeshNEON(job));
     SkinMesh(job);

@@ -23,7 +23,7 @@ std::vector<std::string> Errors(LogCapture& log)
     return errors;
 }
 
-std::vector<int> IndicesOf(const Mesh& mesh, std::uint32_t subMesh)
+std::vector<int> EditedIndicesOf(const Mesh& mesh, std::uint32_t subMesh)
 {
     const std::uint16_t* indices = mesh.GetSubMeshIndices(subMesh);
     const std::uint32_t count = mesh.GetSubMesh(subMesh).indexCount;
@@ -185,7 +185,7 @@ TEST_F(MeshTest, SettersRefuseWhatTheMeshCannotHold)
         EXPECT_EQ(log.Entries().front().objectInstanceID, 0);
         EXPECT_EQ(mesh->GetVertexCount(), 4u);
         EXPECT_EQ(mesh->GetAvailableChannels(), 1u);
-        EXPECT_EQ(IndicesOf(*mesh, 0), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+        EXPECT_EQ(EditedIndicesOf(*mesh, 0), (std::vector<int>{0, 1, 2, 0, 2, 3}));
         EXPECT_TRUE(user->received.empty());
     }
     LogCapture log;
@@ -257,8 +257,8 @@ TEST_F(MeshTest, IndexRangesFollowOneAnother)
 
     ASSERT_TRUE(mesh->SetTrianglesU16(nine, 9, 0, false));
     EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 18u);
-    EXPECT_EQ(IndicesOf(*mesh, 1), (std::vector<int>{7, 8, 9}));
-    EXPECT_EQ(IndicesOf(*mesh, 0), (std::vector<int>{4, 5, 6, 4, 6, 7, 1, 2, 3}));
+    EXPECT_EQ(EditedIndicesOf(*mesh, 1), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(EditedIndicesOf(*mesh, 0), (std::vector<int>{4, 5, 6, 4, 6, 7, 1, 2, 3}));
     EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 1u);
     EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 7u);
     EXPECT_EQ(mesh->GetTotalTriangleCount(), 4u);
@@ -266,7 +266,7 @@ TEST_F(MeshTest, IndexRangesFollowOneAnother)
     // Shrinking sub-mesh 0 back keeps sub-mesh 1's values too.
     ASSERT_TRUE(mesh->SetTrianglesU16(three, 3, 0, false));
     EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 6u);
-    EXPECT_EQ(IndicesOf(*mesh, 1), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(EditedIndicesOf(*mesh, 1), (std::vector<int>{7, 8, 9}));
     EXPECT_EQ(mesh->GetIndexBuffer().size(), 12u);
 
     // A strip counts its non-degenerate windows; the triangle getters unroll it.
@@ -333,7 +333,7 @@ TEST_F(MeshTest, LongIndexListsKeepRangeBoundsAndChecks)
             EXPECT_EQ(subMesh.firstVertex, lowest) << count;
             EXPECT_EQ(subMesh.vertexCount, highest - lowest + 1) << count;
             EXPECT_EQ(subMesh.localAABB, expected.ToAABB()) << count;
-            EXPECT_EQ(IndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << count;
+            EXPECT_EQ(EditedIndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << count;
         }
         for (std::uint32_t at : {0u, count / 2, count - 1})
         {
@@ -351,7 +351,7 @@ TEST_F(MeshTest, LongIndexListsKeepRangeBoundsAndChecks)
                 }
                 for (const std::string& error : Errors(log))
                     EXPECT_EQ(error, "Failed setting triangles. Some indices are referencing out of bounds vertices.");
-                EXPECT_EQ(IndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << "unchanged";
+                EXPECT_EQ(EditedIndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << "unchanged";
             }
         }
     }
@@ -456,7 +456,7 @@ TEST_F(MeshTest, NormalsAndTransformedCopies)
     std::vector<ColorRGBA32> copiedColors(3);
     copy->GetColors32(copiedColors.data());
     EXPECT_EQ(copiedColors[2], colors[2]);
-    EXPECT_EQ(IndicesOf(*copy, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(EditedIndicesOf(*copy, 0), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(copy->GetBounds(), mesh->GetBounds());
     EXPECT_TRUE(copy->GetBindposes().empty());
 }

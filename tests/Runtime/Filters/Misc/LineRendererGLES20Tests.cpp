@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int kSize = 64;
+constexpr int kLineSize = 64;
 
 // Unlit vertex colour, alpha blended over what is there.
 const char* const kVertexColorShader =
@@ -18,7 +18,7 @@ const char* const kVertexColorShader =
     " BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color }"
     " SetTexture [_Dummy] { combine primary } } } }";
 
-class LineRendererGLES20Test : public CameraGLES20Fixture<kSize>
+class LineRendererGLES20Test : public CameraGLES20Fixture<kLineSize>
 {
 protected:
     void SetUp() override
@@ -44,7 +44,7 @@ protected:
 
     static const std::uint8_t* Pixel(const std::vector<std::uint8_t>& pixels, int x, int y)
     {
-        return &pixels[static_cast<size_t>(y * kSize + x) * 4];
+        return &pixels[static_cast<size_t>(y * kLineSize + x) * 4];
     }
 
     Tovak::Material* m_Material = nullptr;
@@ -59,8 +59,8 @@ TEST_F(LineRendererGLES20Test, AWhiteLineCoversItsCentreRowOnly)
     line->SetPosition(1, Vector3f(5, 0, 0));
     line->SetWidth(0.5f, 0.5f);
     const std::vector<std::uint8_t> pixels = Frame();
-    const int centre = kSize / 2;
-    for (int x = 2; x < kSize - 2; x += 6)
+    const int centre = kLineSize / 2;
+    for (int x = 2; x < kLineSize - 2; x += 6)
     {
         for (int row : {centre - 1, centre})
         {
@@ -91,7 +91,7 @@ TEST_F(LineRendererGLES20Test, ATrailRunsFromTheObjectBackToItsOldestPointFading
     ASSERT_EQ(trail->GetPoints().size(), 3u);
 
     // From x = 1.5 (the object, opaque) down to x = -1.5 (the oldest point, transparent).
-    const int centre = kSize / 2;
+    const int centre = kLineSize / 2;
     const int newest = centre + 19;
     const int oldest = centre - 19;
     int previous = 256;

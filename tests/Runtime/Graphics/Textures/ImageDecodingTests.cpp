@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestSupport/TestPaths.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace
 {
 // The fuzz entry compiled into this suite, found by its name.
-int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int ImageDecodeEntry(const uint8_t* data, size_t size)
 {
     for (const TovakFuzz::Target* target = TovakFuzz::Targets(); target != nullptr; target = target->next)
         if (std::string(target->name) == "image_decode")
@@ -454,12 +455,12 @@ TEST(ImageDecodeFuzzCorpus, EveryFileDecodesSafely)
 {
     LogCapture log;
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(TOVAK_IMAGE_DECODE_CORPUS_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TovakTestPaths::FuzzCorpusDir()) / "image_decode"))
     {
         std::ifstream file(entry.path(), std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         GuardedBuffer guard(bytes.size());
-        EXPECT_EQ(0, LLVMFuzzerTestOneInput(guard.Place(bytes.data(), bytes.size()), bytes.size()))
+        EXPECT_EQ(0, ImageDecodeEntry(guard.Place(bytes.data(), bytes.size()), bytes.size()))
             << entry.path();
         ++files;
     }

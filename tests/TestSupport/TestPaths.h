@@ -1,0 +1,20 @@
+#pragma once
+
+// Folders of this build and of its source tree. The build writes them into one small generated
+// unit (TestPaths.cpp.in), so that no other test unit carries an absolute path: a path in a
+// compile definition would keep the compiler cache from serving a clone in another folder.
+namespace TovakTestPaths
+{
+// The build's Data/Managed folder, with the engine and game assemblies.
+const char* ManagedDir();
+// The build's Data folder.
+const char* DataDir();
+// The built-in shaders' source texts (tools/shaders of the source tree).
+const char* BuiltinShadersDir();
+// The saved inputs of the fuzz targets (tests/fuzz/corpus of the source tree).
+const char* FuzzCorpusDir();
+} // namespace TovakTestPaths
+
+#define TOVAK_TEST_MANAGED_DIR (::TovakTestPaths::ManagedDir())
+#define TOVAK_TEST_DATA_DIR (::TovakTestPaths::DataDir())
+#define TOVAK_TEST_BUILTIN_SHADERS_DIR (::TovakTestPaths::BuiltinShadersDir())
