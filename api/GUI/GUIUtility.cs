@@ -11,7 +11,7 @@ namespace TovakEngine
     }
 
     // A state object that wants to know when its control gains or loses keyboard focus.
-    internal interface GUIFocusListener
+    public interface GUIFocusListener
     {
         void FocusGained();
         void FocusLost();
