@@ -387,9 +387,11 @@ namespace TovakEngine
                 return "Event " + type + " (character " + ((int)m_Character).ToString(CultureInfo.InvariantCulture) +
                        ", modifiers " + m_Modifiers + ", key " + m_KeyCode + ")";
             }
+            // The same text in every culture.
             if (IsMouseEvent())
-                return string.Format(CultureInfo.InvariantCulture, "Event {0} (position {1}, modifiers {2})", type,
-                                     m_MousePosition, m_Modifiers);
+                return string.Format(CultureInfo.InvariantCulture,
+                                     "Event {0} (position ({1:F1}, {2:F1}), modifiers {3})", type,
+                                     m_MousePosition.x, m_MousePosition.y, m_Modifiers);
             return type.ToString();
         }
     }

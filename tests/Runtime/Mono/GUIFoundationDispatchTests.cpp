@@ -157,6 +157,7 @@ TEST(GUIFoundationDispatch, TabKeysMoveFocusThroughTheDispatchedPasses)
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kDispatchGuiSource));
         GUINativeDouble::RegisterWithRuntime();
+        GUINativeDouble::Get().bools["GUIClip::get_enabled"] = true;
         ASSERT_NE(GetCommonScriptingClassesPtr()->idList, nullptr);
         ASSERT_NE(GetCommonScriptingClassesPtr()->beginTabControlSearch, nullptr);
         MonoBehaviour* fields = scripts.Behaviour("FocusFields");
@@ -177,6 +178,13 @@ TEST(GUIFoundationDispatch, TabKeysMoveFocusThroughTheDispatchedPasses)
         }
         EXPECT_EQ(TakeManagedText(scripts, "FocusFields"), "8:1,2,3;4:1,2,3;8:1,2,3;4:1,2,3;8:1,2,3;4:1,2,3;"
                                                            "8:1,2,3;4:1,2,3;8:1,2,3;4:1,2,3;");
+        // A press that no control uses takes the focus away, through the raw setter.
+        InputEvent press;
+        press.type = InputEvent::kMouseDown;
+        manager.DispatchEvent(press, true);
+        EXPECT_EQ(DispatchStatic<int>("GUIUtility", "s_KeyboardControl"), 0);
+        EXPECT_EQ(TakeManagedText(scripts, "FocusFields"), "8:1,2,3;0:1,2,3;");
+
         // Every pass ended: no current event, no pass, no ID list.
         EXPECT_EQ(DispatchStatic<MonoObject*>("Event", "s_Current"), nullptr);
         EXPECT_EQ(DispatchStatic<MonoBoolean>("GUIUtility", "insideGUIPass"), 0);

@@ -224,7 +224,8 @@ public static class GuiProbe
         e.modifier8 = true;
         e.pointerRay = new Ray(new Vector3(5, 5, 5), new Vector3(1, 0, 0));
         Ray ray = e.pointerRay;
-        return set + " " + (int)e.modifiers + " " + e.functionKey + " " + ray.origin + " " + ray.direction;
+        return set + " " + (int)e.modifiers + " " + e.functionKey + " " + ray.origin.ToString("F0") + " " +
+               ray.direction.ToString("F0");
     }
 
     public static string Texts()
@@ -1018,7 +1019,7 @@ TEST_F(GUIFoundation, EventHashEqualityModifiersAndTexts)
     // Repaint events are equal only to themselves; key events by key code and modifiers.
     EXPECT_EQ(GuiProbe("Equality()"), "False True True True False True False False True True");
     // Modifier 16 alone is set and cleared; the ray stays fixed.
-    EXPECT_EQ(GuiProbe("Modifiers()"), "17TrueTrue 8 False (0.0, 1.0, 0.0) (0.0, 1.0, 0.0)");
+    EXPECT_EQ(GuiProbe("Modifiers()"), "17TrueTrue 8 False (0, 1, 0) (0, 1, 0)");
     EXPECT_EQ(GuiProbe("Texts()"),
               "Event KeyDown (modifiers Shift, key A)|Event KeyDown (character 97, modifiers 0, key A)|"
               "Event MouseDown (position (1.5, 2.0), modifiers 0)|Repaint");
