@@ -7,19 +7,18 @@
 # Off gives the plain one-file-per-unit build, which shows a missing include or a name clash that
 # batching hides.
 option(TOVAK_BATCH_TEST_SOURCES "Compile the test sources in batches" ON)
-set(TOVAK_TEST_BATCH_SIZE 12 CACHE STRING "Test sources per batch")
+set(TOVAK_TEST_BATCH_SIZE 12 CACHE STRING "Test sources per batch, on average at most")
 
-# Precompiled headers: the test and benchmark frameworks and the standard library for the
-# harnesses; the standard library and the third-party headers for the runtime.
-option(TOVAK_PRECOMPILED_HEADERS "Precompile the frameworks' and third-party headers" ON)
-
-# Test code needs line tables for stack traces and failure locations, not full variable info,
-# and little optimisation: the engine code it drives comes from the runtime library as built.
-# The libFuzzer build keeps its own flags.
+# Test code is built unoptimised and without debug information: the engine code it drives comes
+# from the runtime library as built (failures name their file and line through the test
+# framework), and generating either for the framework's templates is most of a test's compile
+# time. To debug a test, configure with -DTOVAK_TEST_CODE_FLAGS="-Og -g". The libFuzzer build
+# keeps its own flags.
+set(TOVAK_TEST_CODE_FLAGS "-O0 -g0" CACHE STRING "Optimisation and debug flags of the test code")
 set(TOVAK_TEST_CODE_OPTIONS)
 set(TOVAK_BENCH_HARNESS_OPTIONS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TOVAK_FUZZ)
-  set(TOVAK_TEST_CODE_OPTIONS -Og -g1)
+  separate_arguments(TOVAK_TEST_CODE_OPTIONS UNIX_COMMAND "${TOVAK_TEST_CODE_FLAGS}")
   # A benchmark's own source often holds the baseline it is measured against: it keeps the
   # build type's optimisation, only its debug information is lighter.
   set(TOVAK_BENCH_HARNESS_OPTIONS -g1)
@@ -51,7 +50,9 @@ endif()
 # Writes the batch units of TARGET's SOURCES under the build folder and sets OUT to them. A batch
 # includes its sources by their path from the source folder (found through the source folder's
 # include path), so batches read the same in every clone and the compiler cache serves them all.
-# A batch file is rewritten only when its list changes.
+# A source's batch is a hash of its path modulo a power of two: a new source joins one batch and
+# moves no other, and when the count doubles each batch splits in two, so sources that compiled
+# apart never meet. Batch files are rewritten only when their lists change.
 function(tovak_batch_sources out target)
   set(sources ${ARGN})
   list(LENGTH sources count)
@@ -59,29 +60,28 @@ function(tovak_batch_sources out target)
     set(${out} ${sources} PARENT_SCOPE)
     return()
   endif()
+  set(buckets 1)
+  math(EXPR wanted "(${count} + ${TOVAK_TEST_BATCH_SIZE} - 1) / ${TOVAK_TEST_BATCH_SIZE}")
+  while(buckets LESS wanted)
+    math(EXPR buckets "${buckets} * 2")
+  endwhile()
   list(SORT sources)
-  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}-batches")
-  set(batches)
-  set(text "")
-  set(in_batch 0)
-  set(index 0)
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
-    string(APPEND text "#include \"${relative}\"\n")
-    math(EXPR in_batch "${in_batch} + 1")
-    if(in_batch EQUAL TOVAK_TEST_BATCH_SIZE)
-      tovak_write_batch("${folder}" ${index} "${text}" batch)
+    string(SHA1 hash "${relative}")
+    string(SUBSTRING "${hash}" 0 6 hash)
+    math(EXPR bucket "0x${hash} % ${buckets}")
+    string(APPEND text_${bucket} "#include \"${relative}\"\n")
+  endforeach()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}-batches")
+  set(batches)
+  math(EXPR last "${buckets} - 1")
+  foreach(bucket RANGE ${last})
+    if(DEFINED text_${bucket})
+      tovak_write_batch("${folder}" ${bucket} "${text_${bucket}}" batch)
       list(APPEND batches "${batch}")
-      math(EXPR index "${index} + 1")
-      set(text "")
-      set(in_batch 0)
     endif()
   endforeach()
-  if(in_batch GREATER 0)
-    tovak_write_batch("${folder}" ${index} "${text}" batch)
-    list(APPEND batches "${batch}")
-  endif()
-  # Batches left over from a longer list would otherwise linger in the folder; they are not built.
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
@@ -98,8 +98,7 @@ function(tovak_write_batch folder index text out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
-# Gives TARGET the test harness's compile options and, when on, the shared precompiled header
-# that TEMPLATE (a target built with the same options) makes.
+# Gives TARGET the test code's compile options.
 function(tovak_test_code target)
   target_compile_options(${target} PRIVATE ${TOVAK_TEST_CODE_OPTIONS})
 endfunction()

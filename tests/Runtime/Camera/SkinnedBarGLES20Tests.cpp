@@ -15,9 +15,9 @@
 
 namespace
 {
-constexpr int kSize = 128;
+constexpr int kSkinnedBarSize = 128;
 
-class SkinnedBarGLES20 : public CameraGLES20Fixture<kSize>
+class SkinnedBarGLES20 : public CameraGLES20Fixture<kSkinnedBarSize>
 {
 protected:
     void BeforeCulling() override { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true); }
@@ -47,13 +47,13 @@ protected:
     // Mean red of the 5 x 5 patch around the world point (x, y, 0).
     static float RedAt(const std::vector<std::uint8_t>& pixels, float x, float y)
     {
-        const float scale = (kSize / 2) / (4.0f * std::tan(30.0f * 3.14159265f / 180.0f));
-        const int px = static_cast<int>(kSize / 2 + x * scale);
-        const int py = static_cast<int>(kSize / 2 + y * scale);
+        const float scale = (kSkinnedBarSize / 2) / (4.0f * std::tan(30.0f * 3.14159265f / 180.0f));
+        const int px = static_cast<int>(kSkinnedBarSize / 2 + x * scale);
+        const int py = static_cast<int>(kSkinnedBarSize / 2 + y * scale);
         float sum = 0.0f;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
-                sum += pixels[static_cast<size_t>(((py + dy) * kSize + px + dx) * 4)];
+                sum += pixels[static_cast<size_t>(((py + dy) * kSkinnedBarSize + px + dx) * 4)];
         return sum / 25.0f;
     }
 };

@@ -22,7 +22,9 @@
 
 // Stand-ins for the mesh, mesh filter, renderer and collider classes under their own names and
 // IDs, so every case runs in a fresh process.
-namespace
+// A namespace of its own: the stand-ins carry the engine classes' names, which other tests' stand-ins
+// share.
+namespace PrimitiveGameObjectTesting
 {
 class Mesh : public NamedObject
 {
@@ -154,7 +156,6 @@ std::vector<int> ClassIDs(Tovak::GameObject& gameObject)
         ids.push_back(gameObject.GetComponentClassIDAtIndex(i));
     return ids;
 }
-} // namespace
 
 TEST(PrimitiveGameObject, EveryKindGetsItsMeshColliderAndTheDefaultMaterial)
 {
@@ -246,3 +247,5 @@ TEST(PrimitiveGameObject, MissingMeshesAndComponentClassesAreLeftOut)
         EXPECT_EQ(log.Count(), 0u);
     });
 }
+
+} // namespace PrimitiveGameObjectTesting

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr int kDontSave = 4;
+constexpr int kUnusedDontSave = 4;
 
 FakeScriptingHost* s_Host = nullptr;
 
@@ -81,9 +81,9 @@ TEST(UnusedAssets, RootsAndWhatTheyReachStayEverythingElseIsUnloaded)
             for (int i = 0; i < gameObject->GetComponentCount(); ++i)
                 gameObject->GetComponentPtrAtIndex(i)->SetPersistent(true);
         }
-        hiddenPrefab->Object::SetHideFlags(kDontSave);
+        hiddenPrefab->Object::SetHideFlags(kUnusedDontSave);
         TestNamedAsset* hiddenAsset = NewAsset<TestNamedAsset>("hiddenAsset");
-        hiddenAsset->SetHideFlags(kDontSave);
+        hiddenAsset->SetHideFlags(kUnusedDontSave);
         TestNamedAsset* loose = NewAsset<TestNamedAsset>("loose");
 
         const int keptIDs[] = {scene->GetInstanceID(),
@@ -130,7 +130,7 @@ TEST(UnusedAssets, ManagedReferencesKeepAssetsOnlyWithTheManagedSteps)
 
         // Kept by its flag, its wrapper unreferenced: the dead wrapper is let go.
         TestNamedAsset* hidden = NewAsset<TestNamedAsset>("hidden");
-        hidden->SetHideFlags(kDontSave);
+        hidden->SetHideFlags(kUnusedDontSave);
         ScriptingObjectPtr hiddenWrapper = host.NewWrapper(hidden);
         hidden->SetScriptingWrapper(hiddenWrapper);
 
@@ -166,7 +166,7 @@ TEST(UnusedAssets, DebugUnloadModeReportsReferencesUnloadsAndAnOverview)
         ScriptingObjectPtr wrapper = host.NewWrapper(heldByScript);
         heldByScript->SetScriptingWrapper(wrapper);
         const ScriptingGCHandle scriptField = host.CreatePinnedHandle(wrapper);
-        NewAsset<TestNamedAsset>("hidden")->SetHideFlags(kDontSave);
+        NewAsset<TestNamedAsset>("hidden")->SetHideFlags(kUnusedDontSave);
         NewAsset<TestNamedAsset>("loose");
 
         {

@@ -22,7 +22,7 @@
 
 namespace
 {
-using ManagedObjectTest::Outcome;
+using GLOutcome = ManagedObjectTest::Outcome;
 
 constexpr int kSize = 64;
 
@@ -41,7 +41,7 @@ struct PixelWorld : GLES20RenderWorld::RenderWorld
     }
     void GL(const std::string& member, std::vector<void*> arguments = {})
     {
-        const Outcome outcome = world.Call("TovakEngine.GL:" + member, nullptr, std::move(arguments));
+        const GLOutcome outcome = world.Call("TovakEngine.GL:" + member, nullptr, std::move(arguments));
         EXPECT_FALSE(outcome.Raised()) << member << ": " << outcome.message;
     }
     void Vertex(float x, float y)
@@ -151,7 +151,7 @@ TEST(GLImmediateGLES20, BlitWithAnInvertingMaterialTurnsARedTextureCyanOnTheScre
         {
             const float black[4] = {0, 0, 0, 1};
             w.device->Clear(7, black, 1.0f, 0);
-            const Outcome outcome = w.world.Call(
+            const GLOutcome outcome = w.world.Call(
                 "TovakEngine.Graphics:Blit(TovakEngine.Texture,TovakEngine.RenderTexture,TovakEngine.Material)",
                 nullptr, {w.world.Wrap(source), nullptr, invert});
             ASSERT_FALSE(outcome.Raised()) << outcome.message;
@@ -195,7 +195,7 @@ TEST(GLImmediateGLES20, DrawTextureShowsTheFourTexelsUprightInGUIPixels)
         w.GL("PushMatrix()");
         w.GL("LoadPixelMatrix(single,single,single,single)", {&left, &right, &bottom, &top});
         float screen[4] = {16, 8, 32, 32};
-        const Outcome outcome = w.world.Call("TovakEngine.Graphics:DrawTexture(TovakEngine.Rect,TovakEngine.Texture)",
+        const GLOutcome outcome = w.world.Call("TovakEngine.Graphics:DrawTexture(TovakEngine.Rect,TovakEngine.Texture)",
                                              nullptr, {screen, w.world.Wrap(texture)});
         ASSERT_FALSE(outcome.Raised()) << outcome.message;
         w.GL("PopMatrix()");

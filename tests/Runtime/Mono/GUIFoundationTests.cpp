@@ -285,7 +285,7 @@ public static class GuiProbe
 }
 )";
 
-constexpr const char* kNullReference = "NullReferenceException";
+constexpr const char* kGUINullReference = "NullReferenceException";
 
 // The probe class; null when the fixture failed to compile or load.
 MonoClass* GuiProbeClass()
@@ -598,7 +598,7 @@ TEST_F(GUIFoundation, ControlIDsComeFromTheHintListAndNoneDuringAUsedEvent)
     GUIFoundation::SetUp();
 
     // Outside a pass there is no ID list.
-    EXPECT_EQ(GuiProbe("Allocate(int,int)", {&three, &pointer}).rfind(kNullReference, 0), 0u);
+    EXPECT_EQ(GuiProbe("Allocate(int,int)", {&three, &pointer}).rfind(kGUINullReference, 0), 0u);
 }
 
 // Names bind in every pass, the layout pass too; the focused name is "" without focus.
@@ -799,7 +799,7 @@ TEST_F(GUIFoundation, StateObjectsReplaceByExactTypeAndPeekAcceptsSubclasses)
     EXPECT_EQ(GuiProbe("StateObjects(int)", {&id}), "True True True True True");
     EndGuiPass(list);
     // Like the IDs, state objects belong to a running pass.
-    EXPECT_EQ(GuiProbe("PeekState(int)", {&id}).rfind(kNullReference, 0), 0u);
+    EXPECT_EQ(GuiProbe("PeekState(int)", {&id}).rfind(kGUINullReference, 0), 0u);
 }
 
 // The pass: begin in its order, end always closing, and only an exit exception closes a pass that

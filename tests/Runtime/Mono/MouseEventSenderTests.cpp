@@ -79,7 +79,7 @@ struct Target
     Rigidbody* body = nullptr;
 };
 
-struct World
+struct MouseWorld
 {
     std::vector<Camera*> cameras;
     std::vector<Target> colliders;
@@ -87,7 +87,7 @@ struct World
     std::vector<int> masks; // layer masks the ray casts were given
     bool mouseUsed = false;
 };
-World* s_World = nullptr;
+MouseWorld* s_World = nullptr;
 
 struct FakeRay
 {
@@ -219,7 +219,7 @@ public:
     ~Dispatch() { s_World = nullptr; }
 
     bool Ready() const { return m_Ready; }
-    World& Scene() { return m_World; }
+    MouseWorld& Scene() { return m_World; }
 
     // A camera that sees what lies beyond the ones before it (clear flags 3: depth only).
     Camera* AddCamera(const ScreenRect& pixels)
@@ -303,7 +303,7 @@ private:
     }
 
     std::unique_ptr<Scripts> m_Scripts;
-    World m_World;
+    MouseWorld m_World;
     InputManager* m_Input = nullptr;
     MonoMethod* m_SendEvents = nullptr;
     bool m_Ready = false;

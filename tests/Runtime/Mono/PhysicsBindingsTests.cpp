@@ -28,7 +28,7 @@ using MonoBehaviourTesting::Scripts;
 
 namespace
 {
-const char* kSource = R"(
+const char* kPhysicsSource = R"(
 using TovakEngine;
 using System.Collections;
 public class Probe : MonoBehaviour
@@ -111,7 +111,7 @@ struct PhysicsScripting
     {
         kit.Install();
         scripts = std::make_unique<Scripts>();
-        ready = scripts->Load(kSource);
+        ready = scripts->Load(kPhysicsSource);
         manager = StartPhysicsForScripts();
     }
 

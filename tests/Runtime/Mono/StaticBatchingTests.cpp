@@ -19,7 +19,7 @@ namespace
 {
 using MeshTest::MeshWorld;
 using MeshTest::NativeMesh;
-using MeshTest::Outcome;
+using BatchOutcome = MeshTest::Outcome;
 
 struct Piece
 {
@@ -78,7 +78,7 @@ struct BatchWorld
         return go;
     }
 
-    Outcome Combine(const std::vector<Tovak::GameObject*>& gos, Tovak::GameObject* root)
+    BatchOutcome Combine(const std::vector<Tovak::GameObject*>& gos, Tovak::GameObject* root)
     {
         MonoArray* array = mono_array_new(w.world.Domain(), w.Class("GameObject"), gos.size());
         for (size_t i = 0; i < gos.size(); ++i)
@@ -87,7 +87,7 @@ struct BatchWorld
         return w.world.Call("TovakEngine.StaticBatchingUtility:Combine(TovakEngine.GameObject[],TovakEngine.GameObject)",
                             nullptr, {array, rootWrapper});
     }
-    Outcome CombineUnder(Tovak::GameObject* root)
+    BatchOutcome CombineUnder(Tovak::GameObject* root)
     {
         return w.world.Call("TovakEngine.StaticBatchingUtility:Combine(TovakEngine.GameObject)", nullptr,
                             {root != nullptr ? w.world.Wrap(root) : nullptr});
@@ -225,7 +225,7 @@ TEST(StaticBatching, MaterialsSortWindingAndCoordinates)
         MonoArray* array = mono_array_new(b.w.world.Domain(), b.w.Class("GameObject"), gos.size());
         for (size_t i = 0; i < gos.size(); ++i)
             mono_array_setref(array, i, b.w.world.Wrap(gos[i]));
-        const Outcome outcome = b.w.world.Call(
+        const BatchOutcome outcome = b.w.world.Call(
             "TovakEngine.StaticBatchingUtility:Combine(TovakEngine.GameObject[],TovakEngine.GameObject)", nullptr,
             {array, b.w.world.Wrap(root)});
         ASSERT_FALSE(outcome.Raised()) << outcome.message;

@@ -50,7 +50,7 @@ void RegisterTestTextureObjectClass()
     RegisterClassAfterBase<TestTextureObject>(&RegisterTextureClass, false);
 }
 
-const char kTexturedText[] = "Shader \"Textured\" { Properties {\n"
+const char kMaterialTexturedText[] = "Shader \"Textured\" { Properties {\n"
                              " _Color (\"Main Color\", Color) = (0.5,0.5,0.5,1)\n"
                              " _Tint (\"Tint\", Vector) = (1,2,3,4)\n"
                              " _Shininess (\"Shininess\", Range(0.01, 1)) = 0.7\n"
@@ -82,7 +82,7 @@ protected:
     }
     Material* Textured()
     {
-        Shader* shader = MakeShader(kTexturedText);
+        Shader* shader = MakeShader(kMaterialTexturedText);
         return Material::CreateMaterialFromShader(shader, 0);
     }
     static std::vector<uint8_t> Write(Object& object) { return SerializedFileBuilder::ObjectBytes(object, 0); }
@@ -126,7 +126,7 @@ TEST_F(MaterialTest, CreatedFromShaderDefaults)
 
 TEST_F(MaterialTest, NewShaderPropertiesFromAPlacedTextureDefault)
 {
-    Shader* shader = MakeShader(kTexturedText);
+    Shader* shader = MakeShader(kMaterialTexturedText);
     ShaderLang::PropertySheet defaults(*shader->GetShaderLangShader()->GetDefaultProperties());
     Matrix4x4f placed;
     placed[0] = 2.0f;
@@ -431,7 +431,7 @@ TEST_F(MaterialTest, SetPassAppliesOnlyExistingPasses)
     EXPECT_TRUE(m_Device.GetCalls().empty());
 
     // A shader whose parse is pending applies nothing either.
-    Shader* pending = MakePendingShader("Pending", kTexturedText);
+    Shader* pending = MakePendingShader("Pending", kMaterialTexturedText);
     material->SetShader(pending);
     m_Device.ClearCalls();
     EXPECT_EQ(nullptr, material->SetPass(0, 0));

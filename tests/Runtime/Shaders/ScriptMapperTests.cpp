@@ -35,7 +35,7 @@ void AppendInt(std::vector<uint8_t>& bytes, int32_t value)
     bytes.insert(bytes.end(), raw, raw + 4);
 }
 
-void AppendString(std::vector<uint8_t>& bytes, const std::string& text)
+void AppendMapperString(std::vector<uint8_t>& bytes, const std::string& text)
 {
     AppendInt(bytes, static_cast<int32_t>(text.size()));
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -126,13 +126,13 @@ TEST_F(ScriptMapperTest, BinaryReadKeepsTheFirstPairOfAKey)
     AppendInt(bytes, 3);
     AppendInt(bytes, b->GetInstanceID());
     AppendInt(bytes, 0);
-    AppendString(bytes, "Second");
+    AppendMapperString(bytes, "Second");
     AppendInt(bytes, a->GetInstanceID());
     AppendInt(bytes, 0);
-    AppendString(bytes, "First");
+    AppendMapperString(bytes, "First");
     AppendInt(bytes, b->GetInstanceID());
     AppendInt(bytes, 0);
-    AppendString(bytes, "Ignored");
+    AppendMapperString(bytes, "Ignored");
 
     ScriptMapper* loaded = NewTestObject<ScriptMapper>();
     EXPECT_EQ(bytes.size(), ReadObject(*loaded, bytes));
@@ -152,7 +152,7 @@ TEST_F(ScriptMapperTest, BinaryReadKeepsTheFirstPairOfAKey)
         const std::pair<int, std::string>& entry = entries[aFirst ? i : 1 - i];
         AppendInt(expected, entry.first);
         AppendInt(expected, 0);
-        AppendString(expected, entry.second);
+        AppendMapperString(expected, entry.second);
     }
     EXPECT_EQ(expected, SerializedFileBuilder::ObjectBytes(*loaded, 0));
     DestroySingleObject(loaded);

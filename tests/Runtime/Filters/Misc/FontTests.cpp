@@ -17,7 +17,7 @@ namespace
 {
 const char* const kOverride = "Font size and style overrides are only supported for dynamic fonts.";
 
-float FloatAt(const ByteVector& bytes, size_t offset)
+float FontFloatAt(const ByteVector& bytes, size_t offset)
 {
     float value = 0.0f;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
@@ -106,7 +106,7 @@ TEST_F(FontTest, StreamAlignsAfterGridFlagAndFontData)
         EXPECT_EQ(c.memorySize, loaded->GetFontSize()) << c.fileSize;
         if (c.dataBytes == 1)
         {
-            EXPECT_FLOAT_EQ(12.0f, FloatAt(WriteFont(*loaded), sizeAt));
+            EXPECT_FLOAT_EQ(12.0f, FontFloatAt(WriteFont(*loaded), sizeAt));
         }
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
