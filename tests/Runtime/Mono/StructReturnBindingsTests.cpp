@@ -93,6 +93,14 @@ struct StructReturnRow
     std::function<void(const float*)> check;
 };
 
+// The managed type of a 16-byte result, by the class that declares the call.
+std::string OutSlotTypeOf(const std::string& declared)
+{
+    if (declared.starts_with("TovakEngine.Material:"))
+        return "TovakEngine.Color&";
+    return "TovakEngine.Quaternion&";
+}
+
 TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
 {
     EXPECT_IN_FRESH_PROCESS({
@@ -207,6 +215,24 @@ TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
             const float* value = static_cast<const float*>(mono_object_unbox(invoked.result));
             if (row.check)
                 row.check(value);
+            // The internal call itself, through the invoke path, with its result slot.
+            if (row.size <= 16)
+            {
+                const std::string declared = row.invoke;
+                const std::string slotType = row.size == 12 ? "TovakEngine.Vector3&" : OutSlotTypeOf(declared);
+                const std::string withSlot = declared.substr(0, declared.size() - 1) +
+                                             (declared.ends_with("()") ? "" : ",") + slotType + ")";
+                float slot[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+                std::vector<void*> arguments = row.invokeArguments;
+                arguments.push_back(slot);
+                const Outcome filled = world.Call(withSlot, row.invokeSelf, arguments);
+                ASSERT_FALSE(filled.Raised()) << withSlot << ": " << filled.message;
+                if (row.check == nullptr || row.managed != nullptr)
+                {
+                    for (size_t i = 0; i < row.size / sizeof(float); ++i)
+                        EXPECT_EQ(slot[i], value[i]) << withSlot << " [" << i << "]";
+                }
+            }
             if (row.managed == nullptr)
                 continue;
             const Outcome called = world.Call(row.managed, row.managedSelf, row.managedArguments);
