@@ -55,7 +55,7 @@ void CollectTopAnimated(Transform& transform, std::vector<Transform*>& out)
             CollectTopAnimated(*child, out);
 }
 
-bool IsTransformType(uint32_t type)
+bool IsTransformType(uint64_t type)
 {
     return type == kBindTransformRotation || type == kBindTransformPosition || type == kBindTransformScale;
 }

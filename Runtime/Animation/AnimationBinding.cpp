@@ -36,7 +36,7 @@ uint32_t BoundPropertyTypeFromTypeTree(const TypeTree& node)
 }
 
 // "[index].name.suffix" on a renderer's materials.
-bool BindMaterialProperty(const char* attribute, void*& value, uint32_t& type)
+bool BindMaterialProperty(const char* attribute, void*& value, uint64_t& type)
 {
     int materialIndex = 0;
     if (attribute[0] == '[')
@@ -76,14 +76,14 @@ bool BindMaterialProperty(const char* attribute, void*& value, uint32_t& type)
     }
     FastPropertyName property;
     property.Init(name.c_str());
-    type = (static_cast<uint32_t>(property.index) << 4) | (static_cast<uint32_t>(component) << 28) |
-           static_cast<uint32_t>(kind);
+    type = (static_cast<uint64_t>(static_cast<uint32_t>(property.index)) << 32) |
+           (static_cast<uint64_t>(component) << 4) | static_cast<uint64_t>(kind);
     value = reinterpret_cast<void*>(static_cast<intptr_t>(materialIndex));
     return true;
 }
 
 bool BindByTypeTree(BindingTypeTreeCache& cache, int classID, Object& target, const char* attribute, void*& value,
-                    uint32_t& type)
+                    uint64_t& type)
 {
     if (classID == kMonoBehaviourClassID)
     {
@@ -213,7 +213,7 @@ Tovak::Component* FindComponentOfClassAndScript(Tovak::GameObject& gameObject, i
 }
 
 bool BindProperty(BindingTypeTreeCache& cache, int classID, Object& target, const char* attribute, void*& value,
-                  uint32_t& type)
+                  uint64_t& type)
 {
     if (classID == kTransformClassID)
     {

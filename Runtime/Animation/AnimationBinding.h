@@ -68,13 +68,15 @@ struct BoundCurve
     // For material kinds: the position in the bound-material list (or, bound directly, the
     // material index).
     void* value = nullptr;
-    uint32_t type = kUnbound;
+    // The kind (bits 0-3); for material kinds also the component (bits 4-7) and the whole 32-bit
+    // property ID (bits 32-63), whose top bits are its category.
+    uint64_t type = kUnbound;
     uint32_t stateMask = 0;
     Object* targetObject = nullptr;
 
     int GetKind() const { return static_cast<int>(type > kBindBool ? type & 0xF : type); }
-    int GetMaterialComponent() const { return static_cast<int>(type >> 28); }
-    int GetMaterialPropertyID() const { return static_cast<int>((type >> 4) & 0xFFFFFF); }
+    int GetMaterialComponent() const { return static_cast<int>((type >> 4) & 0xF); }
+    int GetMaterialPropertyID() const { return static_cast<int>(static_cast<uint32_t>(type >> 32)); }
 };
 
 struct BoundMaterial
@@ -101,7 +103,7 @@ BindingTypeTreeCache& GetBindingTypeTreeCache();
 Tovak::Component* FindComponentOfClassAndScript(Tovak::GameObject& gameObject, int classID, MonoScript* script);
 
 bool BindProperty(BindingTypeTreeCache& cache, int classID, Object& target, const char* attribute, void*& value,
-                  uint32_t& type);
+                  uint64_t& type);
 bool BindCurveDirect(BindingTypeTreeCache& cache, const CurveBinding& binding, Transform& root, BoundCurve& bound);
 
 // Writes a blended float, bool or material value.

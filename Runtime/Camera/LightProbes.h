@@ -17,7 +17,7 @@ struct LightProbeCoefficients
     static constexpr int kCount = 27;
     float sh[kCount] = {};
 
-    static const char* GetTypeString() { return "LightmapData"; }
+    static const char* GetTypeString() { return "LightProbeCoefficients"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -880,7 +880,7 @@ const ScriptingInternalCall kAnimationInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::Evaluate", &AnimationCurve_CUSTOM_Evaluate),
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::SetKeys", &AnimationCurve_CUSTOM_SetKeys),
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::GetKeys", &AnimationCurve_CUSTOM_GetKeys),
-    MakeScriptingInternalCall("TovakEngine.AnimationCurve::GetKey_Internal", &AnimationCurve_CUSTOM_GetKey_Internal),
+    MakeOutSlotInternalCall<&AnimationCurve_CUSTOM_GetKey_Internal>("TovakEngine.AnimationCurve::GetKey_Internal"),
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::get_length", &AnimationCurve_Get_Custom_PropLength),
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::AddKey", &AnimationCurve_CUSTOM_AddKey),
     MakeScriptingInternalCall("TovakEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal",

@@ -366,6 +366,7 @@ void Camera_CUSTOM_CopyFrom(MonoObject* self, MonoObject* other)
     MakeScriptingInternalCall("TovakEngine.Camera::INTERNAL_get_" #name, &Camera_CUSTOM_INTERNAL_get_##name),   \
         MakeScriptingInternalCall("TovakEngine.Camera::INTERNAL_set_" #name, &Camera_CUSTOM_INTERNAL_set_##name)
 #define CAMERA_CALL(name) MakeScriptingInternalCall("TovakEngine.Camera::" #name, &Camera_CUSTOM_##name)
+#define CAMERA_POINT_CALL(name) MakeOutSlotInternalCall<&Camera_CUSTOM_##name>("TovakEngine.Camera::" #name)
 
 const ScriptingInternalCall kCameraInternalCalls[] = {
     CAMERA_PROPERTY_CALLS("fieldOfView", FieldOfView),
@@ -404,12 +405,12 @@ const ScriptingInternalCall kCameraInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Camera::get_main", &Camera_Get_Custom_PropMain),
     MakeScriptingInternalCall("TovakEngine.Camera::get_current", &Camera_Get_Custom_PropCurrent),
     MakeScriptingInternalCall("TovakEngine.Camera::get_allCameras", &Camera_Get_Custom_PropAllCameras),
-    CAMERA_CALL(INTERNAL_CALL_WorldToScreenPoint),
-    CAMERA_CALL(INTERNAL_CALL_WorldToViewportPoint),
-    CAMERA_CALL(INTERNAL_CALL_ViewportToWorldPoint),
-    CAMERA_CALL(INTERNAL_CALL_ScreenToWorldPoint),
-    CAMERA_CALL(INTERNAL_CALL_ScreenToViewportPoint),
-    CAMERA_CALL(INTERNAL_CALL_ViewportToScreenPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_WorldToScreenPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_WorldToViewportPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_ViewportToWorldPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_ScreenToWorldPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_ScreenToViewportPoint),
+    CAMERA_POINT_CALL(INTERNAL_CALL_ViewportToScreenPoint),
     CAMERA_CALL(INTERNAL_CALL_ViewportPointToRay),
     CAMERA_CALL(INTERNAL_CALL_ScreenPointToRay),
     CAMERA_CALL(INTERNAL_CALL_DoClear),
@@ -427,6 +428,7 @@ const ScriptingInternalCall kCameraInternalCalls[] = {
 #undef CAMERA_PROPERTY_CALLS
 #undef CAMERA_VALUE_CALLS
 #undef CAMERA_CALL
+#undef CAMERA_POINT_CALL
 } // namespace
 
 std::span<const ScriptingInternalCall> GetCameraInternalCalls()

@@ -299,8 +299,7 @@ const ScriptingInternalCall kColliderInternalCalls[] = {
     // The shared material's setter is the material's.
     MakeScriptingInternalCall("TovakEngine.Collider::set_sharedMaterial", &Collider_Set_Custom_PropMaterial),
     MakeScriptingInternalCall("TovakEngine.Collider::INTERNAL_get_bounds", &Collider_CUSTOM_INTERNAL_get_bounds),
-    MakeScriptingInternalCall("TovakEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds",
-                              &Collider_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds),
+    MakeOutSlotInternalCall<&Collider_CUSTOM_INTERNAL_CALL_ClosestPointOnBounds>("TovakEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds"),
     MakeScriptingInternalCall("TovakEngine.Collider::INTERNAL_CALL_Internal_Raycast",
                               &Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast),
 

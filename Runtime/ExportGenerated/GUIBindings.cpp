@@ -226,7 +226,7 @@ void GUIText_Set_Custom_PropFontStyle(MonoObject* self, int value)
 
 const ScriptingInternalCall kGUIElementInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.GUIElement::INTERNAL_CALL_HitTest", &GUIElement_CUSTOM_INTERNAL_CALL_HitTest),
-    MakeScriptingInternalCall("TovakEngine.GUIElement::GetScreenRect", &GUIElement_CUSTOM_GetScreenRect),
+    MakeOutSlotInternalCall<&GUIElement_CUSTOM_GetScreenRect>("TovakEngine.GUIElement::GetScreenRect"),
 };
 
 const ScriptingInternalCall kGUILayerInternalCalls[] = {

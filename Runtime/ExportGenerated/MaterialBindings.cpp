@@ -274,7 +274,7 @@ const ScriptingInternalCall kMaterialInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Material::get_shader", &Material_Get_Custom_PropShader),
     MakeScriptingInternalCall("TovakEngine.Material::set_shader", &Material_Set_Custom_PropShader),
     MakeScriptingInternalCall("TovakEngine.Material::INTERNAL_CALL_SetColor", &Material_CUSTOM_INTERNAL_CALL_SetColor),
-    MakeScriptingInternalCall("TovakEngine.Material::GetColor", &Material_CUSTOM_GetColor),
+    MakeOutSlotInternalCall<&Material_CUSTOM_GetColor>("TovakEngine.Material::GetColor"),
     MakeScriptingInternalCall("TovakEngine.Material::SetTexture", &Material_CUSTOM_SetTexture),
     MakeScriptingInternalCall("TovakEngine.Material::GetTexture", &Material_CUSTOM_GetTexture),
     MakeScriptingInternalCall("TovakEngine.Material::INTERNAL_CALL_SetTextureOffset",

@@ -77,9 +77,9 @@ const ScriptingInternalCall kRandomInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Random::Range", &Random_CUSTOM_Range),
     MakeScriptingInternalCall("TovakEngine.Random::RandomRangeInt", &Random_CUSTOM_RandomRangeInt),
     MakeScriptingInternalCall("TovakEngine.Random::GetRandomUnitCircle", &Random_CUSTOM_GetRandomUnitCircle),
-    MakeScriptingInternalCall("TovakEngine.Random::get_onUnitSphere", &Random_Get_Custom_PropOnUnitSphere),
-    MakeScriptingInternalCall("TovakEngine.Random::get_insideUnitSphere", &Random_Get_Custom_PropInsideUnitSphere),
-    MakeScriptingInternalCall("TovakEngine.Random::get_rotation", &Random_Get_Custom_PropRotation),
+    MakeOutSlotInternalCall<&Random_Get_Custom_PropOnUnitSphere>("TovakEngine.Random::get_onUnitSphere"),
+    MakeOutSlotInternalCall<&Random_Get_Custom_PropInsideUnitSphere>("TovakEngine.Random::get_insideUnitSphere"),
+    MakeOutSlotInternalCall<&Random_Get_Custom_PropRotation>("TovakEngine.Random::get_rotation"),
 };
 } // namespace
 

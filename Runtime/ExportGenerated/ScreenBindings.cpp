@@ -9,16 +9,36 @@
 
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 // The managed Resolution is the native one word for word.
 static_assert(sizeof(Resolution) == 16 && std::is_trivially_copyable_v<Resolution>);
 
 namespace
 {
+// Scripts can run before start-up creates the screen manager or after shutdown released it: a
+// call then logs one error, reads answer what a new manager would, and writes change nothing.
+ScreenManager* ScreenOrReport(const char* member)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        ErrorString(FormatString("Screen.%s was used while there is no screen manager.", member).c_str());
+    return screen;
+}
+
+const ScreenManager& ScreenForReading(const char* member)
+{
+    static const ScreenManagerIPhone kNewScreen;
+    const ScreenManager* screen = ScreenOrReport(member);
+    return screen != nullptr ? *screen : kNewScreen;
+}
+
 MonoArray* Screen_Get_Custom_PropResolutions()
 {
     std::vector<Resolution> resolutions;
-    GetScreenManager().GetResolutions(resolutions);
+    if (ScreenManager* screen = ScreenOrReport("resolutions"))
+        screen->GetResolutions(resolutions);
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     MonoClass* klass = common != nullptr ? common->resolution : nullptr;
     if (klass == nullptr)
@@ -31,93 +51,107 @@ MonoArray* Screen_Get_Custom_PropResolutions()
 
 void Screen_CUSTOM_INTERNAL_get_currentResolution(Resolution* value)
 {
-    *value = GetScreenManager().GetCurrentResolution();
+    *value = ScreenForReading("currentResolution").GetCurrentResolution();
 }
 
 void Screen_CUSTOM_SetResolution(int width, int height, MonoBoolean fullScreen, int preferredRefreshRate)
 {
-    GetScreenManager().RequestResolution(width, height, fullScreen != 0, preferredRefreshRate);
+    if (ScreenManager* screen = ScreenOrReport("SetResolution"))
+        screen->RequestResolution(width, height, fullScreen != 0, preferredRefreshRate);
 }
 
 MonoBoolean Screen_Get_Custom_PropShowCursor()
 {
-    return GetScreenManager().GetShowCursor() ? 1 : 0;
+    return ScreenForReading("showCursor").GetShowCursor() ? 1 : 0;
 }
 
 void Screen_Set_Custom_PropShowCursor(MonoBoolean value)
 {
-    GetScreenManager().SetShowCursor(value != 0);
+    if (ScreenManager* screen = ScreenOrReport("showCursor"))
+        screen->SetShowCursor(value != 0);
 }
 
 MonoBoolean Screen_Get_Custom_PropLockCursor()
 {
-    return GetScreenManager().GetLockCursor() ? 1 : 0;
+    return ScreenForReading("lockCursor").GetLockCursor() ? 1 : 0;
 }
 
 void Screen_Set_Custom_PropLockCursor(MonoBoolean value)
 {
-    GetScreenManager().SetLockCursor(value != 0);
+    if (ScreenManager* screen = ScreenOrReport("lockCursor"))
+        screen->SetLockCursor(value != 0);
 }
 
 int Screen_Get_Custom_PropWidth()
 {
-    return GetScreenManager().GetWidth();
+    return ScreenForReading("width").GetWidth();
 }
 
 int Screen_Get_Custom_PropHeight()
 {
-    return GetScreenManager().GetHeight();
+    return ScreenForReading("height").GetHeight();
 }
 
 float Screen_Get_Custom_PropDpi()
 {
-    return GetScreenManager().GetDPI();
+    return ScreenForReading("dpi").GetDPI();
 }
 
 MonoBoolean Screen_Get_Custom_PropFullScreen()
 {
-    return GetScreenManager().IsFullScreen() ? 1 : 0;
+    return ScreenForReading("fullScreen").IsFullScreen() ? 1 : 0;
 }
 
 // The manager stores any request, so an unchanged mode is filtered here.
 void Screen_Set_Custom_PropFullScreen(MonoBoolean value)
 {
-    ScreenManager& screen = GetScreenManager();
+    ScreenManager* screen = ScreenOrReport("fullScreen");
     const bool fullScreen = value != 0;
-    if (fullScreen != screen.IsFullScreen())
-        screen.RequestSetFullscreen(fullScreen);
+    if (screen != nullptr && fullScreen != screen->IsFullScreen())
+        screen->RequestSetFullscreen(fullScreen);
+}
+
+constexpr const char* AutorotateName(int mask)
+{
+    return mask == kAutorotateToPortrait             ? "autorotateToPortrait"
+           : mask == kAutorotateToPortraitUpsideDown ? "autorotateToPortraitUpsideDown"
+           : mask == kAutorotateToLandscapeLeft      ? "autorotateToLandscapeLeft"
+                                                     : "autorotateToLandscapeRight";
 }
 
 template <int kMask>
 MonoBoolean Screen_GetAutorotate()
 {
-    return GetScreenManager().GetOrientationAllowed(kMask) ? 1 : 0;
+    return ScreenForReading(AutorotateName(kMask)).GetOrientationAllowed(kMask) ? 1 : 0;
 }
 
 template <int kMask>
 void Screen_SetAutorotate(MonoBoolean value)
 {
-    GetScreenManager().SetOrientationAllowed(kMask, value != 0);
+    if (ScreenManager* screen = ScreenOrReport(AutorotateName(kMask)))
+        screen->SetOrientationAllowed(kMask, value != 0);
 }
 
 int Screen_Get_Custom_PropOrientation()
 {
-    return GetScreenManager().GetScreenOrientation();
+    return ScreenForReading("orientation").GetScreenOrientation();
 }
 
 void Screen_Set_Custom_PropOrientation(int value)
 {
-    GetScreenManager().SetRequestedOrientation(value);
+    if (ScreenManager* screen = ScreenOrReport("orientation"))
+        screen->SetRequestedOrientation(value);
 }
 
 int Screen_Get_Custom_PropSleepTimeout()
 {
-    return GetScreenManager().GetSleepTimeout();
+    return ScreenForReading("sleepTimeout").GetSleepTimeout();
 }
 
 void Screen_Set_Custom_PropSleepTimeout(int value)
 {
-    GetScreenManager().SetSleepTimeout(value);
+    if (ScreenManager* screen = ScreenOrReport("sleepTimeout"))
+        screen->SetSleepTimeout(value);
 }
 
 #define SCREEN_PROPERTY_CALLS(name, Name)                                                                        \

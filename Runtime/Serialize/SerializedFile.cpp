@@ -3,8 +3,10 @@
 #include "Runtime/BaseClasses/LabelledAllocator.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTreeMatchingRead.h"
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -73,6 +75,31 @@ private:
 };
 
 const char* const kSizesDoNotFit = "header sizes do not fit the file";
+
+// Deeper trees than any class builds are damage; the limit also bounds the recursion.
+constexpr int kMaxStoredTreeDepth = 64;
+// type and name terminators, then five SInt32.
+constexpr size_t kMinStoredNodeSize = 2 + 5 * 4;
+
+template <bool kSwap>
+bool ReadStoredTypeTreeNode(MetadataReader<kSwap>& reader, TypeTree& node, int depth)
+{
+    int32_t childCount = 0;
+    if (depth > kMaxStoredTreeDepth || !reader.ReadString(node.m_Type) || !reader.ReadString(node.m_Name) ||
+        !reader.Read(node.m_ByteSize) || !reader.Read(node.m_IsArray) || !reader.Read(node.m_Version) ||
+        !reader.Read(node.m_MetaFlag) || !reader.Read(childCount))
+        return false;
+    if (childCount < 0 || static_cast<size_t>(childCount) > reader.Remaining() / kMinStoredNodeSize)
+        return false;
+    for (int32_t i = 0; i < childCount; ++i)
+    {
+        TypeTree& child = node.m_Children.emplace_back();
+        child.m_Father = &node;
+        if (!ReadStoredTypeTreeNode(reader, child, depth + 1))
+            return false;
+    }
+    return true;
+}
 
 bool IsExpectedEngineVersion(const std::string& text)
 {
@@ -231,8 +258,26 @@ bool SerializedFile::ReadMetadataImpl(uint32_t version, int64_t dataOffset, int6
     int32_t typeTreeFlag = 0;
     if (!reader.Read(typeTreeFlag))
         return false;
+    // With the flag set, the trees the objects were written with follow: a count, then each
+    // class ID with its tree.
+    m_TypeTrees.clear();
     if (typeTreeFlag != 0)
-        ErrorString("Serialized file contains typetree's but the target can't use them. Will ignore typetrees.");
+    {
+        int32_t treeCount = 0;
+        if (!reader.Read(treeCount) || treeCount < 0 ||
+            static_cast<size_t>(treeCount) > reader.Remaining() / (4 + kMinStoredNodeSize))
+            return false;
+        for (int32_t i = 0; i < treeCount; ++i)
+        {
+            int32_t classID = 0;
+            if (!reader.Read(classID))
+                return false;
+            TypeTree& tree = m_TypeTrees[classID];
+            tree = TypeTree();
+            if (!ReadStoredTypeTreeNode(reader, tree, 0))
+                return false;
+        }
+    }
 
     int32_t longIDs = 0;
     if (version >= 7 && !reader.Read(longIDs))
@@ -346,7 +391,14 @@ void SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode 
     object.SetPersistent(isPersistent);
 
     // Objects of a byte-swapped file keep their constructed values.
-    if (!m_SwapEndian)
+    const auto storedTree = m_TypeTrees.find(info->classID);
+    if (!m_SwapEndian && storedTree != m_TypeTrees.end())
+    {
+        ReadObjectThroughStoredTree(object, storedTree->second, *info, flags);
+        if (didTypeTreeChange != nullptr)
+            *didTypeTreeChange = false;
+    }
+    else if (!m_SwapEndian)
     {
         BinaryReadTransfer transfer(flags);
         const size_t start = m_BaseOffset + static_cast<size_t>(info->byteStart);
@@ -377,6 +429,37 @@ void SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode 
 
     if (m_Options & kBuiltinResourcesFile)
         object.SetHideFlags(kAllHideFlags);
+}
+
+void SerializedFile::ReadObjectThroughStoredTree(Object& object, const TypeTree& stored,
+                                                 const SerializedObjectInfo& info, int flags)
+{
+    std::vector<uint8_t> storedBytes(static_cast<size_t>(info.byteSize));
+    if (!storedBytes.empty())
+        m_Reader->DirectRead(storedBytes.data(), m_BaseOffset + static_cast<size_t>(info.byteStart),
+                             storedBytes.size());
+    std::vector<uint8_t> converted;
+    if (!ConvertToCurrentLayout(object, stored, storedBytes.data(), storedBytes.size(), converted))
+    {
+        ErrorString(FormatString("Failed to read file '%s' because it is corrupted.", m_PathName.c_str()).c_str());
+        return;
+    }
+    ByteArray bytes{LabelledAllocator<uint8_t>(kMemSerialization)};
+    bytes.assign(converted.begin(), converted.end());
+    MemoryCacheReader reader(bytes);
+    BinaryReadTransfer transfer(flags);
+    transfer.Init(&reader, 0, bytes.size());
+    ResourceImage* images[kResourceImageCount] = {m_ResourceImages[0].get(), m_ResourceImages[1].get(),
+                                                  m_ResourceImages[2].get()};
+    transfer.SetResourceImages(images);
+    object.TransferBinaryRead(transfer);
+    const size_t consumed = transfer.End();
+    if (consumed != bytes.size())
+        ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
+                                 "bytes)",
+                                 Object::ClassIDToString(info.classID).c_str(), static_cast<int>(consumed),
+                                 static_cast<int>(bytes.size()))
+                        .c_str());
 }
 
 bool SerializedFile::IsAvailable(int localID) const

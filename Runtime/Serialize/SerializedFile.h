@@ -3,10 +3,12 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,11 +94,16 @@ private:
     template <bool kSwap>
     bool ReadMetadataImpl(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data, size_t size);
     const SerializedObjectInfo* FindEntry(int localID) const;
+    // Reads an object of a class whose tree the file stores: its fields are matched by name.
+    void ReadObjectThroughStoredTree(Object& object, const TypeTree& stored, const SerializedObjectInfo& info,
+                                     int flags);
 
     size_t m_BaseOffset = 0;
     std::vector<SerializedObjectInfo> m_Objects;
     // A deque keeps the records' addresses while more are appended.
     std::deque<FileIdentifier> m_Externals;
+    // Class ID -> the type tree its objects were written with, for files that store them.
+    std::map<int, TypeTree> m_TypeTrees;
     bool m_SwapEndian = false;
     bool m_Modified = false;
     bool m_MemoryFile = false;

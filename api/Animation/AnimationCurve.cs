@@ -23,7 +23,15 @@ namespace TovakEngine
         public Keyframe[] keys { get { return GetKeys(); } set { SetKeys(value); } }
 
         public Keyframe this[int index] { get { return GetKey_Internal(index); } }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Keyframe GetKey_Internal(int index);
+        Keyframe GetKey_Internal(int index)
+        {
+            Keyframe value;
+            GetKey_Internal(index, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetKey_Internal(int index, out Keyframe value);
 
         public extern int length
         {

@@ -56,19 +56,43 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void GetRandomUnitCircle(out Vector2 output);
 
-        public static extern Vector3 onUnitSphere
+        public static Vector3 onUnitSphere
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get
+            {
+                Vector3 value;
+                get_onUnitSphere(out value);
+                return value;
+            }
         }
 
-        public static extern Vector3 insideUnitSphere
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_onUnitSphere(out Vector3 value);
+
+        public static Vector3 insideUnitSphere
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get
+            {
+                Vector3 value;
+                get_insideUnitSphere(out value);
+                return value;
+            }
         }
 
-        public static extern Quaternion rotation
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_insideUnitSphere(out Vector3 value);
+
+        public static Quaternion rotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get
+            {
+                Quaternion value;
+                get_rotation(out value);
+                return value;
+            }
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_rotation(out Quaternion value);
     }
 }

@@ -261,8 +261,15 @@ namespace TovakEngine
             return INTERNAL_CALL_TransformDirection(this, ref direction);
         }
 
+        private static Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformDirection(self, ref direction, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction);
+        static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
 
         public Vector3 TransformDirection(float x, float y, float z)
         {
@@ -274,8 +281,15 @@ namespace TovakEngine
             return INTERNAL_CALL_InverseTransformDirection(this, ref direction);
         }
 
+        private static Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformDirection(self, ref direction, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction);
+        static extern void INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction, out Vector3 value);
 
         public Vector3 InverseTransformDirection(float x, float y, float z)
         {
@@ -287,8 +301,15 @@ namespace TovakEngine
             return INTERNAL_CALL_TransformPoint(this, ref position);
         }
 
+        private static Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformPoint(self, ref position, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position);
+        static extern void INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position, out Vector3 value);
 
         public Vector3 TransformPoint(float x, float y, float z)
         {
@@ -300,8 +321,15 @@ namespace TovakEngine
             return INTERNAL_CALL_InverseTransformPoint(this, ref position);
         }
 
+        private static Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformPoint(self, ref position, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position);
+        static extern void INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position, out Vector3 value);
 
         public Vector3 InverseTransformPoint(float x, float y, float z)
         {

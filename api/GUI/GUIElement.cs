@@ -21,8 +21,15 @@ namespace TovakEngine
         static extern bool INTERNAL_CALL_HitTest(GUIElement self, ref Vector3 screenPosition, Camera camera);
 
         // The element's rectangle in pixels for the camera, or for the whole window when null.
+        public Rect GetScreenRect(Camera camera)
+        {
+            Rect value;
+            GetScreenRect(camera, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Rect GetScreenRect(Camera camera);
+        extern void GetScreenRect(Camera camera, out Rect value);
 
         public Rect GetScreenRect()
         {

@@ -31,8 +31,15 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_SetPixel(Cubemap self, CubemapFace face, int x, int y, ref Color color);
 
+        public Color GetPixel(CubemapFace face, int x, int y)
+        {
+            Color value;
+            GetPixel(face, x, y, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Color GetPixel(CubemapFace face, int x, int y);
+        extern void GetPixel(CubemapFace face, int x, int y, out Color value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Color[] GetPixels(CubemapFace face, int miplevel);

@@ -67,8 +67,15 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_SetColor(Material self, string propertyName, ref Color color);
 
+        public Color GetColor(string propertyName)
+        {
+            Color value;
+            GetColor(propertyName, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Color GetColor(string propertyName);
+        extern void GetColor(string propertyName, out Color value);
 
         public void SetVector(string propertyName, Vector4 vector)
         {

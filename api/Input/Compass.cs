@@ -15,10 +15,18 @@ namespace TovakEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
-        public extern Vector3 rawVector
+        public Vector3 rawVector
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get
+            {
+                Vector3 value;
+                get_rawVector(out value);
+                return value;
+            }
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void get_rawVector(out Vector3 value);
 
         public extern double timestamp
         {

@@ -30,20 +30,55 @@ namespace TovakEngine
             set { setUpdateInterval_Internal(m_GyroIndex, value); }
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 rotationRate_Internal(int idx);
+        private static Vector3 rotationRate_Internal(int idx)
+        {
+            Vector3 value;
+            rotationRate_Internal(idx, out value);
+            return value;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 rotationRateUnbiased_Internal(int idx);
+        static extern void rotationRate_Internal(int idx, out Vector3 value);
+
+        private static Vector3 rotationRateUnbiased_Internal(int idx)
+        {
+            Vector3 value;
+            rotationRateUnbiased_Internal(idx, out value);
+            return value;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 gravity_Internal(int idx);
+        static extern void rotationRateUnbiased_Internal(int idx, out Vector3 value);
+
+        private static Vector3 gravity_Internal(int idx)
+        {
+            Vector3 value;
+            gravity_Internal(idx, out value);
+            return value;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 userAcceleration_Internal(int idx);
+        static extern void gravity_Internal(int idx, out Vector3 value);
+
+        private static Vector3 userAcceleration_Internal(int idx)
+        {
+            Vector3 value;
+            userAcceleration_Internal(idx, out value);
+            return value;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion attitude_Internal(int idx);
+        static extern void userAcceleration_Internal(int idx, out Vector3 value);
+
+        private static Quaternion attitude_Internal(int idx)
+        {
+            Quaternion value;
+            attitude_Internal(idx, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void attitude_Internal(int idx, out Quaternion value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool getEnabled_Internal(int idx);

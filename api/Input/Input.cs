@@ -164,13 +164,28 @@ namespace TovakEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AccelerationEvent GetAccelerationEvent(int index);
-
-        public static extern Vector3 acceleration
+        public static AccelerationEvent GetAccelerationEvent(int index)
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            AccelerationEvent value;
+            GetAccelerationEvent(index, out value);
+            return value;
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void GetAccelerationEvent(int index, out AccelerationEvent value);
+
+        public static Vector3 acceleration
+        {
+            get
+            {
+                Vector3 value;
+                get_acceleration(out value);
+                return value;
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_acceleration(out Vector3 value);
 
         public static extern string inputString
         {
@@ -187,10 +202,18 @@ namespace TovakEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
-        public static extern Vector3 mousePosition
+        public static Vector3 mousePosition
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get
+            {
+                Vector3 value;
+                get_mousePosition(out value);
+                return value;
+            }
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_mousePosition(out Vector3 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ResetInputAxes();

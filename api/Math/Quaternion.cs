@@ -124,8 +124,15 @@ namespace TovakEngine
             return INTERNAL_CALL_AngleAxis(angle, ref axis);
         }
 
+        private static Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis)
+        {
+            Quaternion value;
+            INTERNAL_CALL_AngleAxis(angle, ref axis, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);
+        static extern void INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis, out Quaternion value);
 
         public void ToAngleAxis(out float angle, out Vector3 axis)
         {
@@ -138,8 +145,15 @@ namespace TovakEngine
             return INTERNAL_CALL_FromToRotation(ref fromDirection, ref toDirection);
         }
 
+        private static Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 fromDirection, ref Vector3 toDirection)
+        {
+            Quaternion value;
+            INTERNAL_CALL_FromToRotation(ref fromDirection, ref toDirection, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 fromDirection, ref Vector3 toDirection);
+        static extern void INTERNAL_CALL_FromToRotation(ref Vector3 fromDirection, ref Vector3 toDirection, out Quaternion value);
 
         public void SetFromToRotation(Vector3 fromDirection, Vector3 toDirection)
         {
@@ -157,8 +171,15 @@ namespace TovakEngine
             return INTERNAL_CALL_LookRotation(ref forward, ref upwards);
         }
 
+        private static Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 upwards)
+        {
+            Quaternion value;
+            INTERNAL_CALL_LookRotation(ref forward, ref upwards, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 upwards);
+        static extern void INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 upwards, out Quaternion value);
 
         public void SetLookRotation(Vector3 view)
         {
@@ -193,24 +214,45 @@ namespace TovakEngine
             return INTERNAL_CALL_Slerp(ref from, ref to, t);
         }
 
+        private static Quaternion INTERNAL_CALL_Slerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Slerp(ref from, ref to, t, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Slerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_Slerp(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         public static Quaternion Lerp(Quaternion from, Quaternion to, float t)
         {
             return INTERNAL_CALL_Lerp(ref from, ref to, t);
         }
 
+        private static Quaternion INTERNAL_CALL_Lerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Lerp(ref from, ref to, t, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Lerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_Lerp(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         public static Quaternion UnclampedSlerp(Quaternion from, Quaternion to, float t)
         {
             return INTERNAL_CALL_UnclampedSlerp(ref from, ref to, t);
         }
 
+        private static Quaternion INTERNAL_CALL_UnclampedSlerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_UnclampedSlerp(ref from, ref to, t, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_UnclampedSlerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_UnclampedSlerp(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         // The conjugate: exact for unit quaternions only.
         public static Quaternion Inverse(Quaternion rotation)
@@ -218,24 +260,45 @@ namespace TovakEngine
             return INTERNAL_CALL_Inverse(ref rotation);
         }
 
+        private static Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Inverse(ref rotation, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation);
+        static extern void INTERNAL_CALL_Inverse(ref Quaternion rotation, out Quaternion value);
 
         private static Vector3 Internal_ToEulerRad(Quaternion rotation)
         {
             return INTERNAL_CALL_Internal_ToEulerRad(ref rotation);
         }
 
+        private static Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation)
+        {
+            Vector3 value;
+            INTERNAL_CALL_Internal_ToEulerRad(ref rotation, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation);
+        static extern void INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation, out Vector3 value);
 
         private static Quaternion Internal_FromEulerRad(Vector3 euler)
         {
             return INTERNAL_CALL_Internal_FromEulerRad(ref euler);
         }
 
+        private static Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Internal_FromEulerRad(ref euler, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler);
+        static extern void INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler, out Quaternion value);
 
         private static void Internal_ToAxisAngleRad(Quaternion q, out Vector3 axis, out float angle)
         {
@@ -270,8 +333,15 @@ namespace TovakEngine
             return INTERNAL_CALL_AxisAngle(ref axis, angle);
         }
 
+        private static Quaternion INTERNAL_CALL_AxisAngle(ref Vector3 axis, float angle)
+        {
+            Quaternion value;
+            INTERNAL_CALL_AxisAngle(ref axis, angle, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_AxisAngle(ref Vector3 axis, float angle);
+        static extern void INTERNAL_CALL_AxisAngle(ref Vector3 axis, float angle, out Quaternion value);
 
         public void SetAxisAngle(Vector3 axis, float angle)
         {

@@ -204,8 +204,15 @@ namespace TovakEngine
             return INTERNAL_CALL_Slerp(ref from, ref to, t);
         }
 
+        private static Vector3 INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t)
+        {
+            Vector3 value;
+            INTERNAL_CALL_Slerp(ref from, ref to, t, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t);
+        static extern void INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t, out Vector3 value);
 
         // Lands on target exactly rather than on current plus the difference.
         public static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta)
@@ -222,9 +229,17 @@ namespace TovakEngine
             return INTERNAL_CALL_RotateTowards(ref current, ref target, maxRadiansDelta, maxMagnitudeDelta);
         }
 
+        private static Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target,
+                                                                  float maxRadiansDelta, float maxMagnitudeDelta)
+        {
+            Vector3 value;
+            INTERNAL_CALL_RotateTowards(ref current, ref target, maxRadiansDelta, maxMagnitudeDelta, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target,
-                                                                  float maxRadiansDelta, float maxMagnitudeDelta);
+        static extern void INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target,
+                                                                  float maxRadiansDelta, float maxMagnitudeDelta, out Vector3 value);
 
         // A critically damped spring approximated by a rational polynomial; every vector step goes
         // through the operators, so each intermediate vector is rounded.

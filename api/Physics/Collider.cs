@@ -50,8 +50,15 @@ namespace TovakEngine
             return INTERNAL_CALL_ClosestPointOnBounds(this, ref position);
         }
 
+        private static Vector3 INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_ClosestPointOnBounds(self, ref position, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position, out Vector3 value);
 
         // Against this collider alone.
         public bool Raycast(Ray ray, out RaycastHit hitInfo, float distance)

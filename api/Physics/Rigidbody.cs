@@ -213,24 +213,45 @@ namespace TovakEngine
             return INTERNAL_CALL_ClosestPointOnBounds(this, ref position);
         }
 
+        private static Vector3 INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_ClosestPointOnBounds(self, ref position, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position, out Vector3 value);
 
         public Vector3 GetRelativePointVelocity(Vector3 relativePoint)
         {
             return INTERNAL_CALL_GetRelativePointVelocity(this, ref relativePoint);
         }
 
+        private static Vector3 INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint)
+        {
+            Vector3 value;
+            INTERNAL_CALL_GetRelativePointVelocity(self, ref relativePoint, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint);
+        static extern void INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint, out Vector3 value);
 
         public Vector3 GetPointVelocity(Vector3 worldPoint)
         {
             return INTERNAL_CALL_GetPointVelocity(this, ref worldPoint);
         }
 
+        private static Vector3 INTERNAL_CALL_GetPointVelocity(Rigidbody self, ref Vector3 worldPoint)
+        {
+            Vector3 value;
+            INTERNAL_CALL_GetPointVelocity(self, ref worldPoint, out value);
+            return value;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_GetPointVelocity(Rigidbody self, ref Vector3 worldPoint);
+        static extern void INTERNAL_CALL_GetPointVelocity(Rigidbody self, ref Vector3 worldPoint, out Vector3 value);
 
         public Vector3 centerOfMass
         {

@@ -5,12 +5,14 @@
 #include "Runtime/Serialize/ByteArray.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Header-only so that every test suite can write fixtures in-process without linking the builder.
@@ -42,6 +44,8 @@ public:
     std::string engineVersion = "3.5.6f4";
     int32_t targetPlatform = 9;
     int32_t typeTreeFlag = 0;
+    // Trees stored with the file (class ID, tree); any tree sets the type-tree flag.
+    std::vector<std::pair<int32_t, TypeTree>> typeTrees;
     bool longIDs = false;
     bool bigEndianMetadata = false;
     std::string trailingText;
@@ -108,7 +112,17 @@ public:
             PutString(metadata, engineVersion);
         if (version >= 8)
             Put(metadata, targetPlatform);
-        Put(metadata, typeTreeFlag);
+        const int32_t storedTreeFlag = typeTrees.empty() ? typeTreeFlag : 1;
+        Put(metadata, storedTreeFlag);
+        if (storedTreeFlag != 0)
+        {
+            Put(metadata, static_cast<int32_t>(typeTrees.size()));
+            for (const auto& [classID, tree] : typeTrees)
+            {
+                Put(metadata, classID);
+                PutTypeTree(metadata, tree);
+            }
+        }
         if (version >= 7)
             Put(metadata, int32_t(longIDs ? 1 : 0));
         Put(metadata, static_cast<int32_t>(sorted.size()));
@@ -191,6 +205,18 @@ private:
     {
         out.insert(out.end(), text.begin(), text.end());
         out.push_back(0);
+    }
+    void PutTypeTree(std::vector<uint8_t>& out, const TypeTree& node) const
+    {
+        PutString(out, node.m_Type);
+        PutString(out, node.m_Name);
+        Put(out, static_cast<int32_t>(node.m_ByteSize));
+        Put(out, static_cast<int32_t>(node.m_IsArray));
+        Put(out, static_cast<int32_t>(node.m_Version));
+        Put(out, static_cast<int32_t>(node.m_MetaFlag));
+        Put(out, static_cast<int32_t>(node.m_Children.size()));
+        for (const TypeTree& child : node.m_Children)
+            PutTypeTree(out, child);
     }
 };
 

@@ -114,13 +114,18 @@ void GfxDeviceGLES::ResetState()
     DisableClientStatesGLES();
 }
 
-void GfxDeviceGLES::InvalidateState()
+void GfxDeviceGLES::ForgetFogParams()
 {
     m_FogParams.mode = kFogUnknown;
     m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
     m_FogParams.start = -1.0f;
     m_FogParams.end = -1.0f;
     m_FogParams.density = -1.0f;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    ForgetFogParams();
     ResetState();
     GL().Fogf(GL_FOG_DENSITY, 0.0f);
     GL().Disable(GL_FOG);
@@ -515,6 +520,10 @@ void GfxDeviceGLES::EnableFog(const GfxFogParams& fog)
         GL().Fogfv(GL_FOG_COLOR, color);
         m_FogParams.color = fog.color;
     }
+    // Mode 0 turns linear fog on, yet 0 is also what the cache holds for fog off: kept, it would
+    // make DisableFog and the next EnableFog(0) skip their calls. Keep nothing instead.
+    if (fog.mode == kFogDisabled)
+        ForgetFogParams();
 }
 
 void GfxDeviceGLES::DisableFog()

@@ -225,6 +225,8 @@ public:
 
 private:
     void ResetState();
+    // Marks every fog value unknown, so the next EnableFog sends them all.
+    void ForgetFogParams();
     void ResetUnit(int unit);
     void SelectUnit(int unit);
     void ApplyFrontFace();

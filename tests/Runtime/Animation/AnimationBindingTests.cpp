@@ -9,6 +9,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -140,7 +143,7 @@ TEST_F(AnimationBindingTest, BindsTransformChannelsFieldsAndMaterialAttributes)
     for (const Case& c : cases)
     {
         void* value = nullptr;
-        uint32_t type = 0;
+        uint64_t type = 0;
         ASSERT_EQ(BindProperty(cache, 21, *root, c.attribute, value, type), c.binds) << c.attribute;
         if (!c.binds)
             continue;
@@ -150,6 +153,51 @@ TEST_F(AnimationBindingTest, BindsTransformChannelsFieldsAndMaterialAttributes)
         EXPECT_EQ(material.GetMaterialComponent(), c.component) << c.attribute;
         EXPECT_EQ(reinterpret_cast<intptr_t>(value), c.index) << c.attribute;
     }
+}
+
+// A material binding keeps the whole property ID: the category bits of the built-ins and ordinary
+// IDs past 2^20, so a curve writes the property it was bound to.
+TEST_F(AnimationBindingTest, MaterialBindingsKeepTheWholePropertyID)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Transform* root = MakeTransform("root");
+        BindingTypeTreeCache cache;
+        FastPropertyName name;
+        char text[32];
+        for (int i = 0; name.index < (1 << 20) + 3; ++i)
+        {
+            std::snprintf(text, sizeof(text), "_Crowded%d", i);
+            name.Init(text);
+        }
+        struct IDCase
+        {
+            std::string property;
+            uint32_t category;
+        };
+        const IDCase cases[] = {
+            {text, 0u},
+            {BuiltinShaderParamNames::GetVectorName(1), FastPropertyName::kBuiltinVector},
+            {BuiltinShaderParamNames::GetMatrixName(1), FastPropertyName::kBuiltinMatrix},
+            {BuiltinShaderParamNames::GetTexEnvName(1), FastPropertyName::kBuiltinTexEnv},
+        };
+        for (const IDCase& c : cases)
+        {
+            FastPropertyName expected;
+            expected.Init(c.property.c_str());
+            const std::string attribute = "[2]." + c.property + ".a";
+            BoundCurve bound;
+            ASSERT_TRUE(BindProperty(cache, 21, *root, attribute.c_str(), bound.value, bound.type)) << attribute;
+            EXPECT_EQ(bound.GetKind(), kBindMaterialColor) << attribute;
+            EXPECT_EQ(bound.GetMaterialComponent(), 3) << attribute;
+            EXPECT_EQ(bound.GetMaterialPropertyID(), expected.index) << attribute;
+            EXPECT_EQ(static_cast<uint32_t>(bound.GetMaterialPropertyID()) & FastPropertyName::kCategoryMask,
+                      c.category)
+                << attribute;
+            EXPECT_EQ(reinterpret_cast<intptr_t>(bound.value), 2) << attribute;
+        }
+        EXPECT_GE(name.index, 1 << 20);
+        FastPropertyName::CleanupNames();
+    });
 }
 
 TEST_F(AnimationBindingTest, SampleAnimationClipWritesMultiKeyCurvesOnly)

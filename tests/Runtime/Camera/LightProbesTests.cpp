@@ -338,7 +338,9 @@ TEST_F(LightProbesTest, SerializedFormAndTypeTree)
     }
     const TypeTree* coefficient = TypeTree::FindChildByPath(tree, "bakedCoefficients.Array.data");
     ASSERT_NE(coefficient, nullptr);
-    EXPECT_EQ(coefficient->m_Type, "LightmapData");
+    // The coefficients name their own type, not the lightmap record's.
+    EXPECT_EQ(coefficient->m_Type, "LightProbeCoefficients");
+    EXPECT_STREQ(SerializeTraits<LightProbeCoefficients>::GetTypeString(), "LightProbeCoefficients");
     ASSERT_EQ(coefficient->m_Children.size(), 27u);
     EXPECT_EQ(coefficient->m_Children.back().m_Name, "sh[26]");
     const TypeTree* matrix = TypeTree::FindChildByPath(tree, "tetrahedra.Array.data.matrix");

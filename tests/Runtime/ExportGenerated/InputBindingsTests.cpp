@@ -127,14 +127,17 @@ protected:
         }
         return *reinterpret_cast<T*>(mono_array_addr_with_size(array, sizeof(T), 0));
     }
-    // mono_runtime_invoke of a static internal call that returns a Vector3 raises on this host,
-    // and no managed member wraps these getters, so their bodies are called from the table; the
-    // Gyroscope's managed properties prove the shape through real managed calls.
+    // The getters' bodies straight from the table (they hand their value back through an out
+    // slot); the Gyroscope's managed properties prove the shape through real managed calls.
     Vector3f NativeVector3(const char* name)
     {
         for (const ScriptingInternalCall& call : GetInputInternalCalls())
             if (std::string(call.name) == name)
-                return reinterpret_cast<Vector3f (*)()>(call.function)();
+            {
+                Vector3f value;
+                reinterpret_cast<void (*)(Vector3f*)>(call.function)(&value);
+                return value;
+            }
         ADD_FAILURE() << "no internal call " << name;
         return Vector3f();
     }

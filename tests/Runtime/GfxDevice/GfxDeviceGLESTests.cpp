@@ -395,6 +395,68 @@ TEST_F(GLESDeviceTest, MaterialLightingAndFog)
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Fog mode 0 turns fog on as linear; nothing of it may stay cached, so state changed behind the
+// device afterwards is sent again by the next fog call.
+TEST_F(GLESDeviceTest, FogModeZeroLeavesNoStaleCache)
+{
+    struct FogStaleCase
+    {
+        const char* what;
+        bool disableInBetween; // DisableFog instead of changing GL directly
+        int secondMode;        // -1: no second EnableFog
+        bool fogEnabled;
+    };
+    const FogStaleCase cases[] = {
+        {"mode 0 again", false, kFogDisabled, true},
+        {"linear after mode 0", false, kFogLinear, true},
+        {"disable after mode 0", true, -1, false},
+    };
+    for (const FogStaleCase& c : cases)
+    {
+        Device().InvalidateState();
+        GfxFogParams fog;
+        fog.mode = kFogDisabled;
+        fog.start = 2.0f;
+        fog.end = 30.0f;
+        fog.density = 0.5f;
+        fog.color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+        Device().EnableFog(fog);
+        if (c.disableInBetween)
+            Device().DisableFog();
+        else
+        {
+            GL().Disable(GL_FOG);
+            GL().Fogf(GL_FOG_MODE, GL_EXP);
+            GL().Fogf(GL_FOG_START, 7.0f);
+            GL().Fogf(GL_FOG_END, 8.0f);
+            GL().Fogf(GL_FOG_DENSITY, 0.125f);
+            const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            GL().Fogfv(GL_FOG_COLOR, black);
+        }
+        if (c.secondMode >= 0)
+        {
+            fog.mode = c.secondMode;
+            Device().EnableFog(fog);
+        }
+        EXPECT_EQ(GL().IsEnabled(GL_FOG) != 0, c.fogEnabled) << c.what;
+        if (!c.fogEnabled)
+            continue;
+        GLint mode = 0;
+        GL().GetIntegerv(GL_FOG_MODE, &mode);
+        EXPECT_EQ(mode, GL_LINEAR) << c.what;
+        GLfloat start = 0.0f, end = 0.0f, density = 0.0f, color[4] = {};
+        GL().GetFloatv(GL_FOG_START, &start);
+        GL().GetFloatv(GL_FOG_END, &end);
+        GL().GetFloatv(GL_FOG_DENSITY, &density);
+        GL().GetFloatv(GL_FOG_COLOR, color);
+        EXPECT_EQ(start, 2.0f) << c.what;
+        EXPECT_EQ(end, 30.0f) << c.what;
+        EXPECT_EQ(density, 0.5f) << c.what;
+        EXPECT_EQ(color[2], 0.75f) << c.what;
+    }
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLESDeviceTest, RepeatedSettersSendNothingUntilInvalidated)
 {
     GfxRasterState raster;

@@ -7,10 +7,12 @@
 
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UIKit/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
 
@@ -137,6 +139,76 @@ TEST(ScreenBindings, FullScreenAndDensity)
             SetSimulatedDevice(device);
             EXPECT_EQ(s.Get<float>("dpi"), c.dpi) << c.machine << " " << c.scale;
         }
+    });
+}
+
+// Before the player makes its screen manager, or after shutdown released it: every member answers
+// what a new manager would, logs one error and leaves nothing behind.
+TEST(ScreenBindings, NoScreenManagerGivesTheDefaultsAndOneErrorEach)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ManagedObjectTest::StaticClassWorld s("Screen");
+        ASSERT_TRUE(s.world.Ready());
+        SetScreenManager(nullptr);
+        SetScreenCanDarken(true);
+        LogCapture log;
+        const auto expectOneError = [&](const char* member) {
+            ASSERT_EQ(log.Entries().size(), 1u) << member;
+            EXPECT_EQ(log.Entries()[0].mode & kLogModeError, kLogModeError) << member;
+            EXPECT_NE(log.Entries()[0].message.find(member), std::string::npos) << log.Entries()[0].message;
+            log.Clear();
+        };
+
+        const Outcome list = s.Call("GetResolutionList()");
+        ASSERT_NE(list.Array(), nullptr);
+        EXPECT_EQ(mono_array_length(list.Array()), 0u);
+        expectOneError("resolutions");
+        const Resolution current = s.Get<Resolution>("currentResolution");
+        EXPECT_EQ(current.width, 0);
+        EXPECT_EQ(current.height, 0);
+        EXPECT_EQ(current.refreshRate, 60);
+        expectOneError("currentResolution");
+
+        struct IntCase
+        {
+            const char* property;
+            int expected;
+        };
+        for (const IntCase& c : {IntCase{"width", 0}, IntCase{"height", 0}, IntCase{"orientation", kPortrait},
+                                 IntCase{"sleepTimeout", 15}})
+        {
+            EXPECT_EQ(s.Get<int>(c.property), c.expected) << c.property;
+            expectOneError(c.property);
+        }
+        struct BoolCase
+        {
+            const char* property;
+            bool expected;
+        };
+        for (const BoolCase& c : {BoolCase{"showCursor", true}, BoolCase{"lockCursor", false},
+                                  BoolCase{"fullScreen", false}, BoolCase{"autorotateToPortrait", false},
+                                  BoolCase{"autorotateToPortraitUpsideDown", false},
+                                  BoolCase{"autorotateToLandscapeLeft", false},
+                                  BoolCase{"autorotateToLandscapeRight", false}})
+        {
+            EXPECT_EQ(s.Get<MonoBoolean>(c.property) != 0, c.expected) << c.property;
+            expectOneError(c.property);
+            s.Set(c.property, "bool", static_cast<MonoBoolean>(c.expected ? 0 : 1));
+            expectOneError(c.property);
+        }
+        EXPECT_EQ(s.Get<float>("dpi"), 160.0f);
+        expectOneError("dpi");
+
+        s.Set("orientation", "TovakEngine.ScreenOrientation", int{kLandscapeRight});
+        expectOneError("orientation");
+        s.Set("sleepTimeout", "int", -1);
+        expectOneError("sleepTimeout");
+        EXPECT_TRUE(GetScreenCanDarken());
+        int width = 480, height = 320;
+        MonoBoolean full = 1;
+        s.Call("SetResolution(int,int,bool)", {&width, &height, &full});
+        expectOneError("SetResolution");
+        EXPECT_EQ(GetScreenManagerPtr(), nullptr);
     });
 }
 } // namespace

@@ -234,24 +234,26 @@ TEST_F(RandomBindings, ManagedFormsDrawLikeTheNativeGenerator)
     EXPECT_BITS_EQ(nativeCircle.x, out.x);
     EXPECT_BITS_EQ(nativeCircle.y, out.y);
 
-    // A value-type result cannot come back through mono_runtime_invoke of the internal call
-    // itself on this host (it raises), and no managed member of the engine wraps these getters,
-    // so their bodies are called straight from the table.
+    // The bodies straight from the table; they hand their value back through an out slot.
     std::span<const ScriptingInternalCall> calls = GetRandomInternalCalls();
-    auto onSphere = reinterpret_cast<Vector3f (*)()>(FindCall(calls, "TovakEngine.Random::get_onUnitSphere"));
-    auto inSphere = reinterpret_cast<Vector3f (*)()>(FindCall(calls, "TovakEngine.Random::get_insideUnitSphere"));
-    auto rotation = reinterpret_cast<Quaternionf (*)()>(FindCall(calls, "TovakEngine.Random::get_rotation"));
+    auto onSphere = reinterpret_cast<void (*)(Vector3f*)>(FindCall(calls, "TovakEngine.Random::get_onUnitSphere"));
+    auto inSphere =
+        reinterpret_cast<void (*)(Vector3f*)>(FindCall(calls, "TovakEngine.Random::get_insideUnitSphere"));
+    auto rotation = reinterpret_cast<void (*)(Quaternionf*)>(FindCall(calls, "TovakEngine.Random::get_rotation"));
     ASSERT_TRUE(onSphere && inSphere && rotation);
 
-    Vector3f on = onSphere();
+    Vector3f on;
+    onSphere(&on);
     Vector3f nativeOn = native.PointOnUnitSphere();
     EXPECT_V3_BITS(nativeOn.x, nativeOn.y, nativeOn.z, on);
 
-    Vector3f inside = inSphere();
+    Vector3f inside;
+    inSphere(&inside);
     Vector3f nativeInside = native.PointInsideUnitSphere();
     EXPECT_V3_BITS(nativeInside.x, nativeInside.y, nativeInside.z, inside);
 
-    Quaternionf q = rotation();
+    Quaternionf q;
+    rotation(&q);
     Quaternionf nativeRotation = native.RandomRotation();
     EXPECT_BITS_EQ(nativeRotation.x, q.x);
     EXPECT_BITS_EQ(nativeRotation.w, q.w);

@@ -171,15 +171,15 @@ TEST_F(SerializedFiles, OtherTargetPlatformIsRefused)
     EXPECT_EQ(log.Count(Corrupt()), 1u);
 }
 
-TEST_F(SerializedFiles, TypeTreeFlagIsReportedAndIgnored)
+TEST_F(SerializedFiles, TypeTreeFlagWithNoTreesReadsByPosition)
 {
     SerializedFileBuilder builder = ThingFile();
     builder.typeTreeFlag = 1;
     LogCapture log;
     MemoryFile source(builder.Build());
-    EXPECT_TRUE(source.Open());
-    EXPECT_EQ(log.Count("Serialized file contains typetree's but the target can't use them. Will ignore typetrees."), 1u);
-    EXPECT_EQ(log.Count(), 1u);
+    ASSERT_TRUE(source.Open());
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(source.file->GetObjects().size(), 1u);
 }
 
 TEST_F(SerializedFiles, MetadataFieldsAndExternals)
