@@ -235,7 +235,15 @@ void PersistentManager::OpenStreamOnDemand(int fileIndex)
         return;
     const std::string realPath = ResolveRealPath(storedPath);
     if (!RegularFileExists(realPath))
+    {
+        // Named like a file whose header is refused: a level whose assets are missing must not
+        // run on with its references silently empty.
+        ErrorString(FormatString("Failed to read file '%s': %s.", realPath.c_str(),
+                                 DirectoryExists(realPath) ? "it is a folder, not a file" : "the file does not exist")
+                        .c_str());
+        m_Streams[static_cast<size_t>(fileIndex)].refused = true;
         return;
+    }
     const uint32_t loadFlags = IsDefaultResourcesPath(storedPath) ? kBuiltinResourcesLoadFlag : 0;
     std::unique_ptr<ResourceImage> images[SerializedFile::kResourceImageCount];
     for (int i = 0; i < SerializedFile::kResourceImageCount; ++i)
@@ -269,6 +277,7 @@ bool PersistentManager::LoadStreamFromFile(const std::string& path, const std::s
     StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     slot.stream = std::move(file);
     slot.kept = true;
+    slot.refused = false;
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
     return true;
@@ -308,6 +317,7 @@ bool PersistentManager::LoadCachedStream(const std::string& path, const std::str
     StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     slot.stream = std::move(file);
     slot.kept = true;
+    slot.refused = false;
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
     return true;

@@ -40,7 +40,8 @@ struct StreamSlot
     int highestLocalID = 0;
     // Survives the unloading of unused streams.
     bool kept = false;
-    // The file is there but its header was refused; it is not tried (and reported) again.
+    // The file is missing (or a folder) or its header was refused; it is not tried (and reported)
+    // again on demand.
     bool refused = false;
 };
 
