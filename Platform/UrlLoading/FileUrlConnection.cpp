@@ -86,9 +86,10 @@ bool FileUrlConnection::PathFromUrl(const std::string& url, std::string& path, s
         else
             path += rest[i];
     }
+    // A decoded NUL would cut the path short; the message shows the URL's own text.
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
     {
-        error = "Couldn't open file " + path;
+        error = "Couldn't open file " + rest;
         return false;
     }
     return true;

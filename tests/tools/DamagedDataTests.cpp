@@ -99,7 +99,9 @@ std::function<void(const TestTempFolder&)> RemoveFile(const char* name, bool asF
         const std::string path = bundle.Join(std::string("Data/") + name);
         ASSERT_TRUE(std::filesystem::remove(path)) << path;
         if (asFolder)
+        {
             ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+        }
     };
 }
 

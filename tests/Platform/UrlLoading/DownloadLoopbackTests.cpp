@@ -477,6 +477,10 @@ TEST_F(DownloadLoopback, FileUrlsReadRegularFilesInStepsAndRefuseEverythingElse)
     ASSERT_TRUE(nothing.Wait());
     EXPECT_EQ(nothing.Error(), "");
     EXPECT_EQ(nothing.Bytes(), "");
+    folder.WriteFile("two words.txt", std::string("spaced"));
+    Download spaced("file://" + folder.Join("two%20words.txt") + "?query#part");
+    ASSERT_TRUE(spaced.Wait());
+    EXPECT_EQ(spaced.Bytes(), "spaced");
 
     struct Case
     {
@@ -488,6 +492,8 @@ TEST_F(DownloadLoopback, FileUrlsReadRegularFilesInStepsAndRefuseEverythingElse)
         {"file://" + folder.Path(), "Couldn't open file " + folder.Path() + ": not a regular file"},
         {"file://" + folder.Join("missing.txt"), "Couldn't open file " + folder.Join("missing.txt")},
         {"file://elsewhere/etc/hostname", "Couldn't open file: the URL names the host 'elsewhere'"},
+        {"file:///tmp/a%00b", "Couldn't open file /tmp/a%00b"},
+        {"file:relative.txt", "Couldn't open file relative.txt"},
     };
     for (const Case& c : cases)
     {
