@@ -11,6 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -26,6 +28,7 @@ namespace
 {
 ShellEngineEntries s_Entries;
 long s_FrameLimit = -1;
+std::atomic<int> s_ExitRequest{0};
 InputScript s_InputScript;
 AppController* s_Current = nullptr;
 
@@ -226,6 +229,17 @@ void SetShellFrameLimit(long frames)
     s_FrameLimit = frames;
 }
 
+void RequestShellExit(int status)
+{
+    int none = 0;
+    s_ExitRequest.compare_exchange_strong(none, status);
+}
+
+int GetRequestedShellExit()
+{
+    return s_ExitRequest.load();
+}
+
 void SetShellInputScript(const InputScript& script)
 {
     s_InputScript = script;
@@ -234,6 +248,7 @@ void SetShellInputScript(const InputScript& script)
 AppController::AppController() : m_InputScript(s_InputScript)
 {
     s_Current = this;
+    s_ExitRequest = 0;
     PlatformSurfaceHooks hooks;
     hooks.createWindow = &CreateShellWindow;
     hooks.present = &PresentShellSurface;
@@ -369,6 +384,12 @@ void AppController::DeliverScriptedInput()
 
 void AppController::Repaint()
 {
+    if (const int status = s_ExitRequest.load())
+    {
+        if (SimulatedApplication* application = GetSharedApplication())
+            application->Terminate(status);
+        return;
+    }
     // The script's events reach the device before the frame that reads them; a paused
     // application still takes them, but one that has run its last frame does not.
     if (!FrameLimitReached())
@@ -377,8 +398,12 @@ void AppController::Repaint()
         return;
     if (FrameLimitReached())
     {
+        // Frames were run but none of them could be drawn: the run did not do its work.
+        const bool nothingDrawn = m_Surface.failedPresentCount > 0 && m_Surface.presentCount == 0;
+        if (nothingDrawn)
+            ConsolePrintf("No frame of the run could be drawn (%u failed)\n", m_Surface.failedPresentCount);
         if (SimulatedApplication* application = GetSharedApplication())
-            application->Terminate(0);
+            application->Terminate(nothingDrawn ? 1 : 0);
         return;
     }
     // A surface whose layer refused storage, or that was destroyed, is made again first and
@@ -580,6 +605,8 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
     environment.isScreenshotPending = [] { return IsScreenshotRequested() ? 1 : 0; };
     environment.captureScreenshotNow = &UpdateCaptureScreenshot;
     environment.finishRendering = &PlayerFinishRendering;
+    // A rebuilt surface has new framebuffers: the device draws the screen into them from then on.
+    environment.setDefaultFramebuffer = &SetGfxDeviceScreenFramebuffer;
     environment.isPaused = &ShellPaused;
     environment.isRecreationFrame = &ShellRecreationFrame;
     SetGlesSurfaceEnvironment(environment);

@@ -48,6 +48,12 @@ const ShellEngineEntries& GetShellEngineEntries();
 // ends it (the terminate callback, status 0); -1 runs until the game quits.
 void SetShellFrameLimit(long frames);
 
+// Ends the run at the start of the next repaint with a non-zero status, as the terminate
+// callback ends it; safe from any thread. The first request holds until a new shell starts.
+void RequestShellExit(int status);
+// The status last requested, 0 for none.
+int GetRequestedShellExit();
+
 // The input script each new shell plays: its events go out at the start of their frame, frame 1
 // being the first repaint after the first level has loaded. Repaints while paused count as
 // frames (the engine runs none), so a script can resume the application it paused.

@@ -301,6 +301,21 @@ void PresentSurface(GlesSurface& surface)
     if ((s_Env.isPaused && s_Env.isPaused()) || (s_Env.isRecreationFrame && s_Env.isRecreationFrame()))
         return;
     ShellContextScope scope;
+    // The frame went into the framebuffer bound now; an incomplete one took none of it, and
+    // showing the surface would pass an empty picture off as the frame.
+    if (GLESContext::GetCurrent() && surface.colorRenderbuffer != 0)
+    {
+        const GLenum status = IsES1() ? GL().CheckFramebufferStatusOES(GL_FRAMEBUFFER)
+                                      : GL().CheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+        {
+            ConsolePrintf("OpenGLES frame %u could not be drawn: framebuffer %u is incomplete (status 0x%04X)\n",
+                          surface.presentCount + surface.failedPresentCount + 1, BoundFramebuffer(),
+                          static_cast<unsigned>(status));
+            ++surface.failedPresentCount;
+            return;
+        }
+    }
     const bool multisample = MultisampleOn(surface);
     if (multisample)
     {

@@ -66,6 +66,8 @@ struct GlesSurface
     GlesLayer* layer = nullptr;
     bool use32BitColor = true;
     unsigned presentCount = 0;
+    // Frames not presented because the framebuffer they were drawn into was incomplete.
+    unsigned failedPresentCount = 0;
 };
 
 bool InitGlesSurface(GlesView& view, GLenum colorFormat, GLenum depthFormat, int sampleCount, GlesSurface& surface);

@@ -57,8 +57,34 @@ bool IsReadableFile(const std::string& path)
 }
 } // namespace
 
+const char* PlayerUsageText()
+{
+    return "usage: TovakPlayer [options]\n"
+           "  --bundle DIR          the application bundle, the folder that holds Data/ (default: the executable's folder)\n"
+           "  --screen WxH[@S]      the main screen in points and its scale (default 480x320@1)\n"
+           "  --device MODEL        the hardware model string the device answers\n"
+           "  --ios VERSION         the system version the device answers (default 6.0)\n"
+           "  --frames N            run N frames after the first level has loaded, then end with status 0\n"
+           "  --input FILE          an input script of touches, sensor samples and lifecycle events\n"
+           "  --capture DIR         write presented frames to DIR as frame-NNNNNN.png\n"
+           "  --capture-every K     with --capture, keep frames 1, K + 1, 2K + 1, ... (default 1)\n"
+           "  --audio-wav FILE      write the mixed audio output to a WAV file\n"
+           "  --prefs FILE          the user-defaults file (default: under the sandbox's Library/Preferences)\n"
+           "  --gles 1|2            the highest OpenGL ES API to try (default 2)\n"
+           "  --help                print these options and exit\n";
+}
+
 bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--help")
+        {
+            options.help = true;
+            return true;
+        }
+    }
+    bool captureEveryGiven = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -126,6 +152,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
                 return false;
             }
             options.captureEvery = static_cast<int>(every);
+            captureEveryGiven = true;
         }
         else if (option == "--gles")
         {
@@ -137,9 +164,22 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
             options.gles = value == "1" ? 1 : 2;
         }
         else if (option == "--audio-wav")
+        {
+            // An empty path would silently mean "no audio file".
+            if (value.empty())
+            {
+                error = "option --audio-wav needs a file path";
+                return false;
+            }
             options.audioWav = value;
+        }
         else
             options.prefs = value;
+    }
+    if (captureEveryGiven && options.capture.empty())
+    {
+        error = "option --capture-every needs --capture DIR";
+        return false;
     }
     return true;
 }

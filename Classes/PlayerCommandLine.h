@@ -18,8 +18,13 @@ struct PlayerOptions
     std::string audioWav;
     std::string prefs;    // empty: under the bundle's Library/Preferences
     int gles = 2;         // the highest OpenGL ES API to try: 1 or 2
+    bool help = false;    // --help: print the options and end
 };
 
+// The options, one line each, as --help prints them.
+const char* PlayerUsageText();
+
 // False with a one-line reason for an unknown option, a missing or malformed value, a bundle
-// that is not a folder or an input script that cannot be read.
+// that is not a folder, an input script that cannot be read, an empty --audio-wav path or
+// --capture-every without --capture. --help anywhere sets help and ends parsing.
 bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error);

@@ -57,6 +57,27 @@ std::string AbsoluteBundlePath(const std::string& path)
     return text;
 }
 
+// Opening a FIFO here and closing it again would end its reader before the mix starts, and
+// the audio kit's own open would then wait for a reader for ever: a FIFO is opened once, by the
+// kit, and only checked here.
+bool CanWriteAudioFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+        return access(path.c_str(), W_OK) == 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    return std::fclose(file) == 0;
+}
+
+// The mix is lost from here on: the run ends, with the line naming the file.
+void EndOnAudioFileFailure(const char* message)
+{
+    std::fprintf(stderr, "TovakPlayer: %s\n", message);
+    RequestShellExit(1);
+}
+
 void ConfigureDevice(const PlayerOptions& options)
 {
     SimulatedDeviceRecord device = GetSimulatedDevice();
@@ -78,6 +99,11 @@ int PlayerMain(int argc, char** argv)
     {
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
+    }
+    if (options.help)
+    {
+        std::fputs(PlayerUsageText(), stdout);
+        return 0;
     }
     // A malformed script is a bad command line too: it ends the player before anything starts.
     InputScript script;
@@ -103,15 +129,14 @@ int PlayerMain(int argc, char** argv)
     audio.mode = audiokit::MixMode::Realtime;
     if (!options.audioWav.empty())
     {
-        std::FILE* file = std::fopen(options.audioWav.c_str(), "wb");
-        if (!file)
+        if (!CanWriteAudioFile(options.audioWav))
         {
             std::fprintf(stderr, "TovakPlayer: cannot write audio file '%s'\n", options.audioWav.c_str());
             return 2;
         }
-        std::fclose(file);
         audio.sink = audiokit::SinkKind::Wav;
         audio.wavPath = options.audioWav;
+        audio.onWavFailure = &EndOnAudioFileFailure;
     }
     audiokit::SetDefaultConfig(audio);
     const std::string bundle = options.bundle.empty() ? ExecutableFolder() : AbsoluteBundlePath(options.bundle);
@@ -137,5 +162,7 @@ int PlayerMain(int argc, char** argv)
     ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));
     InstallPlayerEngineSteps();
     RegisterAppControllerClass();
-    return ApplicationMain(argc, argv, "AppController");
+    const int status = ApplicationMain(argc, argv, "AppController");
+    // A failure found while shutting down comes after the terminate callback chose its status.
+    return status == 0 ? GetRequestedShellExit() : status;
 }

@@ -29,6 +29,9 @@ struct Config
     MixMode mode = MixMode::Realtime;
     SinkKind sink = SinkKind::None;
     std::string wavPath;
+    // Told once, with one line naming the file, when the WAV file cannot be opened or a write,
+    // seek, flush or close of it fails; may come from the mixer thread.
+    void (*onWavFailure)(const char* message) = nullptr;
 };
 
 void SetDefaultConfig(const Config& config);

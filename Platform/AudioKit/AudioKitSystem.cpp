@@ -473,6 +473,7 @@ Result System::init(int maxChannels, unsigned flags, void* driverOptions)
             }
         if (core.config.sink == SinkKind::Wav && !core.wavOpened)
         {
+            core.wav.SetFailureCallback(core.config.onWavFailure);
             if (!core.wav.Open(core.config.wavPath, c, core.rate))
                 return kResultOutputInit;
             core.wavOpened = true;

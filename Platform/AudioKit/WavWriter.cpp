@@ -1,6 +1,9 @@
 #include "Platform/AudioKit/WavWriter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -111,47 +114,78 @@ WavFileWriter::~WavFileWriter()
     Close();
 }
 
+void WavFileWriter::Fail()
+{
+    if (!m_Error.empty())
+        return;
+    const int error = errno;
+    m_Error = "cannot write audio file '" + m_Path + "': " + (error != 0 ? std::strerror(error) : "write failed");
+    if (m_OnFailure)
+        m_OnFailure(m_Error.c_str());
+}
+
 bool WavFileWriter::Open(const std::string& path, int channels, int rate)
 {
     Close();
+    m_Path = path;
+    m_Error.clear();
     m_File = std::fopen(path.c_str(), "wb");
     if (!m_File)
+    {
+        Fail();
         return false;
+    }
+    struct stat info;
+    m_Seekable = fstat(fileno(m_File), &info) == 0 && S_ISREG(info.st_mode);
     m_Channels = channels;
     m_DataBytes = 0;
     const std::vector<uint8_t> header = Header(channels, rate, 2, 0);
-    std::fwrite(header.data(), 1, header.size(), m_File);
+    errno = 0;
+    if (std::fwrite(header.data(), 1, header.size(), m_File) != header.size())
+        Fail();
     return true;
 }
 
 void WavFileWriter::WriteFloat(const float* samples, size_t frames)
 {
-    if (!m_File)
+    if (!m_File || HasFailed())
         return;
     const size_t count = frames * static_cast<size_t>(m_Channels);
     if (m_Buffer.size() < count)
         m_Buffer.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_Buffer[i] = FloatToPcm16(samples[i]);
-    std::fwrite(m_Buffer.data(), sizeof(int16_t), count, m_File);
+    errno = 0;
+    if (std::fwrite(m_Buffer.data(), sizeof(int16_t), count, m_File) != count)
+    {
+        Fail();
+        return;
+    }
     m_DataBytes += count * sizeof(int16_t);
 }
 
 void WavFileWriter::Finish()
 {
-    if (!m_File)
+    if (!m_File || HasFailed())
         return;
-    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(m_DataBytes, 0xFFFFFFFFu - 36));
-    std::vector<uint8_t> size;
-    Put32(size, 36 + data);
-    std::fseek(m_File, 4, SEEK_SET);
-    std::fwrite(size.data(), 1, 4, m_File);
-    size.clear();
-    Put32(size, data);
-    std::fseek(m_File, 40, SEEK_SET);
-    std::fwrite(size.data(), 1, 4, m_File);
-    std::fseek(m_File, 0, SEEK_END);
-    std::fflush(m_File);
+    errno = 0;
+    if (m_Seekable)
+    {
+        const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(m_DataBytes, 0xFFFFFFFFu - 36));
+        std::vector<uint8_t> riff;
+        Put32(riff, 36 + data);
+        std::vector<uint8_t> size;
+        Put32(size, data);
+        if (std::fseek(m_File, 4, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, m_File) != 4 ||
+            std::fseek(m_File, 40, SEEK_SET) != 0 || std::fwrite(size.data(), 1, 4, m_File) != 4 ||
+            std::fseek(m_File, 0, SEEK_END) != 0)
+        {
+            Fail();
+            return;
+        }
+    }
+    if (std::fflush(m_File) != 0)
+        Fail();
 }
 
 void WavFileWriter::Close()
@@ -159,7 +193,10 @@ void WavFileWriter::Close()
     if (!m_File)
         return;
     Finish();
-    std::fclose(m_File);
+    errno = 0;
+    const bool closed = std::fclose(m_File) == 0;
     m_File = nullptr;
+    if (!closed)
+        Fail();
 }
 } // namespace audiokit

@@ -30,6 +30,10 @@ struct SimulatedTouch
     SimulatedPoint previousLocation;
 };
 
+// The most fingers the device's screen tracks at once (the tablet's figure; the phone's is 5).
+// Every event carries all touches down, so input scripts keep within it.
+constexpr size_t kSimulatedMaxTouchesDown = 11;
+
 // A set of touches in its enumeration order.
 using SimulatedTouchSet = std::vector<const SimulatedTouch*>;
 

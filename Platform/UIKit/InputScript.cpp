@@ -209,6 +209,8 @@ bool InputScript::Parse(const std::string& text, std::string& error)
     std::set<int> fingersDown;
     int lineNumber = 0;
     int previousLine = 0;
+    // The line of a pause no later resume ends; 0 while the script leaves the player active.
+    int unresumedPauseLine = 0;
     const auto fail = [&](const std::string& reason) {
         error = "line " + std::to_string(lineNumber) + ": " + reason;
         return false;
@@ -242,13 +244,26 @@ bool InputScript::Parse(const std::string& text, std::string& error)
                 return fail(finger + " is already down");
             if (event.kind != kInputTouchBegan && !down)
                 return fail(finger + " is not down");
+            if (event.kind == kInputTouchBegan && fingersDown.size() >= kSimulatedMaxTouchesDown)
+                return fail(finger + " would be finger " + std::to_string(fingersDown.size() + 1) +
+                            " down at once; the screen tracks at most " + std::to_string(kSimulatedMaxTouchesDown));
             if (event.kind == kInputTouchBegan)
                 fingersDown.insert(event.finger);
             else if (event.kind == kInputTouchEnded || event.kind == kInputTouchCancelled)
                 fingersDown.erase(event.finger);
         }
+        if (event.kind == kInputPause && unresumedPauseLine == 0)
+            unresumedPauseLine = lineNumber;
+        else if (event.kind == kInputResume)
+            unresumedPauseLine = 0;
         events.push_back(event);
         previousLine = lineNumber;
+    }
+    // Paused refreshes run no frame, so a player left paused would never reach --frames.
+    if (unresumedPauseLine != 0)
+    {
+        lineNumber = unresumedPauseLine;
+        return fail("'pause' has no later 'resume': the player would stay paused for ever");
     }
     m_Events = std::move(events);
     m_Next = 0;

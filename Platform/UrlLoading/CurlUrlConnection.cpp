@@ -10,6 +10,9 @@
 namespace
 {
 constexpr long kDefaultTimeoutSeconds = 60;
+// A transfer averaging less than this over the low-speed time fails: a drip of a few bytes a
+// second cannot hold a download open, while the slowest mobile links stay well above it.
+constexpr long kDefaultLowSpeedBytesPerSecond = 1024;
 constexpr long kMaxRedirects = 16;
 
 struct CurlLoading
@@ -20,6 +23,7 @@ struct CurlLoading
     std::string trustAnchor;
     long connectTimeout = kDefaultTimeoutSeconds;
     long lowSpeedTime = kDefaultTimeoutSeconds;
+    long lowSpeedLimit = kDefaultLowSpeedBytesPerSecond;
 };
 
 // Lives for the process: libcurl's global state does too.
@@ -78,7 +82,8 @@ void CurlUrlConnection::Begin()
     set(CURLOPT_ERRORBUFFER, m_ErrorBuffer);
     set(CURLOPT_URL, m_Request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // file:// URLs are read by the layer's own file connection, in steps.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -86,7 +91,7 @@ void CurlUrlConnection::Begin()
     set(CURLOPT_FAILONERROR, 0L);
     set(CURLOPT_PROXY, "");
     set(CURLOPT_CONNECTTIMEOUT, loading.connectTimeout);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_LIMIT, loading.lowSpeedLimit);
     set(CURLOPT_LOW_SPEED_TIME, loading.lowSpeedTime);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -275,8 +280,9 @@ void CurlUrlConnection::SetTrustAnchor(const std::string& pem)
     Loading().trustAnchor = pem;
 }
 
-void CurlUrlConnection::SetTimeouts(long connectSeconds, long lowSpeedSeconds)
+void CurlUrlConnection::SetTimeouts(long connectSeconds, long lowSpeedSeconds, long lowSpeedBytesPerSecond)
 {
     Loading().connectTimeout = connectSeconds > 0 ? connectSeconds : kDefaultTimeoutSeconds;
     Loading().lowSpeedTime = lowSpeedSeconds > 0 ? lowSpeedSeconds : kDefaultTimeoutSeconds;
+    Loading().lowSpeedLimit = lowSpeedBytesPerSecond > 0 ? lowSpeedBytesPerSecond : kDefaultLowSpeedBytesPerSecond;
 }

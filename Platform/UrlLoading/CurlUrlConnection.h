@@ -26,7 +26,7 @@ public:
     static void PumpAll(int maxWaitMilliseconds);
     static size_t GetRunningCount();
     static void SetTrustAnchor(const std::string& pem);
-    static void SetTimeouts(long connectSeconds, long lowSpeedSeconds);
+    static void SetTimeouts(long connectSeconds, long lowSpeedSeconds, long lowSpeedBytesPerSecond);
 
 private:
     static size_t WriteCallback(char* bytes, size_t size, size_t count, void* self);

@@ -1,6 +1,7 @@
 #include "Platform/UrlLoading/UrlConnection.h"
 
 #include "Platform/UrlLoading/CurlUrlConnection.h"
+#include "Platform/UrlLoading/FileUrlConnection.h"
 
 #include <vector>
 
@@ -31,6 +32,12 @@ std::shared_ptr<UrlConnection> UrlConnection::Start(const UrlRequest& request,
         scripted.made.push_back(connection);
         return connection;
     }
+    if (FileUrlConnection::HandlesUrl(request.url))
+    {
+        auto file = std::make_shared<FileUrlConnection>(request, std::move(delegate));
+        file->Begin();
+        return file;
+    }
     auto connection = std::make_shared<CurlUrlConnection>(request, std::move(delegate));
     connection->Begin();
     return connection;
@@ -49,14 +56,17 @@ bool UrlLoadingPump(int maxWaitMilliseconds)
     scripted.made.assign(live.begin(), live.end());
     for (const auto& connection : live)
         connection->Pump();
-    CurlUrlConnection::PumpAll(live.empty() ? maxWaitMilliseconds : 0);
+    // Files are always ready: with one still being read nobody waits on the sockets.
+    const bool filesRunning = FileUrlConnection::GetRunningCount() != 0;
+    FileUrlConnection::PumpAll();
+    CurlUrlConnection::PumpAll(live.empty() && !filesRunning ? maxWaitMilliseconds : 0);
     scripted.pumping = false;
     return true;
 }
 
 size_t GetRunningUrlConnectionCount()
 {
-    return CurlUrlConnection::GetRunningCount();
+    return CurlUrlConnection::GetRunningCount() + FileUrlConnection::GetRunningCount();
 }
 
 void SetUrlConnectionFactory(UrlConnectionFactory factory)
@@ -70,7 +80,7 @@ void SetUrlLoadingTrustAnchor(const std::string& pem)
     CurlUrlConnection::SetTrustAnchor(pem);
 }
 
-void SetUrlLoadingTimeouts(long connectSeconds, long lowSpeedSeconds)
+void SetUrlLoadingTimeouts(long connectSeconds, long lowSpeedSeconds, long lowSpeedBytesPerSecond)
 {
-    CurlUrlConnection::SetTimeouts(connectSeconds, lowSpeedSeconds);
+    CurlUrlConnection::SetTimeouts(connectSeconds, lowSpeedSeconds, lowSpeedBytesPerSecond);
 }

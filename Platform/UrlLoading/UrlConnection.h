@@ -56,5 +56,6 @@ using UrlConnectionFactory = std::function<std::shared_ptr<UrlConnection>(
 void SetUrlConnectionFactory(UrlConnectionFactory factory);
 // A certificate (PEM) trusted besides the system's roots; empty removes it.
 void SetUrlLoadingTrustAnchor(const std::string& pem);
-// Connect timeout and the time below 1 byte/s after which a transfer fails; 0 restores 60 s.
-void SetUrlLoadingTimeouts(long connectSeconds, long lowSpeedSeconds);
+// Connect timeout, and the low-speed limit: a transfer slower than lowSpeedBytesPerSecond for
+// lowSpeedSeconds fails. 0 restores the defaults: 60 s, and 1024 bytes/s over 60 s.
+void SetUrlLoadingTimeouts(long connectSeconds, long lowSpeedSeconds, long lowSpeedBytesPerSecond = 0);

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/UTF8Conversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,8 +16,12 @@
 
 namespace
 {
-// No download may hold more; larger sizes take the out-of-memory path before anything is written.
+// The most a buffer could ever be asked to hold: the bound of the size arithmetic, far past any
+// size limit.
 constexpr uint64_t kMaxDownloadSize = static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max());
+// Well above any bundle the game loads; an endless body stops here.
+constexpr uint64_t kDefaultDownloadSizeLimit = 256ull * 1024 * 1024;
+std::atomic<uint64_t> s_DownloadSizeLimit{kDefaultDownloadSizeLimit};
 // A length announced by the server (or a stream header) is trusted only this far ahead of what
 // arrived, so a lying "Content-Length: 4000000000" costs no 4 GB block.
 constexpr uint64_t kAnnouncedGrowthMinimum = 1024 * 1024;
@@ -180,8 +185,18 @@ std::string ConnectionDelegate::ParseUserAndPassword(const std::string& url)
     return url.substr(0, start) + url.substr(end + 1);
 }
 
+std::string DownloadSizeLimitError(uint64_t limit)
+{
+    if (limit % (1024 * 1024) == 0)
+        return FormatString("WWW: download exceeds the size limit of %llu MiB (%llu bytes)",
+                            static_cast<unsigned long long>(limit / (1024 * 1024)),
+                            static_cast<unsigned long long>(limit));
+    return FormatString("WWW: download exceeds the size limit of %llu bytes", static_cast<unsigned long long>(limit));
+}
+
 void ConnectionDelegate::OnResponse(int64_t expectedLength)
 {
+    MutexLock lock(partialDataMutex);
     if (expectedLength > 0)
         estimated_size = static_cast<uint64_t>(expectedLength);
     uploadFinished = true;
@@ -199,14 +214,20 @@ void ConnectionDelegate::OnData(UrlConnection& connection, const uint8_t* bytes,
     if (bytes == nullptr || length == 0)
         return;
     const uint64_t expected = download->GetExpectedSize();
+    const uint64_t limit = iPhoneWWW::GetMaxDownloadSize();
     bool grown = true;
+    bool tooLarge = false;
     {
         MutexLock lock(partialDataMutex);
         const uint64_t current = size;
-        if (current > kMaxDownloadSize - std::min<uint64_t>(length, kMaxDownloadSize) ||
-            current + length > alloc_size)
+        // A length announced past the limit fails at once, before its bytes are taken.
+        tooLarge = length > limit || current > limit - length || estimated_size > limit;
+        if (tooLarge)
+            grown = false;
+        else if (current + length > alloc_size)
         {
-            const uint64_t capacity = ComputeDownloadCapacity(alloc_size, current, length, expected);
+            const uint64_t capacity =
+                std::min(ComputeDownloadCapacity(alloc_size, current, length, expected), limit);
             void* block = capacity != 0 ? iPhoneWWW::ReallocateBuffer(data, static_cast<size_t>(capacity)) : nullptr;
             if (block == nullptr)
                 grown = false;
@@ -225,24 +246,35 @@ void ConnectionDelegate::OnData(UrlConnection& connection, const uint8_t* bytes,
     }
     if (!grown)
     {
-        ErrorString(kOutOfMemory);
+        const std::string error = tooLarge ? DownloadSizeLimitError(limit) : std::string(kOutOfMemory);
+        ErrorString(error.c_str());
         connection.Cancel();
-        Fail(kOutOfMemory);
+        Fail(error);
         return;
     }
-    eta = ComputeDownloadETA(size, estimated_size, startTime, iPhoneWWW::Now());
-    download->FeedFromDelegate(length, false);
-    if (aborted)
+    bool cancel = false;
     {
-        connection.Cancel();
-        ended = true;
+        MutexLock lock(partialDataMutex);
+        eta = ComputeDownloadETA(size, estimated_size, startTime, iPhoneWWW::Now());
     }
+    download->FeedFromDelegate(length, false);
+    {
+        MutexLock lock(partialDataMutex);
+        cancel = aborted;
+        if (cancel)
+            ended = true;
+    }
+    if (cancel)
+        connection.Cancel();
 }
 
 void ConnectionDelegate::OnFinished()
 {
-    finished = true;
-    ended = true;
+    {
+        MutexLock lock(partialDataMutex);
+        finished = true;
+        ended = true;
+    }
     if (iPhoneWWW* download = www)
         download->FeedFromDelegate(0, true);
 }
@@ -254,10 +286,13 @@ void ConnectionDelegate::OnFailed(const std::string& description)
 
 void ConnectionDelegate::Fail(const std::string& text)
 {
-    error = text;
-    failed = true;
-    finished = true;
-    ended = true;
+    {
+        MutexLock lock(partialDataMutex);
+        error = text;
+        failed = true;
+        finished = true;
+        ended = true;
+    }
     // A stream waiting for more input would never complete: tell it the input ended.
     iPhoneWWW* download = www;
     if (download != nullptr && download->GetWebStream() != nullptr)
@@ -293,17 +328,44 @@ void iPhoneWWW::FeedFromDelegate(size_t pieceLength, bool lastPiece)
 
 void iPhoneWWW::Cancel()
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     if (!m_Delegate->finished)
         m_Delegate->aborted = true;
 }
 
 bool iPhoneWWW::IsDone() const
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     return WWW::IsDone() || m_Delegate->failed;
+}
+
+bool iPhoneWWW::IsDownloadFinished() const
+{
+    MutexLock lock(m_Delegate->partialDataMutex);
+    return m_Delegate->finished;
+}
+
+const uint8_t* iPhoneWWW::GetData()
+{
+    MutexLock lock(m_Delegate->partialDataMutex);
+    return m_Delegate->data;
+}
+
+size_t iPhoneWWW::GetSize()
+{
+    MutexLock lock(m_Delegate->partialDataMutex);
+    return static_cast<size_t>(m_Delegate->size);
+}
+
+float iPhoneWWW::GetUploadProgress() const
+{
+    MutexLock lock(m_Delegate->partialDataMutex);
+    return m_Delegate->uploadFinished ? 1.0f : 0.0f;
 }
 
 float iPhoneWWW::GetProgress() const
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     const uint64_t expected = m_Delegate->estimated_size;
     if (expected == 0)
         return 0.0f;
@@ -312,18 +374,22 @@ float iPhoneWWW::GetProgress() const
 
 float iPhoneWWW::GetETA() const
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     return m_Delegate->finished ? 0.0f : static_cast<float>(m_Delegate->eta);
 }
 
 const char* iPhoneWWW::GetError() const
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     if (const char* streamError = WWW::GetError())
         return streamError;
+    // Set once, before failed: the text stays put after the lock is left.
     return m_Delegate->failed ? m_Delegate->error.c_str() : nullptr;
 }
 
 uint64_t iPhoneWWW::GetExpectedSize() const
 {
+    MutexLock lock(m_Delegate->partialDataMutex);
     if (m_Delegate->estimated_size != 0)
         return m_Delegate->estimated_size;
     const TovakWebStream* stream = GetWebStream();
@@ -338,10 +404,26 @@ void iPhoneWWW::BlockUntilDone()
         return;
     // The stream's input comes only from the pump: joining its thread first would wait for ever.
     if (IsCurrentThread(Thread::mainThreadId))
-        while (!m_Delegate->ended && UrlLoadingPump(kBlockPumpMilliseconds))
+        while (!HasEnded() && UrlLoadingPump(kBlockPumpMilliseconds))
         {
         }
     WWW::BlockUntilDone();
+}
+
+bool iPhoneWWW::HasEnded() const
+{
+    MutexLock lock(m_Delegate->partialDataMutex);
+    return m_Delegate->ended;
+}
+
+void iPhoneWWW::SetMaxDownloadSize(uint64_t bytes)
+{
+    s_DownloadSizeLimit = bytes != 0 ? std::min(bytes, kMaxDownloadSize) : kDefaultDownloadSizeLimit;
+}
+
+uint64_t iPhoneWWW::GetMaxDownloadSize()
+{
+    return s_DownloadSizeLimit;
 }
 
 void iPhoneWWW::SetClockForTests(Clock clock)

@@ -52,7 +52,8 @@ public:
     std::atomic<bool> ended{false};
     // How often data was reallocated (the benchmarks report it).
     int reallocCount = 0;
-    // Guards data and size: the audio kit's stream thread copies partial data.
+    // Guards every field above: the audio kit's stream thread copies partial data, and the tests'
+    // scripted connections deliver from a thread of their own.
     Mutex partialDataMutex;
 
 private:
@@ -77,11 +78,13 @@ public:
     float GetETA() const override;
     const char* GetError() const override;
     const char* GetUrl() const override { return m_Url.c_str(); }
-    bool IsDownloadFinished() const override { return m_Delegate->finished; }
+    // Every reader of the connection's state takes the lock its writer holds.
+    bool IsDownloadFinished() const override;
     void BlockUntilDone() override;
-    const uint8_t* GetData() override { return m_Delegate->data; }
-    size_t GetSize() override { return static_cast<size_t>(m_Delegate->size); }
-    float GetUploadProgress() const override { return m_Delegate->uploadFinished ? 1.0f : 0.0f; }
+    // The pointer moves while bytes arrive: read through it under LockPartialData.
+    const uint8_t* GetData() override;
+    size_t GetSize() override;
+    float GetUploadProgress() const override;
     int GetKind() const override { return kWWWNetworkDownload; }
     // The server's length, else the attached web stream's complete size once its header is read.
     virtual uint64_t GetExpectedSize() const;
@@ -98,12 +101,18 @@ public:
     static double Now();
     static void* ReallocateBuffer(void* block, size_t size);
 
+    // The size limit: a download that would hold more fails with an error naming it. 0 restores
+    // the default, 256 MiB.
+    static void SetMaxDownloadSize(uint64_t bytes);
+    static uint64_t GetMaxDownloadSize();
+
 protected:
     ~iPhoneWWW() override;
 
 private:
     friend class ConnectionDelegate;
     void FeedFromDelegate(size_t pieceLength, bool lastPiece);
+    bool HasEnded() const;
 
     std::shared_ptr<ConnectionDelegate> m_Delegate;
     std::string m_Url;

@@ -212,6 +212,16 @@ bool SwitchRenderTargetsGL(GfxDevice& device, const FramebufferCalls& fb, Render
     return true;
 }
 
+bool SetScreenFramebufferGL(const FramebufferCalls& fb, RenderTargetsGL& targets, GLuint framebuffer)
+{
+    if (targets.screenFramebuffer == static_cast<long long>(framebuffer))
+        return false;
+    targets.screenFramebuffer = framebuffer;
+    if (targets.color == nullptr || targets.depth == nullptr)
+        fb.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+}
+
 namespace
 {
 // The render-texture format of the screen's colour buffer as GL reports it.

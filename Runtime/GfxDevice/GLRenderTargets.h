@@ -53,6 +53,10 @@ void DestroyRenderSurfaceGL(GfxDevice& device, const FramebufferCalls& fb, const
 bool SwitchRenderTargetsGL(GfxDevice& device, const FramebufferCalls& fb, RenderTargetsGL& targets,
                            GLuint framebuffer, RenderSurfaceGL* color, RenderSurfaceGL* depth, int face,
                            bool askColorAttachment);
+// The framebuffer the device draws the screen into from now on (a rebuilt surface has a new
+// one): it is bound at once when the screen is the active target, so the device's belief that the
+// screen is bound stays true. False when it already was the screen's.
+bool SetScreenFramebufferGL(const FramebufferCalls& fb, RenderTargetsGL& targets, GLuint framebuffer);
 // The render-texture format of the bound colour (the active surface's, else the screen's as GL
 // reports it), 0 when the capability record does not support it.
 int ResolveDefaultRenderTextureFormatGL(const FramebufferCalls& fb, const RenderTargetsGL& targets);

@@ -29,3 +29,18 @@ bool InitializeGfxDevice(const GLESContextOptions& options)
     Shader::InitializeSharedDefault();
     return true;
 }
+
+void SetGfxDeviceScreenFramebuffer(GLuint framebuffer)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    bool changed = false;
+    if (auto* es20 = dynamic_cast<GfxDeviceGLES20*>(&device))
+        changed = es20->SetScreenFramebuffer(framebuffer);
+    else if (auto* es1 = dynamic_cast<GfxDeviceGLES*>(&device))
+        changed = es1->SetScreenFramebuffer(framebuffer);
+    // Whatever the device cached about the old target (viewport, scissor, blend) is set again.
+    if (changed)
+        device.InvalidateState();
+}

@@ -7,3 +7,7 @@
 // colour space of the player settings (gamma while no settings are loaded). Returns whether a
 // device exists.
 bool InitializeGfxDevice(const GLESContextOptions& options = GLESContextOptions());
+
+// The framebuffer the installed GL device draws the screen into (the shell's surface hands over
+// a new one whenever it is rebuilt); nothing without a device.
+void SetGfxDeviceScreenFramebuffer(GLuint framebuffer);

@@ -234,8 +234,19 @@ void PersistentManager::OpenStreamOnDemand(int fileIndex)
     if (storedPath.empty())
         return;
     const std::string realPath = ResolveRealPath(storedPath);
+    StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     if (!RegularFileExists(realPath))
+    {
+        // Named once, like a file whose header is refused: a level whose assets are missing must
+        // not run on with its references silently empty. It is looked for again on demand.
+        if (!slot.missing)
+            ErrorString(FormatString("Failed to read file '%s': %s.", realPath.c_str(),
+                                     DirectoryExists(realPath) ? "it is a folder, not a file" : "the file does not exist")
+                            .c_str());
+        slot.missing = true;
         return;
+    }
+    slot.missing = false;
     const uint32_t loadFlags = IsDefaultResourcesPath(storedPath) ? kBuiltinResourcesLoadFlag : 0;
     std::unique_ptr<ResourceImage> images[SerializedFile::kResourceImageCount];
     for (int i = 0; i < SerializedFile::kResourceImageCount; ++i)
@@ -268,6 +279,7 @@ bool PersistentManager::LoadStreamFromFile(const std::string& path, const std::s
         return false;
     StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     slot.stream = std::move(file);
+    slot.missing = false;
     slot.kept = true;
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
@@ -285,6 +297,7 @@ bool PersistentManager::LoadStreamFromMemory(const std::string& path, uint8_t* c
         return false;
     StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     slot.stream = std::move(file);
+    slot.missing = false;
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
     return true;
@@ -307,6 +320,7 @@ bool PersistentManager::LoadCachedStream(const std::string& path, const std::str
         return false;
     StreamSlot& slot = m_Streams[static_cast<size_t>(fileIndex)];
     slot.stream = std::move(file);
+    slot.missing = false;
     slot.kept = true;
     RegisterStreamExternals(fileIndex);
     AddExplicitlyLoadedPath(path);
@@ -317,7 +331,8 @@ bool PersistentManager::IsStreamRefused(const std::string& path)
 {
     MutexLock lock(m_Mutex);
     const int fileIndex = InsertPathNameInternal(path, false);
-    return fileIndex != -1 && m_Streams[static_cast<size_t>(fileIndex)].refused;
+    return fileIndex != -1 && (m_Streams[static_cast<size_t>(fileIndex)].refused ||
+                               m_Streams[static_cast<size_t>(fileIndex)].missing);
 }
 
 bool PersistentManager::IsStreamLoaded(const std::string& path)

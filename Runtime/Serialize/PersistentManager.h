@@ -42,6 +42,9 @@ struct StreamSlot
     bool kept = false;
     // The file is there but its header was refused; it is not tried (and reported) again.
     bool refused = false;
+    // The file was not there (or is a folder) when last asked for: reported once, looked for
+    // again at the next demand.
+    bool missing = false;
 };
 
 class AfterLoadQueue;
@@ -99,7 +102,8 @@ public:
     bool LoadStreamFromMemory(const std::string& path, uint8_t* const* blocks, size_t length, size_t baseOffset);
     bool LoadCachedStream(const std::string& path, const std::string& realPath);
     bool IsStreamLoaded(const std::string& path);
-    // True when the path's file exists but could not be opened as a serialized file.
+    // True when the path's file could not be opened as a serialized file, or was not there
+    // when it was asked for.
     bool IsStreamRefused(const std::string& path);
     bool IsPathExplicitlyLoaded(const std::string& path);
     void SetPathRedirect(const std::string& path, const std::string& realPath);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -283,4 +284,26 @@ TEST_F(AppControllerTest, NotificationsOfTheLaunchAndWhileRunningReachTheReceive
         EXPECT_EQ(GetRemoteNotificationRegistrationError(), failure.stored);
     }
     ResetReceivedNotifications();
+}
+
+TEST_F(AppControllerTest, ARunWhoseFramesAllFailedToDrawEndsWithStatusOne)
+{
+    LogCapture log;
+    SetShellFrameLimit(3);
+    ASSERT_TRUE(m_App.Launch("AppController"));
+    // Every present found the framebuffer incomplete.
+    Controller().GetSurface().failedPresentCount = 3;
+    EXPECT_EQ(m_App.Run(), 1);
+    EXPECT_EQ(log.CountInConsole("No frame of the run could be drawn (3 failed)\n"), 1) << log.Console();
+    EXPECT_EQ(log.CountInConsole("-> applicationWillTerminate()\n"), 1);
+}
+
+TEST_F(AppControllerTest, AnExitRequestFromAnotherThreadEndsTheRunAtTheNextRepaint)
+{
+    SetShellFrameLimit(-1);
+    ASSERT_TRUE(m_App.Launch("AppController"));
+    m_App.GetRunLoop().PerformAfterDelay(0.5, [] { std::thread([] { RequestShellExit(3); }).join(); });
+    EXPECT_EQ(m_App.Run(), 3);
+    EXPECT_EQ(GetRequestedShellExit(), 3);
+    EXPECT_EQ(s_Calls.back(), "quit");
 }

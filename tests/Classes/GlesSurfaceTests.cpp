@@ -213,3 +213,26 @@ TEST_F(GlesSurfaceTest, DisplayBufferDepthChangeRebuildsAfterPresent)
     EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), Status(m_Surface.systemFramebuffer));
 }
 } // namespace
+
+TEST_F(GlesSurfaceTest, AFrameDrawnIntoAnIncompleteFramebufferIsAnErrorNotAPresent)
+{
+    LogCapture log;
+    InitGlesSurface(m_View, kGlesColorFormatRGBA8, kGlesDepthFormat16, 0, m_Surface);
+    // What a device left bound when it kept drawing into a framebuffer that no longer exists.
+    GLuint stale = 0;
+    GL().GenFramebuffers(1, &stale);
+    GL().BindFramebuffer(GL_FRAMEBUFFER, stale);
+    PresentSurface(m_Surface);
+    EXPECT_EQ(0u, m_Surface.presentCount);
+    EXPECT_EQ(1u, m_Surface.failedPresentCount);
+    EXPECT_EQ(0, m_World.captures);
+    EXPECT_EQ(1, log.CountInConsole("OpenGLES frame 1 could not be drawn: framebuffer " + std::to_string(stale) +
+                                    " is incomplete (status 0x8CD7)\n"))
+        << log.Console();
+
+    GL().BindFramebuffer(GL_FRAMEBUFFER, m_Surface.systemFramebuffer);
+    PresentSurface(m_Surface);
+    EXPECT_EQ(1u, m_Surface.presentCount);
+    EXPECT_EQ(1u, m_Surface.failedPresentCount);
+    GL().DeleteFramebuffers(1, &stale);
+}

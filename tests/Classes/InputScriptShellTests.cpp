@@ -139,10 +139,10 @@ TEST_F(InputScriptShell, EventsAfterTheLastFrameAreNeverDelivered)
 {
     LogCapture log;
     Play("2 touch began 0 1 1\n"
-         "4 pause\n",
+         "4 memorywarning\n",
          3);
     EXPECT_EQ(s_InputScriptCalls, (std::vector<std::string>{"frame 1:", "frame 2: 0@1", "frame 3: 2@1"}));
-    EXPECT_EQ(log.CountInConsole("-> applicationWillResignActive()\n"), 0);
+    EXPECT_EQ(log.CountInConsole("WARNING -> applicationDidReceiveMemoryWarning()\n"), 0);
     EXPECT_EQ(log.CountInConsole("-> applicationWillTerminate()\n"), 1);
     GetSimulatedTouchScreen().Cancel(GetSimulatedTouchScreen().GetTouchesDown().at(0), 0.0);
 }

@@ -82,6 +82,10 @@ TEST(PlayerCommandLine, RejectsWithOneLine)
         {"--gles", "3"},
         {"--gles", "es1"},
         {"--gles"},
+        // An empty path would mean no audio file; a series step with no series means nothing.
+        {"--audio-wav", ""},
+        {"--capture-every", "3"},
+        {"--frames", "3", "--capture-every", "2"},
     };
     for (const auto& args : bad)
     {
@@ -91,5 +95,22 @@ TEST(PlayerCommandLine, RejectsWithOneLine)
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
+}
+
+TEST(PlayerCommandLine, HelpAnywhereAsksForTheOptionsList)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--frames", "3", "--help"}, {"--bogus", "--help"}})
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_TRUE(Parse(args, options, error)) << error;
+        EXPECT_TRUE(options.help);
+    }
+    const std::string usage = PlayerUsageText();
+    for (const char* option : {"--bundle DIR", "--screen WxH[@S]", "--device MODEL", "--ios VERSION", "--frames N",
+                               "--input FILE", "--capture DIR", "--capture-every K", "--audio-wav FILE",
+                               "--prefs FILE", "--gles 1|2", "--help"})
+        EXPECT_NE(usage.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -97,4 +98,40 @@ TEST(TovakPlayer, StartUpFailureEndsWithStatusOne)
     EXPECT_NE(run.output.find("-> registered mono modules 0x"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("   mono intialization failed\n"), std::string::npos) << run.output;
+}
+
+// Each program and script lists its options, one line each, and exits 0.
+TEST(TovakPlayer, HelpListsTheOptionsOfThePlayerTheBuilderAndTheScripts)
+{
+    const std::filesystem::path source = std::filesystem::path(TOVAK_TEST_BUILTIN_SHADERS_DIR).parent_path().parent_path();
+    const std::filesystem::path builder = std::filesystem::path(PlayerPath()).parent_path() / "TovakDataBuilder";
+    struct Case
+    {
+        std::string command;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"'" + PlayerPath() + "' --help",
+         {"--bundle DIR", "--screen WxH[@S]", "--frames N", "--input FILE", "--capture-every K", "--audio-wav FILE",
+          "--gles 1|2"}},
+        {"'" + builder.string() + "' --help", {"--data DIR", "--shaders DIR", "--omit-slot N", "--font-atlas FILE"}},
+        {"bash '" + (source / "scripts/play").string() + "' --help", {"--help"}},
+        {"bash '" + (source / "scripts/fuzz").string() + "' --help", {"TARGET [SECONDS]", "--list", "--help"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string command = c.command + " 2>&1 </dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> buffer;
+        size_t read = 0;
+        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), read);
+        const int raw = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << c.command << "\n" << output;
+        EXPECT_EQ(output.rfind("usage: ", 0), 0u) << c.command << "\n" << output;
+        for (const std::string& option : c.options)
+            EXPECT_NE(output.find("\n  " + option + " "), std::string::npos) << c.command << ": " << option << "\n" << output;
+    }
 }

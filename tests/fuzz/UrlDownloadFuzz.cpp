@@ -93,8 +93,12 @@ TOVAK_FUZZ_TARGET(url_download)
             delegate.OnFinished();
     }
 
-    const bool outOfMemory = www->GetError() != nullptr && std::strcmp(www->GetError(), "WWW: out of memory") == 0;
-    if (!outOfMemory)
+    // Out of memory or past the size limit, the download stops short of what was sent.
+    const char* error = www->GetError();
+    const bool stoppedShort = error != nullptr && (std::strcmp(error, "WWW: out of memory") == 0 ||
+                                                   std::strncmp(error, "WWW: download exceeds the size limit", 36) == 0);
+    TOVAK_FUZZ_CHECK(state.size <= iPhoneWWW::GetMaxDownloadSize());
+    if (!stoppedShort)
     {
         TOVAK_FUZZ_CHECK(www->GetSize() == sent);
         TOVAK_FUZZ_CHECK(sent == 0 || std::memcmp(www->GetData(), body, sent) == 0);

@@ -93,6 +93,19 @@ std::function<void(const TestTempFolder&)> CutFile(const char* name, size_t leng
     };
 }
 
+// The file removed, and with asFolder an empty folder in its place.
+std::function<void(const TestTempFolder&)> RemoveFile(const char* name, bool asFolder)
+{
+    return [=](const TestTempFolder& bundle) {
+        const std::string path = bundle.Join(std::string("Data/") + name);
+        ASSERT_TRUE(std::filesystem::remove(path)) << path;
+        if (asFolder)
+        {
+            ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+        }
+    };
+}
+
 std::function<void(const TestTempFolder&)> SetHeaderVersion(const char* name, unsigned version)
 {
     return [=](const TestTempFolder& bundle) {
@@ -257,6 +270,15 @@ TEST_F(DamagedData, DamagedFilesNameTheFileAndEndTheStartUp)
          {"sharedassets0.assets': too short.", "   first level load failed"}},
         {"shared assets of an unsupported version", nullptr, SetHeaderVersion("sharedassets0.assets", 99), 1,
          {"sharedassets0.assets': unsupported version 99."}},
+        {"shared assets missing", nullptr, RemoveFile("sharedassets0.assets", false), 1,
+         {"sharedassets0.assets': the file does not exist.",
+          "' could not be loaded because the file 'sharedassets0.assets' it needs is damaged.",
+          "   first level load failed"}},
+        {"shared assets a folder", nullptr, RemoveFile("sharedassets0.assets", true), 1,
+         {"sharedassets0.assets': it is a folder, not a file.", "   first level load failed"}},
+        // Like a default-resources file of length 0: named, and the built-in assets are missing.
+        {"default resources missing", nullptr, RemoveFile("tovak default resources", false), 0,
+         {"tovak default resources': the file does not exist.", kGameRan}},
         {"main data cut after its header", nullptr, CutFile("mainData", 300), 1,
          {"mainData': header sizes do not fit the file.", "   engine intialization failed"}},
     });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -111,4 +113,44 @@ TEST(DemoAudio, TheSpeakerBeepsOncePerSecondInBothChannels)
         // Two crossings per period over the tone's 0.2 s.
         EXPECT_NEAR(crossings / 2.0 / (static_cast<double>(last - start) / 44100.0), DemoLevel::kBeepFrequency, 10.0);
     }
+}
+
+// A mix that cannot be written is never lost silently: the run ends with one line naming the
+// file and a status that is not 0.
+TEST(DemoAudio, AFailedWriteEndsThePlayerNamingTheFile)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this machine";
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // More frames than the first failed block needs; the run ends well before them.
+    const ProgramRun run = RunProgram("timeout 120 env " + DemoPlayerCommand(bundle, "--frames 600 --audio-wav /dev/full"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string line = "TovakPlayer: cannot write audio file '/dev/full': No space left on device\n";
+    size_t count = 0;
+    for (size_t at = run.output.find(line); at != std::string::npos; at = run.output.find(line, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
+}
+
+// A FIFO is opened once, by the mix: its reader gets the whole stream and its end.
+TEST(DemoAudio, AFifoGetsTheMixThroughOneOpen)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string fifo = bundle.Join("mix.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string copy = bundle.Join("copy.wav");
+    // The reader ends at the writer's close; both are bounded so a hang fails the case.
+    const ProgramRun run = RunProgram("{ timeout 120 env " +
+                                      DemoPlayerCommand(bundle, "--frames 40 --audio-wav '" + fifo + "'") +
+                                      " & player=$!; timeout 120 cat '" + fifo + "' > '" + copy + "'; wait $player; }");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::ifstream file(copy, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 44100u) << run.output;
+    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
 }

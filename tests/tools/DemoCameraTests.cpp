@@ -1017,3 +1017,46 @@ TEST(DemoCamera, TheQualityLevelFollowsTheScreenAndTheFogFadesThePillar)
     ASSERT_EQ(small.status, 0) << small.output;
     EXPECT_NE(small.output.find("DemoMover: quality set Simple\n"), std::string::npos) << small.output;
 }
+
+// A bundle that launches upright (its Info.plist says portrait, says nothing, or cannot be read)
+// starts at 320 x 480; the demo's landscape request then rebuilds the surface at 480 x 320, and
+// the engine draws into the new framebuffer from there on, as after a landscape launch.
+TEST(DemoCamera, AfterTheSurfaceIsRebuiltForLandscapeTheFramesAreDrawn)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string plist = bundle.Join("Info.plist");
+    const struct
+    {
+        const char* name;
+        const char* text; // null: no Info.plist
+    } launches[] = {
+        {"portrait", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                     "  <key>UIInterfaceOrientation</key>\n  <string>UIInterfaceOrientationPortrait</string>\n"
+                     "</dict>\n</plist>\n"},
+        {"none", nullptr},
+        {"damaged", "<plist><dict><key>UIInterface"},
+    };
+    for (const auto& launch : launches)
+    {
+        SCOPED_TRACE(launch.name);
+        std::filesystem::remove(plist);
+        if (launch.text)
+            bundle.WriteFile("Info.plist", std::string(launch.text));
+        const std::string frames = bundle.Join(std::string("rotated-") + launch.name);
+        const ProgramRun run = RunProgram("timeout 120 env " + DemoPlayerCommand(bundle, "--frames 31 --capture '" +
+                                                                                             frames +
+                                                                                             "' --capture-every 30"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("could not be drawn"), std::string::npos) << run.output;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> first = ReadPNGPixels(frames + "/frame-000001.png", width, height);
+        EXPECT_EQ(width, 320u);
+        EXPECT_EQ(height, 480u);
+        const std::vector<std::uint8_t> rotated = ReadPNGPixels(frames + "/frame-000031.png", width, height);
+        ExpectClearCornersAndLitSpinner(rotated, width, height);
+    }
+}

@@ -39,6 +39,20 @@ int main(int argc, char** argv)
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
+        if (std::string(argv[i]) == "--help")
+        {
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE\n"
+                       "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
+                       "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
+                       "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
+                       "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
+                       "  --help                print these options and exit\n",
+                       stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i)
+    {
         const std::string argument = argv[i];
         if (argument == "--data" && i + 1 < argc)
         {

@@ -222,6 +222,9 @@ public:
     // has framebuffer objects (else 0).
     GLuint GetGrabFramebufferGLES();
     const RenderTargetsGL& GetRenderTargets() const { return m_Targets; }
+    // The shell's surface was rebuilt: the screen is drawn into this framebuffer from now on.
+    // False when it already was.
+    bool SetScreenFramebuffer(GLuint framebuffer);
 
 private:
     void ResetState();

@@ -50,6 +50,14 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
     DestroyRenderSurfaceGL(*this, FramebufferCallsGLES(), m_Targets, surface);
 }
 
+bool GfxDeviceGLES::SetScreenFramebuffer(GLuint framebuffer)
+{
+    if (!SetScreenFramebufferGL(FramebufferCallsGLES(), m_Targets, framebuffer))
+        return false;
+    m_State.blendState = nullptr; // the colour mask depends on the target
+    return true;
+}
+
 bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
                                      int face)
 {

@@ -1166,6 +1166,11 @@ void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle)
     DestroyRenderSurfaceGL(*this, FramebufferCallsGLES20(), m_Targets, handle);
 }
 
+bool GfxDeviceGLES20::SetScreenFramebuffer(GLuint framebuffer)
+{
+    return SetScreenFramebufferGL(FramebufferCallsGLES20(), m_Targets, framebuffer);
+}
+
 bool GfxDeviceGLES20::SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)
 {
     if (color == m_Targets.color && depth == m_Targets.depth && face == m_Targets.face)

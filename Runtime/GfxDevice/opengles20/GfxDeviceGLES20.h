@@ -242,6 +242,9 @@ public:
     std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
     // The screen framebuffer the render-target code switches back to (-1 before the first switch).
     long long GetScreenFramebufferName() const { return m_Targets.screenFramebuffer; }
+    // The shell's surface was rebuilt: the screen is drawn into this framebuffer from now on.
+    // False when it already was.
+    bool SetScreenFramebuffer(GLuint framebuffer);
     const MaterialPropertyBlock& GetMaterialPropertyBlock() const { return m_PropertyBlock; }
     int GetUnitCount() const { return m_FF.unitCount; }
 

@@ -126,12 +126,22 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumberAndKeepTheEventsBefore)
         {"1 touch began 0 1 1\n2 touch began 0 1 1", "line 2: finger 0 is already down"},
         {"1 touch began 0 1 1\n2 touch ended 0\n3 touch cancelled 0", "line 3: finger 0 is not down"},
         {"1 touch began 0 1 1\n2 touch began 1 1 1\n2 touch stationary 2", "line 3: finger 2 is not down"},
+        // A player left paused runs no frame again, so --frames would never be reached.
+        {"1 pause", "line 1: 'pause' has no later 'resume': the player would stay paused for ever"},
+        {"1 pause\n2 resume\n3 pause\n3 pause\n4 memorywarning",
+         "line 3: 'pause' has no later 'resume': the player would stay paused for ever"},
+        // No event carries more touches than the screen tracks.
+        {"1 touch began 0 1 1\n1 touch began 1 1 1\n1 touch began 2 1 1\n1 touch began 3 1 1\n"
+         "1 touch began 4 1 1\n1 touch began 5 1 1\n1 touch began 6 1 1\n1 touch began 7 1 1\n"
+         "1 touch began 8 1 1\n1 touch began 9 1 1\n1 touch began 10 1 1\n2 touch ended 3\n"
+         "3 touch began 11 1 1\n3 touch began 12 1 1",
+         "line 14: finger 12 would be finger 12 down at once; the screen tracks at most 11"},
     };
     for (const auto& c : cases)
     {
         InputScript script;
         std::string error;
-        ASSERT_TRUE(script.Parse("3 pause\n", error));
+        ASSERT_TRUE(script.Parse("3 memorywarning\n", error));
         EXPECT_FALSE(script.Parse(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         ASSERT_EQ(script.GetEvents().size(), 1u) << "a failed parse keeps what was there: " << c.text;
@@ -256,7 +266,7 @@ TEST_F(InputScriptDelivery, EachEventGoesOutOnceInFileOrderThroughThePlatformsPa
                              "5 touch ended 4\n"
                              "5 resume\n"
                              "5 memorywarning\n"
-                             "8 pause\n",
+                             "8 memorywarning\n",
                              error))
         << error;
     m_App.GetRunLoop().RunUntil(0.5);

@@ -3,6 +3,7 @@
 #include "Runtime/Export/iPhoneWWW.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/LoopbackHttpServer.h"
+#include "TestSupport/TestTempFolder.h"
 #include "TestSupport/UrlLoadingWait.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ protected:
         PumpUntil([] { return GetRunningUrlConnectionCount() == 0; });
         SetUrlLoadingTimeouts(0, 0);
         SetUrlLoadingTrustAnchor("");
+        iPhoneWWW::SetMaxDownloadSize(0);
     }
     void Serve(const std::string& path, const std::string& body, int status = 200)
     {
@@ -59,6 +61,17 @@ protected:
         route.status = status;
         route.body = body;
         m_Server.AddRoute(path, route);
+    }
+    // One byte every 50 ms: 20 bytes a second.
+    Route ServeDrip(const std::string& path, size_t bytes)
+    {
+        Route drip;
+        drip.kind = Route::kTrickle;
+        drip.body = std::string(bytes, 'd');
+        drip.chunkSize = 1;
+        drip.intervalMilliseconds = 50;
+        m_Server.AddRoute(path, drip);
+        return drip;
     }
 
     LoopbackHttpServer m_Server;
@@ -221,7 +234,7 @@ TEST_F(DownloadLoopback, FailuresEndFinishedWithTheLayersText)
     m_Server.AddRoute("/early", early);
     Route lying;
     lying.body = "0123456789";
-    lying.declaredLength = 4000000000;
+    lying.declaredLength = 200000000;
     m_Server.AddRoute("/lying", lying);
     m_Server.AddRedirect("/loop", "/loop");
     m_Server.AddRedirect("/local", "file:///etc/hostname");
@@ -277,7 +290,7 @@ TEST_F(DownloadLoopback, AStalledServerFailsAfterTheLowSpeedTime)
     Route silence;
     silence.kind = Route::kSilence;
     m_Server.AddRoute("/silence", silence);
-    SetUrlLoadingTimeouts(0, 1);
+    SetUrlLoadingTimeouts(0, 1, 1);
     Download download(m_Server.Url("/silence"));
     ASSERT_TRUE(download.Wait());
     EXPECT_EQ(download.Error(), "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
@@ -285,13 +298,8 @@ TEST_F(DownloadLoopback, AStalledServerFailsAfterTheLowSpeedTime)
 
 TEST_F(DownloadLoopback, ASlowDripCompletesWithEveryByte)
 {
-    Route drip;
-    drip.kind = Route::kTrickle;
-    drip.body = std::string(40, 'd');
-    drip.chunkSize = 1;
-    drip.intervalMilliseconds = 50;
-    m_Server.AddRoute("/drip", drip);
-    SetUrlLoadingTimeouts(0, 1);
+    const Route drip = ServeDrip("/drip", 40);
+    SetUrlLoadingTimeouts(0, 1, 1);
     Download download(m_Server.Url("/drip"));
     float last = 0.0f;
     int rises = 0;
@@ -410,5 +418,90 @@ TEST_F(DownloadLoopbackTls, TrustComesFromTheRootsAndTheHostName)
         ASSERT_TRUE(wrongName.Wait());
         EXPECT_FALSE(wrongName.Error().empty());
         EXPECT_EQ(wrongName.Bytes(), "");
+    }
+}
+
+TEST_F(DownloadLoopback, ADripBelowTheLowSpeedLimitFails)
+{
+    // Under the default limit of 1024 bytes a second.
+    const Route drip = ServeDrip("/drip", 400);
+    SetUrlLoadingTimeouts(0, 1);
+    Download download(m_Server.Url("/drip"));
+    ASSERT_TRUE(download.Wait());
+    EXPECT_EQ(download.Error(), "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds");
+    EXPECT_LT(download.www->GetSize(), drip.body.size());
+}
+
+TEST_F(DownloadLoopback, AnEndlessBodyStopsAtTheSizeLimit)
+{
+    Route chunked;
+    chunked.kind = Route::kChunked;
+    chunked.body = std::string(1024 * 1024, 'c');
+    chunked.chunkSize = 4096;
+    m_Server.AddRoute("/endless", chunked);
+    iPhoneWWW::SetMaxDownloadSize(64 * 1024);
+    Download download(m_Server.Url("/endless"));
+    ASSERT_TRUE(download.Wait());
+    EXPECT_TRUE(download.www->IsDownloadFinished());
+    EXPECT_EQ(download.Error(), "WWW: download exceeds the size limit of 65536 bytes");
+    EXPECT_LE(download.www->GetSize(), 64u * 1024);
+}
+
+// file:// URLs are read by the layer in bounded steps, and only regular files.
+TEST_F(DownloadLoopback, FileUrlsReadRegularFilesInStepsAndRefuseEverythingElse)
+{
+    TestTempFolder folder;
+    std::string content(10 * 1024 * 1024 + 123, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 13 + 5);
+    const std::string path = folder.WriteFile("big.bin", content);
+    Download big("file://" + path);
+    EXPECT_EQ(big.www->GetSize(), 0u) << "nothing is read before the pump";
+    size_t pumps = 0;
+    size_t previous = 0;
+    while (!big.www->IsDone() && pumps < 1000)
+    {
+        UrlLoadingPump(0);
+        ++pumps;
+        const size_t size = big.www->GetSize();
+        EXPECT_LE(size - previous, 16u * 256 * 1024) << "one pump reads a bounded step";
+        previous = size;
+    }
+    EXPECT_GT(pumps, 3u);
+    EXPECT_EQ(big.Error(), "");
+    EXPECT_EQ(big.Bytes(), content);
+    EXPECT_EQ(big.www->GetExpectedSize(), content.size());
+
+    const std::string empty = folder.WriteFile("empty.txt", std::string());
+    Download nothing("file://localhost" + empty);
+    ASSERT_TRUE(nothing.Wait());
+    EXPECT_EQ(nothing.Error(), "");
+    EXPECT_EQ(nothing.Bytes(), "");
+    folder.WriteFile("two words.txt", std::string("spaced"));
+    Download spaced("file://" + folder.Join("two%20words.txt") + "?query#part");
+    ASSERT_TRUE(spaced.Wait());
+    EXPECT_EQ(spaced.Bytes(), "spaced");
+
+    struct Case
+    {
+        std::string url;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"file:///dev/zero", "Couldn't open file /dev/zero: not a regular file"},
+        {"file://" + folder.Path(), "Couldn't open file " + folder.Path() + ": not a regular file"},
+        {"file://" + folder.Join("missing.txt"), "Couldn't open file " + folder.Join("missing.txt")},
+        {"file://elsewhere/etc/hostname", "Couldn't open file: the URL names the host 'elsewhere'"},
+        {"file:///tmp/a%00b", "Couldn't open file /tmp/a%00b"},
+        {"file:relative.txt", "Couldn't open file relative.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        Download download(c.url);
+        UrlLoadingPump(0);
+        EXPECT_TRUE(download.www->IsDone()) << "refused at the first pump";
+        EXPECT_EQ(download.Error(), c.error);
+        EXPECT_EQ(download.www->GetSize(), 0u);
     }
 }

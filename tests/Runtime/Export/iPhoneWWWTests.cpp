@@ -314,3 +314,46 @@ TEST_F(PlatformDownload, TextWithoutAnEndedFirstStringIsNoContainerAfterNineByte
     EXPECT_TRUE(www->IsNotAStream());
     www->Release();
 }
+
+TEST_F(PlatformDownload, ADownloadPastTheSizeLimitFailsNamingTheLimit)
+{
+    EXPECT_EQ(iPhoneWWW::GetMaxDownloadSize(), 256u * 1024 * 1024);
+    struct Case
+    {
+        uint64_t limit;
+        bool sendLength;
+        const char* error;
+    };
+    const Case cases[] = {
+        // No length announced: the packets within the limit arrive, the one past it fails.
+        {1000, false, "WWW: download exceeds the size limit of 1000 bytes"},
+        // A length past the limit fails at the first packet, before its bytes are taken.
+        {1000, true, "WWW: download exceeds the size limit of 1000 bytes"},
+        {1024 * 1024, false, "WWW: download exceeds the size limit of 1 MiB (1048576 bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        iPhoneWWW::SetMaxDownloadSize(c.limit);
+        m_Loading.SetSendLength(c.sendLength);
+        m_Loading.Serve("http://h/endless", Pattern(static_cast<size_t>(c.limit) * 3));
+        LogCapture log;
+        iPhoneWWW* www = Start("http://h/endless");
+        ScriptedUrlConnection& connection = *m_Loading.Last();
+        constexpr size_t kPiece = 512;
+        while (connection.DeliverNextPiece(kPiece))
+        {
+        }
+        EXPECT_TRUE(connection.IsCancelled());
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_TRUE(www->IsDownloadFinished());
+        ASSERT_NE(www->GetError(), nullptr);
+        EXPECT_EQ(std::string(www->GetError()), c.error);
+        EXPECT_EQ(www->GetSize(), c.sendLength ? 0 : c.limit / kPiece * kPiece);
+        EXPECT_LE(www->GetDelegate().alloc_size, std::max<uint64_t>(c.limit, 2));
+        EXPECT_EQ(log.CountInConsole(c.error), 1) << log.Console();
+        www->Release();
+    }
+    iPhoneWWW::SetMaxDownloadSize(0);
+    EXPECT_EQ(iPhoneWWW::GetMaxDownloadSize(), 256u * 1024 * 1024);
+}

@@ -400,12 +400,15 @@ TEST_F(PreloadManagers, MissingLevelFileStillFinishes)
     PathNamePersistentManager persistent(2);
     RecordingPreloadHost host;
     PreloadManager manager;
-    PreloadManagerOperation* operation =
-        manager.LoadLevelAsync(m_Folder.Join("level9"), m_Folder.Join("sharedassets9.assets"), 9, 0, false);
+    LogCapture log;
+    const std::string assets = m_Folder.Join("sharedassets9.assets");
+    PreloadManagerOperation* operation = manager.LoadLevelAsync(m_Folder.Join("level9"), assets, 9, 0, false);
     manager.WaitForAllOperations();
     EXPECT_TRUE(operation->IsDone());
-    ASSERT_EQ(host.levelCalls.size(), 1u);
-    EXPECT_TRUE(host.levelCalls[0].ids.empty());
+    // The missing files are named and the level is not run without them.
+    EXPECT_EQ(log.Count("Failed to read file '" + assets + "': the file does not exist."), 1u) << log.Console();
+    EXPECT_EQ(log.Count("Failed to read file '" + m_Folder.Join("level9") + "': the file does not exist."), 1u);
+    EXPECT_TRUE(host.levelCalls.empty());
     operation->Release();
 }
 

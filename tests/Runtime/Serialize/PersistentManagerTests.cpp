@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,11 +150,21 @@ TEST_F(PersistentManagers, MissingFileGivesNoneAndIsRetried)
     LogCapture log;
     EXPECT_EQ(LoadObjectByInstanceId(id), nullptr);
     EXPECT_EQ(LoadObjectByInstanceId(id + 100), nullptr);
-    EXPECT_EQ(log.Count(), 0u);
+    // Named once, however often it is asked for.
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Count("Failed to read file '" + path + "': the file does not exist."), 1u);
+    EXPECT_TRUE(manager.IsStreamRefused(path));
     WriteThings("later.assets", 1);
     Object* object = LoadObjectByInstanceId(id);
     ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(manager.IsStreamRefused(path));
     DestroySingleObject(object);
+
+    // A folder where the file should be is named as such.
+    const std::string folder = m_Folder.Join("folder.assets");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(LoadObjectByInstanceId(manager.GetInstanceIDFromPathAndLocalID(folder, 1)), nullptr);
+    EXPECT_EQ(log.Count("Failed to read file '" + folder + "': it is a folder, not a file."), 1u);
 }
 
 TEST_F(PersistentManagers, DefaultResourcesSkipTheVersionCheck)
