@@ -1,4 +1,5 @@
 #include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <gtest/gtest.h>
 
