@@ -21,3 +21,10 @@ inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::st
     return "TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + BuildFolderProgram("TovakPlayer") +
            "' --bundle '" + bundle.Path() + "' --prefs '" + bundle.Join("prefs.plist") + "' " + arguments;
 }
+
+// The same on a fixed step of 1/30 s per frame: what a frame shows then depends on its number
+// only, not on how busy the machine is.
+inline std::string DemoPlayerFixedStepCommand(const TestTempFolder& bundle, const std::string& arguments)
+{
+    return "TOVAK_FIXED_FRAME_RATE=30 " + DemoPlayerCommand(bundle, arguments);
+}
