@@ -291,8 +291,9 @@ const uint8_t* TovakWebStream::ParseHeaderChunk(const uint8_t* bytes, size_t& le
 
 int64_t TovakWebStream::PayloadBytesThatCanFollow() const
 {
+    // A version-1 header stores no file size; 0 in a later one tells nothing either.
     int64_t containerBytes = -1;
-    if (m_Header.version >= 2)
+    if (m_Header.version >= 2 && m_Header.completeFileSize != 0)
         containerBytes = static_cast<int64_t>(static_cast<uint32_t>(m_Header.completeFileSize));
     if (m_AllDataArrived.load(std::memory_order_acquire))
     {

@@ -92,9 +92,7 @@ void WritePlaceholderImage(std::uint8_t* pixels)
     }
 }
 
-// How many pixels the coded bytes can stand for at most. Huffman-coded JPEG spends at least one
-// bit on every 8 x 8 block of its first component; deflate expands a byte to at most 1032.
-constexpr std::uint64_t kMaxJPEGPixelsPerByte = 8 * 64;
+// Deflate expands a byte to at most 1032 (two bits for a 258-byte match).
 constexpr std::uint64_t kMaxDeflateExpansion = 1032;
 
 // A header's size is believed only when the device could hold the texture and the bytes could
@@ -267,10 +265,13 @@ bool DecodeJPEGRows(jpeg_decompress_struct& info, JPEGErrorManager& errors, Text
     jpeg_create_decompress(&info);
     SetJPEGMemorySource(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    // Before the decoder sizes its buffers (a progressive image keeps every coefficient) by it.
-    const std::uint64_t pixels = static_cast<std::uint64_t>(info.image_width) * info.image_height;
-    if (!AcceptDeclaredImageSize(info.image_width, info.image_height,
-                                 (pixels + kMaxJPEGPixelsPerByte - 1) / kMaxJPEGPixelsPerByte, size))
+    // Before the decoder sizes its buffers (a progressive image keeps every coefficient) by it:
+    // every 8 x 8 block of every component is coded with at least one bit.
+    std::uint64_t blocks = 0;
+    for (int component = 0; component < info.num_components; ++component)
+        blocks += static_cast<std::uint64_t>(info.comp_info[component].width_in_blocks) *
+                  info.comp_info[component].height_in_blocks;
+    if (!AcceptDeclaredImageSize(info.image_width, info.image_height, (blocks + 7) / 8, size))
     {
         jpeg_destroy_decompress(&info);
         return false;
