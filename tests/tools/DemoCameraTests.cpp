@@ -455,7 +455,7 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
     const ProgramRun run = RunProgram(
-        DemoPlayerFixedStepCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
+        DemoPlayerCommand(bundle, "--frames 61 --capture '" + bundle.Join("bend") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::vector<std::uint8_t>> frames;
     unsigned width = 0;
@@ -771,7 +771,7 @@ TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSp
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
     const ProgramRun run =
-        RunProgram(DemoPlayerFixedStepCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
+        RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
     unsigned width = 0, height = 0;
     const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("line/frame-000031.png"), width, height);
