@@ -13,6 +13,7 @@
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UIKit/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -122,6 +124,19 @@ int PlayerMain(int argc, char** argv)
             return 2;
         }
         SetPresentCaptureSeries(options.capture, options.captureEvery);
+    }
+    // Tests and captures that must not depend on how long frames take run on a fixed step.
+    if (const char* rate = std::getenv("TOVAK_FIXED_FRAME_RATE"); rate != nullptr && *rate != '\0')
+    {
+        char* end = nullptr;
+        const long value = std::strtol(rate, &end, 10);
+        if (*end != '\0' || value < 1 || value > 1000)
+        {
+            std::fprintf(stderr, "TovakPlayer: TOVAK_FIXED_FRAME_RATE must be a whole number from 1 to 1000, not '%s'\n",
+                         rate);
+            return 2;
+        }
+        SetPlayerFixedFrameRate(static_cast<int>(value));
     }
     // The audio kit mixes in real time; with --audio-wav its mix goes to that file. The file is
     // tried here so a path that cannot be written ends the player before anything starts.

@@ -25,9 +25,10 @@ const uint8_t* CompressedFileStream::ReadLzmaHeader(const uint8_t* bytes, size_t
     }
     const uint32_t size = static_cast<uint32_t>(bytes[5]) | (static_cast<uint32_t>(bytes[6]) << 8) |
                           (static_cast<uint32_t>(bytes[7]) << 16) | (static_cast<uint32_t>(bytes[8]) << 24);
-    // The size is kept as a signed 32-bit number and sizes the block table: a value that turns
-    // negative there is refused before anything is allocated.
-    if (size > 0x7fffffffu)
+    // The size is kept as a signed 32-bit number and sizes the block table (and the cache's space
+    // check): a value that turns negative there, or that the coded data could never decode to,
+    // is refused before anything is allocated.
+    if (size > 0x7fffffffu || (m_UncompressedSizeLimit >= 0 && size > m_UncompressedSizeLimit))
     {
         SetError(kDecompressionFailure);
         return nullptr;

@@ -25,6 +25,9 @@ public:
     // Stores the count bytes the decoder has just produced in the output block.
     virtual void StoreDecompressed(size_t count) = 0;
 
+    // The most uncompressed bytes the coded data that can follow may stand for; a header that
+    // declares more is refused before anything is sized by it. Negative: no limit is known.
+    void SetUncompressedSizeLimit(int64_t limit) { m_UncompressedSizeLimit = limit; }
     // The bytes after the LZMA header, or null (error set).
     const uint8_t* ReadLzmaHeader(const uint8_t* bytes, size_t& length);
     void Decompress(const uint8_t* bytes, size_t length);
@@ -36,6 +39,7 @@ protected:
     bool m_HeaderRead = false;
     LzmaDecoder m_Decoder;
     int32_t m_UncompressedSize = 0;
+    int64_t m_UncompressedSizeLimit = -1;
     // Published after the bytes are stored: the main thread reads the directory and lists
     // complete files by it while the thread keeps storing.
     std::atomic<int32_t> m_DecompressedTotal{0};

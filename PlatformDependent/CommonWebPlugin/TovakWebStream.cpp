@@ -88,7 +88,7 @@ size_t GetPooledStreamBufferCount()
 
 TovakWebStream::TovakWebStream(const char* cacheUrl, int cacheVersion)
     : m_BuffersInFlight(0), m_CacheUrl(cacheUrl != nullptr ? cacheUrl : ""), m_CacheVersion(cacheVersion),
-      m_LevelsComplete(0), m_RefCount(0), m_BytesProcessed(0), m_AssetBundleID(0),
+      m_LevelsComplete(0), m_RefCount(0), m_BytesProcessed(0), m_BytesFed(0), m_AssetBundleID(0),
       m_IntegrateWithPersistentManager(false), m_Ready(false), m_HeaderParsed(false), m_Abort(false),
       m_AllDataArrived(false), m_Finished(false), m_Error(false), m_StreamListNode(this), m_FileStream(nullptr)
 {
@@ -192,6 +192,7 @@ void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiec
         buffer.used += static_cast<int>(piece);
         bytes += piece;
         length -= piece;
+        m_BytesFed.fetch_add(static_cast<int64_t>(piece), std::memory_order_relaxed);
         MutexLock lock(m_QueueMutex);
         m_Queue.push_back(buffer);
     }
@@ -271,10 +272,37 @@ const uint8_t* TovakWebStream::ParseHeaderChunk(const uint8_t* bytes, size_t& le
         m_Abort = true;
         return nullptr;
     }
+    // A stored payload's block table is sized by the declared file size: when all data has
+    // arrived and it is shorter, the length check's answer is known before anything is sized.
+    const int64_t canFollow = PayloadBytesThatCanFollow();
+    if (!m_Header.compressed && m_Header.version >= 2 && canFollow >= 0 &&
+        static_cast<int64_t>(m_Header.completeFileSize) - static_cast<int64_t>(m_Header.headerSize) > canFollow)
+    {
+        SetErrorText("Bad file length.");
+        m_Finished.store(true, std::memory_order_release);
+        m_Abort = true;
+        return nullptr;
+    }
     bytes += m_Header.headerSize;
     length -= m_Header.headerSize;
     m_HeaderParsed.store(true, std::memory_order_release);
     return bytes;
+}
+
+int64_t TovakWebStream::PayloadBytesThatCanFollow() const
+{
+    // A version-1 header stores no file size; 0 in a later one tells nothing either.
+    int64_t containerBytes = -1;
+    if (m_Header.version >= 2 && m_Header.completeFileSize != 0)
+        containerBytes = static_cast<int64_t>(static_cast<uint32_t>(m_Header.completeFileSize));
+    if (m_AllDataArrived.load(std::memory_order_acquire))
+    {
+        const int64_t fed = m_BytesFed.load(std::memory_order_relaxed);
+        containerBytes = containerBytes < 0 ? fed : std::min(containerBytes, fed);
+    }
+    if (containerBytes < 0)
+        return -1;
+    return std::max<int64_t>(containerBytes - static_cast<int64_t>(m_Header.headerSize), 0);
 }
 
 void TovakWebStream::CreateFileStream()
@@ -287,10 +315,20 @@ void TovakWebStream::CreateFileStream()
     FileStream* fileStream = nullptr;
     if (m_Header.compressed)
     {
+        CompressedFileStream* coded = nullptr;
         if (toCache)
-            fileStream = new CompressedFileStreamDiskCache(m_CacheUrl, version);
+            coded = new CompressedFileStreamDiskCache(m_CacheUrl, version);
         else
-            fileStream = new CompressedFileStreamMemory();
+            coded = new CompressedFileStreamMemory();
+        // An LZMA match codes at most 273 bytes and costs more than a quarter of a bit, so no
+        // stream decodes to more than about 7,500 times its coded size.
+        constexpr int64_t kMaxLzmaExpansion = 8192;
+        const int64_t canFollow = PayloadBytesThatCanFollow();
+        if (canFollow >= 0)
+            coded->SetUncompressedSizeLimit(
+                std::max<int64_t>(canFollow - static_cast<int64_t>(CompressedFileStream::kLzmaHeaderSize), 1) *
+                kMaxLzmaExpansion);
+        fileStream = coded;
     }
     else
     {

@@ -87,6 +87,9 @@ private:
     const uint8_t* ParseHeaderChunk(const uint8_t* bytes, size_t& length);
     void CreateFileStream();
     bool CheckFileLength();
+    // The payload bytes that can follow the header: the declared file size less the header,
+    // or fewer when all data has arrived; negative when neither is known.
+    int64_t PayloadBytesThatCanFollow() const;
     void FinishStream();
     // The first error wins; the text is published before the flag.
     void SetErrorText(const std::string& text);
@@ -97,6 +100,8 @@ private:
     int m_LevelsComplete;
     int m_RefCount;
     std::atomic<int> m_BytesProcessed;
+    // Container bytes queued by the feeder; final once allDataArrived is set.
+    std::atomic<int64_t> m_BytesFed;
     int m_AssetBundleID;
     bool m_IntegrateWithPersistentManager;
     bool m_Ready;

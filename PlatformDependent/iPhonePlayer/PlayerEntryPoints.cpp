@@ -12,6 +12,7 @@
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdlib>
@@ -75,6 +76,9 @@ bool PlayerInitApplication(const char* bundlePath)
     const std::string bundle = bundlePath ? bundlePath : "";
     const std::string dataFolder = JoinBundlePath(bundle, "Data");
     const std::string managedFolder = JoinBundlePath(dataFolder, "Managed");
+    // Screenshots, preferences and the web cache write into these; a missing one is reported
+    // here, once, and the player goes on without it.
+    CreateSandboxFolders();
 
     if (!s_Steps.initializeScripting || !s_Steps.initializeScripting(managedFolder))
         return Fail("   mono intialization failed\n");

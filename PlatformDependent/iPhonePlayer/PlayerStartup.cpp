@@ -56,6 +56,7 @@ int s_PauseState = kPlayerRunning;
 // The shell may ask to quit again after the engine is gone (a terminate after a scripted quit).
 bool s_ShutDown = false;
 bool s_EngineStarted = false;
+int s_FixedFrameRate = 0;
 
 int SlotClassID(int slot)
 {
@@ -316,7 +317,15 @@ void PlayerLoadFirstLevel()
     }
     if (IsGfxDevice())
         GetGfxDevice().BeginFrameStats();
+    // After the load, which resets the time manager's clock.
+    if (TimeManager* time = GetTimeManagerPtr(); time != nullptr && s_FixedFrameRate > 0)
+        time->SetCaptureFramerate(s_FixedFrameRate);
     s_EngineStarted = true;
+}
+
+void SetPlayerFixedFrameRate(int rate)
+{
+    s_FixedFrameRate = rate > 0 ? rate : 0;
 }
 
 bool IsEngineStarted()

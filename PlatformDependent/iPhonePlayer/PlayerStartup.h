@@ -38,6 +38,10 @@ void RebuildManagerContext(const std::vector<int>& loadedManagers);
 // the engine counts as started.
 void PlayerLoadFirstLevel();
 bool IsEngineStarted();
+// A fixed frame step for the whole run: from the first level on, game time advances 1 / rate
+// seconds per frame whatever the frames take (the time manager's capture frame rate). 0 keeps
+// real time.
+void SetPlayerFixedFrameRate(int rate);
 // The target frame rate as the shell drives it: 30 when unset, at most 60.
 int GetShellTargetFrameRate();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <png.h>
 #include <squish.h>
@@ -89,6 +90,38 @@ void WritePlaceholderImage(std::uint8_t* pixels)
             pixel[2] = red ? 0 : 255;
         }
     }
+}
+
+// Deflate expands a byte to at most 1032 (two bits for a 258-byte match).
+constexpr std::uint64_t kMaxDeflateExpansion = 1032;
+
+// A header's size is believed only when the device could hold the texture and the bytes could
+// hold the image: anything else would size the decode and the compression by a claim.
+bool AcceptDeclaredImageSize(std::uint64_t width, std::uint64_t height, std::uint64_t codedBytes,
+                             std::size_t size)
+{
+    const int maxTextureSize = GetGraphicsCaps().maxTextureSize;
+    if (maxTextureSize > 0 && (width > static_cast<std::uint64_t>(maxTextureSize) ||
+                               height > static_cast<std::uint64_t>(maxTextureSize)))
+    {
+        LogLibraryMessage(FormatString("Image of %llu x %llu pixels is larger than the maximum texture size %d",
+                                       static_cast<unsigned long long>(width),
+                                       static_cast<unsigned long long>(height), maxTextureSize)
+                              .c_str(),
+                          kLogModeWarning);
+        return false;
+    }
+    if (codedBytes > static_cast<std::uint64_t>(size))
+    {
+        LogLibraryMessage(FormatString("Image of %llu x %llu pixels cannot be held by its %llu bytes",
+                                       static_cast<unsigned long long>(width),
+                                       static_cast<unsigned long long>(height),
+                                       static_cast<unsigned long long>(size))
+                              .c_str(),
+                          kLogModeWarning);
+        return false;
+    }
+    return true;
 }
 
 bool SupportsDXT()
@@ -232,6 +265,17 @@ bool DecodeJPEGRows(jpeg_decompress_struct& info, JPEGErrorManager& errors, Text
     jpeg_create_decompress(&info);
     SetJPEGMemorySource(&info, data, size);
     jpeg_read_header(&info, TRUE);
+    // Before the decoder sizes its buffers (a progressive image keeps every coefficient) by it:
+    // every 8 x 8 block of every component is coded with at least one bit.
+    std::uint64_t blocks = 0;
+    for (int component = 0; component < info.num_components; ++component)
+        blocks += static_cast<std::uint64_t>(info.comp_info[component].width_in_blocks) *
+                  info.comp_info[component].height_in_blocks;
+    if (!AcceptDeclaredImageSize(info.image_width, info.image_height, (blocks + 7) / 8, size))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_start_decompress(&info);
 
     const int width = static_cast<int>(info.output_width);
@@ -286,6 +330,7 @@ struct PNGMemorySource
 {
     const std::uint8_t* next;
     std::size_t left;
+    std::size_t total;
 };
 
 void PNGReadFromMemory(png_structp png, png_bytep data, png_size_t length)
@@ -323,6 +368,11 @@ bool DecodePNGRows(png_structp png, png_infop info, PNGMemorySource& source, Tex
     int colorType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    // The filtered rows, a filter byte each, that the compressed data would have to inflate to.
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * png_get_channels(png, info) * bitDepth;
+    const std::uint64_t filteredBytes = static_cast<std::uint64_t>(height) * (1 + (rowBits + 7) / 8);
+    if (!AcceptDeclaredImageSize(width, height, filteredBytes / kMaxDeflateExpansion, source.total))
+        return false;
 
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (bitDepth == 16)
@@ -433,7 +483,7 @@ bool DecodePNGIntoTexture(Texture2D& texture, const std::uint8_t* data, std::siz
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    PNGMemorySource source{data, size};
+    PNGMemorySource source{data, size, size};
     const bool decoded = DecodePNGRows(png, info, source, texture, compress, buffer);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
@@ -444,12 +494,12 @@ bool LoadMemoryImageIntoTexture(Texture2D& texture, const std::uint8_t* data, st
 {
     const bool compress = compressionRequest != 0 && SupportsDXT();
     std::uint8_t* buffer = nullptr;
-    bool decoded = DecodeJPEGIntoTexture(texture, data, size, compress, buffer);
-    if (!decoded)
-    {
-        FreeDecodedImageBuffer(buffer);
+    // Only the decoder the signature names runs: the other would report the bytes as foreign.
+    bool decoded = false;
+    if (size >= 8 && png_sig_cmp(data, 0, 8) == 0)
         decoded = DecodePNGIntoTexture(texture, data, size, compress, buffer);
-    }
+    else if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        decoded = DecodeJPEGIntoTexture(texture, data, size, compress, buffer);
     if (!decoded)
     {
         FreeDecodedImageBuffer(buffer);

@@ -190,21 +190,34 @@ bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, in
     {
     case kPortrait:
     case kPortraitUpsideDown:
-        SetSize(smaller, larger);
+        ScreenManager::SetSize(smaller, larger);
         break;
     case kLandscapeLeft:
     case kLandscapeRight:
-        SetSize(larger, smaller);
+        ScreenManager::SetSize(larger, smaller);
         break;
     default:
         break;
     }
     if (RenderManagerHooks* renderManager = GetRenderManagerHooks())
         renderManager->SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(GetWidth()), static_cast<float>(GetHeight())));
+    StoreResolutionPreferences();
+    return true;
+}
+
+void ScreenManagerIPhone::SetSize(int width, int height)
+{
+    // A landscape launch turns the screen before the surface exists, so the size the surface
+    // publishes afterwards is the first real one.
+    ScreenManager::SetSize(width, height);
+    StoreResolutionPreferences();
+}
+
+void ScreenManagerIPhone::StoreResolutionPreferences()
+{
     PlayerPrefsSetInt("Screenmanager Resolution Width", GetWidth());
     PlayerPrefsSetInt("Screenmanager Resolution Height", GetHeight());
     PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", IsFullScreen() ? 1 : 0);
-    return true;
 }
 
 Resolution ScreenManagerIPhone::GetCurrentResolution() const

@@ -119,6 +119,11 @@ public:
     // A new orientation in 0..5 is stored and the current size re-applied, which swaps it to
     // match; the same orientation or any other value does nothing.
     void SetScreenOrientation(int orientation) override;
+    // The size the surface runs at, kept in the preferences like a resolution request's.
+    void SetSize(int width, int height) override;
+
+private:
+    void StoreResolutionPreferences();
 };
 
 ScreenManager* GetScreenManagerPtr();

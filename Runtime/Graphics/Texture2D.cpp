@@ -891,8 +891,11 @@ void Texture2D::ReadImageData(BinaryReadTransfer& transfer)
                                                : CalculateImageByteSize(m_Width, m_Height, m_TextureFormat);
     const std::size_t described = static_cast<std::size_t>(std::max(m_CompleteImageSize, 0)) *
                                   static_cast<std::size_t>(std::max(m_ImageCount, 0));
-    const bool consistent =
-        sizesValid && (bytes == 0 || (static_cast<std::size_t>(m_CompleteImageSize) >= imageBytes && described <= bytes));
+    // Every image the texture declares must be among the bytes: a count of 0 over a few bytes
+    // would leave the sizes standing over data that holds none of their pixels.
+    const bool consistent = sizesValid && (bytes == 0 || (m_ImageCount >= 1 &&
+                                                          static_cast<std::size_t>(m_CompleteImageSize) >= imageBytes &&
+                                                          described <= bytes));
     if (consistent && bytes > 0)
         m_TexData = AllocateImageData(bytes, m_TextureFormat, m_TexDataBytes);
     transfer.ReadTypelessData(bytes, m_TexData);

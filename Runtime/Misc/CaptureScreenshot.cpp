@@ -9,11 +9,13 @@
 #include "Runtime/Graphics/TextureHooks.h"
 #include "Runtime/Misc/GUIManagerHooks.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathUtility.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -62,13 +64,25 @@ Thread& WriterThread()
     return thread;
 }
 
+// Written without the file layer, whose own message would report the failure a second time.
+bool StoreScreenshotFile(const std::vector<std::uint8_t>& png, const std::string& path)
+{
+    std::FILE* file = OpenFileWithMode(path, kFileWriteMode);
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
+}
+
 void* ScreenshotWriterThread(void* userData)
 {
     std::unique_ptr<ScreenshotJob> job(static_cast<ScreenshotJob*>(userData));
     Image& image = *job->image;
+    std::vector<std::uint8_t> png;
+    // One error naming the file, so a shot that is lost is never lost silently.
     if (!image.ReformatImage(image, image.GetWidth(), image.GetHeight(), kTexFormatRGB24) ||
-        !EncodePNGToFile(image, job->path))
-        ErrorString("Failed to store screen shot");
+        !EncodePNG(image, png) || !StoreScreenshotFile(png, job->path))
+        ErrorString(("Failed to store screen shot '" + job->path + "'").c_str());
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/PlatformFolders.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathUtility.h"
 
 namespace
@@ -70,4 +71,21 @@ std::string GetTemporaryCachePath()
 std::string GetPersistentDataPath()
 {
     return EnsuredFolder(GetDocumentsFolderPath());
+}
+
+bool CreateSandboxFolders()
+{
+    const std::string library = GetStandardFolderPath(kStandardFolderLibrary);
+    if (library.empty())
+        return true;
+    bool created = true;
+    for (const std::string& folder :
+         {GetDocumentsFolderPath(), PathJoin(library, "Preferences"), GetCachesFolderPath()})
+    {
+        if (CreateDirectoryWithParents(folder))
+            continue;
+        ErrorString(("Could not create the sandbox folder '" + folder + "'").c_str());
+        created = false;
+    }
+    return created;
 }

@@ -18,3 +18,7 @@ std::string GetStreamingAssetsPath();
 // platform gives none or it cannot be created.
 std::string GetTemporaryCachePath();
 std::string GetPersistentDataPath();
+// The sandbox folders the player writes into (Documents, Library/Preferences, Library/Caches),
+// made with missing parents at start-up; each that cannot be made is one error naming it. True
+// when all exist, or when the platform gives no sandbox.
+bool CreateSandboxFolders();

@@ -8,10 +8,11 @@ using TovakEngine;
 // the camera and merges the level's still mesh objects into static batches.
 // The spinner wears a checkerboard texture the script paints at start. It picks the quality
 // level from the screen size, as the game does from its device profile, and at its 240th frame
-// switches linear fog on.
+// switches linear fog on. When the application quits it logs and keeps the frame it reached.
 public class DemoMover : MonoBehaviour
 {
     const string RunsKey = "demo.runs";
+    const string QuitFrameKey = "demo.quitFrame";
     const int ReportEvery = 60;
     const int ScreenshotFrame = 30;
     // At this report the pillar turns red through its renderer's own copy of its material.
@@ -189,6 +190,13 @@ public class DemoMover : MonoBehaviour
             if (m_Frames == FogAt)
                 SwitchFogOn();
         }
+    }
+
+    // The quit reaches the script while the engine still stands; what it keeps reaches the disk.
+    void OnApplicationQuit()
+    {
+        PlayerPrefs.SetInt(QuitFrameKey, m_Frames);
+        Debug.LogObjectToString("DemoMover: quit after frame " + m_Frames);
     }
 
     static void TintPillar()

@@ -16,9 +16,12 @@ inline ProgramRun BuildDemoBundle(const TestTempFolder& bundle)
     return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --data '" + bundle.Join("Data") + "'");
 }
 
-// The player's command line on the bundle, with its sandbox and preferences inside it.
+// The player's command line on the bundle, with its sandbox and preferences inside it, on a
+// fixed step of 1/30 s per frame: what a frame shows then depends on its number only, not on how
+// busy the machine is.
 inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::string& arguments)
 {
-    return "TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" + BuildFolderProgram("TovakPlayer") +
-           "' --bundle '" + bundle.Path() + "' --prefs '" + bundle.Join("prefs.plist") + "' " + arguments;
+    return "TOVAK_FIXED_FRAME_RATE=30 TOVAK_SANDBOX_ROOT='" + bundle.Join("Sandbox") + "' '" +
+           BuildFolderProgram("TovakPlayer") + "' --bundle '" + bundle.Path() + "' --prefs '" +
+           bundle.Join("prefs.plist") + "' " + arguments;
 }

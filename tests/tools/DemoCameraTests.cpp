@@ -478,7 +478,7 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     for (const std::vector<std::uint8_t>& frame : frames)
         left.push_back(CountBarPixels(frame, width, 0, edge));
     // Standing at first; then the upper half turns about z toward the left, and keeps turning
-    // (how far depends on the frame times, so only the change is checked).
+    // (45 degrees a second on the player's fixed step, however long the frames take).
     EXPECT_EQ(left[0], 0u);
     EXPECT_GT(left[1], 0u);
     EXPECT_NE(frames[1], frames[2]);
@@ -770,7 +770,8 @@ TEST(DemoCamera, TheZigZagTurnsFromRedToYellowTheTrailFollowsThePendulumAndTheSp
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
-    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
+    const ProgramRun run =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("line") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
     unsigned width = 0, height = 0;
     const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join("line/frame-000031.png"), width, height);

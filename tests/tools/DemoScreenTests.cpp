@@ -59,3 +59,17 @@ TEST(DemoScreen, AResolutionRequestKeepsTheLandscapeScreen)
     ASSERT_GT(frame.size(), 24u);
     EXPECT_EQ(frame.substr(16, 8), std::string("\0\0\x01\xe0\0\0\x01\x40", 8)); // 480 x 320
 }
+
+// A first run asks for no resolution: the landscape screen it launches with is stored all the same.
+TEST(DemoScreen, AFirstRunStoresTheLandscapeResolutionItRunsAt)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 1"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("DemoMover: quality stored Good\n"), std::string::npos) << run.output;
+    const std::string stored = ReadText(bundle.Join("prefs.plist"));
+    EXPECT_NE(stored.find("i Screenmanager Resolution Width\t480\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("i Screenmanager Resolution Height\t320\n"), std::string::npos) << stored;
+}

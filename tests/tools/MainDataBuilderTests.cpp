@@ -119,6 +119,8 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
+    // The builder decodes its PNG picture with the PNG decoder only.
+    EXPECT_EQ(built.output.find("Not a JPEG file"), std::string::npos) << built.output;
 
     const std::string command = DemoPlayerCommand(bundle, "--frames 61");
     const ProgramRun run = RunProgram(command);

@@ -763,7 +763,9 @@ uint32_t BulletScene::Sweep(const btConvexShape& shape, const btTransform& from,
     for (auto& [hitShape, hit] : sweep.hits)
     {
         hit.sweepShape = sweepShape;
-        auto found = std::find_if(hits.begin(), hits.end(), [&](const NxSweepQueryHit& h) { return h.hitShape == hitShape; });
+        // A copy: clang does not let a lambda capture a structured binding.
+        const auto shape = hitShape;
+        auto found = std::find_if(hits.begin(), hits.end(), [&](const NxSweepQueryHit& h) { return h.hitShape == shape; });
         if (found == hits.end())
             hits.push_back(hit);
         else if (hit.t < found->t)

@@ -105,6 +105,9 @@ TEST(TovakWebStream, PayloadErrors)
     badProperties[0] = 0xff;
     WebBytes hugeSize = coded;
     hugeSize[8] = 0x80;
+    // 96 MiB from a few hundred coded bytes: more than LZMA can expand them to.
+    WebBytes implausibleSize = coded;
+    implausibleSize[8] = 0x06;
     WebBytes truncated(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(coded.size() / 2));
 
     struct Case
@@ -124,6 +127,7 @@ TEST(TovakWebStream, PayloadErrors)
                  return std::string(hex);
              }() + ")"},
         {"size of 2^31 or more", hugeSize, "Invalid Tovak Web File (Decompression Failure)."},
+        {"size the coded data cannot decode to", implausibleSize, "Invalid Tovak Web File (Decompression Failure)."},
         {"coded data cut in half", truncated, "Bad file length."},
     };
     for (const Case& c : cases)
@@ -133,6 +137,13 @@ TEST(TovakWebStream, PayloadErrors)
         const WebBytes container = builder.Container(c.transmitted, static_cast<uint32_t>(payload.size()));
         StreamHandle stream;
         EXPECT_EQ(RunToEnd(*stream, container, container.size()), c.error) << c.what;
+        // A refused size sized no block table.
+        if (c.error == "Invalid Tovak Web File (Decompression Failure).")
+        {
+            auto* memory = static_cast<CompressedFileStreamMemory*>(stream->GetFileStream());
+            ASSERT_NE(memory, nullptr) << c.what;
+            EXPECT_EQ(memory->GetBlocks(), nullptr) << c.what;
+        }
         // An error freezes the progress.
         stream->UpdateProgress();
         EXPECT_EQ(stream->GetLevelsComplete(), 0) << c.what;
@@ -370,4 +381,6 @@ TEST(TovakWebStream, StoredContainerDeclaringAHugeSizeEndsWithWhatArrived)
     EXPECT_EQ(RunToEnd(*stream, container, container.size()), "Bad file length.");
     EXPECT_TRUE(stream->IsFinished());
     EXPECT_FALSE(stream->IsReady());
+    // All of it had arrived before the header was read: no table was sized by the claim.
+    EXPECT_EQ(stream->GetFileStream(), nullptr);
 }

@@ -227,3 +227,15 @@ TEST_F(DeviceScreenManagerTest, UnknownAndAutoRotationKeepTheSizeOutOfRangeIsIgn
     }
     EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
 }
+
+TEST_F(DeviceScreenManagerTest, TheSizeTheSurfacePublishesIsStoredAfterALandscapeLaunch)
+{
+    // The launch turns the screen before any surface exists, then the surface publishes its size.
+    ScreenManagerIPhone screen;
+    screen.SetScreenOrientation(kLandscapeLeft);
+    EXPECT_EQ(Pref("Screenmanager Resolution Width"), 0);
+    screen.SetSize(480, 320);
+    EXPECT_EQ(Pref("Screenmanager Resolution Width"), 480);
+    EXPECT_EQ(Pref("Screenmanager Resolution Height"), 320);
+    EXPECT_EQ(Pref("Screenmanager Is Fullscreen mode"), screen.IsFullScreen() ? 1 : 0);
+}

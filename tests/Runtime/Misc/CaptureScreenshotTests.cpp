@@ -1,6 +1,7 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 
 #include "Platform/Foundation/PlatformFolders.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Misc/SettingsTestSupport.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/RecordingGfxDevice.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,52 @@ TEST_F(CaptureScreenshotTest, MissingFolderFailsWhenWriting)
     UpdateCaptureScreenshot();
     WaitForScreenshotThread();
     EXPECT_EQ(log.Count("Failed to capture screen shot"), 0u);
-    EXPECT_EQ(log.Count("Failed to store screen shot"), 1u);
+    EXPECT_EQ(log.Count("Failed to store screen shot '" + Document("no/such/folder/shot.png") + "'"), 1u);
+    EXPECT_EQ(log.Count(), 1u);
     EXPECT_FALSE(std::filesystem::exists(Document("no/such/folder/shot.png")));
+}
+
+// Start-up makes every sandbox folder the player writes into; one that cannot be made (a file
+// stands in its place) is one error naming it, and a screenshot into it one error naming the file.
+TEST_F(CaptureScreenshotTest, TheSandboxFoldersAreMadeAtStartUpAndAShotThatCannotBeStoredNamesItsFile)
+{
+    const char* const folders[] = {"Documents", "Library/Preferences", "Library/Caches"};
+    const std::string fresh = m_Sandbox.Join("fresh");
+    SetSandboxRootFolder(fresh);
+    {
+        LogCapture log;
+        EXPECT_TRUE(CreateSandboxFolders());
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    for (const char* folder : folders)
+        EXPECT_TRUE(std::filesystem::is_directory(fresh + "/" + folder)) << folder;
+
+    for (std::size_t i = 0; i < std::size(folders); ++i)
+    {
+        const char* folder = folders[i];
+        const std::string root = m_Sandbox.Join("blocked-" + std::to_string(i));
+        const std::string blocked = root + "/" + folder;
+        std::filesystem::create_directories(std::filesystem::path(blocked).parent_path());
+        std::ofstream(blocked) << "not a folder";
+        SetSandboxRootFolder(root);
+        LogCapture log;
+        EXPECT_FALSE(CreateSandboxFolders()) << folder;
+        EXPECT_EQ(log.Count("Could not create the sandbox folder '" + blocked + "'"), 1u) << folder;
+        EXPECT_EQ(log.Count(), 1u) << folder;
+        for (const char* other : folders)
+        {
+            if (other != folder)
+            {
+                EXPECT_TRUE(std::filesystem::is_directory(root + "/" + other)) << folder << ": " << other;
+            }
+        }
+
+        if (std::string(folder) != "Documents")
+            continue;
+        CaptureScreenshot("demo.png", 0);
+        UpdateCaptureScreenshot();
+        WaitForScreenshotThread();
+        EXPECT_EQ(log.Count("Failed to store screen shot '" + blocked + "/demo.png'"), 1u);
+        EXPECT_EQ(log.Count(), 2u);
+    }
 }

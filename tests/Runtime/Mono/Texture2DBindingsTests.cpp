@@ -3,6 +3,7 @@
 #include <mono/metadata/object.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -430,7 +431,12 @@ TEST(Texture2DBindings, LoadImageEncodeToPNGAndPacking)
         EXPECT_TRUE(decoded);
         EXPECT_LE(largest, 1 << 20);
         EXPECT_LE(HighestPeak(), allowed);
-        EXPECT_EQ(log.Count("Texture has out of range widht / height"), 1u);
+        // Refused by the decoder, before the texture is asked for the claimed size.
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const LogCapture::Entry& e) { return e.message.rfind("Image of 20000 x 20000 pixels", 0) == 0; }),
+                  1);
+        EXPECT_EQ(log.Count("Texture has out of range widht / height"), 0u);
         EXPECT_EQ(Native(victim)->GetDataWidth(), 8);
         EXPECT_EQ(Native(victim)->GetTextureFormat(), 3);
 

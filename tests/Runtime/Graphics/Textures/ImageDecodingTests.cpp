@@ -12,6 +12,7 @@
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -226,6 +227,95 @@ TEST_F(ImageDecodingTest, ACutJPEGDecodesAtFullSizeWithOnePrematureEndWarning)
     EXPECT_EQ(32, texture->GetDataWidth());
     EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
     EXPECT_EQ(1u, log.Count("Premature end of JPEG file"));
+}
+
+namespace
+{
+// The bytes with the frame header's height and width (JPEG) or IHDR's width and height (PNG,
+// its CRC made good) replaced.
+Bytes WithClaimedJPEGSize(Bytes jpeg, std::uint16_t width, std::uint16_t height)
+{
+    for (std::size_t at = 2; at + 9 <= jpeg.size() && jpeg[at] == 0xFF;)
+    {
+        if (jpeg[at + 1] == 0xC0)
+        {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+        at += 2 + static_cast<std::size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    }
+    ADD_FAILURE() << "no baseline frame header";
+    return jpeg;
+}
+
+Bytes WithClaimedPNGSize(Bytes png, std::uint32_t width, std::uint32_t height)
+{
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    // Signature (8), IHDR length (4) and type (4), then width, height, five bytes, the CRC.
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+} // namespace
+
+TEST_F(ImageDecodingTest, AHeaderClaimingMoreThanTheDeviceOrTheBytesHoldGivesThePlaceholder)
+{
+    PNGFixture smallPNG;
+    smallPNG.width = 16;
+    smallPNG.height = 16;
+    smallPNG.rows = SolidPixels(16, 16, {10, 20, 30});
+    const Bytes png = EncodePNGFixture(smallPNG);
+    const Bytes jpeg = SmallJPEG(16, 16);
+    const char* const kTooLarge = "larger than the maximum texture size";
+    const char* const kTooFewBytes = "cannot be held by its";
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        int maxTextureSize;
+        const char* refusal; // null: decodes
+    };
+    const Case cases[] = {
+        {"a 10000 x 10000 JPEG in a few hundred bytes", WithClaimedJPEGSize(jpeg, 10000, 10000), 16384, kTooFewBytes},
+        {"a 10000 x 10000 PNG in a few dozen bytes", WithClaimedPNGSize(png, 10000, 10000), 16384, kTooFewBytes},
+        {"a JPEG wider than the device allows", jpeg, 8, kTooLarge},
+        {"a PNG taller than the device allows", png, 15, kTooLarge},
+        {"a JPEG at the device's limit", jpeg, 16, nullptr},
+        {"a PNG at the device's limit", png, 16, nullptr},
+    };
+    for (const Case& c : cases)
+        for (std::uint8_t compress : {0, 1})
+        {
+            GetGraphicsCaps().maxTextureSize = c.maxTextureSize;
+            LogCapture log;
+            Texture2D* texture = Load(c.bytes, compress);
+            if (c.refusal == nullptr)
+            {
+                EXPECT_EQ(16, texture->GetDataWidth()) << c.what;
+                EXPECT_EQ(0u, log.Count()) << c.what;
+                continue;
+            }
+            EXPECT_TRUE(IsPlaceholder(*texture)) << c.what << ", compress " << int(compress);
+            const std::vector<LogCapture::Entry> entries = log.Entries();
+            ASSERT_EQ(1u, entries.size()) << c.what << ", compress " << int(compress);
+            EXPECT_NE(std::string::npos, entries[0].message.find(c.refusal)) << entries[0].message;
+        }
+}
+
+TEST_F(ImageDecodingTest, PNGBytesReachOnlyThePNGDecoder)
+{
+    // The JPEG library's "Not a JPEG file" must not be printed for every PNG.
+    LogCapture log;
+    EXPECT_EQ(2, Load(SmallRGBPNG())->GetDataWidth());
+    EXPECT_EQ(16, Load(SmallJPEG())->GetDataWidth());
+    EXPECT_EQ(0u, log.Count());
 }
 
 TEST_F(ImageDecodingTest, MakeNonReadableDropsThePixels)

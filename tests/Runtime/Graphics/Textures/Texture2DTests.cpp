@@ -386,6 +386,25 @@ TEST_F(TextureTest, StoredSizesThatDoNotMatchTheDataLoadNoPixels)
     EXPECT_EQ(1u, log.Count("Texture '' has image data that does not match its size and format; the pixels are "
                             "not loaded"));
     EXPECT_EQ(1.0f, loaded->GetPixel(0, 0, 0).r);
+
+    // A DXT1 texture claiming 2048 x 2048 in its sizes over the 8 bytes of one block: the image
+    // count of 0 must not let the claim stand.
+    Texture2D* block = Make(4, 4, kTexFormatDXT1);
+    ByteVector dxt = WriteObject(*block);
+    const std::int32_t side = 2048;
+    const std::int32_t complete = side * side / 2;
+    const std::int32_t noImages = 0;
+    std::memcpy(dxt.data() + 4, &side, 4);
+    std::memcpy(dxt.data() + 8, &side, 4);
+    std::memcpy(dxt.data() + 12, &complete, 4);
+    std::memcpy(dxt.data() + 24, &noImages, 4);
+    Texture2D* claimed = NewTestObject<Texture2D>();
+    ReadObject(*claimed, dxt);
+    EXPECT_FALSE(claimed->HasPixels());
+    EXPECT_EQ(0, claimed->GetDataWidth());
+    EXPECT_EQ(0, claimed->GetCompleteImageSize());
+    EXPECT_EQ(2u, log.Count("Texture '' has image data that does not match its size and format; the pixels are "
+                            "not loaded"));
 }
 
 TEST_F(TextureTest, TypeTreeNamesTheStoredFields)
