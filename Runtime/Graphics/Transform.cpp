@@ -407,6 +407,26 @@ void Transform::RemoveFromParent()
         siblings.erase(siblings.begin() + slot);
 }
 
+void Transform::UnlinkForDeletion()
+{
+    RemoveFromParent();
+    m_Father = CachedPPtr<Transform>();
+    for (CachedPPtr<Transform>& link : m_Children)
+        if (Transform* child = link.Resolve(); child != nullptr && child->GetParent() == this)
+            child->m_Father = CachedPPtr<Transform>();
+    m_Children.clear();
+}
+
+void Transform::DropOneSidedLinks()
+{
+    if (Transform* parent = GetParent(); parent != nullptr && parent->FindChildSlot(this) < 0)
+        m_Father = CachedPPtr<Transform>();
+    std::erase_if(m_Children, [this](CachedPPtr<Transform>& link) {
+        Transform* child = link.Resolve();
+        return child == nullptr || child->GetParent() != this;
+    });
+}
+
 int Transform::FindChildSlot(const Transform* child) const
 {
     if (child == nullptr)

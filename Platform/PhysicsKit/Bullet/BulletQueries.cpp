@@ -760,8 +760,11 @@ uint32_t BulletScene::Sweep(const btConvexShape& shape, const btTransform& from,
         sweep.hits[overlap.shapes[i]] = hit;
     }
     const size_t before = hits.size();
-    for (auto& [hitShape, hit] : sweep.hits)
+    for (auto& entry : sweep.hits)
     {
+        // A plain variable: clang 14 refuses a structured binding captured by a lambda.
+        const auto hitShape = entry.first;
+        NxSweepQueryHit& hit = entry.second;
         hit.sweepShape = sweepShape;
         auto found = std::find_if(hits.begin(), hits.end(), [&](const NxSweepQueryHit& h) { return h.hitShape == hitShape; });
         if (found == hits.end())
