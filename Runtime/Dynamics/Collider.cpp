@@ -274,12 +274,8 @@ void Collider::Deactivate(int mode)
 void Collider::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
-    if (!CheckPhysicsComponentHasTransform(*this, Object::ClassName(*this).c_str()))
-    {
-        Cleanup();
-        return;
-    }
-    if (!IsActive() || !m_Enabled)
+    // Said when it would get its shape, so an inactive one read from a file is refused once, on waking.
+    if (!IsActive() || !m_Enabled || !CheckPhysicsComponentHasTransform(*this, Object::ClassName(*this).c_str()))
     {
         Cleanup();
         return;

@@ -264,8 +264,11 @@ void Rigidbody::UpdateDepthListMembership()
 void Rigidbody::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
-    if (!CheckPhysicsComponentHasTransform(*this, "Rigidbody"))
+    // Said when it would join the scene, so an inactive one read from a file is refused once, on waking.
+    if (GetBodyTransform() == nullptr)
     {
+        if (IsActive())
+            CheckPhysicsComponentHasTransform(*this, "Rigidbody");
         ReleaseActor(false);
         return;
     }
