@@ -83,20 +83,14 @@ void SendToEveryActiveGameObject(const MessageIdentifier& message, MessageData d
     SendMessageToEveryActiveGameObject(message, data);
 }
 
-bool IsAlive(int instanceID)
-{
-    return FindObjectByInstanceId(instanceID) != nullptr;
-}
-
-// Game objects first (their components go with them), then everything that is no manager, then
-// the managers from the last slot down to slot 1, each no longer tied to its file, then the rest.
+// Game objects first, from the roots (their components go with them), then everything that is no
+// manager, then the managers from the last slot down to slot 1, each no longer tied to its file,
+// then the rest.
 void DestroyAllObjects()
 {
     std::vector<int> gameObjects;
     Object::FindAllDerivedObjects(Tovak::GameObject::GetClassIDStatic(), &gameObjects, true);
-    for (int instanceID : gameObjects)
-        if (IsAlive(instanceID))
-            DestroyObjectImmediate(FindObjectByInstanceId(instanceID), true);
+    DestroyGameObjectsFromRoots(gameObjects, true);
 
     std::vector<int> objects;
     Object::FindAllDerivedObjects(Object::GetClassIDStatic(), &objects, true);

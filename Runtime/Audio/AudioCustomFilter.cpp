@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -27,7 +28,7 @@ void LogKitError(audiokit::Result result)
 } // namespace
 
 AudioCustomFilter::AudioCustomFilter(MonoBehaviour* behaviour)
-    : m_Domain(nullptr), m_Behaviour(behaviour), m_PlayingSource(nullptr)
+    : m_Domain(nullptr), m_Behaviour(behaviour), m_PlayingSourceID(0)
 {
     CreateDSP();
 }
@@ -67,9 +68,9 @@ void AudioCustomFilter::Cleanup()
 {
     if (!HasDSP())
         return;
-    if (AudioSource* source = m_PlayingSource)
+    if (AudioSource* source = GetPlayingSource())
     {
-        m_PlayingSource = nullptr;
+        m_PlayingSourceID = 0;
         source->Stop();
     }
     // Once the kit's system is gone its units went with it: nothing to release.
@@ -77,6 +78,18 @@ void AudioCustomFilter::Cleanup()
     if (manager != nullptr && manager->GetAudioKitSystem() != nullptr)
         LogKitError(m_DSP.release());
     m_DSP = {};
+}
+
+AudioSource* AudioCustomFilter::GetPlayingSource() const
+{
+    Object* object = m_PlayingSourceID != 0 ? FindObjectByInstanceId(m_PlayingSourceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(AudioSource::GetClassIDStatic()) ? static_cast<AudioSource*>(object)
+                                                                                        : nullptr;
+}
+
+void AudioCustomFilter::SetPlayingSource(AudioSource* source)
+{
+    m_PlayingSourceID = source != nullptr ? source->GetInstanceID() : 0;
 }
 
 audiokit::Result AudioCustomFilterRead(audiokit::DSPState* state, float* in, float* out, unsigned length,

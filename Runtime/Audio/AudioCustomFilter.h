@@ -26,15 +26,16 @@ public:
 
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
     MonoDomain* GetDomain() const { return m_Domain; }
-    // The clip-less source that plays the unit as its generator, or null.
-    AudioSource* GetPlayingSource() const { return m_PlayingSource; }
-    void SetPlayingSource(AudioSource* source) { m_PlayingSource = source; }
+    // The clip-less source that plays the unit as its generator, or null. Kept by instance ID:
+    // the source can be freed first, when its game object is torn down.
+    AudioSource* GetPlayingSource() const;
+    void SetPlayingSource(AudioSource* source);
 
 private:
     MonoDomain* m_Domain;
     audiokit::DSP m_DSP;
     MonoBehaviour* m_Behaviour;
-    AudioSource* m_PlayingSource;
+    int m_PlayingSourceID;
 };
 
 // The unit's read callback: the block through the script, or through unchanged when the script

@@ -86,8 +86,12 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
-    // First: no channel may keep naming this source (or its records) to the mixer thread.
-    Stop();
+    // First: no channel may keep naming this source (or its records) to the mixer thread. The
+    // siblings are not looked at: a game object being torn down may have freed them already, and
+    // a script filter keeps this source by instance ID.
+    StopMainChannel();
+    FreeOneShots();
+    LeaveManager();
     ReleaseGroups();
 }
 
@@ -333,11 +337,27 @@ void AudioSource::FreeOneShots()
     m_OneShots.clear();
 }
 
-void AudioSource::Stop()
+void AudioSource::StopMainChannel()
 {
     if (HasChannel())
         m_Channel.stop();
     m_Channel = {};
+}
+
+void AudioSource::LeaveManager()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveSource(this);
+    else
+    {
+        m_Node.RemoveFromList();
+        m_ScheduledNode.RemoveFromList();
+    }
+}
+
+void AudioSource::Stop()
+{
+    StopMainChannel();
     if (Tovak::GameObject* gameObject = GetGameObject())
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
             if (auto* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)))
@@ -349,13 +369,7 @@ void AudioSource::Stop()
     GetFilterDSPs(dsps, false);
     for (audiokit::DSP& dsp : dsps)
         LogKitError(dsp.remove());
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->RemoveSource(this);
-    else
-    {
-        m_Node.RemoveFromList();
-        m_ScheduledNode.RemoveFromList();
-    }
+    LeaveManager();
 }
 
 void AudioSource::Pause()

@@ -141,6 +141,9 @@ private:
     void ApplyCurveRule();
     void PublishRolloff();
     void FreeOneShots();
+    void StopMainChannel();
+    // Off the manager's playing and scheduled lists.
+    void LeaveManager();
     float EvaluateDistanceCurve(AnimationCurve& curve, float distance);
     // Out of line and under the lock: keeps the other modes' path free of calls.
     [[gnu::noinline]] float EvaluateRolloffCurveSnapshot(float time);

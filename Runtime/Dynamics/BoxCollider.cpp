@@ -65,6 +65,9 @@ Vector3f BoxCollider::GetScaledExtents()
 
 void BoxCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     NxBoxShapeDesc desc;

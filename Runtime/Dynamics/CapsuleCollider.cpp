@@ -113,6 +113,9 @@ AABB CapsuleCollider::GetWorldBounds()
 
 void CapsuleCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     NxCapsuleShapeDesc desc;

@@ -170,11 +170,15 @@ void CharacterController::GetScaledDimensions(float& radius, float& height)
 
 Vector3f CharacterController::GetWorldCenter()
 {
-    return GetTransform().TransformPoint(m_Center);
+    Transform* transform = QueryColliderTransform();
+    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
 }
 
 void CharacterController::Create(Rigidbody*)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     ControllerState& state = Controllers();
     NxCapsuleControllerDesc desc;
     desc.upDirection = NX_Y;

@@ -14,13 +14,16 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
 constexpr int kRaycastColliderClassID = 140;
+constexpr const char* kColliderFile = "Runtime/Dynamics/Collider.cpp";
 constexpr int kEnabledMetaFlags = 257;
 constexpr const char* kIllegalParameters =
     "This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.";
@@ -97,9 +100,26 @@ void Collider::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
 
+Transform* Collider::QueryColliderTransform()
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? static_cast<Transform*>(gameObject->QueryTransform()) : nullptr;
+}
+
 Transform& Collider::GetTransform()
 {
-    return *static_cast<Transform*>(GetGameObject()->QueryTransform());
+    return *QueryColliderTransform();
+}
+
+bool CheckPhysicsComponentHasTransform(Tovak::Component& component, const char* kind)
+{
+    GameObject* gameObject = component.GetGameObject();
+    if (gameObject == nullptr || gameObject->QueryTransform() != nullptr)
+        return true;
+    const std::string text = FormatString("%s on game object '%s' is refused: the game object has no Transform.", kind,
+                                          gameObject->GetName());
+    LogMessage(text.c_str(), 0, kColliderFile, 0, kLogModeError, component.GetInstanceID());
+    return false;
 }
 
 Rigidbody* Collider::GetRigidbody() const
@@ -254,7 +274,8 @@ void Collider::Deactivate(int mode)
 void Collider::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
-    if (!IsActive() || !m_Enabled)
+    // Said when it would get its shape, so an inactive one read from a file is refused once, on waking.
+    if (!IsActive() || !m_Enabled || !CheckPhysicsComponentHasTransform(*this, Object::ClassName(*this).c_str()))
     {
         Cleanup();
         return;
@@ -362,7 +383,11 @@ void Collider::UpdateRigidbodyMass()
 AABB Collider::GetWorldBounds()
 {
     if (m_Shape == nullptr)
-        return AABB(GetTransform().GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    {
+        Transform* transform = QueryColliderTransform();
+        return AABB(transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f),
+                    Vector3f(0.0f, 0.0f, 0.0f));
+    }
     constexpr float F = std::numeric_limits<float>::max();
     NxBounds3 bounds;
     bounds.min = NxVec3(F, F, F);
@@ -378,7 +403,8 @@ void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& outPoint
     outSqrDistance = std::numeric_limits<float>::infinity();
     if (m_Shape == nullptr)
     {
-        outPoint = GetTransform().GetPosition();
+        Transform* transform = QueryColliderTransform();
+        outPoint = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
         outSqrDistance = SqrMagnitude(position - outPoint);
         return;
     }

@@ -63,6 +63,9 @@ public:
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& outPoint, float& outSqrDistance);
     // Against this collider alone; +infinity searches up to the largest finite float.
     bool Raycast(const Ray& ray, float distance, RaycastHit& outHit);
+    // Null when the game object has none (a damaged level): such a collider never gets a shape.
+    Transform* QueryColliderTransform();
+    // Only where a shape is made or exists, which needs a transform.
     Transform& GetTransform();
 
 protected:
@@ -94,3 +97,7 @@ NxCCDSkeleton* CreateSkeletonFromMesh(const std::vector<Vector3f>& points, const
 
 void RegisterColliderClass();
 void RegisterColliderCallbacks();
+
+// A physics component on a game object without a Transform (a damaged level) is refused: one
+// error naming the game object. True when the component has its transform.
+bool CheckPhysicsComponentHasTransform(Tovak::Component& component, const char* kind);

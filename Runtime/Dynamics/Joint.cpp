@@ -101,8 +101,9 @@ Rigidbody* Joint::GetConnectedBody() const
 
 Rigidbody* Joint::GetActiveConnectedBody() const
 {
+    // A body without a Transform (refused when loaded) counts as the world, like an inactive one.
     Rigidbody* body = GetConnectedBody();
-    return body != nullptr && body->IsActive() ? body : nullptr;
+    return body != nullptr && body->IsActive() && body->GetBodyTransform() != nullptr ? body : nullptr;
 }
 
 void Joint::SetConnectedBody(PPtr<Rigidbody> body)
@@ -131,7 +132,13 @@ bool Joint::HasOwnRigidbody()
 {
     GameObject* gameObject = GetGameObject();
     if (gameObject != nullptr && gameObject->QueryComponent<Rigidbody>() != nullptr)
-        return true;
+    {
+        if (gameObject->QueryTransform() != nullptr)
+            return true;
+        // A body without a Transform was refused with its own error; the frames need the transform.
+        Cleanup();
+        return false;
+    }
     Cleanup();
     const std::string message = std::string("Joint on '") + GetName() + "' needs a Rigidbody on its own game object.";
     LogMessageString(message, 0, kJointFile, __LINE__, kLogModeError, GetInstanceID());

@@ -78,6 +78,9 @@ void MeshCollider::ResetDefaults()
 
 void MeshCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     Mesh* mesh = m_Mesh.Resolve();

@@ -7,10 +7,31 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Serialize/FieldRename.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+
+namespace
+{
+const char* const kPhysicMaterialFile = "Runtime/Dynamics/PhysicMaterial.cpp";
+
+// A combine mode becomes the kit's enum only when it names one of its values.
+bool IsCombineMode(int value)
+{
+    return value >= NX_CM_AVERAGE && value <= NX_CM_MAX;
+}
+
+void RefuseCombineMode(const PhysicMaterial& material, const char* field, int value)
+{
+    const std::string text = FormatString("PhysicMaterial '%s': %s %d is out of range (0 to 3); using Average.",
+                                          material.GetName(), field, value);
+    LogMessage(text.c_str(), 0, kPhysicMaterialFile, 0, kLogModeError, material.GetInstanceID());
+}
+} // namespace
 
 PhysicMaterial::PhysicMaterial(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode),
@@ -92,6 +113,13 @@ NxMaterialDesc PhysicMaterial::BuildDesc() const
 void PhysicMaterial::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
+    for (auto [field, value] : {std::pair<const char*, int*>("frictionCombine", &frictionCombine),
+                                std::pair<const char*, int*>("bounceCombine", &bounceCombine)})
+        if (!IsCombineMode(*value))
+        {
+            RefuseCombineMode(*this, field, *value);
+            *value = NX_CM_AVERAGE;
+        }
     const NxMaterialDesc desc = BuildDesc();
     if (m_NxMaterial == nullptr)
     {
@@ -194,6 +222,11 @@ void PhysicMaterial::SetFrictionDirection2(const Vector3f& value)
 
 void PhysicMaterial::SetFrictionCombine(int value)
 {
+    if (!IsCombineMode(value))
+    {
+        RefuseCombineMode(*this, "frictionCombine", value);
+        value = NX_CM_AVERAGE;
+    }
     frictionCombine = value;
     if (m_NxMaterial != nullptr)
         m_NxMaterial->setFrictionCombineMode(static_cast<NxCombineMode>(value));
@@ -202,6 +235,11 @@ void PhysicMaterial::SetFrictionCombine(int value)
 
 void PhysicMaterial::SetBounceCombine(int value)
 {
+    if (!IsCombineMode(value))
+    {
+        RefuseCombineMode(*this, "bounceCombine", value);
+        value = NX_CM_AVERAGE;
+    }
     bounceCombine = value;
     if (m_NxMaterial != nullptr)
         m_NxMaterial->setRestitutionCombineMode(static_cast<NxCombineMode>(value));

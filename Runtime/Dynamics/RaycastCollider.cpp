@@ -93,6 +93,9 @@ void RaycastCollider::CalculateWorldPose(Quaternionf& rotation, Vector3f& positi
 
 void RaycastCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     NxCapsuleShapeDesc desc;

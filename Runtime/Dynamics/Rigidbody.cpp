@@ -145,6 +145,9 @@ void Rigidbody::Create(bool active)
 {
     if (m_Actor != nullptr && m_InScene == active)
         return;
+    // No transform, no actor: refused with its error when loaded.
+    if (GetBodyTransform() == nullptr)
+        return;
     NxBodyDesc body;
     PhysicsManager* manager = GetPhysicsManagerPtr();
     body.solverIterationCount = static_cast<uint32_t>(manager != nullptr ? manager->GetSolverIterationCount() : 4);
@@ -261,6 +264,14 @@ void Rigidbody::UpdateDepthListMembership()
 void Rigidbody::AfterLoad(int mode)
 {
     Super::AfterLoad(mode);
+    // Said when it would join the scene, so an inactive one read from a file is refused once, on waking.
+    if (GetBodyTransform() == nullptr)
+    {
+        if (IsActive())
+            CheckPhysicsComponentHasTransform(*this, "Rigidbody");
+        ReleaseActor(false);
+        return;
+    }
     Create(IsActive());
     if ((mode & 1) == 0)
     {

@@ -69,7 +69,8 @@ float SphereCollider::GetScaledRadius()
 
 Vector3f SphereCollider::GetGlobalCenter()
 {
-    return GetTransform().TransformPoint(m_Center);
+    Transform* transform = QueryColliderTransform();
+    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
 }
 
 AABB SphereCollider::GetWorldBounds()
@@ -82,6 +83,9 @@ AABB SphereCollider::GetWorldBounds()
 
 void SphereCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     NxSphereShapeDesc desc;

@@ -173,6 +173,9 @@ void WheelCollider::WakeBody()
 
 void WheelCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     if (m_Shape != nullptr)
         Cleanup();
     NxWheelShapeDesc desc;

@@ -5,13 +5,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
+#include <string>
 #include <type_traits>
 
 namespace
 {
 constexpr std::uint8_t kUploadFlags = 1;
+const char* const kProceduralTextureFile = "Runtime/Graphics/ProceduralTexture.cpp";
 } // namespace
 
 ProceduralTexture::ProceduralTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
@@ -30,6 +35,16 @@ void ProceduralTexture::AfterLoad(int mode)
     const int materialID = m_SubstanceMaterial.GetInstanceID();
     if (materialID != 0 && FindObjectByInstanceId(materialID) == nullptr)
         LoadObjectByInstanceId(materialID);
+    // The baked format comes from the file: only a known one becomes a texture format.
+    if (m_BakedParameters.width != 0 && !IsValidTextureFormat(m_BakedParameters.textureFormat))
+    {
+        const std::string text =
+            FormatString("ProceduralTexture '%s': baked texture format %d is unknown; the baked pixels are not used.",
+                         GetName(), m_BakedParameters.textureFormat);
+        LogMessage(text.c_str(), 0, kProceduralTextureFile, 0, kLogModeError, GetInstanceID());
+        m_BakedParameters.width = 0;
+        m_BakedData.clear();
+    }
     // Generation is never available here, so the baked pixels are the texture.
     if (m_BakedParameters.width != 0)
         UploadBakedTexture();

@@ -407,6 +407,38 @@ void Transform::RemoveFromParent()
         siblings.erase(siblings.begin() + slot);
 }
 
+namespace
+{
+// What a link names if it is in memory; never loads (this runs while everything is torn down).
+Transform* LoadedLinkTarget(const CachedPPtr<Transform>& link)
+{
+    if (link.IsResolved())
+        return static_cast<Transform*>(reinterpret_cast<Object*>(link.GetSlot()));
+    return FindLoadedTransform(link.GetInstanceID());
+}
+} // namespace
+
+void Transform::UnlinkForDeletion()
+{
+    RemoveFromParent();
+    m_Father = CachedPPtr<Transform>();
+    for (const CachedPPtr<Transform>& link : m_Children)
+        if (Transform* child = LoadedLinkTarget(link); child != nullptr && LoadedLinkTarget(child->m_Father) == this)
+            child->m_Father = CachedPPtr<Transform>();
+    m_Children.clear();
+}
+
+void Transform::DropOneSidedLinks()
+{
+    if (Transform* parent = LoadedLinkTarget(m_Father); parent != nullptr && parent->FindChildSlot(this) < 0)
+        m_Father = CachedPPtr<Transform>();
+    // A child not in memory cannot point back here; its link is left as it is.
+    std::erase_if(m_Children, [this](const CachedPPtr<Transform>& link) {
+        Transform* child = LoadedLinkTarget(link);
+        return child != nullptr && LoadedLinkTarget(child->m_Father) != this;
+    });
+}
+
 int Transform::FindChildSlot(const Transform* child) const
 {
     if (child == nullptr)

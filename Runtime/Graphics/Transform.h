@@ -89,6 +89,10 @@ public:
     // False when either game object is being destroyed or the parent is this or below it.
     bool SetParent(Transform* parent, int options = kWorldPositionStays);
     void RemoveFromParent();
+    // Before this transform is freed: off its parent's list, and no listed child keeps it as parent.
+    void UnlinkForDeletion();
+    // Drops a parent link the parent does not list and a listed child that names another parent.
+    void DropOneSidedLinks();
     // Only the link to the parent: no child list, no world-position fix-up, no OnTransformChanged.
     // For code that builds a hierarchy before its fields are read (cloning).
     void SetParentInternal(Transform* parent) { m_Father = CachedPPtr<Transform>(parent); }

@@ -32,6 +32,12 @@ constexpr double kStartupDeltaTime = 0.02;
 // Readings of a stalled clock after which pacing stops waiting.
 constexpr int kStalledClockReadings = 1000;
 
+// Zero pauses game time; a negative scale would run the clocks backwards. NaN is refused too.
+bool IsAcceptedTimeScale(float scale)
+{
+    return scale >= 0.0f && scale < kTimeScaleLimit;
+}
+
 // NaN becomes the lower bound rather than a fixed step no comparison can end.
 float ClampFixedTimestep(float step)
 {
@@ -113,9 +119,12 @@ void TimeManager::ApplyReadLimits()
         LogMessage(text.c_str(), 0, kTimeManagerSourceFile, 0, kLogModeError);
     };
     float& step = m_FixedTime.m_DeltaTime;
-    // A large finite step is only clamped, as the consistency check does.
+    // A large finite step is only clamped, as the consistency check does, but still said.
     if (step > kMaximumFixedTimestep && !std::isinf(step))
+    {
+        refuse("Fixed Timestep", step, kMaximumFixedTimestep);
         step = kMaximumFixedTimestep;
+    }
     if (!(step >= kMinimumFixedTimestep && step <= kMaximumFixedTimestep))
     {
         refuse("Fixed Timestep", step, kDefaultFixedTimestep);
@@ -127,7 +136,7 @@ void TimeManager::ApplyReadLimits()
         refuse("Maximum Allowed Timestep", m_MaximumTimestep, replacement);
         m_MaximumTimestep = replacement;
     }
-    if (!(m_TimeScale < kTimeScaleLimit) || std::isinf(m_TimeScale))
+    if (!IsAcceptedTimeScale(m_TimeScale))
     {
         refuse("m_TimeScale", m_TimeScale, 1.0f);
         m_TimeScale = 1.0f;
@@ -315,7 +324,7 @@ void TimeManager::WaitForTargetFrameRate(int targetFrameRate)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale < kTimeScaleLimit)
+    if (IsAcceptedTimeScale(scale))
         m_TimeScale = scale;
     else
         LogMessage("Time.timeScale is out of range. Needs to be between 0.01 and 100.", 0, kTimeManagerSourceFile, 341,

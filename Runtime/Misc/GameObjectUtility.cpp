@@ -345,6 +345,8 @@ std::vector<const char*> CollectNames(const char* first, va_list rest)
 }
 
 // The child game objects by instance ID: hooks run while the hierarchy is walked may change it.
+// Only children that name this transform as their parent: a damaged file can list one child in two
+// hierarchies, and it goes with the one it belongs to.
 std::vector<int> ChildGameObjectIDs(Tovak::GameObject& gameObject)
 {
     std::vector<int> children;
@@ -352,7 +354,7 @@ std::vector<int> ChildGameObjectIDs(Tovak::GameObject& gameObject)
     if (transform == nullptr)
         return children;
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
-        if (Transform* child = transform->GetChild(i))
+        if (Transform* child = transform->GetChild(i); child != nullptr && child->GetParent() == transform)
             children.push_back(child->GetGameObjectInstanceID());
     return children;
 }
@@ -385,6 +387,9 @@ void DeleteHierarchy(Tovak::GameObject& gameObject, std::set<int>& visited, int 
                 if (Tovak::GameObject* child =
                         ResolveAlive<Tovak::GameObject>(childID, Tovak::GameObject::GetClassIDStatic()))
                     DeleteHierarchy(*child, visited, depth + 1);
+    // Nothing alive may keep pointing at this transform once it is freed.
+    if (Transform* transform = GetTransformOf(gameObject))
+        transform->UnlinkForDeletion();
     // A damaged file can list one component twice, or one that names another owner: each is
     // deleted once, by the game object it belongs to.
     std::vector<Tovak::Component*> components;
@@ -393,8 +398,19 @@ void DeleteHierarchy(Tovak::GameObject& gameObject, std::set<int>& visited, int 
             if (component->GetGameObjectInstanceID() == gameObject.GetInstanceID() &&
                 std::find(components.begin(), components.end(), component) == components.end())
                 components.push_back(component);
+    // Each one leaves the list before it is freed, so that a destructor looking at its game object
+    // (which outlives its components) finds only live siblings.
     for (Tovak::Component* component : components)
+    {
+        Tovak::GameObject::Container& list = gameObject.GetComponentContainer();
+        std::erase_if(list, [component](Tovak::GameObject::ComponentPair& pair) {
+            return pair.component.IsResolved() ? reinterpret_cast<Tovak::Component*>(pair.component.GetSlot()) == component
+                                               : pair.component.GetInstanceID() == component->GetInstanceID();
+        });
         DestroySingleObject(component);
+    }
+    // What is left names components of other owners, which must not be reached through this one.
+    gameObject.GetComponentContainer().clear();
     DestroySingleObject(&gameObject);
 }
 
@@ -773,15 +789,47 @@ void DeleteGameObjectAndComponents(Tovak::GameObject* gameObject)
     if (gameObject == nullptr)
         return;
     ObjectCreationLock lock;
-    for (Tovak::GameObject::ComponentPair& pair : gameObject->GetComponentContainer())
+    // The list is detached first: a component's destructor that looks at its game object must not
+    // walk siblings already freed.
+    Tovak::GameObject::Container components;
+    components.swap(gameObject->GetComponentContainer());
+    std::vector<Object*> deleted;
+    for (Tovak::GameObject::ComponentPair& pair : components)
     {
         const CachedPPtr<Tovak::Component>& link = pair.component;
-        if (link.IsResolved())
-            DeleteObject(reinterpret_cast<Object*>(link.GetSlot()));
-        else
-            DeleteObject(FindObjectByInstanceId(link.GetInstanceID()));
+        Object* component = link.IsResolved() ? reinterpret_cast<Object*>(link.GetSlot())
+                                              : FindObjectByInstanceId(link.GetInstanceID());
+        // A damaged list can name one component twice.
+        if (component == nullptr || std::find(deleted.begin(), deleted.end(), component) != deleted.end())
+            continue;
+        deleted.push_back(component);
+        DeleteObject(component);
     }
     DeleteObject(gameObject);
+}
+
+void DestroyGameObjectsFromRoots(const std::vector<int>& gameObjectIDs, bool force)
+{
+    // While everything is alive, links that only one side of a parent and child pair holds are
+    // dropped: otherwise freeing one hierarchy would leave another pointing into it.
+    std::vector<Object*> transforms;
+    Object::FindAllDerivedObjectPointers(Transform::GetClassIDStatic(), &transforms, false);
+    for (Object* transform : transforms)
+        static_cast<Transform*>(transform)->DropOneSidedLinks();
+
+    std::vector<int> roots;
+    std::vector<int> others;
+    for (int instanceID : gameObjectIDs)
+        if (Tovak::GameObject* gameObject = ResolveAlive<Tovak::GameObject>(instanceID, Tovak::GameObject::GetClassIDStatic()))
+        {
+            Transform* transform = GetTransformOf(*gameObject);
+            (transform == nullptr || transform->GetParent() == nullptr ? roots : others).push_back(instanceID);
+        }
+    // Each root takes its hierarchy with it; what is left (a child kept apart from its root) after.
+    for (const std::vector<int>* ids : {&roots, &others})
+        for (int instanceID : *ids)
+            if (Object* object = FindObjectByInstanceId(instanceID))
+                DestroyObjectImmediate(object, force);
 }
 
 void SetGameObjectDestroyHook(GameObjectDestroyHook hook)

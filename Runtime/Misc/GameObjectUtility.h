@@ -51,6 +51,8 @@ void ScheduleDelayedDestroy(Object* object, float delay);
 void DestroyGameObjectHierarchy(Tovak::GameObject& gameObject);
 // No hooks run; for the unused-asset collection.
 void DeleteGameObjectAndComponents(Tovak::GameObject* gameObject);
+// Unloading a whole world or level: the hierarchies are destroyed from their roots.
+void DestroyGameObjectsFromRoots(const std::vector<int>& gameObjectIDs, bool force);
 
 // Runs on every game object of a hierarchy being destroyed, before its own preparation.
 using GameObjectDestroyHook = void (*)(Tovak::GameObject& gameObject);

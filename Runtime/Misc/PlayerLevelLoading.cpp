@@ -141,9 +141,7 @@ void DestroyLevelObjects()
     for (Object* object : gameObjects)
         if (!object->IsPersistent() && (object->GetHideFlags() & kHideFlagDontSave) == 0)
             doomed.push_back(object->GetInstanceID());
-    for (int instanceID : doomed)
-        if (Object* object = FindObjectByInstanceId(instanceID))
-            DestroyObjectImmediate(object);
+    DestroyGameObjectsFromRoots(doomed, false);
     DestroyLevelManagers();
     if (GameManager* physics = GetManagerPtrFromContext(kPhysicsManager))
         physics->RecreateScene();

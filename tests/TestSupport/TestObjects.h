@@ -58,6 +58,11 @@ class RecordingComponent : public Component
 {
 public:
     RecordingComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    ~RecordingComponent() override
+    {
+        if (onDestroy)
+            onDestroy(*this);
+    }
 
     void AfterLoad(int mode) override
     {
@@ -96,6 +101,8 @@ public:
     std::vector<MessageData> receivedData;
     std::function<void(RecordingComponent&, int)> onAfterLoad;
     std::function<void(RecordingComponent&, int)> onMessage;
+    // Runs in the destructor: what the component can still see of its game object.
+    std::function<void(RecordingComponent&)> onDestroy;
 };
 
 // Component classes: TestComponent, TestDerivedComponent (derived from it) and an unrelated

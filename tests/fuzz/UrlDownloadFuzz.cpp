@@ -59,16 +59,18 @@ TOVAK_FUZZ_TARGET(url_download)
     announced &= 0x7fffffffffffffffull;
     const size_t urlLength = std::min<size_t>(data[10], size - 11);
     const std::string url(reinterpret_cast<const char*>(data + 11), urlLength);
+    // What a C string hands over: a NUL byte ends the URL there.
+    const std::string passed(url.c_str());
     const uint8_t* body = data + 11 + urlLength;
     const size_t bodyLength = size - 11 - urlLength;
 
-    auto* www = static_cast<iPhoneWWW*>(WWW::Create(url.c_str(), nullptr, 0, {}, false, 0));
+    auto* www = static_cast<iPhoneWWW*>(WWW::Create(passed.c_str(), nullptr, 0, {}, false, 0));
     www->Retain();
     TOVAK_FUZZ_CHECK(captured.delegate != nullptr);
     const std::string kept = www->GetUrl();
-    TOVAK_FUZZ_CHECK(kept.size() <= url.size());
-    if (url.find('@') == std::string::npos)
-        TOVAK_FUZZ_CHECK(kept == url);
+    TOVAK_FUZZ_CHECK(kept.size() <= passed.size());
+    if (passed.find('@') == std::string::npos)
+        TOVAK_FUZZ_CHECK(kept == passed);
     const ConnectionDelegate& state = www->GetDelegate();
     TOVAK_FUZZ_CHECK(std::strlen(state.user) <= iPhoneWWW::kMaxUserInfoLength);
     TOVAK_FUZZ_CHECK(std::strlen(state.passwd) <= iPhoneWWW::kMaxUserInfoLength);

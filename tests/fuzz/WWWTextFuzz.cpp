@@ -90,7 +90,9 @@ TOVAK_FUZZ_TARGET(www_text)
     default:
     {
         std::vector<mono_unichar2> units(length / 2);
-        std::memcpy(units.data(), input, units.size() * 2);
+        // An empty vector's data may be null, which memcpy must not be given even for 0 bytes.
+        if (!units.empty())
+            std::memcpy(units.data(), input, units.size() * 2);
         MonoString* text = mono_string_new_utf16(MonoTestRuntime::Get().Domain(), units.data(),
                                                  static_cast<int32_t>(units.size()));
         Call(readers.headers, text);

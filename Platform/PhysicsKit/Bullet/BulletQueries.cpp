@@ -760,8 +760,11 @@ uint32_t BulletScene::Sweep(const btConvexShape& shape, const btTransform& from,
         sweep.hits[overlap.shapes[i]] = hit;
     }
     const size_t before = hits.size();
-    for (auto& [hitShape, hit] : sweep.hits)
+    for (auto& entry : sweep.hits)
     {
+        // A plain variable: clang 14 refuses a structured binding captured by a lambda.
+        const auto hitShape = entry.first;
+        NxSweepQueryHit& hit = entry.second;
         hit.sweepShape = sweepShape;
         // A copy: clang does not let a lambda capture a structured binding.
         const auto shape = hitShape;

@@ -361,9 +361,13 @@ bool SkinnedMeshRenderer::PrepareSkin(SkinMeshInfo& job, std::uint32_t channels,
     if (boneCount != static_cast<int>(mesh->GetBindposes().size()) || boneCount <= mesh->GetMaxBoneIndex() ||
         mesh->GetMinBoneIndex() < 0)
     {
-        ErrorStringObject(kBoneCountError, GetInstanceID());
+        if (m_BindPoseErrorMeshID != mesh->GetInstanceID())
+            ErrorStringObject(kBoneCountError, GetInstanceID());
+        m_BindPoseErrorMeshID = mesh->GetInstanceID();
         return false;
     }
+    // Should it break again later, that is said again.
+    m_BindPoseErrorMeshID = 0;
 
     Transform& root = GetActualRootBone();
     Matrix4x4f base;

@@ -114,6 +114,8 @@ private:
     std::uint32_t m_MissingChannels = 0;
     bool m_MeshDataDirty = false;
     bool m_SkinPending = false;
+    // The mesh whose bind-pose mismatch was reported: once per mesh, not once per draw.
+    int m_BindPoseErrorMeshID = 0;
     Tovak::SkinnedCloth* m_Cloth = nullptr;
     // This renderer holds a pause on m_Cloth since it became invisible.
     bool m_ClothPausedByVisibility = false;

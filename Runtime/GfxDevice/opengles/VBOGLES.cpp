@@ -68,15 +68,19 @@ void SetArray(std::uint32_t bit, GLenum array, bool on)
         GL().DisableClientState(array);
 }
 
-// The layout of the present channels packed from base + the prefix.
-ChannelLayout PackedLayout(const VertexBufferData& data, int stride, std::uint8_t* base)
+// The layout of the present channels packed from base + the prefix. Counted as integers: without a
+// CPU copy the base is 0 and the addresses are byte offsets into the bound GL buffer, which
+// arithmetic on a null pointer would leave undefined.
+ChannelLayout PackedLayout(const VertexBufferData& data, int stride, std::uintptr_t base)
 {
     ChannelLayout layout;
-    static std::uint8_t placeholder;
+    std::uintptr_t address = base + kVertexDataPrefixGLES;
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
         if (data.channels[channel] != nullptr)
-            layout.channels[channel] = &placeholder;
-    layout.Rebase(base + kVertexDataPrefixGLES);
+        {
+            layout.channels[channel] = reinterpret_cast<void*>(address);
+            address += static_cast<std::uintptr_t>(GetVertexChannelByteSize(channel));
+        }
     layout.stride = stride;
     layout.vertexCount = data.vertexCount;
     return layout;
@@ -247,13 +251,13 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
     if (m_VertexStreamMode == 1)
     {
         // Rewritten often: drawn straight from the CPU copy.
-        m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), m_CpuVertexData);
+        m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), reinterpret_cast<std::uintptr_t>(m_CpuVertexData));
         if (m_VertexBuffer != 0)
             GL().DeleteBuffers(1, &m_VertexBuffer);
         m_VertexBuffer = 0;
         return;
     }
-    m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), nullptr);
+    m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), 0);
     if (m_VertexBuffer == 0)
         GL().GenBuffers(1, &m_VertexBuffer);
     if (m_VertexBuffer == 0)

@@ -88,6 +88,9 @@ void TerrainCollider::SetTerrainData(PPtr<TerrainData> terrainData)
 
 void TerrainCollider::Create(Rigidbody* ignore)
 {
+    // No transform, no shape: refused with its error when loaded.
+    if (QueryColliderTransform() == nullptr)
+        return;
     Cleanup();
     TerrainData* terrainData = GetTerrainData();
     if (terrainData == nullptr)

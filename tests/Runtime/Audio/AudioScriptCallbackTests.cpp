@@ -16,6 +16,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -449,6 +450,35 @@ TEST(AudioScriptFedClip, LargeRequestsGoInPartsAndBadSizesMakeNoSound)
             EXPECT_TRUE(clip->CreateUserSound("bad", b[1], b[0], b[2], false, true));
             EXPECT_FALSE(clip->HasSound());
             DestroySingleObject(clip);
+        }
+    });
+}
+
+// Tearing down the game object of a playing generator frees its components one by one: the
+// source's destructor walks no sibling already freed, and the script filter does not reach the
+// source freed before it.
+TEST(AudioScriptFilter, TeardownOfAPlayingGeneratorTouchesNothingFreed)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        for (bool unload : {false, true})
+        {
+            SCOPED_TRACE(unload ? "unloaded" : "destroyed");
+            AudioSource* source = audio.Source("Generator", nullptr);
+            Tovak::GameObject* gameObject = source->GetGameObject();
+            MonoBehaviour* script = audio.AddScript(*gameObject, "Generator");
+            ASSERT_NE(script, nullptr);
+            source->Play(0);
+            ASSERT_EQ(script->GetAudioCustomFilter()->GetPlayingSource(), source);
+            const int sourceID = source->GetInstanceID();
+            LogCapture log;
+            if (unload)
+                DeleteGameObjectAndComponents(gameObject);
+            else
+                DestroyObjectImmediate(gameObject);
+            EXPECT_EQ(FindObjectByInstanceId(sourceID), nullptr);
+            EXPECT_EQ(log.Count(), 0u);
         }
     });
 }

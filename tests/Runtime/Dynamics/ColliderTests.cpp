@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 
 #include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
 #include "Platform/PhysicsKit/NxConversions.h"
@@ -19,11 +20,13 @@
 #include "Runtime/Graphics/Transform/TransformTestSupport.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "tests/Runtime/Serialize/TransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -700,4 +703,104 @@ TEST_F(BulletBodyTest, TheBodysOwnAngularLimitAndSleepThresholdsApply)
     t->GetGameObject()->Activate();
     EXPECT_FLOAT_EQ(body->GetMaxAngularVelocity(), 2.0f);
     EXPECT_FLOAT_EQ(body->GetSleepVelocity(), 0.5f);
+}
+
+// A damaged level can leave a physics component on a game object without a Transform: it is
+// refused with one error naming the game object, and nothing reads the missing transform.
+TEST_F(ColliderTest, PhysicsComponentsWithoutATransformAreRefused)
+{
+    LogCapture log;
+    GameObject* broken = MakeGameObject("Broken Tower");
+    auto* box = Attach<BoxCollider>(*broken);
+    box->ResetDefaults();
+    auto* sphere = Attach<SphereCollider>(*broken);
+    sphere->ResetDefaults();
+    auto* wheel = Attach<WheelCollider>(*broken);
+    wheel->ResetDefaults();
+    auto* body = Attach<Rigidbody>(*broken);
+    body->ResetDefaults();
+    log.Clear();
+    broken->Activate();
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(sphere->GetShape(), nullptr);
+    EXPECT_EQ(wheel->GetShape(), nullptr);
+    EXPECT_EQ(body->GetActor(), nullptr);
+    for (const char* kind : {"BoxCollider", "SphereCollider", "WheelCollider", "Rigidbody"})
+        EXPECT_EQ(log.Count(std::string(kind) +
+                            " on game object 'Broken Tower' is refused: the game object has no Transform."),
+                  1u)
+            << kind;
+    EXPECT_EQ(log.Count(), 4u);
+
+    // Whatever a script asks of them afterwards finds no transform and says nothing more.
+    box->SetSize(Vector3f(2, 2, 2));
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    wheel->SetRadius(2.0f);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_TRUE(Near(box->GetWorldBounds().m_Center, Vector3f(0, 0, 0)));
+    Vector3f point;
+    float distance = 0.0f;
+    sphere->ClosestPointOnBounds(Vector3f(3, 4, 0), point, distance);
+    EXPECT_TRUE(Near(point, Vector3f(0, 0, 0)));
+    EXPECT_FLOAT_EQ(distance, 25.0f);
+    EXPECT_TRUE(Near(sphere->GetGlobalCenter(), sphere->GetCenter()));
+    EXPECT_TRUE(Near(body->GetPosition(), Vector3f(0, 0, 0)));
+    EXPECT_EQ(log.Count(), 4u);
+}
+
+// Combine modes come from files as integers: only the kit's four become its enum; others are
+// refused with a line naming the field, and Average is used.
+TEST_F(ColliderTest, PhysicMaterialCombineModesOutOfRangeAreRefused)
+{
+    const auto write = [this](int friction, int bounce) {
+        auto* material = Make<PhysicMaterial>();
+        material->ResetDefaults();
+        material->SetName("Mud");
+        material->SetFrictionCombine(friction);
+        material->SetBounceCombine(bounce);
+        VectorCacheWriter writer(4096);
+        BinaryWriteTransfer transfer;
+        transfer.Init(&writer);
+        material->TransferBinaryWrite(transfer);
+        transfer.CompleteWriting();
+        return writer.Bytes();
+    };
+    // The two fields are where these writes differ.
+    ByteVector bytes = write(1, 2);
+    const ByteVector plain = write(0, 0);
+    ASSERT_EQ(bytes.size(), plain.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != plain[i])
+            changed.push_back(i);
+    ASSERT_EQ(changed.size(), 2u);
+    const int32_t friction = 7;
+    const int32_t bounce = -1;
+    std::memcpy(&bytes[changed[0]], &friction, sizeof(friction));
+    std::memcpy(&bytes[changed[1]], &bounce, sizeof(bounce));
+
+    LogCapture log;
+    auto* material = Make<PhysicMaterial>();
+    BlockedBytes blocked(bytes, 64);
+    MemoryCacherReadBlocks reader = blocked.Reader();
+    BinaryReadTransfer read;
+    read.Init(&reader, 0, bytes.size());
+    material->TransferBinaryRead(read);
+    material->AfterLoad(1);
+    EXPECT_EQ(material->GetFrictionCombine(), 0);
+    EXPECT_EQ(material->GetBounceCombine(), 0);
+    EXPECT_EQ(log.Count("PhysicMaterial 'Mud': frictionCombine 7 is out of range (0 to 3); using Average."), 1u);
+    EXPECT_EQ(log.Count("PhysicMaterial 'Mud': bounceCombine -1 is out of range (0 to 3); using Average."), 1u);
+    ASSERT_NE(material->GetKitMaterial(), nullptr);
+    NxMaterialDesc desc;
+    material->GetKitMaterial()->saveToDesc(desc);
+    EXPECT_EQ(desc.frictionCombineMode, NX_CM_AVERAGE);
+    EXPECT_EQ(desc.restitutionCombineMode, NX_CM_AVERAGE);
+
+    material->SetFrictionCombine(3);
+    EXPECT_EQ(material->GetFrictionCombine(), 3);
+    material->SetBounceCombine(4);
+    EXPECT_EQ(material->GetBounceCombine(), 0);
+    EXPECT_EQ(log.Count(), 3u);
 }

@@ -257,24 +257,25 @@ TEST_F(TimeManagerTest, LevelLoadOffset)
 TEST_F(TimeManagerTest, TimeScaleRange)
 {
     LogCapture log;
-    const float kept[] = {0.0f, -1.0f, 99.9f, 0.001f};
+    const float kept[] = {0.0f, 99.9f, 0.001f};
     for (float scale : kept)
     {
         m_Time->SetTimeScale(scale);
         EXPECT_EQ(m_Time->GetTimeScale(), scale);
     }
     m_Time->SetTimeScale(2.0f);
+    // A negative scale would run the clocks backwards.
     const float refused[] = {100.0f, 1000.0f, std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::quiet_NaN()};
+                             std::numeric_limits<float>::quiet_NaN(), -1.0f, -0.001f};
     for (float scale : refused)
     {
         m_Time->SetTimeScale(scale);
         EXPECT_EQ(m_Time->GetTimeScale(), 2.0f) << scale;
     }
     const std::string message = "Time.timeScale is out of range. Needs to be between 0.01 and 100.";
-    EXPECT_EQ(log.Count(message), 4u);
+    EXPECT_EQ(log.Count(message), 6u);
     EXPECT_EQ(log.Entries().front().mode, kLogModeError);
-    EXPECT_EQ(log.CountInConsole("(Filename: Runtime/Input/TimeManager Line: 341)"), 4);
+    EXPECT_EQ(log.CountInConsole("(Filename: Runtime/Input/TimeManager Line: 341)"), 6);
 }
 
 TEST_F(TimeManagerTest, FixedAndMaximumDeltaLimits)
@@ -408,7 +409,7 @@ TEST_F(TimeManagerTest, SerializedSettings)
                                                "m_TimeScale:float"}));
 
     // Read values pass through AfterLoad and CheckConsistency: values no setter would take are
-    // replaced by the defaults with one error naming the field; the rest are clamped silently.
+    // replaced by the defaults with one error naming the field; a clamped step says so too.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::string fixedError = "TimeManager: \"Fixed Timestep\" of ";
@@ -423,8 +424,8 @@ TEST_F(TimeManagerTest, SerializedSettings)
     const Case cases[] = {
         {0.05f, 0.5f, 0.5f, 0.05f, 0.5f, 0.5f, {}},
         {0.5f, 0.1f, 2.0f, 0.5f, 0.5f, 2.0f, {maximumError + "0.1 is out of range; using 0.5 instead."}},
-        {50.0f, 100.0f, 1.0f, 10.0f, 100.0f, 1.0f, {}},
-        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, -1.0f, {}},
+        {50.0f, 100.0f, 1.0f, 10.0f, 100.0f, 1.0f, {fixedError + "50 is out of range; using 10 instead."}},
+        {0.02f, 0.5f, -1.0f, 0.02f, 0.5f, 1.0f, {scaleError + "-1 is out of range; using 1 instead."}},
         {0.0f, 0.00001f, 1.0f, 0.02f, 1.0f / 3.0f, 1.0f,
          {fixedError + "0 is out of range; using 0.02 instead.",
           maximumError + "1e-05 is out of range; using 0.333333 instead."}},

@@ -457,6 +457,83 @@ TEST(GameObjectUtility, DestroyingAHierarchy)
     });
 }
 
+// A component's destructor that looks at its game object finds it (it outlives its components)
+// listing only components not freed yet: on both teardown paths each component leaves the list
+// before it is freed.
+TEST(GameObjectUtility, TeardownNeverListsAFreedComponent)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        InitializeStubClasses();
+        for (bool unload : {false, true})
+        {
+            SCOPED_TRACE(unload ? "unloaded" : "destroyed");
+            GameObject* gameObject = CreateGameObject("Keep", "Transform", "Rigidbody", "BoxCollider", "MeshRenderer",
+                                                      nullptr);
+            const int count = gameObject->GetComponentCount();
+            ASSERT_EQ(count, 4);
+            struct Seen
+            {
+                bool ownerFound;
+                int listed;
+            };
+            std::vector<Seen> seen;
+            for (int i = 1; i < count; ++i)
+                static_cast<RecordingComponent*>(gameObject->GetComponentPtrAtIndex(i))->onDestroy =
+                    [&seen, gameObject](RecordingComponent& self) {
+                        GameObject* owner = self.GetGameObject();
+                        seen.push_back({owner == gameObject, owner != nullptr ? owner->GetComponentCount() : -1});
+                    };
+            if (unload)
+                DeleteGameObjectAndComponents(gameObject);
+            else
+                DestroyObjectImmediate(gameObject);
+            ASSERT_EQ(seen.size(), 3u);
+            for (size_t i = 0; i < seen.size(); ++i)
+            {
+                EXPECT_TRUE(seen[i].ownerFound) << i;
+                // Destroyed in list order, each sees the ones after it; unloading detaches the list first.
+                EXPECT_EQ(seen[i].listed, unload ? 0 : static_cast<int>(seen.size() - 1 - i)) << i;
+            }
+        }
+    });
+}
+
+// A damaged file can list one child in two hierarchies, or name a parent that does not list the
+// child: a hierarchy takes only the children that name it as their parent, and tearing down from
+// the roots never reads a parent freed before.
+TEST(GameObjectUtility, DamagedHierarchyLinksAtTeardown)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        InitializeStubClasses();
+        auto make = [](const char* name) { return GetTransformOf(*CreateGameObject(name, "Transform", nullptr)); };
+        Transform* keep = make("Keep");
+        Transform* wall = make("Wall");
+        Transform* gate = make("Gate");
+        gate->SetParent(keep, kKeepLocalValues);
+        wall->GetChildrenInternal().push_back(CachedPPtr<Transform>(gate));
+
+        std::vector<std::string> prepared;
+        s_Prepared = &prepared;
+        SetGameObjectDestroyHook(&RecordPrepared);
+        DestroyObjectImmediate(wall->GetGameObject());
+        SetGameObjectDestroyHook(nullptr);
+        EXPECT_EQ(prepared, (std::vector<std::string>{"Wall"}));
+        ASSERT_EQ(keep->GetChildrenCount(), 1);
+        EXPECT_EQ(keep->GetChild(0), gate);
+        EXPECT_EQ(gate->GetParent(), keep);
+
+        // The tower names the keep as its parent, which does not list it; the keep comes first.
+        Transform* tower = make("Tower");
+        tower->SetParentInternal(keep);
+        const std::vector<int> ids = {keep->GetGameObjectInstanceID(), gate->GetGameObjectInstanceID(),
+                                      tower->GetGameObjectInstanceID(), keep->GetInstanceID(), gate->GetInstanceID(),
+                                      tower->GetInstanceID()};
+        DestroyGameObjectsFromRoots({ids[0], ids[1], ids[2]}, true);
+        for (int id : ids)
+            EXPECT_EQ(FindObjectByInstanceId(id), nullptr) << id;
+    });
+}
+
 TEST(GameObjectUtility, ForcedTransformRemovalUnlinksTheHierarchy)
 {
     EXPECT_IN_FRESH_PROCESS({

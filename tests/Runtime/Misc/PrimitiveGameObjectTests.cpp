@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Export/ScriptingUtility.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -20,19 +21,12 @@
 #include <utility>
 #include <vector>
 
-// Stand-ins for the mesh, mesh filter, renderer and collider classes under their own names and
-// IDs, so every case runs in a fresh process.
-// A namespace of its own: the stand-ins carry the engine classes' names, which other tests' stand-ins
-// share.
+// Stand-ins for the mesh filter, renderer and collider classes under their own names and IDs, so
+// every case runs in a fresh process. The meshes are the engine's own.
+// A namespace of its own: the stand-ins carry the engine classes' names, which other tests'
+// stand-ins share.
 namespace PrimitiveGameObjectTesting
 {
-class Mesh : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
-public:
-    Mesh(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-};
-
 class MeshFilter : public RecordingComponent
 {
     DECLARE_OBJECT_CLASS(MeshFilter, RecordingComponent, 33)
@@ -83,9 +77,8 @@ constexpr auto kRegisterCollider = &RegisterStub<Collider, true, &RegisterCompon
 
 void RegisterStubClasses()
 {
-    RegisterClassCallbacks(43, &RegisterStub<Mesh, false, &RegisterNamedObjectClass>, nullptr, nullptr);
     ReplaceClassCallbacks(33, &RegisterStub<MeshFilter, false, &RegisterComponentClass>, nullptr, nullptr);
-    RegisterClassCallbacks(25, kRegisterRenderer, nullptr, nullptr);
+    ReplaceClassCallbacks(25, kRegisterRenderer, nullptr, nullptr);
     ReplaceClassCallbacks(23, &RegisterStub<MeshRenderer, false, kRegisterRenderer>, nullptr, nullptr);
     ReplaceClassCallbacks(56, kRegisterCollider, nullptr, nullptr);
     ReplaceClassCallbacks(135, &RegisterStub<SphereCollider, false, kRegisterCollider>, nullptr, nullptr);

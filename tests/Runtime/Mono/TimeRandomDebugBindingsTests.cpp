@@ -61,7 +61,7 @@ TEST_F(TimeBindings, SettersGoThroughTheTimeManager)
     // first so that a raised one shows).
     const Case cases[] = {
         {"set_timeScale", 0.0f, 0.0f, 0.02f, 0.02f, 0},
-        {"set_timeScale", -1.0f, -1.0f, 0.02f, 0.02f, 0},
+        {"set_timeScale", -1.0f, 1.0f, 0.02f, 0.02f, 1},
         {"set_timeScale", 100.0f, 1.0f, 0.02f, 0.02f, 1},
         {"set_fixedDeltaTime", 0.0f, 1.0f, 0.0001f, 0.02f, 0},
         {"set_fixedDeltaTime", 20.0f, 1.0f, 10.0f, 10.0f, 0},

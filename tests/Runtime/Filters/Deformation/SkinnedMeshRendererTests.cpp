@@ -209,13 +209,14 @@ TEST_F(SkinnedMeshRendererTest, JobOffsetsFollowTheChannelMask)
 TEST_F(SkinnedMeshRendererTest, BoneCountsAndIndicesMustMatchTheBindPoses)
 {
     LogCapture log;
-    // 20 bones, 19 bind poses: one message per pass, nothing mapped, the buffer keeps its bytes.
+    // 20 bones, 19 bind poses: one message for the mesh however often it is drawn, nothing
+    // mapped, the buffer keeps its bytes.
     SkinnedMeshRenderer* mismatched = MakeRenderer(MakeSkinnedMesh(kPos | kNormal, 19), 20);
     ShowRenderer(*mismatched);
-    for (int frame = 1; frame <= 2; ++frame)
+    for (int frame = 1; frame <= 3; ++frame)
     {
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
-        EXPECT_EQ(log.Count(kBoneCountError), static_cast<std::size_t>(frame));
+        EXPECT_EQ(log.Count(kBoneCountError), 1u) << frame;
     }
     EXPECT_EQ(m_Device.CountSlot(GfxSlot::SkinMesh), 0);
     EXPECT_EQ(m_Skin.maps, 0);

@@ -169,6 +169,36 @@ TEST_F(ProceduralTextureTest, LoadedTextureUploadsItsBakeAndKeepsTheStorage)
     DestroySingleObject(texture);
 }
 
+// The baked format is read as an integer: one that names no texture format is refused with a
+// line and the bake is not uploaded.
+TEST_F(ProceduralTextureTest, UnknownBakedFormatsAreRefused)
+{
+    for (int format : {0, 21, 29, 41, 1000, -3})
+    {
+        SCOPED_TRACE(format);
+        ProceduralTexture* source = MakeBaked(2, 2);
+        source->SetName("Moss");
+        source->GetBakedParameters().textureFormat = format;
+        const std::string path = WriteTextureFile(*source);
+        DestroySingleObject(source);
+
+        LogCapture log;
+        PathNamePersistentManager manager(2);
+        m_Device.ClearCalls();
+        ProceduralTexture* texture = PPtrToObject<ProceduralTexture>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
+        ASSERT_NE(nullptr, texture);
+        EXPECT_TRUE(CallsOf(GfxSlot::UploadTexture2D).empty());
+        EXPECT_EQ(0, texture->GetState() & ProceduralTexture::kStateUploaded);
+        EXPECT_EQ(log.Count("ProceduralTexture 'Moss': baked texture format " + std::to_string(format) +
+                            " is unknown; the baked pixels are not used."),
+                  1u);
+        EXPECT_EQ(log.Count(), 1u);
+        texture->ReloadToDevice();
+        EXPECT_TRUE(CallsOf(GfxSlot::UploadTexture2D).empty());
+        DestroySingleObject(texture);
+    }
+}
+
 TEST_F(ProceduralTextureTest, UploadArgumentsColourSpaceAndMipFlag)
 {
     struct Case
