@@ -83,16 +83,23 @@ namespace TovakEngine
         static extern void INTERNAL_CALL_Clip_Rect_icall(ref Rect rect);
 
         // The top clip in screen space.
-        public static extern Rect topmostRect
+        public static Rect topmostRect
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get { Rect value; get_topmostRect(out value); return value; }
         }
 
         // The visible part of the top clip's own space.
-        public static extern Rect visibleRect
+        public static Rect visibleRect
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get { Rect value; get_visibleRect(out value); return value; }
         }
+
+        // A 16-byte struct comes back through an out parameter: returned, it would travel in two
+        // registers, which native callers reaching the call through the runtime's invoke do not expect.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void get_visibleRect(out Rect value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Matrix4x4 GetMatrix();

@@ -280,15 +280,15 @@ inline void GUIClip_UnclipRect(ScriptingRect* rect)
 {
     Record("GUIClip::INTERNAL_CALL_Unclip_Rect_icall", {Text(*rect)});
 }
-inline ScriptingRect GUIClip_GetTopmostRect()
+inline void GUIClip_GetTopmostRect(ScriptingRect* value)
 {
     Record("GUIClip::get_topmostRect");
-    return AnswerRect("GUIClip::get_topmostRect");
+    *value = AnswerRect("GUIClip::get_topmostRect");
 }
-inline ScriptingRect GUIClip_GetVisibleRect()
+inline void GUIClip_GetVisibleRect(ScriptingRect* value)
 {
     Record("GUIClip::get_visibleRect");
-    return AnswerRect("GUIClip::get_visibleRect");
+    *value = AnswerRect("GUIClip::get_visibleRect");
 }
 inline MonoBoolean GUIClip_GetEnabled()
 {
