@@ -54,6 +54,16 @@ public static class StyleProbe
         return string.Format(CultureInfo.InvariantCulture, "({0}, {1}, {2}, {3})", c.r, c.g, c.b, c.a);
     }
 
+    static string V(Vector2 v)
+    {
+        return string.Format(CultureInfo.InvariantCulture, "({0:0.0}, {1:0.0})", v.x, v.y);
+    }
+
+    static string R(Rect r)
+    {
+        return string.Format(CultureInfo.InvariantCulture, "({0}, {1}, {2}, {3})", r.x, r.y, r.width, r.height);
+    }
+
     static object Owner(object part)
     {
         return part.GetType().GetField("ownerStyle", BindingFlags.Instance | BindingFlags.NonPublic).GetValue(part);
@@ -70,7 +80,7 @@ public static class StyleProbe
         GUIStyle s = new GUIStyle();
         string text = "'" + s.name + "' " + s.expandWidth + " " + s.expandHeight + " " + s.clipMode + " " +
                       s.imageLayout + " " + s.wrapWords + " " + s.forcedWidth + " " + s.textSize + " " +
-                      (s.font == null) + " " + s.contentShift + " " + s.clipShift;
+                      (s.font == null) + " " + V(s.contentShift) + " " + V(s.clipShift);
         foreach (string look in lookNames)
         {
             GUIStyleLook l = (GUIStyleLook)Property(look).GetValue(s, null);
@@ -157,12 +167,12 @@ public static class StyleProbe
     {
         GUIStyle s = new GUIStyle();
         s.padding = new GUIEdgeInsets(2, 3, 1, 1);
-        string text = s.CalcSizeFromContentSize(new Vector2(10.6f, 4.2f)).ToString();
+        string text = V(s.CalcSizeFromContentSize(new Vector2(10.6f, 4.2f)));
         s.forcedWidth = 40;
-        text += " " + s.CalcSizeFromContentSize(new Vector2(10.6f, 4.2f));
+        text += " " + V(s.CalcSizeFromContentSize(new Vector2(10.6f, 4.2f)));
         GUIEdgeInsets i = new GUIEdgeInsets(1, 2, 3, 4);
         Rect r = new Rect(10, 20, 30, 40);
-        text += " " + i.Grow(r) + " " + i.Shrink(r) + " " + i.horizontalSum + i.verticalSum + " " + i;
+        text += " " + R(i.Grow(r)) + " " + R(i.Shrink(r)) + " " + i.horizontalSum + i.verticalSum + " " + i;
         MethodInfo hint = typeof(GUIControlContent).GetMethod("HintHash", BindingFlags.Instance | BindingFlags.NonPublic);
         text += " " + hint.Invoke(new GUIControlContent(""), null) + " " + hint.Invoke(new GUIControlContent((string)null), null);
         return text;
@@ -382,8 +392,7 @@ TEST_F(GUIStyles, AssignedLooksAndInsetsAreCopiedAndOwnRecordsRefresh)
 
 TEST_F(GUIStyles, SizesInsetsHintsAndScratchRecords)
 {
-    EXPECT_EQ(StyleProbe("Sizes()"), "(15.0, 6.0) (40.0, 6.0) (x:9.00, y:17.00, width:33.00, height:47.00)"
-                                     " (x:11.00, y:23.00, width:27.00, height:33.00)"
+    EXPECT_EQ(StyleProbe("Sizes()"), "(15.0, 6.0) (40.0, 6.0) (9, 17, 33, 47) (11, 23, 27, 33)"
                                      " 37 GUIEdgeInsets (left 1, right 2, top 3, bottom 4) 0 0");
     struct HeightCase
     {
@@ -596,6 +605,16 @@ public static class SkinProbe
 
     const BindingFlags kInternal = BindingFlags.Instance | BindingFlags.Static | BindingFlags.NonPublic;
 
+    static string C(Color c)
+    {
+        return string.Format(CultureInfo.InvariantCulture, "({0}, {1}, {2}, {3})", c.r, c.g, c.b, c.a);
+    }
+
+    static string F(float f)
+    {
+        return f.ToString(CultureInfo.InvariantCulture);
+    }
+
     static object Call(object target, Type type, string name, params object[] args)
     {
         return type.GetMethod(name, kInternal).Invoke(target, args);
@@ -644,7 +663,7 @@ public static class SkinProbe
                           Count(skin) + " " + (skin.FindStyleOrNull("nothing") == null);
             GUIStyle missing = skin.LookupStyle("nothing");
             text += " " + ReferenceEquals(missing, GetStatic(typeof(GUISkin), "s_MissingStyle")) + " " +
-                    missing.normalLook.inkColor + " " + missing.expandHeight;
+                    C(missing.normalLook.inkColor) + " " + missing.expandHeight;
             GUIStyle fancy = new GUIStyle();
             fancy.name = "Fancy";
             skin.buttonStyle = fancy;
@@ -685,14 +704,14 @@ public static class SkinProbe
     public static string Settings()
     {
         GUISettings settings = new GUISettings();
-        string text = settings.editFlagA + " " + settings.editFlagB + " " + settings.cursorColor + " " +
-                      settings.selectionColor + " " + settings.cursorFlashSpeed;
+        string text = settings.editFlagA + " " + settings.editFlagB + " " + C(settings.cursorColor) + " " +
+                      C(settings.selectionColor) + " " + F(settings.cursorFlashSpeed);
         settings.cursorFlashSpeed = -5;
-        text += " " + settings.cursorFlashSpeed;
+        text += " " + F(settings.cursorFlashSpeed);
         settings.cursorFlashSpeed = 0;
-        text += " " + settings.cursorFlashSpeed;
+        text += " " + F(settings.cursorFlashSpeed);
         settings.cursorFlashSpeed = float.NaN;
-        return text + " " + settings.cursorFlashSpeed;
+        return text + " " + F(settings.cursorFlashSpeed);
     }
 
     static GUISkin active;
@@ -795,7 +814,7 @@ public static class SkinProbe
         GUIStyle s = holder.style;
         FieldInfo owner = typeof(GUIEdgeInsets).GetField("ownerStyle", kInternal);
         return ReferenceEquals(owner.GetValue(s.padding), s) + " " + s.padding.left + " " + s.name + " " +
-               s.hoverLook.inkColor + " " + holder.after;
+               C(s.hoverLook.inkColor) + " " + holder.after;
     }
 
     public static void Fill(StyleHolder holder)
@@ -845,7 +864,7 @@ TEST(GUISkins, LookupsIgnoreCaseRenameSlotsAndWarnOnUnknownNames)
         ASSERT_TRUE(LoadSkinScripts(scripts));
         LogCapture log;
         EXPECT_EQ(SkinProbe(scripts, "Lookups()"),
-                  "True button 20 True True RGBA(1.000, 0.000, 0.000, 1.000) True button True");
+                  "True button 20 True True (1, 0, 0, 1) True button True");
         std::vector<std::string> warnings;
         for (const LogCapture::Entry& entry : log.Entries())
             warnings.push_back(entry.message);
@@ -868,7 +887,7 @@ TEST(GUISkins, FontSettingsAndDestroyedSkins)
         Scripts scripts;
         ASSERT_TRUE(LoadSkinScripts(scripts));
         EXPECT_EQ(SkinProbe(scripts, "Settings()"),
-                  "True True RGBA(1.000, 1.000, 1.000, 1.000) RGBA(0.500, 0.500, 1.000, 1.000) 2 2 0 2");
+                  "True True (1, 1, 1, 1) (0.5, 0.5, 1, 1) 2 2 0 2");
 
         ASSERT_EQ(CallManaged(scripts.Class("", "SkinProbe"), "MakeActiveWithFont()", nullptr, {}).raised, "");
         for (const bool onActive : {true, false})
@@ -994,6 +1013,6 @@ TEST(GUISkins, ReadStylesReachTheirTwinThroughApply)
         EXPECT_EQ(GUINativeDouble::Names().find("GUIStyle::Internal_ApplyToCache") != std::string::npos, true)
             << GUINativeDouble::Names();
         EXPECT_EQ(SkinProbe(scripts, "Held(StyleHolder)", {read->GetInstance()}),
-                  "True 7 held RGBA(1.000, 0.000, 0.000, 1.000) 9");
+                  "True 7 held (1, 0, 0, 1) 9");
     });
 }
