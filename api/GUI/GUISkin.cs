@@ -43,6 +43,43 @@ namespace TovakEngine
         static extern float Internal_GetCursorFlashSpeed();
     }
 
+    // Style names compare as their invariant lower-case forms do, character by character, without
+    // making those forms: a lookup is one probe and allocates nothing.
+    sealed class StyleNameComparer : IEqualityComparer<string>
+    {
+        internal static readonly StyleNameComparer instance = new StyleNameComparer();
+
+        static char Lower(char c)
+        {
+            if (c < 128)
+                return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+            return char.ToLowerInvariant(c);
+        }
+
+        public bool Equals(string a, string b)
+        {
+            if (ReferenceEquals(a, b))
+                return true;
+            if (a == null || b == null || a.Length != b.Length)
+                return false;
+            for (int i = 0; i < a.Length; ++i)
+            {
+                char x = a[i], y = b[i];
+                if (x != y && Lower(x) != Lower(y))
+                    return false;
+            }
+            return true;
+        }
+
+        public int GetHashCode(string name)
+        {
+            int hash = 5381;
+            for (int i = 0; i < name.Length; ++i)
+                hash = unchecked(hash * 33 + Lower(name[i]));
+            return hash;
+        }
+    }
+
     // The look of a whole GUI: one style per built-in control, named custom styles, a font and
     // the text-editing settings.
     [Serializable]
@@ -150,7 +187,7 @@ namespace TovakEngine
 
         public GUIStyle FindStyleOrNull(string styleName)
         {
-            if (this == null)
+            if (!IsAliveFast())
             {
                 Debug.Internal_LogFront("GUISkin.FindStyleOrNull: the skin was destroyed");
                 return null;
@@ -158,7 +195,7 @@ namespace TovakEngine
             if (m_StyleLookup == null)
                 RebuildStyleCache();
             GUIStyle style;
-            if (styleName != null && m_StyleLookup.TryGetValue(styleName.ToLowerInvariant(), out style))
+            if (styleName != null && m_StyleLookup.TryGetValue(styleName, out style))
                 return style;
             return null;
         }
@@ -218,7 +255,7 @@ namespace TovakEngine
                 m_VerticalScrollbarDownButtonStyle = m_VerticalScrollbarDownButtonStyle ?? new GUIStyle(),
                 m_ScrollViewStyle = m_ScrollViewStyle ?? new GUIStyle(),
             };
-            Dictionary<string, GUIStyle> lookup = new Dictionary<string, GUIStyle>();
+            Dictionary<string, GUIStyle> lookup = new Dictionary<string, GUIStyle>(StyleNameComparer.instance);
             for (int i = 0; i < slots.Length; ++i)
             {
                 lookup[slotKeys[i]] = slots[i];
