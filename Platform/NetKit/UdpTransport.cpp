@@ -1,0 +1,140 @@
+#include "Platform/NetKit/UdpTransport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr size_t kMaxDatagram = 65536;
+} // namespace
+
+UdpTransport::~UdpTransport()
+{
+    Close();
+}
+
+bool UdpTransport::Open(uint16_t port)
+{
+    if (m_Socket >= 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    // Room for bursts of fragments between two pumps.
+    const int bufferSize = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof(bufferSize));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof(bufferSize));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_Socket = fd;
+    m_Bound = SystemAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
+    return true;
+}
+
+void UdpTransport::Close()
+{
+    if (m_Socket >= 0)
+        ::close(m_Socket);
+    m_Socket = -1;
+    m_Bound = SystemAddress(0, 0);
+}
+
+SystemAddress UdpTransport::GetBoundAddress() const
+{
+    return m_Socket >= 0 ? m_Bound : SystemAddress(0, 0);
+}
+
+bool UdpTransport::SendTo(const SystemAddress& to, const uint8_t* data, size_t length)
+{
+    if (m_Socket < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(to.port);
+    address.sin_addr.s_addr = to.binaryAddress;
+    for (;;)
+    {
+        const ssize_t sent =
+            ::sendto(m_Socket, data, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        if (sent >= 0)
+            return static_cast<size_t>(sent) == length;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool UdpTransport::ReceiveFrom(SystemAddress& from, std::vector<uint8_t>& datagram)
+{
+    if (m_Socket < 0)
+        return false;
+    datagram.resize(kMaxDatagram);
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    for (;;)
+    {
+        const ssize_t received = ::recvfrom(m_Socket, datagram.data(), datagram.size(), 0,
+                                            reinterpret_cast<sockaddr*>(&address), &length);
+        if (received >= 0)
+        {
+            datagram.resize(static_cast<size_t>(received));
+            from = SystemAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
+            return true;
+        }
+        if (errno != EINTR)
+        {
+            datagram.clear();
+            return false;
+        }
+    }
+}
+
+uint64_t UdpTransport::GetTimeMs() const
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void UdpTransport::SleepMs(int milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool UdpTransport::Resolve(const char* host, uint32_t& binaryAddress)
+{
+    return ResolveHostIPv4(host, binaryAddress);
+}
+
+bool ResolveHostIPv4(const char* host, uint32_t& binaryAddress)
+{
+    if (host == nullptr || *host == '\0')
+        return false;
+    if (IPv4FromString(host, binaryAddress))
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr)
+        return false;
+    binaryAddress = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(result);
+    return true;
+}
