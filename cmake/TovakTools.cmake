@@ -20,3 +20,10 @@ if(TOVAK_DATA_BUILDER_SOURCES)
     target_link_libraries(TovakDataBuilder PRIVATE TovakDataBuilderLib)
   endif()
 endif()
+
+# The networking tool: kit and engine roles over UDP on 127.0.0.1.
+if(EXISTS "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  add_executable(TovakNetPeer "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  target_compile_options(TovakNetPeer PRIVATE ${TOVAK_WARNINGS})
+  target_link_libraries(TovakNetPeer PRIVATE TovakRuntime)
+endif()

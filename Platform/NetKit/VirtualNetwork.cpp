@@ -155,6 +155,8 @@ void VirtualNetwork::Inject(const SystemAddress& from, const SystemAddress& to, 
 void VirtualNetwork::Send(const SystemAddress& from, const SystemAddress& to, const uint8_t* data, size_t length)
 {
     ++m_Sent;
+    if (m_Tap)
+        m_Tap(from, to, data, length);
     if (m_Cut.count({from, to}) || Chance(m_Loss))
     {
         ++m_Dropped;

@@ -4,6 +4,7 @@
 #include "Platform/NetKit/NetTransport.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -60,6 +61,10 @@ public:
     // Puts a datagram on the wire as if the address had sent it.
     void Inject(const SystemAddress& from, const SystemAddress& to, const uint8_t* data, size_t length);
 
+    // Sees every datagram a transport sends (before loss), e.g. to keep them as fuzz seeds.
+    using Tap = std::function<void(const SystemAddress& from, const SystemAddress& to, const uint8_t* data, size_t length)>;
+    void SetTap(Tap tap) { m_Tap = std::move(tap); }
+
     uint64_t DatagramsSent() const { return m_Sent; }
     uint64_t DatagramsDropped() const { return m_Dropped; }
 
@@ -97,4 +102,5 @@ private:
     std::vector<InFlight> m_Wire;
     std::set<std::pair<SystemAddress, SystemAddress>> m_Cut;
     std::map<std::string, uint32_t> m_Hosts;
+    Tap m_Tap;
 };
