@@ -50,15 +50,6 @@ void BitStream::Reserve(uint32_t extraBits)
     m_Data = m_Owned.data();
 }
 
-void BitStream::WriteBit(bool bit)
-{
-    Reserve(1);
-    uint8_t& byte = m_Owned[m_BitsUsed >> 3];
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7u));
-    byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
-    ++m_BitsUsed;
-}
-
 void BitStream::WriteUnsigned(uint64_t value, int bitCount)
 {
     if (bitCount <= 0)
@@ -144,15 +135,6 @@ bool BitStream::WriteFrom(BitStream& other, uint32_t bitCount)
         WriteUnsigned(value, chunk);
         bitCount -= static_cast<uint32_t>(chunk);
     }
-    return true;
-}
-
-bool BitStream::ReadBit(bool& bit)
-{
-    if (m_ReadOffset >= m_BitsUsed)
-        return false;
-    bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7u))) != 0;
-    ++m_ReadOffset;
     return true;
 }
 

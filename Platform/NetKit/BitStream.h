@@ -24,7 +24,16 @@ public:
 
     void Write0() { WriteBit(false); }
     void Write1() { WriteBit(true); }
-    void WriteBit(bool bit);
+    void WriteBit(bool bit)
+    {
+        // Hot in delta encoding: the common case (owned storage with room) stays inline.
+        if (m_Data == nullptr || m_Data != m_Owned.data() || (m_BitsUsed >> 3) >= m_Owned.size())
+            Reserve(1);
+        uint8_t& byte = m_Owned[m_BitsUsed >> 3];
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7u));
+        byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        ++m_BitsUsed;
+    }
     void Write(bool value) { WriteBit(value); }
     void Write(uint8_t value) { WriteUnsigned(value, 8); }
     void Write(int8_t value) { WriteUnsigned(static_cast<uint8_t>(value), 8); }
@@ -46,7 +55,14 @@ public:
     // bitCount bits of other from its read position (which advances); false when other holds fewer.
     bool WriteFrom(BitStream& other, uint32_t bitCount);
 
-    bool ReadBit(bool& bit);
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7u))) != 0;
+        ++m_ReadOffset;
+        return true;
+    }
     bool Read(bool& value) { return ReadBit(value); }
     bool Read(uint8_t& value) { return ReadInteger(value); }
     bool Read(int8_t& value) { return ReadInteger(value); }

@@ -48,6 +48,8 @@ constexpr unsigned kPingIntervalMs = 1000;
 constexpr unsigned kCloseWaitMs = 1000;
 constexpr unsigned kNoticeIntervalMs = 100;
 constexpr size_t kMaxAcksPerDatagram = (ReliablePeer::kMaxDatagram - 3) / 4;
+// Acknowledgements wait this long to share a datagram (well below the shortest resend time).
+constexpr unsigned kAckDelayMs = 5;
 constexpr size_t kMaxPassword = 256;
 
 bool IsKitNumber(uint8_t number)
@@ -333,14 +335,12 @@ bool ReliablePeer::QueueMessage(Connection& connection, const uint8_t* data, siz
         }
         Outgoing& outgoing = connection.unacked[number];
         outgoing.datagram = out.Take();
-        size_t inFlight = 0;
-        for (const auto& [n, o] : connection.unacked)
-            inFlight += o.sends > 0 ? 1 : 0;
-        if (inFlight < kSendWindow)
+        if (connection.inFlight < kSendWindow)
         {
             SendRaw(connection.address, outgoing.datagram.data(), outgoing.datagram.size());
             outgoing.lastSent = now;
             outgoing.sends = 1;
+            ++connection.inFlight;
             connection.lastSend = now;
         }
     }
@@ -594,8 +594,11 @@ void ReliablePeer::Pump()
         ++m_Statistics.datagramsReceived;
         HandleDatagram(from, datagram.data(), datagram.size());
     }
+    const uint64_t now = GetTime();
     for (auto& connection : m_Connections)
-        FlushAcks(*connection);
+        if (!connection->pendingAcks.empty() &&
+            (now - connection->firstPendingAck >= kAckDelayMs || connection->pendingAcks.size() >= kMaxAcksPerDatagram))
+            FlushAcks(*connection);
 }
 
 void ReliablePeer::FlushAcks(Connection& connection)
@@ -652,25 +655,27 @@ void ReliablePeer::Update()
         const unsigned rto = connection.lastPing < 0
                                  ? 300u
                                  : std::clamp(static_cast<unsigned>(connection.lastPing) * 2u + 20u, 50u, 2000u);
-        size_t inFlight = 0;
-        for (const auto& [number, outgoing] : connection.unacked)
-            inFlight += outgoing.sends > 0 ? 1 : 0;
-        for (auto& [number, outgoing] : connection.unacked)
+        // The clock counts milliseconds: one look at the resend queue per millisecond is enough.
+        if (!connection.unacked.empty() && now != connection.lastResendScan)
         {
-            if (outgoing.sends == 0)
+            connection.lastResendScan = now;
+            for (auto& [number, outgoing] : connection.unacked)
             {
-                if (inFlight >= kSendWindow)
+                if (outgoing.sends == 0)
+                {
+                    if (connection.inFlight >= kSendWindow)
+                        continue;
+                    ++connection.inFlight;
+                }
+                else if (now - outgoing.lastSent < rto)
                     continue;
-                ++inFlight;
+                else
+                    ++m_Statistics.resends;
+                SendRaw(connection.address, outgoing.datagram.data(), outgoing.datagram.size());
+                outgoing.lastSent = now;
+                ++outgoing.sends;
+                connection.lastSend = now;
             }
-            else if (now - outgoing.lastSent < rto)
-                continue;
-            else
-                ++m_Statistics.resends;
-            SendRaw(connection.address, outgoing.datagram.data(), outgoing.datagram.size());
-            outgoing.lastSent = now;
-            ++outgoing.sends;
-            connection.lastSend = now;
         }
         if (connection.closing)
         {
@@ -918,7 +923,12 @@ void ReliablePeer::HandleConnected(Connection& connection, const uint8_t* data, 
             {
                 uint32_t number = 0;
                 in.U32(number);
-                connection.unacked.erase(number);
+                auto found = connection.unacked.find(number);
+                if (found == connection.unacked.end())
+                    continue;
+                if (found->second.sends > 0)
+                    --connection.inFlight;
+                connection.unacked.erase(found);
             }
             return;
         }
@@ -1025,6 +1035,8 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
             ++m_Statistics.malformedDropped;
             return;
         }
+        if (connection.pendingAcks.empty())
+            connection.firstPendingAck = GetTime();
         connection.pendingAcks.push_back(number);
         if (static_cast<int32_t>(ahead) < 0 || connection.reliableAbove.count(number))
             return; // a duplicate: acknowledged again, not delivered again

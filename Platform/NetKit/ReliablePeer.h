@@ -125,6 +125,9 @@ private:
         uint32_t nextSplit = 0;
         std::map<uint32_t, Outgoing> unacked;
         std::vector<uint32_t> pendingAcks;
+        uint64_t firstPendingAck = 0;
+        size_t inFlight = 0; // unacknowledged datagrams sent at least once
+        uint64_t lastResendScan = 0;
         uint32_t reliableBase = 0;
         std::set<uint32_t> reliableAbove;
         bool anyUnreliable = false;

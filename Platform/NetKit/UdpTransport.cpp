@@ -11,11 +11,6 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
-constexpr size_t kMaxDatagram = 65536;
-} // namespace
-
 UdpTransport::~UdpTransport()
 {
     Close();
@@ -52,6 +47,8 @@ void UdpTransport::Close()
 {
     if (m_Socket >= 0)
         ::close(m_Socket);
+    m_Count = m_Next = 0;
+    m_Drained = false;
     m_Socket = -1;
     m_Bound = SystemAddress(0, 0);
 }
@@ -84,25 +81,51 @@ bool UdpTransport::ReceiveFrom(SystemAddress& from, std::vector<uint8_t>& datagr
 {
     if (m_Socket < 0)
         return false;
-    datagram.resize(kMaxDatagram);
-    sockaddr_in address{};
-    socklen_t length = sizeof(address);
-    for (;;)
+    if (m_Next >= m_Count)
     {
-        const ssize_t received = ::recvfrom(m_Socket, datagram.data(), datagram.size(), 0,
-                                            reinterpret_cast<sockaddr*>(&address), &length);
-        if (received >= 0)
+        if (m_Drained)
         {
-            datagram.resize(static_cast<size_t>(received));
-            from = SystemAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
-            return true;
-        }
-        if (errno != EINTR)
-        {
-            datagram.clear();
+            m_Drained = false;
             return false;
         }
+        if (m_Buffers.empty())
+            m_Buffers.resize(kBatch * kMaxDatagram);
+        mmsghdr messages[kBatch];
+        iovec vectors[kBatch];
+        sockaddr_in addresses[kBatch];
+        for (int i = 0; i < kBatch; ++i)
+        {
+            vectors[i].iov_base = m_Buffers.data() + static_cast<size_t>(i) * kMaxDatagram;
+            vectors[i].iov_len = kMaxDatagram;
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &addresses[i];
+            messages[i].msg_hdr.msg_namelen = sizeof(addresses[i]);
+        }
+        int received;
+        do
+            received = ::recvmmsg(m_Socket, messages, kBatch, MSG_DONTWAIT, nullptr);
+        while (received < 0 && errno == EINTR);
+        if (received <= 0)
+        {
+            m_Count = m_Next = 0;
+            return false;
+        }
+        for (int i = 0; i < received; ++i)
+        {
+            m_Lengths[i] = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) ? 0 : messages[i].msg_len;
+            m_From[i] = SystemAddress(addresses[i].sin_addr.s_addr, ntohs(addresses[i].sin_port));
+        }
+        m_Count = received;
+        m_Next = 0;
+        m_Drained = received < kBatch;
     }
+    const int index = m_Next++;
+    const uint8_t* bytes = m_Buffers.data() + static_cast<size_t>(index) * kMaxDatagram;
+    datagram.assign(bytes, bytes + m_Lengths[index]);
+    from = m_From[index];
+    return true;
 }
 
 uint64_t UdpTransport::GetTimeMs() const

@@ -24,8 +24,20 @@ public:
     bool Resolve(const char* host, uint32_t& binaryAddress) override;
 
 private:
+    // Datagrams are read in batches; after a batch that emptied the socket the next call answers
+    // "none" without asking the socket again, so one pump costs one system call.
+    static constexpr int kBatch = 16;
+    // Room for the kit's largest datagram with margin; a longer one arrives cut and is handed on
+    // empty, which the peer drops as malformed.
+    static constexpr size_t kMaxDatagram = 2048;
     int m_Socket = -1;
     SystemAddress m_Bound;
+    std::vector<uint8_t> m_Buffers;
+    SystemAddress m_From[kBatch];
+    size_t m_Lengths[kBatch] = {};
+    int m_Count = 0;
+    int m_Next = 0;
+    bool m_Drained = false;
 };
 
 // getaddrinfo for IPv4 names; dotted text is parsed without a lookup.
