@@ -29,6 +29,9 @@
 #include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
+#include "Runtime/ExportGenerated/CullingBindings.h"
+#include "Runtime/ExportGenerated/LODGroupBindings.h"
+#include "Runtime/ExportGenerated/RenderComponentBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
@@ -141,6 +144,13 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         // The static Graphics and GL classes
         GetGraphicsClassInternalCalls(),
         GetGLInternalCalls(),
+        // Projectors, skyboxes and lens flares, the frustum helpers, then the occlusion components
+        GetProjectorInternalCalls(),
+        GetSkyboxInternalCalls(),
+        GetLensFlareInternalCalls(),
+        GetGeometryUtilityInternalCalls(),
+        GetOcclusionAreaInternalCalls(),
+        GetOcclusionPortalInternalCalls(),
     });
     return calls;
 }
@@ -185,7 +195,7 @@ const InternalCallArea kAreas[] = {
     {"base classes", &GetBaseClassesInternalCalls},
     {"Game Center (rest)", &GetGcLeaderboardInternalCalls},
     {"graphics", &GetGraphicsInternalCalls},
-    {"LOD groups", nullptr},
+    {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},

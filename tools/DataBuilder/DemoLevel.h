@@ -123,6 +123,8 @@ public:
     static constexpr const char* kWallName = "Wall";
     static constexpr const char* kPortalName = "Doorway Portal";
     static constexpr const char* kHiddenCubeName = "Hidden Cube";
+    // The demo object's script of game/ that opens the portal at its 120th frame.
+    static constexpr const char* kPortalScriptClassName = "DemoPortal";
     static const Vector3f kDoorwayCenter;
     static const Vector3f kDoorwaySize;
     static constexpr float kWallThickness = 0.2f;
@@ -309,6 +311,7 @@ private:
     MonoScript* m_LabelScript = nullptr;
     MonoScript* m_SocialScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
+    MonoScript* m_PortalScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;
