@@ -18,6 +18,8 @@ if(TOVAK_DATA_BUILDER_SOURCES)
     add_executable(TovakDataBuilder "${TOVAK_DATA_BUILDER_MAIN}")
     target_compile_options(TovakDataBuilder PRIVATE ${TOVAK_WARNINGS})
     target_link_libraries(TovakDataBuilder PRIVATE TovakDataBuilderLib)
+    # Its default tables folder is the content tool's output.
+    add_dependencies(TovakDataBuilder TovakGameTables)
   endif()
 endif()
 
