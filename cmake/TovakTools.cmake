@@ -33,5 +33,14 @@ if(TOVAK_DATA_BUILDER_SOURCES)
     add_executable(TovakDataBuilder "${TOVAK_DATA_BUILDER_MAIN}")
     target_compile_options(TovakDataBuilder PRIVATE ${TOVAK_WARNINGS})
     target_link_libraries(TovakDataBuilder PRIVATE TovakDataBuilderLib)
+    # Its default tables folder is the content tool's output.
+    add_dependencies(TovakDataBuilder TovakGameTables)
   endif()
+endif()
+
+# The networking tool: kit and engine roles over UDP on 127.0.0.1.
+if(EXISTS "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  add_executable(TovakNetPeer "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  target_compile_options(TovakNetPeer PRIVATE ${TOVAK_WARNINGS})
+  target_link_libraries(TovakNetPeer PRIVATE TovakRuntime)
 endif()
