@@ -118,8 +118,11 @@ TEST_F(BuilderTerrainTest, DemoTerrainFileReadsBackTheSame)
     const std::string path = m_Folder.Join("demo.terrain");
     const ProgramRun run = RunProgram("'" + builder + "' --terrain-data '" + path + "'");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "Demo Terrain: heightmap 129 x 129 (levels 3), splats 2, detail prototypes 1, trees 24\n"
-                          "read back: same\n");
+    // The engine's start-up lines come first.
+    const std::string expected = "\nDemo Terrain: heightmap 129 x 129 (levels 3), splats 2, detail prototypes 1, trees 24\n"
+                                 "read back: same\n";
+    ASSERT_GE(run.output.size(), expected.size());
+    EXPECT_EQ(("\n" + run.output).substr(run.output.size() + 1 - expected.size()), expected) << run.output;
 
     EXPECT_IN_FORKED_CHILD({
         EnsureGameObjectTestsInitialized();

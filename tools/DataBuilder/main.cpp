@@ -44,8 +44,7 @@ int main(int argc, char** argv)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE
-"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
                        "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
