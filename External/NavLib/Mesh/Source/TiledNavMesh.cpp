@@ -7,6 +7,7 @@
 
 #include "External/NavLib/Mesh/Source/NavAlloc.h"
 #include "External/NavLib/Mesh/Source/NavMath.h"
+#include "External/NavLib/Mesh/Source/NavQueryFilter.h"
 
 namespace
 {
@@ -426,6 +427,15 @@ NavStatus TiledNavMesh::AddTile(unsigned char* data, int dataSize, int flags, Po
         tile->links[i].next = i + 1 < header->maxLinkCount ? static_cast<std::uint32_t>(i + 1) : kNavNullLink;
 
     tile->header = header;
+    if (m_GridMinX > m_GridMaxX)
+    {
+        m_GridMinX = m_GridMaxX = header->x;
+        m_GridMinY = m_GridMaxY = header->y;
+    }
+    m_GridMinX = header->x < m_GridMinX ? header->x : m_GridMinX;
+    m_GridMaxX = header->x > m_GridMaxX ? header->x : m_GridMaxX;
+    m_GridMinY = header->y < m_GridMinY ? header->y : m_GridMinY;
+    m_GridMaxY = header->y > m_GridMaxY ? header->y : m_GridMaxY;
     tile->data = data;
     tile->dataSize = dataSize;
     tile->flags = flags;
@@ -742,8 +752,11 @@ bool TiledNavMesh::IsValidPolyRef(PolyRef ref) const
 }
 
 int TiledNavMesh::QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmin, const float* qmax, PolyRef* out,
-                                      int max) const
+                                      int max, const QueryFilter* filter) const
 {
+    const auto passes = [tile, filter](PolyRef ref, int index) {
+        return filter == nullptr || filter->PassFilter(ref, tile, &tile->polys[index]);
+    };
     const NavMeshTileHeader& header = *tile->header;
     const PolyRef base = GetPolyRefBase(tile);
     int n = 0;
@@ -766,7 +779,7 @@ int TiledNavMesh::QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmi
         {
             const bool overlap = OverlapQuantBounds(bmin, bmax, node->bmin, node->bmax);
             const bool leaf = node->i >= 0;
-            if (leaf && overlap && n < max)
+            if (leaf && overlap && n < max && passes(base | static_cast<PolyRef>(node->i), node->i))
                 out[n++] = base | static_cast<PolyRef>(node->i);
             if (overlap || leaf)
                 ++node;
@@ -789,7 +802,7 @@ int TiledNavMesh::QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmi
             VectorMin(bmin, v);
             VectorMax(bmax, v);
         }
-        if (OverlapBounds(qmin, qmax, bmin, bmax) && n < max)
+        if (OverlapBounds(qmin, qmax, bmin, bmax) && n < max && passes(base | static_cast<PolyRef>(i), i))
             out[n++] = base | static_cast<PolyRef>(i);
     }
     return n;

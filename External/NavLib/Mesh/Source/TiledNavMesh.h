@@ -6,6 +6,8 @@
 #include "External/NavLib/Mesh/Source/NavMeshTypes.h"
 #include "External/NavLib/Mesh/Source/NavStatus.h"
 
+class QueryFilter;
+
 // A baked navigation mesh: tiles on a horizontal grid, each kept in place in its own copy of the
 // stored bytes, its polygons linked to each other, to neighbour tiles and to off-mesh
 // connections. Hands out the polygon references every query uses, and owns the run-time state of
@@ -53,8 +55,9 @@ public:
     void GetTileAndPolyByRefUnsafe(PolyRef ref, const MeshTileSlot** outTile, const NavMeshPoly** outPoly) const;
     bool IsValidPolyRef(PolyRef ref) const;
 
-    int QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmin, const float* qmax, PolyRef* out,
-                            int max) const;
+    // With a filter, only the polygons that pass it are reported.
+    int QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmin, const float* qmax, PolyRef* out, int max,
+                            const QueryFilter* filter = nullptr) const;
     PolyRef FindNearestPolyInTile(const MeshTileSlot* tile, const float* center, const float* extents,
                                   float* outNearest) const;
     void ClosestPointOnPolyInTile(const MeshTileSlot* tile, int polyIndex, const float* pos, float* out) const;
@@ -75,6 +78,16 @@ public:
     // Moves on every change of a connection's active state or cost override; never 0.
     std::uint32_t GetChangeCounter() const { return m_ChangeCounter; }
     void SetChangeCounterForTest(std::uint32_t counter) { m_ChangeCounter = counter; }
+
+    // The grid cells that hold tiles; false while there are none.
+    bool GetTileGridBounds(int& minX, int& minY, int& maxX, int& maxY) const
+    {
+        minX = m_GridMinX;
+        minY = m_GridMinY;
+        maxX = m_GridMaxX;
+        maxY = m_GridMaxY;
+        return m_GridMinX <= m_GridMaxX;
+    }
 
     std::uint32_t GetSaltBits() const { return m_SaltBits; }
     std::uint32_t GetTileBits() const { return m_TileBits; }
@@ -110,6 +123,7 @@ private:
     std::uint32_t m_TileMask = 0;
     std::uint32_t m_PolyMask = 0;
     std::uint32_t m_ChangeCounter = 1;
+    int m_GridMinX = 1, m_GridMinY = 1, m_GridMaxX = 0, m_GridMaxY = 0;
 };
 
 // A mask of n low bits; all ones for 32.
