@@ -18,6 +18,7 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
@@ -188,11 +189,11 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
 }
 
 const InternalCallArea kAreas[] = {
-    {"Game Center (first part)", nullptr},
+    {"Game Center (first part)", &GetGameCenterPlatformInternalCalls},
     {"utilities (web requests)", &GetWWWInternalCalls},
     {"animation", &GetAnimationInternalCalls},
     {"base classes", &GetBaseClassesInternalCalls},
-    {"Game Center (rest)", nullptr},
+    {"Game Center (rest)", &GetGcLeaderboardInternalCalls},
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},

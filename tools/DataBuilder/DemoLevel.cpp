@@ -360,6 +360,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_LabelScript = CreateScript(kLabelScriptClassName);
     if (m_LabelScript != nullptr)
         m_Assets.push_back(m_LabelScript);
+    m_SocialScript = CreateScript(kSocialScriptClassName);
+    if (m_SocialScript == nullptr)
+    {
+        error = "cannot create the demo's social script";
+        return false;
+    }
+    m_Assets.push_back(m_SocialScript);
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
@@ -410,7 +417,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    if (!AddScript(*m_GameObject, *m_Script, error))
+    if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error))
         return false;
     if (!AddScript(*m_GameObject, *m_PortalScript, error))
         return false;
