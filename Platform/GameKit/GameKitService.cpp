@@ -41,6 +41,7 @@ void GameKitService::Reset()
     achievements.clear();
     boards.clear();
     viewControllersAvailable = true;
+    loadedLeaderboards.clear();
     m_Answers.clear();
     m_Calls.clear();
     m_Screens.clear();
@@ -287,6 +288,7 @@ void GameKitService::LoadScores(
     std::function<void(std::optional<std::vector<GameKitScore>>, GameKitResult)> handler)
 {
     GameKitResult error;
+    loadedLeaderboards.push_back(*leaderboard);
     if (!Answer(GameKitOperation::kLoadScores, error))
         return;
     std::optional<std::vector<GameKitScore>> answer;

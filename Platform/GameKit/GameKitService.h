@@ -160,6 +160,8 @@ public:
     std::map<std::string, GameKitBoard> boards;
     // Whether the kit can make the view controllers.
     bool viewControllersAvailable = true;
+    // What every score load asked, as it was asked (for tests).
+    std::vector<GameKitLeaderboard> loadedLeaderboards;
 
     void SetAnswer(GameKitOperation operation, GameKitAnswer answer, GameKitError error = {});
     void SetWorkerThreads(bool enabled) { m_WorkerThreads = enabled; }
