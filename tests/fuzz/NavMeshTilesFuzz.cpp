@@ -1,6 +1,7 @@
 // Baked navigation tile sets on outside bytes: whatever the bytes, a status word; a set that
 // loads answers its in-tile queries, link walks, nearest polygons, a path search between two
-// points of its bounds and the straight path within the tile data it copied.
+// points of its bounds, the straight path, a ray cast and the distance to the nearest wall within
+// the tile data it copied, each walk within its step limit.
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -74,6 +75,17 @@ void SearchAcross(const TiledNavMesh& mesh, const MeshTileSlot& first, const Mes
         (void)query->FindStraightPath(first.header->bmin, last.header->bmax, path, count, corners, flags, refs,
                                       &cornerCount, 16);
         TOVAK_FUZZ_CHECK(cornerCount >= 0 && cornerCount <= 16);
+    }
+    if (startRef != 0)
+    {
+        float t = 0.0f, hit[3], normal[3];
+        PolyRef visited[32];
+        int visitedCount = 0;
+        (void)query->Raycast(startRef, first.header->bmin, last.header->bmax, &filter, &t, hit, normal, visited,
+                             &visitedCount, 32);
+        TOVAK_FUZZ_CHECK(visitedCount >= 0 && visitedCount <= 32);
+        float distance = 0.0f;
+        (void)query->FindDistanceToWall(startRef, first.header->bmin, 8.0f, &filter, &distance, hit, normal);
     }
     NavMeshQuery::Destroy(query);
 }
