@@ -162,3 +162,93 @@ TEST(NavMeshSpatialQuery, MovesAlongTheSurfaceAndGathersNeighbours)
               kNavSuccess | kNavBufferTooSmall);
     EXPECT_EQ(count, 1);
 }
+
+TEST(NavMeshSpatialQuery, ClosestEdgesSweepsAndCostedRays)
+{
+    NavWriterTile tile = NavQuadGridTile(4, 4, 1.0f, 0, 0);
+    tile.polys[2].area = 3; // quad (2, 0)
+    tile.polys[6].flags = 4; // quad (2, 1)
+    NavSpatialWorld w(tile);
+    // The nearest wall of a point near the west border.
+    const float centre[3] = {0.3f, 0.0f, 2.2f};
+    std::uint32_t flags = 99;
+    float normal[3], point[3];
+    ASSERT_EQ(w.query->FindClosestEdge(w.Quad(0, 2), centre, &w.filter, &flags, normal, point), kNavSuccess);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_NEAR(point[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(point[2], 2.2f, 1e-5f);
+    EXPECT_NEAR(normal[0], 1.0f, 1e-6f);
+    // A polygon the filter refuses stops the search like a wall, with its flags.
+    QueryFilter noFour;
+    noFour.SetExcludeFlags(4);
+    const float nearSix[3] = {2.5f, 0.0f, 0.6f};
+    ASSERT_EQ(w.query->FindClosestEdge(w.Quad(2, 0), nearSix, &noFour, &flags, normal, point), kNavSuccess);
+    EXPECT_EQ(flags, 4u);
+    EXPECT_NEAR(point[2], 1.0f, 1e-6f);
+    EXPECT_EQ(w.query->FindClosestEdge(0, centre, &w.filter, &flags, normal, point), kNavFailure);
+    EXPECT_EQ(w.query->FindClosestEdge(w.Quad(2, 1), nearSix, &noFour, &flags, normal, point), kNavFailure)
+        << "a start the filter refuses has no parent edge";
+
+    // A circle of radius 0.25 swept from x 0.5 toward the east wall touches it at x 3.75.
+    const float grazing[3] = {0.5f, 0.0f, 0.2f}, to[3] = {4.5f, 0.0f, 0.5f};
+    float t = 0.0f;
+    ASSERT_EQ(w.query->SweepCircle(w.Quad(0, 0), grazing, to, 0.25f, &w.filter, &flags, normal, &t), kNavSuccess);
+    EXPECT_NEAR(t, 0.0f, 1e-5f) << "the south wall is within the radius at the start";
+    EXPECT_NEAR(normal[2], 1.0f, 1e-6f);
+    const float mid[3] = {0.5f, 0.0f, 2.5f}, east[3] = {4.5f, 0.0f, 2.5f};
+    ASSERT_EQ(w.query->SweepCircle(w.Quad(0, 2), mid, east, 0.25f, &w.filter, &flags, normal, &t), kNavSuccess);
+    EXPECT_NEAR(t, 3.25f / 4.0f, 1e-4f);
+    EXPECT_NEAR(normal[0], -1.0f, 1e-5f);
+    const float shortMove[3] = {1.5f, 0.0f, 2.5f};
+    ASSERT_EQ(w.query->SweepCircle(w.Quad(0, 2), mid, shortMove, 0.25f, &w.filter, &flags, normal, &t), kNavSuccess);
+    EXPECT_EQ(t, 1.0f) << "nothing in reach";
+
+    // Cost along a ray: area 3 costs 5 a unit; the last polygon counts up to the end only.
+    const float from[3] = {0.5f, 0.0f, 0.5f};
+    w.filter.SetAreaCost(3, 5.0f);
+    float cost = 0.0f;
+    std::uint32_t blocking = 0;
+    const float along[3] = {3.5f, 0.0f, 0.5f};
+    ASSERT_EQ(w.query->RaycastWithCost(w.Quad(0, 0), from, along, &w.filter, &t, normal, &blocking, &cost), kNavSuccess);
+    EXPECT_EQ(t, 1.0f);
+    EXPECT_NEAR(cost, 0.5f + 1.0f + 5.0f + 0.5f, 1e-4f);
+    const float up[3] = {2.5f, 0.0f, 3.5f};
+    ASSERT_EQ(w.query->RaycastWithCost(w.Quad(2, 0), nearSix, up, &noFour, &t, normal, &blocking, &cost), kNavSuccess);
+    EXPECT_EQ(blocking, 4u);
+    EXPECT_NEAR(t, 0.4f / 2.9f, 1e-4f);
+}
+
+TEST(NavMath, CircleParametersAndSweptContacts)
+{
+    const float start[3] = {0, 0, 0}, move[3] = {10, 0, 0};
+    const struct
+    {
+        float p[3];
+        float r;
+        bool hit;
+        float t;
+    } circles[] = {{{5, 0, 0}, 1, true, 0.4f}, {{5, 0, 0.5f}, 1, true, 0.4134f}, {{5, 0, 2}, 1, false, 0},
+                   {{-5, 0, 0}, 1, false, 0},  {{0.5f, 0, 0}, 1, true, 0.15f}};
+    for (const auto& c : circles)
+    {
+        float t = -1.0f;
+        EXPECT_EQ(RayCircleParam2D(start, move, c.p, c.r, t), c.hit) << c.p[0] << " " << c.p[2];
+        if (c.hit)
+        {
+            EXPECT_NEAR(t, c.t, 1e-3f);
+        }
+    }
+    const float a[3] = {5, 0, -1}, b[3] = {5, 0, 1}, end[3] = {10, 0, 0};
+    float t = -1.0f;
+    ASSERT_TRUE(SweptCircleSegmentContact(a, b, start, end, 0.5f, t));
+    EXPECT_NEAR(t, 0.45f, 1e-5f);
+    const float near[3] = {4.6f, 0, 0};
+    ASSERT_TRUE(SweptCircleSegmentContact(a, b, near, end, 0.5f, t));
+    EXPECT_EQ(t, 0.0f);
+    const float side[3] = {0, 0, 5}, sideEnd[3] = {10, 0, 5};
+    EXPECT_FALSE(SweptCircleSegmentContact(a, b, side, sideEnd, 0.5f, t));
+    // Past the segment's end the end point is swept.
+    const float past[3] = {0, 0, 1.3f}, pastEnd[3] = {10, 0, 1.3f};
+    ASSERT_TRUE(SweptCircleSegmentContact(a, b, past, pastEnd, 0.5f, t));
+    EXPECT_NEAR(t, (5.0f - std::sqrt(0.25f - 0.09f)) / 10.0f, 1e-4f);
+}

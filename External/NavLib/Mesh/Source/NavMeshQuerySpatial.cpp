@@ -773,3 +773,231 @@ NavStatus NavMeshQuery::GetPolyWallSegments(PolyRef ref, const QueryFilter* filt
     *segmentCount = n;
     return status;
 }
+
+namespace
+{
+int NodeEdge(const SearchNode& node)
+{
+    int edge;
+    std::memcpy(&edge, &node.pos[0], sizeof(edge));
+    return edge;
+}
+
+void SetNodeEdge(SearchNode& node, int edge)
+{
+    std::memcpy(&node.pos[0], &edge, sizeof(edge));
+}
+} // namespace
+
+void NavMeshQuery::Relax(PolyRef ref, float cost, SearchNode* parent, int edge)
+{
+    if (SearchNode* node = m_NodePool->FindNode(ref))
+    {
+        if ((node->GetFlags() & SearchNode::kClosed) || node->total <= cost)
+            return;
+        node->total = cost;
+        node->SetParent(m_NodePool->GetNodeIndex(parent));
+        SetNodeEdge(*node, edge);
+        if (node->GetFlags() & SearchNode::kOpen)
+            m_OpenList->Modify(node);
+        return;
+    }
+    SearchNode* node = m_NodePool->GetNode(ref);
+    if (node == nullptr)
+        return;
+    node->total = cost;
+    node->SetParent(m_NodePool->GetNodeIndex(parent));
+    SetNodeEdge(*node, edge);
+    node->SetFlags(SearchNode::kOpen);
+    m_OpenList->Push(node);
+}
+
+template <class EdgeCost>
+NavStatus NavMeshQuery::EdgeSearch(PolyRef startRef, const QueryFilter* filter, EdgeCost edgeCost,
+                                   std::uint32_t* outFlags, SearchNode** stopNode, float* a, float* b)
+{
+    *stopNode = nullptr;
+    if (m_Mesh == nullptr || filter == nullptr || !m_Mesh->IsValidPolyRef(startRef))
+        return kNavFailure;
+    m_NodePool->Clear();
+    m_OpenList->Clear();
+    SearchNode* start = m_NodePool->GetNode(startRef);
+    start->total = 0.0f;
+    start->cost = 0.0f;
+    start->SetParent(0);
+    SetNodeEdge(*start, -1);
+    start->SetFlags(SearchNode::kOpen);
+    m_OpenList->Push(start);
+    std::uint32_t flags = 0;
+    while (!m_OpenList->Empty())
+    {
+        SearchNode* current = m_OpenList->Pop();
+        current->SetFlags(SearchNode::kClosed);
+        if (current->id == 0)
+        {
+            *stopNode = current;
+            break;
+        }
+        const MeshTileSlot* tile = nullptr;
+        const NavMeshPoly* poly = nullptr;
+        m_Mesh->GetTileAndPolyByRefUnsafe(current->id, &tile, &poly);
+        if (!filter->PassFilter(current->id, tile, poly))
+        {
+            flags = poly->flags;
+            *stopNode = current;
+            break;
+        }
+        PolyRef neighbours[kNavMaxVertsPerPoly];
+        GetPolyNeighbourRefs(tile, poly, neighbours);
+        for (int i = 0, j = poly->vertCount - 1; i < poly->vertCount; j = i++)
+        {
+            const PolyRef d = neighbours[j];
+            if (const SearchNode* existing = m_NodePool->FindNode(d))
+                if (existing->GetFlags() & SearchNode::kClosed)
+                    continue;
+            float cost;
+            if (edgeCost(&tile->verts[poly->verts[j] * 3], &tile->verts[poly->verts[i] * 3], cost))
+                Relax(d, cost, current, j);
+        }
+    }
+    if (*stopNode == nullptr)
+        return kNavSuccess;
+    const SearchNode* parent = m_NodePool->GetNodeAtIndex((*stopNode)->GetParent());
+    if (parent == nullptr || !GetPolyEdge(parent->id, NodeEdge(**stopNode), a, b))
+        return kNavFailure;
+    if (outFlags != nullptr)
+        *outFlags = flags;
+    return kNavSuccess;
+}
+
+NavStatus NavMeshQuery::FindClosestEdge(PolyRef startRef, const float* center, const QueryFilter* filter,
+                                        std::uint32_t* outFlags, float* outNormal, float* outPoint)
+{
+    if (!SpatialFinite3(center))
+        return kNavFailure | kNavInvalidParam;
+    SearchNode* stop = nullptr;
+    float a[3], b[3];
+    const auto cost = [center](const float* va, const float* vb, float& out) {
+        float point[3];
+        VectorLerp(point, va, vb, ClosestParamOnSegment2D(center, va, vb));
+        out = VectorDist(center, point);
+        return true;
+    };
+    const NavStatus status = EdgeSearch(startRef, filter, cost, outFlags, &stop, a, b);
+    if (NavStatusFailed(status) || stop == nullptr)
+        return status;
+    if (outPoint != nullptr)
+        VectorLerp(outPoint, a, b, ClosestParamOnSegment2D(center, a, b));
+    if (outNormal != nullptr)
+    {
+        VectorSet(outNormal, b[2] - a[2], 0.0f, a[0] - b[0]);
+        if (VectorLengthSqr(outNormal) > 0.0f)
+            VectorNormalize(outNormal);
+    }
+    return kNavSuccess;
+}
+
+NavStatus NavMeshQuery::SweepCircle(PolyRef startRef, const float* startPos, const float* endPos, float radius,
+                                    const QueryFilter* filter, std::uint32_t* outFlags, float* outNormal, float* outT)
+{
+    if (!SpatialFinite3(startPos) || !SpatialFinite3(endPos) || !std::isfinite(radius))
+        return kNavFailure | kNavInvalidParam;
+    if (outT != nullptr)
+        *outT = 1.0f;
+    SearchNode* stop = nullptr;
+    float a[3], b[3];
+    const auto cost = [startPos, endPos, radius](const float* va, const float* vb, float& out) {
+        if ((startPos[0] - va[0]) * (vb[2] - va[2]) - (vb[0] - va[0]) * (startPos[2] - va[2]) < 0.0f)
+            return false;
+        float h;
+        if (!SweptCircleSegmentContact(va, vb, startPos, endPos, radius, h) || !(h >= 0.0f && h < 1.0f))
+            return false;
+        out = h;
+        return true;
+    };
+    const NavStatus status = EdgeSearch(startRef, filter, cost, outFlags, &stop, a, b);
+    if (NavStatusFailed(status) || stop == nullptr)
+        return status;
+    if (outNormal != nullptr)
+    {
+        VectorSet(outNormal, b[2] - a[2], 0.0f, a[0] - b[0]);
+        if (VectorLengthSqr(outNormal) > 0.0f)
+            VectorNormalize(outNormal);
+    }
+    if (outT != nullptr)
+        *outT = stop->total;
+    return kNavSuccess;
+}
+
+NavStatus NavMeshQuery::RaycastWithCost(PolyRef startRef, const float* startPos, const float* endPos,
+                                        const QueryFilter* filter, float* t, float* hitNormal,
+                                        std::uint32_t* blockingFlags, float* cost) const
+{
+    *t = 0.0f;
+    *cost = 0.0f;
+    *blockingFlags = 0;
+    if (m_Mesh == nullptr || filter == nullptr || !m_Mesh->IsValidPolyRef(startRef) || !SpatialFinite3(startPos) ||
+        !SpatialFinite3(endPos))
+        return kNavFailure | kNavInvalidParam;
+    VectorSet(hitNormal, 0.0f, 0.0f, 0.0f);
+    const float d[3] = {endPos[0] - startPos[0], 0.0f, endPos[2] - startPos[2]};
+    const float lengthSqr = d[0] * d[0] + d[2] * d[2];
+    const float length = NavSqrt(lengthSqr);
+    PolyRef currentRef = startRef;
+    const std::int64_t limit = WalkLimit(*m_Mesh);
+    for (std::int64_t steps = 0; currentRef != 0; ++steps)
+    {
+        if (steps > limit)
+            return kNavFailure | kNavInvalidParam;
+        const MeshTileSlot* tile = nullptr;
+        const NavMeshPoly* poly = nullptr;
+        m_Mesh->GetTileAndPolyByRefUnsafe(currentRef, &tile, &poly);
+        if (!filter->PassFilter(currentRef, tile, poly))
+        {
+            *blockingFlags = poly->flags;
+            break;
+        }
+        PolyRef neighbours[kNavMaxVertsPerPoly];
+        GetPolyNeighbourRefs(tile, poly, neighbours);
+        float best = 1.0f;
+        bool exitFound = false;
+        PolyRef next = 0;
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0, j = poly->vertCount - 1; i < poly->vertCount; j = i++)
+        {
+            float prev[3], nextVertex[3];
+            VectorSub(prev, &tile->verts[poly->verts[j] * 3], startPos);
+            VectorSub(nextVertex, &tile->verts[poly->verts[i] * 3], startPos);
+            const float sPrev = -d[2] * prev[0] + d[0] * prev[2];
+            const float sNext = -d[2] * nextVertex[0] + d[0] * nextVertex[2];
+            const bool exits = (sPrev > 0.0001f && sNext <= 0.0f) || (sPrev >= 0.0f && sNext < -0.0001f);
+            if (!exits || lengthSqr <= 0.0f)
+                continue;
+            const float dotPrev = prev[0] * d[0] + prev[2] * d[2];
+            const float dotNext = nextVertex[0] * d[0] + nextVertex[2] * d[2];
+            const float w = (sPrev * dotNext - sNext * dotPrev) / (sPrev - sNext) / lengthSqr;
+            if (!exitFound || w < best || (w == best && next == 0))
+            {
+                best = w;
+                next = neighbours[j];
+                VectorSet(normal, nextVertex[2] - prev[2], 0.0f, prev[0] - nextVertex[0]);
+                exitFound = true;
+            }
+        }
+        const float w = exitFound ? best : 1.0f;
+        // The last polygon's exit lies past the end; only the part up to the end is walked.
+        *cost += length * ((w < 1.0f ? w : 1.0f) - *t) * filter->GetAreaCost(poly->GetArea());
+        if (w > 0.9999f)
+        {
+            *t = 1.0f;
+            VectorSet(hitNormal, 0.0f, 0.0f, 0.0f);
+            return kNavSuccess;
+        }
+        *t = w > 0.0f ? w : 0.0f;
+        VectorCopy(hitNormal, normal);
+        currentRef = next;
+    }
+    if (VectorLengthSqr(hitNormal) > 0.0f)
+        VectorNormalize(hitNormal);
+    return kNavSuccess;
+}
