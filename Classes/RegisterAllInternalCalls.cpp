@@ -18,6 +18,7 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
@@ -28,6 +29,9 @@
 #include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
+#include "Runtime/ExportGenerated/CullingBindings.h"
+#include "Runtime/ExportGenerated/LODGroupBindings.h"
+#include "Runtime/ExportGenerated/RenderComponentBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
@@ -140,6 +144,13 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         // The static Graphics and GL classes
         GetGraphicsClassInternalCalls(),
         GetGLInternalCalls(),
+        // Projectors, skyboxes and lens flares, the frustum helpers, then the occlusion components
+        GetProjectorInternalCalls(),
+        GetSkyboxInternalCalls(),
+        GetLensFlareInternalCalls(),
+        GetGeometryUtilityInternalCalls(),
+        GetOcclusionAreaInternalCalls(),
+        GetOcclusionPortalInternalCalls(),
     });
     return calls;
 }
@@ -178,13 +189,13 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
 }
 
 const InternalCallArea kAreas[] = {
-    {"Game Center (first part)", nullptr},
+    {"Game Center (first part)", &GetGameCenterPlatformInternalCalls},
     {"utilities (web requests)", &GetWWWInternalCalls},
     {"animation", &GetAnimationInternalCalls},
     {"base classes", &GetBaseClassesInternalCalls},
-    {"Game Center (rest)", nullptr},
+    {"Game Center (rest)", &GetGcLeaderboardInternalCalls},
     {"graphics", &GetGraphicsInternalCalls},
-    {"LOD groups", nullptr},
+    {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", nullptr},
     {"keyboard and handheld", nullptr},

@@ -140,6 +140,19 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     ASSERT_NE(download, std::string::npos) << run.output;
     EXPECT_LT(download, frame);
     EXPECT_EQ(run.output.find(downloaded, download + 1), std::string::npos);
+    // The social script signs in to the default platform, which answers as a device without Game
+    // Center, then reports and loads a score on the in-process platform, all before frame 60.
+    size_t social = 0;
+    for (const char* line : {"Warning, GameCenter is not supported on this device\n",
+                             "DemoSocial: Game Center sign-in False; using the local platform\n",
+                             "DemoSocial: Leaderboard01 (High Scores): 300#2 255#3 55#4 10#5 400#1\n"})
+    {
+        const size_t at = run.output.find(line, social);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << line;
+        social = at;
+    }
+    EXPECT_LT(social, frame);
     // The engine assembly carries the coroutine dispatcher the host looks up.
     EXPECT_EQ(run.output.find("Mono Class SetupCoroutine"), std::string::npos) << run.output;
     // The screen it reports, and where the main camera (behind and above, pitched down) sees

@@ -25,25 +25,27 @@ std::string ProgramFolder()
 }
 } // namespace
 
-// TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE
+// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
-// built-in shader texts of tools/shaders unless --shaders names another folder, and the bundle's
-// Info.plist in DIR's parent. With slots left
+// built-in shader texts of tools/shaders unless --shaders names another folder, DIR/resources.assets
+// with the game tables the content tool wrote, and the bundle's Info.plist in DIR's parent. With slots left
 // out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
 // atlas as a PNG picture instead.
 int main(int argc, char** argv)
 {
     std::string dataFolder;
     std::string shaderFolder;
+    std::string tablesFolder;
     std::string fontAtlas;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
+                       "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --help                print these options and exit\n",
@@ -65,6 +67,10 @@ int main(int argc, char** argv)
         else if (argument == "--shaders" && i + 1 < argc)
         {
             shaderFolder = argv[++i];
+        }
+        else if (argument == "--tables" && i + 1 < argc)
+        {
+            tablesFolder = argv[++i];
         }
         else if (argument == "--omit-slot" && i + 1 < argc)
         {
@@ -115,6 +121,9 @@ int main(int argc, char** argv)
     }
     if (shaderFolder.empty())
         shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
+    // The content tool writes them there as a step of the build.
+    if (tablesFolder.empty())
+        tablesFolder = ProgramFolder() + "/content/tables";
 
     InitializeDataBuilderEngine();
     int status = 0;
@@ -127,7 +136,7 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    else if (!BuildDemoDataFolder(dataFolder, shaderFolder, error))
+    else if (!BuildDemoDataFolder(dataFolder, shaderFolder, error, nullptr, tablesFolder))
     {
         std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
         status = 1;
