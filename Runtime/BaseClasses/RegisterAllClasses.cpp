@@ -76,6 +76,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -150,6 +151,7 @@ void RegisterAllClasses()
     RegisterLightProbesCallbacks();
     RegisterLightProbeGroupCallbacks();
     RegisterTerrainColliderCallbacks();
+    RegisterTerrainDataCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();
