@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -77,9 +81,16 @@ bool Plan(const PlatformValue& value, ManagedValuePlan& plan, int depth)
             plan.real = value.GetDoubleValue();
             return true;
         case 'f':
+        {
+            // Past the float range the value is infinite, as the platform's float is.
+            const double real = value.GetDoubleValue();
+            const double largest = static_cast<double>(std::numeric_limits<float>::max());
             plan.kind = ManagedValuePlan::kSingle;
-            plan.real = value.GetDoubleValue();
+            plan.real = real > largest ? std::numeric_limits<double>::infinity()
+                        : real < -largest ? -std::numeric_limits<double>::infinity()
+                                          : real;
             return true;
+        }
         case 'i':
             plan.kind = ManagedValuePlan::kInt32;
             plan.integer = value.GetIntegerValue();
@@ -98,9 +109,23 @@ bool Plan(const PlatformValue& value, ManagedValuePlan& plan, int depth)
     return false;
 }
 
-MonoClass* CollectionClass(const char* name)
+// The class library's classes and methods the conversions use, looked up once: the class
+// library stays loaded for the whole process.
+struct ConversionClasses
 {
-    return FindCorlibClass("System.Collections", name);
+    MonoClass* dictionaryInterface = FindCorlibClass("System.Collections", "IDictionary");
+    MonoClass* listInterface = FindCorlibClass("System.Collections", "IList");
+    MonoClass* hashtable = FindCorlibClass("System.Collections", "Hashtable");
+    MonoClass* arrayList = FindCorlibClass("System.Collections", "ArrayList");
+    MonoClass* dateTime = FindCorlibClass("System", "DateTime");
+    MonoMethod* hashtableAdd = hashtable != nullptr ? mono_class_get_method_from_name(hashtable, "Add", 2) : nullptr;
+    MonoMethod* arrayListAdd = arrayList != nullptr ? mono_class_get_method_from_name(arrayList, "Add", 1) : nullptr;
+};
+
+const ConversionClasses& Classes()
+{
+    static const ConversionClasses classes;
+    return classes;
 }
 
 // Runs a method; false when it raised.
@@ -139,11 +164,28 @@ void* Receiver(MonoObject* object)
     return mono_class_is_valuetype(mono_object_get_class(object)) ? mono_object_unbox(object) : object;
 }
 
-MonoMethod* Method(MonoClass* klass, const char* name, const char* explicitName = nullptr)
+MonoMethod* LookUpMethod(MonoClass* klass, const char* name, const char* explicitName)
 {
     MonoMethod* method = FindMethodByName(klass, name, false);
     if (method == nullptr && explicitName != nullptr)
         method = FindMethodByName(klass, explicitName, false);
+    return method;
+}
+
+// Methods of the class library's classes are kept once found (by the literal names the
+// conversions use); classes of script assemblies, which a reload can unload, are looked up every time.
+MonoMethod* Method(MonoClass* klass, const char* name, const char* explicitName = nullptr)
+{
+    if (mono_class_get_image(klass) != mono_get_corlib())
+        return LookUpMethod(klass, name, explicitName);
+    static std::mutex mutex;
+    static std::map<std::pair<MonoClass*, const char*>, MonoMethod*> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find({klass, name});
+    if (found != cache.end())
+        return found->second;
+    MonoMethod* method = LookUpMethod(klass, name, explicitName);
+    cache.emplace(std::make_pair(klass, name), method);
     return method;
 }
 
@@ -282,14 +324,18 @@ bool FromManaged(MonoObject* object, PlatformValue& value, int depth)
     if (depth > kMaxDepth)
         return false;
     MonoClass* klass = mono_object_get_class(object);
-    if (MonoClass* dictionary = CollectionClass("IDictionary"); dictionary && mono_object_isinst(object, dictionary))
+    const ConversionClasses& classes = Classes();
+    if (klass == mono_get_string_class())
+    {
+        value = PlatformValue::String(ScriptingStringToStdString(reinterpret_cast<MonoString*>(object)));
+        return true;
+    }
+    if (classes.dictionaryInterface != nullptr && mono_object_isinst(object, classes.dictionaryInterface))
         return FromDictionary(object, value, depth);
-    if (MonoClass* list = CollectionClass("IList"); list && mono_object_isinst(object, list))
+    if (classes.listInterface != nullptr && mono_object_isinst(object, classes.listInterface))
         return FromList(object, value, depth);
     void* unboxed = mono_class_is_valuetype(klass) ? mono_object_unbox(object) : nullptr;
-    if (klass == mono_get_string_class())
-        value = PlatformValue::String(ScriptingStringToStdString(reinterpret_cast<MonoString*>(object)));
-    else if (klass == FindCorlibClass("System", "DateTime"))
+    if (klass == classes.dateTime)
         return FromDateTime(object, value);
     else if (klass == mono_get_int32_class())
         value = PlatformValue::Integer(*static_cast<std::int32_t*>(unboxed), 'i');
@@ -321,9 +367,8 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
         return nullptr;
     case ManagedValuePlan::kHashtable:
     {
-        MonoClass* klass = CollectionClass("Hashtable");
-        MonoObject* table = NewDefault(klass);
-        MonoMethod* add = klass != nullptr ? mono_class_get_method_from_name(klass, "Add", 2) : nullptr;
+        MonoObject* table = NewDefault(Classes().hashtable);
+        MonoMethod* add = Classes().hashtableAdd;
         for (const auto& [key, item] : plan.entries)
         {
             MonoObject* value = BuildScriptingObject(item);
@@ -337,9 +382,8 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
     case ManagedValuePlan::kArrayList:
     case ManagedValuePlan::kByteList:
     {
-        MonoClass* klass = CollectionClass("ArrayList");
-        MonoObject* list = NewDefault(klass);
-        MonoMethod* add = klass != nullptr ? mono_class_get_method_from_name(klass, "Add", 1) : nullptr;
+        MonoObject* list = NewDefault(Classes().arrayList);
+        MonoMethod* add = Classes().arrayListAdd;
         if (plan.kind == ManagedValuePlan::kByteList)
         {
             for (std::uint8_t byte : plan.bytes)
@@ -365,7 +409,7 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
     {
         // The ticks with kind bits 0: unspecified.
         const std::uint64_t data = static_cast<std::uint64_t>(plan.integer);
-        return Box(FindCorlibClass("System", "DateTime"), &data);
+        return Box(Classes().dateTime, &data);
     }
     case ManagedValuePlan::kBoolean:
     {
