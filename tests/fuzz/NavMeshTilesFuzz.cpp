@@ -1,8 +1,11 @@
 // Baked navigation tile sets on outside bytes: whatever the bytes, a status word; a set that
-// loads answers its in-tile queries and link walks within the tile data it copied.
+// loads answers its in-tile queries, link walks, nearest polygons, a path search between two
+// points of its bounds, the straight path, a ray cast and the distance to the nearest wall within
+// the tile data it copied, each walk within its step limit.
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 
 #include <cstdint>
@@ -43,6 +46,49 @@ void ExerciseTile(const TiledNavMesh& mesh, const MeshTileSlot& tile)
         }
     }
 }
+void SearchAcross(const TiledNavMesh& mesh, const MeshTileSlot& first, const MeshTileSlot& last)
+{
+    NavMeshQuery* query = NavMeshQuery::Create();
+    if (query == nullptr || NavStatusFailed(query->Init(&mesh, 256)))
+    {
+        NavMeshQuery::Destroy(query);
+        return;
+    }
+    QueryFilter filter;
+    const float extents[3] = {4.0f, 8.0f, 4.0f};
+    PolyRef startRef = 0, endRef = 0;
+    (void)query->FindNearestPoly(first.header->bmin, extents, &filter, &startRef, nullptr);
+    (void)query->FindNearestPoly(last.header->bmax, extents, &filter, &endRef, nullptr);
+    NavStatus status = query->InitSlicedFindPath(startRef, endRef, first.header->bmin, last.header->bmax, &filter);
+    for (int round = 0; round < 64 && NavStatusInProgress(status); ++round)
+        status = query->UpdateSlicedFindPath(16, nullptr);
+    PolyRef path[64];
+    int count = 0;
+    status = query->FinalizeSlicedFindPath(path, &count, 64);
+    TOVAK_FUZZ_CHECK(count >= 0 && count <= 64);
+    if (NavStatusSucceeded(status) && count > 0)
+    {
+        float corners[16 * 3];
+        std::uint8_t flags[16];
+        PolyRef refs[16];
+        int cornerCount = 0;
+        (void)query->FindStraightPath(first.header->bmin, last.header->bmax, path, count, corners, flags, refs,
+                                      &cornerCount, 16);
+        TOVAK_FUZZ_CHECK(cornerCount >= 0 && cornerCount <= 16);
+    }
+    if (startRef != 0)
+    {
+        float t = 0.0f, hit[3], normal[3];
+        PolyRef visited[32];
+        int visitedCount = 0;
+        (void)query->Raycast(startRef, first.header->bmin, last.header->bmax, &filter, &t, hit, normal, visited,
+                             &visitedCount, 32);
+        TOVAK_FUZZ_CHECK(visitedCount >= 0 && visitedCount <= 32);
+        float distance = 0.0f;
+        (void)query->FindDistanceToWall(startRef, first.header->bmin, 8.0f, &filter, &distance, hit, normal);
+    }
+    NavMeshQuery::Destroy(query);
+}
 } // namespace
 
 TOVAK_FUZZ_TARGET(navmesh_tiles)
@@ -54,9 +100,18 @@ TOVAK_FUZZ_TARGET(navmesh_tiles)
     TOVAK_FUZZ_CHECK(NavStatusFailed(status) != NavStatusSucceeded(status));
     if (NavStatusSucceeded(status))
     {
+        const MeshTileSlot* first = nullptr;
+        const MeshTileSlot* last = nullptr;
         for (int t = 0; t < mesh->GetMaxTiles(); ++t)
-            if (mesh->GetTile(t)->header != nullptr)
-                ExerciseTile(*mesh, *mesh->GetTile(t));
+        {
+            if (mesh->GetTile(t)->header == nullptr)
+                continue;
+            ExerciseTile(*mesh, *mesh->GetTile(t));
+            first = first != nullptr ? first : mesh->GetTile(t);
+            last = mesh->GetTile(t);
+        }
+        if (first != nullptr)
+            SearchAcross(*mesh, *first, *last);
     }
     TiledNavMesh::Destroy(mesh);
     return 0;

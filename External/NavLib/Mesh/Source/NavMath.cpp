@@ -243,3 +243,70 @@ bool OverlapPolyPoly2D(const float* a, int na, const float* b, int nb)
         return false;
     return !SeparatedOnEdgesOf(b, nb, a, na, b, nb);
 }
+
+bool RayCircleParam2D(const float* start, const float* move, const float* p, float r, float& t)
+{
+    const float moveLength = NavSqrt(move[0] * move[0] + move[2] * move[2]);
+    if (!(moveLength > 0.0f))
+        return false;
+    const float dx = p[0] - start[0], dz = p[2] - start[2];
+    const float f = (dx * move[0] + dz * move[2]) / moveLength;
+    const float g = dx * dx + dz * dz;
+    const float rr = r * r;
+    if (f < 0.0f && g > rr)
+        return false;
+    if (rr < g - f * f)
+        return false;
+    const float root = NavSqrt(rr - (g - f * f));
+    t = (g > rr ? f - root : f + root) / moveLength;
+    return true;
+}
+
+bool SweptCircleSegmentContact(const float* a, const float* b, const float* start, const float* end, float r,
+                               float& t)
+{
+    float along;
+    if (DistancePtSegSqr2D(start, a, b, along) < r * r + 0.000001f)
+    {
+        t = 0.0f;
+        return true;
+    }
+    const float move[3] = {end[0] - start[0], 0.0f, end[2] - start[2]};
+    if (move[0] * move[0] + move[2] * move[2] < 0.001f * 0.001f)
+        return false;
+    float line[3];
+    if (!LineFromSegment2D(line, a, b))
+        return false;
+    const float s = line[0] * start[0] + line[2] * start[2] + line[1];
+    const float edgeLength = Dist2D(a, b);
+    const float* point = nullptr;
+    if (std::fabs(s) > r && edgeLength > 0.0f)
+    {
+        const float k = move[0] * line[0] + move[2] * line[2];
+        if (std::fabs(k) < 0.000001f)
+            return false;
+        const float t1 = -(r + s) / k;
+        const float t2 = -(s - r) / k;
+        float contact = -1.0f;
+        if (t1 > 0.0f && t1 <= 1.0f)
+            contact = t1;
+        if (t2 > 0.0f && t2 < t1)
+            contact = t2;
+        const float px = start[0] + move[0] * contact, pz = start[2] + move[2] * contact;
+        const float ex = b[0] - a[0], ez = b[2] - a[2];
+        const float u = ((px - a[0]) * ex + (pz - a[2]) * ez) / (ex * ex + ez * ez);
+        if (u >= 0.0f && u <= 1.0f)
+        {
+            if (contact == -1.0f)
+                return false;
+            t = contact;
+            return true;
+        }
+        point = u < 0.0f ? a : b;
+    }
+    else
+    {
+        point = Dist2DSqr(start, a) <= Dist2DSqr(start, b) ? a : b;
+    }
+    return RayCircleParam2D(start, move, point, r, t);
+}

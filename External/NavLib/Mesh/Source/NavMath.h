@@ -196,6 +196,13 @@ void ClosestPtPointTriangle(float* out, const float* p, const float* a, const fl
 bool ClosestHeightPointTriangle(const float* p, const float* a, const float* b, const float* c, float& h);
 // The line's normal and distance as (n.x, d, n.z); false when a and b coincide in xz.
 bool LineFromSegment2D(float* out, const float* a, const float* b);
+// The parameter t at which start + move * t enters the circle of radius r around p (leaves it
+// when start is inside); false when moving away from outside or passing outside.
+bool RayCircleParam2D(const float* start, const float* move, const float* p, float r, float& t);
+// The first contact parameter (0 .. 1 of the move) of a circle of radius r moved from start to
+// end with the segment a b; 0 when it touches already; false when there is none.
+bool SweptCircleSegmentContact(const float* a, const float* b, const float* start, const float* end, float r,
+                               float& t);
 void ProjectPoly2D(const float* axis, const float* verts, int n, float& outMin, float& outMax);
 // Touching polygons count as separated.
 bool OverlapPolyPoly2D(const float* a, int na, const float* b, int nb);

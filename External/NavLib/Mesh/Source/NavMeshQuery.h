@@ -67,6 +67,33 @@ public:
                                       float* height) const;
     NavStatus GetPolyHeightFromPolygon(const MeshTileSlot* tile, const NavMeshPoly* poly, const float* pos,
                                        float* height) const;
+    NavStatus FindNearestPolyAwayFromWalls(const float* center, const float* extents, const QueryFilter* filter,
+                                           PolyRef* nearestRef, float* nearestPoint);
+    NavStatus PushAwayFromWalls(const float* pos, PolyRef ref, const QueryFilter* filter, const float* origin,
+                                PolyRef* outRef, float* outPos);
+    NavStatus Raycast(PolyRef startRef, const float* startPos, const float* endPos, const QueryFilter* filter,
+                      float* t, float* hitPos, float* hitNormal, PolyRef* path, int* pathCount, int maxPath) const;
+    NavStatus RaycastWide(PolyRef startRef, const float* startPos, const float* endPos, const QueryFilter* filter,
+                          float radius, float* t, float* hitPos, float* hitNormal, PolyRef* path, int* pathCount,
+                          int maxPath) const;
+    NavStatus FindDistanceToWall(PolyRef startRef, const float* center, float maxRadius, const QueryFilter* filter,
+                                 float* distance, float* hitPos, float* hitNormal);
+    NavStatus MoveAlongSurface(PolyRef startRef, const float* startPos, const float* endPos, const QueryFilter* filter,
+                               float* resultPos, PolyRef* visited, int* visitedCount, int maxVisited);
+    NavStatus FindLocalNeighbourhood(PolyRef startRef, const float* center, float radius, const QueryFilter* filter,
+                                     PolyRef* resultRefs, PolyRef* resultParents, int* resultCount, int maxResult);
+    NavStatus GetPolyWallSegments(PolyRef ref, const QueryFilter* filter, float* segments, PolyRef* segmentRefs,
+                                  int* segmentCount, int maxSegments) const;
+    NavStatus RaycastWithCost(PolyRef startRef, const float* startPos, const float* endPos, const QueryFilter* filter,
+                              float* t, float* hitNormal, std::uint32_t* blockingFlags, float* cost) const;
+    NavStatus FindClosestEdge(PolyRef startRef, const float* center, const QueryFilter* filter,
+                              std::uint32_t* outFlags, float* outNormal, float* outPoint);
+    NavStatus SweepCircle(PolyRef startRef, const float* startPos, const float* endPos, float radius,
+                          const QueryFilter* filter, std::uint32_t* outFlags, float* outNormal, float* outT);
+    bool GetPolyEdge(PolyRef ref, int edge, float* a, float* b) const;
+    int GetPolyVerts(const MeshTileSlot* tile, const NavMeshPoly* poly, float* out) const;
+    // Per edge the target of a link on it (the last in list order), 0 when none.
+    void GetPolyNeighbourRefs(const MeshTileSlot* tile, const NavMeshPoly* poly, PolyRef* out) const;
     bool PassesFilter(PolyRef ref, const QueryFilter* filter) const;
     // 0xFFFF for an invalid reference.
     std::uint32_t GetPolyFlags(PolyRef ref) const;
@@ -89,6 +116,11 @@ private:
     };
 
     void ClearSlicedState() { m_Query = SlicedState(); }
+    // The closest-edge and sweep searches: Dijkstra over edges, walls entered as reference 0.
+    template <class EdgeCost>
+    NavStatus EdgeSearch(PolyRef startRef, const QueryFilter* filter, EdgeCost edgeCost, std::uint32_t* outFlags,
+                         SearchNode** stopNode, float* a, float* b);
+    void Relax(PolyRef ref, float cost, SearchNode* parent, int edge);
     int WritePathFromNode(SearchNode* node, PolyRef* path, int maxPath, NavStatus& status) const;
 
     const TiledNavMesh* m_Mesh = nullptr;

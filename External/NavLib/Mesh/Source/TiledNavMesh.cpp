@@ -427,6 +427,7 @@ NavStatus TiledNavMesh::AddTile(unsigned char* data, int dataSize, int flags, Po
         tile->links[i].next = i + 1 < header->maxLinkCount ? static_cast<std::uint32_t>(i + 1) : kNavNullLink;
 
     tile->header = header;
+    m_TotalPolyCount += header->polyCount;
     if (m_GridMinX > m_GridMaxX)
     {
         m_GridMinX = m_GridMaxX = header->x;

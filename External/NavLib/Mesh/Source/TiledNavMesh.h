@@ -79,6 +79,8 @@ public:
     std::uint32_t GetChangeCounter() const { return m_ChangeCounter; }
     void SetChangeCounterForTest(std::uint32_t counter) { m_ChangeCounter = counter; }
 
+    // Polygons over every tile added: no valid polygon walk visits more.
+    int GetTotalPolyCount() const { return m_TotalPolyCount; }
     // The grid cells that hold tiles; false while there are none.
     bool GetTileGridBounds(int& minX, int& minY, int& maxX, int& maxY) const
     {
@@ -124,6 +126,7 @@ private:
     std::uint32_t m_PolyMask = 0;
     std::uint32_t m_ChangeCounter = 1;
     int m_GridMinX = 1, m_GridMinY = 1, m_GridMaxX = 0, m_GridMaxY = 0;
+    int m_TotalPolyCount = 0;
 };
 
 // A mask of n low bits; all ones for 32.
