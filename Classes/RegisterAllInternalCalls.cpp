@@ -20,6 +20,7 @@
 #include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/ExportGenerated/ImmediateGUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
 #include "Runtime/ExportGenerated/LightmapSettingsBindings.h"
@@ -152,6 +153,17 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetGeometryUtilityInternalCalls(),
         GetOcclusionAreaInternalCalls(),
         GetOcclusionPortalInternalCalls(),
+        // The immediate-mode GUI's colours, enabled flag and depth
+        GetGUIStateInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGizmosAndEventsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetGizmosInternalCalls(),
+        GetEventInternalCalls(),
     });
     return calls;
 }
@@ -209,9 +221,9 @@ const InternalCallArea kAreas[] = {
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
-    {"GUI internals", nullptr},
+    {"GUI internals", &GetGUIInternalsInternalCalls},
     {"keyboard and handheld", nullptr},
-    {"gizmos and events", &GetGizmosInternalCalls},
+    {"gizmos and events", &GetGizmosAndEventsInternalCalls},
     {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
