@@ -38,6 +38,7 @@
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
+#include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
@@ -200,6 +201,17 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // Local and remote notifications
+        GetLocalNotificationInternalCalls(),
+        GetRemoteNotificationInternalCalls(),
+        GetNotificationServicesInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", &GetGameCenterPlatformInternalCalls},
     {"utilities (web requests)", &GetWWWInternalCalls},
@@ -212,7 +224,7 @@ const InternalCallArea kAreas[] = {
     {"GUI internals", &GetGUIInternalsInternalCalls},
     {"keyboard and handheld", nullptr},
     {"gizmos and events", &GetGizmosAndEventsInternalCalls},
-    {"iOS services", nullptr},
+    {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},
