@@ -97,6 +97,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Network/NetworkManager.h"
 
 void RegisterAllClasses()
 {
@@ -205,4 +206,5 @@ void RegisterAllClasses()
     RegisterSubstanceArchiveCallbacks();
     RegisterProceduralMaterialCallbacks();
     RegisterProceduralTextureCallbacks();
+    RegisterNetworkManagerCallbacks();
 }
