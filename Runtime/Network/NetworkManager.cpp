@@ -627,11 +627,15 @@ void NetworkManager::NetworkUpdate()
 
     while (m_Packet)
     {
-        int number = m_Packet->data[0];
-        if (number == kNetTimestamp && m_Packet->length > 9)
-            number = m_Packet->data[9];
-        // Packets of the master server go to its client, which joins with its own issue.
-        HandlePacket(number);
+        // An empty packet carries no number to dispatch on.
+        if (m_Packet->length > 0 && m_Packet->data != nullptr)
+        {
+            int number = m_Packet->data[0];
+            if (number == kNetTimestamp && m_Packet->length > 9)
+                number = m_Packet->data[9];
+            // Packets of the master server go to its client, which joins with its own issue.
+            HandlePacket(number);
+        }
         if (m_Packet)
             m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
