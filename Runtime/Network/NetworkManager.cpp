@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Platform/NetSys/NetSystem.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -587,12 +588,15 @@ void NetworkManager::QueuePing(PingTime* record)
 void NetworkManager::StartPingThread(PingTime* record)
 {
     m_PingThread.StopAndJoin(false);
-    m_PingThread.Start(&NetworkManager::PingThreadEntry, record);
+    // Read by the thread only: written before it starts, replaced only after it was joined.
+    m_RunningPing = record;
+    m_PingThread.Start(&NetworkManager::PingThreadEntry, this);
 }
 
 void* NetworkManager::PingThreadEntry(void* data)
 {
-    PingRoutine(static_cast<PingTime*>(data));
+    NetworkManager* self = static_cast<NetworkManager*>(data);
+    PingRoutine(self->m_RunningPing, self->m_NetSystem ? *self->m_NetSystem : GetHostNetSystem());
     return nullptr;
 }
 

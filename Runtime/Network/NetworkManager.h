@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class NetSystem;
 class PingTime;
 struct MessageIdentifier;
 namespace Tovak
@@ -170,6 +171,10 @@ public:
 
     // Pings: the record waits for the ping thread, which runs one at a time.
     void QueuePing(PingTime* record);
+    bool IsPingThreadRunning() const { return m_PingThread.IsRunning(); }
+    size_t GetPendingPingCount() const { return m_PendingPings.size(); }
+    // The socket services pings use (the host's by default).
+    void SetNetSystem(NetSystem* system) { m_NetSystem = system; }
 
     // Packets.
     void HandlePacket(int messageNumber);
@@ -254,6 +259,8 @@ private:
     bool m_Connecting = false;
     Clock m_Clock = nullptr;
     void* m_ClockData = nullptr;
+    NetSystem* m_NetSystem = nullptr;
+    PingTime* m_RunningPing = nullptr;
 };
 
 NetworkManager& GetNetworkManager();

@@ -4,6 +4,7 @@
 #include "tests/Runtime/Network/NetworkManagerTestSupport.h"
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/Net/FakeKitPeer.h"
+#include "tests/TestSupport/Net/FakeNetSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +391,73 @@ TEST(NetworkManager, TransferFieldsAndThePrefabTable)
     EXPECT_EQ(manager.GetSendRate(), 15.0f);
     EXPECT_EQ(manager.GetDebugLevel(), 0);
     EXPECT_FALSE(manager.GetPeer().IsActive());
+}
+
+TEST(NetworkManager, PingsWaitForTheOnePingThread)
+{
+    NetworkManagerHarness harness;
+    NetworkManager& manager = harness.Add();
+    FakeNetSystem system;
+    system.Hold();
+    manager.SetNetSystem(&system);
+    PingTime* first = new PingTime("127.0.0.1");
+    PingTime* second = new PingTime("127.0.0.1");
+    manager.QueuePing(first);
+    manager.QueuePing(second);
+    // The first ping holds the thread: the second waits, also across a frame.
+    for (int i = 0; i < 5000 && !system.IsWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(system.IsWaiting());
+    EXPECT_EQ(manager.GetPendingPingCount(), 1u);
+    EXPECT_EQ(second->GetReferenceCount(), 2);
+    harness.Run(0);
+    EXPECT_EQ(manager.GetPendingPingCount(), 1u);
+    system.ReleaseHold();
+    for (int i = 0; i < 5000 && manager.IsPingThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(manager.IsPingThreadRunning());
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_EQ(first->GetTime(), 30);
+    EXPECT_EQ(first->GetReferenceCount(), 1);
+    // The next frame starts the second.
+    harness.Run(0);
+    EXPECT_EQ(manager.GetPendingPingCount(), 0u);
+    for (int i = 0; i < 5000 && !second->IsDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(second->IsDone());
+    first->Release();
+    second->Release();
+}
+
+TEST(NetworkManager, DebugLevelsAndTheStoppedMessageQueue)
+{
+    for (int level : {-1, 0, 1, 2})
+    {
+        LogCapture log;
+        NetworkManagerHarness harness;
+        auto fake = std::make_unique<FakeKitPeer>();
+        FakeKitPeer& peer = *fake;
+        NetworkManager& manager = harness.Add(std::move(fake));
+        manager.SetDebugLevel(level);
+        harness.With(manager, [&] { manager.InitializeServer(2, 25000, false); });
+        EXPECT_EQ(log.Count("Running as server. Player ID is 0."), level >= 1 ? 1u : 0u) << level;
+        peer.QueuePacket({kNetModifiedPacket}, SystemAddress::Make("127.0.0.1", 1));
+        peer.QueuePacket({150}, SystemAddress::Make("127.0.0.1", 1));
+        harness.Run(0);
+        // Errors without a log function go out at every level; ErrorLog is silenced below 0.
+        EXPECT_EQ(log.Count("A packet has been tampered with in transit."), 1u) << level;
+        EXPECT_EQ(log.Count("Unhandled message 150 from 127.0.0.1:1"), level >= 0 ? 1u : 0u) << level;
+    }
+    NetworkManagerHarness harness;
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& manager = harness.Add(std::move(fake));
+    harness.With(manager, [&] { manager.InitializeServer(2, 25000, false); });
+    manager.SetMessageQueueRunning(false);
+    peer.QueuePacket({150}, SystemAddress::Make("127.0.0.1", 1));
+    const int sleeps = peer.sleeps;
+    harness.Run(0);
+    // No packet taken, yet the update went on to its end.
+    EXPECT_NE(peer.Receive(), nullptr);
+    EXPECT_EQ(peer.sleeps, sleeps + 1);
 }
