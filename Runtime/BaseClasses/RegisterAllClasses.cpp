@@ -75,6 +75,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -150,6 +151,7 @@ void RegisterAllClasses()
     RegisterLightProbesCallbacks();
     RegisterLightProbeGroupCallbacks();
     RegisterTerrainColliderCallbacks();
+    RegisterTerrainDataCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();

@@ -2,196 +2,152 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Allocator/MemoryLabel.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingClassUtility.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "PlatformDependent/iPhonePlayer/GameCenter.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
-#include "Runtime/Utilities/LogAssert.h"
 
-// This host's Game Center answers as a device without Game Center: nobody can sign in, and the
-// managed side asks for nothing more without a signed-in player.
 namespace
 {
-constexpr const char* kGameCenterNamespace = "TovakEngine.SocialPlatforms.GameCenter";
-constexpr int kAfterLoadMadeByCode = 4;
-constexpr int kDefaultProfileTextureSize = 76;
-
-struct GameCenterState
+std::vector<std::string> StringList(MonoArray* array)
 {
-    bool m_Supported = false;
-    bool m_ShowsCompletionBanner = false;
-};
-
-// Made by the first call that needs it; support is decided once, and a device without it says so once.
-GameCenterState& GetGameCenterState()
-{
-    static GameCenterState state = [] {
-        GameCenterState made;
-        made.m_Supported = false;
-        ConsolePrintf("Warning, GameCenter is not supported on this device\n");
-        return made;
-    }();
-    return state;
-}
-
-MonoClass* GameCenterPlatformClass()
-{
-    if (CommonScriptingClasses* common = GetCommonScriptingClassesPtr())
-        if (common->gameCenterPlatform != nullptr)
-            return common->gameCenterPlatform;
-    return FindClassInAnyAssembly(kGameCenterNamespace, "GameCenterPlatform");
-}
-
-void CallPlatformMethod(const char* method, int argument)
-{
-    void* arguments[] = {&argument};
-    CallScriptingMethodInClass(GameCenterPlatformClass(), method, arguments, nullptr);
-}
-
-MonoObject* CreateDefaultProfileTexture()
-{
-    Texture2D* texture = CreateTexture2DFromCode(kAfterLoadMadeByCode, kMemBaseObject);
-    if (texture == nullptr)
-        return nullptr;
-    texture->InitTexture(kDefaultProfileTextureSize, kDefaultProfileTextureSize, kTexFormatARGB32, 0, 1);
-    return ToMonoObject(GetOrCreateScriptingWrapper(texture));
+    std::vector<std::string> strings;
+    if (array == nullptr)
+        return strings;
+    const uintptr_t count = mono_array_length(array);
+    strings.reserve(count);
+    for (uintptr_t i = 0; i < count; ++i)
+        strings.push_back(ScriptingStringToStdString(mono_array_get(array, MonoString*, i)));
+    return strings;
 }
 
 // --- GameCenterPlatform
 
 void GameCenterPlatform_CUSTOM_Internal_Authenticate()
 {
-    GetGameCenterState();
-    CallPlatformMethod("AuthenticateCallbackWrapper", 0);
+    GetGameCenterState().Authenticate();
 }
 
 MonoBoolean GameCenterPlatform_CUSTOM_Internal_Authenticated()
 {
-    GetGameCenterState();
-    return 0;
+    return GetGameCenterState().IsAuthenticated() ? 1 : 0;
 }
 
 MonoString* GameCenterPlatform_CUSTOM_Internal_UserName()
 {
-    GetGameCenterState();
-    return CreateScriptingStringFromStd(std::string());
+    return CreateScriptingStringFromStd(GetGameCenterState().GetUserName());
 }
 
 MonoString* GameCenterPlatform_CUSTOM_Internal_UserID()
 {
-    GetGameCenterState();
-    return CreateScriptingStringFromStd(std::string());
+    return CreateScriptingStringFromStd(GetGameCenterState().GetUserID());
 }
 
 MonoBoolean GameCenterPlatform_CUSTOM_Internal_Underage()
 {
-    GetGameCenterState();
-    return 0;
+    return GetGameCenterState().IsUnderage() ? 1 : 0;
 }
 
-// Without a signed-in player every call makes a new default texture.
 MonoObject* GameCenterPlatform_CUSTOM_Internal_UserImage()
 {
-    GetGameCenterState();
-    return CreateDefaultProfileTexture();
+    return GetGameCenterState().GetUserImage();
 }
 
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends()
 {
-    GetGameCenterState();
-    ConsolePrintf("Must authenticate first\n");
-    CallPlatformMethod("FriendsCallbackWrapper", 0);
+    GetGameCenterState().LoadFriends();
 }
 
-// The managed side makes these only with a signed-in player, which this device never has.
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions()
 {
     GetGameCenterState();
+    LoadGameCenterAchievementDescriptions();
 }
 
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievements()
 {
     GetGameCenterState();
+    LoadGameCenterAchievements();
 }
 
-void GameCenterPlatform_CUSTOM_Internal_ReportProgress(MonoString*, double)
+void GameCenterPlatform_CUSTOM_Internal_ReportProgress(MonoString* identifier, double progress)
 {
     GetGameCenterState();
+    ReportGameCenterProgress(ScriptingStringToStdString(identifier), progress);
 }
 
-void GameCenterPlatform_CUSTOM_Internal_ReportScore(std::int64_t, MonoString*)
+void GameCenterPlatform_CUSTOM_Internal_ReportScore(std::int64_t score, MonoString* category)
 {
     GetGameCenterState();
+    ReportGameCenterScore(score, ScriptingStringToStdString(category));
 }
 
-void GameCenterPlatform_CUSTOM_Internal_LoadScores(MonoString*)
+void GameCenterPlatform_CUSTOM_Internal_LoadScores(MonoString* category)
 {
     GetGameCenterState();
+    LoadGameCenterTopScore(ScriptingStringToStdString(category));
 }
 
 void GameCenterPlatform_CUSTOM_Internal_ShowAchievementsUI()
 {
     GetGameCenterState();
+    ShowGameCenterAchievementsUI();
 }
 
 void GameCenterPlatform_CUSTOM_Internal_ShowLeaderboardUI()
 {
     GetGameCenterState();
+    ShowGameCenterLeaderboardUI();
 }
 
-void GameCenterPlatform_CUSTOM_Internal_LoadUsers(MonoArray*)
+// A null array asks for nobody.
+void GameCenterPlatform_CUSTOM_Internal_LoadUsers(MonoArray* identifiers)
 {
     GetGameCenterState();
+    LoadGameCenterUsers(StringList(identifiers));
 }
 
-// Nothing to reset: the answer comes at once.
 void GameCenterPlatform_CUSTOM_Internal_ResetAllAchievements()
 {
     GetGameCenterState();
-    CallPlatformMethod("TriggerResetAchievementCallback", 0);
+    ResetGameCenterAchievements();
 }
 
 void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(MonoBoolean value)
 {
-    GetGameCenterState().m_ShowsCompletionBanner = value != 0;
+    GetGameCenterState();
+    SetShowsAchievementCompletionBanner(value != 0);
 }
 
 // --- GcLeaderboard
 
-void GcLeaderboard_CUSTOM_Internal_LoadScores(MonoObject*, MonoString*, int, int, int, int)
+void GcLeaderboard_CUSTOM_Internal_LoadScores(MonoObject* self, MonoString* category, int from, int count,
+                                              int playerScope, int timeScope)
 {
     GetGameCenterState();
+    GcLeaderboardLoadScores(self, ScriptingStringToStdString(category), from, count, playerScope, timeScope);
 }
 
-void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(MonoObject*, MonoString*, int, MonoArray*)
+void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(MonoObject* self, MonoString* category, int timeScope,
+                                                       MonoArray* identifiers)
 {
     GetGameCenterState();
+    GcLeaderboardLoadScoresWithUsers(self, ScriptingStringToStdString(category), timeScope, StringList(identifiers));
 }
 
-MonoBoolean GcLeaderboard_CUSTOM_Loading(MonoObject*)
+// False for an object whose load never started.
+MonoBoolean GcLeaderboard_CUSTOM_Loading(MonoObject* self)
 {
-    GetGameCenterState();
-    return 0;
+    return GcLeaderboardLoading(self) ? 1 : 0;
 }
 
-// No load ever made a handle here; the field is cleared all the same.
+// Also from the finalizer thread: it only frees the object's own handle.
 void GcLeaderboard_CUSTOM_Dispose(MonoObject* self)
 {
-    if (self == nullptr)
-        return;
-    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(self), "m_InternalLeaderboard"))
-    {
-        void* none = nullptr;
-        mono_field_set_value(self, field, &none);
-    }
+    GcLeaderboardDispose(self);
 }
 
 #define GAME_CENTER_CALL(member)                                                                          \

@@ -6,7 +6,15 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "tests/TestSupport/TestPaths.h"
 #include "tests/TestSupport/WebStreamBuilder.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -146,5 +154,24 @@ int main(int argc, char** argv)
                "4 accelerometer 0.1 -0.98 0\n5 gyro rotationRate 1 2 3\n5 gyro rotationRateUnbiased 4 5 6\n"
                "5 gyro attitude 0 0 0.6 0.8\n5 gyro gravity 0 -1 0\n5 gyro userAcceleration 0.5 0 0\n"
                "6 location 52.52 13.405 34 5 10\n6 heading 90 92.5 1 2 3\n7 pause\n9 resume\n9 memorywarning"));
+    // The data builder's two terrain assets, as the binary read pass reads them.
+    InitializeDataBuilderEngine();
+    {
+        BuilderObjectStore store;
+        BuiltinAssets builtins;
+        std::string error;
+        Shader* diffuse = nullptr;
+        if (builtins.Create(TOVAK_TEST_BUILTIN_SHADERS_DIR, store, error))
+            for (Shader* shader : builtins.GetShaders())
+                if (std::string(shader->GetName()) == "Diffuse")
+                    diffuse = shader;
+        BuilderTerrainAsset fixture;
+        if (fixture.CreateFixture(error))
+            Write(root / "terrain_data", "seed-fixture", SerializedFileWriter::ObjectBytes(*fixture.GetTerrainData(), 0));
+        BuilderTerrainAsset demo;
+        if (demo.CreateDemo(diffuse, error))
+            Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
+    }
+    CleanupDataBuilderEngine();
     return 0;
 }

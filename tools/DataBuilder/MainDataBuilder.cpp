@@ -151,6 +151,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + resourcesPath;
         return false;
     }
+    builtins.ReleaseSkin();
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     auto diffuse = std::find_if(shaders.begin(), shaders.end(),

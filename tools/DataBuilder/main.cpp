@@ -2,6 +2,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 
@@ -37,17 +38,19 @@ int main(int argc, char** argv)
     std::string shaderFolder;
     std::string tablesFolder;
     std::string fontAtlas;
+    std::string terrainData;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
                        "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
+                       "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -63,6 +66,10 @@ int main(int argc, char** argv)
         else if (argument == "--font-atlas" && i + 1 < argc)
         {
             fontAtlas = argv[++i];
+        }
+        else if (argument == "--terrain-data" && i + 1 < argc)
+        {
+            terrainData = argv[++i];
         }
         else if (argument == "--shaders" && i + 1 < argc)
         {
@@ -109,6 +116,14 @@ int main(int argc, char** argv)
             DestroySingleObject(baked.font);
         if (baked.atlas != nullptr)
             DestroySingleObject(baked.atlas);
+        CleanupDataBuilderEngine();
+        return status;
+    }
+    if (!terrainData.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        const int status = WriteDemoTerrainFile(
+            terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
         CleanupDataBuilderEngine();
         return status;
     }

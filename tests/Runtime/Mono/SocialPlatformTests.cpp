@@ -10,14 +10,12 @@
 #include <string>
 
 #include "Runtime/ExportGenerated/GameCenterBindings.h"
-#include "Runtime/GfxDevice/GfxCapabilities.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Platform/UIKit/PlatformClasses.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
-#include "TestSupport/RecordingGfxDevice.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
-#include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
+#include "tests/Runtime/Mono/SocialTestSupport.h"
 
 // The social API, the managed Game Center platform over the native layer (the host's own, a
 // device without Game Center, or recorders standing in for it) and the in-process platform,
@@ -552,6 +550,14 @@ MonoBoolean FakeLoading(MonoObject* self)
     return handle == 1 ? 1 : 0;
 }
 
+// The handles above are only numbers: nothing to free.
+void FakeDispose(MonoObject* self)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(self), "m_InternalLeaderboard");
+    std::intptr_t none = 0;
+    mono_field_set_value(self, field, &none);
+}
+
 void InstallRecorders()
 {
     const std::string platform = std::string(kGameCenterNamespace) + ".GameCenterPlatform::";
@@ -574,43 +580,12 @@ void InstallRecorders()
         {board + "Internal_LoadScores", reinterpret_cast<const void*>(&FakeBoardLoad)},
         {board + "Internal_LoadScoresWithUsers", reinterpret_cast<const void*>(&FakeFilteredBoardLoad)},
         {board + "Loading", reinterpret_cast<const void*>(&FakeLoading)},
+        {board + "Dispose", reinterpret_cast<const void*>(&FakeDispose)},
     };
     // Registered after the engine's tables, before the engine assembly loads: these bodies win.
     for (const auto& [name, function] : calls)
         mono_add_internal_call(name.c_str(), function);
 }
-
-// The player's scripting world with a recording device (the scenarios make textures) and the
-// probe loaded. For a fresh process only.
-class SocialWorld
-{
-public:
-    explicit SocialWorld(void (*beforeLoad)() = nullptr)
-    {
-        GetGraphicsCaps().Reset();
-        SetGfxDevice(&m_Device);
-        if (beforeLoad != nullptr)
-            beforeLoad();
-        if (m_Player.LoadEngineAndScripts("SocialProbe", kSocialProbeSource))
-            m_Probe = m_Player.Manager().GetImages()[2];
-    }
-    ~SocialWorld() { SetGfxDevice(nullptr); }
-
-    bool Ready() const { return m_Probe != nullptr; }
-
-    std::string Run(const char* scenario)
-    {
-        const ManagedObjectTest::Outcome outcome =
-            ManagedObjectTest::CallManaged(m_Probe, std::string("SocialProbe:") + scenario + "()", nullptr);
-        EXPECT_FALSE(outcome.Raised()) << scenario << ": " << outcome.raised << ": " << outcome.message;
-        return outcome.String();
-    }
-
-private:
-    RecordingGfxDevice m_Device;
-    ManagedFixture::PlayerScripting m_Player;
-    MonoImage* m_Probe = nullptr;
-};
 
 std::set<std::string> GameCenterExterns(const char* className)
 {
@@ -645,7 +620,7 @@ TEST(GameCenterBindingTable, RegistersEveryExternOfBothClasses)
 TEST(SocialTypes, DefaultsTextFormsAndTheActivePlatform)
 {
     EXPECT_IN_FRESH_PROCESS({
-        SocialWorld world;
+        SocialWorld world("SocialProbe", kSocialProbeSource);
         ASSERT_TRUE(world.Ready());
         // The platform chosen by default and again after null; a leaderboard's text shows the stored
         // loading flag while its platform says it loads.
@@ -668,11 +643,12 @@ TEST(SocialTypes, DefaultsTextFormsAndTheActivePlatform)
     });
 }
 
-TEST(GameCenterPlatformManaged, AnswersAsADeviceWithoutGameCenter)
+TEST(GameCenterPlatformManaged, AnswersAtOnceOnADeviceWithoutGameCenter)
 {
     EXPECT_IN_FRESH_PROCESS({
+        SetPlatformClassAvailable("GKLocalPlayer", false);
         LogCapture log;
-        SocialWorld world;
+        SocialWorld world("SocialProbe", kSocialProbeSource);
         ASSERT_TRUE(world.Ready());
         // Authentication answers at once, and the result fills the local user from what the layer
         // answers; every unsigned image request makes a new default texture.
@@ -682,7 +658,7 @@ TEST(GameCenterPlatformManaged, AnswersAsADeviceWithoutGameCenter)
             "authenticate False, False '' ''\n"
             "76x76 76x76 True\n"
             "friends False 0\n"
-            "reset False\n"
+            "reset none\n"
             "achievements Achievement[] 0");
         EXPECT_EQ(log.CountInConsole("Warning, GameCenter is not supported on this device\n"), 1);
         EXPECT_EQ(log.CountInConsole("Must authenticate first\n"), 1);
@@ -693,7 +669,7 @@ TEST(GameCenterPlatformManaged, AnswersAsADeviceWithoutGameCenter)
 TEST(GameCenterPlatformManaged, RequestsBeforeSignInAnswerAtOnceWithoutTheNativeLayer)
 {
     EXPECT_IN_FRESH_PROCESS({
-        SocialWorld world(&InstallRecorders);
+        SocialWorld world("SocialProbe", kSocialProbeSource, &InstallRecorders);
         ASSERT_TRUE(world.Ready());
         LogCapture log;
         EXPECT_EQ(world.Run("BeforeSignIn"),
@@ -713,7 +689,7 @@ TEST(GameCenterPlatformManaged, RequestsBeforeSignInAnswerAtOnceWithoutTheNative
 TEST(GameCenterPlatformManaged, SignedInRequestsAndTheResultMethods)
 {
     EXPECT_IN_FRESH_PROCESS({
-        SocialWorld world(&InstallRecorders);
+        SocialWorld world("SocialProbe", kSocialProbeSource, &InstallRecorders);
         ASSERT_TRUE(world.Ready());
         g_SignedIn = true;
         LogCapture log;
@@ -755,7 +731,7 @@ TEST(GameCenterPlatformManaged, SignedInRequestsAndTheResultMethods)
 TEST(LocalPlatform, FakeDataReportsAndLoads)
 {
     EXPECT_IN_FRESH_PROCESS({
-        SocialWorld world;
+        SocialWorld world("SocialProbe", kSocialProbeSource);
         ASSERT_TRUE(world.Ready());
         LogCapture log;
         // Nothing answers before authentication; a stored progress above a report is passed over and
