@@ -37,6 +37,8 @@ endfunction()
 set(TOVAK_MANAGED_OUTPUTS)
 tovak_managed_assembly(TovakEngine api)
 tovak_managed_assembly(Assembly-CSharp game REFERENCES TovakEngine)
+# The game's tests, run by the test runners.
+tovak_managed_assembly(GameTests tests/game/managed REFERENCES TovakEngine Assembly-CSharp)
 
 set(class_library_copies)
 foreach(lib IN LISTS TOVAK_CLASS_LIBRARY)

@@ -75,6 +75,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
@@ -192,6 +193,7 @@ void RegisterAllClasses()
     RegisterClothCallbacks();
     RegisterInteractiveClothCallbacks();
     RegisterSkinnedClothCallbacks();
+    RegisterParticleSystemCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

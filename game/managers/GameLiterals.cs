@@ -52,6 +52,15 @@ public static class GameLiterals
     public const string LeaderBoostTable = "LeaderBoostTiers";
     public const string PartShopTable = "PartShopList";
 
+    // Saved games: one preference key per slot (prefix + slot number), the texts of booleans and
+    // the separator of lists. None may hold "/" or a line break.
+    public const string SaveKeyPrefix = "castle.save.";
+    public const string SaveTrue = "T";
+    public const string SaveFalse = "F";
+    public const string SaveListSeparator = ",";
+    // Logged when a save could not be stored; the earlier save stays.
+    public const string SaveRefusedLine = "SaveData: the saved game could not be stored; the earlier save stays";
+
     // The home scene's name buttons: the name-candidate table fills at least this many.
     public const int NameChoiceCount = 6;
 

@@ -115,16 +115,28 @@ public:
 
     // The build's game assembly, Assembly-CSharp.dll, loaded on first use (after the engine's);
     // null, with GameError() saying why, when it cannot be.
-    MonoImage* Game()
-    {
-        if (!m_GameTried && m_Engine)
-        {
-            m_GameTried = true;
-            m_Game = LoadAssembly(m_ManagedDir + "/Assembly-CSharp.dll", m_GameError);
-        }
-        return m_Game;
-    }
+    MonoImage* Game() { return Assembly("Assembly-CSharp.dll", m_GameError); }
     const std::string& GameError() const { return m_GameError; }
+
+    // Another assembly of the managed folder (the game's test assembly), loaded once after the
+    // engine's; null, with the reason in error, when it cannot be.
+    MonoImage* Assembly(const std::string& fileName, std::string& error)
+    {
+        if (!m_Engine)
+        {
+            error = m_Error;
+            return nullptr;
+        }
+        auto found = m_Assemblies.find(fileName);
+        if (found == m_Assemblies.end())
+        {
+            std::string failure;
+            MonoImage* image = LoadAssembly(m_ManagedDir + "/" + fileName, failure);
+            found = m_Assemblies.emplace(fileName, std::make_pair(image, failure)).first;
+        }
+        error = found->second.second;
+        return found->second.first;
+    }
 
     // A method of the game assembly by its full description, for example
     // "TextAssetCipher:Decode(string,string,bool&)"; null when absent.
@@ -270,8 +282,7 @@ private:
     MonoDomain* m_Domain = nullptr;
     MonoImage* m_Engine = nullptr;
     std::string m_Error;
-    MonoImage* m_Game = nullptr;
-    bool m_GameTried = false;
+    std::map<std::string, std::pair<MonoImage*, std::string>> m_Assemblies;
     std::string m_GameError;
     std::map<std::string, MonoMethod*> m_Methods;
 };

@@ -14,6 +14,8 @@
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/NavMeshReport.h"
+#include "tools/DataBuilder/NavMeshTileWriter.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <cstdio>
@@ -173,5 +175,10 @@ int main(int argc, char** argv)
             Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
     }
     CleanupDataBuilderEngine();
+    // The generated navigation mesh of Demo Terrain, and its damaged variants.
+    const std::vector<uint8_t> navMesh = WriteNavMeshTileSet(DemoTerrainNavMeshTileSet());
+    Write(root / "navmesh_tiles", "seed-demo-terrain", navMesh);
+    for (const NavMalformedTileSet& variant : MakeMalformedNavMeshTileSets(navMesh))
+        Write(root / "navmesh_tiles", ("seed-demo-terrain-" + variant.name).c_str(), variant.bytes);
     return 0;
 }

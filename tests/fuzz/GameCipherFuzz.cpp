@@ -86,7 +86,7 @@ bool IsStrictUtf8(const uint8_t* data, size_t size)
     return true;
 }
 
-MonoObject* Invoke(MonoMethod* method, void** args)
+MonoObject* InvokeCipher(MonoMethod* method, void** args)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
@@ -108,7 +108,7 @@ TOVAK_FUZZ_TARGET(game_cipher)
     MonoString* text = mono_string_new_utf16(domain, units.data(), static_cast<int32_t>(units.size()));
     MonoBoolean success = 1;
     void* decodeArgs[] = {text, cipher.key, &success};
-    auto* plain = reinterpret_cast<MonoString*>(Invoke(cipher.decode, decodeArgs));
+    auto* plain = reinterpret_cast<MonoString*>(InvokeCipher(cipher.decode, decodeArgs));
     if (!success)
         TOVAK_FUZZ_CHECK(mono_string_length(plain) == 0);
 
@@ -116,10 +116,10 @@ TOVAK_FUZZ_TARGET(game_cipher)
         return 0;
     MonoString* original = mono_string_new_len(domain, reinterpret_cast<const char*>(data), static_cast<unsigned>(size));
     void* encodeArgs[] = {original, cipher.key};
-    MonoObject* encoded = Invoke(cipher.encode, encodeArgs);
+    MonoObject* encoded = InvokeCipher(cipher.encode, encodeArgs);
     success = 0;
     void* backArgs[] = {encoded, cipher.key, &success};
-    auto* back = reinterpret_cast<MonoString*>(Invoke(cipher.decode, backArgs));
+    auto* back = reinterpret_cast<MonoString*>(InvokeCipher(cipher.decode, backArgs));
     TOVAK_FUZZ_CHECK(success);
     TOVAK_FUZZ_CHECK(mono_string_equal(back, original));
     return 0;

@@ -5,6 +5,7 @@
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/NavMeshReport.h"
 
 #include <climits>
 #include <cstdio>
@@ -39,18 +40,20 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
                        "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -66,6 +69,10 @@ int main(int argc, char** argv)
         else if (argument == "--font-atlas" && i + 1 < argc)
         {
             fontAtlas = argv[++i];
+        }
+        else if (argument == "--navmesh-report")
+        {
+            navMeshReport = true;
         }
         else if (argument == "--terrain-data" && i + 1 < argc)
         {
@@ -119,6 +126,8 @@ int main(int argc, char** argv)
         CleanupDataBuilderEngine();
         return status;
     }
+    if (navMeshReport)
+        return RunNavMeshReport(stdout);
     if (!terrainData.empty() && dataFolder.empty())
     {
         InitializeDataBuilderEngine();

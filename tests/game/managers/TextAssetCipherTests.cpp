@@ -1,3 +1,4 @@
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/MonoTestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ protected:
 
     static std::string Utf8(MonoObject* text)
     {
-        if (text == nullptr)
-            return "<null>";
-        char* raw = mono_string_to_utf8(reinterpret_cast<MonoString*>(text));
-        std::string result(raw);
-        mono_free(raw);
-        return result;
+        return text != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(text)) : "<null>";
     }
 
     std::string Encode(const std::string& text, const std::string& key)
