@@ -61,7 +61,8 @@ bool Plan(const PlatformValue& value, ManagedValuePlan& plan, int depth)
         return true;
     case PlatformValue::kDate:
     {
-        const double scaled = std::trunc(value.GetDate() * 10000000.0);
+        // Rounded to the nearest tick: a date written from a managed value comes back to the tick.
+        const double scaled = std::round(value.GetDate() * 10000000.0);
         // Outside the managed date range the date has no managed form.
         if (!(scaled >= -static_cast<double>(kReferenceDateTicks) &&
               scaled <= static_cast<double>(kMaxDateTimeTicks - kReferenceDateTicks)))
