@@ -8,6 +8,8 @@
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/ManagedGUIRecords.h"
+#include "Runtime/GUI/TextUtil.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GUIManager.h"
@@ -388,6 +390,59 @@ float GUIStyle_GetLineHeight(GUIStyle* record)
     return record->GetLineHeight();
 }
 
+GUIStyle& StyleRecordOrRaise(GUIStyle* record);
+
+GUIStyle& StyleRecordOrRaise(GUIStyle* record)
+{
+    if (record == nullptr)
+        RaiseNullReferenceException();
+    return *record;
+}
+
+UTF16View Characters(MonoString* text)
+{
+    return ScriptingStringToUTF16View(reinterpret_cast<ScriptingStringPtr>(text));
+}
+
+Texture* TextureOf(MonoObject* image)
+{
+    return ScriptingObjectToObject<Texture>(image);
+}
+
+void GUIStyle_CalcSize(GUIStyle* record, MonoString* text, MonoObject* image, ScriptingVector2* size)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    *size = FromVector(style.CalcSize(Characters(text), TextureOf(image)));
+}
+
+float GUIStyle_CalcHeight(GUIStyle* record, MonoString* text, MonoObject* image, float width)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    return style.CalcHeight(Characters(text), TextureOf(image), width);
+}
+
+void GUIStyle_CalcMinMaxWidth(GUIStyle* record, MonoString* text, MonoObject* image, float* minWidth, float* maxWidth)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    style.CalcMinMaxWidth(Characters(text), TextureOf(image), *minWidth, *maxWidth);
+}
+
+void GUIStyle_GetCursorPixelPosition(GUIStyle* record, const ScriptingRect* position, MonoString* text,
+                                     MonoObject* image, int index, ScriptingVector2* point)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    *point = FromVector(
+        style.GetCursorPixelPosition(ToRect(*position), Characters(text), TextureOf(image), index));
+}
+
+int GUIStyle_GetCursorStringIndex(GUIStyle* record, const ScriptingRect* position, MonoString* text, MonoObject* image,
+                                  const ScriptingVector2* point)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    return style.GetCursorStringIndex(ToRect(*position), Characters(text), TextureOf(image),
+                                      ToVector(*point));
+}
+
 float GUIStyle_GetCursorFlashOffset()
 {
     GUIManager* manager = GetGUIManagerPtr();
@@ -475,6 +530,11 @@ const ScriptingInternalCall kGUIInternals[] = {
     TOVAK_GUI_CALL("GUIStyle", "Internal_ApplyToCache", GUIStyle_ApplyToCache),
     TOVAK_GUI_CALL("GUIStyle", "SetDefaultFont", GUIStyle_SetDefaultFont),
     TOVAK_GUI_CALL("GUIStyle", "Internal_GetLineHeight", GUIStyle_GetLineHeight),
+    TOVAK_GUI_CALL("GUIStyle", "Internal_CalcSize", GUIStyle_CalcSize),
+    TOVAK_GUI_CALL("GUIStyle", "Internal_CalcHeight", GUIStyle_CalcHeight),
+    TOVAK_GUI_CALL("GUIStyle", "Internal_CalcMinMaxWidth", GUIStyle_CalcMinMaxWidth),
+    TOVAK_GUI_CALL("GUIStyle", "INTERNAL_CALL_Internal_GetCursorPixelPosition", GUIStyle_GetCursorPixelPosition),
+    TOVAK_GUI_CALL("GUIStyle", "INTERNAL_CALL_Internal_GetCursorStringIndex", GUIStyle_GetCursorStringIndex),
     TOVAK_GUI_CALL("GUIStyle", "Internal_GetCursorFlashOffset", GUIStyle_GetCursorFlashOffset),
     TOVAK_GUI_CALL("GUIStyle", "Internal_AnyTouchesOnScreen", GUIStyle_AnyTouchesOnScreen),
     TOVAK_GUI_CALL("GUISettings", "Internal_GetCursorFlashSpeed", GUISettings_GetCursorFlashSpeed),

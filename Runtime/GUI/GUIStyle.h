@@ -3,7 +3,12 @@
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Vector2f.h"
 
+#include "Runtime/Math/Rectf.h"
+
 class Font;
+class Texture;
+class TextMeshGenerator2;
+struct UTF16View;
 
 // The native twin of a managed GUI style, filled from the managed fields by the style's
 // refresh; the measuring and drawing of the style read it.
@@ -47,6 +52,18 @@ public:
     Font* GetFont() const;
     // The line height of the style's font at its size.
     float GetLineHeight() const;
+
+    // The cached text generator of the content laid out in the rect (wrapped at the content
+    // width when the style wraps); none for an image-only wrapped style or without a font.
+    TextMeshGenerator2* GetGenerator(const Rectf& rect, const UTF16View& content, Texture* image) const;
+    Vector2f CalcSize(const UTF16View& content, Texture* image) const;
+    float CalcHeight(const UTF16View& content, Texture* image, float width) const;
+    void CalcMinMaxWidth(const UTF16View& content, Texture* image, float& minWidth, float& maxWidth) const;
+    Vector2f GetCursorPixelPosition(const Rectf& rect, const UTF16View& content, Texture* image, int index) const;
+    int GetCursorStringIndex(const Rectf& rect, const UTF16View& content, Texture* image, const Vector2f& point) const;
+
+    // The rect less the padding.
+    Rectf ContentRect(const Rectf& rect) const;
 
     // Null selects the built-in font.
     static void SetDefaultFont(Font* font);
