@@ -20,6 +20,7 @@
 #include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/ExportGenerated/ImmediateGUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
 #include "Runtime/ExportGenerated/LightmapSettingsBindings.h"
@@ -37,6 +38,7 @@
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
+#include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
@@ -151,6 +153,17 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetGeometryUtilityInternalCalls(),
         GetOcclusionAreaInternalCalls(),
         GetOcclusionPortalInternalCalls(),
+        // The immediate-mode GUI's colours, enabled flag and depth
+        GetGUIStateInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGizmosAndEventsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetGizmosInternalCalls(),
+        GetEventInternalCalls(),
     });
     return calls;
 }
@@ -188,6 +201,17 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // Local and remote notifications
+        GetLocalNotificationInternalCalls(),
+        GetRemoteNotificationInternalCalls(),
+        GetNotificationServicesInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
     {"Game Center (first part)", &GetGameCenterPlatformInternalCalls},
     {"utilities (web requests)", &GetWWWInternalCalls},
@@ -197,10 +221,10 @@ const InternalCallArea kAreas[] = {
     {"graphics", &GetGraphicsInternalCalls},
     {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
-    {"GUI internals", nullptr},
+    {"GUI internals", &GetGUIInternalsInternalCalls},
     {"keyboard and handheld", nullptr},
-    {"gizmos and events", &GetGizmosInternalCalls},
-    {"iOS services", nullptr},
+    {"gizmos and events", &GetGizmosAndEventsInternalCalls},
+    {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <cstdint>
 #include <vector>
 
 class TerrainData;
@@ -26,7 +28,11 @@ struct SplatPrototype
 class SplatDatabase
 {
 public:
+    static constexpr int kMinResolution = 16;
+    static constexpr int kMaxResolution = 2048;
+
     explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
+    ~SplatDatabase();
     SplatDatabase(const SplatDatabase&) = delete;
     SplatDatabase& operator=(const SplatDatabase&) = delete;
 
@@ -42,6 +48,23 @@ public:
     // True when it recomputed.
     bool RecalculateBasemapIfDirty();
     void RegisterBasemap();
+    void SetBasemapDirty(bool dirty) { m_BaseMapDirty = dirty; }
+
+    // Alpha map k, null outside the list or when its reference does not resolve.
+    Texture2D* GetAlphaTexture(int index) const;
+    int GetAlphaTextureCount() const { return static_cast<int>(m_AlphaTextures.size()); }
+    int GetSplatCount() const { return static_cast<int>(m_Splats.size()); }
+    // Layer weights of a block, value (row r, column c, layer k) at (r * width + c) * layers + k;
+    // the block is clipped to the alpha maps, the caller's layout kept.
+    void GetAlphamaps(int xBase, int yBase, int width, int height, float* destination) const;
+    void SetAlphamaps(int xBase, int yBase, int width, int height, const float* source);
+    // Grows or shrinks the alpha maps to ceil(n / 4) and recomputes the base map.
+    void SetSplatPrototypes(const std::vector<SplatPrototype>& splats);
+    // Both clamp to [16, 2048]; a new alpha-map resolution refills every map (weights are lost).
+    void SetAlphamapResolution(int resolution);
+    void SetBaseMapResolution(int resolution);
+    // Every alpha map's 32-bit texels as bytes: texel t, layer l at t * n + l.
+    void GetSplatBytes(std::vector<std::uint8_t>& out, int resolution) const;
 
     std::vector<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
     const std::vector<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }
@@ -60,6 +83,10 @@ public:
     TerrainData* GetOwner() const { return m_Owner; }
 
 private:
+    Texture2D* CreateAlphaTexture(const ColorRGBAf& color);
+    void FillAlphaTexture(Texture2D& texture, const ColorRGBAf& color) const;
+    int ContextInstanceID() const;
+
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;
     Texture2D* m_BaseMap = nullptr;

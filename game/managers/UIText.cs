@@ -353,18 +353,11 @@ public static class UIText
 // The reading both text tables share.
 public static class TextTables
 {
-    // The deciphered text of a table of the text folder; false, after the fixed log line, when it
-    // is missing or does not decipher.
+    // The deciphered text of a table of the text folder; false, after the table-error line, when
+    // it is missing or does not decipher (the strings then keep their texts).
     public static bool Read(string assetName, out string plain)
     {
-        plain = "";
-        var asset = AssetLoader.Load(GameLiterals.TableFolder, assetName, typeof(TextAsset)) as TextAsset;
-        bool deciphered = false;
-        if (asset != null)
-            plain = TextAssetCipher.Decode(asset.text, GameLiterals.TableKey, out deciphered);
-        if (!deciphered)
-            Debug.Internal_LogFront(GameLiterals.TableErrorLine);
-        return deciphered;
+        return GameTable.Decipher(GameTable.Load(assetName), out plain);
     }
 
     public delegate void LineHandler(string key, string text);

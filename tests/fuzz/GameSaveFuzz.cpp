@@ -24,6 +24,7 @@ struct SaveMethods
     MonoMethod* slotKey = nullptr;
     MonoMethod* setPref = nullptr;
     MonoMethod* readTree = nullptr;
+    MonoMethod* restoreAll = nullptr;
 };
 
 const SaveMethods& SaveReader()
@@ -46,7 +47,9 @@ const SaveMethods& SaveReader()
         MonoClass* support = mono_class_from_name(tests, "", "GameFuzzSupport");
         TOVAK_FUZZ_CHECK(support != nullptr);
         found.readTree = mono_class_get_method_from_name(support, "ReadSaveTree", 0);
-        TOVAK_FUZZ_CHECK(found.load && found.encrypt && found.slotKey && found.setPref && found.readTree);
+        found.restoreAll = mono_class_get_method_from_name(support, "RestoreAll", 0);
+        TOVAK_FUZZ_CHECK(found.load && found.encrypt && found.slotKey && found.setPref && found.readTree &&
+                         found.restoreAll);
         return found;
     }();
     return methods;
@@ -84,9 +87,10 @@ TOVAK_FUZZ_TARGET(game_save)
     MonoObject* key = InvokeSaveReader(save.slotKey, keyArgs);
     void* setArgs[] = {key, text};
     InvokeSaveReader(save.setPref, setArgs);
-    InvokeSaveReader(save.load, nullptr);
-    // Restore steps of the game's data join here as they are built.
-    MonoObject* nodes = InvokeSaveReader(save.readTree, nullptr);
+    // Restore all loads the slot itself, then runs every restore step of the game data.
+    if (selector != 2)
+        InvokeSaveReader(save.load, nullptr);
+    MonoObject* nodes = InvokeSaveReader(selector == 2 ? save.restoreAll : save.readTree, nullptr);
     const int read = *static_cast<int*>(mono_object_unbox(nodes));
     const size_t lines = static_cast<size_t>(std::count(units.begin(), units.end(), mono_unichar2('\n'))) +
                          static_cast<size_t>(std::count(units.begin(), units.end(), mono_unichar2('\r'))) + 1;

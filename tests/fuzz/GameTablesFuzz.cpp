@@ -3,7 +3,7 @@
 // raise.
 //
 // Readers by selector, in filing order, append only:
-//   0 UIText.ReadTable   1 ItemText.ReadTable
+//   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -14,9 +14,11 @@
 
 namespace
 {
+// Methods of the game assembly, then of the game's test assembly.
 constexpr const char* kGameTableReaders[] = {
     "UIText:ReadTable(string)",
     "ItemText:ReadTable(string)",
+    "GameFuzzSupport:ReadEveryKind(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()
@@ -26,11 +28,21 @@ const std::vector<MonoMethod*>& TableReaders()
         MonoTestRuntime& runtime = MonoTestRuntime::Get();
         TOVAK_FUZZ_CHECK(runtime.Error().empty());
         TOVAK_FUZZ_CHECK(runtime.Game() != nullptr);
+        std::string error;
+        MonoImage* tests = runtime.Assembly("GameTests.dll", error);
+        TOVAK_FUZZ_CHECK(tests != nullptr);
         std::vector<MonoMethod*> found;
         for (const char* reader : kGameTableReaders)
         {
-            found.push_back(runtime.FindGameMethod(reader));
-            TOVAK_FUZZ_CHECK(found.back() != nullptr);
+            MonoMethod* method = runtime.FindGameMethod(reader);
+            if (method == nullptr)
+                if (MonoMethodDesc* desc = mono_method_desc_new(reader, true))
+                {
+                    method = mono_method_desc_search_in_image(desc, tests);
+                    mono_method_desc_free(desc);
+                }
+            TOVAK_FUZZ_CHECK(method != nullptr);
+            found.push_back(method);
         }
         return found;
     }();

@@ -419,7 +419,13 @@ TEST(DemoCamera, TheES1DeviceDrawsTheWholeDemo)
         DemoPlayerCommand(bundle, "--gles 1 --frames 21 --capture '" + bundle.Join("es1") + "' --capture-every 10"));
     ASSERT_EQ(es1.status, 0) << es1.output;
     EXPECT_NE(es1.output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
-    EXPECT_EQ(es1.output.find("not available"), std::string::npos) << es1.output;
+    // No device feature is reported missing (the notification demo's line is about the host).
+    std::string es1Output = es1.output;
+    const std::string notifications =
+        "DemoNotifications: remote registration failed: Remote notifications are not available on this host.";
+    if (const size_t line = es1Output.find(notifications); line != std::string::npos)
+        es1Output.erase(line, notifications.size());
+    EXPECT_EQ(es1Output.find("not available"), std::string::npos) << es1.output;
     const ProgramRun es2 = RunProgram(
         DemoPlayerCommand(bundle, "--gles 2 --frames 21 --capture '" + bundle.Join("es2") + "' --capture-every 10"));
     ASSERT_EQ(es2.status, 0) << es2.output;

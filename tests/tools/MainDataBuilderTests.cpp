@@ -203,6 +203,28 @@ TEST(DataBuilderProgram, TheDemoStaysOnGameCenterWhenTheSettingsSignAPlayerIn)
     EXPECT_EQ(run.output.find("Failed to authenticate"), std::string::npos) << run.output;
 }
 
+TEST(DataBuilderProgram, TheDemoSchedulesAReminderAndHearsItArrive)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // The reminder is due two seconds of the wall clock after the script starts; 150 frames at
+    // the player's pace take several.
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 150"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : {"DemoNotifications: scheduled 1\n",
+                             "DemoNotifications: remote registration failed: Remote notifications are not available on "
+                             "this host.\n",
+                             "DemoNotifications: received 'Demo reminder' (badge 3)\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << line;
+    }
+}
+
 TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)
 {
     EXPECT_IN_FORKED_CHILD({

@@ -101,7 +101,8 @@ public static class TableRules
             throw new RuleBroken(1, "the table " + table + " has no rules");
     }
 
-    // The non-blank lines, each with at least the given number of tab-separated fields.
+    // The non-blank lines, each with exactly the given number of tab-separated fields: a stray tab
+    // in a text would shift every later column.
     static List<Line> Rows(List<Line> lines, int fields, string what)
     {
         var rows = new List<Line>();
@@ -109,7 +110,7 @@ public static class TableRules
         {
             if (line.blank)
                 continue;
-            if (line.fields.Length < fields)
+            if (line.fields.Length != fields)
                 throw new RuleBroken(line.number, what + " needs " + fields.ToString(CultureInfo.InvariantCulture) +
                                                        " tab-separated columns, this line has " +
                                                        line.fields.Length.ToString(CultureInfo.InvariantCulture));
@@ -143,7 +144,11 @@ public static class TableRules
     {
         float value;
         string text = column < line.fields.Length ? line.fields[column] : "";
-        if (!float.TryParse(text, NumberStyles.Float | NumberStyles.AllowThousands, CultureInfo.InvariantCulture, out value) ||
+        // The game reads a comma as a group separator: "1,5" would be 15.
+        if (text.IndexOf(',') >= 0)
+            throw new RuleBroken(line.number, "column " + column.ToString(CultureInfo.InvariantCulture) +
+                                                  " is a real and may not hold a comma, as '" + text + "' does");
+        if (!float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value) ||
             float.IsNaN(value) || float.IsInfinity(value))
             throw new RuleBroken(line.number, "column " + column.ToString(CultureInfo.InvariantCulture) +
                                                   " must be a number, not '" + text + "'");
@@ -211,8 +216,8 @@ public static class TableRules
             // Reading stops at the first blank line.
             if (ended)
                 throw new RuleBroken(line.number, "a tip after a blank line is never read");
-            if (line.fields.Length < 2)
-                throw new RuleBroken(line.number, "a tip line needs a kind and a tip separated by a tab");
+            if (line.fields.Length != 2)
+                throw new RuleBroken(line.number, "a tip line needs a kind and a tip separated by one tab");
             if (line.fields[1].Trim().Length == 0)
                 throw new RuleBroken(line.number, "the tip is empty");
             int kind = Int(line, 0);
@@ -270,8 +275,8 @@ public static class TableRules
             string shape;
             if (!shapes.TryGetValue(key, out shape))
                 throw new RuleBroken(line.number, "'" + key + "' is not a stage record key");
-            if (line.fields.Length < shape.Length + 1)
-                throw new RuleBroken(line.number, "'" + key + "' needs " +
+            if (line.fields.Length != shape.Length + 1)
+                throw new RuleBroken(line.number, "'" + key + "' needs exactly " +
                                                       shape.Length.ToString(CultureInfo.InvariantCulture) + " fields after it");
             for (int i = 0; i < shape.Length; ++i)
             {
@@ -376,7 +381,7 @@ public static class TableRules
             if (line.blank)
                 continue;
             // The board skips one-character lines and lines without a tab.
-            if (line.text.Trim().Length == 1 || line.fields.Length < 3)
+            if (line.text.Trim().Length == 1 || line.fields.Length != 3)
                 throw new RuleBroken(line.number, "a quiz question needs the question and two answers separated by tabs");
             rows.Add(line);
         }

@@ -33,10 +33,6 @@ constexpr const char* kEngineAssembly = "TovakEngine.dll";
 constexpr int kBackgroundSize = 16;
 constexpr int kMonoBehaviourClassID = 114;
 
-// The builder stores the managed fields of styles; their native twins (and the default font
-// they would measure with) play no part in that.
-void NoStyleTwin(MonoObject*) {}
-
 // The build's Data folder, which holds Managed/ with the engine assembly and the class library.
 std::string BuildDataFolder()
 {
@@ -50,10 +46,6 @@ bool StartScriptRuntime(std::string& error)
     {
         const std::string managed = BuildDataFolder() + "/Managed";
         started = mono_get_root_domain() != nullptr || InitializeMonoRuntime({managed}, managed) ? 1 : 0;
-        if (started == 1)
-            for (const char* name : {"TovakEngine.GUIStyle::Init", "TovakEngine.GUIStyle::Cleanup",
-                                     "TovakEngine.GUIStyle::Internal_ApplyToCache", "TovakEngine.GUIStyle::SetDefaultFont"})
-                mono_add_internal_call(name, reinterpret_cast<const void*>(&NoStyleTwin));
     }
     if (started == 0)
         error = "the script runtime did not start on " + BuildDataFolder() + "/Managed";

@@ -367,6 +367,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_Assets.push_back(m_SocialScript);
+    m_NotificationsScript = CreateScript(kNotificationsScriptClassName);
+    if (m_NotificationsScript == nullptr)
+    {
+        error = "cannot create the demo's notifications script";
+        return false;
+    }
+    m_Assets.push_back(m_NotificationsScript);
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
@@ -417,7 +424,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error))
+    if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
+        !AddScript(*m_GameObject, *m_NotificationsScript, error))
         return false;
     if (!AddScript(*m_GameObject, *m_PortalScript, error))
         return false;

@@ -80,6 +80,8 @@ public:
     static constexpr const char* kLabelScriptClassName = "DemoLabel";
     // The social script of game/ on the demo game object: signs in and loads a leaderboard.
     static constexpr const char* kSocialScriptClassName = "DemoSocial";
+    // The notifications script of game/ on the demo game object.
+    static constexpr const char* kNotificationsScriptClassName = "DemoNotifications";
     static constexpr const char* kLabelName = "Label";
     // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
     static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
@@ -310,6 +312,7 @@ private:
     MonoScript* m_SpeakerScript = nullptr;
     MonoScript* m_LabelScript = nullptr;
     MonoScript* m_SocialScript = nullptr;
+    MonoScript* m_NotificationsScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;
     Mesh* m_BarMesh = nullptr;

@@ -589,13 +589,18 @@ TEST(GameCenterLayer, DescriptionsWithTheirImages)
         second.maximumPoints = 20;
         second.hidden = true;
         second.imageError = Error("no image");
-        kit.descriptions = std::vector<GameKitAchievementDescription>{first, second};
+        // Bytes the decoder refuses give its placeholder picture.
+        GameKitAchievementDescription third;
+        third.identifier = "d2";
+        third.image = {0x89, 'P', 'N', 'G', 1, 2, 3};
+        kit.descriptions = std::vector<GameKitAchievementDescription>{first, second, third};
         world.Do("Descriptions");
         kit.RunPendingHandlers();
-        // Both images in: one trigger, queued after the last.
+        // Every image in: one trigger, queued after the last.
         EXPECT_EQ(GetGameCenterCallbackQueueLength(), 1u);
         ProcessGameCenterCallbackQueue();
-        EXPECT_EQ(world.Notes(), "descriptions 2 'd0':'T0':'':10:False:2x2 'd1':'':'':20:True:<null>");
+        EXPECT_EQ(world.Notes(),
+                  "descriptions 3 'd0':'T0':'':10:False:2x2 'd1':'':'':20:True:<null> 'd2':'':'':0:False:8x8");
         EXPECT_EQ(log.CountInConsole("Failed to load achievement image nr 1\n"), 1);
 
         // None returned: the array is cleared at once, the trigger queued.

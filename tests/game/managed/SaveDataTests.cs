@@ -187,4 +187,24 @@ public static class SaveDataTests
             Thread.CurrentThread.CurrentCulture = saved;
         }
     }
+
+    [GameTest]
+    public static void ALargeSaveLoadsBackAgainAndAgain()
+    {
+        Fresh();
+        SaveEntry log = SaveData.SetString(null, "messages", "");
+        for (int i = 0; i < 20000; ++i)
+            SaveData.SetString(log, "line" + i, "The garrison of territory " + i + " grew by 12 units");
+        string before = SaveData.WriteEntry(SaveData.root);
+        SaveData.Save();
+        SaveData.SelectSlot(0);
+        Check.Equal(before, SaveData.WriteEntry(SaveData.root), "the tree");
+        // Stored texts this large read back again and again: the collector runs while the
+        // preference store hands them over.
+        PlayerPrefs.SetString("large", new string('s', 4 << 20));
+        int total = 0;
+        for (int i = 0; i < 40; ++i)
+            total += PlayerPrefs.GetString("large", "").Length;
+        Check.Equal(40 * (4 << 20), total, "every read whole");
+    }
 }

@@ -182,6 +182,16 @@ TEST_F(GameManagedTests, AssetLoaderTests)
     RunGameTests("AssetLoaderTests");
 }
 
+TEST_F(GameManagedTests, GameTableTests)
+{
+    RunGameTests("GameTableTests");
+}
+
+TEST_F(GameManagedTests, GameDataTests)
+{
+    RunGameTests("GameDataTests");
+}
+
 // A save the store refuses is logged once and leaves the earlier save as it was.
 TEST_F(GameManagedTests, ARefusedSaveKeepsTheEarlierSave)
 {
@@ -216,4 +226,17 @@ TEST_F(GameManagedTests, ARefusedSaveKeepsTheEarlierSave)
     mono_field_static_get_value(mono_class_vtable(MonoTestRuntime::Get().Domain(), saveData), rootField, &root);
     void* args[] = {root};
     EXPECT_EQ(Utf8(mono_runtime_invoke(write, nullptr, args, nullptr)), "/1/\nfirst/0/\n");
+}
+
+// Every reader of the tables logs the one table-error line once for a table that does not decipher
+// and once for a missing text table.
+TEST_F(GameManagedTests, ATableThatDoesNotDecipherIsLoggedOnce)
+{
+    for (int language : {3, 5})
+    {
+        SCOPED_TRACE(language);
+        LogCapture log;
+        CallGame("UIText:Load(TextLanguage)", {&language});
+        EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+    }
 }
