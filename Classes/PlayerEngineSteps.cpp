@@ -3,7 +3,9 @@
 #include "Classes/AppController.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Platform/GLES/GLESContext.h"
+#include "Platform/GameKit/GameKitService.h"
 #include "Platform/UIKit/SimulatedDevice.h"
+#include "PlatformDependent/iPhonePlayer/GameCenter.h"
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
@@ -106,6 +108,8 @@ void InstallPlayerEngineSteps()
             scene->ClearIntermediateRenderers();
     };
     SetPlayerLoopHooks(hooks);
+    InstallGameCenterLoopHook();
+    ConfigureGameKitForHost(GetSimulatedDevice().gameCenterPlayer);
     InstallAudioManagerHooks();
     LevelLoadingHooks levelHooks = GetLevelLoadingHooks();
     levelHooks.flushCuller = &FlushAllCullers;

@@ -18,7 +18,9 @@
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
+#include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
+#include "Runtime/ExportGenerated/ImmediateGUIBindings.h"
 #include "Runtime/ExportGenerated/GraphicsBindings.h"
 #include "Runtime/ExportGenerated/LightBindings.h"
 #include "Runtime/ExportGenerated/LightmapSettingsBindings.h"
@@ -28,11 +30,15 @@
 #include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
+#include "Runtime/ExportGenerated/CullingBindings.h"
+#include "Runtime/ExportGenerated/LODGroupBindings.h"
+#include "Runtime/ExportGenerated/RenderComponentBindings.h"
 #include "Runtime/ExportGenerated/LogWriterBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
+#include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
@@ -140,6 +146,24 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         // The static Graphics and GL classes
         GetGraphicsClassInternalCalls(),
         GetGLInternalCalls(),
+        // Projectors, skyboxes and lens flares, the frustum helpers, then the occlusion components
+        GetProjectorInternalCalls(),
+        GetSkyboxInternalCalls(),
+        GetLensFlareInternalCalls(),
+        GetGeometryUtilityInternalCalls(),
+        GetOcclusionAreaInternalCalls(),
+        GetOcclusionPortalInternalCalls(),
+        // The immediate-mode GUI's colours, enabled flag and depth
+        GetGUIStateInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetGizmosAndEventsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetGizmosInternalCalls(),
+        GetEventInternalCalls(),
     });
     return calls;
 }
@@ -177,19 +201,30 @@ std::span<const InternalCallEntry> GetPhysicsAreaInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        // Local and remote notifications
+        GetLocalNotificationInternalCalls(),
+        GetRemoteNotificationInternalCalls(),
+        GetNotificationServicesInternalCalls(),
+    });
+    return calls;
+}
+
 const InternalCallArea kAreas[] = {
-    {"Game Center (first part)", nullptr},
+    {"Game Center (first part)", &GetGameCenterPlatformInternalCalls},
     {"utilities (web requests)", &GetWWWInternalCalls},
     {"animation", &GetAnimationInternalCalls},
     {"base classes", &GetBaseClassesInternalCalls},
-    {"Game Center (rest)", nullptr},
+    {"Game Center (rest)", &GetGcLeaderboardInternalCalls},
     {"graphics", &GetGraphicsInternalCalls},
-    {"LOD groups", nullptr},
+    {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
-    {"GUI internals", nullptr},
+    {"GUI internals", &GetGUIInternalsInternalCalls},
     {"keyboard and handheld", nullptr},
-    {"gizmos and events", &GetGizmosInternalCalls},
-    {"iOS services", nullptr},
+    {"gizmos and events", &GetGizmosAndEventsInternalCalls},
+    {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
     {"networking", nullptr},

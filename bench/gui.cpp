@@ -3,6 +3,11 @@
 // same 16 vertices per element into a chunk. Target: at most 3x the baseline at 100 elements
 // (counter vs_baseline). The per-element cost of resolving an instance ID to its element is
 // reported as resolve_ns.
+// The managed GUI through the embedded runtime on the GUI native double, JIT warmed: style
+// lookups by mixed-case name in a skin of 20 slots and 50 custom styles against a Dictionary
+// probe of the pre-lowered names in the same run (target: find_over_dictionary at most 3), and a
+// repaint of 100 labels with string content, whose managed allocation in bytes is reported as
+// allocations_per_repaint (target 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +36,11 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/GUINativeDouble.h"
+#include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tests/TestSupport/SerializedFileBuilder.h"
 #include "tests/TestSupport/TestObjects.h"
@@ -219,6 +229,199 @@ void BM_RenderGUILayer(benchmark::State& state)
     state.counters["ns_per_element"] = measured / count;
 }
 BENCHMARK(BM_RenderGUILayer)->Arg(10)->Arg(100)->Arg(1000);
+
+const char* const kManagedGUISource = R"cs(
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using TovakEngine;
+public static class GUIBench
+{
+    const BindingFlags kInternal = BindingFlags.Instance | BindingFlags.Static | BindingFlags.NonPublic;
+    static GUISkin skin;
+    static string[] names;
+    static string[] lowered;
+    static Dictionary<string, GUIStyle> table;
+
+    static string MixedCase(string name, int seed)
+    {
+        char[] letters = name.ToCharArray();
+        for (int i = 0; i < letters.Length; ++i)
+            if (((i + seed) & 1) == 0)
+                letters[i] = char.ToUpperInvariant(letters[i]);
+        return new string(letters);
+    }
+
+    public static void Setup(GUISkin live)
+    {
+        skin = live;
+        typeof(GUISkin).GetMethod("OnEnable", kInternal).Invoke(skin, null);
+        string[] keys = (string[])typeof(GUISkin).GetField("slotKeys", kInternal).GetValue(null);
+        GUIStyle[] custom = new GUIStyle[50];
+        for (int i = 0; i < custom.Length; ++i)
+        {
+            custom[i] = new GUIStyle();
+            custom[i].name = MixedCase("customstyle" + i, i);
+        }
+        skin.customStyles = custom;
+        List<string> all = new List<string>();
+        for (int i = 0; i < keys.Length; ++i)
+            all.Add(MixedCase(keys[i], i));
+        foreach (GUIStyle style in custom)
+            all.Add(MixedCase(style.name.ToLowerInvariant(), 1));
+        names = all.ToArray();
+        lowered = new string[names.Length];
+        table = new Dictionary<string, GUIStyle>();
+        for (int i = 0; i < names.Length; ++i)
+        {
+            lowered[i] = names[i].ToLowerInvariant();
+            table[lowered[i]] = skin.FindStyleOrNull(names[i]);
+        }
+
+        typeof(GUIUtility).GetField("insideGUIPass", kInternal).SetValue(null, true);
+        GUI.skin = skin;
+        Event repaint = new Event();
+        repaint.storedType = EventType.Repaint;
+        Event.current = repaint;
+    }
+
+    public static int Find()
+    {
+        int found = 0;
+        for (int i = 0; i < names.Length; ++i)
+            if (skin.FindStyleOrNull(names[i]) != null)
+                ++found;
+        return found;
+    }
+
+    public static int Probe()
+    {
+        int found = 0;
+        GUIStyle style;
+        for (int i = 0; i < lowered.Length; ++i)
+            if (table.TryGetValue(lowered[i], out style) && style != null)
+                ++found;
+        return found;
+    }
+
+    // Managed bytes allocated by a repaint of 100 labels.
+    public static long Repaint()
+    {
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        for (int i = 0; i < 100; ++i)
+            GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+}
+)cs";
+
+struct ManagedGUI
+{
+    MonoClass* bench = nullptr;
+    std::string error;
+
+    ManagedGUI()
+    {
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        if (!runtime.Error().empty())
+        {
+            error = runtime.Error();
+            return;
+        }
+        if (!GetFixture().error.empty())
+        {
+            error = GetFixture().error;
+            return;
+        }
+        const std::string path = ManagedFixture::Compile("GUIBench", kManagedGUISource);
+        MonoAssembly* assembly = path.empty() ? nullptr : mono_domain_assembly_open(runtime.Domain(), path.c_str());
+        bench = assembly != nullptr ? mono_class_from_name(mono_assembly_get_image(assembly), "", "GUIBench") : nullptr;
+        MonoClass* skinClass = runtime.FindClass("GUISkin");
+        if (bench == nullptr || skinClass == nullptr)
+        {
+            error = "cannot compile or load the GUI bench assembly";
+            return;
+        }
+        // A skin whose wrapper stands for a native object, so the lookups see it alive.
+        MonoObject* skin = mono_object_new(runtime.Domain(), skinClass);
+        mono_gchandle_new(skin, 1);
+        Object* native = CreateObjectOfClass(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        BindScriptingWrapper(skin, *native);
+        void* arguments[] = {skin};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(mono_class_get_method_from_name(bench, "Setup", 1), nullptr, arguments, &exception);
+        if (exception != nullptr)
+            error = "the GUI bench set-up raised";
+    }
+
+    // The call's integer answer; -1 when it raised.
+    long long Call(const char* name) const
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result =
+            mono_runtime_invoke(mono_class_get_method_from_name(bench, name, 0), nullptr, nullptr, &exception);
+        if (exception != nullptr || result == nullptr)
+            return -1;
+        const char* type = mono_class_get_name(mono_object_get_class(result));
+        return std::string(type) == "Int64" ? *static_cast<std::int64_t*>(mono_object_unbox(result))
+                                            : *static_cast<std::int32_t*>(mono_object_unbox(result));
+    }
+};
+
+ManagedGUI& GetManagedGUI()
+{
+    static ManagedGUI managed;
+    return managed;
+}
+
+// Lookups and their baseline alternate in one run, so the machine's state skews no ratio.
+void BM_FindStyleOrNull(benchmark::State& state)
+{
+    ManagedGUI& managed = GetManagedGUI();
+    if (!managed.error.empty() || managed.Call("Find") != 70 || managed.Call("Probe") != 70)
+    {
+        state.SkipWithError(managed.error.empty() ? "the lookups found the wrong styles" : managed.error.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration find{}, probe{};
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(managed.Call("Find"));
+        find += Clock::now() - start;
+        start = Clock::now();
+        benchmark::DoNotOptimize(managed.Call("Probe"));
+        probe += Clock::now() - start;
+    }
+    state.counters["find_over_dictionary"] =
+        probe.count() > 0 ? std::chrono::duration<double>(find).count() / std::chrono::duration<double>(probe).count()
+                          : 0.0;
+    state.counters["find_ns"] = std::chrono::duration<double, std::nano>(find).count() /
+                                static_cast<double>(std::max<std::int64_t>(state.iterations(), 1)) / 70.0;
+}
+BENCHMARK(BM_FindStyleOrNull);
+
+void BM_LabelRepaint(benchmark::State& state)
+{
+    ManagedGUI& managed = GetManagedGUI();
+    if (!managed.error.empty() || managed.Call("Repaint") < 0)
+    {
+        state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
+        return;
+    }
+    long long bytes = 0;
+    for (auto _ : state)
+    {
+        // The double keeps a record per draw; it is emptied outside the measured call.
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        bytes = std::max(bytes, managed.Call("Repaint"));
+    }
+    state.counters["allocations_per_repaint"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LabelRepaint);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -37,6 +37,8 @@ endfunction()
 set(TOVAK_MANAGED_OUTPUTS)
 tovak_managed_assembly(TovakEngine api)
 tovak_managed_assembly(Assembly-CSharp game REFERENCES TovakEngine)
+# The game's tests, run by the test runners.
+tovak_managed_assembly(GameTests tests/game/managed REFERENCES TovakEngine Assembly-CSharp)
 
 set(class_library_copies)
 foreach(lib IN LISTS TOVAK_CLASS_LIBRARY)
@@ -51,3 +53,33 @@ foreach(lib IN LISTS TOVAK_CLASS_LIBRARY)
 endforeach()
 
 add_custom_target(TovakManagedAssemblies ALL DEPENDS ${TOVAK_MANAGED_OUTPUTS} ${class_library_copies})
+
+# The content tool: the game's one table writer. It compiles the game's literal registry and
+# cipher with its own sources and runs under mono as a build step, turning the plain table
+# sources of content/tables into the enciphered tables the data builder stores.
+find_program(TOVAK_MONO mono REQUIRED)
+file(GLOB TOVAK_CONTENT_TOOL_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/ContentTool/*.cs")
+list(SORT TOVAK_CONTENT_TOOL_SOURCES)
+set(TOVAK_GAME_SHARED_SOURCES
+    "${CMAKE_SOURCE_DIR}/game/managers/GameLiterals.cs"
+    "${CMAKE_SOURCE_DIR}/game/managers/TextAssetCipher.cs")
+set(TOVAK_CONTENT_TOOL "${CMAKE_BINARY_DIR}/GameContentTool.exe")
+add_custom_command(
+  OUTPUT "${TOVAK_CONTENT_TOOL}"
+  COMMAND "${TOVAK_MCS}" -nologo -target:exe -optimize+ -debug- "-out:${TOVAK_CONTENT_TOOL}"
+          ${TOVAK_CONTENT_TOOL_SOURCES} ${TOVAK_GAME_SHARED_SOURCES}
+  DEPENDS ${TOVAK_CONTENT_TOOL_SOURCES} ${TOVAK_GAME_SHARED_SOURCES}
+  COMMENT "Compiling the content tool GameContentTool.exe"
+  VERBATIM)
+file(GLOB TOVAK_TABLE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/tables/*.txt")
+set(TOVAK_GAME_TABLES_DIR "${CMAKE_BINARY_DIR}/content/tables")
+set(tables_stamp "${TOVAK_MANAGED_GEN}/game-tables.stamp")
+add_custom_command(
+  OUTPUT "${tables_stamp}"
+  COMMAND "${TOVAK_MONO}" "${TOVAK_CONTENT_TOOL}" --in "${CMAKE_SOURCE_DIR}/content/tables"
+          --out "${TOVAK_GAME_TABLES_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E touch "${tables_stamp}"
+  DEPENDS "${TOVAK_CONTENT_TOOL}" ${TOVAK_TABLE_SOURCES}
+  COMMENT "Enciphering the game tables"
+  VERBATIM)
+add_custom_target(TovakGameTables ALL DEPENDS "${tables_stamp}")

@@ -14,9 +14,33 @@ if(TOVAK_DATA_BUILDER_SOURCES)
   # carries the path, so the others stay cacheable for a clone in another folder.
   set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/DataBuilder/BuiltinAssets.cpp" PROPERTIES
     COMPILE_DEFINITIONS TOVAK_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/tools/shaders")
+  # The built-in GUI skin is filled by a managed builder of its own, run in the builder's script
+  # runtime on the build's engine assembly; it is no part of the player's Data folder.
+  file(GLOB TOVAK_SKIN_BUILDER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/DataBuilder/Managed/*.cs")
+  set(TOVAK_SKIN_BUILDER_ASSEMBLY "${TOVAK_MANAGED_GEN}/TovakSkinBuilder.dll")
+  add_custom_command(
+    OUTPUT "${TOVAK_SKIN_BUILDER_ASSEMBLY}"
+    COMMAND "${TOVAK_MCS}" -nologo -target:library -optimize+ -debug- "-out:${TOVAK_SKIN_BUILDER_ASSEMBLY}"
+            "-r:${TOVAK_MANAGED_DIR}/TovakEngine.dll" ${TOVAK_SKIN_BUILDER_SOURCES}
+    DEPENDS ${TOVAK_SKIN_BUILDER_SOURCES} "${TOVAK_MANAGED_DIR}/TovakEngine.dll"
+    COMMENT "Compiling managed assembly TovakSkinBuilder.dll"
+    VERBATIM)
+  add_custom_target(TovakSkinBuilderAssembly ALL DEPENDS "${TOVAK_SKIN_BUILDER_ASSEMBLY}" TovakManagedAssemblies)
+  add_dependencies(TovakDataBuilderLib TovakSkinBuilderAssembly)
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/DataBuilder/BuiltinSkin.cpp" PROPERTIES
+    COMPILE_DEFINITIONS "TOVAK_BUILDER_DATA_DIR=\"${TOVAK_DATA_DIR}\";TOVAK_SKIN_BUILDER_ASSEMBLY=\"${TOVAK_SKIN_BUILDER_ASSEMBLY}\"")
   if(EXISTS "${TOVAK_DATA_BUILDER_MAIN}")
     add_executable(TovakDataBuilder "${TOVAK_DATA_BUILDER_MAIN}")
     target_compile_options(TovakDataBuilder PRIVATE ${TOVAK_WARNINGS})
     target_link_libraries(TovakDataBuilder PRIVATE TovakDataBuilderLib)
+    # Its default tables folder is the content tool's output.
+    add_dependencies(TovakDataBuilder TovakGameTables)
   endif()
+endif()
+
+# The networking tool: kit and engine roles over UDP on 127.0.0.1.
+if(EXISTS "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  add_executable(TovakNetPeer "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  target_compile_options(TovakNetPeer PRIVATE ${TOVAK_WARNINGS})
+  target_link_libraries(TovakNetPeer PRIVATE TovakRuntime)
 endif()

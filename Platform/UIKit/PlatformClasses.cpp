@@ -8,7 +8,7 @@ namespace
 struct ClassTable
 {
     std::mutex mutex;
-    std::set<std::string> available = {"CADisplayLink", "CMMotionManager"};
+    std::set<std::string> available = {"CADisplayLink", "CMMotionManager", "GKLocalPlayer", "UILocalNotification"};
 };
 
 ClassTable& GetClassTable()

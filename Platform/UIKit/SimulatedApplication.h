@@ -4,6 +4,7 @@
 #include "Platform/UIKit/PlatformLocalNotification.h"
 #include "Platform/UIKit/PlatformValue.h"
 #include "Platform/UIKit/SimulatedAccelerometer.h"
+#include "Platform/UIKit/SimulatedNotificationService.h"
 #include "Platform/UIKit/SimulatedRunLoop.h"
 
 #include <cstdint>
@@ -98,6 +99,9 @@ public:
     int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
 
     SimulatedAccelerometer& GetAccelerometer() { return m_Accelerometer; }
+    SimulatedNotificationService& GetNotificationService() { return m_Notifications; }
+    // Active and in the foreground.
+    bool IsActive() const { return m_Active && !m_Background && !m_Terminated; }
 
 private:
     SimulatedRunLoop m_RunLoop;
@@ -111,6 +115,7 @@ private:
     int m_StatusBarOrientation = 1;
     unsigned m_RotationAttempts = 0;
     SimulatedAccelerometer m_Accelerometer;
+    SimulatedNotificationService m_Notifications{*this};
 };
 
 // The application of the running application main; null outside it (tests may install one).

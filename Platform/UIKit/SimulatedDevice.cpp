@@ -141,6 +141,8 @@ bool ApplySetting(const std::string& key, const std::string& value, SimulatedDev
     }
     else if (key == "idleTimerDisabled")
         return ParseBool(value, record.idleTimerDisabled);
+    else if (key == "gameCenterPlayer")
+        record.gameCenterPlayer = value;
     else
         return false;
     return true;

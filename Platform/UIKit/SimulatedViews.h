@@ -89,6 +89,27 @@ public:
     virtual void WillRotateToInterfaceOrientation(int, double) {}
     virtual void DidRotateFromInterfaceOrientation(int) {}
 
+    // Modal screens shown over this controller, kept as records: each present and dismiss in
+    // order, and the name of the one shown now (empty: none).
+    struct ModalRecord
+    {
+        bool present = true;
+        std::string name;
+        bool animated = false;
+    };
+    void PresentModalViewController(const std::string& name, bool animated)
+    {
+        presentedModal = name;
+        modalRecords.push_back({true, name, animated});
+    }
+    void DismissModalViewController(bool animated)
+    {
+        modalRecords.push_back({false, presentedModal, animated});
+        presentedModal.clear();
+    }
+    std::string presentedModal;
+    std::vector<ModalRecord> modalRecords;
+
     // Not owned: the view belongs to the view tree.
     SimulatedView* view = nullptr;
     bool wantsFullScreenLayout = false;

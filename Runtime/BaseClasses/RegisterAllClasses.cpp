@@ -75,6 +75,8 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -149,6 +151,7 @@ void RegisterAllClasses()
     RegisterLightProbesCallbacks();
     RegisterLightProbeGroupCallbacks();
     RegisterTerrainColliderCallbacks();
+    RegisterTerrainDataCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();
@@ -189,6 +192,7 @@ void RegisterAllClasses()
     RegisterClothCallbacks();
     RegisterInteractiveClothCallbacks();
     RegisterSkinnedClothCallbacks();
+    RegisterParticleSystemCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

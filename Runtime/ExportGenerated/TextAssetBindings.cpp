@@ -12,6 +12,10 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Utilities/UTF8Conversion.h"
 
+// Exported by the runtime library, declared in a header it does not install.
+extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
+extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
+
 namespace
 {
 constexpr uint16_t kReplacementCharacter = 0xFFFD;
@@ -61,7 +65,14 @@ MonoString* CreateScriptingStringFromTextBytes(const char* bytes, size_t length)
         *target++ = kReplacementCharacter;
         ++source;
     }
-    return mono_string_new_utf16(mono_domain_get(), units.data(), static_cast<int32_t>(target - units.data()));
+    // Internal calls run in the runtime's GC-safe state and this allocation does not leave it: a
+    // collection it starts there aborts the runtime, so the allocation runs GC-unsafe.
+    void* stackData = nullptr;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackData);
+    MonoString* string =
+        mono_string_new_utf16(mono_domain_get(), units.data(), static_cast<int32_t>(target - units.data()));
+    mono_threads_exit_gc_unsafe_region(cookie, &stackData);
+    return string;
 }
 
 std::span<const ScriptingInternalCall> GetTextAssetInternalCalls()

@@ -65,3 +65,10 @@ inline ColorRGBA32 ScaleColorRGBA32(const ColorRGBA32& c, int scale)
     auto channel = [scale](int v) { return static_cast<std::uint8_t>(v * scale / 256); };
     return ColorRGBA32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
+
+// Each channel c0 + (c1 - c0) * w / 256 with w in 0..255, so w = 255 stops just short of c1.
+inline ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& c0, const ColorRGBA32& c1, int w)
+{
+    auto channel = [w](int v0, int v1) { return static_cast<std::uint8_t>(v0 + (v1 - v0) * w / 256); };
+    return ColorRGBA32(channel(c0.r, c1.r), channel(c0.g, c1.g), channel(c0.b, c1.b), channel(c0.a, c1.a));
+}

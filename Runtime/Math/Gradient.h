@@ -43,7 +43,7 @@ public:
     void SetNumColorKeys(int count) { m_NumColorKeys = ClampKeyCount(count); }
     void SetNumAlphaKeys(int count) { m_NumAlphaKeys = ClampKeyCount(count); }
 
-    static const char* GetTypeString() { return "Gradient"; }
+    static const char* GetTypeString() { return "GradientNEW"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -77,6 +77,7 @@ void Gradient::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
     transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
     transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+    transfer.Align();
     // Stored data may claim more keys than the record holds.
     if (transfer.IsReading())
     {

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
@@ -29,6 +30,7 @@ bool InitializeEngine()
     GetMessageHandler().InitializeMessageIdentifiers();
     GetManagerContext().InitializeClassIDs();
     RegisterDefaultTagsAndLayerMasks();
+    CreateGUIClipState();
     return true;
 }
 
@@ -55,5 +57,6 @@ void CleanupEngine()
     }
     CallClassCleanupFunctions();
     CleanupMessageIdentifierList();
+    DestroyGUIClipState();
     GetMemoryManager().ReleaseThreadStackAllocator();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/GUI/GUIState.h"
+
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -192,6 +194,7 @@ MonoManager::ReloadResult MonoManager::ReloadAssembly(const BitArray& mask)
     InitializeScriptingWrapperLayout(m_Images[0]);
     BuildClassVTableTable();
     SetupCommonClassesAndProjectFolder();
+    RewrapGUIWindowList();
 
     if (Object::FindAllDerivedObjects(MonoBehaviour::GetClassIDStatic(), nullptr, false) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");

@@ -14,6 +14,9 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/GUI/ManagedGUIRecords.h"
+#include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviourSerialization.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -697,8 +700,8 @@ bool MonoBehaviour::HandleGUIEvent(InputEvent& event, bool begin, bool endA, boo
     return DoGUI(this, onGUI, event, mode, nullptr, begin, endA, endB);
 }
 
-bool MonoBehaviour::DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEvent&, int, void** arguments, bool,
-                          bool, bool)
+bool MonoBehaviour::DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int mode, void** arguments,
+                          bool begin, bool endA, bool endB)
 {
     if (method != nullptr && arguments == nullptr && ParameterCount(method) != 0)
     {
@@ -708,10 +711,58 @@ bool MonoBehaviour::DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEve
     }
     if (behaviour != nullptr && !behaviour->HasInstance())
         return false;
-    // The rest (the managed Event filled from the native input event, GUIUtility's begin and end
-    // calls) needs the GUI layer's event record and managed classes, which this player does not
-    // host yet: without them no GUI event is dispatched.
-    return false;
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common == nullptr || common->event == nullptr || common->setBeginGUIArguments == nullptr ||
+        common->beginGUI == nullptr || common->endGUI == nullptr)
+        return false;
+
+    MonoObject* idList = nullptr;
+    int instanceID = -16789;
+    if (behaviour != nullptr)
+    {
+        idList = behaviour->GetGUIIDList();
+        instanceID = behaviour->GetInstanceID();
+    }
+    else if (const uint32_t handle = GetGUIState().windowListHandle; handle != 0)
+    {
+        idList = ToMonoObject(GetScriptingHost().GetHandleTarget(handle));
+    }
+
+    MonoObject* managedEvent = mono_object_new(mono_domain_get(), common->event);
+    if (managedEvent == nullptr)
+        return false;
+    mono_runtime_object_init(managedEvent);
+    CopyInputEventToManaged(event, managedEvent);
+
+    MonoBoolean usesLayout = begin ? 1 : 0;
+    void* beginArguments[] = {managedEvent, &mode, &instanceID, &usesLayout, idList};
+    CallStaticScriptingMethod(common->setBeginGUIArguments, beginArguments);
+    CallStaticScriptingMethod(common->beginGUI, nullptr);
+
+    MonoObject* exception = nullptr;
+    MonoObject* target = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    mono_runtime_invoke(method, target, arguments, &exception);
+
+    InputEvent after;
+    if (exception != nullptr)
+    {
+        void* thrown[] = {exception};
+        MonoObject* closed = CallScriptingMethodInClass(mono_method_get_class(common->beginGUI), "EndGUIFromException",
+                                                        thrown, nullptr);
+        if (closed != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(closed)) != 0)
+        {
+            CopyManagedEventToInput(managedEvent, after);
+            return after.type == InputEvent::kUsed;
+        }
+        LogScriptingException(exception, behaviour != nullptr ? behaviour->GetInstanceID() : 0, "");
+        return false;
+    }
+    int layoutType = endA ? 1 : 0;
+    MonoBoolean doWindows = endB ? 1 : 0;
+    void* endArguments[] = {&layoutType, &doWindows, idList};
+    CallStaticScriptingMethod(common->endGUI, endArguments);
+    CopyManagedEventToInput(managedEvent, after);
+    return after.type == InputEvent::kUsed;
 }
 
 MonoObject* MonoBehaviour::GetGUIIDList()

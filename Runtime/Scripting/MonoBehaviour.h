@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GUI/GUIState.h"
+
 class AudioCustomFilter;
 class InputEvent;
 struct Coroutine;
@@ -26,7 +28,7 @@ struct Coroutine;
 // IDList bound to it.
 struct MonoBehaviourGUIState
 {
-    std::vector<int> idList;
+    GUIIDList idList;
     ScriptingGCHandle idListHandle = 0;
 };
 

@@ -44,4 +44,6 @@ private:
 // The process-wide scheduler: processors - 1 workers and 4 groups.
 void CreateJobScheduler();
 JobScheduler& GetJobScheduler();
+// Null before CreateJobScheduler and after DestroyJobScheduler.
+JobScheduler* GetJobSchedulerPtr();
 void DestroyJobScheduler();

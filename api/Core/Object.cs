@@ -41,6 +41,13 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool CompareBaseObjects(Object lhs, Object rhs);
 
+        // The same answer as comparing with null, without a native call while the object is
+        // bound: the engine clears the pointer when its object goes away.
+        internal bool IsAliveFast()
+        {
+            return m_CachedPtr != IntPtr.Zero || !CompareBaseObjects(this, null);
+        }
+
         public int GetInstanceID()
         {
             return m_InstanceID;

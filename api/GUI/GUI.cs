@@ -69,20 +69,31 @@ namespace TovakEngine
 
         // --- State ---------------------------------------------------------------------------
 
-        // Each pass begins by clearing the skin; until skins exist that is all the setter does.
+        // Each pass begins by setting it to null, which selects the built-in skin.
         public static GUISkin skin
         {
-            get { throw new NotImplementedException(); }
-            set { }
+            get
+            {
+                GUIUtility.RequireInsideGUIPass();
+                return s_Skin;
+            }
+            set
+            {
+                GUIUtility.RequireInsideGUIPass();
+                if (value == null)
+                    value = GUIUtility.DefaultSkin();
+                s_Skin = value;
+                value.MakeActiveSkin();
+            }
         }
 
-        public static Color color { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public static Color backgroundColor { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public static Color contentColor { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
+        public static Color color { get { return s_Color; } set { s_Color = value; PushColors(); } }
+        public static Color backgroundColor { get { return s_BackgroundColor; } set { s_BackgroundColor = value; PushColors(); } }
+        public static Color contentColor { get { return s_ContentColor; } set { s_ContentColor = value; PushColors(); } }
 
         internal static void PushColors()
         {
-            throw new NotImplementedException();
+            INTERNAL_CALL_Internal_UpdateColors(ref s_Color, ref s_BackgroundColor, ref s_ContentColor);
         }
 
         // While false, controls see input as ignored and the natives draw at half opacity.
@@ -102,7 +113,23 @@ namespace TovakEngine
             set { s_Changed = value; }
         }
 
-        public static string tooltip { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
+        public static string tooltip
+        {
+            get
+            {
+                if (!string.IsNullOrEmpty(hoverTooltip))
+                    return hoverTooltip;
+                if (!string.IsNullOrEmpty(assignedTooltip))
+                    return assignedTooltip;
+                return frameTooltip;
+            }
+            set
+            {
+                hoverTooltip = value;
+                assignedTooltip = value;
+                frameTooltip = value;
+            }
+        }
 
         public static extern int depth
         {
@@ -135,9 +162,23 @@ namespace TovakEngine
             GUIUtility.FocusNamedControl(name);
         }
 
-        // Run before every script's pass; until styles exist there is no state to reset.
+        // Run before every script's pass and before the window pass; the frame's tooltip stays.
         internal static void ResetState()
         {
+            s_Color = Color.white;
+            s_BackgroundColor = Color.white;
+            s_ContentColor = Color.white;
+            enabled = true;
+            hoverTooltip = "";
+            assignedTooltip = "";
+            PushColors();
+        }
+
+        // Left and top edges inside, right and bottom outside.
+        internal static bool RectContains(Rect rect, Vector2 point)
+        {
+            return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y &&
+                   point.y < rect.y + rect.height;
         }
 
         internal static extern Material blendMaterial
@@ -172,32 +213,47 @@ namespace TovakEngine
 
         public static void Label(Rect position, string text)
         {
-            throw new NotImplementedException();
+            Label(position, GUIControlContent.Scratch(text), skin.labelStyle);
         }
 
         public static void Label(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            Label(position, GUIControlContent.Scratch(image), skin.labelStyle);
         }
 
         public static void Label(Rect position, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            Label(position, content, skin.labelStyle);
         }
 
         public static void Label(Rect position, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            Label(position, GUIControlContent.Scratch(text), style);
         }
 
         public static void Label(Rect position, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            Label(position, GUIControlContent.Scratch(image), style);
         }
 
         public static void Label(Rect position, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            Event evt = Event.current;
+            if (evt.type != EventType.Repaint)
+                return;
+            style.Draw(position, content, false, false, false, false);
+            string tip = content.tooltip;
+            if (string.IsNullOrEmpty(tip))
+                return;
+            Vector2 pointer = evt.mousePosition;
+            if (RectContains(position, pointer) && RectContains(GUIClip.visibleRect, pointer))
+            {
+                hoverTooltip = tip;
+                frameTooltip = tip;
+                Vector2 corner = GUIUtility.GUIToScreenPoint(new Vector2(position.x, position.y));
+                tooltipRect = new Rect(corner.x, corner.y, position.width, position.height);
+            }
         }
 
         // --- Textures ------------------------------------------------------------------------

@@ -72,27 +72,37 @@ namespace TovakEngine
 
         internal static GUIControlContent Scratch(string text)
         {
-            throw new NotImplementedException();
+            scratchText.m_Text = text;
+            return scratchText;
         }
 
         internal static GUIControlContent Scratch(Texture image)
         {
-            throw new NotImplementedException();
+            scratchImage.m_Image = image;
+            return scratchImage;
         }
 
         internal static GUIControlContent Scratch(string text, Texture image)
         {
-            throw new NotImplementedException();
+            scratchTextAndImage.m_Text = text;
+            scratchTextAndImage.m_Image = image;
+            return scratchTextAndImage;
         }
 
         internal static GUIControlContent[] ScratchArray(string[] texts)
         {
-            throw new NotImplementedException();
+            GUIControlContent[] contents = new GUIControlContent[texts.Length];
+            for (int i = 0; i < texts.Length; ++i)
+                contents[i] = new GUIControlContent(texts[i]);
+            return contents;
         }
 
         internal static GUIControlContent[] ScratchArray(Texture[] images)
         {
-            throw new NotImplementedException();
+            GUIControlContent[] contents = new GUIControlContent[images.Length];
+            for (int i = 0; i < images.Length; ++i)
+                contents[i] = new GUIControlContent(images[i]);
+            return contents;
         }
 
         // The control-ID hint of the content: 0 without text.

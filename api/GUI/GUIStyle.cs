@@ -2,9 +2,6 @@ using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
-// Some fields are read and written only by members still to be built.
-#pragma warning disable 0169, 0414, 0649
-
 namespace TovakEngine
 {
     // How image and text of a control are arranged.
@@ -25,6 +22,7 @@ namespace TovakEngine
 
     // The look of one interaction state of a style.
     [Serializable]
+    [SerializePrivateVariables]
     public class GUIStyleLook
     {
         Texture2D m_BackgroundImage;
@@ -34,20 +32,38 @@ namespace TovakEngine
 
         public GUIStyleLook()
         {
-            throw new NotImplementedException();
+            m_InkColor = Color.black;
         }
 
-        public Texture2D backgroundImage { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public Color inkColor { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
+        public Texture2D backgroundImage
+        {
+            get { return m_BackgroundImage; }
+            set { m_BackgroundImage = value; RefreshOwner(); }
+        }
+
+        public Color inkColor
+        {
+            get { return m_InkColor; }
+            set { m_InkColor = value; RefreshOwner(); }
+        }
 
         public void CopyFrom(GUIStyleLook other)
         {
-            throw new NotImplementedException();
+            m_BackgroundImage = other.m_BackgroundImage;
+            m_InkColor = other.m_InkColor;
+            RefreshOwner();
+        }
+
+        void RefreshOwner()
+        {
+            if (ownerStyle != null)
+                ownerStyle.ApplyToCache();
         }
     }
 
     // Four integer insets: left, right, top, bottom.
     [Serializable]
+    [SerializePrivateVariables]
     public class GUIEdgeInsets
     {
         int m_Left;
@@ -59,39 +75,55 @@ namespace TovakEngine
 
         public GUIEdgeInsets()
         {
-            throw new NotImplementedException();
         }
 
         public GUIEdgeInsets(int left, int right, int top, int bottom)
         {
-            throw new NotImplementedException();
+            m_Left = left;
+            m_Right = right;
+            m_Top = top;
+            m_Bottom = bottom;
         }
 
-        public int left { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public int right { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public int top { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public int bottom { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public int horizontalSum { get { throw new NotImplementedException(); } }
-        public int verticalSum { get { throw new NotImplementedException(); } }
+        public int left { get { return m_Left; } set { m_Left = value; RefreshOwner(); } }
+        public int right { get { return m_Right; } set { m_Right = value; RefreshOwner(); } }
+        public int top { get { return m_Top; } set { m_Top = value; RefreshOwner(); } }
+        public int bottom { get { return m_Bottom; } set { m_Bottom = value; RefreshOwner(); } }
+        public int horizontalSum { get { return m_Left + m_Right; } }
+        public int verticalSum { get { return m_Top + m_Bottom; } }
 
         public void CopyFrom(GUIEdgeInsets other)
         {
-            throw new NotImplementedException();
+            m_Left = other.m_Left;
+            m_Right = other.m_Right;
+            m_Top = other.m_Top;
+            m_Bottom = other.m_Bottom;
+            RefreshOwner();
         }
 
         public Rect Grow(Rect rect)
         {
-            throw new NotImplementedException();
+            return new Rect(rect.x - m_Left, rect.y - m_Top, rect.width + m_Left + m_Right,
+                            rect.height + m_Top + m_Bottom);
         }
 
         public Rect Shrink(Rect rect)
         {
-            throw new NotImplementedException();
+            return new Rect(rect.x + m_Left, rect.y + m_Top, rect.width - m_Left - m_Right,
+                            rect.height - m_Top - m_Bottom);
         }
 
         public override string ToString()
         {
-            throw new NotImplementedException();
+            return string.Format(System.Globalization.CultureInfo.InvariantCulture,
+                                 "GUIEdgeInsets (left {0}, right {1}, top {2}, bottom {3})", m_Left, m_Right, m_Top,
+                                 m_Bottom);
+        }
+
+        void RefreshOwner()
+        {
+            if (ownerStyle != null)
+                ownerStyle.ApplyToCache();
         }
     }
 
@@ -119,6 +151,7 @@ namespace TovakEngine
     // How a control looks in each interaction state, and how its content is measured and placed.
     // The managed fields are the authority; the native twin measures and draws.
     [Serializable]
+    [SerializePrivateVariables]
     [StructLayout(LayoutKind.Sequential)]
     public class GUIStyle
     {
@@ -153,15 +186,48 @@ namespace TovakEngine
 
         // False while a window that is not focused runs its function.
         internal static bool focusLookEnabled = true;
+        static GUIStyle s_None;
 
         public GUIStyle()
         {
-            throw new NotImplementedException();
+            SetDefaults();
+            Init();
+            BindParts();
+            ApplyToCache();
         }
 
         public GUIStyle(GUIStyle other)
         {
-            throw new NotImplementedException();
+            SetDefaults();
+            Init();
+            m_NormalLook.CopyFrom(other.m_NormalLook);
+            m_HoverLook.CopyFrom(other.m_HoverLook);
+            m_PressedLook.CopyFrom(other.m_PressedLook);
+            m_FocusedLook.CopyFrom(other.m_FocusedLook);
+            m_NormalOnLook.CopyFrom(other.m_NormalOnLook);
+            m_HoverOnLook.CopyFrom(other.m_HoverOnLook);
+            m_PressedOnLook.CopyFrom(other.m_PressedOnLook);
+            m_FocusedOnLook.CopyFrom(other.m_FocusedOnLook);
+            m_SliceBorder.CopyFrom(other.m_SliceBorder);
+            m_Padding.CopyFrom(other.m_Padding);
+            m_Margin.CopyFrom(other.m_Margin);
+            m_BackgroundOverhang.CopyFrom(other.m_BackgroundOverhang);
+            m_Font = other.m_Font;
+            m_ImageLayout = other.m_ImageLayout;
+            m_TextAnchor = other.m_TextAnchor;
+            m_WrapWords = other.m_WrapWords;
+            m_ClipMode = other.m_ClipMode;
+            m_ContentShift = other.m_ContentShift;
+            m_ClipShift = other.m_ClipShift;
+            m_ForcedWidth = other.m_ForcedWidth;
+            m_ForcedHeight = other.m_ForcedHeight;
+            m_TextSize = other.m_TextSize;
+            m_TextStyle = other.m_TextStyle;
+            m_ExpandWidth = other.m_ExpandWidth;
+            m_ExpandHeight = other.m_ExpandHeight;
+            m_Name = other.m_Name;
+            BindParts();
+            ApplyToCache();
         }
 
         ~GUIStyle()
@@ -170,132 +236,270 @@ namespace TovakEngine
                 Cleanup();
         }
 
-        internal static GUIStyle GUIStyleNone { get { throw new NotImplementedException(); } }
+        void SetDefaults()
+        {
+            m_Name = "";
+            m_NormalLook = new GUIStyleLook();
+            m_HoverLook = new GUIStyleLook();
+            m_PressedLook = new GUIStyleLook();
+            m_FocusedLook = new GUIStyleLook();
+            m_NormalOnLook = new GUIStyleLook();
+            m_HoverOnLook = new GUIStyleLook();
+            m_PressedOnLook = new GUIStyleLook();
+            m_FocusedOnLook = new GUIStyleLook();
+            m_SliceBorder = new GUIEdgeInsets();
+            m_Padding = new GUIEdgeInsets();
+            m_Margin = new GUIEdgeInsets();
+            m_BackgroundOverhang = new GUIEdgeInsets();
+            m_ClipMode = GUIClipMode.Cut;
+            m_ContentShift = new Vector2(0, 0);
+            m_ClipShift = new Vector2(0, 0);
+            m_ExpandWidth = true;
+        }
 
-        public string name { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook normalLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook hoverLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook pressedLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook focusedLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook normalOnLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook hoverOnLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook pressedOnLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIStyleLook focusedOnLook { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIEdgeInsets sliceBorder { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIEdgeInsets padding { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIEdgeInsets margin { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIEdgeInsets backgroundOverhang { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public Font font { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIImageLayout imageLayout { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public TextAnchor textAnchor { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public bool wrapWords { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public GUIClipMode clipMode { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public Vector2 contentShift { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public Vector2 clipShift { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
+        internal static GUIStyle GUIStyleNone
+        {
+            get
+            {
+                if (s_None == null)
+                    s_None = new GUIStyle();
+                return s_None;
+            }
+        }
+
+        public string name { get { return m_Name; } set { m_Name = value; } }
+
+        public GUIStyleLook normalLook { get { return m_NormalLook; } set { m_NormalLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook hoverLook { get { return m_HoverLook; } set { m_HoverLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook pressedLook { get { return m_PressedLook; } set { m_PressedLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook focusedLook { get { return m_FocusedLook; } set { m_FocusedLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook normalOnLook { get { return m_NormalOnLook; } set { m_NormalOnLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook hoverOnLook { get { return m_HoverOnLook; } set { m_HoverOnLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook pressedOnLook { get { return m_PressedOnLook; } set { m_PressedOnLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIStyleLook focusedOnLook { get { return m_FocusedOnLook; } set { m_FocusedOnLook.CopyFrom(value); ApplyToCache(); } }
+        public GUIEdgeInsets sliceBorder { get { return m_SliceBorder; } set { m_SliceBorder.CopyFrom(value); ApplyToCache(); } }
+        public GUIEdgeInsets padding { get { return m_Padding; } set { m_Padding.CopyFrom(value); ApplyToCache(); } }
+        public GUIEdgeInsets margin { get { return m_Margin; } set { m_Margin.CopyFrom(value); ApplyToCache(); } }
+        public GUIEdgeInsets backgroundOverhang { get { return m_BackgroundOverhang; } set { m_BackgroundOverhang.CopyFrom(value); ApplyToCache(); } }
+        public Font font { get { return m_Font; } set { m_Font = value; ApplyToCache(); } }
+        public GUIImageLayout imageLayout { get { return m_ImageLayout; } set { m_ImageLayout = value; ApplyToCache(); } }
+        public TextAnchor textAnchor { get { return m_TextAnchor; } set { m_TextAnchor = value; ApplyToCache(); } }
+        public bool wrapWords { get { return m_WrapWords; } set { m_WrapWords = value; ApplyToCache(); } }
+        public GUIClipMode clipMode { get { return m_ClipMode; } set { m_ClipMode = value; ApplyToCache(); } }
+        public Vector2 contentShift { get { return m_ContentShift; } set { m_ContentShift = value; ApplyToCache(); } }
+        public Vector2 clipShift { get { return m_ClipShift; } set { m_ClipShift = value; ApplyToCache(); } }
         // The text editor's pair of the clip shift.
-        internal Vector2 editorClipShift { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public float forcedWidth { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public float forcedHeight { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public int textSize { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public FontStyle textStyle { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public bool expandWidth { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
-        public bool expandHeight { get { throw new NotImplementedException(); } set { throw new NotImplementedException(); } }
+        internal Vector2 editorClipShift { get { return m_ClipShift; } set { m_ClipShift = value; ApplyToCache(); } }
+        public float forcedWidth { get { return m_ForcedWidth; } set { m_ForcedWidth = value; ApplyToCache(); } }
+        public float forcedHeight { get { return m_ForcedHeight; } set { m_ForcedHeight = value; ApplyToCache(); } }
+        public int textSize { get { return m_TextSize; } set { m_TextSize = value; ApplyToCache(); } }
+        public FontStyle textStyle { get { return m_TextStyle; } set { m_TextStyle = value; ApplyToCache(); } }
+        public bool expandWidth { get { return m_ExpandWidth; } set { m_ExpandWidth = value; ApplyToCache(); } }
+        public bool expandHeight { get { return m_ExpandHeight; } set { m_ExpandHeight = value; ApplyToCache(); } }
 
-        public bool heightDependsOnWidth { get { throw new NotImplementedException(); } }
-        public float lineHeight { get { throw new NotImplementedException(); } }
+        public bool heightDependsOnWidth
+        {
+            get { return m_ForcedHeight == 0 && m_WrapWords && m_ImageLayout != GUIImageLayout.ImageAlone; }
+        }
 
+        public float lineHeight
+        {
+            get { return (float)Math.Round(Internal_GetLineHeight(nativeHandle), MidpointRounding.ToEven); }
+        }
+
+        // Stored data may lack a part (a damaged file): a fresh one takes its place, so every
+        // refresh and draw finds all twelve.
         internal void BindParts()
         {
-            throw new NotImplementedException();
+            m_NormalLook = Bind(m_NormalLook);
+            m_HoverLook = Bind(m_HoverLook);
+            m_PressedLook = Bind(m_PressedLook);
+            m_FocusedLook = Bind(m_FocusedLook);
+            m_NormalOnLook = Bind(m_NormalOnLook);
+            m_HoverOnLook = Bind(m_HoverOnLook);
+            m_PressedOnLook = Bind(m_PressedOnLook);
+            m_FocusedOnLook = Bind(m_FocusedOnLook);
+            m_SliceBorder = Bind(m_SliceBorder);
+            m_Padding = Bind(m_Padding);
+            m_Margin = Bind(m_Margin);
+            m_BackgroundOverhang = Bind(m_BackgroundOverhang);
+        }
+
+        GUIStyleLook Bind(GUIStyleLook look)
+        {
+            if (look == null)
+                look = new GUIStyleLook();
+            look.ownerStyle = this;
+            return look;
+        }
+
+        GUIEdgeInsets Bind(GUIEdgeInsets insets)
+        {
+            if (insets == null)
+                insets = new GUIEdgeInsets();
+            insets.ownerStyle = this;
+            return insets;
         }
 
         internal void ApplyToCache()
         {
-            throw new NotImplementedException();
+            Internal_ApplyToCache(this);
         }
 
-        // Called by the script-data reader once it has written the fields of a stored style.
+        // Called by the script-data reader once it has written the fields of a stored style: the
+        // parts it made are bound and the twin takes the stored values before any draw.
         internal void Apply()
         {
-            throw new NotImplementedException();
+            if (m_Name == null)
+                m_Name = "";
+            BindParts();
+            ApplyToCache();
         }
+
+        // --- Drawing -------------------------------------------------------------------------
 
         public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
-            throw new NotImplementedException();
+            DrawNative(position, null, null, isHover, isActive, on, hasKeyboardFocus);
         }
 
         public void Draw(Rect position, string text, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
-            throw new NotImplementedException();
+            DrawNative(position, text, null, isHover, isActive, on, hasKeyboardFocus);
         }
 
         public void Draw(Rect position, Texture image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
-            throw new NotImplementedException();
+            DrawNative(position, null, image, isHover, isActive, on, hasKeyboardFocus);
         }
 
         public void Draw(Rect position, GUIControlContent content, bool isHover, bool isActive, bool on,
                          bool hasKeyboardFocus)
         {
-            throw new NotImplementedException();
+            DrawNative(position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
         }
 
         public void Draw(Rect position, GUIControlContent content, int controlID)
         {
-            throw new NotImplementedException();
+            Draw(position, content, controlID, false);
         }
 
         public void Draw(Rect position, GUIControlContent content, int controlID, bool on)
         {
-            throw new NotImplementedException();
+            bool pointerIn = GUI.RectContains(position, Event.current.mousePosition) && Internal_AnyTouchesOnScreen();
+            bool hoverBase = pointerIn && GUIClip.enabled;
+            int hot = GUIUtility.hotControl;
+            bool isHover = hoverBase && (hot == controlID || hot == 0);
+            if (hoverBase)
+                GUIUtility.SetMouseUsed(true);
+            bool isActive = controlID == hot && GUI.enabled && pointerIn;
+            bool hasKeyboardFocus = GUIUtility.keyboardControl == controlID && GUI.enabled && focusLookEnabled;
+            Draw(position, content, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        void DrawNative(Rect position, string text, Texture image, bool isHover, bool isActive, bool on,
+                        bool hasKeyboardFocus)
+        {
+            Internal_DrawArguments arguments = new Internal_DrawArguments();
+            arguments.image = image;
+            arguments.styleHandle = nativeHandle;
+            arguments.position = position;
+            Internal_Draw(ref arguments, text, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        // The skin's cursor colour while the blink shows it, else transparent; the blink restarts
+        // with every pointer press or release and key press.
+        static Color CursorColor(GUISettings settings)
+        {
+            float period = settings.cursorFlashSpeed;
+            Color color = new Color(0, 0, 0, 0);
+            double elapsed = (double)Time.realtimeSinceStartup - (double)Internal_GetCursorFlashOffset();
+            // The dividend's sign is kept, as C's fmod; a zero period gives NaN, shown below anyway.
+            double phase = (elapsed % period) / period;
+            if (period == 0 || phase < 0.5)
+                color = settings.cursorColor;
+            return color;
         }
 
         public void DrawCursor(Rect position, GUIControlContent content, int controlID, int cursorIndex)
         {
-            throw new NotImplementedException();
+            Event evt = Event.current;
+            if (evt.type != EventType.Repaint)
+                return;
+            ApplyToCache();
+            Color color = CursorColor(GUI.skin.guiSettings);
+            INTERNAL_CALL_Internal_DrawCursor(nativeHandle, ref position, content.text, content.image, cursorIndex,
+                                              ref color);
         }
 
         public void DrawWithTextSelection(Rect position, GUIControlContent content, int controlID, int cursorIndex,
                                           int selectIndex)
         {
-            throw new NotImplementedException();
+            DrawWithTextSelection(position, content, controlID, cursorIndex, selectIndex, false);
         }
 
         internal void DrawWithTextSelection(Rect position, GUIControlContent content, int controlID, int cursorIndex,
                                             int selectIndex, bool drawSelectionAsComposition)
         {
-            throw new NotImplementedException();
+            GUISettings settings = GUI.skin.guiSettings;
+            Internal_DrawWithTextSelectionArguments arguments = new Internal_DrawWithTextSelectionArguments();
+            arguments.styleHandle = nativeHandle;
+            arguments.image = content.image;
+            arguments.position = position;
+            arguments.cursorIndex = cursorIndex;
+            arguments.selectIndex = selectIndex;
+            arguments.cursorColor = CursorColor(settings);
+            arguments.selectionColor = settings.selectionColor;
+            Event evt = Event.current;
+            bool isHover = GUI.RectContains(position, evt.mousePosition);
+            bool isActive = controlID == GUIUtility.hotControl;
+            bool hasKeyboardFocus = controlID == GUIUtility.keyboardControl && focusLookEnabled;
+            Internal_DrawWithTextSelection(ref arguments, content.text, isHover, isActive, false, hasKeyboardFocus,
+                                           drawSelectionAsComposition);
         }
+
+        // --- Measuring -----------------------------------------------------------------------
 
         public Vector2 CalcSize(GUIControlContent content)
         {
-            throw new NotImplementedException();
+            Vector2 size;
+            Internal_CalcSize(nativeHandle, content.text, content.image, out size);
+            return size;
         }
 
         public Vector2 CalcSizeFromContentSize(Vector2 contentSize)
         {
-            throw new NotImplementedException();
+            float width = m_ForcedWidth != 0 ? m_ForcedWidth
+                                             : Mathf.Floor(contentSize.x + m_Padding.left + m_Padding.right);
+            float height = m_ForcedHeight != 0 ? m_ForcedHeight
+                                               : Mathf.Floor(contentSize.y + m_Padding.top + m_Padding.bottom);
+            return new Vector2(width, height);
         }
 
         public float CalcHeight(GUIControlContent content, float width)
         {
-            throw new NotImplementedException();
+            return Internal_CalcHeight(nativeHandle, content.text, content.image, width);
         }
 
         public void CalcMinMaxWidth(GUIControlContent content, out float minWidth, out float maxWidth)
         {
-            throw new NotImplementedException();
+            Internal_CalcMinMaxWidth(nativeHandle, content.text, content.image, out minWidth, out maxWidth);
         }
 
         public Vector2 GetCursorPixelPosition(Rect position, GUIControlContent content, int cursorStringIndex)
         {
-            throw new NotImplementedException();
+            ApplyToCache();
+            Vector2 point;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(nativeHandle, ref position, content.text, content.image,
+                                                          cursorStringIndex, out point);
+            return point;
         }
 
         public int GetCursorStringIndex(Rect position, GUIControlContent content, Vector2 cursorPixelPosition)
         {
-            throw new NotImplementedException();
+            ApplyToCache();
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(nativeHandle, ref position, content.text, content.image,
+                                                               ref cursorPixelPosition);
         }
 
         public static implicit operator GUIStyle(string styleName)
@@ -305,12 +509,18 @@ namespace TovakEngine
 
         internal static GUIStyle FromName(string styleName)
         {
-            throw new NotImplementedException();
+            GUISkin skin = GUISkin.activeSkin;
+            if (skin == null)
+            {
+                Debug.Internal_LogFront("GUIStyle.FromName: no active skin");
+                return GUISkin.missingStyle;
+            }
+            return skin.LookupStyle(styleName);
         }
 
         public override string ToString()
         {
-            throw new NotImplementedException();
+            return "GUIStyle '" + m_Name + "'";
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -8,7 +8,10 @@
 // unchanged. The doubles are registered at static initialisation, before the engine assembly
 // loads, so they take the place of any engine body of the same name.
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +51,8 @@ struct State
     std::vector<intptr_t> releasedTexts;
     // Every matrix handed to the clip stack, in order.
     std::vector<ScriptingMatrix4x4> setMatrices;
+    // Handles given to new styles; they count from 1.
+    intptr_t nextStyleHandle = 1;
 };
 
 inline State& Get()
@@ -375,10 +380,24 @@ inline void GUIUtility_SetSystemCopyBuffer(MonoString* text)
 {
     Record("GUIUtility::set_systemCopyBuffer", {Text(text)});
 }
+// Without an answer set, a skin of the asked type whose constructor never ran (no native side),
+// enabled as a loaded one is (so its slots hold plain styles), made once per process and pinned:
+// every pass begins by selecting the default skin.
 inline MonoObject* GUIUtility_LoadSkin(int skinMode, MonoReflectionType* type)
 {
     Record("GUIUtility::Internal_LoadSkin", {Text(skinMode), Text(static_cast<const void*>(type))});
-    return AnswerObject("GUIUtility::Internal_LoadSkin");
+    if (MonoObject* answer = AnswerObject("GUIUtility::Internal_LoadSkin"))
+        return answer;
+    static uint32_t pinned = 0;
+    if (pinned == 0 && type != nullptr)
+    {
+        MonoClass* klass = mono_class_from_mono_type(mono_reflection_type_get_type(type));
+        MonoObject* skin = mono_object_new(mono_domain_get(), klass);
+        pinned = mono_gchandle_new(skin, true);
+        if (MonoMethod* enable = mono_class_get_method_from_name(klass, "OnEnable", 0))
+            mono_runtime_invoke(enable, skin, nullptr, nullptr);
+    }
+    return pinned != 0 ? mono_gchandle_get_target(pinned) : nullptr;
 }
 inline void GUIUtility_UpdateUndoName()
 {
@@ -405,9 +424,12 @@ inline void IDList_SkipToControlID(intptr_t list, int id)
 }
 
 // GUIStyle
+// Gives the style the next handle, so the draw and measure calls show which twin they reach.
 inline void GUIStyle_Init(MonoObject* style)
 {
     Record("GUIStyle::Init", {Text(style)});
+    intptr_t handle = Get().nextStyleHandle++;
+    mono_field_set_value(style, mono_class_get_field_from_name(mono_object_get_class(style), "nativeHandle"), &handle);
 }
 inline void GUIStyle_Cleanup(MonoObject* style)
 {
@@ -457,18 +479,40 @@ inline int GUIStyle_GetCursorStringIndex(intptr_t style, ScriptingRect* position
            {Text(style), Text(*position), Text(text), Text(image), Text(*point)});
     return AnswerInt("GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex");
 }
-// The argument records are read by the natives issue; here only their address is kept.
-inline void GUIStyle_Draw(void* arguments, MonoString* text, MonoBoolean isHover, MonoBoolean isActive, MonoBoolean on,
-                          MonoBoolean hasKeyboardFocus)
+// The draw call's argument record as the managed struct lays it out (a test compares the
+// offsets with the runtime's).
+struct DrawArguments
+{
+    MonoObject* image;
+    intptr_t styleHandle;
+    ScriptingRect position;
+};
+inline void GUIStyle_Draw(const DrawArguments* arguments, MonoString* text, MonoBoolean isHover, MonoBoolean isActive,
+                          MonoBoolean on, MonoBoolean hasKeyboardFocus)
 {
     Record("GUIStyle::Internal_Draw",
-           {Text(arguments), Text(text), Text(isHover), Text(isActive), Text(on), Text(hasKeyboardFocus)});
+           {Text(arguments->image), Text(arguments->styleHandle), Text(arguments->position), Text(text), Text(isHover),
+            Text(isActive), Text(on), Text(hasKeyboardFocus)});
 }
-inline void GUIStyle_DrawWithTextSelection(void* arguments, MonoString* text, MonoBoolean isHover, MonoBoolean isActive,
-                                           MonoBoolean on, MonoBoolean hasKeyboardFocus, MonoBoolean asComposition)
+struct DrawWithTextSelectionArguments
 {
-    Record("GUIStyle::Internal_DrawWithTextSelection", {Text(arguments), Text(text), Text(isHover), Text(isActive),
-                                                         Text(on), Text(hasKeyboardFocus), Text(asComposition)});
+    intptr_t styleHandle;
+    MonoObject* image;
+    ScriptingRect position;
+    int cursorIndex;
+    int selectIndex;
+    ScriptingColor cursorColor;
+    ScriptingColor selectionColor;
+};
+inline void GUIStyle_DrawWithTextSelection(const DrawWithTextSelectionArguments* arguments, MonoString* text,
+                                           MonoBoolean isHover, MonoBoolean isActive, MonoBoolean on,
+                                           MonoBoolean hasKeyboardFocus, MonoBoolean asComposition)
+{
+    Record("GUIStyle::Internal_DrawWithTextSelection",
+           {Text(arguments->styleHandle), Text(arguments->image), Text(arguments->position),
+            Text(arguments->cursorIndex), Text(arguments->selectIndex), Text(arguments->cursorColor),
+            Text(arguments->selectionColor), Text(text), Text(isHover), Text(isActive), Text(on),
+            Text(hasKeyboardFocus), Text(asComposition)});
 }
 inline void GUIStyle_DrawCursor(intptr_t style, ScriptingRect* position, MonoString* text, MonoObject* image, int index,
                                 ScriptingColor* color)

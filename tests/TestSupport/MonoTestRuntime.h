@@ -113,6 +113,52 @@ public:
         return method;
     }
 
+    // The build's game assembly, Assembly-CSharp.dll, loaded on first use (after the engine's);
+    // null, with GameError() saying why, when it cannot be.
+    MonoImage* Game() { return Assembly("Assembly-CSharp.dll", m_GameError); }
+    const std::string& GameError() const { return m_GameError; }
+
+    // Another assembly of the managed folder (the game's test assembly), loaded once after the
+    // engine's; null, with the reason in error, when it cannot be.
+    MonoImage* Assembly(const std::string& fileName, std::string& error)
+    {
+        if (!m_Engine)
+        {
+            error = m_Error;
+            return nullptr;
+        }
+        auto found = m_Assemblies.find(fileName);
+        if (found == m_Assemblies.end())
+        {
+            std::string failure;
+            MonoImage* image = LoadAssembly(m_ManagedDir + "/" + fileName, failure);
+            found = m_Assemblies.emplace(fileName, std::make_pair(image, failure)).first;
+        }
+        error = found->second.second;
+        return found->second.first;
+    }
+
+    // A method of the game assembly by its full description, for example
+    // "TextAssetCipher:Decode(string,string,bool&)"; null when absent.
+    MonoMethod* FindGameMethod(const std::string& fullName)
+    {
+        const std::string cacheKey = "game:" + fullName;
+        auto found = m_Methods.find(cacheKey);
+        if (found != m_Methods.end())
+            return found->second;
+        MonoMethod* method = nullptr;
+        if (MonoImage* game = Game())
+        {
+            if (MonoMethodDesc* desc = mono_method_desc_new(fullName.c_str(), true))
+            {
+                method = mono_method_desc_search_in_image(desc, game);
+                mono_method_desc_free(desc);
+            }
+        }
+        m_Methods.emplace(cacheKey, method);
+        return method;
+    }
+
     // A class of the engine assembly in the TovakEngine namespace; null when absent.
     MonoClass* FindClass(const char* name) const
     {
@@ -181,7 +227,7 @@ private:
         for (const auto& [name, function] : Pending())
             mono_add_internal_call(name, function);
         Pending().clear();
-        m_Engine = LoadAssembly(m_ManagedDir + "/TovakEngine.dll");
+        m_Engine = LoadAssembly(m_ManagedDir + "/TovakEngine.dll", m_Error);
         if (m_Engine)
         {
             // What the player's assembly loader does once the engine assembly is in: the bindings
@@ -205,12 +251,12 @@ private:
         return pending;
     }
 
-    MonoImage* LoadAssembly(const std::string& path)
+    MonoImage* LoadAssembly(const std::string& path, std::string& error)
     {
         std::ifstream file(path, std::ios::binary);
         if (!file)
         {
-            m_Error = "cannot read " + path;
+            error = "cannot read " + path;
             return nullptr;
         }
         std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -220,13 +266,13 @@ private:
                                                                &status, 0, path.c_str());
         if (!image || status != MONO_IMAGE_OK)
         {
-            m_Error = "mono_image_open_from_data_with_name failed for " + path + ": " + mono_image_strerror(status);
+            error = "mono_image_open_from_data_with_name failed for " + path + ": " + mono_image_strerror(status);
             return nullptr;
         }
         MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, 0);
         if (!assembly || status != MONO_IMAGE_OK)
         {
-            m_Error = "mono_assembly_load_from_full failed for " + path + ": " + mono_image_strerror(status);
+            error = "mono_assembly_load_from_full failed for " + path + ": " + mono_image_strerror(status);
             return nullptr;
         }
         return mono_assembly_get_image(assembly);
@@ -236,5 +282,7 @@ private:
     MonoDomain* m_Domain = nullptr;
     MonoImage* m_Engine = nullptr;
     std::string m_Error;
+    std::map<std::string, std::pair<MonoImage*, std::string>> m_Assemblies;
+    std::string m_GameError;
     std::map<std::string, MonoMethod*> m_Methods;
 };

@@ -13,6 +13,10 @@ const char* DataDir();
 const char* BuiltinShadersDir();
 // The saved inputs of the fuzz targets (tests/fuzz/corpus of the source tree).
 const char* FuzzCorpusDir();
+// The game tables' plain sources (content/tables of the source tree) and the build's enciphered
+// tables the content tool wrote from them.
+const char* GameTableSourcesDir();
+const char* GameTablesDir();
 } // namespace TovakTestPaths
 
 #define TOVAK_TEST_MANAGED_DIR (::TovakTestPaths::ManagedDir())

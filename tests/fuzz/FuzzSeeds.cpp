@@ -2,7 +2,21 @@
 // scripts/fuzz takes from the data builder's output.
 //   FuzzSeeds FOLDER
 
+#include "Platform/NetKit/VirtualNetwork.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "tests/TestSupport/TestPaths.h"
 #include "tests/TestSupport/WebStreamBuilder.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/NavMeshReport.h"
+#include "tools/DataBuilder/NavMeshTileWriter.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +36,90 @@ void Write(const std::filesystem::path& folder, const char* name, const std::vec
 std::vector<uint8_t> Text(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void NoRPC(const NetRPCParameters&)
+{
+}
+
+// Every datagram of a short session on the virtual network: the hello and its answer, data in every
+// reliability, fragments, acknowledgements, pings, an RPC and the disconnection notice.
+void WriteNetKitSeeds(const std::filesystem::path& folder)
+{
+    VirtualNetwork network(3);
+    int index = 0;
+    network.SetTap([&](const SystemAddress&, const SystemAddress&, const uint8_t* data, size_t length) {
+        Write(folder, ("session-" + std::to_string(index++)).c_str(), std::vector<uint8_t>(data, data + length));
+    });
+    auto server = network.CreatePeer();
+    auto client = network.CreatePeer(5000);
+    server->Startup(4, 0, 0);
+    server->SetMaximumIncomingConnections(2);
+    server->RegisterRPC("Seed", &NoRPC);
+    client->Startup(2, 0, 0);
+    client->Connect("127.0.0.1", server->GetInternalID().port, "pw", 2);
+    const auto pump = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i)
+        {
+            for (NetPeer* peer : {server.get(), client.get()})
+                while (NetPacket* packet = peer->Receive())
+                    peer->DeallocatePacket(packet);
+            network.AdvanceTime(50);
+        }
+    };
+    server->SetIncomingPassword("pw", 2);
+    pump(4);
+    const SystemAddress to = server->GetInternalID();
+    const std::vector<uint8_t> small = {130, 1, 2, 3};
+    std::vector<uint8_t> large(3000, 7);
+    large[0] = 200;
+    for (NetReliability reliability : {kNetUnreliable, kNetUnreliableSequenced, kNetReliable, kNetReliableOrdered})
+        client->Send(small.data(), 4, kNetHighPriority, reliability, 1, to);
+    client->Send(large.data(), 3000, kNetHighPriority, kNetReliableOrdered, 0, to);
+    const uint64_t stamp = client->GetTime();
+    const uint8_t bits[1] = {0xA0};
+    client->RPC("Seed", bits, 3, kNetHighPriority, kNetReliableOrdered, 0, to, &stamp);
+    client->Ping("127.0.0.1", to.port);
+    pump(30);
+    client->Shutdown(100);
+    pump(2);
+}
+
+// Packed state records: raw, delta against nothing and delta against the first.
+void WriteNetworkStateSeeds(const std::filesystem::path& folder)
+{
+    std::vector<uint8_t> previous;
+    for (int packet = 0; packet < 3; ++packet)
+    {
+        BitStream stream;
+        std::vector<uint8_t> record;
+        StatePacker packer = packet == 0 ? StatePacker(stream, false)
+                                         : StatePacker(stream, &record, previous.data(),
+                                                       static_cast<int>(previous.size()), false);
+        bool flag = packet == 1;
+        int8_t byte = -3;
+        int16_t shortValue = 300;
+        uint32_t integer = 0xABCD0000u + static_cast<uint32_t>(packet);
+        float number = 1.5f;
+        Vector3f position(1.0f, 2.0f, static_cast<float>(packet));
+        Quaternionf rotation(0, 0, 0, 1);
+        NetworkViewID viewID;
+        viewID.SetAllocatedID(20000);
+        std::string text = packet == 2 ? "changed" : "tower";
+        packer.PackBool(flag);
+        packer.PackByte(byte);
+        packer.PackShort(shortValue);
+        packer.PackInt(integer);
+        packer.PackFloat(number, 1e-5f);
+        packer.PackVector3(position, 1e-5f);
+        packer.PackQuaternion(rotation, 1e-4f);
+        packer.PackViewID(viewID);
+        packer.PackString(text);
+        Write(folder, ("record-" + std::to_string(packet)).c_str(),
+              std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()));
+        if (packet == 1)
+            previous = record;
+    }
 }
 } // namespace
 
@@ -48,6 +146,8 @@ int main(int argc, char** argv)
         builder.version = 1;
         Write(root / "web_stream", "seed-lzma-v1", builder.Compressed(files));
     }
+    WriteNetKitSeeds(root / "netkit_datagram");
+    WriteNetworkStateSeeds(root / "network_state");
     Write(root / "preferences", "seed",
           Text("TovakUserDefaults 1\ni score\t42\nf volume\t0.75\ns name\tcastle\\tkeep\\n\n"));
     Write(root / "input_script", "seed",
@@ -56,5 +156,29 @@ int main(int argc, char** argv)
                "4 accelerometer 0.1 -0.98 0\n5 gyro rotationRate 1 2 3\n5 gyro rotationRateUnbiased 4 5 6\n"
                "5 gyro attitude 0 0 0.6 0.8\n5 gyro gravity 0 -1 0\n5 gyro userAcceleration 0.5 0 0\n"
                "6 location 52.52 13.405 34 5 10\n6 heading 90 92.5 1 2 3\n7 pause\n9 resume\n9 memorywarning"));
+    // The data builder's two terrain assets, as the binary read pass reads them.
+    InitializeDataBuilderEngine();
+    {
+        BuilderObjectStore store;
+        BuiltinAssets builtins;
+        std::string error;
+        Shader* diffuse = nullptr;
+        if (builtins.Create(TOVAK_TEST_BUILTIN_SHADERS_DIR, store, error))
+            for (Shader* shader : builtins.GetShaders())
+                if (std::string(shader->GetName()) == "Diffuse")
+                    diffuse = shader;
+        BuilderTerrainAsset fixture;
+        if (fixture.CreateFixture(error))
+            Write(root / "terrain_data", "seed-fixture", SerializedFileWriter::ObjectBytes(*fixture.GetTerrainData(), 0));
+        BuilderTerrainAsset demo;
+        if (demo.CreateDemo(diffuse, error))
+            Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
+    }
+    CleanupDataBuilderEngine();
+    // The generated navigation mesh of Demo Terrain, and its damaged variants.
+    const std::vector<uint8_t> navMesh = WriteNavMeshTileSet(DemoTerrainNavMeshTileSet());
+    Write(root / "navmesh_tiles", "seed-demo-terrain", navMesh);
+    for (const NavMalformedTileSet& variant : MakeMalformedNavMeshTileSets(navMesh))
+        Write(root / "navmesh_tiles", ("seed-demo-terrain-" + variant.name).c_str(), variant.bytes);
     return 0;
 }

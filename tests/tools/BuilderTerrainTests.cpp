@@ -1,17 +1,23 @@
-// The data builder's terrain-data fixture, read back through the persistent manager into the
-// terrain tests' stand-in for the terrain data.
+// The data builder's terrain assets: the fixture read back through the persistent manager, the
+// demo terrain's heights and records, and the read-back check of --terrain-data.
 #include "tools/DataBuilder/BuilderTerrain.h"
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
-#include "Runtime/Graphics/Heightmap/TerrainTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -26,28 +32,22 @@ protected:
 };
 } // namespace
 
-TEST_F(BuilderTerrainTest, TerrainDataLoadsWithItsWholeHeightmap)
+TEST_F(BuilderTerrainTest, FixtureLoadsWithItsWholeHeightmapAndRecords)
 {
     EXPECT_IN_FORKED_CHILD({
         EnsureGameObjectTestsInitialized();
-        EnsureTestTerrainDataRegistered();
-        TestTerrainData* written = Make<TestTerrainData>();
-        written->SetName("Hills");
-        FillBuilderHeightmap(written->GetHeightmap());
-        TestTerrainData* second = Make<TestTerrainData>();
-        second->SetName("Flat");
-        second->GetHeightmap().SetResolution(33);
-        const std::string path = m_Folder.WriteFile("terrain.assets", BuildTerrainDataFile({written, second}));
+        std::string error;
+        BuilderTerrainAsset fixture;
+        ASSERT_TRUE(fixture.CreateFixture(error)) << error;
+        const TerrainData& written = *fixture.GetTerrainData();
+        const std::string path = m_Folder.WriteFile("terrain.assets", BuildTerrainDataFile(fixture.GetObjects(), "terrain.assets"));
 
         LogCapture log;
         PathNamePersistentManager manager(2);
-        auto* read = PPtrToObject<TestTerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
-        auto* flat = PPtrToObject<TestTerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 2));
+        auto* read = PPtrToObject<TerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
         ASSERT_NE(read, nullptr);
-        ASSERT_NE(flat, nullptr);
         EXPECT_EQ(log.Count(), 0u);
         EXPECT_STREQ(read->GetName(), "Hills");
-        EXPECT_EQ(flat->GetHeightmap().GetWidth(), 33);
 
         const Heightmap& map = read->GetHeightmap();
         ASSERT_EQ(map.GetWidth(), kBuilderHeightmapResolution);
@@ -61,16 +61,166 @@ TEST_F(BuilderTerrainTest, TerrainDataLoadsWithItsWholeHeightmap)
         EXPECT_NEAR(map.GetHeight(32, 64), 10.0f, 1e-3f);
         EXPECT_NEAR(map.GetHeight(32, 0), 2.5f, 1e-3f);
         EXPECT_FLOAT_EQ(map.GetHeight(0, 64), 0.0f);
-        EXPECT_NEAR(map.GetInterpolatedHeight(0.5f, 1.0f), 10.0f, 1e-3f);
-
         // Every patch error and bound was stored computed, and as the builder computed them.
-        EXPECT_EQ(map.GetPrecomputedErrors(), written->GetHeightmap().GetPrecomputedErrors());
-        EXPECT_EQ(map.GetMinMaxPatchHeights(), written->GetHeightmap().GetMinMaxPatchHeights());
+        EXPECT_EQ(map.GetPrecomputedErrors(), written.GetHeightmap().GetPrecomputedErrors());
+        EXPECT_EQ(map.GetMinMaxPatchHeights(), written.GetHeightmap().GetMinMaxPatchHeights());
         for (float error : map.GetPrecomputedErrors())
             EXPECT_TRUE(std::isfinite(error));
-        EXPECT_GT(map.GetPatchError(0, 0, 2), 0.0f);
-        EXPECT_NEAR(map.GetPatchBounds(0, 0, 2).GetMax().y, 10.0f, 1e-3f);
-        DestroySingleObject(read);
-        DestroySingleObject(flat);
+
+        // The references lead to the file's own textures and prefab.
+        const SplatDatabase& splats = read->GetSplatDatabase();
+        ASSERT_EQ(splats.GetSplatPrototypes().size(), 2u);
+        Texture2D* moss = splats.GetSplatPrototypes()[1].texture.Resolve();
+        ASSERT_NE(moss, nullptr);
+        EXPECT_STREQ(moss->GetName(), "Fixture Moss");
+        ASSERT_EQ(splats.GetAlphaTextures().size(), 1u);
+        ASSERT_NE(splats.GetAlphaTextures()[0].Resolve(), nullptr);
+        EXPECT_EQ(splats.GetAlphaTextures()[0].Resolve()->GetDataWidth(), 16);
+        const DetailDatabase& details = read->GetDetailDatabase();
+        ASSERT_EQ(details.GetDetailPrototypes().size(), 1u);
+        EXPECT_EQ(details.GetDetailPrototypes()[0].minWidth, 0.5f);
+        EXPECT_EQ(details.GetPatches()[1 + 2 * 4].layerIndices.size(), 1u);
+        const TreeDatabase& trees = read->GetTreeDatabase();
+        ASSERT_EQ(trees.GetInstances().size(), 3u);
+        GameObject* prefab = trees.GetTreePrototypes()[0].prefab.Resolve();
+        ASSERT_NE(prefab, nullptr);
+        EXPECT_STREQ(prefab->GetName(), "Fixture Tree");
+        EXPECT_EQ(log.Count(), 0u);
+    });
+}
+
+TEST_F(BuilderTerrainTest, DemoTerrainHeightsFollowTheFormula)
+{
+    EXPECT_IN_FORKED_CHILD({
+        EnsureGameObjectTestsInitialized();
+        Heightmap map(nullptr);
+        FillDemoTerrainHeightmap(map);
+        EXPECT_EQ(map.GetWidth(), 129);
+        EXPECT_EQ(map.GetLevels(), 3);
+        EXPECT_EQ(map.GetSize(), Vector3f(128.0f, 16.0f, 128.0f));
+        // The meadow at (32, 32): 0.15 + 0.05 sin(pi / 2) cos(pi / 2) of 16.
+        EXPECT_NEAR(map.GetHeight(32, 32), 2.4f, 1e-3f);
+        // The mesa's top and its flank.
+        EXPECT_NEAR(map.GetHeight(64, 64), 12.0f, 1e-3f);
+        EXPECT_NEAR(map.GetHeight(64 + 13, 64), 16.0f * DemoTerrainSampleHeight(64 + 13, 64), 1e-3f);
+        EXPECT_GT(map.GetHeight(64 + 13, 64), 6.0f);
+        EXPECT_LT(map.GetHeight(64 + 15, 64), 4.0f);
+        for (int i = 0; i < 129; i += 16)
+            for (int j = 0; j < 129; j += 16)
+                EXPECT_EQ(map.GetRawHeight(i, j), Heightmap::QuantizeHeight(DemoTerrainSampleHeight(i, j)));
+    });
+}
+
+TEST_F(BuilderTerrainTest, DemoTerrainFileReadsBackTheSame)
+{
+    const std::string builder = BuildFolderProgram("TovakDataBuilder");
+    ASSERT_TRUE(std::filesystem::exists(builder)) << builder;
+    const std::string path = m_Folder.Join("demo.terrain");
+    const ProgramRun run = RunProgram("'" + builder + "' --terrain-data '" + path + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The engine's start-up lines come first.
+    const std::string expected = "\nDemo Terrain: heightmap 129 x 129 (levels 3), splats 2, detail prototypes 1, trees 24\n"
+                                 "read back: same\n";
+    ASSERT_GE(run.output.size(), expected.size());
+    EXPECT_EQ(("\n" + run.output).substr(run.output.size() + 1 - expected.size()), expected) << run.output;
+
+    EXPECT_IN_FORKED_CHILD({
+        EnsureGameObjectTestsInitialized();
+        LogCapture log;
+        PathNamePersistentManager manager(2);
+        auto* demo = PPtrToObject<TerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
+        ASSERT_NE(demo, nullptr);
+        EXPECT_STREQ(demo->GetName(), "Demo Terrain");
+        const Heightmap& map = demo->GetHeightmap();
+        EXPECT_NEAR(map.GetHeight(32, 32), 2.4f, 1e-3f);
+
+        const SplatDatabase& splats = demo->GetSplatDatabase();
+        EXPECT_EQ(splats.GetAlphamapResolution(), 64);
+        EXPECT_EQ(splats.GetBaseMapResolution(), 128);
+        ASSERT_EQ(splats.GetSplatPrototypes().size(), 2u);
+        Texture2D* rock = splats.GetSplatPrototypes()[1].texture.Resolve();
+        ASSERT_NE(rock, nullptr);
+        EXPECT_STREQ(rock->GetName(), "Demo Rock");
+        EXPECT_EQ(splats.GetSplatPrototypes()[1].tileSize, Vector2f(8.0f, 8.0f));
+        EXPECT_EQ(rock->GetRawImageData()[0], 130);
+        Texture2D* alpha = splats.GetAlphaTextures()[0].Resolve();
+        ASSERT_NE(alpha, nullptr);
+        EXPECT_STREQ(alpha->GetName(), "SplatAlpha 0");
+        ASSERT_EQ(alpha->GetDataWidth(), 64);
+        EXPECT_TRUE(alpha->IsReadable());
+        const auto texel = [alpha](int x, int y) { return alpha->GetRawImageData() + (y * 64 + x) * 4; };
+        // Grass on the meadow, rock on the mesa, the channels summing to 255.
+        EXPECT_EQ(texel(16, 16)[0], 255);
+        EXPECT_EQ(texel(16, 16)[1], 0);
+        EXPECT_EQ(texel(32, 32)[1], 255);
+        EXPECT_EQ(texel(32, 32)[0], 0);
+        for (int x = 0; x < 64; x += 3)
+        {
+            const std::uint8_t* t = texel(x, 31);
+            EXPECT_EQ(t[0] + t[1], 255);
+            EXPECT_EQ(t[2], 0);
+            EXPECT_EQ(t[3], 0);
+        }
+
+        const DetailDatabase& details = demo->GetDetailDatabase();
+        EXPECT_EQ(details.GetPatchCount(), 16);
+        EXPECT_EQ(details.GetPatchSamples(), 8);
+        ASSERT_EQ(details.GetDetailPrototypes().size(), 1u);
+        const DetailPrototype& grass = details.GetDetailPrototypes()[0];
+        EXPECT_EQ(grass.renderMode, 0);
+        EXPECT_EQ(grass.maxWidth, 1.5f);
+        EXPECT_EQ(grass.healthyColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        ASSERT_NE(grass.prototypeTexture.Resolve(), nullptr);
+        EXPECT_STREQ(grass.prototypeTexture.Resolve()->GetName(), "Demo Grass Blade");
+        // Patches 6..9 of rows 0..2 hold value 4 where 48 <= x < 80 and z < 24.
+        for (int py = 0; py < 16; ++py)
+        {
+            for (int px = 0; px < 16; ++px)
+            {
+                const DetailPatch& patch = details.GetPatches()[px + py * 16];
+                const bool grown = px >= 6 && px < 10 && py < 3;
+                ASSERT_EQ(patch.layerIndices.size(), grown ? 1u : 0u) << px << "," << py;
+                EXPECT_EQ(patch.numberOfObjects, grown ? std::vector<std::uint8_t>(64, 4) : std::vector<std::uint8_t>());
+            }
+        }
+
+        const TreeDatabase& trees = demo->GetTreeDatabase();
+        ASSERT_EQ(trees.GetInstances().size(), 24u);
+        const TreeInstance& tree = trees.GetInstances()[13];
+        EXPECT_FLOAT_EQ(tree.position.x, 28.0f / 128.0f);
+        EXPECT_FLOAT_EQ(tree.position.z, 112.0f / 128.0f);
+        EXPECT_FLOAT_EQ(tree.position.y, map.GetInterpolatedHeight(tree.position.x, tree.position.z) / 16.0f);
+        EXPECT_EQ(tree.color, ColorRGBA32(255, 255, 255, 255));
+        GameObject* prefab = trees.GetTreePrototypes()[0].prefab.Resolve();
+        ASSERT_NE(prefab, nullptr);
+        EXPECT_STREQ(prefab->GetName(), "Demo Tree");
+        EXPECT_EQ(prefab->GetComponentCount(), 3);
+    });
+}
+
+TEST_F(BuilderTerrainTest, ReadBackNamesTheFirstFieldThatDoesNotComeBack)
+{
+    EXPECT_IN_FORKED_CHILD({
+        EnsureGameObjectTestsInitialized();
+        std::string error;
+        BuilderTerrainAsset fixture;
+        ASSERT_TRUE(fixture.CreateFixture(error)) << error;
+        std::vector<uint8_t> bytes = BuildTerrainDataFile(fixture.GetObjects(), "terrain.assets");
+        const std::string good = m_Folder.WriteFile("good.assets", bytes);
+        EXPECT_EQ(CompareTerrainFileReadBack(good), "");
+        // A level count the heightmap's read check refuses: the grid comes back reset.
+        const std::vector<uint8_t> record = SerializedFileWriter::ObjectBytes(*fixture.GetTerrainData());
+        // The record ends with the grid's width, height, levels and scale, which hold no references.
+        auto at = std::search(bytes.begin(), bytes.end(), record.end() - 24, record.end());
+        ASSERT_NE(at, bytes.end());
+        const size_t levels = static_cast<size_t>(at - bytes.begin()) + 8;
+        const int bad = 7;
+        std::memcpy(&bytes[levels], &bad, 4);
+        const std::string damaged = m_Folder.WriteFile("damaged.assets", bytes);
+        LogCapture log;
+        const std::string difference = CompareTerrainFileReadBack(damaged);
+        // The first sample above zero: the grid was reset to its zeros.
+        EXPECT_EQ(difference, "TerrainData 'Hills' field m_Heightmap.m_Heights[65]");
+        EXPECT_EQ(log.Count("Heightmap of terrain data 'Hills' is inconsistent and was reset."), 1u);
     });
 }

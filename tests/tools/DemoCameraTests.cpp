@@ -14,6 +14,7 @@
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/StringUtility.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DataBuilder/DemoLevel.h"
@@ -418,7 +419,13 @@ TEST(DemoCamera, TheES1DeviceDrawsTheWholeDemo)
         DemoPlayerCommand(bundle, "--gles 1 --frames 21 --capture '" + bundle.Join("es1") + "' --capture-every 10"));
     ASSERT_EQ(es1.status, 0) << es1.output;
     EXPECT_NE(es1.output.find("Creating OpenGLES1.x graphics device\n"), std::string::npos);
-    EXPECT_EQ(es1.output.find("not available"), std::string::npos) << es1.output;
+    // No device feature is reported missing (the notification demo's line is about the host).
+    std::string es1Output = es1.output;
+    const std::string notifications =
+        "DemoNotifications: remote registration failed: Remote notifications are not available on this host.";
+    if (const size_t line = es1Output.find(notifications); line != std::string::npos)
+        es1Output.erase(line, notifications.size());
+    EXPECT_EQ(es1Output.find("not available"), std::string::npos) << es1.output;
     const ProgramRun es2 = RunProgram(
         DemoPlayerCommand(bundle, "--gles 2 --frames 21 --capture '" + bundle.Join("es2") + "' --capture-every 10"));
     ASSERT_EQ(es2.status, 0) << es2.output;
@@ -484,16 +491,20 @@ TEST(DemoCamera, TheSkinnedBarBendsFromCaptureToCapture)
     EXPECT_NE(frames[1], frames[2]);
 }
 
-TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
+TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndThePortalHidesTheCubeUntilItOpens)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
     const ProgramRun run = RunProgram(
-        DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("lod") + "' --capture-every 30"));
+        DemoPlayerCommand(bundle, "--frames 151 --capture '" + bundle.Join("lod") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* name : {"frame-000001.png", "frame-000031.png"})
+    // The demo's portal script opens the doorway at its 120th frame, the 121st presented one.
+    EXPECT_NE(run.output.find("DemoPortal: cube in frustum True"), std::string::npos) << run.output;
+    for (const int frame : {1, 31, 91, 121, 151})
     {
+        const std::string name = FormatString("frame-%06d.png", frame);
+        const bool open = frame > 120;
         unsigned width = 0, height = 0;
         const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(std::string("lod/") + name), width, height);
         ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
@@ -521,19 +532,29 @@ TEST(DemoCamera, TheLODGroupShowsItsCoarseLevelAndTheClosedPortalHidesTheCube)
         ProjectForDemoCamera(DemoLevel::kLODGroupPosition, column, row);
         const std::uint8_t* centre = &pixels[(static_cast<size_t>(row) * width + column) * 4];
         EXPECT_TRUE(centre[0] == 0 && centre[1] == 0 && centre[2] > 40) << column << " " << row;
-        // The doorway is empty, and the closed gate is all that hides the cube behind it: the
-        // clear colour where it would be, with the wall drawn around it.
+        // While closed, the gate is all that hides the cube behind the doorway: the clear colour
+        // where it would be, with the wall drawn around it. Once open, the green cube shows.
         ProjectForDemoCamera(DemoLevel::kHiddenCubePosition, column, row);
         const std::uint8_t* doorway = &pixels[(static_cast<size_t>(row) * width + column) * 4];
-        EXPECT_EQ(std::vector<std::uint8_t>(doorway, doorway + 4), (std::vector<std::uint8_t>{51, 102, 204, 255}))
-            << name << " " << column << " " << row;
+        if (!open)
+        {
+            EXPECT_EQ(std::vector<std::uint8_t>(doorway, doorway + 4), (std::vector<std::uint8_t>{51, 102, 204, 255}))
+                << name << " " << column << " " << row;
+        }
         const Vector3f lintel = DemoLevel::kDoorwayCenter + Vector3f(0.0f, 0.5f * DemoLevel::kDoorwaySize.y + 0.3f, 0.0f);
         ProjectForDemoCamera(lintel, column, row);
         const std::uint8_t* wall = &pixels[(static_cast<size_t>(row) * width + column) * 4];
         EXPECT_FALSE(wall[0] == 51 && wall[1] == 102 && wall[2] == 204) << name;
-        EXPECT_EQ(countNear(DemoLevel::kHiddenCubePosition, [](int r, int g, int b) { return r == 0 && g > 40 && b == 0; }),
-                  0u)
-            << name << ": nothing of the green cube";
+        const size_t green =
+            countNear(DemoLevel::kHiddenCubePosition, [](int r, int g, int b) { return r == 0 && g > 40 && b == 0; });
+        if (open)
+        {
+            EXPECT_GT(green, 100u) << name << ": the green cube through the open doorway";
+        }
+        else
+        {
+            EXPECT_EQ(green, 0u) << name << ": nothing of the green cube";
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +141,20 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     ASSERT_NE(download, std::string::npos) << run.output;
     EXPECT_LT(download, frame);
     EXPECT_EQ(run.output.find(downloaded, download + 1), std::string::npos);
+    // The social script's sign-in fails (no account on this host), the result arrives through
+    // the queue, and it reports and loads a score on the in-process platform, all before frame 60.
+    size_t social = 0;
+    for (const char* line : {"Failed to authenticate local user No Game Center account is signed in on this host.\n",
+                             "DemoSocial: Game Center sign-in False; using the local platform\n",
+                             "DemoSocial: Leaderboard01 (High Scores): 300#2 255#3 55#4 10#5 400#1\n"})
+    {
+        const size_t at = run.output.find(line, social);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << line;
+        social = at;
+    }
+    EXPECT_LT(social, frame);
+    EXPECT_EQ(run.output.find("GameCenter is not supported"), std::string::npos);
     // The engine assembly carries the coroutine dispatcher the host looks up.
     EXPECT_EQ(run.output.find("Mono Class SetupCoroutine"), std::string::npos) << run.output;
     // The screen it reports, and where the main camera (behind and above, pitched down) sees
@@ -160,6 +175,54 @@ TEST(DataBuilderProgram, ThePlayerRunsTheDemoLevelsScriptAndQuitsWithStatusZero)
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("DemoMover: started, run 2\n"), std::string::npos) << again.output;
     EXPECT_NE(again.output.find("DemoMover: screen 568x320, dpi 160\n"), std::string::npos) << again.output;
+}
+
+TEST(DataBuilderProgram, TheDemoStaysOnGameCenterWhenTheSettingsSignAPlayerIn)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string settings = bundle.Join("device.settings");
+    {
+        std::ofstream out(settings);
+        out << "gameCenterPlayer = Demo\n";
+    }
+    const ProgramRun run =
+        RunProgram("TOVAK_DEVICE_SETTINGS='" + settings + "' " + DemoPlayerCommand(bundle, "--frames 61"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    // Each result reaches the script through the queue; the kept score comes back ranked.
+    size_t at = 0;
+    for (const char* line : {"User authenticated (>iOS5)\n", "DemoSocial: Game Center sign-in True\n",
+                             "DemoSocial: Leaderboard01 (Leaderboard01): 400#1\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+    }
+    EXPECT_EQ(run.output.find("using the local platform"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Failed to authenticate"), std::string::npos) << run.output;
+}
+
+TEST(DataBuilderProgram, TheDemoSchedulesAReminderAndHearsItArrive)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    // The reminder is due two seconds of the wall clock after the script starts; 150 frames at
+    // the player's pace take several.
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 150"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : {"DemoNotifications: scheduled 1\n",
+                             "DemoNotifications: remote registration failed: Remote notifications are not available on "
+                             "this host.\n",
+                             "DemoNotifications: received 'Demo reminder' (badge 3)\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << line;
+    }
 }
 
 TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)

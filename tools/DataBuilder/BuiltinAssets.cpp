@@ -16,6 +16,7 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
+#include "tools/DataBuilder/BuiltinSkin.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -51,12 +52,7 @@ constexpr BuiltinMesh kBuiltinMeshes[] = {
     {"New-Plane.fbx", &CreateBuiltinPlaneMesh},
 };
 
-struct ResourceRow
-{
-    std::string name;
-    int classID;
-    int localID;
-};
+using ResourceRow = BuiltinResourceRow;
 
 // The engine's own table of built-in resources. It numbers its rows through a persistent
 // manager, so one lives for the read; the builder's store is installed again afterwards.
@@ -137,6 +133,7 @@ bool CreateBuiltinFontAssets(const std::vector<ResourceRow>& rows, BuilderObject
 
 BuiltinAssets::~BuiltinAssets()
 {
+    m_Skin.Release();
     for (Mesh* mesh : m_Meshes)
         DestroySingleObject(mesh);
     if (m_Font != nullptr)
@@ -245,8 +242,10 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
         m_Objects.emplace_back(row->localID, mesh);
         store.Assign(*mesh, m_ResourcePath, row->localID);
     }
-    return CreateBuiltinFontAssets(rows, store, m_ResourcePath, m_Shaders, m_Materials, m_Objects, m_Font,
-                                   m_FontAtlas, error);
+    if (!CreateBuiltinFontAssets(rows, store, m_ResourcePath, m_Shaders, m_Materials, m_Objects, m_Font, m_FontAtlas,
+                                 error))
+        return false;
+    return m_Skin.Create(rows, store, m_ResourcePath, error);
 }
 
 std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& store) const
@@ -254,6 +253,8 @@ std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& st
     store.BeginFile(m_ResourcePath);
     SerializedFileWriter writer;
     for (const auto& [localID, object] : m_Objects)
+        writer.AddObject(localID, *object);
+    for (const auto& [localID, object] : m_Skin.GetObjects())
         writer.AddObject(localID, *object);
     store.AddExternalsTo(writer);
     return writer.Build();

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/DataBuilder/BuiltinSkin.h"
+
 class BuilderObjectStore;
 class Font;
 class Mesh;
@@ -16,7 +18,7 @@ namespace Tovak
 class Material;
 }
 
-// The engine's built-in shaders, materials and primitive meshes, made with its own classes for the
+// The engine's built-in shaders, materials, primitive meshes, font and GUI skin, made with its own classes for the
 // default-resources file. Every "*.shader" text of the shader folder must be a shader row of the
 // engine's built-in resource table, under its file name; each is parsed for both GL renderer
 // types before anything is made.
@@ -38,6 +40,9 @@ public:
     const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
     const std::vector<Tovak::Material*>& GetMaterials() const { return m_Materials; }
     Font* GetBuiltinFont() const { return m_Font; }
+    // Drops the built-in skin and the script manager it was made with, once the default
+    // resources are written: the main data makes a script manager of its own.
+    void ReleaseSkin() { m_Skin.Release(); }
     // The path readers know the default-resources file by.
     const std::string& GetResourcePath() const { return m_ResourcePath; }
 
@@ -49,6 +54,7 @@ private:
     Texture2D* m_FontAtlas = nullptr;
     // (local ID, object) as the file holds them.
     std::vector<std::pair<int, Object*>> m_Objects;
+    BuiltinSkin m_Skin;
     std::string m_ResourcePath;
 };
 

@@ -360,9 +360,26 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_LabelScript = CreateScript(kLabelScriptClassName);
     if (m_LabelScript != nullptr)
         m_Assets.push_back(m_LabelScript);
+    m_SocialScript = CreateScript(kSocialScriptClassName);
+    if (m_SocialScript == nullptr)
+    {
+        error = "cannot create the demo's social script";
+        return false;
+    }
+    m_Assets.push_back(m_SocialScript);
+    m_NotificationsScript = CreateScript(kNotificationsScriptClassName);
+    if (m_NotificationsScript == nullptr)
+    {
+        error = "cannot create the demo's notifications script";
+        return false;
+    }
+    m_Assets.push_back(m_NotificationsScript);
+    m_PortalScript = CreateScript(kPortalScriptClassName);
+    if (m_PortalScript != nullptr)
+        m_Assets.push_back(m_PortalScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
-        m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr)
+        m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr || m_PortalScript == nullptr)
     {
         error = "cannot create the demo level's assets";
         return false;
@@ -407,7 +424,10 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_GameObjects.push_back(m_GameObject);
-    if (!AddScript(*m_GameObject, *m_Script, error))
+    if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
+        !AddScript(*m_GameObject, *m_NotificationsScript, error))
+        return false;
+    if (!AddScript(*m_GameObject, *m_PortalScript, error))
         return false;
 
     // The camera looks down at the origin from behind and clears to the demo's blue.

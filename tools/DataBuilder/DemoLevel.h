@@ -78,6 +78,10 @@ public:
     static constexpr const char* kSpinClipName = "Spin";
     static constexpr const char* kSpinScriptClassName = "DemoSpin";
     static constexpr const char* kLabelScriptClassName = "DemoLabel";
+    // The social script of game/ on the demo game object: signs in and loads a leaderboard.
+    static constexpr const char* kSocialScriptClassName = "DemoSocial";
+    // The notifications script of game/ on the demo game object.
+    static constexpr const char* kNotificationsScriptClassName = "DemoNotifications";
     static constexpr const char* kLabelName = "Label";
     // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
     static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
@@ -121,6 +125,8 @@ public:
     static constexpr const char* kWallName = "Wall";
     static constexpr const char* kPortalName = "Doorway Portal";
     static constexpr const char* kHiddenCubeName = "Hidden Cube";
+    // The demo object's script of game/ that opens the portal at its 120th frame.
+    static constexpr const char* kPortalScriptClassName = "DemoPortal";
     static const Vector3f kDoorwayCenter;
     static const Vector3f kDoorwaySize;
     static constexpr float kWallThickness = 0.2f;
@@ -305,7 +311,10 @@ private:
     MonoScript* m_BenderScript = nullptr;
     MonoScript* m_SpeakerScript = nullptr;
     MonoScript* m_LabelScript = nullptr;
+    MonoScript* m_SocialScript = nullptr;
+    MonoScript* m_NotificationsScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
+    MonoScript* m_PortalScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;

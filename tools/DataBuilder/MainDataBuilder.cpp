@@ -9,6 +9,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -18,9 +19,11 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace
@@ -129,7 +132,7 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
 }
 
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
-                         const std::function<void(MainDataOptions&)>& adjust)
+                         const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
     std::error_code code;
     std::filesystem::create_directories(dataFolder, code);
@@ -148,6 +151,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + resourcesPath;
         return false;
     }
+    builtins.ReleaseSkin();
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     auto diffuse = std::find_if(shaders.begin(), shaders.end(),
@@ -166,6 +170,10 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + sharedAssetsPath;
         return false;
     }
+    GameTables tables;
+    if (!tablesFolder.empty() &&
+        (!tables.Read(tablesFolder, error) || !tables.Write(dataFolder, store, error)))
+        return false;
     MainDataOptions options;
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
@@ -173,12 +181,21 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     options.store = &store;
     if (adjust)
         adjust(options);
+    if (!tables.GetAssets().empty())
+        options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
+            if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
+                tables.AddToContainer(static_cast<ResourceManager&>(manager));
+            if (next)
+                next(manager);
+        };
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
         error = "could not write " + mainDataPath;
         return false;
     }
+    if (!tables.GetAssets().empty())
+        std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
     // The streaming asset the demo script downloads.
     const std::string rawFolder = PathJoin(dataFolder, "Raw");
     std::filesystem::create_directories(rawFolder, code);

@@ -53,6 +53,9 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 // landscape from its first frame. False, with the
 // reason, when a shader text has an error or a file cannot be written.
 // adjust, when given, sees the main data file's options (and through them the scene objects)
-// just before the file is written: fixtures damage the demo there.
+// just before the file is written: fixtures damage the demo there. With a tables folder (the
+// content tool's output) the game tables go into "resources.assets", listed by the resource
+// manager, and one line reports how many.
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
-                         const std::function<void(MainDataOptions&)>& adjust = nullptr);
+                         const std::function<void(MainDataOptions&)>& adjust = nullptr,
+                         const std::string& tablesFolder = std::string());

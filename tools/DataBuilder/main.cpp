@@ -2,8 +2,10 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/NavMeshReport.h"
 
 #include <climits>
 #include <cstdio>
@@ -25,27 +27,33 @@ std::string ProgramFolder()
 }
 } // namespace
 
-// TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE
+// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
-// built-in shader texts of tools/shaders unless --shaders names another folder, and the bundle's
-// Info.plist in DIR's parent. With slots left
+// built-in shader texts of tools/shaders unless --shaders names another folder, DIR/resources.assets
+// with the game tables the content tool wrote, and the bundle's Info.plist in DIR's parent. With slots left
 // out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
 // atlas as a PNG picture instead.
 int main(int argc, char** argv)
 {
     std::string dataFolder;
     std::string shaderFolder;
+    std::string tablesFolder;
     std::string fontAtlas;
+    std::string terrainData;
+    bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--omit-slot N]... | --font-atlas FILE\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
+                       "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
+                       "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -62,9 +70,21 @@ int main(int argc, char** argv)
         {
             fontAtlas = argv[++i];
         }
+        else if (argument == "--navmesh-report")
+        {
+            navMeshReport = true;
+        }
+        else if (argument == "--terrain-data" && i + 1 < argc)
+        {
+            terrainData = argv[++i];
+        }
         else if (argument == "--shaders" && i + 1 < argc)
         {
             shaderFolder = argv[++i];
+        }
+        else if (argument == "--tables" && i + 1 < argc)
+        {
+            tablesFolder = argv[++i];
         }
         else if (argument == "--omit-slot" && i + 1 < argc)
         {
@@ -106,6 +126,16 @@ int main(int argc, char** argv)
         CleanupDataBuilderEngine();
         return status;
     }
+    if (navMeshReport)
+        return RunNavMeshReport(stdout);
+    if (!terrainData.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        const int status = WriteDemoTerrainFile(
+            terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
+        CleanupDataBuilderEngine();
+        return status;
+    }
     if (dataFolder.empty())
     {
         std::fprintf(stderr,
@@ -115,6 +145,9 @@ int main(int argc, char** argv)
     }
     if (shaderFolder.empty())
         shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
+    // The content tool writes them there as a step of the build.
+    if (tablesFolder.empty())
+        tablesFolder = ProgramFolder() + "/content/tables";
 
     InitializeDataBuilderEngine();
     int status = 0;
@@ -127,7 +160,7 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    else if (!BuildDemoDataFolder(dataFolder, shaderFolder, error))
+    else if (!BuildDemoDataFolder(dataFolder, shaderFolder, error, nullptr, tablesFolder))
     {
         std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
         status = 1;

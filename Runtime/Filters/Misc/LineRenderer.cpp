@@ -28,12 +28,6 @@ namespace
 constexpr std::uint32_t kLineChannelMask = 13;
 constexpr const char* kLineSource = "Runtime/Filters/Misc/LineRenderer";
 
-ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weight)
-{
-    auto channel = [weight](int x, int y) { return static_cast<std::uint8_t>(x + (y - x) * weight / 256); };
-    return ColorRGBA32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
-}
-
 // Inlined into the strip loop, where a call per point shows.
 inline ColorRGBA32 SampleGradientInline(const ColorRGBA32* keys, std::uint32_t position)
 {

@@ -111,7 +111,9 @@ Vector3f Heightmap::GetSize() const
 
 int Heightmap::GetAdjustedSize(int size)
 {
-    return SizeForLevels(LevelsForSize(size));
+    // Saturated where 16 x 2^levels + 1 leaves the int range.
+    const long long adjusted = 16ll * (1ll << LevelsForSize(size)) + 1;
+    return adjusted > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(adjusted);
 }
 
 Vector3f Heightmap::ComputeNormal(int x, int y) const
@@ -165,13 +167,39 @@ int Heightmap::GetPatchIndex(int px, int py, int level) const
     return index;
 }
 
+bool Heightmap::IsPatchInside(int px, int py, int level) const
+{
+    if (level < 0 || level > m_Levels)
+        return false;
+    const int patches = 1 << (m_Levels - level);
+    if (px < 0 || py < 0 || px >= patches || py >= patches)
+        return false;
+    const size_t index = static_cast<size_t>(GetPatchIndex(px, py, level));
+    return index < m_PrecomputedError.size() && index * 2 + 1 < m_MinMaxPatchHeights.size();
+}
+
 float Heightmap::GetPatchError(int px, int py, int level) const
 {
+    if (!IsPatchInside(px, py, level))
+        return 0.0f;
     return m_PrecomputedError[GetPatchIndex(px, py, level)];
 }
 
 AABB Heightmap::GetPatchBounds(int px, int py, int level) const
 {
+    if (!IsPatchInside(px, py, level))
+    {
+        // A renderer that kept its quadtree across a change of terrain data asks for patches the
+        // grid lacks: a flat box where the patch would lie.
+        const double s = level >= 0 && level < 30 ? static_cast<double>(16 << level) : 0.0;
+        const Vector3f corner(static_cast<float>(px * s) * m_Scale.x, 0.0f, static_cast<float>(py * s) * m_Scale.z);
+        const Vector3f far(static_cast<float>((px + 1.0) * s) * m_Scale.x, 0.0f,
+                           static_cast<float>((py + 1.0) * s) * m_Scale.z);
+        MinMaxAABB box;
+        box.m_Min = corner;
+        box.m_Max = far;
+        return AABB(box);
+    }
     const int s = 16 * (1 << level);
     const int index = GetPatchIndex(px, py, level);
     MinMaxAABB box;
@@ -255,6 +283,13 @@ void Heightmap::ResetGrid(int levels)
 
 void Heightmap::SetResolution(int size)
 {
+    // Scripts pass any value: a huge grid would end the process when its samples cannot be had.
+    const int adjusted = GetAdjustedSize(size);
+    if (adjusted > kMaxResolution)
+    {
+        ErrorString(FormatString("Heightmap resolution %d is too large; the heightmap keeps %d.", size, m_Width).c_str());
+        return;
+    }
     ResetGrid(LevelsForSize(size));
     if (m_HeightField != nullptr)
         CreateHeightField();
@@ -476,7 +511,7 @@ void Heightmap::AddUser(LinkedListElement<TerrainCollider>& node)
 void Heightmap::TellOwner(int flags)
 {
     if (m_Owner != nullptr)
-        m_Owner->UpdateUsers(flags);
+        m_Owner->NotifyUsers(flags);
 }
 
 void Heightmap::FillPatchMesh(Mesh& mesh, int px, int py, int level, const TerrainNeighbors* terrain) const
@@ -530,6 +565,6 @@ void Heightmap::CheckAfterRead()
     if (IsConsistent())
         return;
     ErrorString(FormatString("Heightmap of terrain data '%s' is inconsistent and was reset.", m_Owner != nullptr ? m_Owner->GetName() : "").c_str());
-    const int size = m_Width > 0 && m_Width <= 4097 && GetAdjustedSize(m_Width) == m_Width ? m_Width : kFallbackSize;
+    const int size = m_Width > 0 && m_Width <= kMaxResolution && GetAdjustedSize(m_Width) == m_Width ? m_Width : kFallbackSize;
     ResetGrid(LevelsForSize(size));
 }

@@ -40,6 +40,8 @@ class Heightmap
 public:
     static constexpr int kMaxHeight = 32766;
     static constexpr int kPatchSize = 17;
+    // The largest sample count per side a heightmap takes (8 levels).
+    static constexpr int kMaxResolution = 4097;
 
     explicit Heightmap(TerrainData* owner);
     virtual ~Heightmap();
@@ -66,6 +68,7 @@ public:
     float GetSteepness(float u, float v) const;
     int GetPatchIndex(int px, int py, int level) const;
     int GetPatchCount() const { return GetPatchIndex(0, 0, m_Levels) + 1; }
+    // Patches the grid lacks have error 0 and a flat box at their place.
     float GetPatchError(int px, int py, int level) const;
     AABB GetPatchBounds(int px, int py, int level) const;
     NxMaterialIndex GetMaterialIndex() const;
@@ -75,6 +78,7 @@ public:
     float GetHeightWithNeighbors(int x, int y, const TerrainNeighbors* terrain) const;
 
     // Changes.
+    // Refused, with an error, when the adjusted size exceeds kMaxResolution.
     void SetResolution(int size);
     void SetSize(const Vector3f& size);
     // Stores the block of height rows of width normalised values; false, and nothing changed,
@@ -108,6 +112,7 @@ public:
 
 private:
     int Clamped(int x, int y) const;
+    bool IsPatchInside(int px, int py, int level) const;
     void ResetGrid(int levels);
     // A loaded grid must agree with its sizes, or readers index past the vectors.
     bool IsConsistent() const;

@@ -168,10 +168,10 @@ void TerrainCollider::CreateTreeColliders()
     actorDesc.group = ReportGroupOf(gameObject);
     actorDesc.shapes.push_back(&capsule);
 
-    const std::vector<TreePrototype>& prototypes = terrainData->GetTreePrototypes();
+    const std::vector<TreePrototype>& prototypes = terrainData->GetTreeDatabase().GetTreePrototypes();
     const Vector3f size = terrainData->GetHeightmap().GetSize();
     const Vector3f origin = GetTransform().GetPosition();
-    for (const TreeInstance& tree : terrainData->GetTreeInstances())
+    for (const TreeInstance& tree : terrainData->GetTreeDatabase().GetInstances())
     {
         if (tree.index < 0 || static_cast<size_t>(tree.index) >= prototypes.size())
         {

@@ -18,7 +18,7 @@
 
 // The callbacks every test process registers for the test component classes:
 //   TestComponent (217): OnLayersChanged, OnDidAddComponent (parameter 2), OnDidModifyMesh,
-//     OnDidModifyMeshBounds, OnDidModifyMeshDelete;
+//     OnDidModifyMeshBounds, OnDidModifyMeshDelete, OnTerrainChanged (int);
 //   TestDerivedComponent (218): its own OnDidModifyMesh, the rest inherited;
 //   TestOtherComponent (219): OnTransformChanged with parameter 0 (any data).
 inline void RegisterTestMessageCallbacks()
@@ -28,6 +28,7 @@ inline void RegisterTestMessageCallbacks()
     RegisterMessageCallback(217, kOnDidModifyMesh, &RecordingComponent::RecordMessage);
     RegisterMessageCallback(217, kOnDidModifyMeshBounds, &RecordingComponent::RecordMessage);
     RegisterMessageCallback(217, kOnDidModifyMeshDelete, &RecordingComponent::RecordMessage);
+    RegisterMessageCallback(217, kOnTerrainChanged, &RecordingComponent::RecordMessage, kMessageDataInt);
     RegisterMessageCallback(218, kOnDidModifyMesh, &RecordingComponent::RecordMessageOwn);
     RegisterMessageCallback(219, kOnTransformChanged, &RecordingComponent::RecordMessage, 0);
 }

@@ -130,6 +130,31 @@ TEST(VertexBufferDataTest, SizesAndInterleavedCopy)
     EXPECT_EQ(indices.GetDataSize(), 6u);
 }
 
+TEST(VertexBufferDataTest, AllSixChannelsAndACommonSourceStride)
+{
+    // One 32-byte source record per vertex feeds every channel: each advances 8 words a vertex.
+    std::uint32_t source[3][8];
+    for (int v = 0; v < 3; ++v)
+        for (int word = 0; word < 8; ++word)
+            source[v][word] = static_cast<std::uint32_t>(v * 100 + word);
+    VertexBufferData data;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        data.channels[channel] = &source[0][0];
+    data.stride = 32;
+    data.vertexCount = 3;
+    EXPECT_EQ(data.GetVertexSize(), 60);
+    EXPECT_EQ(data.GetDataSize(), 180u);
+    std::vector<std::uint32_t> out(45);
+    EXPECT_EQ(data.CopyInterleaved(out.data()), 60);
+    // Vertex 2: position 3 words, normal 3, colour 1, two uvs of 2 and a tangent of 4, each read
+    // from the start of the vertex's record.
+    const std::uint32_t* v2 = out.data() + 30;
+    const int sizes[] = {3, 3, 1, 2, 2, 4};
+    for (int channel = 0, at = 0; channel < kShaderChannelCount; at += sizes[channel], ++channel)
+        for (int word = 0; word < sizes[channel]; ++word)
+            EXPECT_EQ(v2[at + word], 200u + static_cast<std::uint32_t>(word)) << channel;
+}
+
 TEST(VBORegistryTest, ReloadRecreatesRegisteredBuffersInOrderThenTheDynamicOne)
 {
     RegistryDevice device;

@@ -124,13 +124,13 @@ TEST(Gradient, ZeroKeysGiveWhiteAndOpaque)
     EXPECT_EQ(gradient.Evaluate(1.0f), ColorRGBA32(255, 255, 255, 0));
 }
 
-// Keys, colour times, alpha times, then the two counts: 66 bytes. Counts above eight in stored
-// data are limited to the eight keys the record holds.
+// Keys, colour times, alpha times, the two counts, then an alignment to 68 bytes. Counts above
+// eight in stored data are limited to the eight keys the record holds.
 TEST(Gradient, SerializedLayoutAndCountsFromData)
 {
     Gradient gradient = MakeGradient({{0.0f, kRed}, {1.0f, kGreen}});
     ByteVector bytes = WriteField(gradient);
-    ASSERT_EQ(bytes.size(), 66u);
+    ASSERT_EQ(bytes.size(), 68u);
     EXPECT_EQ(bytes[0], 255);
     EXPECT_EQ(bytes[3], 255);
     EXPECT_EQ(bytes[5], 255);
@@ -146,7 +146,7 @@ TEST(Gradient, SerializedLayoutAndCountsFromData)
     bytes[64] = 12;
     bytes[65] = 200;
     Gradient read;
-    EXPECT_EQ(ReadField(bytes, read), 66u);
+    EXPECT_EQ(ReadField(bytes, read), 68u);
     EXPECT_EQ(read.GetNumColorKeys(), Gradient::kMaxKeys);
     EXPECT_EQ(read.GetNumAlphaKeys(), Gradient::kMaxKeys);
     EXPECT_EQ(read.Evaluate(1.0f), ColorRGBA32(0, 0, 0, 0));
@@ -161,7 +161,7 @@ TEST(Gradient, SerializedLayoutAndCountsFromData)
     TypeTreeTransfer transfer(tree, 0, nullptr, 0);
     transfer.Transfer(gradient, "gradient");
     const TypeTree& root = tree;
-    EXPECT_EQ(root.m_Type, "Gradient");
+    EXPECT_EQ(root.m_Type, "GradientNEW");
     ASSERT_EQ(root.m_Children.size(), 26u);
     EXPECT_EQ(root.m_Children.front().m_Name, "key0");
     EXPECT_EQ(std::next(root.m_Children.begin(), 8)->m_Name, "ctime0");

@@ -34,15 +34,16 @@ inline std::string Compile(const std::string& assemblyName, const std::string& s
 
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    const std::filesystem::path sourcePath = folder / (assemblyName + ".cs");
+    // Source and assembly are written in a folder of this process and the assembly renamed into
+    // place, so a concurrent compile of the same fixture never reads a source being rewritten nor
+    // leaves half a file (the file name is also the assembly's name).
+    const std::filesystem::path scratch = folder / ("partial-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch, ignored);
+    const std::filesystem::path sourcePath = scratch / (assemblyName + ".cs");
     {
         std::ofstream out(sourcePath);
         out << source;
     }
-    // Compiled in a folder of its own and renamed, so a concurrent compile never leaves half a
-    // file in place (the file name is also the assembly's name).
-    const std::filesystem::path scratch = folder / ("partial-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch, ignored);
     const std::filesystem::path partial = scratch / (assemblyName + ".dll");
     std::string command =
         "mcs -nologo -target:library -out:'" + partial.string() + "' -r:'" + managed + "/TovakEngine.dll'";

@@ -1,10 +1,11 @@
-#include "Runtime/Graphics/Heightmap/TerrainTestSupport.h"
+#include "Runtime/Terrain/TerrainDataRecorder.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
 #include "TestSupport/LogCapture.h"
 
 #include "Platform/PhysicsKit/KitHeightField.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/VertexBufferData.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,47 @@ TEST(HeightmapTest, ResolutionIsSixteenTimesAPowerOfTwoPlusOne)
         EXPECT_EQ(map.GetPrecomputedErrors().size(), static_cast<size_t>(map.GetPatchCount()));
         EXPECT_EQ(map.GetMinMaxPatchHeights().size(), static_cast<size_t>(map.GetPatchCount()) * 2);
     }
+}
+
+TEST(HeightmapTest, ResolutionsPastTheLargestGridAreRefusedUnchanged)
+{
+    Heightmap map(nullptr);
+    MakeSmall(map);
+    SetOne(map, 3, 4, 0.5f);
+    EXPECT_EQ(Heightmap::GetAdjustedSize(4368), 4097);
+    for (int size : {100000, 4369, 0x7fffffff})
+    {
+        LogCapture log;
+        map.SetResolution(size);
+        EXPECT_EQ(log.Count(FormatString("Heightmap resolution %d is too large; the heightmap keeps 33.", size)), 1u);
+        EXPECT_EQ(map.GetWidth(), 33);
+        EXPECT_EQ(map.GetLevels(), 1);
+        EXPECT_EQ(map.GetRawHeight(3, 4), Heightmap::QuantizeHeight(0.5f));
+    }
+}
+
+TEST(HeightmapTest, PatchesTheGridLacksAreFlatAndExact)
+{
+    Heightmap map(nullptr);
+    map.SetResolution(65); // levels 2
+    map.SetSize(Vector3f(64.0f, 8.0f, 128.0f));
+    SetOne(map, 3, 1, 1.0f);
+    const struct
+    {
+        int px, py, level;
+    } outside[] = {{0, 0, 3}, {0, 0, 40}, {0, 0, -1}, {4, 0, 0}, {0, 2, 1}, {-1, 0, 0}, {1, 0, 2}};
+    for (const auto& c : outside)
+    {
+        EXPECT_EQ(map.GetPatchError(c.px, c.py, c.level), 0.0f) << c.px << "," << c.py << "," << c.level;
+        const AABB box = map.GetPatchBounds(c.px, c.py, c.level);
+        EXPECT_EQ(box.GetMin().y, 0.0f);
+        EXPECT_EQ(box.GetMax().y, 0.0f);
+    }
+    // Where the patch would lie: level 3 spans 128 samples.
+    const AABB box = map.GetPatchBounds(0, 0, 3);
+    EXPECT_EQ(box.GetMin(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(box.GetMax(), Vector3f(128.0f, 0.0f, 256.0f));
+    EXPECT_GT(map.GetPatchError(0, 0, 2), 0.0f);
 }
 
 TEST(HeightmapTest, PatchIndicesRunLevelByLevelRowByRow)
@@ -139,13 +181,12 @@ TEST(HeightmapTest, BlocksReadAndWriteRowsOfTheSecondIndex)
 
 TEST(HeightmapTest, BlocksOutsideTheGridAreRefusedUntouched)
 {
-    TestTerrainData* owner = nullptr;
     EnsureGameObjectTestsInitialized();
-    EnsureTestTerrainDataRegistered();
-    owner = NewTestObject<TestTerrainData>();
+    TerrainDataRecorder recorder;
+    TerrainData* owner = NewTestObject<TerrainData>();
     Heightmap& map = owner->GetHeightmap();
     MakeSmall(map);
-    owner->updateFlags.clear();
+    recorder.Clear();
     std::vector<float> values(64 * 64, 1.0f);
     const struct
     {
@@ -156,28 +197,28 @@ TEST(HeightmapTest, BlocksOutsideTheGridAreRefusedUntouched)
         EXPECT_FALSE(map.SetHeights(b.x, b.y, b.w, b.h, values.data(), false)) << b.x << "," << b.y;
         EXPECT_FALSE(map.GetHeights(b.x, b.y, b.w, b.h, values.data()));
     }
-    EXPECT_TRUE(owner->updateFlags.empty());
+    EXPECT_TRUE(recorder.FlagsOf(*owner).empty());
     for (int x = 0; x < 33; ++x)
         for (int y = 0; y < 33; ++y)
             ASSERT_EQ(map.GetRawHeight(x, y), 0);
     // The far corner still fits.
     EXPECT_TRUE(map.SetHeights(32, 32, 1, 1, values.data(), false));
-    EXPECT_EQ(owner->updateFlags, std::vector<int>({1}));
+    EXPECT_EQ(recorder.FlagsOf(*owner), std::vector<int>({1}));
     DestroySingleObject(owner);
 }
 
 TEST(HeightmapTest, DelayedWritesLeaveExactlyTheTouchedPatchesToCompute)
 {
     EnsureGameObjectTestsInitialized();
-    EnsureTestTerrainDataRegistered();
-    TestTerrainData* owner = NewTestObject<TestTerrainData>();
+    TerrainDataRecorder recorder;
+    TerrainData* owner = NewTestObject<TerrainData>();
     Heightmap& map = owner->GetHeightmap();
     map.SetResolution(65); // levels 2: 4 x 4 + 2 x 2 + 1 patches
     map.SetSize(Vector3f(64.0f, 8.0f, 64.0f));
-    owner->updateFlags.clear();
+    recorder.Clear();
     const float block[4] = {1.0f, 0.5f, 0.25f, 0.0f};
     ASSERT_TRUE(map.SetHeights(3, 5, 2, 2, block, true));
-    EXPECT_EQ(owner->updateFlags, std::vector<int>({4}));
+    EXPECT_EQ(recorder.FlagsOf(*owner), std::vector<int>({4}));
     std::set<int> pending;
     for (int i = 0; i < map.GetPatchCount(); ++i)
         if (map.GetPrecomputedErrors()[i] == kInf)
@@ -223,11 +264,10 @@ TEST(HeightmapTest, PatchErrorIsTheLargestMissOfTheCoarseGrid)
 TEST(HeightmapTest, NeighbouringTerrainsContinueTheGrid)
 {
     EnsureGameObjectTestsInitialized();
-    EnsureTestTerrainDataRegistered();
-    TestTerrainData* self = NewTestObject<TestTerrainData>();
-    TestTerrainData* west = NewTestObject<TestTerrainData>();
-    TestTerrainData* north = NewTestObject<TestTerrainData>();
-    for (TestTerrainData* data : {self, west, north})
+    TerrainData* self = NewTestObject<TerrainData>();
+    TerrainData* west = NewTestObject<TerrainData>();
+    TerrainData* north = NewTestObject<TerrainData>();
+    for (TerrainData* data : {self, west, north})
         MakeSmall(data->GetHeightmap());
     SetOne(west->GetHeightmap(), 31, 4, 0.5f);
     SetOne(north->GetHeightmap(), 2, 1, 1.0f);
@@ -244,7 +284,7 @@ TEST(HeightmapTest, NeighbouringTerrainsContinueTheGrid)
     EXPECT_FLOAT_EQ(map.GetHeightWithNeighbors(40, 4, &record), 0.0f);
     // The edge normal sees the neighbour's slope.
     EXPECT_NE(map.ComputeNormalWithNeighbors(0, 4, &record), map.ComputeNormal(0, 4));
-    for (TestTerrainData* data : {self, west, north})
+    for (TerrainData* data : {self, west, north})
         DestroySingleObject(data);
 }
 
@@ -289,17 +329,16 @@ protected:
     void SetUp() override
     {
         GameObjectTest::SetUp();
-        EnsureTestTerrainDataRegistered();
     }
 };
 
 TEST_F(HeightmapAssetTest, StoredHeightmapReadsBackWhole)
 {
-    TestTerrainData* written = Make<TestTerrainData>();
+    TerrainData* written = Make<TerrainData>();
     MakeSmall(written->GetHeightmap());
     const float block[2] = {0.25f, 0.75f};
     ASSERT_TRUE(written->GetHeightmap().SetHeights(9, 3, 1, 2, block, false));
-    TestTerrainData* read = Make<TestTerrainData>();
+    TerrainData* read = Make<TerrainData>();
     const std::vector<uint8_t> bytes = WriteObject(*written);
     LogCapture log;
     EXPECT_EQ(ReadObject(bytes, *read), bytes.size());
@@ -315,7 +354,7 @@ TEST_F(HeightmapAssetTest, StoredHeightmapReadsBackWhole)
 
 TEST_F(HeightmapAssetTest, InconsistentStoredHeightmapIsResetWithAnError)
 {
-    TestTerrainData* written = Make<TestTerrainData>();
+    TerrainData* written = Make<TerrainData>();
     written->SetName("Hills");
     MakeSmall(written->GetHeightmap());
     SetOne(written->GetHeightmap(), 2, 2, 1.0f);
@@ -332,7 +371,7 @@ TEST_F(HeightmapAssetTest, InconsistentStoredHeightmapIsResetWithAnError)
     {
         std::vector<uint8_t> bytes = good;
         std::memcpy(&bytes[widthAt + c.offset], &c.value, 4);
-        TestTerrainData* read = Make<TestTerrainData>();
+        TerrainData* read = Make<TerrainData>();
         read->SetName("Hills");
         LogCapture log;
         ReadObject(bytes, *read);
@@ -353,8 +392,7 @@ protected:
     void SetUp() override
     {
         PhysicsComponentTest::SetUp();
-        EnsureTestTerrainDataRegistered();
-        m_Data = Make<TestTerrainData>();
+        m_Data = Make<TerrainData>();
         MakeSmall(m_Data->GetHeightmap());
     }
     KitHeightField& Field() { return *static_cast<KitHeightField*>(m_Data->GetHeightmap().GetHeightField()); }
@@ -370,7 +408,7 @@ protected:
                 return material;
         }
     }
-    TestTerrainData* m_Data = nullptr;
+    TerrainData* m_Data = nullptr;
 };
 
 TEST_F(HeightmapKitTest, HeightFieldSamplesCarryHeightAndMaterials)

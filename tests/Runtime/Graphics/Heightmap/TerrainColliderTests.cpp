@@ -9,7 +9,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Geometry/Ray.h"
-#include "Runtime/Graphics/Heightmap/TerrainTestSupport.h"
+#include "Runtime/Terrain/TerrainDataRecorder.h"
 #include "Runtime/Math/Vector2f.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -29,10 +29,9 @@ protected:
     void SetUp() override
     {
         PhysicsComponentTest::SetUp();
-        EnsureTestTerrainDataRegistered();
         m_WasPlaying = IsWorldPlaying();
         SetIsWorldPlaying(false);
-        m_Data = Make<TestTerrainData>();
+        m_Data = Make<TerrainData>();
         // 33 x 33 samples over 32 x 32 units, 10 high.
         m_Data->GetHeightmap().SetResolution(33);
         m_Data->GetHeightmap().SetSize(Vector3f(32.0f, 10.0f, 32.0f));
@@ -92,7 +91,7 @@ protected:
 
     NxScene& Scene() { return *GetPhysicsScene(); }
 
-    TestTerrainData* m_Data = nullptr;
+    TerrainData* m_Data = nullptr;
     bool m_WasPlaying = false;
 };
 } // namespace
@@ -189,8 +188,8 @@ TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
     GameObject* pine = CapsulePrefab(0.5f, 0.8f, Vector3f(0.2f, 0.4f, 0.3f), 5);
     GameObject* boxy = MakeTransform("Boxy")->GetGameObject();
     Attach<BoxCollider>(*boxy)->ResetDefaults();
-    m_Data->GetTreePrototypes() = {{pine}, {boxy}};
-    m_Data->GetTreeInstances() = {Tree(Vector3f(0.5f, 0.1f, 0.25f), 0), Tree(Vector3f(0.5f, 0, 0.5f), 2),
+    m_Data->GetTreeDatabase().GetTreePrototypes() = {{pine}, {boxy}};
+    m_Data->GetTreeDatabase().GetInstances() = {Tree(Vector3f(0.5f, 0.1f, 0.25f), 0), Tree(Vector3f(0.5f, 0, 0.5f), 2),
                                   Tree(Vector3f(0.1f, 0, 0.1f), 1), Tree(Vector3f(0.75f, 0, 0.5f), 0, -1.0f, 2.0f)};
     LogCapture log;
     TerrainCollider* terrain = MakeTerrain(Vector3f(100, 2, 50));
@@ -228,8 +227,8 @@ TEST_F(TerrainColliderTest, TreesGetCapsulesFromTheirPrefabs)
 
 TEST_F(TerrainColliderTest, NoTreesWhileTheWorldIsNotPlaying)
 {
-    m_Data->GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
-    m_Data->GetTreeInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
+    m_Data->GetTreeDatabase().GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
+    m_Data->GetTreeDatabase().GetInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
     TerrainCollider* terrain = MakeTerrain(Vector3f());
     EXPECT_NE(terrain->GetShape(), nullptr);
     EXPECT_TRUE(terrain->GetTreeShapes().empty());
@@ -245,13 +244,13 @@ TEST_F(TerrainColliderTest, NoTreesWhileTheWorldIsNotPlaying)
 TEST_F(TerrainColliderTest, HeightChangesRecreateEveryUsersShapeAndTrees)
 {
     SetIsWorldPlaying(true);
-    m_Data->GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
-    m_Data->GetTreeInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
+    m_Data->GetTreeDatabase().GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
+    m_Data->GetTreeDatabase().GetInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
     TerrainCollider* one = MakeTerrain(Vector3f(0, 0, 0));
     TerrainCollider* two = MakeTerrain(Vector3f(0, 0, 100));
     ASSERT_EQ(one->GetTreeShapes().size(), 1u);
     // A second tree joins only through re-creation.
-    m_Data->GetTreeInstances().push_back(Tree(Vector3f(0.25f, 0, 0.25f), 0));
+    m_Data->GetTreeDatabase().GetInstances().push_back(Tree(Vector3f(0.25f, 0, 0.25f), 0));
     Raise(16, 16, 0.5f);
     EXPECT_EQ(one->GetTreeShapes().size(), 2u);
     EXPECT_EQ(two->GetTreeShapes().size(), 2u);
@@ -329,8 +328,8 @@ TEST_F(TerrainColliderTest, OnlyAnActiveEnabledColliderTakesItsTerrainData)
 TEST_F(TerrainColliderTest, TerrainRemovalReleasesTheShapeOtherChangesDoNot)
 {
     SetIsWorldPlaying(true);
-    m_Data->GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
-    m_Data->GetTreeInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
+    m_Data->GetTreeDatabase().GetTreePrototypes() = {{CapsulePrefab(0.5f, 2.0f, Vector3f())}};
+    m_Data->GetTreeDatabase().GetInstances() = {Tree(Vector3f(0.5f, 0, 0.5f), 0)};
     TerrainCollider* terrain = MakeTerrain(Vector3f());
     GameObject& gameObject = *terrain->GetGameObject();
     for (int flags : {1, 4, 257, 0})
@@ -367,12 +366,11 @@ protected:
     void SetUp() override
     {
         PhysicsComponentTest::SetUp();
-        EnsureTestTerrainDataRegistered();
-        m_Data = Make<TestTerrainData>();
+        m_Data = Make<TerrainData>();
         m_Data->GetHeightmap().SetResolution(65);
         m_Data->GetHeightmap().SetSize(Vector3f(128.0f, 30.0f, 64.0f));
     }
-    TestTerrainData* m_Data = nullptr;
+    TerrainData* m_Data = nullptr;
 };
 
 TEST_F(TerrainColliderDescTest, TheShapeDescriptorCarriesTheHeightmapsScalesAndMaterial)
@@ -423,10 +421,10 @@ TEST_F(TerrainColliderDescTest, ARefusedTreeActorTakesEveryTreeWithIt)
     SetIsWorldPlaying(true);
     Transform* prefab = MakeTransform("Tree");
     Attach<CapsuleCollider>(*prefab->GetGameObject())->ResetDefaults();
-    m_Data->GetTreePrototypes() = {{prefab->GetGameObject()}};
+    m_Data->GetTreeDatabase().GetTreePrototypes() = {{prefab->GetGameObject()}};
     TreeInstance tree;
     tree.position = Vector3f(0.5f, 0, 0.5f);
-    m_Data->GetTreeInstances() = {tree, tree, tree};
+    m_Data->GetTreeDatabase().GetInstances() = {tree, tree, tree};
     Transform* transform = MakeTransform("Terrain");
     TerrainCollider* terrain = Attach<TerrainCollider>(*transform->GetGameObject());
     terrain->ResetDefaults();

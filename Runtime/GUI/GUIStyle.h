@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Vector2f.h"
+
+#include "Runtime/Math/Rectf.h"
+
+class Font;
+class Texture;
+class TextMeshGenerator2;
+struct UTF16View;
+
+// The native twin of a managed GUI style, filled from the managed fields by the style's
+// refresh; the measuring and drawing of the style read it.
+struct GUIStyleState
+{
+    int background = 0; // instance ID of a Texture2D, 0 for none
+    ColorRGBAf textColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
+struct GUIEdgeOffsets
+{
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+class GUIStyle
+{
+public:
+    // Normal, hover, active, focused, then the four on states.
+    GUIStyleState states[8];
+    GUIEdgeOffsets border;
+    GUIEdgeOffsets margin;
+    GUIEdgeOffsets padding;
+    GUIEdgeOffsets overflow;
+    int font = 0;
+    int alignment = 0;
+    bool wordWrap = false;
+    int clipping = 0;
+    int imagePosition = 0;
+    Vector2f contentOffset = Vector2f(0.0f, 0.0f);
+    Vector2f clipOffset = Vector2f(0.0f, 0.0f);
+    float fixedWidth = 0.0f;
+    float fixedHeight = 0.0f;
+    int fontSize = 0;
+    int fontStyle = 0;
+
+    // The style's font when it resolves, else the default font, else the built-in one (logged
+    // once found missing).
+    Font* GetFont() const;
+    // The line height of the style's font at its size.
+    float GetLineHeight() const;
+
+    // The cached text generator of the content laid out in the rect (wrapped at the content
+    // width when the style wraps); none for an image-only wrapped style or without a font.
+    TextMeshGenerator2* GetGenerator(const Rectf& rect, const UTF16View& content, Texture* image) const;
+    Vector2f CalcSize(const UTF16View& content, Texture* image) const;
+    float CalcHeight(const UTF16View& content, Texture* image, float width) const;
+    void CalcMinMaxWidth(const UTF16View& content, Texture* image, float& minWidth, float& maxWidth) const;
+    Vector2f GetCursorPixelPosition(const Rectf& rect, const UTF16View& content, Texture* image, int index) const;
+    int GetCursorStringIndex(const Rectf& rect, const UTF16View& content, Texture* image, const Vector2f& point) const;
+
+    // The rect less the padding.
+    Rectf ContentRect(const Rectf& rect) const;
+
+    // Null selects the built-in font.
+    static void SetDefaultFont(Font* font);
+};
+using GUIStyleRecord = GUIStyle;
+
+// What every GUI draw shares.
+void SetGUIColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);
+const ColorRGBAf& GetGUIColor();
+const ColorRGBAf& GetGUIBackgroundColor();
+const ColorRGBAf& GetGUIContentColor();
+void SetGUIEnabled(bool enabled);
+bool IsGUIEnabled();

@@ -1,0 +1,77 @@
+#include "Runtime/Graphics/ParticleSystem/Modules/InitialModule.h"
+
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleRandom.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Math/Matrix4x4f.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+InitialModule::InitialModule() : ParticleSystemModule(true)
+{
+}
+
+void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystemParticles& particles,
+                          const Matrix4x4f& matrix, int first, float t1)
+{
+    const float tn = t1 / settings.lengthInSec;
+    const Vector3f origin = matrix.GetPosition();
+    const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const int count = particles.GetCount();
+    for (int i = first; i < count; ++i)
+    {
+        // One draw blends every start value of the particle and is kept as its random word.
+        const float r = RandomFraction(m_Random);
+        particles.color[i] = m_Color.EvaluateToColor32(tn, r);
+        particles.size[i] = std::max(m_Size.Evaluate(tn, r), 0.0f);
+        particles.velocity[i] = direction;
+        const float life = std::max(m_Lifetime.Evaluate(tn, r), 0.0f);
+        particles.lifetime[i] = life;
+        particles.startLifetime[i] = life;
+        particles.rotation[i] = m_Rotation.Evaluate(tn, r);
+        particles.position[i] = origin;
+        particles.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        particles.angularVelocity[i] = 0.0f;
+        particles.randomValue[i] = FloatToRandomValue(r);
+        if (particles.usesAxisOfRotation)
+            particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
+        if (particles.usesEmitAccumulator)
+            particles.emitAccumulator[i] = 0.0f;
+    }
+}
+
+Vector3f InitialModule::GetGravityStep(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                                       float dt) const
+{
+    Vector3f gravity(0.0f, 0.0f, 0.0f);
+    if (m_GravityModifier != 0.0f)
+        if (const PhysicsManager* physics = GetPhysicsManagerPtr())
+            gravity = m_GravityModifier * physics->GetGravity();
+    if (settings.moveWithTransform && gravity != Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        Matrix4x4f worldToLocal;
+        InvertMatrix3x4(state.localToWorld, worldToLocal);
+        gravity = worldToLocal.MultiplyVector3(gravity);
+    }
+    return dt * gravity;
+}
+
+void InitialModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                           ParticleSystemParticles& particles, int first, int end, float dt) const
+{
+    if (first >= end)
+        return;
+    const std::size_t count = static_cast<std::size_t>(end - first);
+    std::memset(static_cast<void*>(particles.animatedVelocity.data() + first), 0, count * sizeof(Vector3f));
+    std::memset(static_cast<void*>(particles.angularVelocity.data() + first), 0, count * sizeof(float));
+    const Vector3f deltaVelocity = GetGravityStep(settings, state, dt);
+    if (deltaVelocity == Vector3f(0.0f, 0.0f, 0.0f))
+        return;
+    Vector3f* velocity = particles.velocity.data();
+    for (int i = first; i < end; ++i)
+        velocity[i] += deltaVelocity;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Runtime/Graphics/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Graphics/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Math/RandomGenerator.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <cstdint>
+
+class Matrix4x4f;
+class ParticleSystemParticles;
+struct ParticleSystemSettings;
+struct ParticleSystemState;
+
+// Start values of new particles, gravity, and the particle limit. Always runs, whatever its
+// enabled flag says.
+class InitialModule : public ParticleSystemModule
+{
+public:
+    InitialModule();
+
+    const char* GetName() const override { return "InitialModule"; }
+
+    // Start values for particles [first, count) born at cycle time t1.
+    void Start(const ParticleSystemSettings& settings, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
+               int first, float t1);
+    // Gravity into the velocity; the per-step velocity and spin cleared.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                ParticleSystemParticles& particles, int first, int end, float dt) const;
+    // What Update adds to every velocity for a step of dt, in the system's space.
+    Vector3f GetGravityStep(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt) const;
+
+    MinMaxCurve& GetLifeTimeCurve() { return m_Lifetime; }
+    MinMaxCurve& GetSpeedCurve() { return m_Speed; }
+    MinMaxGradient& GetColor() { return m_Color; }
+    MinMaxCurve& GetSizeCurve() { return m_Size; }
+    MinMaxCurve& GetRotationCurve() { return m_Rotation; }
+    float GetGravityModifier() const { return m_GravityModifier; }
+    void SetGravityModifier(float value) { m_GravityModifier = value; }
+    float GetInheritVelocity() const { return m_InheritVelocity; }
+    void SetInheritVelocity(float value) { m_InheritVelocity = value; }
+    int GetMaxNumParticles() const { return m_MaxNumParticles; }
+    void SetMaxNumParticles(int value) { m_MaxNumParticles = value; }
+    RandomGenerator& GetRandom() { return m_Random; }
+
+private:
+    MinMaxCurve m_Lifetime;
+    MinMaxCurve m_Speed;
+    MinMaxGradient m_Color;
+    MinMaxCurve m_Size;
+    MinMaxCurve m_Rotation;
+    float m_GravityModifier = 0.0f;
+    float m_InheritVelocity = 0.0f;
+    std::int32_t m_MaxNumParticles = 1000;
+    RandomGenerator m_Random{0};
+};

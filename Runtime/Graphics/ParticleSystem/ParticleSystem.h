@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/EmissionModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <memory>
+
+class ClampVelocityModule;
+class CollisionModule;
+class ColorBySpeedModule;
+class ColorModule;
+class ForceModule;
+class JobScheduler;
+class RotationBySpeedModule;
+class RotationModule;
+class SizeBySpeedModule;
+class SizeModule;
+class SubModule;
+class UVModule;
+class VelocityModule;
+struct ParticleRenderValues;
+
+// The modular particle system: emits, simulates and kills particles in world space or in its
+// transform's space. Every frame the main thread prepares each listed system, one job per
+// system simulates it, and the main thread then spawns sub-emitter particles and hands the
+// bounds on. A job touches only its own system.
+class ParticleSystem : public Tovak::Component
+{
+    DECLARE_OBJECT_CLASS(ParticleSystem, Tovak::Component, 198)
+public:
+    using SystemList = LinkedList<ParticleSystem>;
+
+    ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    void Deactivate(int mode) override;
+
+    // The player loop's particle stage: nothing when the frame's delta is below 1e-4.
+    static void UpdateAllParticleSystems();
+    // The process's scheduler, or the main thread when there is none.
+    static void UpdateSystems(SystemList& systems, float deltaTime, bool fixedTimeStep);
+    static void UpdateSystems(SystemList& systems, float deltaTime, bool fixedTimeStep, JobScheduler* scheduler);
+    // The systems the frame updates.
+    static SystemList& GetActiveList();
+    // fixed: the time manager's fixed delta; else dt cut into equal steps of at most 0.03 s.
+    static float GetTimeStep(float deltaTime, bool fixedTimeStep);
+
+    void AddToActiveList();
+    void RemoveFromActiveList();
+    bool IsInActiveList() const { return m_ActiveNode.IsInList(); }
+
+    // Main-thread frame steps; PrepareForFrame is false, and does nothing, while inactive.
+    bool PrepareForFrame(float deltaTime);
+    void EndFrame();
+    // The frame's work of one system on the job's delta; also the body of SimulateJob.
+    void Simulate();
+    static void* SimulateJob(void* system);
+
+    // Used by the modules and the sub-emitters.
+    void UpdateParticles(int first, int end, float dt);
+    void KillParticle(int index, int& count);
+    int ReserveParticles(int count);
+    void EmitForInterval(float t0, float t1, float dt, bool useEmissionModule);
+    void StartParticles(ParticleSystemEmissionState& emissionState, const Vector3f& emitterVelocity,
+                        const Matrix4x4f& matrix, int first, float dt, float t1, int rateCount);
+    void UpdateMaxSize();
+    void UpdateStorageBounds();
+    int EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep);
+    void ProcessSubEmitterEvents(bool fixedTimeStep);
+
+    // The caller limits count to the records it has (and, for GetParticles, to the particles).
+    void GetParticles(ParticleSystemParticle* records, int count);
+    void SetParticles(const ParticleSystemParticle* records, int count);
+    void UpdateRenderValues(ParticleSystemParticles& particles, ParticleRenderValues& values);
+
+    ParticleSystemParticles& GetParticles() { return m_Particles; }
+    int GetParticleCount() const { return m_Particles.GetCount(); }
+    ParticleSystemSettings& GetSettings() { return m_Settings; }
+    ParticleSystemState& GetState() { return m_State; }
+    InitialModule& GetInitialModule() { return m_InitialModule; }
+    ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    EmissionModule& GetEmissionModule() { return m_EmissionModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
+    CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
+    SubModule& GetSubModule() { return *m_SubModule; }
+    float GetJobDeltaTime() const { return m_JobDeltaTime; }
+
+private:
+    void StepLoop(float step);
+    void AdvanceTime(float step);
+    void UpdateModules(int first, int end, float dt);
+    void Integrate(int first, float dt);
+    // UpdateModules and Integrate in one pass when only the initial module acts on particles.
+    bool OnlyInitialModuleMoves() const;
+    void UpdateAndIntegrateInitialOnly(int first, float dt);
+    void UpdateCollisionsAndSubEmitters(int first, int end, float dt);
+
+    ParticleSystemParticles m_Particles;
+    ParticleSystemSettings m_Settings;
+    ParticleSystemState m_State;
+    InitialModule m_InitialModule;
+    ShapeModule m_ShapeModule;
+    EmissionModule m_EmissionModule;
+    std::unique_ptr<SizeModule> m_SizeModule;
+    std::unique_ptr<RotationModule> m_RotationModule;
+    std::unique_ptr<ColorModule> m_ColorModule;
+    std::unique_ptr<UVModule> m_UVModule;
+    std::unique_ptr<VelocityModule> m_VelocityModule;
+    std::unique_ptr<ForceModule> m_ForceModule;
+    std::unique_ptr<ClampVelocityModule> m_ClampVelocityModule;
+    std::unique_ptr<SizeBySpeedModule> m_SizeBySpeedModule;
+    std::unique_ptr<RotationBySpeedModule> m_RotationBySpeedModule;
+    std::unique_ptr<ColorBySpeedModule> m_ColorBySpeedModule;
+    std::unique_ptr<CollisionModule> m_CollisionModule;
+    std::unique_ptr<SubModule> m_SubModule;
+    // What the frame hands the job: its delta (1 until the first frame), whether it is a fixed
+    // step, and the fixed delta read on the main thread.
+    float m_JobDeltaTime = 1.0f;
+    bool m_JobFixedTimeStep = false;
+    float m_JobFixedDeltaTime = 0.02f;
+    SystemList::Element m_ActiveNode{this};
+};
+
+void RegisterParticleSystemCallbacks();

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Platform/NetKit/NetTypes.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class NetPeer;
+class NetSystem;
+struct MessageIdentifier;
+
+// Up to 10 slots of 16 bytes, each one dotted IPv4 address (the loopback address is not listed).
+constexpr int kMaxIPs = 10;
+constexpr int kIPSlotSize = 16;
+int GetIPs(char addresses[kMaxIPs][kIPSlotSize]);
+int GetIPs(char addresses[kMaxIPs][kIPSlotSize], NetSystem& system);
+
+// False inside the private ranges (without their first and last address) and for 127.0.0.1.
+bool IsPublicAddress(uint32_t binaryAddress);
+// The answer for the last address GetIPs lists; false without addresses.
+bool CheckForPublicAddress();
+bool CheckForPublicAddress(NetSystem& system);
+
+// The outside address GetLocalIP connects its probe to (a setting; nothing is sent to it).
+void SetOutsideAddress(const char* dotted);
+std::string GetOutsideAddress();
+// The address outgoing traffic leaves from, else the first of GetIPs, else "0.0.0.0".
+std::string GetLocalIP();
+std::string GetLocalIP(NetSystem& system);
+
+// Resolves the default host into the address through the kit's resolver, only while the address is
+// unset (IPv4 word 0); a failure logs the message as an error.
+bool ResolveServiceAddress(NetPeer& peer, SystemAddress& address, const char* defaultHost, const char* errorMessage);
+
+// RFC 1071 over 16-bit words in memory order (a trailing odd byte added as a byte).
+uint16_t InternetChecksum(const uint8_t* data, size_t length);
+
+// One ping's result, shared by the scripting Ping object and the ping thread. Every accessor holds
+// the record's mutex; whichever side drops the last reference frees it.
+class PingTime
+{
+public:
+    explicit PingTime(const std::string& ip);
+    PingTime(const PingTime&) = delete;
+    PingTime& operator=(const PingTime&) = delete;
+
+    void Init(const std::string& ip);
+    void Retain();
+    // Drops one reference; the last one frees the record after leaving its lock.
+    void Release();
+    int GetTime();
+    void SetTime(int milliseconds);
+    bool IsDone();
+    void SetDone(bool done);
+    std::string GetIP();
+    int GetReferenceCount();
+
+private:
+    ~PingTime() = default;
+
+    Mutex m_Mutex;
+    int m_Time = -1;
+    bool m_Done = false;
+    std::string m_IP;
+    int m_References = 1;
+};
+
+constexpr size_t kPingPacketSize = 64;
+// The 64-byte echo request the ping sends.
+void BuildPingRequest(uint8_t packet[kPingPacketSize]);
+// One ping on the record (run on the network manager's ping thread); releases the record at the end.
+void PingRoutine(PingTime* record);
+void PingRoutine(PingTime* record, NetSystem& system);
+
+// Sends a networking script message to every active game object, with an int argument or none.
+void SendNetworkMessageToAll(const MessageIdentifier& message, int argument);
+void SendNetworkMessageToAll(const MessageIdentifier& message);

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/RandomGenerator.h"
+#include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+#include <cstdint>
+#include <vector>
+
+class TerrainData;
+class Texture2D;
+class TreeDatabase;
+
+enum DetailRenderMode
+{
+    kDetailBillboardGrass = 0,
+    kDetailVertexLitMesh = 1,
+    kDetailWavingGrassMesh = 2,
+};
+
+// One square of the detail grid: for each of its layers the prototype drawn there and a block of
+// samples x samples instance counts (row y, then column x), layer after layer.
+struct DetailPatch
+{
+    AABB bounds;
+    // Set when a layer write changed a sample; not stored.
+    bool dirty = false;
+    std::vector<std::uint8_t> layerIndices;
+    std::vector<std::uint8_t> numberOfObjects;
+
+    static const char* GetTypeString() { return "DetailPatch"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+template <>
+struct SerializeTraits<DetailPatch>
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayContainPPtr = false;
+    static const char* GetTypeString() { return DetailPatch::GetTypeString(); }
+    template <class TransferFunction>
+    static void Transfer(DetailPatch& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+// A kind of detail object (a grass billboard or a small mesh) with its size and colour ranges,
+// and the geometry cached for it (not stored).
+struct DetailPrototype
+{
+    PPtr<GameObject> prototype;
+    PPtr<Texture2D> prototypeTexture;
+    float minWidth = 1.0f;
+    float maxWidth = 2.0f;
+    float minHeight = 1.0f;
+    float maxHeight = 2.0f;
+    float noiseSpread = 10.0f;
+    float bendFactor = 1.0f;
+    ColorRGBAf healthyColor = ColorRGBAf(67.0f / 255.0f, 249.0f / 255.0f, 42.0f / 255.0f, 1.0f);
+    ColorRGBAf dryColor = ColorRGBAf(205.0f / 255.0f, 188.0f / 255.0f, 26.0f / 255.0f, 1.0f);
+    float lightmapFactor = 1.0f;
+    int renderMode = kDetailWavingGrassMesh;
+    int usePrototypeMesh = 0;
+
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<std::uint16_t> triangles;
+
+    static const char* GetTypeString() { return "DetailPrototype"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The detail objects of a terrain: a square grid of patches with per-layer densities, the
+// prototypes they draw with their cached geometry and texture atlas, and the waving-grass
+// settings. The tree database's lists are stored inside its record.
+class DetailDatabase
+{
+public:
+    DetailDatabase(TerrainData* owner, TreeDatabase* treeDatabase);
+    ~DetailDatabase();
+    DetailDatabase(const DetailDatabase&) = delete;
+    DetailDatabase& operator=(const DetailDatabase&) = delete;
+
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void SetPrototypesDirty() { m_PrototypesDirty = true; }
+    bool ArePrototypesDirty() const { return m_PrototypesDirty; }
+    void UpdateDetailPrototypesIfDirty();
+    void RefreshPrototypes();
+    // Loading thread: packs the stored atlas textures into a new atlas, uploaded later.
+    void SetupPreloadTextureAtlas();
+
+    std::vector<DetailPatch>& GetPatches() { return m_Patches; }
+    const std::vector<DetailPatch>& GetPatches() const { return m_Patches; }
+    std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
+    const std::vector<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
+    std::vector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
+    const std::vector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() const { return m_PreloadTextureAtlasData; }
+    std::vector<Vector3f>& GetRandomRotations() { return m_RandomRotations; }
+    int GetPatchCount() const { return m_PatchCount; }
+    int GetPatchSamples() const { return m_PatchSamples; }
+    // Stores the grid's sizes as they are, with patchCount² empty patches: for writers of whole
+    // assets.
+    void SetStoredGrid(int patchCount, int patchSamples);
+    const ColorRGBAf& GetWavingGrassTint() const { return m_WavingGrassTint; }
+    float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
+    float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
+    float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
+    Texture2D* GetAtlasTexture() const { return m_AtlasTexture; }
+    TerrainData* GetOwner() const { return m_Owner; }
+
+private:
+    bool m_PrototypesDirty = true;
+    std::vector<DetailPatch> m_Patches;
+    std::vector<DetailPrototype> m_DetailPrototypes;
+    TerrainData* m_Owner;
+    TreeDatabase* m_TreeDatabase;
+    int m_PatchCount = 0;
+    int m_PatchSamples = 8;
+    std::vector<Vector3f> m_RandomRotations;
+    Texture2D* m_AtlasTexture = nullptr;
+    ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
+    float m_WavingGrassStrength = 0.5f;
+    float m_WavingGrassAmount = 0.5f;
+    float m_WavingGrassSpeed = 0.5f;
+    RandomGenerator m_Random;
+    std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+    std::vector<Rectf> m_AtlasRects;
+};

@@ -1,0 +1,183 @@
+// Every fixed text of the game in one place: level names, table names and folders, table keys,
+// key texts and separators. The game scripts and the content tool compile this same file, so the
+// names a table is written under and the names it is read under cannot drift apart. Uses only
+// the class library: the tool compiles it without the engine.
+public static class GameLiterals
+{
+    // The five levels, in build order: the boot scene is level 0.
+    public const string BootLevel = "Boot";
+    public const string TitleLevel = "Title";
+    public const string HomeLevel = "Home";
+    public const string StoryLevel = "Story";
+    public const string MainLevel = "Campaign";
+
+    // Every table is a text asset of one resources folder, loaded as folder + separator + name.
+    public const string TableFolder = "Tables";
+    public const string Separator = "/";
+
+    // The key text every table is enciphered under; its last 8 characters are the DES key and IV.
+    // It hides the shipped tables from casual reading and guards no secret: every copy of the game
+    // carries it.
+    public const string TableKey = "castle-tables:v1:Rk7Qm2x9";
+    // Logged when a table does not decipher; the table keeps what it held.
+    public const string TableErrorLine = "Game tables: a table could not be deciphered";
+
+    // Where the interface texts' templates take a value (a number or a name), and a second one.
+    public const string TextPlaceholder = "[A]";
+    public const string TextPlaceholder2 = "[B]";
+
+    // In table texts the escape stands for a line break.
+    public const string TextEscape = "\\n";
+    public const string TextEscapeReplacement = "\n";
+
+    // Member names of the game's languages, by value; tables of a language are named with its member.
+    public static readonly string[] LanguageNames = { "Neutral", "English", "Japanese", "French", "German", "Spanish" };
+    public const int DefaultLanguage = 1;
+
+    // Language tables: prefix + member name of the language.
+    public const string UiTablePrefix = "UiText";
+    public const string TipTablePrefix = "Tips";
+    public const string QuizQuestionPrefix = "QuizQuestions";
+    // One for all languages.
+    public const string ItemTable = "ItemText";
+    public const string NameChoiceTable = "NameChoices";
+    // Stage records: prefix + member name of the battle mode.
+    public const string StageRecordPrefix = "Stage";
+    public static readonly string[] BattleModeNames = { "Town", "Battle" };
+    public const string RankTable = "RankTable";
+    public const string EnergyPriceTable = "EnergyPrices";
+    public const string CurrencyPackTable = "CurrencyPacks";
+    public const string QuizLevelTable = "QuizLevels";
+    public const string TerritoryBoostTable = "TerritoryBoostTiers";
+    public const string LeaderBoostTable = "LeaderBoostTiers";
+    public const string PartShopTable = "PartShopList";
+
+    // Saved games: one preference key per slot (prefix + slot number), the texts of booleans and
+    // the separator of lists. None may hold "/" or a line break.
+    public const string SaveKeyPrefix = "castle.save.";
+    public const string SaveTrue = "T";
+    public const string SaveFalse = "F";
+    public const string SaveListSeparator = ",";
+    // Logged when a save could not be stored; the earlier save stays.
+    public const string SaveRefusedLine = "SaveData: the saved game could not be stored; the earlier save stays";
+
+    // The home scene's name buttons: the name-candidate table fills at least this many.
+    public const int NameChoiceCount = 6;
+
+    // Kind words of parts, kinds 0, 1 and 2: the part catalogue's codes and the shop list's words.
+    public static readonly string[] PartKindCodes = { "gear", "look", "item" };
+
+    // Keys of the stage records, in the order a line's key is compared with them.
+    public const string StageLabel = "label";
+    public const string StageExtra = "extra";
+    public const string StageMode = "mode";
+    public const string StageScenery = "scenery";
+    public const string StageVariant = "variant";
+    public const string StageHero = "hero";
+    public const string StageAttackHero = "attackHero";
+    public const string StageExtraPoint = "extraPoint";
+    public const string StagePlacement = "placement";
+    public const string StageSide1Entry = "side1Entry";
+    public const string StageSide0Entry = "side0Entry";
+    public const string StageSide1CornerA = "side1CornerA";
+    public const string StageSide1CornerB = "side1CornerB";
+    public const string StageSide0CornerA = "side0CornerA";
+    public const string StageSide0CornerB = "side0CornerB";
+    public const string StageFortress = "fortress";
+    public const int StagePlacementLimit = 20;
+
+    // The key texts of the interface strings: each single string's key is its member name.
+    public static readonly string[] UiTextKeys = {
+        // Shared messages and words.
+        "NotEnoughEnergy", "NotEnoughGems", "NotEnoughGold", "Day", "Days", "Hour", "Hours", "YearSuffix",
+        "RequiredLevel", "LevelTooLow", "MaxLevel", "SettingsSaved", "NameTooShort", "DeleteConfirm",
+        "OpeningNotice", "HomeCaption1", "HomeCaption2", "RegisterQuestion", "RegisterDone",
+        // Story.
+        "StoryText1", "StoryText2", "StoryText3", "StoryText4", "ShortStoryText3", "ShortStoryText4",
+        // Battle.
+        "AttackBanner", "DefendBanner", "ResultReason0", "ResultReason1", "ResultReason2", "ResultReason3",
+        "AttackCaption0", "AttackCaption1", "AttackCountdown", "AttackPlanned", "AttackUnderWay",
+        // Campaign calendar, events and info page.
+        "Event0", "Event1", "Event2", "Event3", "Event4", "Event5", "Event6", "Event7", "Event8", "Event9",
+        "Event10", "Event11", "Event12", "GoldLabel", "GemsLabel", "SupportLabel", "EconomyLabel", "RatingLabel",
+        "InfoText1", "InfoText2", "InfoText3", "InfoText4", "InfoText5", "InfoText6", "InfoText7", "InfoText8",
+        "InfoText9", "MapNoticeA", "MapNoticeB", "MapQuestion", "GuideCaptionA", "GuideCaptionB",
+        // News of the campaign.
+        "IncomeNews", "ConditionWarningNews", "GainDoneNews", "DispatchDoneNews", "SkillDoneNews", "TrainedNews",
+        "RivalLeaveTitle", "RivalLeaveText", "RivalWarnTitle", "RivalWarnText", "StageCompletedNews",
+        "StageFailedNews", "LeaderLostNews", "LeaderLostDetail", "AdMessage0", "AdMessage1", "AdGridTitle",
+        "AdGridSubtitle",
+        // Territory panel and its popups.
+        "TerritoryCaption0", "TerritoryCaption1", "TerritoryCaption2", "TerritoryCaption3", "TerritoryCaption4",
+        "TerritoryCaption5", "TerritoryCaption6", "NoMoveTarget", "NoBorderingTerritory", "ScoutingCaption",
+        "RecruitingCaption", "LevelUpCaption", "MovingCaption", "BuildingCaption", "SupportFull", "SupportTitle",
+        "SupportDone", "SupportOffer", "BoostTitle", "BulkBoostTitle",
+        // Buildings and scouting.
+        "BuildingsCaption0", "BuildingsCaption1", "ScoutCaption", "ScoutQuestion", "BuildTimeLeft",
+        "NoConstruction", "BuildingsMissing", "RequiredBuildingLabel",
+        // Leaders.
+        "LeaderCaption0", "LeaderCaption1", "LeaderCaption2", "LeaderCaption3", "ProgressFull", "DismissQuestion",
+        "LeaderComplete", "LeaderDone", "LeaderGone", "LeaderOffer",
+        // Recruitment and movement.
+        "RecruitCaption0", "RecruitCaption1", "RecruitCaption2", "GarrisonFull", "RecruitTimeLeft",
+        "NoRecruitChosen", "RecruitOverCapacity", "MoveTimeLeft", "NoMovement", "NoTroopsChosen", "TooManyTroops",
+        // Training and unit upgrades.
+        "TrainCaption0", "TrainCaption1", "TrainCaption2", "TrainCaption3", "AlreadyTraining", "NoTraining",
+        "TrainingTimer", "UpgradeCaption", "UpgradeTimer",
+        // Stores.
+        "EnergyStoreCaption0", "EnergyStoreCaption1", "EnergyStoreCaption2", "EnergyStoreCaption3",
+        "EnergyStoreCaption4", "EnergyCeiling", "EnergyExpanded", "EnergyFull", "RefillConfirm", "GemsAdded",
+        "GoldAdded", "HoldingLimit", "CurrencyStoreCaption0", "CurrencyStoreCaption1", "CurrencyStoreCaption2",
+        "CurrencyStoreCaption3", "CurrencyStoreCaption4", "NothingToRecover", "RecoverConfirm", "RecoverFailed",
+        "Recovered",
+        // Hero, parts and skills.
+        "HeroCaption0", "HeroCaption1", "HeroCaption2", "HeroCaption3", "HeroCaption4", "HeroCaption5",
+        "HeroCaption6", "AlreadyOwned", "CannotDiscard", "DiscardConfirm", "DiscardEquipped", "PartInUse",
+        "SellConfirm", "StorageFull", "ShopGreeting0", "ShopGreeting1", "ShopGreeting2", "SkillTrainerGreeting",
+        "SkillTrainCaption", "StorageCaption0", "StorageCaption1", "StorageCaption2", "ShopCaption0",
+        "ShopCaption1", "ShopCaption2", "LoadoutCaption0", "LoadoutCaption1", "LoadoutCaption2",
+        // Order board, rewards and quiz.
+        "OrderCaptionA", "OrderCaptionB", "OrderCompleted", "OrderUnderWay", "NoOrder", "OrderText0",
+        "OrderText1", "OrderText2", "OrderText3", "OrderText4", "OrderText5", "OrderText6", "OrderText7",
+        "OrderText8", "OrderText9", "OrderText10", "RewardPrompt", "RewardResult0", "RewardResult1",
+        "RewardResult2", "RewardResult3", "RewardCaption0", "RewardCaption1", "QuizAllCleared", "QuizCompleted",
+        "QuizFinalAnswerA", "QuizFinalAnswerB", "QuizFinalQuestion", "QuizInvite", "QuizJoinLabel",
+        "QuizLaterLabel", "QuizLevelUp", "QuizPoints", "QuizRight", "QuizWaiting", "QuizWrong", "QuizCaption0",
+        "QuizCaption1", "BoostCaption0", "BoostCaption1",
+        // Result, settings, pause, ranking, quick bar, loading and name entry.
+        "ResultCaption0", "ResultCaption1", "ResultCaption2", "ResultCaption3", "SettingsCaption0",
+        "SettingsCaption1", "SettingsCaption2", "SettingsCaption3", "PauseCaption0", "PauseCaption1",
+        "PauseCaption2", "PauseCaption3", "RankingCaption0", "RankingCaption1", "RankingCaption2",
+        "RankingFailed", "RankingLoading", "QuickBarCaption0", "QuickBarCaption1", "QuickBarCaption2",
+        "LoadingCaption0", "LoadingCaption1", "NameInputCaption", "TitleCaption0",
+    };
+
+    // The lists of interface strings: element k of list L has the key L + ListIndexSeparator + k.
+    public static readonly string[] UiTextListNames = { "MonthNames", "BuildingNames", "UnitNames", "GuidePageTexts" };
+    public static readonly int[] UiTextListLengths = { 12, 7, 5, 7 };
+    public const string ListIndexSeparator = ".";
+
+    // The item table's lines: 18 labels, then the 3 kind names.
+    public const int ItemLabelCount = 18;
+    public const int ItemKindNameCount = 3;
+
+    public static string UiTable(int language) { return UiTablePrefix + LanguageNames[language]; }
+    public static string TipTable(int language) { return TipTablePrefix + LanguageNames[language]; }
+    public static string QuizQuestionTable(int language) { return QuizQuestionPrefix + LanguageNames[language]; }
+    public static string StageRecordTable(int mode) { return StageRecordPrefix + BattleModeNames[mode]; }
+    public static string UiTextListKey(int list, int element)
+    {
+        return UiTextListNames[list] + ListIndexSeparator + element.ToString(System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    // Every table the game reads, by asset name: the content tool writes exactly these.
+    public static string[] TableNames()
+    {
+        return new string[] {
+            UiTable(DefaultLanguage), ItemTable, TipTable(DefaultLanguage), NameChoiceTable,
+            StageRecordTable(0), StageRecordTable(1), RankTable, EnergyPriceTable, CurrencyPackTable,
+            QuizQuestionTable(DefaultLanguage), QuizLevelTable, TerritoryBoostTable, LeaderBoostTable,
+            PartShopTable,
+        };
+    }
+}

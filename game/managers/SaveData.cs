@@ -1,0 +1,346 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Security.Cryptography;
+using System.Text;
+using TovakEngine;
+
+// One node of the saved tree: a key, a value, and the nodes below it in the order first set.
+public class SaveEntry
+{
+    public string key = "";
+    public string value = "";
+    public List<SaveEntry> children = new List<SaveEntry>();
+}
+
+// The saved progress: one tree of named text values, stored enciphered under the current slot's
+// preference key. Reals are written in their round-trip form with the invariant culture, so a
+// value reads back equal whatever the device's language.
+public static class SaveData
+{
+    public static SaveEntry root = new SaveEntry();
+    public static int slot;
+    public static readonly byte[] cipherKey = MakeCipherKey();
+
+    const int KeyLength = 8;
+    static readonly char[] Separators = GameLiterals.SaveListSeparator.ToCharArray();
+
+    // The last 8 characters of the device's id; a shorter id is padded so saves still work.
+    static byte[] MakeCipherKey()
+    {
+        string id = SystemInfo.deviceUniqueIdentifier ?? "";
+        if (id.Length < KeyLength)
+            id = id.PadLeft(KeyLength, '0');
+        return Encoding.ASCII.GetBytes(id.Substring(id.Length - KeyLength, KeyLength));
+    }
+
+    public static string SlotKey(int number)
+    {
+        return GameLiterals.SaveKeyPrefix + number.ToString(CultureInfo.InvariantCulture);
+    }
+
+    static SaveEntry Find(SaveEntry node, string key)
+    {
+        foreach (SaveEntry child in (node ?? root).children)
+            if (string.Equals(child.key, key, StringComparison.Ordinal))
+                return child;
+        return null;
+    }
+
+    public static SaveEntry SetString(SaveEntry node, string key, string value)
+    {
+        SaveEntry entry = Find(node, key);
+        if (entry == null)
+        {
+            entry = new SaveEntry { key = key };
+            (node ?? root).children.Add(entry);
+        }
+        entry.value = value;
+        return entry;
+    }
+
+    static string FloatText(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
+
+    static bool ParseInt(string text, out int value)
+    {
+        return int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value);
+    }
+
+    static bool ParseFloat(string text, out float value)
+    {
+        return float.TryParse(text, NumberStyles.Float | NumberStyles.AllowThousands, CultureInfo.InvariantCulture, out value);
+    }
+
+    static string Join<T>(T[] values, Func<T, string> text)
+    {
+        var builder = new StringBuilder();
+        for (int i = 0; i < values.Length; ++i)
+        {
+            if (i > 0)
+                builder.Append(GameLiterals.SaveListSeparator);
+            builder.Append(text(values[i]));
+        }
+        return builder.ToString();
+    }
+
+    public static SaveEntry SetInt(SaveEntry node, string key, int value)
+    {
+        return SetString(node, key, value.ToString(CultureInfo.InvariantCulture));
+    }
+
+    public static SaveEntry SetFloat(SaveEntry node, string key, float value)
+    {
+        return SetString(node, key, FloatText(value));
+    }
+
+    public static SaveEntry SetBool(SaveEntry node, string key, bool value)
+    {
+        return SetString(node, key, value ? GameLiterals.SaveTrue : GameLiterals.SaveFalse);
+    }
+
+    public static SaveEntry SetIntList(SaveEntry node, string key, int[] values)
+    {
+        return SetString(node, key, Join(values, v => v.ToString(CultureInfo.InvariantCulture)));
+    }
+
+    public static SaveEntry SetFloatList(SaveEntry node, string key, float[] values)
+    {
+        return SetString(node, key, Join(values, FloatText));
+    }
+
+    public static SaveEntry SetBoolList(SaveEntry node, string key, bool[] values)
+    {
+        return SetString(node, key, Join(values, v => v ? GameLiterals.SaveTrue : GameLiterals.SaveFalse));
+    }
+
+    // Getters write their out-values only on success, so callers keep their defaults otherwise.
+    public static bool GetString(SaveEntry node, string key, ref string text, ref SaveEntry entry)
+    {
+        SaveEntry found = Find(node, key);
+        if (found == null)
+            return false;
+        text = found.value;
+        entry = found;
+        return true;
+    }
+
+    delegate bool Parser<T>(string text, out T value);
+
+    static bool GetParsed<T>(SaveEntry node, string key, Parser<T> parse, ref T value, ref SaveEntry entry)
+    {
+        string text = null;
+        SaveEntry found = null;
+        T parsed;
+        if (!GetString(node, key, ref text, ref found) || !parse(text, out parsed))
+            return false;
+        value = parsed;
+        entry = found;
+        return true;
+    }
+
+    public static bool GetInt(SaveEntry node, string key, ref int value, ref SaveEntry entry)
+    {
+        return GetParsed(node, key, ParseInt, ref value, ref entry);
+    }
+
+    public static bool GetFloat(SaveEntry node, string key, ref float value, ref SaveEntry entry)
+    {
+        return GetParsed(node, key, ParseFloat, ref value, ref entry);
+    }
+
+    public static bool GetBool(SaveEntry node, string key, ref bool value, ref SaveEntry entry)
+    {
+        string text = null;
+        if (!GetString(node, key, ref text, ref entry))
+            return false;
+        value = text == GameLiterals.SaveTrue;
+        return true;
+    }
+
+    // The stored elements; the empty text is the empty list. Elements past the caller's array
+    // (only damaged data holds them) are ignored.
+    static string[] Elements(SaveEntry node, string key, ref SaveEntry entry, out bool hit)
+    {
+        string text = null;
+        hit = GetString(node, key, ref text, ref entry);
+        if (!hit || text.Length == 0)
+            return new string[0];
+        return text.Split(Separators);
+    }
+
+    static bool GetParsedList<T>(SaveEntry node, string key, Parser<T> parse, T[] values, ref SaveEntry entry)
+    {
+        bool hit;
+        string[] elements = Elements(node, key, ref entry, out hit);
+        for (int i = 0; i < elements.Length && i < values.Length; ++i)
+        {
+            T parsed;
+            if (parse(elements[i], out parsed))
+                values[i] = parsed;
+        }
+        return hit;
+    }
+
+    public static bool GetIntList(SaveEntry node, string key, int[] values, ref SaveEntry entry)
+    {
+        return GetParsedList(node, key, ParseInt, values, ref entry);
+    }
+
+    public static bool GetFloatList(SaveEntry node, string key, float[] values, ref SaveEntry entry)
+    {
+        return GetParsedList(node, key, ParseFloat, values, ref entry);
+    }
+
+    public static bool GetBoolList(SaveEntry node, string key, bool[] values, ref SaveEntry entry)
+    {
+        bool hit;
+        string[] elements = Elements(node, key, ref entry, out hit);
+        for (int i = 0; i < elements.Length && i < values.Length; ++i)
+            values[i] = elements[i] == GameLiterals.SaveTrue;
+        return hit;
+    }
+
+    public static void Reset()
+    {
+        root = new SaveEntry();
+        // The managed collector: a native full collection aborts this runtime.
+        GC.Collect();
+    }
+
+    public static void SelectSlot(int number)
+    {
+        slot = number;
+        Reset();
+        Load();
+    }
+
+    public static void DeleteSlot(int number)
+    {
+        PlayerPrefs.DeleteKey(SlotKey(number));
+        // Written at once, so a deleted save does not come back after a crash.
+        PlayerPrefs.Save();
+        if (number == slot)
+            Reset();
+    }
+
+    public static void Save()
+    {
+        string stored = EncryptText(WriteEntry(root));
+        try
+        {
+            PlayerPrefs.SetString(SlotKey(slot), stored);
+            PlayerPrefs.Save();
+        }
+        catch (PlayerPrefsWriteException)
+        {
+            Debug.Internal_LogFront(GameLiterals.SaveRefusedLine);
+        }
+    }
+
+    public static void Load()
+    {
+        string stored = PlayerPrefs.GetString(SlotKey(slot), "");
+        if (string.IsNullOrEmpty(stored))
+            return;
+        string plain = DecryptText(stored);
+        root = new SaveEntry();
+        if (plain.Length == 0)
+            return;
+        ReadEntry(plain, root);
+    }
+
+    // Pre-order lines "key/childCount/value\n"; the root's line is "/count/".
+    public static string WriteEntry(SaveEntry node)
+    {
+        var builder = new StringBuilder();
+        var pending = new Stack<SaveEntry>();
+        pending.Push(node);
+        while (pending.Count > 0)
+        {
+            SaveEntry entry = pending.Pop();
+            builder.Append(entry.key).Append('/')
+                   .Append(entry.children.Count.ToString(CultureInfo.InvariantCulture)).Append('/')
+                   .Append(entry.value).Append('\n');
+            for (int i = entry.children.Count - 1; i >= 0; --i)
+                pending.Push(entry.children[i]);
+        }
+        return builder.ToString();
+    }
+
+    // Reads the lines into the node. A count that is not decimal reads as 0 and the end of the text
+    // ends every open node, so damaged text keeps what was read; nesting is followed without
+    // recursion, however deep the text claims it goes.
+    public static void ReadEntry(string text, SaveEntry node)
+    {
+        var reader = new StringReader(text);
+        // Nodes still waiting for children, with how many they wait for.
+        var open = new Stack<KeyValuePair<SaveEntry, int>>();
+        SaveEntry parent = null;
+        while (true)
+        {
+            string line = reader.ReadLine();
+            if (line == null)
+                return;
+            SaveEntry current = node;
+            if (parent != null)
+            {
+                current = new SaveEntry();
+                parent.children.Add(current);
+            }
+            string[] parts = line.Split('/');
+            int count = 0;
+            if (parts.Length >= 3)
+            {
+                current.key = parts[0];
+                current.value = parts[2];
+                if (!int.TryParse(parts[1], NumberStyles.None, CultureInfo.InvariantCulture, out count))
+                    count = 0;
+            }
+            if (count > 0)
+                open.Push(new KeyValuePair<SaveEntry, int>(current, count));
+            // The next line belongs to the innermost node still waiting for children.
+            while (open.Count > 0 && open.Peek().Value == 0)
+                open.Pop();
+            if (open.Count == 0)
+                return;
+            KeyValuePair<SaveEntry, int> waiting = open.Pop();
+            open.Push(new KeyValuePair<SaveEntry, int>(waiting.Key, waiting.Value - 1));
+            parent = waiting.Key;
+        }
+    }
+
+    static byte[] Cipher(byte[] input, bool encrypt)
+    {
+        using (var des = new DESCryptoServiceProvider())
+        using (ICryptoTransform transform = encrypt ? des.CreateEncryptor(cipherKey, cipherKey)
+                                                    : des.CreateDecryptor(cipherKey, cipherKey))
+        using (var output = new MemoryStream())
+        {
+            using (var stream = new CryptoStream(output, transform, CryptoStreamMode.Write))
+            {
+                stream.Write(input, 0, input.Length);
+                stream.FlushFinalBlock();
+            }
+            return output.ToArray();
+        }
+    }
+
+    public static string EncryptText(string plain)
+    {
+        return Convert.ToBase64String(Cipher(new UTF8Encoding(false).GetBytes(plain), true));
+    }
+
+    // The empty text when the stored text is not Base64 or was written under another key.
+    public static string DecryptText(string stored)
+    {
+        try
+        {
+            return Encoding.UTF8.GetString(Cipher(Convert.FromBase64String(stored), false));
+        }
+        catch (Exception)
+        {
+            return "";
+        }
+    }
+}

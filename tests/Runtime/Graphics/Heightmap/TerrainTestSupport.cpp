@@ -1,3 +1,0 @@
-#include "tests/Runtime/Graphics/Heightmap/TerrainTestSupport.h"
-
-IMPLEMENT_OBJECT_SERIALIZE(TestTerrainData)

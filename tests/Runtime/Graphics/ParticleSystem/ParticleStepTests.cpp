@@ -1,0 +1,472 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+ParticleSystemParticle Record(const Vector3f& position, float lifetime, const Vector3f& velocity = Vector3f())
+{
+    ParticleSystemParticle r{};
+    r.position = position;
+    r.velocity = velocity;
+    r.size = 1.0f;
+    r.color = ColorRGBA32(255, 255, 255, 255);
+    r.lifetime = lifetime;
+    r.startLifetime = lifetime;
+    return r;
+}
+
+class ParticleStepTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitializeSceneTestClasses(); }
+    void SetUp() override
+    {
+        m_Time = NewTestObject<TimeManager>();
+        SetManagerInContext(kTimeManager, m_Time);
+    }
+    void TearDown() override
+    {
+        DestroyAll();
+        SetManagerInContext(kTimeManager, nullptr);
+        DestroySingleObject(m_Time);
+    }
+    void DestroyAll()
+    {
+        for (int id : m_Objects)
+            if (Object* object = InstanceIdToObject(id))
+                DestroyObjectImmediate(object);
+        m_Objects.clear();
+    }
+    // A playing system in the active list, with the given particles.
+    ParticleSystem* NewSystem(std::initializer_list<ParticleSystemParticle> particles = {})
+    {
+        Tovak::GameObject* gameObject = CreateGameObject("ps", "Transform", "ParticleSystem", nullptr);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
+        const std::vector<ParticleSystemParticle> records(particles);
+        if (!records.empty())
+            system->SetParticles(records.data(), static_cast<int>(records.size()));
+        system->GetState().playing = true;
+        system->AddToActiveList();
+        return system;
+    }
+    static void Frame(float dt, JobScheduler* scheduler = nullptr)
+    {
+        ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), dt, false, scheduler);
+    }
+    static std::vector<ParticleSystemParticle> Particles(ParticleSystem& system)
+    {
+        std::vector<ParticleSystemParticle> records(static_cast<size_t>(system.GetParticleCount()));
+        system.GetParticles(records.data(), static_cast<int>(records.size()));
+        return records;
+    }
+
+    TimeManager* m_Time = nullptr;
+    std::vector<int> m_Objects;
+};
+} // namespace
+
+TEST_F(ParticleStepTest, ComponentShellAndStepCut)
+{
+    const RTTI* record = Object::ClassIDToRTTI(198);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->className, "ParticleSystem");
+    EXPECT_EQ(Object::BaseClassIDOf(198), 2);
+    EXPECT_FALSE(record->isAbstract);
+    EXPECT_EQ(GetPlayerLoopHooks().updateParticleSystems, &ParticleSystem::UpdateAllParticleSystems);
+
+    ParticleSystem* system = NewSystem();
+    EXPECT_EQ(system->GetSettings().lengthInSec, 5.0f);
+    EXPECT_TRUE(system->GetSettings().looping);
+    EXPECT_TRUE(system->GetSettings().moveWithTransform);
+    EXPECT_TRUE(system->GetInitialModule().GetEnabled());
+    EXPECT_TRUE(system->GetShapeModule().GetEnabled());
+    EXPECT_TRUE(system->GetEmissionModule().GetEnabled());
+    EXPECT_FALSE(system->GetSubModule().GetEnabled());
+    EXPECT_EQ(system->GetInitialModule().GetMaxNumParticles(), 1000);
+    EXPECT_EQ(system->GetJobDeltaTime(), 1.0f);
+    EXPECT_TRUE(system->GetState().restartOnPlay);
+    EXPECT_EQ(system->GetState().maxSize, 1.0f);
+
+    struct Case
+    {
+        float dt;
+        float step;
+    };
+    const Case cases[] = {{0.01f, 0.01f}, {0.03f, 0.03f}, {0.1f, 0.025f}, {0.2f, 0.2f / 7}, {0.031f, 0.0155f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ParticleSystem::GetTimeStep(c.dt, false), c.step) << c.dt;
+    m_Time->SetFixedDeltaTime(0.05f);
+    EXPECT_FLOAT_EQ(ParticleSystem::GetTimeStep(0.2f, true), 0.05f);
+}
+
+TEST_F(ParticleStepTest, TinyFramesAndZeroSpeedLeaveSystemsUntouched)
+{
+    ParticleSystem* system = NewSystem({Record(Vector3f(5, 5, 5), 10.0f, Vector3f(1, 0, 0))});
+
+    // The player loop's entry: a delta below 1e-4 does nothing at all.
+    m_Time->SetCaptureFramerate(10);
+    m_Time->SetTimeScale(0.0009f);
+    m_Time->Update();
+    ASSERT_NEAR(m_Time->GetDeltaTime(), 9e-5f, 1e-7f);
+    ParticleSystem::UpdateAllParticleSystems();
+    EXPECT_EQ(system->GetState().time, 0.0f);
+    EXPECT_EQ(system->GetState().bounds.GetMax(), Vector3f(0, 0, 0));
+    // Below 1e-4 through UpdateSystems: prepared and ended, not simulated.
+    Frame(9e-5f);
+    EXPECT_EQ(system->GetState().time, 0.0f);
+    EXPECT_EQ(Particles(*system)[0].position, Vector3f(5, 5, 5));
+
+    // Speed 0: not even the bounds.
+    system->GetSettings().speed = 0.0f;
+    Frame(0.1f);
+    EXPECT_EQ(system->GetState().time, 0.0f);
+    EXPECT_EQ(system->GetState().accumulatedTime, 0.0f);
+    EXPECT_EQ(system->GetState().bounds.GetMax(), Vector3f(0, 0, 0));
+    EXPECT_EQ(Particles(*system)[0].position, Vector3f(5, 5, 5));
+
+    // A negative speed counts as 0.
+    system->GetSettings().speed = -2.0f;
+    Frame(0.1f);
+    EXPECT_EQ(system->GetState().time, 0.0f);
+
+    // The loop's entry with a real delta simulates.
+    system->GetSettings().speed = 1.0f;
+    m_Time->SetTimeScale(1.0f);
+    m_Time->Update();
+    ParticleSystem::UpdateAllParticleSystems();
+    EXPECT_NEAR(system->GetState().time, 0.1f, 1e-6f);
+    EXPECT_NEAR(Particles(*system)[0].position.x, 5.1f, 1e-5f);
+}
+
+TEST_F(ParticleStepTest, FramesAreCutIntoStepsAndTheRestIsCarried)
+{
+    ParticleSystem* quick = NewSystem();
+    Frame(0.1f);
+    // Four steps of 0.025: the whole frame simulated, nothing carried.
+    EXPECT_NEAR(quick->GetState().time, 0.1f, 1e-6f);
+    EXPECT_LT(quick->GetState().accumulatedTime, 0.025f);
+    EXPECT_EQ(quick->GetState().stepsRemaining, 0);
+    DestroyAll();
+
+    // A 0.5 s delay and frames of 0.2 s: nothing for two frames, then three steps of 0.2 / 7
+    // with about 0.0143 carried, then seven steps.
+    ParticleSystem* delayed = NewSystem();
+    ParticleSystemState& state = delayed->GetState();
+    state.delayRemaining = 0.5f;
+    const float step = 0.2f / 7.0f;
+    Frame(0.2f);
+    EXPECT_EQ(state.time, 0.0f);
+    EXPECT_NEAR(state.delayRemaining, 0.3f, 1e-6f);
+    EXPECT_EQ(state.accumulatedTime, 0.0f);
+    Frame(0.2f);
+    EXPECT_EQ(state.time, 0.0f);
+    EXPECT_NEAR(state.delayRemaining, 0.1f, 1e-6f);
+    Frame(0.2f);
+    EXPECT_EQ(state.delayRemaining, 0.0f);
+    EXPECT_NEAR(state.time, 3 * step, 1e-6f);
+    EXPECT_NEAR(state.accumulatedTime, 0.1f - 3 * step, 1e-6f);
+    Frame(0.2f);
+    EXPECT_NEAR(state.time, 10 * step, 1e-5f);
+    EXPECT_NEAR(state.accumulatedTime, 0.1f - 3 * step, 1e-5f);
+}
+
+TEST_F(ParticleStepTest, CyclesWrapOnceAndNonLoopingSystemsEnd)
+{
+    ParticleSystem* looping = NewSystem();
+    looping->GetSettings().lengthInSec = 0.1f;
+    looping->GetState().time = 0.09f;
+    Frame(0.03f);
+    EXPECT_NEAR(looping->GetState().time, 0.02f, 1e-6f);
+    // A step longer than the cycle still wraps only once.
+    looping->GetState().time = 0.09f;
+    looping->GetSettings().lengthInSec = 0.01f;
+    Frame(0.02f);
+    EXPECT_NEAR(looping->GetState().time, 0.1f, 1e-6f);
+    DestroyAll();
+
+    ParticleSystem* once = NewSystem({Record(Vector3f(), 2.45f)});
+    once->GetSettings().lengthInSec = 2.0f;
+    once->GetSettings().looping = false;
+    ParticleSystemState& state = once->GetState();
+    int frames = 0;
+    while (!state.stopEmitting && frames < 40)
+    {
+        Frame(0.1f);
+        ++frames;
+    }
+    EXPECT_TRUE(state.stopEmitting);
+    EXPECT_TRUE(state.restartOnPlay);
+    EXPECT_EQ(state.time, 2.0f);
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 21);
+    // The particle lives on; the system plays until it is gone, then leaves the list.
+    EXPECT_TRUE(state.playing);
+    EXPECT_EQ(once->GetParticleCount(), 1);
+    EXPECT_TRUE(once->IsInActiveList());
+    while (once->GetParticleCount() > 0 && frames < 60)
+    {
+        Frame(0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(once->GetParticleCount(), 0);
+    EXPECT_FALSE(state.playing);
+    EXPECT_FALSE(once->IsInActiveList());
+    EXPECT_EQ(state.time, 2.0f);
+}
+
+TEST_F(ParticleStepTest, DeathsMoveTheLastParticleIntoTheHole)
+{
+    ParticleSystem* system =
+        NewSystem({Record(Vector3f(0, 0, 0), 0.01f), Record(Vector3f(1, 0, 0), 5.0f), Record(Vector3f(2, 0, 0), 5.0f)});
+    Frame(0.02f);
+    const std::vector<ParticleSystemParticle> after = Particles(*system);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].position.x, 2.0f);
+    EXPECT_EQ(after[1].position.x, 1.0f);
+    EXPECT_NEAR(after[0].lifetime, 4.98f, 1e-6f);
+
+    // Integration: position by velocity plus animated velocity, rotation by angular velocity
+    // (which the initial module clears every step).
+    ParticleSystemParticle moving = Record(Vector3f(0, 0, 0), 5.0f, Vector3f(0, 2, 0));
+    moving.angularVelocity = 3.0f;
+    system->SetParticles(&moving, 1);
+    Frame(0.02f);
+    const ParticleSystemParticle moved = Particles(*system)[0];
+    EXPECT_NEAR(moved.position.y, 0.04f, 1e-6f);
+    EXPECT_EQ(moved.rotation, 0.0f);
+    EXPECT_EQ(moved.angularVelocity, 0.0f);
+}
+
+TEST_F(ParticleStepTest, RequestsBeyondTheLimitAreDropped)
+{
+    struct Case
+    {
+        int existing;
+        int limit;
+        int requested;
+        int expected;
+    };
+    const Case cases[] = {{0, 10, 12, 10}, {0, -5, 3, 0}, {5, 2, 1, 2}, {0, 1000, 0, 0}, {3, 1000, 4, 7}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem* system = NewSystem();
+        std::vector<ParticleSystemParticle> records(static_cast<size_t>(c.existing), Record(Vector3f(), 10.0f));
+        system->SetParticles(records.data(), c.existing);
+        system->GetInitialModule().SetMaxNumParticles(c.limit);
+        system->GetState().emitCount = c.requested;
+        Frame(0.02f);
+        EXPECT_EQ(system->GetParticleCount(), c.expected) << c.existing << " " << c.limit << " " << c.requested;
+        EXPECT_EQ(system->GetState().emitCount, 0);
+        Frame(0.02f);
+        EXPECT_EQ(system->GetParticleCount(), c.expected);
+        DestroyAll();
+    }
+
+    // New particles get the initial module's start values: one unit along the matrix's z axis.
+    ParticleSystem* system = NewSystem();
+    system->GetState().emitCount = 2;
+    Frame(0.02f);
+    const std::vector<ParticleSystemParticle> born = Particles(*system);
+    ASSERT_EQ(born.size(), 2u);
+    for (const ParticleSystemParticle& p : born)
+    {
+        EXPECT_EQ(p.startLifetime, 1.0f);
+        EXPECT_EQ(p.size, 1.0f);
+        EXPECT_EQ(p.color, ColorRGBA32(255, 255, 255, 255));
+        EXPECT_EQ(p.rotation, 1.0f);
+        EXPECT_EQ(p.velocity, Vector3f(0, 0, 1));
+    }
+    EXPECT_NE(born[0].randomValue, born[1].randomValue);
+}
+
+TEST_F(ParticleStepTest, SetParticlesDropsTheDeadAndBoundsHoldHalfADiagonal)
+{
+    ParticleSystem* system = NewSystem();
+    const ParticleSystemParticle records[] = {Record(Vector3f(1, 0, 0), 1.0f), Record(Vector3f(2, 0, 0), -1.0f),
+                                              Record(Vector3f(3, 0, 0), 2.0f), Record(Vector3f(4, 0, 0), -0.5f)};
+    system->SetParticles(records, 4);
+    std::vector<ParticleSystemParticle> kept = Particles(*system);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].lifetime, 1.0f);
+    EXPECT_EQ(kept[1].lifetime, 2.0f);
+    // Copied out with the optional arrays' creation values.
+    EXPECT_EQ(kept[0].axisOfRotation, Vector3f(0, 0, 0));
+
+    const ParticleSystemParticle single = Record(Vector3f(0, 0, 0), 10.0f);
+    system->SetParticles(&single, 1);
+    Frame(0.02f);
+    EXPECT_NEAR(system->GetState().bounds.GetMin().x, -0.71f, 1e-6f);
+    EXPECT_NEAR(system->GetState().bounds.GetMax().z, 0.71f, 1e-6f);
+
+    // Without particles both corners are zero.
+    system->SetParticles(nullptr, 0);
+    Frame(0.02f);
+    EXPECT_EQ(system->GetState().bounds.GetMin(), Vector3f(0, 0, 0));
+    EXPECT_EQ(system->GetState().bounds.GetMax(), Vector3f(0, 0, 0));
+}
+
+TEST_F(ParticleStepTest, InactiveSystemsGetNoJobAndKeepTheirState)
+{
+    ParticleSystem* system = NewSystem({Record(Vector3f(), 10.0f, Vector3f(1, 0, 0))});
+    system->GetState().emitCount = 3;
+    system->GetGameObject()->Deactivate(kNormalDeactivate);
+    system->GetGameObject()->SetActiveFlag(false);
+    system->AddToActiveList();
+    Frame(0.1f);
+    EXPECT_EQ(system->GetState().time, 0.0f);
+    EXPECT_EQ(system->GetState().emitCount, 3);
+    EXPECT_EQ(system->GetParticleCount(), 1);
+    EXPECT_TRUE(system->IsInActiveList());
+}
+
+TEST_F(ParticleStepTest, SortModesOrderByLifetime)
+{
+    for (int mode : {0, 1, 2, 3})
+    {
+        ParticleSystem* system = NewSystem({Record(Vector3f(0, 0, 0), 3.0f), Record(Vector3f(1, 0, 0), 1.0f),
+                                            Record(Vector3f(2, 0, 0), 5.0f), Record(Vector3f(3, 0, 0), 2.0f)});
+        system->GetState().sortMode = mode;
+        Frame(0.02f);
+        std::vector<float> order;
+        for (const ParticleSystemParticle& p : Particles(*system))
+            order.push_back(p.position.x);
+        const std::vector<float> expected = mode == 2   ? std::vector<float>{2, 0, 3, 1}
+                                            : mode == 3 ? std::vector<float>{1, 3, 0, 2}
+                                                        : std::vector<float>{0, 1, 2, 3};
+        EXPECT_EQ(order, expected) << mode;
+        DestroyAll();
+    }
+}
+
+TEST(ParticleSort, KeysAreClampedAndTheWholeStorageFollows)
+{
+    EXPECT_EQ(ParticleSortKeyFromScaled(40000.0f * 1e6f), 0x7FFFFFFF);
+    EXPECT_EQ(ParticleSortKeyFromScaled(-40000.0f * 1e6f), -2147483647 - 1);
+    EXPECT_EQ(ParticleSortKeyFromScaled(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(ParticleSortKeyFromScaled(-2.9f), -2);
+    EXPECT_EQ(ParticleSortKeyFromScaled(2147483520.0f), 2147483520);
+
+    // View depth: the third row of the matrix; ascending puts the farthest (most negative) first.
+    ParticleSystemParticles p;
+    const float depths[] = {-1.0f, 1e6f, std::numeric_limits<float>::quiet_NaN(), -1e6f, 0.5f};
+    p.Resize(5);
+    p.CreateAxisOfRotation();
+    for (int i = 0; i < 5; ++i)
+    {
+        p.position[i] = Vector3f(0, 0, depths[i]);
+        p.lifetime[i] = static_cast<float>(i);
+        p.axisOfRotation[i] = Vector3f(static_cast<float>(i), 0, 0);
+    }
+    SortParticlesByKey(p, Matrix4x4f::identity, ParticleSortKey::ViewDepth);
+    const float expected[] = {-1e6f, -1.0f, 0.0f /* NaN, key 0 */, 0.5f, 1e6f};
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i == 2)
+            EXPECT_TRUE(std::isnan(p.position[i].z));
+        else
+            EXPECT_EQ(p.position[i].z, expected[i]) << i;
+        // Every array moved with its particle.
+        EXPECT_EQ(p.axisOfRotation[i].x, p.lifetime[i]);
+    }
+
+    // Long random permutations come out ordered.
+    std::mt19937 random(3);
+    ParticleSystemParticles many;
+    many.Resize(500);
+    for (int i = 0; i < 500; ++i)
+    {
+        many.lifetime[i] = std::uniform_real_distribution<float>(0.0f, 100.0f)(random);
+        many.size[i] = many.lifetime[i];
+    }
+    SortParticlesByKey(many, Matrix4x4f::identity, ParticleSortKey::OldestFirst);
+    for (int i = 1; i < 500; ++i)
+    {
+        EXPECT_LE(static_cast<int>(40000 * many.lifetime[i - 1]), static_cast<int>(40000 * many.lifetime[i]));
+        EXPECT_EQ(many.size[i], many.lifetime[i]);
+    }
+}
+
+namespace
+{
+class ParticleThreadedStepTest : public ParticleStepTest
+{
+public:
+    // Sixteen systems of different particles and sort modes, ten frames; their storage as bytes.
+    std::vector<unsigned char> SimulateSixteen(JobScheduler* scheduler)
+    {
+        std::vector<ParticleSystem*> systems;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        for (int s = 0; s < 16; ++s)
+        {
+            ParticleSystem* system = NewSystem();
+            std::vector<ParticleSystemParticle> records;
+            for (int i = 0; i < 200 + 10 * s; ++i)
+                records.push_back(Record(Vector3f(unit(random), unit(random), unit(random)),
+                                         0.05f + 0.5f * (unit(random) + 1.0f),
+                                         Vector3f(unit(random), unit(random), unit(random))));
+            system->SetParticles(records.data(), static_cast<int>(records.size()));
+            system->GetState().sortMode = s % 4;
+            systems.push_back(system);
+        }
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            for (size_t s = 0; s < systems.size(); ++s)
+                systems[s]->GetState().emitCount = static_cast<int>(s) + frame;
+            Frame(1.0f / 30.0f, scheduler);
+        }
+        std::vector<unsigned char> bytes;
+        for (ParticleSystem* system : systems)
+        {
+            const std::vector<ParticleSystemParticle> records = Particles(*system);
+            const auto* raw = reinterpret_cast<const unsigned char*>(records.data());
+            bytes.insert(bytes.end(), raw, raw + records.size() * sizeof(ParticleSystemParticle));
+            const auto* state = reinterpret_cast<const unsigned char*>(&system->GetState().bounds);
+            bytes.insert(bytes.end(), state, state + sizeof(MinMaxAABB));
+        }
+        DestroyAll();
+        return bytes;
+    }
+};
+} // namespace
+
+TEST_F(ParticleThreadedStepTest, WorkersGiveTheSameBytesAsTheMainThread)
+{
+    const std::vector<unsigned char> inline_ = SimulateSixteen(nullptr);
+    ASSERT_FALSE(inline_.empty());
+    // One scheduler at a time: their workers share one wake-up semaphore.
+    {
+        JobScheduler workers(4, 4);
+        EXPECT_EQ(inline_, SimulateSixteen(&workers));
+    }
+
+    // No free job group: every job runs on the main thread, with the same results.
+    LogCapture log;
+    JobScheduler busy(2, 1);
+    const int held = busy.AcquireJobGroup(1);
+    ASSERT_GE(held, 0);
+    const std::vector<unsigned char> refused = SimulateSixteen(&busy);
+    busy.WaitForGroup(held);
+    EXPECT_EQ(inline_, refused);
+    EXPECT_GE(log.CountInConsole("JobScheduler: too many job groups"), 1);
+}

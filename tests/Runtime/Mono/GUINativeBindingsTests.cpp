@@ -1,0 +1,314 @@
+// The managed GUI on its real natives, in fresh processes with the player's scripting set-up:
+// control-ID lists, texts, event copies, style records, the window list and the dispatcher's pass.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/RegisterAllInternalCalls.h"
+#include "Runtime/ExportGenerated/ImmediateGUIBindings.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "TestSupport/FreshProcess.h"
+#include "TestSupport/LogCapture.h"
+#include "tests/Runtime/Mono/ManagedCall.h"
+#include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+
+namespace
+{
+using MonoBehaviourTesting::Scripts;
+
+constexpr const char* kNativeProbeSource = R"cs(
+using System;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using TovakEngine;
+
+// Two fields of the style record in the wrong order: the natives must refuse to read it.
+[StructLayout(LayoutKind.Sequential)]
+public class SwappedStyle
+{
+    IntPtr nativeHandle;
+    string m_Name;
+    GUIStyleLook m_HoverLook;
+    GUIStyleLook m_NormalLook;
+}
+
+public class GuiRecorder : MonoBehaviour
+{
+    public static string seen = "";
+    void OnGUI()
+    {
+        Event e = Event.current;
+        seen += (int)e.type + ":";
+        if (e.type == EventType.Repaint)
+        {
+            GUI.matrix = Matrix4x4.Scale(new Vector3(2, 2, 1));
+            Vector2 screen = GUIUtility.GUIToScreenPoint(new Vector2(10, 10));
+            GUI.matrix = Matrix4x4.Scale(new Vector3(1, 1, 0));
+            seen += screen.x + "," + screen.y + "," + GUI.matrix.m00 + ":";
+        }
+        seen += ";";
+    }
+    public static string Take() { string taken = seen; seen = ""; return taken; }
+}
+
+public static class NativeProbe
+{
+    const BindingFlags kInternal = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic;
+
+    static string Raised(MethodInfo method, object target, params object[] args)
+    {
+        try { method.Invoke(target, args); return "none"; }
+        catch (TargetInvocationException e) { return e.InnerException.GetType().Name + ": " + e.InnerException.Message; }
+    }
+
+    public static string NullLists()
+    {
+        Type list = typeof(GUIUtility).Assembly.GetType("TovakEngine.IDList");
+        return Raised(list.GetMethod("ResetIdx", kInternal), null, IntPtr.Zero) + "|" +
+               Raised(list.GetMethod("CalculateNextFromHintList", kInternal), null, IntPtr.Zero, 5) + "|" +
+               Raised(list.GetMethod("Internal_SkipToControlID", kInternal), null, IntPtr.Zero, 5);
+    }
+
+    public static string Texts()
+    {
+        MethodInfo toC = typeof(Event).GetMethod("ConvertStringToCString", kInternal);
+        MethodInfo fromC = typeof(Event).GetMethod("ConvertCStringToString", kInternal);
+        IntPtr empty = (IntPtr)toC.Invoke(null, new object[] { IntPtr.Zero, "" });
+        string text = (empty != IntPtr.Zero) + " " + Marshal.ReadByte(empty) + " '" + fromC.Invoke(null, new object[] { empty }) + "'";
+        IntPtr freed = (IntPtr)toC.Invoke(null, new object[] { empty, null });
+        text += " " + (freed == IntPtr.Zero) + " " + (fromC.Invoke(null, new object[] { IntPtr.Zero }) == null);
+
+        Event named = new Event();
+        named.commandName = "Copy";
+        Event copy = new Event(named);
+        named.commandName = "Paste";
+        text += " " + copy.commandName + " " + named.commandName;
+        MethodInfo copyInternal = typeof(Event).GetMethod("CopyInternal", kInternal);
+        copyInternal.Invoke(null, new object[] { named, named });
+        text += " " + named.commandName + " " + Raised(copyInternal, null, null, copy);
+        return text;
+    }
+
+    public static string Skins()
+    {
+        MethodInfo load = typeof(GUIUtility).GetMethod("Internal_LoadSkin", kInternal);
+        string text = "";
+        foreach (int mode in new int[] { 1, 2, -1, 3 })
+            text += (load.Invoke(null, new object[] { mode, typeof(GUISkin) }) == null) + " ";
+        return text + (typeof(GUISettings).GetMethod("Internal_GetCursorFlashSpeed", kInternal).Invoke(null, null));
+    }
+
+    public static GUIStyle styled;
+
+    // Four different inset records and a few other fields, for the test to read in the twin.
+    public static long StyleRecord()
+    {
+        styled = new GUIStyle();
+        styled.sliceBorder = new GUIEdgeInsets(1, 11, 21, 31);
+        styled.padding = new GUIEdgeInsets(2, 12, 22, 32);
+        styled.margin = new GUIEdgeInsets(3, 13, 23, 33);
+        styled.backgroundOverhang = new GUIEdgeInsets(4, 14, 24, 34);
+        styled.hoverLook.inkColor = new Color(0.25f, 0.5f, 0.75f, 1);
+        styled.wrapWords = true;
+        styled.forcedWidth = 40;
+        styled.textSize = 12;
+        styled.imageLayout = GUIImageLayout.Stacked;
+        styled.textAnchor = TextAnchor.LowerRight;
+        styled.clipShift = new Vector2(5, 6);
+        return ((IntPtr)typeof(GUIStyle).GetField("nativeHandle", kInternal).GetValue(styled)).ToInt64();
+    }
+
+    public static string CleanupTwice()
+    {
+        MethodInfo cleanup = typeof(GUIStyle).GetMethod("Cleanup", kInternal);
+        cleanup.Invoke(styled, null);
+        cleanup.Invoke(styled, null);
+        long handle = ((IntPtr)typeof(GUIStyle).GetField("nativeHandle", kInternal).GetValue(styled)).ToInt64();
+        string lineHeight;
+        try { lineHeight = styled.lineHeight.ToString(); }
+        catch (NullReferenceException) { lineHeight = "NullReferenceException"; }
+        GC.SuppressFinalize(styled);
+        return handle + " " + lineHeight;
+    }
+
+    public static object Swapped() { return new SwappedStyle(); }
+
+    public static object WindowList()
+    {
+        return typeof(GUIUtility).GetMethod("GetInGameWindowsIDList", kInternal).Invoke(null, null);
+    }
+}
+)cs";
+
+std::string NativeProbe(Scripts& scripts, const char* member, std::vector<void*> args = {})
+{
+    ManagedOutcome outcome = CallManaged(scripts.Class("", "NativeProbe"), member, nullptr, std::move(args));
+    return outcome.raised.empty() ? outcome.Text() : outcome.raised;
+}
+
+const void* RegisteredGUICall(const char* name)
+{
+    for (const ScriptingInternalCall& call : GetGUIInternalsInternalCalls())
+        if (std::string(call.name) == name)
+            return call.function;
+    return nullptr;
+}
+
+intptr_t NativeHandleOf(MonoObject* object)
+{
+    intptr_t handle = 0;
+    mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), "nativeHandle"), &handle);
+    return handle;
+}
+} // namespace
+
+TEST(GUINativeBindings, ListsTextsEventCopiesAndSkinSlots)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        EXPECT_EQ(NativeProbe(scripts, "NullLists()"),
+                  "NullReferenceException: ResetIDx accessing GUI state from destroyed monobehaviour|"
+                  "NullReferenceException: CalculateNextFromHintList accessing GUI state from destroyed monobehaviour|"
+                  "NullReferenceException: SkipToControlID accessing GUI state from destroyed monobehaviour");
+        // An empty text is one terminating byte; copies own their names, a copy onto itself keeps it.
+        EXPECT_EQ(NativeProbe(scripts, "Texts()"),
+                  "True 0 '' True True Copy Paste Paste NullReferenceException: ");
+        EXPECT_EQ(NativeProbe(scripts, "Skins()"), "True True True True 2");
+
+        InitGUIManager();
+        GetGUIManager().SetHasKeyboardControl(false);
+        const void* setHas = RegisteredGUICall("TovakEngine.GUIUtility::SetHasKeyboardControl");
+        ASSERT_NE(setHas, nullptr);
+        reinterpret_cast<void (*)(MonoBoolean)>(const_cast<void*>(setHas))(0);
+        EXPECT_TRUE(GetGUIManager().GetHasKeyboardControl());
+    });
+}
+
+// The twin takes every field by name (the inset orders differ); a second cleanup frees nothing
+// and later calls raise; a record laid out otherwise is refused with one line.
+TEST(GUINativeBindings, StyleRecordsAreFilledByNameAndFreedOnce)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        ManagedOutcome handle = CallManaged(scripts.Class("", "NativeProbe"), "StyleRecord()", nullptr, {});
+        ASSERT_EQ(handle.raised, "");
+        ASSERT_NE(handle.result, nullptr);
+        const auto* record =
+            reinterpret_cast<const GUIStyle*>(*static_cast<int64_t*>(mono_object_unbox(handle.result)));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->border.left, 1);
+        EXPECT_EQ(record->border.bottom, 31);
+        EXPECT_EQ(record->padding.left, 2);
+        EXPECT_EQ(record->margin.right, 13);
+        EXPECT_EQ(record->overflow.top, 24);
+        EXPECT_FLOAT_EQ(record->states[1].textColor.g, 0.5f);
+        EXPECT_FLOAT_EQ(record->states[0].textColor.a, 1.0f);
+        EXPECT_EQ(record->states[1].background, 0);
+        EXPECT_TRUE(record->wordWrap);
+        EXPECT_FLOAT_EQ(record->fixedWidth, 40.0f);
+        EXPECT_EQ(record->fontSize, 12);
+        EXPECT_EQ(record->imagePosition, 1);
+        EXPECT_EQ(record->alignment, 8);
+        EXPECT_EQ(record->clipOffset, Vector2f(5, 6));
+        EXPECT_EQ(record->font, 0);
+
+        EXPECT_EQ(NativeProbe(scripts, "CleanupTwice()"), "0 NullReferenceException");
+
+        ManagedOutcome swapped = CallManaged(scripts.Class("", "NativeProbe"), "Swapped()", nullptr, {});
+        ASSERT_NE(swapped.result, nullptr);
+        auto apply = reinterpret_cast<void (*)(MonoObject*)>(
+            const_cast<void*>(RegisteredGUICall("TovakEngine.GUIStyle::Internal_ApplyToCache")));
+        ASSERT_NE(apply, nullptr);
+        LogCapture log;
+        apply(swapped.result);
+        apply(swapped.result);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, "GUI record layout mismatch: GUIStyle field 3 is out of order, expected "
+                                            "GUIStyleLook");
+    });
+}
+
+// Every load of the script domain wraps the windows' native list in a new managed list.
+TEST(GUINativeBindings, TheWindowListIsWrappedAgainAfterAReload)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        ManagedOutcome first = CallManaged(scripts.Class("", "NativeProbe"), "WindowList()", nullptr, {});
+        ASSERT_NE(first.result, nullptr);
+        EXPECT_EQ(NativeHandleOf(first.result), reinterpret_cast<intptr_t>(&GetGUIState().inGameWindows));
+        ASSERT_EQ(scripts.Player().ReloadAvailable(), MonoManager::kReloadSucceeded);
+        ManagedOutcome second = CallManaged(scripts.Class("", "NativeProbe"), "WindowList()", nullptr, {});
+        ASSERT_NE(second.result, nullptr);
+        EXPECT_NE(second.result, first.result);
+        EXPECT_EQ(NativeHandleOf(second.result), reinterpret_cast<intptr_t>(&GetGUIState().inGameWindows));
+    });
+}
+
+namespace
+{
+MonoObject* g_DispatchSkin = nullptr;
+
+MonoObject* DispatchSkin(int, MonoReflectionType*)
+{
+    return g_DispatchSkin;
+}
+} // namespace
+
+// Through the real GUI manager and the behaviour's pass: a layout then a repaint; under a 2x
+// GUI matrix a point maps to twice its place, and a matrix without an inverse is refused.
+TEST(GUINativeBindings, TheDispatcherRunsTheBehavioursPassOnTheRealClipStack)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        // The built-in skin comes from the default resources, which this process has none of.
+        MonoClass* skinClass = mono_class_from_name(
+            mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour), "TovakEngine", "GUISkin");
+        ASSERT_NE(CreateMonoScriptFromClass(skinClass), nullptr);
+        MonoObject* skin = CallManaged(mono_class_from_name(mono_class_get_image(skinClass), "TovakEngine",
+                                                            "ScriptableObject"),
+                                       "CreateInstance(string)", nullptr,
+                                       {mono_string_new(mono_domain_get(), "GUISkin")})
+                               .result;
+        ASSERT_NE(skin, nullptr);
+        mono_gchandle_new(skin, true);
+        g_DispatchSkin = skin;
+        mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
+
+        // The engine's start-up makes the clip state; this process skipped it.
+        CreateGUIClipState();
+        InitGUIManager();
+        MonoBehaviour* recorder = scripts.Behaviour("GuiRecorder");
+        GetGUIManager().AddBehaviour(recorder->GetGUINode());
+        LogCapture log;
+        InputEvent repaint;
+        repaint.type = InputEvent::kRepaint;
+        GetGUIManager().DispatchEvent(repaint, true);
+        MonoMethod* take = mono_class_get_method_from_name(scripts.Class("", "GuiRecorder"), "Take", 0);
+        EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(mono_runtime_invoke(take, nullptr, nullptr,
+                                                                                           nullptr))),
+                  "8:;7:20,20,2:;");
+        std::vector<std::string> messages;
+        for (const LogCapture::Entry& entry : log.Entries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{"Ignoring invalid matrix assinged to GUI.matrix - the matrix "
+                                                      "needs to be invertible. Did you scale by 0 on Z-axis?"}));
+        EXPECT_EQ(repaint.type, InputEvent::kRepaint);
+    });
+}

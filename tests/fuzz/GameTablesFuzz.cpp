@@ -1,0 +1,68 @@
+// The game's table readers on outside bytes, through the game assembly in the embedded runtime:
+// the deciphered text (one character per byte) handed to the reader byte 0 chooses. Nothing may
+// raise.
+//
+// Readers by selector, in filing order, append only:
+//   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
+
+#include "tests/fuzz/FuzzTarget.h"
+
+#include "tests/TestSupport/MonoTestRuntime.h"
+
+#include <iterator>
+#include <vector>
+
+namespace
+{
+// Methods of the game assembly, then of the game's test assembly.
+constexpr const char* kGameTableReaders[] = {
+    "UIText:ReadTable(string)",
+    "ItemText:ReadTable(string)",
+    "GameFuzzSupport:ReadEveryKind(string)",
+};
+
+const std::vector<MonoMethod*>& TableReaders()
+{
+    static const std::vector<MonoMethod*> readers = [] {
+        TovakFuzz::QuietEngineOutput();
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        TOVAK_FUZZ_CHECK(runtime.Error().empty());
+        TOVAK_FUZZ_CHECK(runtime.Game() != nullptr);
+        std::string error;
+        MonoImage* tests = runtime.Assembly("GameTests.dll", error);
+        TOVAK_FUZZ_CHECK(tests != nullptr);
+        std::vector<MonoMethod*> found;
+        for (const char* reader : kGameTableReaders)
+        {
+            MonoMethod* method = runtime.FindGameMethod(reader);
+            if (method == nullptr)
+                if (MonoMethodDesc* desc = mono_method_desc_new(reader, true))
+                {
+                    method = mono_method_desc_search_in_image(desc, tests);
+                    mono_method_desc_free(desc);
+                }
+            TOVAK_FUZZ_CHECK(method != nullptr);
+            found.push_back(method);
+        }
+        return found;
+    }();
+    return readers;
+}
+} // namespace
+
+TOVAK_FUZZ_TARGET(game_tables)
+{
+    if (size == 0)
+        return 0;
+    const std::vector<MonoMethod*>& readers = TableReaders();
+    // One character per byte.
+    std::vector<mono_unichar2> units(data + 1, data + size);
+    mono_unichar2 none = 0;
+    MonoString* text = mono_string_new_utf16(MonoTestRuntime::Get().Domain(), units.empty() ? &none : units.data(),
+                                             static_cast<int32_t>(units.size()));
+    void* args[] = {text};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(readers[data[0] % readers.size()], nullptr, args, &exception);
+    TOVAK_FUZZ_CHECK(exception == nullptr);
+    return 0;
+}

@@ -1,0 +1,196 @@
+// The built-in GUI skin as the data builder writes it into the default resources, read back by a
+// player-like start on the GUI native double.
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
+#include "tests/TestSupport/GUINativeDouble.h"
+#include "tools/DemoBundle.h"
+#include "tools/ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <string>
+
+namespace
+{
+constexpr const char* kBuiltinSkinProbeSource = R"cs(
+using System;
+using System.Globalization;
+using System.Reflection;
+using TovakEngine;
+
+public static class BuiltinSkinProbe
+{
+    const BindingFlags kInternal = BindingFlags.Instance | BindingFlags.Static | BindingFlags.NonPublic;
+
+    static string Image(GUIStyleLook look)
+    {
+        return look.backgroundImage == null ? "-" : look.backgroundImage.name;
+    }
+
+    static string Ink(GUIStyle style)
+    {
+        Color c = style.normalLook.inkColor;
+        return string.Format(CultureInfo.InvariantCulture, "{0:0.0},{1:0.0},{2:0.0},{3:0.0}", c.r, c.g, c.b, c.a);
+    }
+
+    static string Style(GUIStyle s)
+    {
+        return s.name + "[" + Image(s.normalLook) + "," + Image(s.hoverLook) + "," + Image(s.pressedLook) + "," +
+               Image(s.focusedLook) + "," + Image(s.normalOnLook) + "," + Image(s.hoverOnLook) + "," +
+               Image(s.pressedOnLook) + " p" + s.padding.left + s.padding.right + s.padding.top + s.padding.bottom +
+               " m" + s.margin.left + " b" + s.sliceBorder.left + " f" + s.forcedWidth + "x" + s.forcedHeight + " " +
+               Ink(s) + "]";
+    }
+
+    // The lookup the enable message built, every slot found by its key, the segment styles by
+    // name, and each slot's looks and metrics.
+    public static string Describe(GUISkin skin)
+    {
+        bool built = typeof(GUISkin).GetField("m_StyleLookup", kInternal).GetValue(skin) != null;
+        string[] keys = (string[])typeof(GUISkin).GetField("slotKeys", kInternal).GetValue(null);
+        int found = 0;
+        foreach (string key in keys)
+        {
+            GUIStyle style = skin.FindStyleOrNull(key.ToUpperInvariant());
+            if (style != null && style.name == key)
+                ++found;
+        }
+        string text = built + " " + found + " " + (skin.skinFont == null) + " " + skin.name;
+        foreach (string segment in new string[] { "buttonleft", "ButtonMid", "BUTTONRIGHT" })
+        {
+            GUIStyle style = skin.FindStyleOrNull(segment);
+            text += " " + (style != null && !ReferenceEquals(style, skin.buttonStyle) ? Style(style) : "missing");
+        }
+        GUIStyle[] slots = { skin.boxStyle, skin.buttonStyle, skin.toggleStyle, skin.labelStyle, skin.textFieldStyle,
+                             skin.textAreaStyle, skin.windowStyle, skin.horizontalSliderStyle,
+                             skin.horizontalSliderThumbStyle, skin.verticalSliderStyle, skin.verticalSliderThumbStyle,
+                             skin.horizontalScrollbarStyle, skin.horizontalScrollbarThumbStyle,
+                             skin.horizontalScrollbarLeftButtonStyle, skin.verticalScrollbarStyle,
+                             skin.verticalScrollbarThumbStyle, skin.verticalScrollbarDownButtonStyle,
+                             skin.scrollViewStyle };
+        foreach (GUIStyle slot in slots)
+            text += "\n" + Style(slot);
+        return text;
+    }
+
+    // GUI.skin = null inside a pass selects the built-in skin the natives load.
+    public static string Select(GUISkin skin)
+    {
+        FieldInfo inside = typeof(GUIUtility).GetField("insideGUIPass", kInternal);
+        inside.SetValue(null, true);
+        try
+        {
+            GUI.skin = null;
+            return ReferenceEquals(GUI.skin, skin) + " " +
+                   ReferenceEquals(typeof(GUISkin).GetField("activeSkin", kInternal).GetValue(null), skin);
+        }
+        finally
+        {
+            inside.SetValue(null, false);
+        }
+    }
+}
+)cs";
+
+std::string CallBuiltinSkinProbe(MonoClass* probe, const char* method, MonoObject* skin)
+{
+    void* arguments[] = {skin};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(mono_class_get_method_from_name(probe, method, 1), nullptr, arguments,
+                                             &exception);
+    if (exception != nullptr)
+        return "raised " + ScriptingStringToUTF8(mono_object_to_string(exception, nullptr));
+    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "null";
+}
+} // namespace
+
+TEST(BuiltinSkin, TheDefaultResourcesHoldTheFilledSkinAndItsBackgrounds)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string probePath = ManagedFixture::Compile("BuiltinSkinProbe", kBuiltinSkinProbeSource);
+    ASSERT_FALSE(probePath.empty());
+    EXPECT_IN_FORKED_CHILD({
+        ASSERT_TRUE(InitializeMonoRuntimeForDataFolder(bundle.Join("Data")));
+        GUINativeDouble::RegisterWithRuntime();
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle.Join("Data"), bundle.Path()));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+
+        LogCapture log;
+        Object* object = GetDefaultResourceManager().GetResource(114, "GameSkin/GameSkin.guiskin");
+        ASSERT_NE(object, nullptr);
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        ASSERT_NE(behaviour->GetScript(), nullptr);
+        EXPECT_EQ(behaviour->GetScript(), GetDefaultResourceManager().GetResource(MonoScript::GetClassIDStatic(), "GUISkin"));
+        EXPECT_EQ(behaviour->GetScript()->GetScriptFullClassName(), "TovakEngine.GUISkin");
+        EXPECT_EQ(std::string(behaviour->GetScript()->GetAssemblyName().c_str()), "TovakEngine.dll");
+        EXPECT_STREQ(behaviour->GetName(), "GameSkin");
+        MonoObject* skin = behaviour->GetInstance();
+        ASSERT_NE(skin, nullptr);
+
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), probePath.c_str());
+        ASSERT_NE(assembly, nullptr);
+        MonoClass* probe = mono_class_from_name(mono_assembly_get_image(assembly), "", "BuiltinSkinProbe");
+        ASSERT_NE(probe, nullptr);
+        const std::string panel = " p4444 m4 b6 f0x0 0.9,0.9,0.9,1.0]";
+        const std::string button =
+            "[button,button hover,button active,-,button on,button on hover,-" + panel;
+        EXPECT_EQ(CallBuiltinSkinProbe(probe, "Describe", skin),
+                  "True 20 True GameSkin buttonleft" + button + " buttonmid" + button + " buttonright" + button +
+                      "\nbox[box,-,-,-,-,-,-" + panel + "\nbutton" + button +
+                      "\ntoggle[toggle,toggle hover,toggle active,-,toggle on,toggle on hover,toggle on active" +
+                      panel + "\nlabel[-,-,-,-,-,-,- p2222 m4 b0 f0x0 0.9,0.9,0.9,1.0]" +
+                      "\ntextfield[textfield,textfield hover,-,textfield on,-,-,-" + panel +
+                      "\ntextarea[textfield,textfield hover,-,textfield on,-,-,-" + panel +
+                      "\nwindow[window,-,-,-,window on,-,-" + panel +
+                      "\nhorizontalslider[horizontalslider,-,-,-,-,-,- p0000 m4 b6 f0x12 0.0,0.0,0.0,1.0]"
+                      "\nhorizontalsliderthumb[slider thumb,slidert humb hover,slider thumb active,-,-,-,- p0000 m0 b6 "
+                      "f12x12 0.0,0.0,0.0,1.0]"
+                      "\nverticalslider[verticalslider,-,-,-,-,-,- p0000 m4 b6 f12x0 0.0,0.0,0.0,1.0]"
+                      "\nverticalsliderthumb[slider thumb,slidert humb hover,slider thumb active,-,-,-,- p0000 m0 b6 "
+                      "f12x12 0.0,0.0,0.0,1.0]"
+                      "\nhorizontalscrollbar[horizontal scrollbar,-,-,-,-,-,- p0000 m4 b6 f0x15 0.0,0.0,0.0,1.0]"
+                      "\nhorizontalscrollbarthumb[horizontal scrollbar thumb,horizontal scrollbar thumb,horizontal "
+                      "scrollbar thumb,-,-,-,- p0000 m0 b6 f0x12 0.0,0.0,0.0,1.0]"
+                      "\nhorizontalscrollbarleftbutton[-,-,-,-,-,-,- p0000 m0 b0 f0x0 0.0,0.0,0.0,1.0]"
+                      "\nverticalscrollbar[vertical scrollbar,-,-,-,-,-,- p0000 m4 b6 f15x0 0.0,0.0,0.0,1.0]"
+                      "\nverticalscrollbarthumb[vertical scrollbar thumb,vertical scrollbar thumb,vertical scrollbar "
+                      "thumb,-,-,-,- p0000 m0 b6 f12x0 0.0,0.0,0.0,1.0]"
+                      "\nverticalscrollbardownbutton[-,-,-,-,-,-,- p0000 m0 b0 f0x0 0.0,0.0,0.0,1.0]"
+                      "\nscrollview[-,-,-,-,-,-,- p0000 m0 b0 f0x0 0.0,0.0,0.0,1.0]");
+
+        // Each background is a 16 x 16 RGBA picture of the table's row.
+        for (const char* name : {"GameSkin/box.png", "GameSkin/slidert humb hover.png", "GameSkin/textfield on.png"})
+        {
+            auto* texture = static_cast<Texture2D*>(
+                GetDefaultResourceManager().GetResource(Texture2D::GetClassIDStatic(), name));
+            ASSERT_NE(texture, nullptr) << name;
+            EXPECT_EQ(texture->GetDataWidth(), 16) << name;
+            EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGBA32) << name;
+        }
+
+        GUINativeDouble::Get().objects["GUIUtility::Internal_LoadSkin"] = skin;
+        EXPECT_EQ(CallBuiltinSkinProbe(probe, "Select", skin), "True True");
+        EXPECT_EQ(GUINativeDouble::CallsOf("GUIUtility::Internal_LoadSkin").size(), 1u);
+        EXPECT_EQ(log.Entries().size(), 0u);
+    });
+}

@@ -1,0 +1,213 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+
+// The content tool's table rules, one row per broken rule: each row changes one file of a copy
+// of the real table sources and names the line the tool must report.
+//   mono GameContentToolTests.exe SOURCES
+public static class ContentToolTests
+{
+    sealed class Case
+    {
+        public string name;
+        public Action<string> change;
+        // The report must hold every one of these.
+        public string[] expected;
+    }
+
+    static void Replace(string folder, string table, string text)
+    {
+        File.WriteAllText(Path.Combine(folder, table + ".txt"), text);
+    }
+
+    static void ReplaceLine(string folder, string table, int line, string text)
+    {
+        string path = Path.Combine(folder, table + ".txt");
+        var lines = new List<string>(File.ReadAllText(path).TrimEnd('\n').Split('\n'));
+        if (text == null)
+            lines.RemoveAt(line - 1);
+        else
+            lines[line - 1] = text;
+        File.WriteAllText(path, string.Join("\n", lines) + "\n");
+    }
+
+    static void Append(string folder, string table, string text)
+    {
+        File.AppendAllText(Path.Combine(folder, table + ".txt"), text);
+    }
+
+    static string Copy(string sources, string name)
+    {
+        string folder = Path.Combine(Path.GetTempPath(), "content-tool-" + System.Diagnostics.Process.GetCurrentProcess().Id + "-" + name);
+        if (Directory.Exists(folder))
+            Directory.Delete(folder, true);
+        Directory.CreateDirectory(Path.Combine(folder, "in"));
+        foreach (string file in Directory.GetFiles(sources))
+            File.Copy(file, Path.Combine(folder, "in", Path.GetFileName(file)));
+        return folder;
+    }
+
+    public static int Main(string[] args)
+    {
+        if (args.Length != 1)
+        {
+            Console.Error.WriteLine("usage: GameContentToolTests.exe SOURCES");
+            return 2;
+        }
+        string ui = GameLiterals.UiTable(GameLiterals.DefaultLanguage);
+        // The sources keep the registry's key order, one key a line.
+        int incomeLine = Array.IndexOf(GameLiterals.UiTextKeys, "IncomeNews") + 1;
+        var cases = new List<Case> {
+            new Case { name = "slash in a name candidate",
+                       change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 2, "Bren/na"),
+                       expected = new[] { "NameChoices.txt: line 2:", "'/'" } },
+            new Case { name = "escape in a name candidate",
+                       change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 3, "Cor\\nvin"),
+                       expected = new[] { "NameChoices.txt: line 3:", "escape" } },
+            new Case { name = "one-letter name candidate",
+                       change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 1, " A "),
+                       expected = new[] { "NameChoices.txt: line 1:", "2 or more characters" } },
+            new Case { name = "fewer names than name buttons",
+                       change = f => Replace(f, GameLiterals.NameChoiceTable, "Aldric\nBrenna\n"),
+                       expected = new[] { "NameChoices.txt: line 2:", "at least 6" } },
+            new Case { name = "slash in a news template",
+                       change = f => ReplaceLine(f, ui, incomeLine, "IncomeNews\t[A] paid 1/2 of [B]"),
+                       expected = new[] { "UiTextEnglish.txt: line " + incomeLine + ":", "'IncomeNews'", "'/'" } },
+            new Case { name = "8 quiz levels",
+                       change = f => ReplaceLine(f, GameLiterals.QuizLevelTable, 9, null),
+                       expected = new[] { "QuizLevels.txt: line 8:", "exactly 9 rows, it has 8" } },
+            new Case { name = "quiz level needing no points",
+                       change = f => ReplaceLine(f, GameLiterals.QuizLevelTable, 4, "level 4\t40\t200\t0\t10\t-5"),
+                       expected = new[] { "QuizLevels.txt: line 4:", "more than 0 points" } },
+            new Case { name = "empty rank table",
+                       change = f => Replace(f, GameLiterals.RankTable, ""),
+                       expected = new[] { "RankTable.txt: line 1:", "at least 1 row, it has 0" } },
+            new Case { name = "rank that is not a number",
+                       change = f => ReplaceLine(f, GameLiterals.RankTable, 2, "500\tmost\t2"),
+                       expected = new[] { "RankTable.txt: line 2:", "column 1", "'most'" } },
+            new Case { name = "3-column currency pack line",
+                       change = f => ReplaceLine(f, GameLiterals.CurrencyPackTable, 2, "gems\t55\t500"),
+                       expected = new[] { "CurrencyPacks.txt: line 2:", "needs 5 tab-separated columns, this line has 3" } },
+            new Case { name = "stray tab in a rank row",
+                       change = f => ReplaceLine(f, GameLiterals.RankTable, 1, "100\t100\t1\t"),
+                       expected = new[] { "RankTable.txt: line 1:", "needs 3 tab-separated columns, this line has 4" } },
+            new Case { name = "comma in a real column",
+                       change = f => ReplaceLine(f, GameLiterals.CurrencyPackTable, 3, "gems\t120\t999\tlarge\t9,99"),
+                       expected = new[] { "CurrencyPacks.txt: line 3:", "column 4 is a real and may not hold a comma" } },
+            new Case { name = "fifth currency pack",
+                       change = f => Append(f, GameLiterals.CurrencyPackTable, "gems\t1\t1\tx\t1.0\n"),
+                       expected = new[] { "CurrencyPacks.txt: line 5:", "exactly 4 rows" } },
+            new Case { name = "one energy price line",
+                       change = f => Replace(f, GameLiterals.EnergyPriceTable, "refill\t0\t0\t0.99\n"),
+                       expected = new[] { "EnergyPrices.txt: line 1:", "at least 2 rows" } },
+            new Case { name = "unknown shop kind word",
+                       change = f => ReplaceLine(f, GameLiterals.PartShopTable, 4, "sword\t-\t200\t1"),
+                       expected = new[] { "PartShopList.txt: line 4:", "'sword' is not a part kind word" } },
+            new Case { name = "boost tier whose least amount is its greatest",
+                       change = f => ReplaceLine(f, GameLiterals.LeaderBoostTable, 1, "10\t5\t15\t15"),
+                       expected = new[] { "LeaderBoostTiers.txt: line 1:", "least amount" } },
+            new Case { name = "empty boost tiers",
+                       change = f => Replace(f, GameLiterals.TerritoryBoostTable, "\n"),
+                       expected = new[] { "TerritoryBoostTiers.txt: line 1:", "at least 1 row" } },
+            new Case { name = "quiz question without answers",
+                       change = f => ReplaceLine(f, GameLiterals.QuizQuestionTable(1), 2, "Where is the key?"),
+                       expected = new[] { "QuizQuestionsEnglish.txt: line 2:", "two answers" } },
+            new Case { name = "tip after the first blank line",
+                       change = f => Append(f, GameLiterals.TipTable(1), "\n0\tA lost tip\n"),
+                       expected = new[] { "TipsEnglish.txt: line 6:", "never read" } },
+            new Case { name = "tips of one kind only",
+                       change = f => Replace(f, GameLiterals.TipTable(1), "0\tOne\n0\tTwo\n"),
+                       expected = new[] { "TipsEnglish.txt: line 2:", "kind 0 and one of another kind" } },
+            new Case { name = "20 item text lines",
+                       change = f => ReplaceLine(f, GameLiterals.ItemTable, 21, null),
+                       expected = new[] { "ItemText.txt: line 20:", "exactly 21 rows, it has 20" } },
+            new Case { name = "UI text line without a tab",
+                       change = f => ReplaceLine(f, ui, 3, "NotEnoughGold Not enough gold"),
+                       expected = new[] { "UiTextEnglish.txt: line 3:", "needs 2 tab-separated columns" } },
+            new Case { name = "unknown UI text key",
+                       change = f => ReplaceLine(f, ui, 5, "NoSuchRole\tText"),
+                       expected = new[] { "UiTextEnglish.txt: line 5:", "'NoSuchRole' is not a UI text key" } },
+            new Case { name = "UI text key set twice",
+                       change = f => Append(f, ui, "Day\tdie\n"),
+                       expected = new[] { "UiTextEnglish.txt: line 289:", "already set on line" } },
+            new Case { name = "UI text key without a line",
+                       change = f => ReplaceLine(f, ui, 288, null),
+                       expected = new[] { "UiTextEnglish.txt: line 287:", "'GuidePageTexts.6' has no line" } },
+            new Case { name = "battle with four side-0 entries",
+                       change = f => {
+                           string path = Path.Combine(f, GameLiterals.StageRecordTable(1) + ".txt");
+                           string text = File.ReadAllText(path);
+                           int at = text.IndexOf(GameLiterals.StageSide0Entry + "\t");
+                           File.WriteAllText(path, text.Remove(at, text.IndexOf('\n', at) + 1 - at));
+                       },
+                       expected = new[] { "StageBattle.txt: line", "needs 5 'side0Entry' lines, it has 4" } },
+            new Case { name = "town without the quiz board",
+                       change = f => {
+                           string path = Path.Combine(f, GameLiterals.StageRecordTable(0) + ".txt");
+                           var kept = new List<string>();
+                           foreach (string line in File.ReadAllText(path).Split('\n'))
+                               if (!line.StartsWith("placement\t2\t8\t"))
+                                   kept.Add(line);
+                           File.WriteAllText(path, string.Join("\n", kept));
+                       },
+                       expected = new[] { "StageTown.txt: line", "a building (kind 2) of type 8" } },
+            new Case { name = "21st placement",
+                       change = f => {
+                           for (int i = 0; i < 9; ++i)
+                               Append(f, GameLiterals.StageRecordTable(0), "placement\t1\t0\t1\t1\t0\t0\n");
+                       },
+                       expected = new[] { "StageTown.txt: line 29:", "at most 20 placements" } },
+            new Case { name = "unknown stage record key",
+                       change = f => Append(f, GameLiterals.StageRecordTable(1), "heroo\t1\t2\n"),
+                       expected = new[] { "StageBattle.txt: line 24:", "'heroo' is not a stage record key" } },
+            new Case { name = "registry table without a source file",
+                       change = f => File.Delete(Path.Combine(f, GameLiterals.RankTable + ".txt")),
+                       expected = new[] { "RankTable.txt: line 0:", "the registry's table RankTable has no source file" } },
+            new Case { name = "source file the registry does not name",
+                       change = f => File.WriteAllText(Path.Combine(f, "Extras.txt"), "a\tb\n"),
+                       expected = new[] { "Extras.txt: line 0:", "not a table of the registry" } },
+        };
+        int failures = 0;
+        // The real sources build: every rule row below breaks exactly one thing.
+        {
+            string folder = Copy(args[0], "valid");
+            int written;
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, out written);
+            if (problem != null || written != GameLiterals.TableNames().Length)
+            {
+                Console.WriteLine("FAIL valid sources: " + (problem ?? written + " tables written"));
+                ++failures;
+            }
+            Directory.Delete(folder, true);
+        }
+        foreach (Case c in cases)
+        {
+            string folder = Copy(args[0], c.name.Replace(' ', '-').Replace('/', '-'));
+            c.change(Path.Combine(folder, "in"));
+            int written;
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, out written) ?? "(no error)";
+            bool ok = written == 0 && !Directory.Exists(Path.Combine(folder, "out"));
+            foreach (string part in c.expected)
+                ok &= problem.Contains(part);
+            if (!ok)
+            {
+                Console.WriteLine("FAIL " + c.name + ": " + problem + (written != 0 ? " (" + written + " tables written)" : ""));
+                ++failures;
+            }
+            Directory.Delete(folder, true);
+        }
+        // A key text too short to give 8 key bytes is refused before anything is read.
+        {
+            var output = new StringWriter();
+            var error = new StringWriter();
+            int status = ContentTool.Run(new[] { "--in", args[0], "--out", Path.GetTempPath(), "--key", "1234567" }, output, error);
+            if (status != 2 || !error.ToString().Contains("at least 8 characters"))
+            {
+                Console.WriteLine("FAIL short key text: status " + status + ", " + error);
+                ++failures;
+            }
+        }
+        Console.WriteLine((cases.Count + 2 - failures) + " passed, " + failures + " failed");
+        return failures == 0 ? 0 : 1;
+    }
+}

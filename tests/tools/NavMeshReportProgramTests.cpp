@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/BuilderPrograms.h"
+
+TEST(NavMeshReportProgram, TheBuilderPrintsThePathAroundTheMesa)
+{
+    const std::string builder = BuildFolderProgram("TovakDataBuilder");
+    const ProgramRun run = RunProgram("'" + builder + "' --navmesh-report");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("navmesh: 4 x 4 tiles, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" polygons; path (24, 64) to (104, 64): "), std::string::npos) << run.output;
+}

@@ -1,0 +1,180 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Text;
+
+// The game's one table writer: reads the plain sources (one "<asset name>.txt" per table of the
+// registry, tab-separated UTF-8), checks each against its table's rules and writes the
+// enciphered text the game reads, "<asset name>.txt" holding the Base64 ciphertext, and
+// "resources-prefix" with the folder and separator the game loads every table under.
+//   GameContentTool.exe --in DIR --out DIR [--key TEXT]
+//   GameContentTool.exe --encode FILE OUT [--key TEXT]   (one file, unchecked: test fixtures)
+public static class ContentTool
+{
+    const string Tool = "GameContentTool";
+    const string Extension = ".txt";
+    const string PrefixFileName = "resources-prefix";
+
+    public static int Main(string[] args)
+    {
+        return Run(args, Console.Out, Console.Error);
+    }
+
+    public static int Run(string[] args, TextWriter output, TextWriter error)
+    {
+        string input = null, outputFolder = null, encodeIn = null, encodeOut = null;
+        string key = GameLiterals.TableKey;
+        for (int i = 0; i < args.Length; ++i)
+        {
+            string argument = args[i];
+            if (argument == "--help")
+            {
+                output.WriteLine("usage: " + Tool + " --in DIR --out DIR [--key TEXT] | --encode FILE OUT [--key TEXT]");
+                output.WriteLine("  --in DIR        the plain table sources, one <asset name>.txt per table");
+                output.WriteLine("  --out DIR       where the enciphered tables are written");
+                output.WriteLine("  --encode F O    encipher one file as it stands (no table rules)");
+                output.WriteLine("  --key TEXT      the key text (default: the game's table key)");
+                return 0;
+            }
+            if (argument == "--in" && i + 1 < args.Length)
+                input = args[++i];
+            else if (argument == "--out" && i + 1 < args.Length)
+                outputFolder = args[++i];
+            else if (argument == "--key" && i + 1 < args.Length)
+                key = args[++i];
+            else if (argument == "--encode" && i + 2 < args.Length)
+            {
+                encodeIn = args[++i];
+                encodeOut = args[++i];
+            }
+            else
+            {
+                error.WriteLine(Tool + ": unknown option '" + argument + "'");
+                return 2;
+            }
+        }
+        if (key.Length < 8)
+        {
+            error.WriteLine(Tool + ": the key text needs at least 8 characters");
+            return 2;
+        }
+        if (encodeIn != null)
+        {
+            string failure = EncodeFile(encodeIn, encodeOut, key);
+            if (failure == null)
+                return 0;
+            error.WriteLine(Tool + ": " + failure);
+            return 1;
+        }
+        if (input == null || outputFolder == null)
+        {
+            error.WriteLine(Tool + ": usage: " + Tool + " --in DIR --out DIR [--key TEXT]");
+            return 2;
+        }
+        int written;
+        string problem = Build(input, outputFolder, key, out written);
+        if (problem != null)
+        {
+            error.WriteLine(Tool + ": " + problem);
+            return 1;
+        }
+        output.WriteLine(Tool + ": " + written + " tables written to " + outputFolder);
+        return 0;
+    }
+
+    static string ReadSource(string path, out string text)
+    {
+        text = null;
+        try
+        {
+            text = File.ReadAllText(path, new UTF8Encoding(false, true));
+            return null;
+        }
+        catch (DecoderFallbackException)
+        {
+            return path + ": line 1: the source is not UTF-8";
+        }
+        catch (Exception e)
+        {
+            return path + ": line 0: cannot read: " + e.Message;
+        }
+    }
+
+    static string Write(string path, string text)
+    {
+        try
+        {
+            File.WriteAllText(path, text, new UTF8Encoding(false));
+            return null;
+        }
+        catch (Exception e)
+        {
+            return "cannot write " + path + ": " + e.Message;
+        }
+    }
+
+    static string EncodeFile(string input, string output, string key)
+    {
+        string text;
+        string failure = ReadSource(input, out text);
+        return failure ?? Write(output, TextAssetCipher.Encode(text, key));
+    }
+
+    // Null when every table of the registry was checked and written; else the one line to report.
+    public static string Build(string input, string output, string key, out int written)
+    {
+        written = 0;
+        if (!Directory.Exists(input))
+            return input + ": line 0: there is no table source folder";
+        var registry = new List<string>(GameLiterals.TableNames());
+        var sources = new Dictionary<string, string>();
+        var names = new List<string>(Directory.GetFiles(input, "*" + Extension));
+        names.Sort(StringComparer.Ordinal);
+        foreach (string path in names)
+        {
+            string name = Path.GetFileNameWithoutExtension(path);
+            if (!registry.Contains(name))
+                return path + ": line 0: " + name + " is not a table of the registry (game/managers/GameLiterals.cs)";
+            sources[name] = path;
+        }
+        var plain = new Dictionary<string, string>();
+        foreach (string name in registry)
+        {
+            string path;
+            if (!sources.TryGetValue(name, out path))
+                return Path.Combine(input, name + Extension) + ": line 0: the registry's table " + name + " has no source file";
+            string text;
+            string failure = ReadSource(path, out text);
+            if (failure != null)
+                return failure;
+            failure = TableRules.Check(name, text);
+            if (failure != null)
+                return path + ": " + failure;
+            plain[name] = text;
+        }
+        try
+        {
+            Directory.CreateDirectory(output);
+            // A table the registry no longer names must not linger for the data builder to pick up.
+            foreach (string stale in Directory.GetFiles(output, "*" + Extension))
+                if (!registry.Contains(Path.GetFileNameWithoutExtension(stale)))
+                    File.Delete(stale);
+        }
+        catch (Exception e)
+        {
+            return "cannot prepare " + output + ": " + e.Message;
+        }
+        // The data builder lists every table under this path prefix, as the game loads it.
+        string prefixFailure = Write(Path.Combine(output, PrefixFileName), GameLiterals.TableFolder + GameLiterals.Separator);
+        if (prefixFailure != null)
+            return prefixFailure;
+        foreach (string name in registry)
+        {
+            string failure = Write(Path.Combine(output, name + Extension), TextAssetCipher.Encode(plain[name], key));
+            if (failure != null)
+                return failure;
+            ++written;
+        }
+        return null;
+    }
+}

@@ -1,0 +1,432 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+
+// What each table's source must hold, so that a table the game reads is never silently short or
+// damaged: a line its loader would skip or misread, a row count its readers index past, or a text
+// that would break a saved game is an error naming the line.
+public static class TableRules
+{
+    public sealed class Line
+    {
+        public int number;
+        public string text;
+        public string[] fields;
+        public bool blank;
+    }
+
+    sealed class RuleBroken : Exception
+    {
+        public readonly int line;
+        public RuleBroken(int line, string rule) : base(rule) { this.line = line; }
+    }
+
+    // UI texts that reach saved games (news and message templates, the skill names put into them).
+    static readonly HashSet<string> SavedUiKeys = new HashSet<string> {
+        "IncomeNews", "ConditionWarningNews", "GainDoneNews", "DispatchDoneNews", "SkillDoneNews", "TrainedNews",
+        "Event0", "Event1", "Event2", "Event3", "Event4", "Event5", "Event6", "Event7", "Event8", "Event9",
+        "Event10", "Event11", "Event12", "RivalLeaveTitle", "RivalLeaveText", "RivalWarnTitle", "RivalWarnText",
+        "StageCompletedNews", "StageFailedNews", "LeaderLostNews", "LeaderLostDetail",
+    };
+
+    // Lines as the game's readers see them: a line ends at "\n", "\r\n" or "\r".
+    public static List<Line> SplitLines(string text)
+    {
+        var lines = new List<Line>();
+        int start = 0;
+        int number = 1;
+        for (int i = 0; i <= text.Length; ++i)
+        {
+            bool end = i == text.Length;
+            if (!end && text[i] != '\n' && text[i] != '\r')
+                continue;
+            if (end && start == text.Length)
+                break;
+            string content = text.Substring(start, i - start);
+            lines.Add(new Line { number = number++, text = content, fields = content.Split('\t'),
+                                 blank = content.Trim().Length == 0 });
+            if (!end && text[i] == '\r' && i + 1 < text.Length && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        return lines;
+    }
+
+    // Null when the table's text keeps its rules, else "line N: rule".
+    public static string Check(string table, string text)
+    {
+        List<Line> lines = SplitLines(text);
+        try
+        {
+            CheckTable(table, lines);
+            return null;
+        }
+        catch (RuleBroken broken)
+        {
+            return "line " + broken.line.ToString(CultureInfo.InvariantCulture) + ": " + broken.Message;
+        }
+    }
+
+    static int EndLine(List<Line> lines) { return lines.Count == 0 ? 1 : lines[lines.Count - 1].number; }
+
+    static void CheckTable(string table, List<Line> lines)
+    {
+        if (table == GameLiterals.UiTable(GameLiterals.DefaultLanguage))
+            CheckUiTexts(lines);
+        else if (table == GameLiterals.ItemTable)
+            CheckItemTexts(lines);
+        else if (table == GameLiterals.TipTable(GameLiterals.DefaultLanguage))
+            CheckTips(lines);
+        else if (table == GameLiterals.NameChoiceTable)
+            CheckNameChoices(lines);
+        else if (table == GameLiterals.StageRecordTable(0))
+            CheckStageRecord(lines, 0);
+        else if (table == GameLiterals.StageRecordTable(1))
+            CheckStageRecord(lines, 1);
+        else if (table == GameLiterals.RankTable)
+            CheckRanks(lines);
+        else if (table == GameLiterals.EnergyPriceTable)
+            CheckEnergyPrices(lines);
+        else if (table == GameLiterals.CurrencyPackTable)
+            CheckCurrencyPacks(lines);
+        else if (table == GameLiterals.QuizQuestionTable(GameLiterals.DefaultLanguage))
+            CheckQuizQuestions(lines);
+        else if (table == GameLiterals.QuizLevelTable)
+            CheckQuizLevels(lines);
+        else if (table == GameLiterals.TerritoryBoostTable || table == GameLiterals.LeaderBoostTable)
+            CheckBoostTiers(lines);
+        else if (table == GameLiterals.PartShopTable)
+            CheckPartShop(lines);
+        else
+            throw new RuleBroken(1, "the table " + table + " has no rules");
+    }
+
+    // The non-blank lines, each with exactly the given number of tab-separated fields: a stray tab
+    // in a text would shift every later column.
+    static List<Line> Rows(List<Line> lines, int fields, string what)
+    {
+        var rows = new List<Line>();
+        foreach (Line line in lines)
+        {
+            if (line.blank)
+                continue;
+            if (line.fields.Length != fields)
+                throw new RuleBroken(line.number, what + " needs " + fields.ToString(CultureInfo.InvariantCulture) +
+                                                       " tab-separated columns, this line has " +
+                                                       line.fields.Length.ToString(CultureInfo.InvariantCulture));
+            rows.Add(line);
+        }
+        return rows;
+    }
+
+    static void NeedRows(List<Line> lines, List<Line> rows, int min, int max, string what)
+    {
+        if (rows.Count >= min && (max < 0 || rows.Count <= max))
+            return;
+        string wanted = max == min ? "exactly " + min.ToString(CultureInfo.InvariantCulture)
+                        : max < 0 ? "at least " + min.ToString(CultureInfo.InvariantCulture)
+                                  : min.ToString(CultureInfo.InvariantCulture) + " to " + max.ToString(CultureInfo.InvariantCulture);
+        throw new RuleBroken(EndLine(lines), what + " needs " + wanted + (min == 1 && max != 1 ? " row" : " rows") +
+                                             ", it has " + rows.Count.ToString(CultureInfo.InvariantCulture));
+    }
+
+    static int Int(Line line, int column)
+    {
+        int value;
+        string text = column < line.fields.Length ? line.fields[column] : "";
+        if (!int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value))
+            throw new RuleBroken(line.number, "column " + column.ToString(CultureInfo.InvariantCulture) +
+                                                  " must be a whole number, not '" + text + "'");
+        return value;
+    }
+
+    static float Float(Line line, int column)
+    {
+        float value;
+        string text = column < line.fields.Length ? line.fields[column] : "";
+        // The game reads a comma as a group separator: "1,5" would be 15.
+        if (text.IndexOf(',') >= 0)
+            throw new RuleBroken(line.number, "column " + column.ToString(CultureInfo.InvariantCulture) +
+                                                  " is a real and may not hold a comma, as '" + text + "' does");
+        if (!float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value) ||
+            float.IsNaN(value) || float.IsInfinity(value))
+            throw new RuleBroken(line.number, "column " + column.ToString(CultureInfo.InvariantCulture) +
+                                                  " must be a number, not '" + text + "'");
+        return value;
+    }
+
+    // A saved game cuts its values at "/" and its lines at line breaks, and the escape becomes one.
+    static void SavableText(Line line, string text, string what)
+    {
+        if (text.IndexOf('/') >= 0 || text.IndexOf('\n') >= 0 || text.IndexOf('\r') >= 0)
+            throw new RuleBroken(line.number, what + " reaches saved games and may not hold '/' or a line break");
+        if (text.Contains(GameLiterals.TextEscape))
+            throw new RuleBroken(line.number, what + " reaches saved games and may not hold the line-break escape '" +
+                                                  GameLiterals.TextEscape + "'");
+    }
+
+    static void CheckUiTexts(List<Line> lines)
+    {
+        var known = new Dictionary<string, bool>();
+        foreach (string key in GameLiterals.UiTextKeys)
+            known[key] = SavedUiKeys.Contains(key);
+        for (int list = 0; list < GameLiterals.UiTextListNames.Length; ++list)
+            for (int element = 0; element < GameLiterals.UiTextListLengths[list]; ++element)
+                // The skill names are put into the news of a learned skill.
+                known[GameLiterals.UiTextListKey(list, element)] = GameLiterals.UiTextListNames[list] == "BuildingNames";
+        var seen = new Dictionary<string, int>();
+        foreach (Line line in Rows(lines, 2, "a UI text line"))
+        {
+            string key = line.fields[0].Trim();
+            bool saved;
+            if (!known.TryGetValue(key, out saved))
+                throw new RuleBroken(line.number, "'" + key + "' is not a UI text key");
+            int first;
+            if (seen.TryGetValue(key, out first))
+                throw new RuleBroken(line.number, "the key '" + key + "' was already set on line " +
+                                                      first.ToString(CultureInfo.InvariantCulture));
+            seen[key] = line.number;
+            if (saved)
+                SavableText(line, line.fields[1].Trim(), "the text of '" + key + "'");
+        }
+        foreach (string key in known.Keys)
+            if (!seen.ContainsKey(key))
+                throw new RuleBroken(EndLine(lines), "the UI text key '" + key + "' has no line");
+    }
+
+    static void CheckItemTexts(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 2, "an item text line");
+        int count = GameLiterals.ItemLabelCount + GameLiterals.ItemKindNameCount;
+        NeedRows(lines, rows, count, count, "the item text table");
+    }
+
+    static void CheckTips(List<Line> lines)
+    {
+        bool kindZero = false;
+        bool otherKind = false;
+        bool ended = false;
+        foreach (Line line in lines)
+        {
+            if (line.blank)
+            {
+                ended = true;
+                continue;
+            }
+            // Reading stops at the first blank line.
+            if (ended)
+                throw new RuleBroken(line.number, "a tip after a blank line is never read");
+            if (line.fields.Length != 2)
+                throw new RuleBroken(line.number, "a tip line needs a kind and a tip separated by one tab");
+            if (line.fields[1].Trim().Length == 0)
+                throw new RuleBroken(line.number, "the tip is empty");
+            int kind = Int(line, 0);
+            if (kind == 0)
+                kindZero = true;
+            else
+                otherKind = true;
+        }
+        if (!kindZero || !otherKind)
+            throw new RuleBroken(EndLine(lines), "the tips need at least one tip of kind 0 and one of another kind");
+    }
+
+    static void CheckNameChoices(List<Line> lines)
+    {
+        int count = 0;
+        foreach (Line line in lines)
+        {
+            if (line.blank)
+                continue;
+            string name = line.text.Trim();
+            if (name.Length < 2)
+                throw new RuleBroken(line.number, "a name needs 2 or more characters");
+            if (line.text.IndexOf('\t') >= 0)
+                throw new RuleBroken(line.number, "a name may not hold a tab");
+            SavableText(line, line.text, "a name");
+            ++count;
+        }
+        if (count < GameLiterals.NameChoiceCount)
+            throw new RuleBroken(EndLine(lines), "the names need at least " +
+                                                     GameLiterals.NameChoiceCount.ToString(CultureInfo.InvariantCulture) +
+                                                     " lines, one per name button, it has " +
+                                                     count.ToString(CultureInfo.InvariantCulture));
+    }
+
+    static void CheckStageRecord(List<Line> lines, int mode)
+    {
+        // Key and the numeric fields after it: 'i' whole number, 'f' number, 't' text.
+        var shapes = new Dictionary<string, string> {
+            { GameLiterals.StageLabel, "t" }, { GameLiterals.StageExtra, "i" }, { GameLiterals.StageMode, "i" },
+            { GameLiterals.StageScenery, "i" }, { GameLiterals.StageVariant, "i" }, { GameLiterals.StageHero, "ff" },
+            { GameLiterals.StageAttackHero, "ff" }, { GameLiterals.StageExtraPoint, "ff" },
+            { GameLiterals.StagePlacement, "iifffi" }, { GameLiterals.StageSide1Entry, "ff" },
+            { GameLiterals.StageSide0Entry, "ff" }, { GameLiterals.StageSide1CornerA, "ff" },
+            { GameLiterals.StageSide1CornerB, "ff" }, { GameLiterals.StageSide0CornerA, "ff" },
+            { GameLiterals.StageSide0CornerB, "ff" }, { GameLiterals.StageFortress, "ff" },
+        };
+        var counts = new Dictionary<string, int>();
+        var buildings = new bool[9];
+        bool wanderer = false;
+        foreach (Line line in lines)
+        {
+            if (line.blank)
+                continue;
+            string key = line.fields[0].Trim();
+            string shape;
+            if (!shapes.TryGetValue(key, out shape))
+                throw new RuleBroken(line.number, "'" + key + "' is not a stage record key");
+            if (line.fields.Length != shape.Length + 1)
+                throw new RuleBroken(line.number, "'" + key + "' needs exactly " +
+                                                      shape.Length.ToString(CultureInfo.InvariantCulture) + " fields after it");
+            for (int i = 0; i < shape.Length; ++i)
+            {
+                if (shape[i] == 'i')
+                    Int(line, i + 1);
+                else if (shape[i] == 'f')
+                    Float(line, i + 1);
+            }
+            int seen;
+            counts.TryGetValue(key, out seen);
+            counts[key] = seen + 1;
+            if (key == GameLiterals.StageMode && Int(line, 1) != mode)
+                throw new RuleBroken(line.number, "the record of battle mode " + GameLiterals.BattleModeNames[mode] +
+                                                      " must have mode " + mode.ToString(CultureInfo.InvariantCulture));
+            if (key == GameLiterals.StagePlacement)
+            {
+                if (seen + 1 > GameLiterals.StagePlacementLimit)
+                    throw new RuleBroken(line.number, "a record holds at most " +
+                                                          GameLiterals.StagePlacementLimit.ToString(CultureInfo.InvariantCulture) +
+                                                          " placements");
+                int kind = Int(line, 1);
+                int type = Int(line, 2);
+                int wander = Int(line, 6);
+                if (kind < 1 || kind > 3)
+                    throw new RuleBroken(line.number, "a placement's kind is 1, 2 or 3");
+                if (wander != 0 && wander != 1)
+                    throw new RuleBroken(line.number, "a placement wanders with 1 or stays with 0");
+                if (kind == 2 && type >= 0 && type < buildings.Length)
+                    buildings[type] = true;
+                if (kind != 2 && wander == 1)
+                    wanderer = true;
+            }
+            if ((key == GameLiterals.StageSide0Entry || key == GameLiterals.StageSide1Entry) && seen + 1 > 5)
+                throw new RuleBroken(line.number, "a side has 5 entry points; this line would never be read");
+        }
+        int end = EndLine(lines);
+        int modeLines;
+        if (!counts.TryGetValue(GameLiterals.StageMode, out modeLines))
+            throw new RuleBroken(end, "the record needs a '" + GameLiterals.StageMode + "' line");
+        if (mode == 0)
+        {
+            for (int type = 0; type < buildings.Length; ++type)
+                if (!buildings[type])
+                    throw new RuleBroken(end, "the town needs a building (kind 2) of type " +
+                                                  type.ToString(CultureInfo.InvariantCulture));
+            if (!wanderer)
+                throw new RuleBroken(end, "the town needs a wandering figure of kind 1 or 3");
+            return;
+        }
+        foreach (string key in new[] { GameLiterals.StageSide0Entry, GameLiterals.StageSide1Entry })
+        {
+            int n;
+            counts.TryGetValue(key, out n);
+            if (n != 5)
+                throw new RuleBroken(end, "a battle needs 5 '" + key + "' lines, it has " + n.ToString(CultureInfo.InvariantCulture));
+        }
+        foreach (string key in new[] { GameLiterals.StageSide0CornerA, GameLiterals.StageSide0CornerB,
+                                       GameLiterals.StageSide1CornerA, GameLiterals.StageSide1CornerB,
+                                       GameLiterals.StageHero, GameLiterals.StageAttackHero, GameLiterals.StageFortress })
+            if (!counts.ContainsKey(key))
+                throw new RuleBroken(end, "a battle needs a '" + key + "' line");
+    }
+
+    static void CheckRanks(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 3, "a rank row");
+        foreach (Line row in rows)
+            for (int column = 0; column < 3; ++column)
+                Int(row, column);
+        NeedRows(lines, rows, 1, -1, "the rank table");
+    }
+
+    static void CheckEnergyPrices(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 4, "an energy price line");
+        for (int i = 0; i < rows.Count; ++i)
+        {
+            if (i > 0)
+                Int(rows[i], 1);
+            Float(rows[i], 3);
+        }
+        NeedRows(lines, rows, 2, -1, "the energy price table");
+    }
+
+    static void CheckCurrencyPacks(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 5, "a currency pack line");
+        foreach (Line row in rows)
+        {
+            Int(row, 1);
+            Int(row, 2);
+            Float(row, 4);
+        }
+        NeedRows(lines, rows, 4, 4, "the currency pack table");
+    }
+
+    static void CheckQuizQuestions(List<Line> lines)
+    {
+        var rows = new List<Line>();
+        foreach (Line line in lines)
+        {
+            if (line.blank)
+                continue;
+            // The board skips one-character lines and lines without a tab.
+            if (line.text.Trim().Length == 1 || line.fields.Length != 3)
+                throw new RuleBroken(line.number, "a quiz question needs the question and two answers separated by tabs");
+            rows.Add(line);
+        }
+        NeedRows(lines, rows, 1, -1, "the quiz question table");
+    }
+
+    static void CheckQuizLevels(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 6, "a quiz level");
+        foreach (Line row in rows)
+        {
+            for (int column = 1; column < 6; ++column)
+                Int(row, column);
+            if (Int(row, 3) <= 0)
+                throw new RuleBroken(row.number, "a quiz level needs more than 0 points");
+        }
+        NeedRows(lines, rows, 9, 9, "the quiz level table");
+    }
+
+    static void CheckBoostTiers(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 4, "a boost tier");
+        foreach (Line row in rows)
+        {
+            Int(row, 0);
+            Int(row, 1);
+            if (Int(row, 2) >= Int(row, 3))
+                throw new RuleBroken(row.number, "a boost tier's least amount must be below its greatest");
+        }
+        NeedRows(lines, rows, 1, -1, "the boost tier table");
+    }
+
+    static void CheckPartShop(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 4, "a shop line");
+        foreach (Line row in rows)
+        {
+            string word = row.fields[0].Trim();
+            if (Array.IndexOf(GameLiterals.PartKindCodes, word) < 0)
+                throw new RuleBroken(row.number, "'" + word + "' is not a part kind word (" +
+                                                     string.Join(", ", GameLiterals.PartKindCodes) + ")");
+            Int(row, 2);
+            if (Int(row, 3) < 1)
+                throw new RuleBroken(row.number, "a shop line sells a count of 1 or more");
+        }
+        NeedRows(lines, rows, 1, -1, "the shop list");
+    }
+}

@@ -1,0 +1,99 @@
+#include "tools/DataBuilder/GameTables.h"
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+constexpr const char* kTableExtension = ".txt";
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+} // namespace
+
+GameTables::~GameTables()
+{
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+        DestroySingleObject(*it);
+}
+
+bool GameTables::Read(const std::string& tablesFolder, std::string& error)
+{
+    std::error_code code;
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(tablesFolder, code))
+        if (item.is_regular_file() && item.path().extension() == kTableExtension)
+            files.push_back(item.path());
+    if (code)
+    {
+        error = "cannot list the game tables in " + tablesFolder + ": " + code.message();
+        return false;
+    }
+    if (files.empty())
+    {
+        error = "there are no game tables in " + tablesFolder;
+        return false;
+    }
+    const std::string prefixPath = PathJoin(tablesFolder, kPrefixFileName);
+    if (!ReadFileToString(m_Prefix, prefixPath) || m_Prefix.empty())
+    {
+        error = "cannot read " + prefixPath;
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+    {
+        std::string text;
+        if (!ReadFileToString(text, file.string()))
+        {
+            error = "cannot read " + file.string();
+            return false;
+        }
+        Object* object = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        if (object == nullptr)
+        {
+            error = "cannot make a text asset";
+            return false;
+        }
+        object->ResetDefaults();
+        auto* asset = static_cast<TextAsset*>(object);
+        asset->SetName(file.stem().string().c_str());
+        asset->SetScript(text, true);
+        m_Assets.push_back(asset);
+    }
+    return true;
+}
+
+bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store, std::string& error) const
+{
+    int localID = 1;
+    for (const TextAsset* asset : m_Assets)
+        store.Assign(*asset, kFileName, localID++);
+    store.BeginFile(kFileName);
+    const std::string path = PathJoin(dataFolder, kFileName);
+    if (!SerializedFileWriter::WriteFile(path, BuildObjectFile(m_Assets)))
+    {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
+}
+
+void GameTables::AddToContainer(ResourceManager& manager) const
+{
+    for (TextAsset* asset : m_Assets)
+        manager.GetContainer().emplace(LowerAscii(m_Prefix + asset->GetName()), PPtr<Object>(asset));
+}

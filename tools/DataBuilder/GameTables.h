@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class BuilderObjectStore;
+class ResourceManager;
+class TextAsset;
+
+// The game's enciphered tables, as the content tool writes them (one "<asset name>.txt" of
+// Base64 text per table, and "resources-prefix" with the folder and separator the game loads
+// them under), made into text assets of the Data folder's "resources.assets" and listed in the
+// resource manager's container, so the game's loader finds each under folder + separator + name.
+class GameTables
+{
+public:
+    static constexpr const char* kFileName = "resources.assets";
+    // The content tool's file naming the path prefix of every table.
+    static constexpr const char* kPrefixFileName = "resources-prefix";
+
+    GameTables() = default;
+    ~GameTables();
+    GameTables(const GameTables&) = delete;
+    GameTables& operator=(const GameTables&) = delete;
+
+    // One text asset per table file of the folder, in name order, its text kept as written.
+    // False, with the reason, when the folder holds no tables or a file cannot be read.
+    bool Read(const std::string& tablesFolder, std::string& error);
+    // Places the assets in the store and writes dataFolder/resources.assets.
+    bool Write(const std::string& dataFolder, BuilderObjectStore& store, std::string& error) const;
+    // One entry per table, keyed by the lower-case path the container looks up.
+    void AddToContainer(ResourceManager& manager) const;
+
+    const std::vector<TextAsset*>& GetAssets() const { return m_Assets; }
+    const std::string& GetPrefix() const { return m_Prefix; }
+
+private:
+    std::vector<TextAsset*> m_Assets;
+    std::string m_Prefix;
+};

@@ -1,0 +1,255 @@
+// TovakNetPeer: networking roles a user runs from a terminal, over UDP on 127.0.0.1.
+//   --kit-listen PORT [--port-file F] [--seconds S]   accept clients of the kit and check their messages
+//   --kit-connect HOST:PORT [--messages N] [--bytes B] send N reliable-ordered messages and leave
+#include "Platform/NetKit/NetPeer.h"
+#include "Platform/NetKit/NetWire.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr uint8_t kMessageNumber = 130;
+constexpr size_t kMessageHeader = 9; // number, index, count
+
+void Say(const std::string& line)
+{
+    std::printf("TovakNetPeer: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+[[noreturn]] void Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "TovakNetPeer: %s (see --help)\n", problem.c_str());
+    std::exit(2);
+}
+
+void Help()
+{
+    std::printf("--kit-listen PORT     accept kit clients on 127.0.0.1:PORT (0: any free port)\n"
+                "--port-file FILE      with --kit-listen: write the port listened on to FILE\n"
+                "--seconds S           with --kit-listen: give up after S seconds without a client (20)\n"
+                "--kit-connect H:PORT  connect to a listener and send messages\n"
+                "--messages N          with --kit-connect: how many messages (100)\n"
+                "--bytes B             with --kit-connect: bytes per message (at least 9; 1024)\n"
+                "--help                print these options and exit\n");
+}
+
+bool ParseNumber(const char* text, long minimum, long maximum, long& value)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return *end == '\0' && value >= minimum && value <= maximum;
+}
+
+uint8_t PatternByte(uint32_t index, size_t at)
+{
+    return static_cast<uint8_t>(index * 131u + at * 7u);
+}
+
+void Wait()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int Listen(long port, const std::string& portFile, long seconds)
+{
+    std::unique_ptr<NetPeer> peer = CreateNetPeer();
+    if (!peer->Startup(8, 1, static_cast<uint16_t>(port)))
+    {
+        Say("cannot listen on port " + std::to_string(port));
+        return 2;
+    }
+    peer->SetMaximumIncomingConnections(4);
+    const SystemAddress self = peer->GetInternalID();
+    Say("listening on " + self.ToString());
+    if (!portFile.empty())
+    {
+        std::ofstream out(portFile + ".tmp");
+        out << self.port << "\n";
+        out.close();
+        std::rename((portFile + ".tmp").c_str(), portFile.c_str());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool anyClient = false;
+    for (;;)
+    {
+        while (NetPacket* packet = peer->Receive())
+        {
+            const std::string from = packet->systemAddress.ToString();
+            const uint8_t number = packet->data[0];
+            if (number == kNetNewIncomingConnection)
+            {
+                anyClient = true;
+                Say(from + " connected, guid " + packet->guid.ToString());
+            }
+            else if (number == kNetDisconnectionNotification || number == kNetConnectionLost)
+            {
+                Say(from + (number == kNetDisconnectionNotification ? " disconnected (notice)" : " disconnected (lost)"));
+                peer->DeallocatePacket(packet);
+                peer->Shutdown(0);
+                return 0;
+            }
+            else if (number == kMessageNumber && packet->length >= kMessageHeader)
+            {
+                NetWireReader in(packet->data + 1, packet->length - 1);
+                uint32_t index = 0, count = 0;
+                in.U32(index);
+                in.U32(count);
+                bool intact = true;
+                for (size_t at = kMessageHeader; at < packet->length; ++at)
+                    intact = intact && packet->data[at] == PatternByte(index, at);
+                Say("message " + std::to_string(index) + " of " + std::to_string(count) + ", " +
+                    std::to_string(packet->length) + " bytes, " + (intact ? "intact" : "damaged"));
+            }
+            peer->DeallocatePacket(packet);
+        }
+        if (!anyClient && std::chrono::steady_clock::now() > deadline)
+        {
+            Say("no client came within " + std::to_string(seconds) + " s");
+            peer->Shutdown(0);
+            return 1;
+        }
+        Wait();
+    }
+}
+
+int Connect(const std::string& target, long messages, long bytes)
+{
+    const size_t colon = target.rfind(':');
+    long port = 0;
+    if (colon == std::string::npos || !ParseNumber(target.c_str() + colon + 1, 1, 65535, port))
+        Usage("--kit-connect needs HOST:PORT");
+    const std::string host = target.substr(0, colon);
+    std::unique_ptr<NetPeer> peer = CreateNetPeer();
+    if (!peer->Startup(2, 1, 0))
+    {
+        Say("cannot open a socket");
+        return 1;
+    }
+    if (!peer->Connect(host.c_str(), static_cast<uint16_t>(port), "", 0))
+    {
+        Say("connection attempt refused");
+        return 1;
+    }
+    SystemAddress server;
+    for (bool waiting = true; waiting;)
+    {
+        while (NetPacket* packet = peer->Receive())
+        {
+            const uint8_t number = packet->data[0];
+            if (number == kNetConnectionRequestAccepted)
+            {
+                server = packet->systemAddress;
+                Say("connected to " + server.ToString() + ", guid " + packet->guid.ToString());
+                waiting = false;
+            }
+            else if (number >= kNetConnectionAttemptFailed && number <= kNetInvalidPassword)
+            {
+                Say("connection attempt failed (" + std::to_string(number) + ")");
+                peer->DeallocatePacket(packet);
+                peer->Shutdown(0);
+                return 1;
+            }
+            peer->DeallocatePacket(packet);
+        }
+        if (waiting)
+            Wait();
+    }
+    for (long k = 1; k <= messages; ++k)
+    {
+        NetWireWriter out;
+        out.U8(kMessageNumber);
+        out.U32(static_cast<uint32_t>(k));
+        out.U32(static_cast<uint32_t>(messages));
+        for (size_t at = kMessageHeader; at < static_cast<size_t>(bytes); ++at)
+            out.U8(PatternByte(static_cast<uint32_t>(k), at));
+        if (!peer->Send(out.Data(), static_cast<uint32_t>(out.Size()), kNetHighPriority, kNetReliableOrdered, 0, server))
+        {
+            Say("message " + std::to_string(k) + " could not be queued");
+            return 1;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (peer->GetUnacknowledgedCount(server) > 0)
+    {
+        if (!peer->IsConnected(server) || std::chrono::steady_clock::now() > deadline)
+        {
+            Say("the listener went away before every message was acknowledged");
+            return 1;
+        }
+        while (NetPacket* packet = peer->Receive())
+            peer->DeallocatePacket(packet);
+        Wait();
+    }
+    Say("sent " + std::to_string(messages) + " messages, all acknowledged");
+    peer->Shutdown(200);
+    Say("disconnected");
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string listen, connect, portFile;
+    long seconds = 20, messages = 100, bytes = 1024;
+    bool haveListen = false, haveConnect = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const auto number = [&](long minimum, long maximum, long& out) {
+            if (!ParseNumber(value, minimum, maximum, out))
+                Usage(option + " needs a whole number from " + std::to_string(minimum) + " to " +
+                      std::to_string(maximum));
+            ++i;
+        };
+        if (option == "--help")
+        {
+            Help();
+            return 0;
+        }
+        else if (option == "--kit-listen")
+        {
+            long port = 0;
+            number(0, 65535, port);
+            listen = std::to_string(port);
+            haveListen = true;
+        }
+        else if (option == "--kit-connect")
+        {
+            if (value == nullptr)
+                Usage("--kit-connect needs HOST:PORT");
+            connect = value;
+            haveConnect = true;
+            ++i;
+        }
+        else if (option == "--port-file")
+        {
+            if (value == nullptr || *value == '\0')
+                Usage("--port-file needs a file");
+            portFile = value;
+            ++i;
+        }
+        else if (option == "--seconds")
+            number(1, 86400, seconds);
+        else if (option == "--messages")
+            number(0, 1000000, messages);
+        else if (option == "--bytes")
+            number(static_cast<long>(kMessageHeader), 16 << 20, bytes);
+        else
+            Usage("unknown option " + option);
+    }
+    if (haveListen == haveConnect)
+        Usage("give one of --kit-listen and --kit-connect");
+    if (haveListen)
+        return Listen(std::strtol(listen.c_str(), nullptr, 10), portFile, seconds);
+    return Connect(connect, messages, bytes);
+}
