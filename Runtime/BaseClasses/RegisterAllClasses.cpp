@@ -99,6 +99,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Network/NetworkManager.h"
 
 void RegisterAllClasses()
 {
@@ -209,4 +210,5 @@ void RegisterAllClasses()
     RegisterSubstanceArchiveCallbacks();
     RegisterProceduralMaterialCallbacks();
     RegisterProceduralTextureCallbacks();
+    RegisterNetworkManagerCallbacks();
 }

@@ -307,14 +307,34 @@ void PingRoutine(PingTime* record, NetSystem& system)
     finish();
 }
 
+namespace
+{
+NetworkMessageSink& InstalledSink()
+{
+    static NetworkMessageSink sink = nullptr;
+    return sink;
+}
+} // namespace
+
+NetworkMessageSink SetNetworkMessageSink(NetworkMessageSink sink)
+{
+    const NetworkMessageSink previous = InstalledSink();
+    InstalledSink() = sink;
+    return previous;
+}
+
 void SendNetworkMessageToAll(const MessageIdentifier& message, int argument)
 {
+    if (NetworkMessageSink sink = InstalledSink())
+        return sink(message, argument, true);
     MessageData data = MessageData::Int(argument);
     SendMessageToEveryActiveGameObject(message, data);
 }
 
 void SendNetworkMessageToAll(const MessageIdentifier& message)
 {
+    if (NetworkMessageSink sink = InstalledSink())
+        return sink(message, 0, false);
     MessageData data;
     SendMessageToEveryActiveGameObject(message, data);
 }

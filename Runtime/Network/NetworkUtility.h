@@ -77,3 +77,7 @@ void PingRoutine(PingTime* record, NetSystem& system);
 // Sends a networking script message to every active game object, with an int argument or none.
 void SendNetworkMessageToAll(const MessageIdentifier& message, int argument);
 void SendNetworkMessageToAll(const MessageIdentifier& message);
+// Where those messages go: every active game object unless a sink is installed (tests and tools
+// record them). Returns the sink it replaces; null restores the game objects.
+using NetworkMessageSink = void (*)(const MessageIdentifier& message, int argument, bool hasArgument);
+NetworkMessageSink SetNetworkMessageSink(NetworkMessageSink sink);

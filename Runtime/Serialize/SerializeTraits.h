@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <map>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -261,6 +262,28 @@ struct SerializeTraits<std::set<T, Compare, Allocator>>
         {
             data.clear();
             data.insert(elements.begin(), elements.end());
+        }
+    }
+};
+
+// Maps: stored as a sequence of (first, second) pairs in key order; a read replaces the map (a
+// repeated key keeps its first entry).
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+{
+    using value_type = std::pair<Key, Value>;
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMayContainPPtr = SerializeTraits<Key>::kMayContainPPtr || SerializeTraits<Value>::kMayContainPPtr;
+    static const char* GetTypeString() { return "map"; }
+    template <class TransferFunction>
+    static void Transfer(std::map<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        std::vector<std::pair<Key, Value>> entries(data.begin(), data.end());
+        transfer.TransferSTLStyleArray(entries);
+        if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        {
+            data.clear();
+            data.insert(entries.begin(), entries.end());
         }
     }
 };

@@ -1,8 +1,16 @@
 // TovakNetPeer: networking roles a user runs from a terminal, over UDP on 127.0.0.1.
 //   --kit-listen PORT [--port-file F] [--seconds S]   accept clients of the kit and check their messages
 //   --kit-connect HOST:PORT [--messages N] [--bytes B] send N reliable-ordered messages and leave
+//   --server PORT [--players N] [--seconds S]         a network manager serving N players in turn
+//   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
 #include "Platform/NetKit/NetPeer.h"
 #include "Platform/NetKit/NetWire.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,11 +40,15 @@ void Say(const std::string& line)
 void Help()
 {
     std::printf("--kit-listen PORT     accept kit clients on 127.0.0.1:PORT (0: any free port)\n"
-                "--port-file FILE      with --kit-listen: write the port listened on to FILE\n"
+                "--port-file FILE      with --kit-listen or --server: write the port listened on to FILE\n"
                 "--seconds S           with --kit-listen: give up after S seconds without a client (20)\n"
                 "--kit-connect H:PORT  connect to a listener and send messages\n"
                 "--messages N          with --kit-connect: how many messages (100)\n"
                 "--bytes B             with --kit-connect: bytes per message (at least 9; 1024)\n"
+                "--server PORT         run a network manager as server on PORT\n"
+                "--players N           with --server: end once N players have connected and left (1)\n"
+                "--client H:PORT       run a network manager as client of a server\n"
+                "--stay S              with --client: seconds to stay connected (1)\n"
                 "--help                print these options and exit\n");
 }
 
@@ -54,6 +66,8 @@ uint8_t PatternByte(uint32_t index, size_t at)
     return static_cast<uint8_t>(index * 131u + at * 7u);
 }
 
+void WritePortFile(const std::string& portFile, int port);
+
 void Wait()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -70,13 +84,7 @@ int Listen(long port, const std::string& portFile, long seconds)
     peer->SetMaximumIncomingConnections(4);
     const SystemAddress self = peer->GetInternalID();
     Say("listening on " + self.ToString());
-    if (!portFile.empty())
-    {
-        std::ofstream out(portFile + ".tmp");
-        out << self.port << "\n";
-        out.close();
-        std::rename((portFile + ".tmp").c_str(), portFile.c_str());
-    }
+    WritePortFile(portFile, self.port);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool anyClient = false;
     for (;;)
@@ -194,13 +202,134 @@ int Connect(const std::string& target, long messages, long bytes)
     Say("disconnected");
     return 0;
 }
+
+// Engine roles: one network manager in slot 15, updated 60 times a second.
+struct EngineRole
+{
+    static int& Connected()
+    {
+        static int count = 0;
+        return count;
+    }
+    static int& Disconnected()
+    {
+        static int count = 0;
+        return count;
+    }
+    static int& Failure()
+    {
+        static int code = 0;
+        return code;
+    }
+    static bool& JoinedServer()
+    {
+        static bool joined = false;
+        return joined;
+    }
+    static void Sink(const MessageIdentifier& message, int argument, bool hasArgument)
+    {
+        const std::string name = message.messageName;
+        Say(hasArgument ? name + " " + std::to_string(argument) : name);
+        if (name == "OnPlayerConnected")
+            ++Connected();
+        else if (name == "OnPlayerDisconnected")
+            ++Disconnected();
+        else if (name == "OnFailedToConnect")
+            Failure() = argument;
+        else if (name == "OnConnectedToServer")
+            JoinedServer() = true;
+    }
+    static double Seconds(void*)
+    {
+        using namespace std::chrono;
+        return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    NetworkManager* manager = nullptr;
+
+    EngineRole()
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        manager = static_cast<NetworkManager*>(
+            CreateObjectOfClass(NetworkManager::GetClassIDStatic(), 0, kMemNetwork, kCreateObjectDefault));
+        SetManagerInContext(kNetworkManager, manager);
+        manager->SetDebugLevel(1);
+        manager->SetClock(&Seconds, nullptr);
+        SetNetworkMessageSink(&Sink);
+    }
+    ~EngineRole()
+    {
+        SetNetworkMessageSink(nullptr);
+        DestroySingleObject(manager);
+    }
+    void Frame()
+    {
+        manager->NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+};
+
+void WritePortFile(const std::string& portFile, int port)
+{
+    if (portFile.empty())
+        return;
+    std::ofstream out(portFile + ".tmp");
+    out << port << "\n";
+    out.close();
+    std::rename((portFile + ".tmp").c_str(), portFile.c_str());
+}
+
+int Serve(long port, long players, long seconds, const std::string& portFile)
+{
+    EngineRole role;
+    if (role.manager->InitializeServer(4, static_cast<int>(port), false) != 0)
+        return 2;
+    WritePortFile(portFile, role.manager->GetPort());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (EngineRole::Connected() < players || EngineRole::Disconnected() < players)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return 1;
+        role.Frame();
+    }
+    role.manager->Disconnect(200, true);
+    return 0;
+}
+
+int Join(const std::string& target, long stay)
+{
+    const size_t colon = target.rfind(':');
+    long port = 0;
+    if (colon == std::string::npos || !ParseNumber(target.c_str() + colon + 1, 1, 65535, port))
+        Usage("--client needs HOST:PORT");
+    EngineRole role;
+    if (role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0, "") != 0)
+        return 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!EngineRole::JoinedServer())
+    {
+        if (EngineRole::Failure() != 0 || std::chrono::steady_clock::now() > deadline)
+            return 1;
+        role.Frame();
+    }
+    const auto leave = std::chrono::steady_clock::now() + std::chrono::seconds(stay);
+    while (std::chrono::steady_clock::now() < leave)
+    {
+        if (!role.manager->IsClient())
+            return 1;
+        role.Frame();
+    }
+    role.manager->Disconnect(200, true);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string listen, connect, portFile;
-    long seconds = 20, messages = 100, bytes = 1024;
-    bool haveListen = false, haveConnect = false;
+    std::string listen, connect, portFile, client;
+    long seconds = 20, messages = 100, bytes = 1024, serverPort = -1, players = 1, stay = 1;
+    bool haveListen = false, haveConnect = false, haveClient = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -231,6 +360,20 @@ int main(int argc, char** argv)
             haveConnect = true;
             ++i;
         }
+        else if (option == "--server")
+            number(0, 65535, serverPort);
+        else if (option == "--players")
+            number(1, 1000, players);
+        else if (option == "--client")
+        {
+            if (value == nullptr)
+                Usage("--client needs HOST:PORT");
+            client = value;
+            haveClient = true;
+            ++i;
+        }
+        else if (option == "--stay")
+            number(0, 86400, stay);
         else if (option == "--port-file")
         {
             if (value == nullptr || *value == '\0')
@@ -247,8 +390,13 @@ int main(int argc, char** argv)
         else
             Usage("unknown option " + option);
     }
-    if (haveListen == haveConnect)
-        Usage("give one of --kit-listen and --kit-connect");
+    const int roles = (haveListen ? 1 : 0) + (haveConnect ? 1 : 0) + (serverPort >= 0 ? 1 : 0) + (haveClient ? 1 : 0);
+    if (roles != 1)
+        Usage("give one of --kit-listen, --kit-connect, --server and --client");
+    if (serverPort >= 0)
+        return Serve(serverPort, players, seconds, portFile);
+    if (haveClient)
+        return Join(client, stay);
     if (haveListen)
         return Listen(std::strtol(listen.c_str(), nullptr, 10), portFile, seconds);
     return Connect(connect, messages, bytes);

@@ -4,7 +4,6 @@
 Shader "Hidden/Internal-GUITextureBlit" {
 	Properties {
 		_MainTex ("Texture", 2D) = "white" {}
-		_GUIClipTexture ("Clip Texture", 2D) = "" { TexGen EyeLinear Matrix [_GUIClipTextureMatrix] }
 	}
 
 	SubShader {

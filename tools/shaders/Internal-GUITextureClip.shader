@@ -1,11 +1,11 @@
 // Immediate-mode GUI images and backgrounds: vertex colour times texture, the alpha also times
-// the GUI clip texture's, sampled at eye-linear coordinates through _GUIClipTextureMatrix, so
-// whatever lies outside the current clip rect is transparent. Alpha blended, no depth, culling,
-// lighting or fog. Fixed-function state only, so both devices run it.
+// the GUI clip texture's (a global texture whose environment generates eye-linear coordinates
+// through _GUIClipTextureMatrix), so whatever lies outside the current clip rect is transparent.
+// Alpha blended, no depth, culling, lighting or fog. Fixed-function state only, so both devices
+// run it.
 Shader "Hidden/Internal-GUITextureClip" {
 	Properties {
 		_MainTex ("Texture", 2D) = "white" {}
-		_GUIClipTexture ("Clip Texture", 2D) = "" { TexGen EyeLinear Matrix [_GUIClipTextureMatrix] }
 	}
 
 	SubShader {

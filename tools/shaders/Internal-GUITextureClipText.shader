@@ -5,7 +5,6 @@ Shader "Hidden/Internal-GUITextureClipText" {
 	Properties {
 		_Color ("Text Color", Color) = (1,1,1,1)
 		_MainTex ("Font Texture", 2D) = "white" {}
-		_GUIClipTexture ("Clip Texture", 2D) = "" { TexGen EyeLinear Matrix [_GUIClipTextureMatrix] }
 	}
 
 	SubShader {

@@ -116,3 +116,56 @@ TEST(TovakNetPeer, BadCommandLinesEndWithStatusTwo)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--kit-listen PORT"), std::string::npos);
 }
+
+TEST(TovakNetPeer, EngineServerAndTwoClientsInTurn)
+{
+    ASSERT_TRUE(std::filesystem::exists(NetPeerToolPath())) << NetPeerToolPath();
+    TestTempFolder folder;
+    const std::string portFile = folder.Join("port");
+    NetPeerToolRun server;
+    server.Start("--server 0 --players 2 --port-file '" + portFile + "'");
+    ASSERT_NE(server.pipe, nullptr);
+    std::string port;
+    for (int i = 0; i < 2000 && port.empty(); ++i)
+    {
+        std::ifstream in(portFile);
+        in >> port;
+        if (port.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(port.empty());
+
+    // The port is taken: a second server ends with 2.
+    NetPeerToolRun busy;
+    busy.Start("--server " + port);
+    busy.Finish();
+    EXPECT_EQ(busy.status, 2) << busy.output;
+    EXPECT_NE(busy.output.find("Failed to initialize network interface. Is the listen port already in use?"),
+              std::string::npos);
+
+    for (int player = 1; player <= 2; ++player)
+    {
+        NetPeerToolRun client;
+        client.Start("--client 127.0.0.1:" + port + " --stay 0");
+        client.Finish();
+        EXPECT_EQ(client.status, 0) << client.output;
+        EXPECT_NE(client.output.find("Running as client. No player ID set yet."), std::string::npos) << client.output;
+        EXPECT_NE(client.output.find("Set player ID to " + std::to_string(player)), std::string::npos) << client.output;
+        EXPECT_NE(client.output.find("TovakNetPeer: OnConnectedToServer\n"), std::string::npos) << client.output;
+        EXPECT_NE(client.output.find("TovakNetPeer: OnDisconnectedFromServer 19\n"), std::string::npos)
+            << client.output;
+    }
+    server.Finish();
+    EXPECT_EQ(server.status, 0) << server.output;
+    for (const char* line : {"Running as server. Player ID is 0.", "TovakNetPeer: OnServerInitialized 0\n",
+                             "TovakNetPeer: OnPlayerConnected 1\n", "TovakNetPeer: OnPlayerDisconnected 1\n",
+                             "TovakNetPeer: OnPlayerConnected 2\n", "TovakNetPeer: OnPlayerDisconnected 2\n",
+                             "Sent initalization to player 2"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+
+    NetPeerToolRun lonely;
+    lonely.Start("--client 127.0.0.1:" + port + " --stay 0");
+    lonely.Finish();
+    EXPECT_EQ(lonely.status, 1) << lonely.output;
+    EXPECT_NE(lonely.output.find("TovakNetPeer: OnFailedToConnect 15\n"), std::string::npos) << lonely.output;
+}

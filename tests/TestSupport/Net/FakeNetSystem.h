@@ -4,6 +4,7 @@
 #include "Platform/NetSys/NetSystem.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -110,8 +111,34 @@ public:
         sent.assign(data, data + length);
         return static_cast<ssize_t>(length);
     }
+    // While held, Receive waits (as a real echo takes its time) until Release.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Held = true;
+    }
+    void ReleaseHold()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Held = false;
+        }
+        m_Changed.notify_all();
+    }
+    bool IsWaiting()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Waiting;
+    }
+
     ssize_t Receive(int, uint8_t* buffer, size_t length) override
     {
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Waiting = true;
+            m_Changed.wait(lock, [this] { return !m_Held; });
+            m_Waiting = false;
+        }
         switch (echo)
         {
             case Echo::TimeOut:
@@ -160,4 +187,7 @@ private:
     }
     int m_Error = 0;
     std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Held = false;
+    bool m_Waiting = false;
 };

@@ -1,0 +1,695 @@
+#include "Runtime/Network/NetworkManager.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "Platform/NetSys/NetSystem.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+double RealtimeSinceStartup(void*)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetRealtimeSinceStartup() : 0.0;
+}
+
+// The built-in RPCs' handlers arrive with view-ID batches and network instantiation.
+void BuiltinRPCPlaceholder(const NetRPCParameters&)
+{
+}
+
+bool GroupBit(int group, uint32_t& bit)
+{
+    if (group < 0 || group >= 32)
+        return false;
+    bit = 1u << group;
+    return true;
+}
+} // namespace
+
+NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Peer(CreateNetPeer()), m_Clock(&RealtimeSinceStartup)
+{
+    RegisterBuiltinRPCs();
+    m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (m_Packet)
+        m_Peer->DeallocatePacket(m_Packet);
+    m_Packet = nullptr;
+    m_PingThread.StopAndJoin();
+    for (PingTime* record : m_PendingPings)
+        record->Release();
+    m_PendingPings.clear();
+    if (m_Peer)
+        m_Peer->Shutdown(0);
+}
+
+void NetworkManager::RegisterBuiltinRPCs()
+{
+    for (const char* name :
+         {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch", "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"})
+        m_Peer->RegisterRPC(name, &BuiltinRPCPlaceholder, this);
+}
+
+void NetworkManager::SetPeer(std::unique_ptr<NetPeer> peer)
+{
+    if (m_Peer)
+        m_Peer->Shutdown(0);
+    m_Peer = std::move(peer);
+    RegisterBuiltinRPCs();
+    m_Peer->SetOccasionalPing(true);
+}
+
+template <class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", kMetaFlagHidden);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+void NetworkManager::AfterLoad(int mode)
+{
+    Super::AfterLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid); // a prefab listed twice keeps its first GUID
+}
+
+double NetworkManager::Now() const
+{
+    return m_Clock ? m_Clock(m_ClockData) : 0.0;
+}
+
+void NetworkManager::LogAtLevel(int level, int mode, Object* context, const char* format, va_list arguments)
+{
+    if (m_DebugLevel < level)
+        return;
+    char text[10240];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    LogMessage(text, 0, TOVAK_FILE, __LINE__, mode, context ? context->GetInstanceID() : 0);
+}
+
+void NetworkManager::ErrorLog(Object* context, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogAtLevel(0, kLogModeError, context, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::InfoLog(Object* context, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogAtLevel(1, kLogModeLog, context, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::FullLog(Object* context, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogAtLevel(2, kLogModeLog, context, format, arguments);
+    va_end(arguments);
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    SetUseNat(useNat);
+    if (connections < 0 || listenPort < 0 || listenPort > 65535 ||
+        !m_Peer->Startup(static_cast<unsigned>(connections) + 2, 1, static_cast<uint16_t>(listenPort)))
+    {
+        ErrorString("Failed to initialize network interface. Is the listen port already in use?");
+        return kNetCreateSocketOrThreadFailure;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<unsigned>(connections));
+    m_PlayerID = 0;
+    m_GlobalSendingGroups = 0xFFFFFFFFu;
+    m_LastPlayerID = 0;
+    m_Allocator.Initialize(50, m_MinimumAllocatableViewIDs, 0, -1);
+    m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
+    m_PeerType = kNetworkServer;
+    InfoLog(nullptr, "Running as server. Player ID is 0.");
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        ResolveServiceAddress(*m_Peer, m_FacilitatorAddress, "facilitator.tovak.invalid",
+                              "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server with NAT punchthrough enabled");
+        if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", 0))
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
+    if (!m_UseProxy)
+    {
+        SendNetworkMessageToAll(kOnServerInitialized, 0);
+        return kNetNoError;
+    }
+    ResolveServiceAddress(*m_Peer, m_ProxyAddress, "proxy.tovak.invalid", "Cannot resolve proxy address");
+    if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                         static_cast<int>(m_ProxyPassword.size())))
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Failed to connect to proxy server at %s.", m_ProxyAddress.ToString().c_str());
+        ErrorString(text);
+    }
+    return kNetNoError;
+}
+
+int NetworkManager::Connect(const std::string& host, int remotePort, int localPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (localPort < 0 || localPort > 65535 || !m_Peer->Startup(2, 1, static_cast<uint16_t>(localPort)))
+    {
+        ErrorString("Failed to initialize network connection before connecting.");
+        return kNetCreateSocketOrThreadFailure;
+    }
+    return ConnectInternal(host, remotePort, password);
+}
+
+int NetworkManager::ConnectInternal(const std::string& host, int remotePort, const std::string& password)
+{
+    SetUseNat(false);
+    if (remotePort < 0 || remotePort > 65535)
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                    "connections.");
+        return kNetIncorrectParameters;
+    }
+    if (m_UseProxy)
+    {
+        ResolveServiceAddress(*m_Peer, m_ProxyAddress, "proxy.tovak.invalid", "Cannot resolve proxy address");
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             static_cast<int>(m_ProxyPassword.size())))
+        {
+            char text[256];
+            std::snprintf(text, sizeof(text), "Failed to connect to proxy server at %s\n",
+                          m_ProxyAddress.ToString().c_str());
+            ErrorString(text);
+            return kNetCreateSocketOrThreadFailure;
+        }
+        InfoLog(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        uint32_t binary = 0;
+        if (m_Peer->Resolve(host.c_str(), binary))
+            m_ServerAddress = SystemAddress(binary, static_cast<uint16_t>(remotePort));
+        if (!password.empty())
+            m_ServerPassword = password;
+    }
+    else if (!m_Peer->Connect(host.c_str(), static_cast<uint16_t>(remotePort), password.c_str(),
+                              static_cast<int>(password.size())))
+    {
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                    "connections.");
+        return kNetIncorrectParameters;
+    }
+    m_Connecting = true;
+    InfoLog(nullptr, "Running as client. No player ID set yet.");
+    return kNetNoError;
+}
+
+int NetworkManager::ConnectToHosts(const std::vector<std::string>& hosts, int remotePort, int localPort,
+                                   const std::string& password)
+{
+    if (hosts.size() == 1)
+        return Connect(hosts[0], remotePort, localPort, password);
+    if (hosts.empty())
+    {
+        ErrorString("Empty host IP list given in Connect\n");
+        return kNetEmptyConnectTarget;
+    }
+    if (!password.empty())
+        m_ServerPassword = password;
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() &&
+            (localPort < 0 || localPort > 65535 || !m_Peer->Startup(2, 1, static_cast<uint16_t>(localPort))))
+        {
+            ErrorString("Failed to initialize network connection before connecting.");
+            return kNetCreateSocketOrThreadFailure;
+        }
+        m_Peer->Ping(host.c_str(), static_cast<uint16_t>(remotePort));
+        m_PingingHosts = true;
+        m_PingStart = static_cast<int>(Now());
+    }
+    return kNetNoError;
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
+{
+    // The master-server client joins here with its own issue.
+    m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u);
+    if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
+        SendNetworkMessageToAll(kOnDisconnectedFromServer, kNetDisconnectionNotification);
+    if (resetSecurity)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_PeerType = kNetworkDisconnected;
+    m_MessageQueueRunning = true;
+    m_GlobalSendingGroups = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = SystemAddress();
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_LastPlayerID = 0;
+    m_PingingHosts = false;
+    m_LastStateSendTime = -1.0;
+    m_ScopeIndexes.Resize(0);
+    m_Connecting = false;
+}
+
+void NetworkManager::RemovePlayer(const SystemAddress& address)
+{
+    PlayerRecord* record = FindPlayerByAddress(address);
+    if (record == nullptr)
+    {
+        ErrorString("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    record->disconnecting = true;
+    const int playerID = record->playerID;
+    SendNetworkMessageToAll(kOnPlayerDisconnected, playerID);
+    // The message may have changed the records: look the player up again.
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (m_Players[i].playerID != playerID)
+            continue;
+        const int scope = m_Players[i].scopeIndex;
+        if (scope >= 0 && static_cast<size_t>(scope) < m_ScopeIndexes.Count())
+            m_ScopeIndexes.Clear(static_cast<size_t>(scope));
+        m_Players.erase(m_Players.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+}
+
+void NetworkManager::ClientDisconnected(int reason)
+{
+    SendNetworkMessageToAll(kOnDisconnectedFromServer, reason);
+    m_PeerType = kNetworkDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::CloseConnection(int playerID, bool sendNotification)
+{
+    PlayerRecord* record = FindPlayer(playerID);
+    if (record == nullptr)
+    {
+        ErrorString("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(record->address, sendNotification);
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        ErrorString("You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity();
+}
+
+void NetworkManager::SetMaxConnections(int connections)
+{
+    if (connections == -1)
+        connections = static_cast<int>(m_Players.size());
+    if (connections < 0)
+        connections = 0;
+    m_Peer->SetMaximumIncomingConnections(static_cast<unsigned>(connections));
+    m_MaxConnections = connections;
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.empty() ? nullptr : password.c_str(), static_cast<int>(password.size()));
+}
+
+std::string NetworkManager::GetIncomingPassword() const
+{
+    return m_Peer->GetIncomingPassword();
+}
+
+bool NetworkManager::IsPasswordProtected() const
+{
+    return !m_Peer->GetIncomingPassword().empty();
+}
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int count)
+{
+    m_MinimumAllocatableViewIDs = count;
+    m_Allocator.SetMinimumAvailable(count);
+}
+
+void NetworkManager::SetSendingGlobal(int group, bool enabled)
+{
+    uint32_t bit;
+    if (!GroupBit(group, bit))
+        return;
+    m_GlobalSendingGroups = enabled ? (m_GlobalSendingGroups | bit) : (m_GlobalSendingGroups & ~bit);
+}
+
+bool NetworkManager::GetSendingGlobal(int group) const
+{
+    uint32_t bit;
+    return GroupBit(group, bit) && (m_GlobalSendingGroups & bit) != 0;
+}
+
+void NetworkManager::SetSendingEnabled(int playerID, int group, bool enabled)
+{
+    PlayerRecord* record = FindPlayer(playerID);
+    if (record == nullptr)
+    {
+        ErrorString("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    InfoLog(nullptr, enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+            group, playerID);
+    uint32_t bit;
+    if (GroupBit(group, bit))
+        record->sendGroups = enabled ? (record->sendGroups | bit) : (record->sendGroups & ~bit);
+}
+
+bool NetworkManager::GetSendingEnabled(const SystemAddress& address, int group)
+{
+    PlayerRecord* record = FindPlayerByAddress(address);
+    if (record == nullptr)
+    {
+        InfoLog(nullptr, "NetworkPlayer instance not found for address %s, probably not connected",
+                address.ToString().c_str());
+        return false;
+    }
+    uint32_t bit;
+    return GroupBit(group, bit) && (record->sendGroups & bit) != 0;
+}
+
+void NetworkManager::SetReceivingEnabled(int playerID, int group, bool enabled)
+{
+    PlayerRecord* record = FindPlayer(playerID);
+    if (record == nullptr)
+    {
+        ErrorString("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    uint32_t bit;
+    if (GroupBit(group, bit))
+        record->receiveGroups = enabled ? (record->receiveGroups | bit) : (record->receiveGroups & ~bit);
+}
+
+bool NetworkManager::GetReceivingEnabled(const SystemAddress& address, int group)
+{
+    PlayerRecord* record = FindPlayerByAddress(address);
+    uint32_t bit;
+    return record != nullptr && GroupBit(group, bit) && (record->receiveGroups & bit) != 0;
+}
+
+int NetworkManager::GetConnectedPlayers(int* buffer, int capacity) const
+{
+    int count = 0;
+    for (const PlayerRecord& record : m_Players)
+    {
+        if (count >= capacity)
+            break;
+        buffer[count++] = record.playerID;
+    }
+    return count;
+}
+
+PlayerRecord* NetworkManager::FindPlayer(int playerID)
+{
+    for (PlayerRecord& record : m_Players)
+        if (record.playerID == playerID)
+            return &record;
+    return nullptr;
+}
+
+PlayerRecord* NetworkManager::FindPlayerByAddress(const SystemAddress& address)
+{
+    for (PlayerRecord& record : m_Players)
+        if (record.address == address)
+            return &record;
+    return nullptr;
+}
+
+int NetworkManager::GetPlayerIDForAddress(const SystemAddress& address)
+{
+    PlayerRecord* record = FindPlayerByAddress(address);
+    return record ? record->playerID : -1;
+}
+
+SystemAddress NetworkManager::GetPlayerAddress(int playerID)
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return SystemAddress(m_ProxyAddress.binaryAddress, m_RelayPort);
+    PlayerRecord* record = FindPlayer(playerID);
+    return record ? record->address : SystemAddress();
+}
+
+std::string NetworkManager::GetPlayerIP(int playerID)
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    PlayerRecord* record = FindPlayer(playerID);
+    return record ? record->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPlayerPort(int playerID)
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    PlayerRecord* record = FindPlayer(playerID);
+    return record ? record->address.port : 0;
+}
+
+std::string NetworkManager::GetPlayerGUID(int playerID)
+{
+    if (playerID == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    PlayerRecord* record = FindPlayer(playerID);
+    return record ? record->guid : std::string("0");
+}
+
+int NetworkManager::GetAveragePing(int playerID)
+{
+    return GetLastPing(playerID);
+}
+
+int NetworkManager::GetLastPing(int playerID)
+{
+    PlayerRecord* record = FindPlayer(playerID);
+    return record ? m_Peer->GetLastPing(record->address) : -1;
+}
+
+std::string NetworkManager::GetLocalAddress() const
+{
+    return m_Peer->GetInternalID().ToString(false);
+}
+
+int NetworkManager::GetPort() const
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0;
+}
+
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer->GetExternalID(m_ServerAddress).ToString(false);
+}
+
+int NetworkManager::GetExternalPort() const
+{
+    return m_Peer->GetExternalID(m_ServerAddress).port;
+}
+
+std::string NetworkManager::GetLocalGUID() const
+{
+    return m_Peer->GetMyGUID().ToString();
+}
+
+uint64_t NetworkManager::GetTimestamp() const
+{
+    return m_Peer->GetTime();
+}
+
+double NetworkManager::GetTime() const
+{
+    return static_cast<double>(GetTimestamp()) / 1000.0;
+}
+
+NetworkViewID NetworkManager::GetNextSceneViewID()
+{
+    // One above the highest scene ID among the views; network views join the lists with their own
+    // issue, so none is counted yet.
+    NetworkViewID id;
+    id.SetSceneID(1);
+    return id;
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkViewID& viewID)
+{
+    if (viewID.IsSceneID() && viewID.GetIndex() != 0)
+        return viewID;
+    LogMessageString("Fixing invalid scene view ID " + viewID.ToString(), 0, TOVAK_FILE, __LINE__, kLogModeLog);
+    return GetNextSceneViewID();
+}
+
+int NetworkManager::AllocateScopeIndex()
+{
+    size_t index = 0;
+    while (index < m_ScopeIndexes.Count() && m_ScopeIndexes.Test(index))
+        ++index;
+    if (index == m_ScopeIndexes.Count())
+        m_ScopeIndexes.Resize(index + 1);
+    m_ScopeIndexes.Set(index);
+    return static_cast<int>(index);
+}
+
+void NetworkManager::RemoveRPCs(int, const NetworkViewID&, uint32_t)
+{
+    // The RPC buffer arrives with remote procedure calls.
+}
+
+void NetworkManager::SendRPCBuffer(PlayerRecord&)
+{
+    // The RPC buffer arrives with remote procedure calls.
+}
+
+void NetworkManager::QueuePing(PingTime* record)
+{
+    if (record == nullptr)
+        return;
+    record->Retain();
+    if (m_PingThread.IsRunning())
+        m_PendingPings.push_back(record);
+    else
+        StartPingThread(record);
+}
+
+void NetworkManager::StartPingThread(PingTime* record)
+{
+    m_PingThread.StopAndJoin(false);
+    // Read by the thread only: written before it starts, replaced only after it was joined.
+    m_RunningPing = record;
+    m_PingThread.Start(&NetworkManager::PingThreadEntry, this);
+}
+
+void* NetworkManager::PingThreadEntry(void* data)
+{
+    NetworkManager* self = static_cast<NetworkManager*>(data);
+    PingRoutine(self->m_RunningPing, self->m_NetSystem ? *self->m_NetSystem : GetHostNetSystem());
+    return nullptr;
+}
+
+void NetworkManager::FailedToConnect(int error)
+{
+    m_Connecting = false;
+    SendNetworkMessageToAll(kOnFailedToConnect, error);
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    if (m_Packet)
+    {
+        m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = nullptr;
+    }
+    m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
+
+    if (m_PingingHosts && Now() - m_PingStart > 5.0)
+    {
+        m_PingingHosts = false;
+        ErrorString("Unable to connect internally to NAT target(s), no response.");
+        FailedToConnect(kNetInternalDirectConnectFailed);
+    }
+    // The connectivity tester joins here with its own issue.
+    if (!m_PendingPings.empty() && !m_PingThread.IsRunning())
+    {
+        PingTime* record = m_PendingPings.front();
+        m_PendingPings.pop_front();
+        StartPingThread(record);
+    }
+
+    while (m_Packet)
+    {
+        // An empty packet carries no number to dispatch on.
+        if (m_Packet->length > 0 && m_Packet->data != nullptr)
+        {
+            int number = m_Packet->data[0];
+            if (number == kNetTimestamp && m_Packet->length > 9)
+                number = m_Packet->data[9];
+            // Packets of the master server go to its client, which joins with its own issue.
+            HandlePacket(number);
+        }
+        if (m_Packet)
+            m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
+    }
+
+    if (!m_Peer->IsActive())
+        return;
+    const double now = Now();
+    if (m_Sendrate > 0 && now > m_LastStateSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        // State sending of the synchronised views joins with the network views.
+        m_LastStateSendTime = now;
+    }
+    m_Peer->Sleep(0);
+}
+
+void NetworkManager::NetworkReset()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || !input->ShouldQuit())
+        return;
+    Disconnect(100, true);
+    SetMinimumAllocatableViewIDs(100);
+    m_UseNat = false;
+    m_FacilitatorAddress = SystemAddress(0, kDefaultFacilitatorPort);
+    m_TesterAddress = SystemAddress(0, kDefaultTesterPort);
+    m_TesterStatus = -1;
+    m_MaxConnections = 0;
+    m_PingThread.StopAndJoin();
+    m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+NetworkManager& GetNetworkManager()
+{
+    return *GetNetworkManagerPtr();
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetManagerFromContext(kNetworkManager));
+}
+
+void RegisterNetworkManagerClass()
+{
+    RegisterClassAfterBase<NetworkManager>(&RegisterGlobalGameManagerClass, false);
+}
+
+void RegisterNetworkManagerCallbacks()
+{
+    RegisterClassCallbacks(NetworkManager::GetClassIDStatic(), &RegisterNetworkManagerClass, nullptr, nullptr);
+}

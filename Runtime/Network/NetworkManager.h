@@ -1,0 +1,270 @@
+#pragma once
+
+#include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/NetPeer.h"
+#include "Runtime/BaseClasses/BitArray.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/GUID.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NetSystem;
+class PingTime;
+struct MessageIdentifier;
+namespace Tovak
+{
+class GameObject;
+}
+
+// The engine's own message numbers, after the kit's.
+enum NetworkMessageId : uint8_t
+{
+    kNetStateUpdate = 127,
+    kNetInitialState = 128,
+    kNetServerInit = 129,
+    kNetRemoveRPCs = 130,
+    kNetClientInit = 131,
+    kNetProxyInit = 132,
+    kNetRelayToServer = 133,
+    kNetRelayToClient = 134,
+    kNetFromProxyClient = 135,
+    kNetProxyService = 136,
+};
+
+enum NetworkPeerType
+{
+    kNetworkDisconnected = 0,
+    kNetworkServer = 1,
+    kNetworkClient = 2,
+};
+
+// What a connect call answers (and what OnFailedToConnect carries).
+enum NetworkConnectionError
+{
+    kNetNoError = 0,
+    kNetCreateSocketOrThreadFailure = -2,
+    kNetIncorrectParameters = -3,
+    kNetEmptyConnectTarget = -4,
+    kNetInternalDirectConnectFailed = -5,
+};
+
+struct PlayerRecord
+{
+    int playerID = -1;
+    int scopeIndex = 0;
+    SystemAddress address;
+    uint32_t receiveGroups = 0xFFFFFFFFu;
+    uint32_t sendGroups = 0xFFFFFFFFu;
+    bool disconnecting = false;
+    bool proxied = false;
+    std::string guid;
+};
+
+// The global manager of multiplayer networking (manager-table slot 15): the kit's peer, the
+// connected players, the view-ID allocator and the connection life cycle. Main thread only, but
+// for the ping thread, which touches only the ping record it was given.
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    static constexpr int kProtocolVersion = 1;
+    static constexpr uint16_t kDefaultFacilitatorPort = 50005;
+    static constexpr uint16_t kDefaultProxyPort = 10746;
+    static constexpr uint16_t kDefaultTesterPort = 10737;
+
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void AfterLoad(int mode) override;
+    bool IgnoreInUnusedAssetScan() const override { return true; }
+    void NetworkReset() override;
+    void NetworkUpdate() override;
+
+    // Connection.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
+    int ConnectToHosts(const std::vector<std::string>& hosts, int remotePort, int localPort,
+                       const std::string& password);
+    void Disconnect(int timeoutMs, bool resetSecurity);
+    void CloseConnection(int playerID, bool sendNotification);
+    void InitializeSecurity();
+
+    // Settings.
+    void SetMaxConnections(int connections);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+    bool IsPasswordProtected() const;
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetMinimumAllocatableViewIDs(int count);
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetUseNat(bool use) { m_UseNat = use; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
+    SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    void SetFacilitatorAddress(const SystemAddress& address) { m_FacilitatorAddress = address; }
+    SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+
+    // Groups (a group of 32 or more maps to no bit).
+    void SetSendingGlobal(int group, bool enabled);
+    bool GetSendingGlobal(int group) const;
+    void SetSendingEnabled(int playerID, int group, bool enabled);
+    bool GetSendingEnabled(const SystemAddress& address, int group);
+    void SetReceivingEnabled(int playerID, int group, bool enabled);
+    bool GetReceivingEnabled(const SystemAddress& address, int group);
+
+    // Players.
+    int GetPlayerID() const { return m_PlayerID; }
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kNetworkServer; }
+    bool IsClient() const { return m_PeerType == kNetworkClient; }
+    bool IsConnecting() const { return m_Connecting; }
+    int GetConnectionCount() const { return static_cast<int>(m_Players.size()); }
+    int GetConnectedPlayers(int* buffer, int capacity) const;
+    const std::vector<PlayerRecord>& GetPlayerRecords() const { return m_Players; }
+    PlayerRecord* FindPlayer(int playerID);
+    PlayerRecord* FindPlayerByAddress(const SystemAddress& address);
+    int GetPlayerIDForAddress(const SystemAddress& address);
+    SystemAddress GetPlayerAddress(int playerID);
+    std::string GetPlayerIP(int playerID);
+    int GetPlayerPort(int playerID);
+    std::string GetPlayerGUID(int playerID);
+    int GetAveragePing(int playerID);
+    int GetLastPing(int playerID);
+    std::string GetLocalAddress() const;
+    int GetPort() const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    std::string GetLocalGUID() const;
+    SystemAddress GetServerAddress() const { return m_ServerAddress; }
+
+    // Time.
+    uint64_t GetTimestamp() const;
+    double GetTime() const;
+
+    // Views (the lists are filled by network views).
+    NetworkViewID GetNextSceneViewID();
+    NetworkViewID ValidateSceneViewID(const NetworkViewID& viewID);
+    int AllocateScopeIndex();
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+
+    // Pings: the record waits for the ping thread, which runs one at a time.
+    void QueuePing(PingTime* record);
+    bool IsPingThreadRunning() const { return m_PingThread.IsRunning(); }
+    size_t GetPendingPingCount() const { return m_PendingPings.size(); }
+    // The socket services pings use (the host's by default).
+    void SetNetSystem(NetSystem* system) { m_NetSystem = system; }
+
+    // Packets.
+    void HandlePacket(int messageNumber);
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    void SendRPCBuffer(PlayerRecord& record);
+
+    NetPeer& GetPeer() { return *m_Peer; }
+    // Tests run managers on a virtual network or a recording peer.
+    void SetPeer(std::unique_ptr<NetPeer> peer);
+
+    // Error lines at debug level 0 and above, informational from 1, full from 2.
+    void ErrorLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void InfoLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void FullLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // Where "now" comes from for state sending and the ping window: real time since start-up by
+    // default; tests bind it to a virtual clock.
+    using Clock = double (*)(void* userData);
+    void SetClock(Clock clock, void* userData)
+    {
+        m_Clock = clock;
+        m_ClockData = userData;
+    }
+
+    std::map<GUID, PPtr<Tovak::GameObject>> m_AssetToPrefab;
+
+private:
+    void RegisterBuiltinRPCs();
+    int ConnectInternal(const std::string& host, int remotePort, const std::string& password);
+    void RemovePlayer(const SystemAddress& address);
+    void ClientDisconnected(int reason);
+    void HandleConnectionAccepted();
+    void HandleDisconnection(int reason);
+    void HandleClientInit(const SystemAddress& proxiedAddress);
+    void HandleServerInit();
+    void HandleRemoveRPCs();
+    void HandleStateUpdate(const SystemAddress& sender);
+    void HandleFromProxyClient();
+    void HandleProxyService();
+    void FailedToConnect(int error);
+    double Now() const;
+    void StartPingThread(PingTime* record);
+    static void* PingThreadEntry(void* data);
+    void LogAtLevel(int level, int mode, Object* context, const char* format, va_list arguments);
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    double m_LastStateSendTime = -1.0;
+    int m_PeerType = kNetworkDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    std::unique_ptr<NetPeer> m_Peer;
+    NetPacket* m_Packet = nullptr;
+    int m_LevelPrefix = 0;
+    BitStream m_Stream;
+    SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    NetGUID m_NatTargetGUID;
+    std::vector<PlayerRecord> m_Players;
+    int m_DebugLevel = 0;
+    NetworkViewIDAllocator m_Allocator;
+    uint32_t m_GlobalSendingGroups = 0;
+    bool m_UseNat = false;
+    SystemAddress m_FacilitatorAddress = SystemAddress(0, kDefaultFacilitatorPort);
+    bool m_PingingHosts = false;
+    int m_PingStart = 0;
+    SystemAddress m_OldMasterServerAddress;
+    SystemAddress m_OldFacilitatorAddress;
+    BitArray m_ScopeIndexes;
+    int m_TesterStatus = -1;
+    SystemAddress m_TesterAddress = SystemAddress(0, kDefaultTesterPort);
+    int m_MaxConnections = 0;
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PendingPings;
+    SystemAddress m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    std::map<int, GUID> m_PrefabToAsset;
+    // A connect call went out and no 129 has come yet.
+    bool m_Connecting = false;
+    Clock m_Clock = nullptr;
+    void* m_ClockData = nullptr;
+    NetSystem* m_NetSystem = nullptr;
+    PingTime* m_RunningPing = nullptr;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
+
+void RegisterNetworkManagerClass();
+void RegisterNetworkManagerCallbacks();

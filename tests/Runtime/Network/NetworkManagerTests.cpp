@@ -1,0 +1,463 @@
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "tests/Runtime/Network/NetworkManagerTestSupport.h"
+#include "tests/TestSupport/LogCapture.h"
+#include "tests/TestSupport/Net/FakeKitPeer.h"
+#include "tests/TestSupport/Net/FakeNetSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using Strings = std::vector<std::string>;
+
+bool LoggedText(LogCapture& log, const std::string& text)
+{
+    for (const auto& entry : log.Entries())
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A server on port 25100 and clients connected to it in turn.
+struct ServerAndClients
+{
+    NetworkManagerHarness harness;
+    NetworkManager& server = harness.Add();
+    std::vector<NetworkManager*> clients;
+
+    explicit ServerAndClients(int count, int connections = 4)
+    {
+        EXPECT_EQ(harness.With(server, [&] { return server.InitializeServer(connections, 25100, false); }), 0);
+        for (int i = 0; i < count; ++i)
+        {
+            NetworkManager& client = harness.Add();
+            clients.push_back(&client);
+            EXPECT_EQ(harness.With(client, [&] { return client.Connect("127.0.0.1", 25100, 0, ""); }), 0);
+            harness.Run(200);
+        }
+    }
+};
+} // namespace
+
+TEST(NetworkManager, ServerAndTwoClientsThroughTheirLifeCycle)
+{
+    ServerAndClients net(2);
+    NetworkManager& server = net.server;
+    NetworkManager& first = *net.clients[0];
+    NetworkManager& second = *net.clients[1];
+    EXPECT_TRUE(server.IsServer());
+    EXPECT_EQ(server.GetPlayerID(), 0);
+    ASSERT_TRUE(first.IsClient());
+    EXPECT_EQ(first.GetPlayerID(), 1);
+    EXPECT_EQ(second.GetPlayerID(), 2);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(server),
+              (Strings{"OnServerInitialized 0", "OnPlayerConnected 1", "OnPlayerConnected 2"}));
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(first), Strings{"OnConnectedToServer"});
+    // Two batches of 50 for each client with the defaults; the server keeps batch 0 without id 0.
+    EXPECT_EQ(first.GetViewIDAllocator().GetOwnBatches(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(second.GetViewIDAllocator().GetOwnBatches(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(first.GetViewIDAllocator().AllocateViewID().GetIndex(), 50u);
+    EXPECT_EQ(server.GetViewIDAllocator().AllocateViewID().GetIndex(), 1u);
+    EXPECT_EQ(server.GetConnectionCount(), 2);
+    int players[4] = {};
+    EXPECT_EQ(server.GetConnectedPlayers(players, 4), 2);
+    EXPECT_EQ(players[1], 2);
+    EXPECT_EQ(server.GetPlayerGUID(1), first.GetLocalGUID());
+    EXPECT_EQ(server.GetPlayerIP(1), "127.0.0.1");
+    EXPECT_EQ(server.GetPlayerPort(1), first.GetPort());
+
+    // The first client leaves: the server drops its record; the second client's server goes away.
+    RecordedNetworkMessages().clear();
+    net.harness.With(first, [&] { first.Disconnect(200, true); });
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(first), Strings{"OnDisconnectedFromServer 19"});
+    net.harness.Run(50);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(server), Strings{"OnPlayerDisconnected 1"});
+    EXPECT_EQ(server.GetConnectionCount(), 1);
+    net.harness.With(server, [&] { server.Disconnect(200, true); });
+    net.harness.Run(50);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(second), Strings{"OnDisconnectedFromServer 19"});
+    EXPECT_EQ(second.GetPeerType(), kNetworkDisconnected);
+    // A disconnected manager raises nothing when disconnected again.
+    RecordedNetworkMessages().clear();
+    net.harness.With(second, [&] { second.Disconnect(0, true); });
+    EXPECT_TRUE(RecordedNetworkMessages().empty());
+
+    // A new server gives its first client ID 1 again.
+    EXPECT_EQ(net.harness.With(server, [&] { return server.InitializeServer(4, 25100, false); }), 0);
+    net.harness.With(second, [&] { second.Connect("127.0.0.1", 25100, 0, ""); });
+    net.harness.Run(200);
+    EXPECT_EQ(second.GetPlayerID(), 1);
+}
+
+TEST(NetworkManager, LostServerAndRefusedConnections)
+{
+    {
+        ServerAndClients net(1);
+        NetworkManager& client = *net.clients[0];
+        net.harness.network.CutLink(net.server.GetPeer().GetInternalID(), client.GetPeer().GetInternalID(), true);
+        RecordedNetworkMessages().clear();
+        net.harness.Run(11000, 100);
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(client), Strings{"OnDisconnectedFromServer 20"});
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(net.server), Strings{"OnPlayerDisconnected 1"});
+    }
+    {
+        // A silent target fails with 15 after 6 s; a full server with 18.
+        LogCapture log;
+        NetworkManagerHarness harness;
+        NetworkManager& client = harness.Add();
+        harness.With(client, [&] { client.Connect("127.0.0.1", 25199, 0, ""); });
+        harness.Run(6100, 100);
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(client), Strings{"OnFailedToConnect 15"});
+        EXPECT_FALSE(client.IsConnecting());
+        EXPECT_TRUE(LoggedText(log, "The connection request to 127.0.0.1:25199 failed."));
+    }
+    {
+        ServerAndClients net(0, 0);
+        NetworkManager& client = net.harness.Add();
+        net.harness.With(client, [&] { client.Connect("127.0.0.1", 25100, 0, ""); });
+        net.harness.Run(200);
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(client), Strings{"OnFailedToConnect 18"});
+    }
+    {
+        ServerAndClients net(0);
+        net.server.SetIncomingPassword("gate");
+        EXPECT_TRUE(net.server.IsPasswordProtected());
+        NetworkManager& client = net.harness.Add();
+        net.harness.With(client, [&] { client.Connect("127.0.0.1", 25100, 0, "wall"); });
+        net.harness.Run(200);
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(client), Strings{"OnFailedToConnect 23"});
+        net.harness.With(client, [&] { client.Connect("127.0.0.1", 25100, 0, "gate"); });
+        net.harness.Run(200);
+        EXPECT_TRUE(client.IsClient());
+    }
+}
+
+TEST(NetworkManager, BusyPortAndHostLists)
+{
+    LogCapture log;
+    NetworkManagerHarness harness;
+    NetworkManager& first = harness.Add();
+    NetworkManager& second = harness.Add();
+    EXPECT_EQ(harness.With(first, [&] { return first.InitializeServer(4, 25101, false); }), 0);
+    EXPECT_EQ(harness.With(second, [&] { return second.InitializeServer(4, 25101, false); }), -2);
+    EXPECT_EQ(log.Count("Failed to initialize network interface. Is the listen port already in use?"), 1u);
+    EXPECT_FALSE(second.IsServer());
+
+    // An empty list touches no peer; one host is Connect.
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& listed = harness.Add(std::move(fake));
+    peer.startups.clear();
+    EXPECT_EQ(harness.With(listed, [&] { return listed.ConnectToHosts({}, 25101, 0, ""); }), -4);
+    EXPECT_TRUE(peer.startups.empty());
+    EXPECT_TRUE(peer.connects.empty());
+    EXPECT_EQ(harness.With(listed, [&] { return listed.ConnectToHosts({"127.0.0.1"}, 25101, 0, "pw"); }), 0);
+    ASSERT_EQ(peer.connects.size(), 1u);
+    EXPECT_EQ(peer.connects[0].password, "pw");
+    EXPECT_EQ(peer.connects[0].attempts, 12u);
+    EXPECT_EQ(peer.startups.back(), 2u);
+    EXPECT_TRUE(listed.IsConnecting());
+}
+
+TEST(NetworkManager, ConnectToHostsTakesTheFirstAnswerOrGivesUpAfterFiveSeconds)
+{
+    NetworkManagerHarness harness;
+    NetworkManager& server = harness.Add(harness.network.CreatePeer(0, "127.0.0.2"));
+    NetworkManager& client = harness.Add();
+    EXPECT_EQ(harness.With(server, [&] { return server.InitializeServer(4, 25102, false); }), 0);
+    EXPECT_EQ(harness.With(client, [&] {
+        return client.ConnectToHosts({"127.0.0.3", "", "127.0.0.2"}, 25102, 0, "");
+    }), 0);
+    harness.Run(300);
+    EXPECT_TRUE(client.IsClient());
+    EXPECT_EQ(client.GetServerAddress(), SystemAddress::Make("127.0.0.2", 25102));
+
+    LogCapture log;
+    NetworkManager& lonely = harness.Add();
+    harness.With(lonely, [&] { lonely.ConnectToHosts({"127.0.0.5", "127.0.0.6"}, 25102, 0, ""); });
+    harness.Run(5200, 100);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(lonely), Strings{"OnFailedToConnect -5"});
+    EXPECT_EQ(log.Count("Unable to connect internally to NAT target(s), no response."), 1u);
+}
+
+TEST(NetworkManager, SettingsQueriesAndNeutralAnswers)
+{
+    ServerAndClients net(3);
+    NetworkManager& server = net.server;
+    server.SetMaxConnections(-1);
+    EXPECT_EQ(server.GetMaxConnections(), 3);
+    EXPECT_EQ(server.GetPeer().GetMaximumIncomingConnections(), 3u);
+    EXPECT_EQ(server.GetPlayerGUID(9), "0");
+    EXPECT_EQ(server.GetPlayerIP(9), "");
+    EXPECT_EQ(server.GetPlayerPort(9), 0);
+    EXPECT_EQ(server.GetPlayerIDForAddress(SystemAddress::Make("10.0.0.1", 1)), -1);
+    EXPECT_TRUE(server.GetPlayerAddress(9).IsUnassigned());
+    EXPECT_EQ(server.GetLastPing(9), -1);
+    EXPECT_EQ(server.GetPort(), 25100);
+    EXPECT_DOUBLE_EQ(server.GetTime(), static_cast<double>(server.GetTimestamp()) / 1000.0);
+
+    LogCapture log;
+    server.SetSendingEnabled(2, 3, false);
+    EXPECT_FALSE(server.GetSendingEnabled(server.GetPlayerAddress(2), 3));
+    EXPECT_TRUE(server.GetSendingEnabled(server.GetPlayerAddress(2), 4));
+    EXPECT_FALSE(server.GetSendingEnabled(server.GetPlayerAddress(2), 32));
+    server.SetSendingEnabled(9, 1, true);
+    EXPECT_EQ(log.Count("SetSendingEnabled failed because the player is not connected."), 1u);
+    server.SetReceivingEnabled(1, 0, false);
+    EXPECT_FALSE(server.GetReceivingEnabled(server.GetPlayerAddress(1), 0));
+    server.SetSendingGlobal(40, false);
+    EXPECT_TRUE(server.GetSendingGlobal(31));
+    server.SetSendingGlobal(31, false);
+    EXPECT_FALSE(server.GetSendingGlobal(31));
+
+    // Reset only acts while quitting.
+    net.harness.With(server, [&] { server.NetworkReset(); });
+    EXPECT_TRUE(server.IsServer());
+    // Scene IDs: a scene ID of 0 or an allocated ID is replaced.
+    NetworkViewID zero;
+    zero.SetSceneID(0);
+    EXPECT_EQ(server.ValidateSceneViewID(zero).GetIndex(), 1u);
+    EXPECT_EQ(log.Count("Fixing invalid scene view ID SceneID: 0 Level Prefix: 0"), 1u);
+    NetworkViewID kept;
+    kept.SetSceneID(7);
+    EXPECT_EQ(server.ValidateSceneViewID(kept), kept);
+}
+
+TEST(NetworkManager, KitEventsOnARecordingPeer)
+{
+    struct Case
+    {
+        int event;
+        const char* line;
+        int failure; // -999: no OnFailedToConnect
+    };
+    const Case cases[] = {
+        {kNetConnectionAttemptFailed, "The connection request to 127.0.0.1:25000 failed.", 15},
+        {kNetAlreadyConnected, "because this system is already connected.", 16},
+        {kNetNoFreeIncomingConnections, "The system we attempted to connect to is not accepting new connections.", 18},
+        {kNetSecurityMismatch, "We preset an RSA public key which does not match", 21},
+        {kNetConnectionBanned, "We are banned from the system we attempted to connect to.", 22},
+        {kNetInvalidPassword, "The remote system is using a password and has refused our connection", 23},
+        {kNetModifiedPacket, "A packet has been tampered with in transit.", -999},
+        {kNetNewIncomingConnection, "New incoming connection but not a server.", -999},
+        {kNetNatTargetNotConnected, "NAT target 0 not connected to NAT facilitator 127.0.0.1:25000", 69},
+        {kNetNatConnectionToTargetLost, "Connection to target 0 lost", 71},
+        {140, "Unhandled message 140 from 127.0.0.1:25000", -999},
+        {kNetFromProxyClient, "Unhandled message 135 from 127.0.0.1:25000", -999},
+        {kNetProxyService, "Unhandled message 136 from 127.0.0.1:25000", -999},
+        {kNetServerInit, "Unhandled message 129 from 127.0.0.1:25000", -999},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        NetworkManagerHarness harness;
+        auto fake = std::make_unique<FakeKitPeer>();
+        FakeKitPeer& peer = *fake;
+        NetworkManager& manager = harness.Add(std::move(fake));
+        peer.Startup(2, 0, 0);
+        const SystemAddress from = SystemAddress::Make("127.0.0.1", 25000);
+        std::vector<uint8_t> packet = {static_cast<uint8_t>(c.event), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        peer.QueuePacket(packet, from);
+        harness.Run(0);
+        EXPECT_TRUE(LoggedText(log, c.line)) << c.event;
+        const Strings expected = c.failure == -999 ? Strings{} : Strings{"OnFailedToConnect " + std::to_string(c.failure)};
+        EXPECT_EQ(NetworkManagerHarness::MessagesOf(manager), expected) << c.event;
+        EXPECT_EQ(manager.GetPeerType(), kNetworkDisconnected) << c.event;
+        EXPECT_EQ(peer.OutstandingPackets(), 0u);
+    }
+}
+
+TEST(NetworkManager, ForgedHandshakesChangeNothing)
+{
+    ServerAndClients net(1);
+    NetworkManager& server = net.server;
+    NetworkManager& client = *net.clients[0];
+    LogCapture log;
+    // A second 131 from a connected client, and a 129 sent to the server.
+    const uint8_t again[] = {kNetClientInit, 0, 0, 0, 1};
+    ASSERT_TRUE(client.GetPeer().Send(again, sizeof(again), kNetHighPriority, kNetReliableOrdered, 0,
+                                      server.GetPeer().GetInternalID()));
+    const uint8_t init[] = {kNetServerInit, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7};
+    ASSERT_TRUE(client.GetPeer().Send(init, sizeof(init), kNetHighPriority, kNetReliableOrdered, 0,
+                                      server.GetPeer().GetInternalID()));
+    // A 135 from a client, naming another address.
+    const uint8_t relayed[] = {kNetFromProxyClient, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8, kNetDisconnectionNotification};
+    ASSERT_TRUE(client.GetPeer().Send(relayed, sizeof(relayed), kNetHighPriority, kNetReliableOrdered, 0,
+                                      server.GetPeer().GetInternalID()));
+    net.harness.Run(50);
+    EXPECT_TRUE(server.IsServer());
+    EXPECT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_EQ(server.GetPlayerID(), 0);
+    EXPECT_TRUE(LoggedText(log, "Ignored a second initialization request"));
+    EXPECT_TRUE(LoggedText(log, "Unhandled message 129 from"));
+    EXPECT_TRUE(LoggedText(log, "Unhandled message 135 from"));
+}
+
+TEST(NetworkManager, ServerInitCountIsBoundedByThePacketAndBatchZeroIsRefused)
+{
+    LogCapture log;
+    NetworkManagerHarness harness;
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& client = harness.Add(std::move(fake));
+    harness.With(client, [&] { client.Connect("127.0.0.1", 25000, 0, ""); });
+    const SystemAddress server = SystemAddress::Make("127.0.0.1", 25000);
+    peer.QueuePacket({kNetConnectionRequestAccepted}, server);
+    harness.Run(0);
+    ASSERT_EQ(peer.sends.size(), 1u);
+    EXPECT_EQ(peer.sends[0].data, (std::vector<uint8_t>{kNetClientInit, 0, 0, 0, 1}));
+    // Claims a billion batches but carries two indexes, one of them batch 0.
+    peer.QueuePacket({kNetServerInit, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 50, 0x3B, 0x9A, 0xCA, 0x00, 0, 0, 0,
+                      0, 0, 0, 0, 6},
+                     server);
+    harness.Run(0);
+    EXPECT_TRUE(client.IsClient());
+    EXPECT_EQ(client.GetPlayerID(), 4);
+    EXPECT_EQ(client.GetViewIDAllocator().GetOwnBatches(), std::vector<int>{6});
+    EXPECT_TRUE(LoggedText(log, "Refused view ID batch 0"));
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(client), Strings{"OnConnectedToServer"});
+    // A second 129 changes nothing.
+    peer.QueuePacket({kNetServerInit, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 50, 0, 0, 0, 0}, server);
+    harness.Run(0);
+    EXPECT_EQ(client.GetPlayerID(), 4);
+}
+
+TEST(NetworkManager, ProxyAnswersAndRelayedMessages)
+{
+    LogCapture log;
+    NetworkManagerHarness harness;
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& server = harness.Add(std::move(fake));
+    const SystemAddress proxy = SystemAddress::Make("127.0.0.9", 10746);
+    server.SetUseProxy(true);
+    server.SetProxyAddress(proxy);
+    server.SetDebugLevel(2);
+    EXPECT_EQ(harness.With(server, [&] { return server.InitializeServer(4, 25000, false); }), 0);
+    EXPECT_TRUE(NetworkManagerHarness::MessagesOf(server).empty());
+    // The proxy offers no relay port: the server stays a server, with player -1.
+    peer.QueuePacket({kNetProxyService, 1, 0, 0}, proxy);
+    harness.Run(0);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(server), Strings{"OnServerInitialized -1"});
+    EXPECT_TRUE(server.IsServer());
+    peer.QueuePacket({kNetProxyService, 1, 0x30, 0x39}, proxy);
+    harness.Run(0);
+    EXPECT_EQ(server.GetRelayPort(), 12345);
+    EXPECT_EQ(server.GetPlayerPort(-2), 12345);
+    // A relayed message the server does not handle changes nothing.
+    peer.QueuePacket({kNetFromProxyClient, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8, 200, 1}, proxy);
+    // A relayed client init registers a proxied player.
+    peer.QueuePacket({kNetFromProxyClient, 0x80, 0xFF, 0xFF, 0xFE, 0x61, 0xA8, kNetClientInit, 1, 0, 0, 0, 1}, proxy);
+    // Too short for its inner number.
+    peer.QueuePacket({kNetFromProxyClient, 1, 2}, proxy);
+    harness.Run(0);
+    EXPECT_TRUE(LoggedText(log, "Unhandled relayed message 200 from 127.0.0.9:10746"));
+    ASSERT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_TRUE(server.GetPlayerRecords()[0].proxied);
+    EXPECT_EQ(server.GetPlayerRecords()[0].address, SystemAddress::Make("127.0.0.1", 25000));
+    ASSERT_FALSE(peer.sends.empty());
+    EXPECT_EQ(peer.sends.back().data[0], kNetRelayToClient);
+    EXPECT_EQ(peer.sends.back().data[7], kNetServerInit);
+    EXPECT_TRUE(LoggedText(log, "is too short"));
+}
+
+TEST(NetworkManager, TransferFieldsAndThePrefabTable)
+{
+    NetworkManagerHarness harness;
+    NetworkManager& manager = harness.Add();
+    TypeTree root;
+    TypeTreeTransfer tree(root, 0, &manager, sizeof(manager));
+    tree.TransferRoot(manager, "NetworkManager");
+    EXPECT_EQ(root.m_Name, "Base");
+    const TypeTree* debug = TypeTree::FindChildByPath(root, "m_DebugLevel");
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->m_Type, "int");
+    EXPECT_EQ(TypeTree::FindChildByPath(root, "m_Sendrate")->m_Type, "float");
+    const TypeTree* map = TypeTree::FindChildByPath(root, "m_AssetToPrefab");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->m_Type, "map");
+    EXPECT_EQ(map->m_MetaFlag & 1, 1);
+    const TypeTree* pair = TypeTree::FindChildByPath(root, "m_AssetToPrefab.Array.data");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->m_Type, "pair");
+    EXPECT_EQ(TypeTree::FindChildByPath(root, "m_AssetToPrefab.Array.data.first")->m_Type, "GUID");
+    EXPECT_EQ(TypeTree::FindChildByPath(root, "m_AssetToPrefab.Array.data.first.data[3]")->m_Type, "UInt32");
+    EXPECT_EQ(TypeTree::FindChildByPath(root, "m_AssetToPrefab.Array.data.second")->m_Type, "PPtr<GameObject>");
+    EXPECT_EQ(manager.GetSendRate(), 15.0f);
+    EXPECT_EQ(manager.GetDebugLevel(), 0);
+    EXPECT_FALSE(manager.GetPeer().IsActive());
+}
+
+TEST(NetworkManager, PingsWaitForTheOnePingThread)
+{
+    NetworkManagerHarness harness;
+    NetworkManager& manager = harness.Add();
+    FakeNetSystem system;
+    system.Hold();
+    manager.SetNetSystem(&system);
+    PingTime* first = new PingTime("127.0.0.1");
+    PingTime* second = new PingTime("127.0.0.1");
+    manager.QueuePing(first);
+    manager.QueuePing(second);
+    // The first ping holds the thread: the second waits, also across a frame.
+    for (int i = 0; i < 5000 && !system.IsWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(system.IsWaiting());
+    EXPECT_EQ(manager.GetPendingPingCount(), 1u);
+    EXPECT_EQ(second->GetReferenceCount(), 2);
+    harness.Run(0);
+    EXPECT_EQ(manager.GetPendingPingCount(), 1u);
+    system.ReleaseHold();
+    for (int i = 0; i < 5000 && manager.IsPingThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(manager.IsPingThreadRunning());
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_EQ(first->GetTime(), 30);
+    EXPECT_EQ(first->GetReferenceCount(), 1);
+    // The next frame starts the second.
+    harness.Run(0);
+    EXPECT_EQ(manager.GetPendingPingCount(), 0u);
+    for (int i = 0; i < 5000 && !second->IsDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(second->IsDone());
+    first->Release();
+    second->Release();
+}
+
+TEST(NetworkManager, DebugLevelsAndTheStoppedMessageQueue)
+{
+    for (int level : {-1, 0, 1, 2})
+    {
+        LogCapture log;
+        NetworkManagerHarness harness;
+        auto fake = std::make_unique<FakeKitPeer>();
+        FakeKitPeer& peer = *fake;
+        NetworkManager& manager = harness.Add(std::move(fake));
+        manager.SetDebugLevel(level);
+        harness.With(manager, [&] { manager.InitializeServer(2, 25000, false); });
+        EXPECT_EQ(log.Count("Running as server. Player ID is 0."), level >= 1 ? 1u : 0u) << level;
+        peer.QueuePacket({kNetModifiedPacket}, SystemAddress::Make("127.0.0.1", 1));
+        peer.QueuePacket({150}, SystemAddress::Make("127.0.0.1", 1));
+        harness.Run(0);
+        // Errors without a log function go out at every level; ErrorLog is silenced below 0.
+        EXPECT_EQ(log.Count("A packet has been tampered with in transit."), 1u) << level;
+        EXPECT_EQ(log.Count("Unhandled message 150 from 127.0.0.1:1"), level >= 0 ? 1u : 0u) << level;
+    }
+    NetworkManagerHarness harness;
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& manager = harness.Add(std::move(fake));
+    harness.With(manager, [&] { manager.InitializeServer(2, 25000, false); });
+    manager.SetMessageQueueRunning(false);
+    peer.QueuePacket({150}, SystemAddress::Make("127.0.0.1", 1));
+    const int sleeps = peer.sleeps;
+    harness.Run(0);
+    // No packet taken, yet the update went on to its end.
+    EXPECT_NE(peer.Receive(), nullptr);
+    EXPECT_EQ(peer.sleeps, sleeps + 1);
+}
