@@ -1,9 +1,16 @@
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Graphics/Heightmap/Heightmap.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -97,5 +104,150 @@ static void BM_InterpolatedAgainstSampleHeight(benchmark::State& state)
     state.counters["interpolated_ratio"] = sampled > 0.0 ? interpolated / sampled : 0.0;
 }
 BENCHMARK(BM_InterpolatedAgainstSampleHeight)->UseManualTime();
+
+namespace
+{
+void InitializeTerrainBenchOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+}
+
+Texture2D* NewBenchTexture(int width, int height, int format, bool mips, std::uint32_t seed)
+{
+    auto* texture = static_cast<Texture2D*>(
+        CreateObjectOfClass(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->InitTexture(width, height, format, mips ? Texture2D::kMipmapMask : 0, 1);
+    std::uint8_t* pixels = texture->GetRawImageData();
+    for (int i = 0; i < width * height * 4; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+    if (mips)
+        texture->RebuildMipMap();
+    return texture;
+}
+
+// A terrain of 1000 x 1000 units with the splats and 512 x 512 alpha maps, base map 512.
+struct BasemapScene
+{
+    TerrainData* data = nullptr;
+    std::vector<Texture2D*> textures;
+
+    explicit BasemapScene(int splats)
+    {
+        InitializeTerrainBenchOnce();
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        MakeHills(data->GetHeightmap());
+        SplatDatabase& database = data->GetSplatDatabase();
+        std::vector<SplatPrototype> prototypes(static_cast<size_t>(splats));
+        for (int i = 0; i < splats; ++i)
+        {
+            textures.push_back(NewBenchTexture(256, 256, kTexFormatRGBA32, true, 17u + static_cast<std::uint32_t>(i)));
+            prototypes[i].texture = textures.back();
+            prototypes[i].tileSize = Vector2f(15.0f + 5.0f * static_cast<float>(i), 15.0f);
+        }
+        database.GetSplatPrototypes() = prototypes;
+        for (int k = 0; k * 4 < splats; ++k)
+        {
+            textures.push_back(NewBenchTexture(512, 512, kTexFormatARGB32, false, 99u + static_cast<std::uint32_t>(k)));
+            database.GetAlphaTextures().push_back(textures.back());
+        }
+        database.SetStoredResolutions(512, 512);
+    }
+    ~BasemapScene()
+    {
+        DestroySingleObject(data);
+        for (Texture2D* texture : textures)
+            DestroySingleObject(texture);
+    }
+
+    // The plain way: every splat sampled bilinearly in floats at its tiling, weighted by the
+    // bilinear alpha, into the same base map, mips rebuilt.
+    void FloatBlend(const std::vector<std::vector<float>>& texels, const std::vector<float>& alpha)
+    {
+        SplatDatabase& database = data->GetSplatDatabase();
+        Texture2D* base = database.GetBaseMap();
+        const int R = 512, A = 512, T = 256;
+        const int n = static_cast<int>(database.GetSplatPrototypes().size());
+        std::uint8_t* out = base->GetRawImageData();
+        const auto bilinear = [](const float* image, int size, int channels, int channel, float u, float v) {
+            const float x = u * static_cast<float>(size) - 0.5f, y = v * static_cast<float>(size) - 0.5f;
+            const float fx = std::floor(x), fy = std::floor(y);
+            const float tx = x - fx, ty = y - fy;
+            const auto at = [&](int i, int j) {
+                i = ((i % size) + size) % size;
+                j = ((j % size) + size) % size;
+                return image[(static_cast<size_t>(j) * size + i) * channels + channel];
+            };
+            const int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy);
+            return (at(i0, j0) * (1 - tx) + at(i0 + 1, j0) * tx) * (1 - ty) + (at(i0, j0 + 1) * (1 - tx) + at(i0 + 1, j0 + 1) * tx) * ty;
+        };
+        for (int j = 0; j < R; ++j)
+        {
+            for (int c = 0; c < R; ++c)
+            {
+                const float u = (static_cast<float>(c) + 0.5f) / R, v = (static_cast<float>(j) + 0.5f) / R;
+                float sum[3] = {0, 0, 0};
+                for (int i = 0; i < n; ++i)
+                {
+                    const float weight = bilinear(alpha.data(), A, n, i, u, v);
+                    const float repeat = 1000.0f / database.GetSplatPrototypes()[i].tileSize.x;
+                    for (int b = 0; b < 3; ++b)
+                        sum[b] += weight * bilinear(texels[i].data(), T, 4, b, u * repeat, v * repeat);
+                }
+                for (int b = 0; b < 3; ++b)
+                    out[(static_cast<size_t>(j) * R + c) * 4 + b] = static_cast<std::uint8_t>(std::min(sum[b], 255.0f));
+                out[(static_cast<size_t>(j) * R + c) * 4 + 3] = 0;
+            }
+        }
+        base->RebuildMipMap();
+    }
+};
+} // namespace
+
+// Target: basemap_over_float at most 1.0: the fixed-point base map at R = 512 against a float
+// bilinear blend of the same splat textures and alpha maps, both timed in every iteration.
+static void BM_BasemapAgainstFloatBlend(benchmark::State& state)
+{
+    BasemapScene scene(static_cast<int>(state.range(0)));
+    SplatDatabase& database = scene.data->GetSplatDatabase();
+    database.RecalculateBasemap(false);
+    std::vector<std::vector<float>> texels;
+    for (const SplatPrototype& splat : database.GetSplatPrototypes())
+    {
+        const Texture2D* texture = splat.texture.Resolve();
+        std::vector<float> values(256 * 256 * 4);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = texture->GetRawImageData()[i];
+        texels.push_back(std::move(values));
+    }
+    std::vector<std::uint8_t> bytes;
+    database.GetSplatBytes(bytes, 512);
+    std::vector<float> alpha(bytes.begin(), bytes.end());
+    for (float& a : alpha)
+        a /= 255.0f;
+    double fixed = 0.0, plain = 0.0;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        database.RecalculateBasemap(false);
+        const double f = Seconds(start);
+        start = Clock::now();
+        scene.FloatBlend(texels, alpha);
+        const double p = Seconds(start);
+        fixed += f;
+        plain += p;
+        state.SetIterationTime(f);
+    }
+    state.counters["basemap_over_float"] = plain > 0.0 ? fixed / plain : 0.0;
+}
+BENCHMARK(BM_BasemapAgainstFloatBlend)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
