@@ -1,5 +1,14 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Terrain/TerrainIndexGenerator.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Graphics/Heightmap/Heightmap.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -11,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -115,6 +125,9 @@ void InitializeTerrainBenchOnce()
     initialized = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeMessageHandlers();
+    RegisterDefaultTagsAndLayerMasks();
 }
 
 Texture2D* NewBenchTexture(int width, int height, int format, bool mips, std::uint32_t seed)
@@ -249,5 +262,134 @@ static void BM_BasemapAgainstFloatBlend(benchmark::State& state)
     state.counters["basemap_over_float"] = plain > 0.0 ? fixed / plain : 0.0;
 }
 BENCHMARK(BM_BasemapAgainstFloatBlend)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Nine renderers of one 1025 x 1025 terrain (levels 6) in a 3 x 3 block, and a camera flying a
+// fixed loop over the middle one.
+struct FlightScene
+{
+    TerrainData* data = nullptr;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    std::vector<std::unique_ptr<TerrainRenderer>> renderers;
+    int triangles[16] = {};
+
+    FlightScene()
+    {
+        InitializeTerrainBenchOnce();
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Heightmap& map = data->GetHeightmap();
+        map.SetResolution(1025);
+        map.SetSize(Vector3f(2000.0f, 400.0f, 2000.0f));
+        std::vector<float> values(1025 * 1025);
+        for (int j = 0; j < 1025; ++j)
+            for (int i = 0; i < 1025; ++i)
+                values[j * 1025 + i] = 0.5f + 0.2f * std::sin(i * 0.02f) * std::cos(j * 0.03f) + 0.05f * std::sin(i * 0.2f + j * 0.1f);
+        map.SetHeights(0, 0, 1025, 1025, values.data(), false);
+        for (int z = 0; z < 3; ++z)
+            for (int x = 0; x < 3; ++x)
+                renderers.push_back(std::make_unique<TerrainRenderer>(
+                    0, data, Vector3f(2000.0f * static_cast<float>(x), 0.0f, 2000.0f * static_cast<float>(z)), -1));
+        const auto at = [this](int x, int z) -> TerrainRenderer* {
+            return x >= 0 && x < 3 && z >= 0 && z < 3 ? renderers[static_cast<size_t>(z * 3 + x)].get() : nullptr;
+        };
+        for (int z = 0; z < 3; ++z)
+            for (int x = 0; x < 3; ++x)
+                at(x, z)->SetNeighbors(at(x - 1, z), at(x, z + 1), at(x + 1, z), at(x, z - 1));
+        cameraObject = CreateGameObject("Flight Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        for (unsigned mask = 0; mask < 16; ++mask)
+        {
+            unsigned count = 0;
+            delete[] TerrainIndexGenerator::BuildPatchTriangles(mask, count);
+            triangles[mask] = static_cast<int>(count / 3);
+        }
+    }
+    ~FlightScene()
+    {
+        ClearEmitted();
+        renderers.clear();
+        DestroyObjectImmediate(cameraObject, true);
+        DestroySingleObject(data);
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* renderer : camera->GetIntermediateRenderers())
+            delete renderer;
+        camera->GetIntermediateRenderers().clear();
+    }
+    void Fly(int frame)
+    {
+        const float t = 0.02f * static_cast<float>(frame);
+        cameraObject->QueryComponent<Transform>()->SetPosition(
+            Vector3f(3000.0f + 700.0f * std::sin(t), 450.0f + 50.0f * std::sin(2.0f * t), 3000.0f + 700.0f * std::cos(t)));
+    }
+    // Steps 1, 2 and 3 on all nine; with teleport every mesh goes first.
+    double Frame(bool teleport)
+    {
+        ClearEmitted();
+        if (teleport)
+            for (auto& renderer : renderers)
+                renderer->CleanupMeshes();
+        const Clock::time_point start = Clock::now();
+        for (auto& renderer : renderers)
+            renderer->RenderStep1(camera, 0, 5.0f, 500.0f);
+        for (auto& renderer : renderers)
+            renderer->RenderStep2();
+        for (auto& renderer : renderers)
+            renderer->RenderStep3(camera, 0, false);
+        return Seconds(start);
+    }
+};
+} // namespace
+
+// Target: steady_over_teleport at most 0.25: steps 1 to 3 of nine neighbouring terrains per frame
+// along a fixed flight, against the same frames with every mesh thrown away first. Reported:
+// patches_drawn and meshes_built_per_frame of the steady frames, and lod_triangle_ratio, the
+// middle terrain's triangles drawn over those of its 4096 finest patches.
+static void BM_RendererStepsSteadyAgainstTeleport(benchmark::State& state)
+{
+    FlightScene scene;
+    double steady = 0.0, teleport = 0.0;
+    long long frames = 0, drawn = 0, built = 0, middleTriangles = 0;
+    int frame = 0;
+    scene.Fly(frame);
+    scene.Frame(false);
+    for (auto _ : state)
+    {
+        scene.Fly(++frame);
+        int createdBefore = 0;
+        for (auto& renderer : scene.renderers)
+            createdBefore += renderer->GetCounters().meshesCreated;
+        const double s = scene.Frame(false);
+        int createdAfter = 0;
+        for (auto& renderer : scene.renderers)
+        {
+            createdAfter += renderer->GetCounters().meshesCreated;
+            for (const TerrainPatch& node : renderer->GetPatches())
+                drawn += node.state == TerrainPatch::kDrawn ? 1 : 0;
+        }
+        for (const TerrainPatch& node : scene.renderers[4]->GetPatches())
+            if (node.state == TerrainPatch::kDrawn)
+                middleTriangles += scene.triangles[node.edgeMask & 15];
+        built += createdAfter - createdBefore;
+        const double t = scene.Frame(true);
+        // The next steady frame starts from meshes of this view again.
+        steady += s;
+        teleport += t;
+        ++frames;
+        state.SetIterationTime(s);
+    }
+    state.counters["steady_over_teleport"] = teleport > 0.0 ? steady / teleport : 0.0;
+    state.counters["patches_drawn"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
+    state.counters["meshes_built_per_frame"] = frames > 0 ? static_cast<double>(built) / static_cast<double>(frames) : 0.0;
+    state.counters["lod_triangle_ratio"] =
+        frames > 0 ? static_cast<double>(middleTriangles) / static_cast<double>(frames) / (4096.0 * 512.0) : 0.0;
+}
+BENCHMARK(BM_RendererStepsSteadyAgainstTeleport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
