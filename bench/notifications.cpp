@@ -4,7 +4,9 @@
 // Target: the round trip at most 10x the managed build (counter vs_managed).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <string>
 
 #include "Platform/UIKit/PlatformValue.h"
@@ -161,7 +163,8 @@ void BM_ManagedBuild(benchmark::State& state)
 }
 BENCHMARK(BM_ManagedBuild);
 
-// Both in one run, alternating, so the ratio is not skewed by the machine's state.
+// Both in one run, in alternating order; the counter is the median of the per-iteration ratios,
+// so a collection that happens to fall into one side does not decide it.
 void BM_RoundTripOverManaged(benchmark::State& state)
 {
     MonoMethod* method = MonoTestRuntime::Get().Error().empty() ? BuilderMethod() : nullptr;
@@ -174,20 +177,31 @@ void BM_RoundTripOverManaged(benchmark::State& state)
     RoundTrip(info);
     BuildManaged(method);
     using Clock = std::chrono::steady_clock;
-    Clock::duration nativeTime{}, managedTime{};
+    std::vector<double> ratios;
+    bool nativeFirst = true;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
-        RoundTrip(info);
-        const Clock::time_point middle = Clock::now();
-        BuildManaged(method);
-        const Clock::time_point end = Clock::now();
-        nativeTime += middle - start;
-        managedTime += end - middle;
+        Clock::duration nativeTime{}, managedTime{};
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool native = (side == 0) == nativeFirst;
+            const Clock::time_point start = Clock::now();
+            if (native)
+                RoundTrip(info);
+            else
+                BuildManaged(method);
+            (native ? nativeTime : managedTime) += Clock::now() - start;
+        }
+        nativeFirst = !nativeFirst;
+        if (managedTime.count() > 0)
+            ratios.push_back(std::chrono::duration<double>(nativeTime).count() /
+                             std::chrono::duration<double>(managedTime).count());
     }
-    if (managedTime.count() > 0)
-        state.counters["vs_managed"] =
-            std::chrono::duration<double>(nativeTime).count() / std::chrono::duration<double>(managedTime).count();
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["vs_managed"] = ratios[ratios.size() / 2];
+    }
 }
 BENCHMARK(BM_RoundTripOverManaged);
 } // namespace

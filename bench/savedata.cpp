@@ -101,13 +101,21 @@ const SaveBenchMethods* SaveBench()
     return methods;
 }
 
-std::string SaveBenchFolder()
+// The benchmark's own folder, removed when the program ends.
+struct SaveBenchFolder
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tovak-savedata-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
+    SaveBenchFolder()
+        : path((std::filesystem::temp_directory_path() / ("tovak-savedata-bench-" + std::to_string(getpid()))).string())
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~SaveBenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
 
 bool RunSaveBench(MonoMethod* method)
 {
@@ -120,7 +128,8 @@ bool RunSaveBench(MonoMethod* method)
 // The plain text's size in bytes; 0 when the set-up failed.
 int SetUpSaveBench(const SaveBenchMethods& methods, int news)
 {
-    static const std::string folder = SaveBenchFolder();
+    static const SaveBenchFolder scratch;
+    const std::string& folder = scratch.path;
     // The preference store writes its file on every save, as on the device.
     SetStandardUserDefaultsPath(folder + "/prefs.plist");
     int count = news;

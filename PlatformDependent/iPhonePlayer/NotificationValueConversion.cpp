@@ -2,6 +2,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
 
 #include <cmath>
@@ -60,7 +61,8 @@ bool Plan(const PlatformValue& value, ManagedValuePlan& plan, int depth)
         return true;
     case PlatformValue::kDate:
     {
-        const double scaled = std::trunc(value.GetDate() * 10000000.0);
+        // Rounded to the nearest tick: a date written from a managed value comes back to the tick.
+        const double scaled = std::round(value.GetDate() * 10000000.0);
         // Outside the managed date range the date has no managed form.
         if (!(scaled >= -static_cast<double>(kReferenceDateTicks) &&
               scaled <= static_cast<double>(kMaxDateTimeTicks - kReferenceDateTicks)))
@@ -142,6 +144,53 @@ bool Invoke(MonoMethod* method, void* self, void** arguments, MonoObject** resul
     return true;
 }
 
+// A direct entry into a compiled method, made once per method: far cheaper than the runtime's
+// invoke, which the conversions would otherwise pay once per element.
+void* Thunk(MonoMethod* method)
+{
+    static std::mutex mutex;
+    static std::map<MonoMethod*, void*> thunks;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = thunks.find(method);
+    if (found != thunks.end())
+        return found->second;
+    void* thunk = mono_method_get_unmanaged_thunk(method);
+    thunks.emplace(method, thunk);
+    return thunk;
+}
+
+// Only class-library methods are entered directly (script classes can be unloaded with their
+// thunks); a call that raised answers false.
+bool CanEnterDirectly(MonoMethod* method)
+{
+    return method != nullptr && mono_class_get_image(mono_method_get_class(method)) == mono_get_corlib();
+}
+
+void AddPair(MonoMethod* add, MonoObject* table, MonoObject* key, MonoObject* value)
+{
+    if (CanEnterDirectly(add))
+    {
+        MonoException* exception = nullptr;
+        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoObject*, MonoException**)>(Thunk(add))(table, key, value,
+                                                                                                       &exception);
+        return;
+    }
+    void* arguments[] = {key, value};
+    Invoke(add, table, arguments);
+}
+
+void AddElement(MonoMethod* add, MonoObject* list, MonoObject* value)
+{
+    if (CanEnterDirectly(add))
+    {
+        MonoException* exception = nullptr;
+        reinterpret_cast<int (*)(MonoObject*, MonoObject*, MonoException**)>(Thunk(add))(list, value, &exception);
+        return;
+    }
+    void* arguments[] = {value};
+    Invoke(add, list, arguments);
+}
+
 MonoObject* NewDefault(MonoClass* klass)
 {
     if (klass == nullptr)
@@ -189,9 +238,49 @@ MonoMethod* Method(MonoClass* klass, const char* name, const char* explicitName 
     return method;
 }
 
+// A parameterless method; a reference-type receiver whose method answers an object, a bool or an
+// int is entered directly, anything else goes through the runtime's invoke.
 bool Call(MonoObject* object, const char* name, const char* explicitName, void** arguments, MonoObject** result)
 {
-    return Invoke(Method(mono_object_get_class(object), name, explicitName), Receiver(object), arguments, result);
+    MonoClass* klass = mono_object_get_class(object);
+    MonoMethod* method = Method(klass, name, explicitName);
+    if (arguments == nullptr && !mono_class_is_valuetype(klass) && CanEnterDirectly(method))
+    {
+        MonoType* returned = mono_signature_get_return_type(mono_method_signature(method));
+        const int type = mono_type_get_type(returned);
+        MonoException* exception = nullptr;
+        if (mono_type_is_reference(returned))
+        {
+            MonoObject* value =
+                reinterpret_cast<MonoObject* (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
+            if (exception != nullptr)
+                return false;
+            if (result != nullptr)
+                *result = value;
+            return true;
+        }
+        if (type == MONO_TYPE_BOOLEAN)
+        {
+            MonoBoolean value =
+                reinterpret_cast<MonoBoolean (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
+            if (exception != nullptr)
+                return false;
+            if (result != nullptr)
+                *result = Box(mono_get_boolean_class(), &value);
+            return true;
+        }
+        if (type == MONO_TYPE_I4)
+        {
+            std::int32_t value =
+                reinterpret_cast<std::int32_t (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
+            if (exception != nullptr)
+                return false;
+            if (result != nullptr)
+                *result = Box(mono_get_int32_class(), &value);
+            return true;
+        }
+    }
+    return Invoke(method, Receiver(object), arguments, result);
 }
 
 bool FromManaged(MonoObject* object, PlatformValue& value, int depth);
@@ -374,8 +463,7 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
             MonoObject* value = BuildScriptingObject(item);
             if (value == nullptr)
                 continue;
-            void* arguments[] = {CreateScriptingStringFromStd(key), value};
-            Invoke(add, table, arguments);
+            AddPair(add, table, reinterpret_cast<MonoObject*>(CreateScriptingStringFromStd(key)), value);
         }
         return table;
     }
@@ -388,8 +476,7 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
         {
             for (std::uint8_t byte : plan.bytes)
             {
-                void* arguments[] = {Box(mono_get_byte_class(), &byte)};
-                Invoke(add, list, arguments);
+                AddElement(add, list, Box(mono_get_byte_class(), &byte));
             }
             return list;
         }
@@ -398,8 +485,7 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
             MonoObject* value = BuildScriptingObject(item);
             if (value == nullptr)
                 continue;
-            void* arguments[] = {value};
-            Invoke(add, list, arguments);
+            AddElement(add, list, value);
         }
         return list;
     }

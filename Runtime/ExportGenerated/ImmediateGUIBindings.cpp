@@ -16,6 +16,7 @@
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingHost.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -97,6 +98,18 @@ void GUI_SetDepth(int depth)
 {
     if (GUIManager* manager = GetGUIManagerPtr())
         manager->SetGUIDepth(depth);
+}
+
+MonoObject* GUI_GetBlendMaterial()
+{
+    Tovak::Material* material = GetGUIBlendMaterial();
+    return material != nullptr ? GetOrCreateScriptingWrapperOfType(material, nullptr) : nullptr;
+}
+
+MonoObject* GUI_GetBlitMaterial()
+{
+    Tovak::Material* material = GetGUIBlitMaterial();
+    return material != nullptr ? GetOrCreateScriptingWrapperOfType(material, nullptr) : nullptr;
 }
 
 MonoBoolean GUI_GetUsePageScrollbars()
@@ -545,6 +558,9 @@ const ScriptingInternalCall kGUIState[] = {
     TOVAK_GUI_CALL("GUI", "Internal_SetEnabled", GUI_SetEnabled),
     TOVAK_GUI_CALL("GUI", "get_depth", GUI_GetDepth),
     TOVAK_GUI_CALL("GUI", "set_depth", GUI_SetDepth),
+    TOVAK_GUI_CALL("GUI", "InitializeGUIClipTexture", InitializeGUIClipTexture),
+    TOVAK_GUI_CALL("GUI", "get_blendMaterial", GUI_GetBlendMaterial),
+    TOVAK_GUI_CALL("GUI", "get_blitMaterial", GUI_GetBlitMaterial),
     TOVAK_GUI_CALL("GUI", "get_usePageScrollbars", GUI_GetUsePageScrollbars),
     TOVAK_GUI_CALL("GUI", "InternalRepaintEditorWindow", GUI_Nothing),
 };

@@ -1,6 +1,14 @@
 #include "Runtime/GUI/GUIClip.h"
 
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/Library/properties.h"
+#include "External/shaderlang/Library/texenv.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -361,6 +369,64 @@ Matrix4x4f GUIClipTextureMatrix(const Rectf& rect)
     c.Get(2, 3) = 1.0f;
     c.Get(3, 3) = 1.0f;
     return c;
+}
+
+namespace
+{
+constexpr int kClipTextureSize = 16;
+constexpr int kTexGenEyeLinearMode = 3;
+
+int& ClipTextureID()
+{
+    static int instanceID = 0;
+    return instanceID;
+}
+
+FastPropertyName PropertyNamed(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+} // namespace
+
+Texture2D* GetGUIClipTexture()
+{
+    return ClipTextureID() != 0 ? PPtr<Texture2D>::FromInstanceID(ClipTextureID()).Resolve() : nullptr;
+}
+
+void InitializeGUIClipTexture()
+{
+    if (GetGUIClipTexture() != nullptr)
+        return;
+    Texture2D* texture = CreateBuiltinTexture(kClipTextureSize, kClipTextureSize, kTexFormatAlpha8,
+                                              [](std::uint8_t* pixel, int x, int y) {
+                                                  const bool ring = x == 0 || y == 0 || x == kClipTextureSize - 1 ||
+                                                                    y == kClipTextureSize - 1;
+                                                  *pixel = ring ? 0 : 255;
+                                              });
+    if (texture == nullptr)
+        return;
+    ClipTextureID() = texture->GetInstanceID();
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    if (ShaderLang::GlobalShaderProperties != nullptr)
+    {
+        const FastPropertyName name = PropertyNamed("_GUIClipTexture");
+        ShaderLang::GlobalShaderProperties->SetTexture(name, texture);
+        if (ShaderLang::TexEnv* environment = ShaderLang::GlobalShaderProperties->FindTexEnv(name))
+        {
+            environment->SetMatrixName(PropertyNamed("_GUIClipTextureMatrix").index);
+            environment->SetTexGenMode(kTexGenEyeLinearMode);
+        }
+    }
+    if (GfxDevice* device = GetGfxDevicePtr())
+    {
+        const float texel = 1.0f / static_cast<float>(kClipTextureSize);
+        SetBuiltinVector(device->GetBuiltinParamValues(), "_GUIClipTexture_TexelSize",
+                         Vector4f(texel, texel, static_cast<float>(kClipTextureSize),
+                                  static_cast<float>(kClipTextureSize)));
+    }
 }
 
 void SetGUIClipRect(const Rectf& rect)

@@ -73,5 +73,11 @@ void DestroyGUIClipState();
 // the clip texture's matrix to the device.
 void SetGUIClipRect(const Rectf& rect);
 const Rectf& GetGUIClipRect();
+// The GUI clip texture: 16 x 16 alpha, opaque inside a transparent one-texel ring, bound in the
+// global shader properties as "_GUIClipTexture" with eye-linear coordinates through
+// "_GUIClipTextureMatrix". Made once (again after the built-in textures were cleaned up).
+void InitializeGUIClipTexture();
+class Texture2D;
+Texture2D* GetGUIClipTexture();
 // The texture matrix SetGUIClipRect writes for a rect.
 Matrix4x4f GUIClipTextureMatrix(const Rectf& rect);

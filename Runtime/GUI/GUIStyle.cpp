@@ -2,7 +2,12 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/StringUtility.h"
 #include "Runtime/GUI/TextUtil.h"
 #include "Runtime/Graphics/Texture.h"
 
@@ -230,6 +235,56 @@ void GUIStyle::SetDefaultFont(Font* font)
     if (font == nullptr)
         font = GetBuiltinFont();
     Wide().defaultFont = font != nullptr ? font->GetInstanceID() : 0;
+}
+
+namespace
+{
+constexpr int kGUIMaterialHideFlags = 13;
+
+struct GUIMaterialSlot
+{
+    const char* shaderName;
+    int instanceID = 0;
+    bool reported = false;
+};
+
+Tovak::Material* GUIMaterial(GUIMaterialSlot& slot)
+{
+    if (slot.instanceID != 0)
+        if (Tovak::Material* material = PPtr<Tovak::Material>::FromInstanceID(slot.instanceID).Resolve())
+            return material;
+    InitializeGUIClipTexture();
+    Shader* shader = GetBuiltinResource<Shader>(slot.shaderName);
+    if (shader == nullptr)
+    {
+        if (!slot.reported)
+            LogMessageString(FormatString("GUI shader '%s' is not in the built-in resources.", slot.shaderName), 0,
+                             kSourceFile, __LINE__, kLogModeError);
+        slot.reported = true;
+        return nullptr;
+    }
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(shader, kGUIMaterialHideFlags);
+    slot.instanceID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+} // namespace
+
+Tovak::Material* GetGUIBlendMaterial()
+{
+    static GUIMaterialSlot slot{"Internal-GUITextureClip.shader"};
+    return GUIMaterial(slot);
+}
+
+Tovak::Material* GetGUIBlitMaterial()
+{
+    static GUIMaterialSlot slot{"Internal-GUITextureBlit.shader"};
+    return GUIMaterial(slot);
+}
+
+Tovak::Material* GetGUITextMaterial()
+{
+    static GUIMaterialSlot slot{"Internal-GUITextureClipText.shader"};
+    return GUIMaterial(slot);
 }
 
 void SetGUIColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor)

@@ -70,6 +70,17 @@ public:
 };
 using GUIStyleRecord = GUIStyle;
 
+namespace Tovak
+{
+class Material;
+}
+
+// The GUI's materials, made on first need from the built-in GUI shaders (the clip texture
+// first); null, reported once per shader, when the built-in resources lack the shader.
+Tovak::Material* GetGUIBlendMaterial();
+Tovak::Material* GetGUIBlitMaterial();
+Tovak::Material* GetGUITextMaterial();
+
 // What every GUI draw shares.
 void SetGUIColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);
 const ColorRGBAf& GetGUIColor();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace
@@ -339,4 +340,12 @@ TextureID GetBuiltinDefaultTextureID(int dimension)
     if (dimension < 2 || dimension > 5)
         return kNoTextureID;
     return Texture::GetDefaultTextureID(dimension == 5 ? 2 : dimension);
+}
+
+Texture2D* CreateBuiltinTexture(int width, int height, int format,
+                                const std::function<void(std::uint8_t* pixel, int x, int y)>& fill)
+{
+    return CreateBuiltinTexture2D(
+        width, height, format, [&fill](Texture2D&, std::uint8_t* pixel, int x, int y, int, int) { fill(pixel, x, y); },
+        false);
 }

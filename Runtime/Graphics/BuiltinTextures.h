@@ -2,6 +2,9 @@
 
 #include "Runtime/GfxDevice/TextureID.h"
 
+#include <cstdint>
+#include <functional>
+
 class Texture2D;
 
 // The small textures the engine generates for shaders rather than loading them: neutral colours,
@@ -18,6 +21,11 @@ void InitializeBuiltinTextures();
 void CleanupBuiltinTextures();
 
 Texture2D* GetWhiteTexture();
+
+// A hidden texture of the engine's own, without mip maps, each pixel filled by the function and
+// uploaded; destroyed with the others by CleanupBuiltinTextures. Null without a device.
+Texture2D* CreateBuiltinTexture(int width, int height, int format,
+                                const std::function<void(std::uint8_t* pixel, int x, int y)>& fill);
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloFalloffTexture();
 TextureID GetBlackTextureID();

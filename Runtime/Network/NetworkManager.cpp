@@ -277,6 +277,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
     m_LastStateSendTime = -1.0;
     m_ScopeIndexes.Resize(0);
     m_Connecting = false;
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::RemovePlayer(const SystemAddress& address)
@@ -562,16 +563,6 @@ int NetworkManager::AllocateScopeIndex()
         m_ScopeIndexes.Resize(index + 1);
     m_ScopeIndexes.Set(index);
     return static_cast<int>(index);
-}
-
-void NetworkManager::RemoveRPCs(int, const NetworkViewID&, uint32_t)
-{
-    // The RPC buffer arrives with remote procedure calls.
-}
-
-void NetworkManager::SendRPCBuffer(PlayerRecord&)
-{
-    // The RPC buffer arrives with remote procedure calls.
 }
 
 void NetworkManager::QueuePing(PingTime* record)

@@ -57,6 +57,17 @@ enum NetworkConnectionError
     kNetInternalDirectConnectFailed = -5,
 };
 
+// An RPC kept on the server for players that connect later: a copy of the whole RPC stream.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int senderPlayerID = -1;
+    int group = 0;
+    std::vector<uint8_t> bits;
+    uint32_t bitCount = 0;
+};
+
 struct PlayerRecord
 {
     int playerID = -1;
@@ -178,8 +189,21 @@ public:
 
     // Packets.
     void HandlePacket(int messageNumber);
+
+    // RPCs: sending by mode, relaying on the server and the buffer for later players.
+    void PerformRPC(const std::string& name, int mode, BitStream& stream, const NetworkViewID& viewID, int group);
+    void SendRPCToPlayer(const std::string& name, const PlayerRecord& record, BitStream& stream, int group);
+    void BroadcastRPC(const std::string& name, BitStream& stream, NetPriority priority, const SystemAddress& excluded,
+                      const uint64_t* timestamp, int group);
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group, uint64_t senderTimestamp,
+                  const SystemAddress& sender, BitStream& stream);
+    void RelayTargetedRPC(const std::string& name, BitStream& stream, int targetPlayerID);
+    void AddRPCToBuffer(const std::string& name, int senderPlayerID, const NetworkViewID& viewID, int group,
+                        BitStream& stream);
     void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
-    void SendRPCBuffer(PlayerRecord& record);
+    void SendRPCBuffer(const PlayerRecord& record);
+    void RegisterRPC(const char* name, NetRPCHandler handler);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
 
     NetPeer& GetPeer() { return *m_Peer; }
     // Tests run managers on a virtual network or a recording peer.
@@ -215,6 +239,8 @@ private:
     void HandleFromProxyClient();
     void HandleProxyService();
     void FailedToConnect(int error);
+    bool KitRPC(const std::string& name, BitStream& stream, const SystemAddress& to, const uint64_t* timestamp,
+                uint8_t relayNumber = 0, const SystemAddress& relayAddress = SystemAddress());
     double Now() const;
     void StartPingThread(PingTime* record);
     static void* PingThreadEntry(void* data);
@@ -234,6 +260,7 @@ private:
     SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
     NetGUID m_NatTargetGUID;
+    std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<PlayerRecord> m_Players;
     int m_DebugLevel = 0;
     NetworkViewIDAllocator m_Allocator;

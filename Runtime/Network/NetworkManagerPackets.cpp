@@ -432,7 +432,20 @@ void NetworkManager::HandleRemoveRPCs()
     stream.Read(playerID);
     viewID.Read(stream);
     stream.Read(mask);
-    RemoveRPCs(playerID, viewID, mask);
+    if (!IsServer())
+    {
+        ErrorLog(nullptr, "Unhandled message %d from %s", kNetRemoveRPCs, m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    // A client may remove only its own buffered calls: -1 from it means its own, any other ID is refused.
+    const int sender = GetPlayerIDForAddress(m_Packet->systemAddress);
+    if (sender == -1 || (playerID != -1 && playerID != sender))
+    {
+        ErrorLog(nullptr, "Refused to remove the buffered RPCs of player %d at the request of %s", playerID,
+                 m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    RemoveRPCs(sender, viewID, mask);
 }
 
 void NetworkManager::HandleStateUpdate(const SystemAddress& sender)

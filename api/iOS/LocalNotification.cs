@@ -32,7 +32,9 @@ namespace TovakEngine
         // kind is taken as UTC, so reading and writing back keeps the instant.
         public DateTime fireDate
         {
-            get { return new DateTime((long)(GetFireDate() * 10000000.0) + m_NSReferenceDateTicks); }
+            // Rounded, not truncated: the seconds are a double, and truncating could lose a tick
+            // on every read and write back.
+            get { return new DateTime((long)Math.Round(GetFireDate() * 10000000.0) + m_NSReferenceDateTicks); }
             set
             {
                 DateTime utc = value.Kind == DateTimeKind.Unspecified ? value : value.ToUniversalTime();

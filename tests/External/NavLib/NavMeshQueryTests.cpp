@@ -323,3 +323,26 @@ TEST(NavMeshQuery, NearestPolygonsClosestPointsAndHeights)
     EXPECT_EQ(w.query->FindNearestPoly(farAway, reach, &w.filter, &ref, nullptr), kNavSuccess);
     EXPECT_EQ(ref, 0u);
 }
+
+TEST(NavMeshQuery, QueriesOverTilesFarApartVisitOnlyTheirCells)
+{
+    // Two tiles two billion cells apart: a query over everything answers both without walking
+    // the cells between them.
+    NavWriterTile near = NavQuadGridTile(1, 1, 1.0f, 0, 0);
+    NavWriterTile far = NavQuadGridTile(1, 1, 1.0f, 0, 0);
+    far.x = 2147483647;
+    far.y = -2147483647 - 1;
+    LoadedNavMesh mesh(NavTileSetOf(8.0f, {near, far}));
+    ASSERT_EQ(mesh.status, kNavSuccess);
+    NavMeshQuery* query = NavMeshQuery::Create();
+    ASSERT_EQ(query->Init(mesh.mesh, 16), kNavSuccess);
+    QueryFilter filter;
+    const float centre[3] = {0, 0, 0}, everything[3] = {1e30f, 1e30f, 1e30f};
+    PolyRef polys[4];
+    int count = 0;
+    EXPECT_EQ(query->QueryPolygons(centre, everything, &filter, polys, &count, 4), kNavSuccess);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(query->QueryPolygons(centre, everything, &filter, polys, &count, 1), kNavSuccess | kNavBufferTooSmall);
+    EXPECT_EQ(count, 1);
+    NavMeshQuery::Destroy(query);
+}

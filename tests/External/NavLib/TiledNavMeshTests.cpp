@@ -5,6 +5,7 @@
 #include <set>
 
 #include "External/NavLib/Mesh/Source/NavAlloc.h"
+#include "External/NavLib/Mesh/Source/NavMath.h"
 #include "tests/External/NavLib/NavMeshFixtures.h"
 
 namespace

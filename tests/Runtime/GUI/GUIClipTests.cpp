@@ -4,9 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "External/shaderlang/Library/properties.h"
+#include "External/shaderlang/Library/texenv.h"
+#include "Runtime/Camera/SceneTestSupport.h"
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/InputEvent.h"
@@ -311,4 +320,50 @@ TEST(GUIControlIDs, HintListScanAppendsAndSkips)
     EXPECT_EQ(list.index, 4);
     SkipToControlID(list, 12345);
     EXPECT_EQ(list.index, 4);
+}
+
+namespace
+{
+class GUIClipTextureTest : public SceneFixture
+{
+};
+} // namespace
+
+// The clip texture is opaque inside a transparent ring, point-sampled and clamped, and bound
+// globally with eye-linear coordinates through the clip matrix; the GUI materials report a missing
+// shader once and stay null.
+TEST_F(GUIClipTextureTest, ClipTextureTexelsBindingAndMissingShaders)
+{
+    ShaderLang::InitShaderLang();
+    ASSERT_NE(ShaderLang::GlobalShaderProperties, nullptr);
+    InitializeGUIClipTexture();
+    Texture2D* texture = GetGUIClipTexture();
+    ASSERT_NE(texture, nullptr);
+    InitializeGUIClipTexture();
+    EXPECT_EQ(GetGUIClipTexture(), texture);
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    EXPECT_EQ(texture->GetDataHeight(), 16);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    EXPECT_EQ(texture->GetWrapMode(), 1);
+    const std::uint8_t* texels = texture->GetRawImageData(0);
+    for (const auto& [x, y, value] : {std::tuple{0, 0, 0}, std::tuple{15, 8, 0}, std::tuple{8, 0, 0},
+                                      std::tuple{1, 1, 255}, std::tuple{8, 8, 255}, std::tuple{14, 14, 255}})
+        EXPECT_EQ(texels[y * 16 + x], value) << x << "," << y;
+    FastPropertyName name;
+    name.Init("_GUIClipTexture");
+    FastPropertyName matrix;
+    matrix.Init("_GUIClipTextureMatrix");
+    const ShaderLang::TexEnv* bound = ShaderLang::GlobalShaderProperties->FindTexEnv(name);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->GetTextureID(), texture->GetTextureID());
+    EXPECT_EQ(bound->GetMatrixName(), matrix.index);
+    EXPECT_EQ(bound->GetTexGenMode(), 3);
+
+    LogCapture log;
+    EXPECT_EQ(GetGUIBlendMaterial(), nullptr);
+    EXPECT_EQ(GetGUIBlendMaterial(), nullptr);
+    EXPECT_EQ(GetGUITextMaterial(), nullptr);
+    EXPECT_EQ(log.Count("GUI shader 'Internal-GUITextureClip.shader' is not in the built-in resources."), 1u);
+    EXPECT_EQ(log.Count("GUI shader 'Internal-GUITextureClipText.shader' is not in the built-in resources."), 1u);
 }

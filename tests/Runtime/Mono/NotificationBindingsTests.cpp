@@ -145,6 +145,9 @@ public static class NotifProbe
         return result + "\n" + Describe(n.userInfo);
     }
 
+    // A difference of at most one tick reads 0: the resolution of the platform's seconds.
+    static string Ticks(long difference) { return Math.Abs(difference) <= 1 ? "0" : difference.ToString(); }
+
     public static string Dates()
     {
         LocalNotification n = new LocalNotification();
@@ -154,14 +157,31 @@ public static class NotifProbe
         n.fireDate = instant;
         DateTime back = n.fireDate;
         // Read back as the UTC wall clock, kind unspecified.
-        text += "\n" + (back.Ticks - instant.ToUniversalTime().Ticks) + " " + back.Kind;
+        text += "\n" + Ticks(back.Ticks - instant.ToUniversalTime().Ticks) + " " + back.Kind;
         n.fireDate = n.fireDate;
-        text += "\n" + (n.fireDate.Ticks - back.Ticks);
+        text += "\n" + Ticks(n.fireDate.Ticks - back.Ticks);
         DateTime utc = new DateTime(2030, 5, 6, 7, 8, 9, DateTimeKind.Utc);
         n.fireDate = utc;
-        text += "\n" + (n.fireDate.Ticks - utc.Ticks);
+        text += "\n" + Ticks(n.fireDate.Ticks - utc.Ticks);
         // The local offset the run saw, in hours.
         text += "\n" + Math.Round((DateTime.Now - DateTime.UtcNow).TotalHours);
+        // Fire dates and user-info dates come back within a tick, whatever their ticks (the
+        // platform keeps seconds in a double, whose step near 2026 is about 1.2 ticks).
+        int lostFire = 0, lostInfo = 0;
+        DateTime start = new DateTime(2026, 12, 16, 22, 0, 0, DateTimeKind.Utc);
+        for (int i = 0; i < 2000; ++i)
+        {
+            DateTime t = start.AddTicks(i * 7919L + 13);
+            n.fireDate = t;
+            if (Math.Abs(n.fireDate.Ticks - t.Ticks) > 1)
+                ++lostFire;
+            Hashtable info = new Hashtable();
+            info["d"] = t;
+            n.userInfo = info;
+            if (Math.Abs(((DateTime)n.userInfo["d"]).Ticks - t.Ticks) > 1)
+                ++lostInfo;
+        }
+        text += "\nlost " + lostFire + " " + lostInfo;
         return text;
     }
 
@@ -437,7 +457,7 @@ TEST(Notifications, DatesKeepTheirInstantInEveryTimeZone)
                                                       "0 Unspecified\n"
                                                       "0\n"
                                                       "0\n") +
-                                              offset);
+                                              offset + "\nlost 0 0");
         });
     }
 }

@@ -1,8 +1,10 @@
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "External/NavLib/Mesh/Source/NavAlloc.h"
 #include "External/NavLib/Mesh/Source/NavMath.h"
@@ -646,23 +648,61 @@ NavStatus NavMeshQuery::QueryPolygons(const float* center, const float* extents,
     const int maxX = ClampedCell(bmax[0], params.origin[0], params.tileWidth, gridMinX, gridMaxX);
     const int minY = ClampedCell(bmin[2], params.origin[2], params.tileHeight, gridMinY, gridMaxY);
     const int maxY = ClampedCell(bmax[2], params.origin[2], params.tileHeight, gridMinY, gridMaxY);
+    // Cells row by row. When the range holds more cells than the mesh has tiles (tiles far apart),
+    // only the cells that hold tiles are visited, in the same order.
+    const std::int64_t cellCount =
+        (static_cast<std::int64_t>(maxX) - minX + 1) * (static_cast<std::int64_t>(maxY) - minY + 1);
+    const bool sparse = cellCount > m_Mesh->GetMaxTiles();
+    std::pair<int, int>* occupied = nullptr;
+    int occupiedCount = 0;
+    if (sparse)
+    {
+        occupied = static_cast<std::pair<int, int>*>(
+            NavAlloc(sizeof(std::pair<int, int>) * static_cast<std::size_t>(m_Mesh->GetMaxTiles())));
+        if (occupied == nullptr)
+            return kNavFailure | kNavOutOfMemory;
+        for (int i = 0; i < m_Mesh->GetMaxTiles(); ++i)
+        {
+            const NavMeshTileHeader* header = m_Mesh->GetTile(i)->header;
+            if (header != nullptr && header->x >= minX && header->x <= maxX && header->y >= minY && header->y <= maxY)
+                new (&occupied[occupiedCount++]) std::pair<int, int>(header->y, header->x);
+        }
+        std::sort(occupied, occupied + occupiedCount);
+        occupiedCount = static_cast<int>(std::unique(occupied, occupied + occupiedCount) - occupied);
+    }
     int n = 0;
     MeshTileSlot* tiles[kMaxTilesPerCell];
-    for (int y = minY; y <= maxY; ++y)
-    {
-        for (int x = minX; x <= maxX; ++x)
+    const auto visit = [&](int x, int y) {
+        const int count = m_Mesh->GetTilesAt(x, y, tiles, kMaxTilesPerCell);
+        for (int j = 0; j < count; ++j)
         {
-            const int count = m_Mesh->GetTilesAt(x, y, tiles, kMaxTilesPerCell);
-            for (int j = 0; j < count; ++j)
-            {
-                n += QueryPolygonsInTile(tiles[j], bmin, bmax, filter, polys + n, maxPolys - n);
-                if (n >= maxPolys)
+            n += QueryPolygonsInTile(tiles[j], bmin, bmax, filter, polys + n, maxPolys - n);
+            if (n >= maxPolys)
+                return false;
+        }
+        return true;
+    };
+    if (sparse)
+    {
+        bool full = false;
+        for (int i = 0; i < occupiedCount && !full; ++i)
+            full = !visit(occupied[i].second, occupied[i].first);
+        NavFree(occupied);
+        if (full)
+        {
+            *polyCount = n;
+            return kNavSuccess | kNavBufferTooSmall;
+        }
+    }
+    else
+    {
+        for (std::int64_t y = minY; y <= maxY; ++y)
+            for (std::int64_t x = minX; x <= maxX; ++x)
+                if (!visit(static_cast<int>(x), static_cast<int>(y)))
                 {
                     *polyCount = n;
                     return kNavSuccess | kNavBufferTooSmall;
                 }
-            }
-        }
     }
     *polyCount = n;
     return kNavSuccess;

@@ -1,6 +1,7 @@
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -688,7 +689,12 @@ int TiledNavMesh::GetNeighbourTilesAt(int x, int y, int side, MeshTileSlot** out
     static constexpr int kOffsets[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     if (side < 0 || side > 7)
         return 0;
-    return GetTilesAt(x + kOffsets[side][0], y + kOffsets[side][1], out, max);
+    // Stored tile coordinates may sit at the ends of the int range: no tile lies beyond them.
+    const std::int64_t nx = static_cast<std::int64_t>(x) + kOffsets[side][0];
+    const std::int64_t ny = static_cast<std::int64_t>(y) + kOffsets[side][1];
+    if (nx < INT_MIN || nx > INT_MAX || ny < INT_MIN || ny > INT_MAX)
+        return 0;
+    return GetTilesAt(static_cast<int>(nx), static_cast<int>(ny), out, max);
 }
 
 void TiledNavMesh::CalcTileLoc(const float* pos, int* outX, int* outY) const
