@@ -30,6 +30,7 @@
 #include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
+#include "Runtime/ExportGenerated/TerrainBindings.h"
 #include "Runtime/ExportGenerated/CullingBindings.h"
 #include "Runtime/ExportGenerated/LODGroupBindings.h"
 #include "Runtime/ExportGenerated/RenderComponentBindings.h"
@@ -232,7 +233,7 @@ const InternalCallArea kAreas[] = {
     {"particle systems", nullptr},
     {"text assets", &GetTextAssetInternalCalls},
     {"procedural materials", &GetProceduralMaterialInternalCalls},
-    {"terrain", nullptr},
+    {"terrain", &GetTerrainInternalCalls},
     {"utilities (caching and log writer)", &GetUtilitiesRestInternalCalls},
     {"asynchronous operations", &GetAsyncOperationInternalCalls},
     {"application", &GetApplicationInternalCalls},

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <span>
+
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
+
+// The terrain's internal calls ("TovakEngine.TerrainRenderer::...").
+std::span<const ScriptingInternalCall> GetTerrainInternalCalls();
