@@ -1,9 +1,26 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Terrain/TerrainIndexGenerator.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Graphics/Heightmap/Heightmap.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -97,5 +114,282 @@ static void BM_InterpolatedAgainstSampleHeight(benchmark::State& state)
     state.counters["interpolated_ratio"] = sampled > 0.0 ? interpolated / sampled : 0.0;
 }
 BENCHMARK(BM_InterpolatedAgainstSampleHeight)->UseManualTime();
+
+namespace
+{
+void InitializeTerrainBenchOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeMessageHandlers();
+    RegisterDefaultTagsAndLayerMasks();
+}
+
+Texture2D* NewBenchTexture(int width, int height, int format, bool mips, std::uint32_t seed)
+{
+    auto* texture = static_cast<Texture2D*>(
+        CreateObjectOfClass(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->InitTexture(width, height, format, mips ? Texture2D::kMipmapMask : 0, 1);
+    std::uint8_t* pixels = texture->GetRawImageData();
+    for (int i = 0; i < width * height * 4; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+    if (mips)
+        texture->RebuildMipMap();
+    return texture;
+}
+
+// A terrain of 1000 x 1000 units with the splats and 512 x 512 alpha maps, base map 512.
+struct BasemapScene
+{
+    TerrainData* data = nullptr;
+    std::vector<Texture2D*> textures;
+
+    explicit BasemapScene(int splats)
+    {
+        InitializeTerrainBenchOnce();
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        MakeHills(data->GetHeightmap());
+        SplatDatabase& database = data->GetSplatDatabase();
+        std::vector<SplatPrototype> prototypes(static_cast<size_t>(splats));
+        for (int i = 0; i < splats; ++i)
+        {
+            textures.push_back(NewBenchTexture(256, 256, kTexFormatRGBA32, true, 17u + static_cast<std::uint32_t>(i)));
+            prototypes[i].texture = textures.back();
+            prototypes[i].tileSize = Vector2f(15.0f + 5.0f * static_cast<float>(i), 15.0f);
+        }
+        database.GetSplatPrototypes() = prototypes;
+        for (int k = 0; k * 4 < splats; ++k)
+        {
+            textures.push_back(NewBenchTexture(512, 512, kTexFormatARGB32, false, 99u + static_cast<std::uint32_t>(k)));
+            database.GetAlphaTextures().push_back(textures.back());
+        }
+        database.SetStoredResolutions(512, 512);
+    }
+    ~BasemapScene()
+    {
+        DestroySingleObject(data);
+        for (Texture2D* texture : textures)
+            DestroySingleObject(texture);
+    }
+
+    // The plain way: every splat sampled bilinearly in floats at its tiling, weighted by the
+    // bilinear alpha, into the same base map, mips rebuilt.
+    void FloatBlend(const std::vector<std::vector<float>>& texels, const std::vector<float>& alpha)
+    {
+        SplatDatabase& database = data->GetSplatDatabase();
+        Texture2D* base = database.GetBaseMap();
+        const int R = 512, A = 512, T = 256;
+        const int n = static_cast<int>(database.GetSplatPrototypes().size());
+        std::uint8_t* out = base->GetRawImageData();
+        const auto bilinear = [](const float* image, int size, int channels, int channel, float u, float v) {
+            const float x = u * static_cast<float>(size) - 0.5f, y = v * static_cast<float>(size) - 0.5f;
+            const float fx = std::floor(x), fy = std::floor(y);
+            const float tx = x - fx, ty = y - fy;
+            const auto at = [&](int i, int j) {
+                i = ((i % size) + size) % size;
+                j = ((j % size) + size) % size;
+                return image[(static_cast<size_t>(j) * size + i) * channels + channel];
+            };
+            const int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy);
+            return (at(i0, j0) * (1 - tx) + at(i0 + 1, j0) * tx) * (1 - ty) + (at(i0, j0 + 1) * (1 - tx) + at(i0 + 1, j0 + 1) * tx) * ty;
+        };
+        for (int j = 0; j < R; ++j)
+        {
+            for (int c = 0; c < R; ++c)
+            {
+                const float u = (static_cast<float>(c) + 0.5f) / R, v = (static_cast<float>(j) + 0.5f) / R;
+                float sum[3] = {0, 0, 0};
+                for (int i = 0; i < n; ++i)
+                {
+                    const float weight = bilinear(alpha.data(), A, n, i, u, v);
+                    const float repeat = 1000.0f / database.GetSplatPrototypes()[i].tileSize.x;
+                    for (int b = 0; b < 3; ++b)
+                        sum[b] += weight * bilinear(texels[i].data(), T, 4, b, u * repeat, v * repeat);
+                }
+                for (int b = 0; b < 3; ++b)
+                    out[(static_cast<size_t>(j) * R + c) * 4 + b] = static_cast<std::uint8_t>(std::min(sum[b], 255.0f));
+                out[(static_cast<size_t>(j) * R + c) * 4 + 3] = 0;
+            }
+        }
+        base->RebuildMipMap();
+    }
+};
+} // namespace
+
+// Target: basemap_over_float at most 1.0: the fixed-point base map at R = 512 against a float
+// bilinear blend of the same splat textures and alpha maps, both timed in every iteration.
+static void BM_BasemapAgainstFloatBlend(benchmark::State& state)
+{
+    BasemapScene scene(static_cast<int>(state.range(0)));
+    SplatDatabase& database = scene.data->GetSplatDatabase();
+    database.RecalculateBasemap(false);
+    std::vector<std::vector<float>> texels;
+    for (const SplatPrototype& splat : database.GetSplatPrototypes())
+    {
+        const Texture2D* texture = splat.texture.Resolve();
+        std::vector<float> values(256 * 256 * 4);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = texture->GetRawImageData()[i];
+        texels.push_back(std::move(values));
+    }
+    std::vector<std::uint8_t> bytes;
+    database.GetSplatBytes(bytes, 512);
+    std::vector<float> alpha(bytes.begin(), bytes.end());
+    for (float& a : alpha)
+        a /= 255.0f;
+    double fixed = 0.0, plain = 0.0;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        database.RecalculateBasemap(false);
+        const double f = Seconds(start);
+        start = Clock::now();
+        scene.FloatBlend(texels, alpha);
+        const double p = Seconds(start);
+        fixed += f;
+        plain += p;
+        state.SetIterationTime(f);
+    }
+    state.counters["basemap_over_float"] = plain > 0.0 ? fixed / plain : 0.0;
+}
+BENCHMARK(BM_BasemapAgainstFloatBlend)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Nine renderers of one 1025 x 1025 terrain (levels 6) in a 3 x 3 block, and a camera flying a
+// fixed loop over the middle one.
+struct FlightScene
+{
+    TerrainData* data = nullptr;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    std::vector<std::unique_ptr<TerrainRenderer>> renderers;
+    int triangles[16] = {};
+
+    FlightScene()
+    {
+        InitializeTerrainBenchOnce();
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Heightmap& map = data->GetHeightmap();
+        map.SetResolution(1025);
+        map.SetSize(Vector3f(2000.0f, 400.0f, 2000.0f));
+        std::vector<float> values(1025 * 1025);
+        for (int j = 0; j < 1025; ++j)
+            for (int i = 0; i < 1025; ++i)
+                values[j * 1025 + i] = 0.5f + 0.2f * std::sin(i * 0.02f) * std::cos(j * 0.03f) + 0.05f * std::sin(i * 0.2f + j * 0.1f);
+        map.SetHeights(0, 0, 1025, 1025, values.data(), false);
+        for (int z = 0; z < 3; ++z)
+            for (int x = 0; x < 3; ++x)
+                renderers.push_back(std::make_unique<TerrainRenderer>(
+                    0, data, Vector3f(2000.0f * static_cast<float>(x), 0.0f, 2000.0f * static_cast<float>(z)), -1));
+        const auto at = [this](int x, int z) -> TerrainRenderer* {
+            return x >= 0 && x < 3 && z >= 0 && z < 3 ? renderers[static_cast<size_t>(z * 3 + x)].get() : nullptr;
+        };
+        for (int z = 0; z < 3; ++z)
+            for (int x = 0; x < 3; ++x)
+                at(x, z)->SetNeighbors(at(x - 1, z), at(x, z + 1), at(x + 1, z), at(x, z - 1));
+        cameraObject = CreateGameObject("Flight Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        for (unsigned mask = 0; mask < 16; ++mask)
+        {
+            unsigned count = 0;
+            delete[] TerrainIndexGenerator::BuildPatchTriangles(mask, count);
+            triangles[mask] = static_cast<int>(count / 3);
+        }
+    }
+    ~FlightScene()
+    {
+        ClearEmitted();
+        renderers.clear();
+        DestroyObjectImmediate(cameraObject, true);
+        DestroySingleObject(data);
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* renderer : camera->GetIntermediateRenderers())
+            delete renderer;
+        camera->GetIntermediateRenderers().clear();
+    }
+    void Fly(int frame)
+    {
+        const float t = 0.02f * static_cast<float>(frame);
+        cameraObject->QueryComponent<Transform>()->SetPosition(
+            Vector3f(3000.0f + 700.0f * std::sin(t), 450.0f + 50.0f * std::sin(2.0f * t), 3000.0f + 700.0f * std::cos(t)));
+    }
+    // Steps 1, 2 and 3 on all nine; with teleport every mesh goes first.
+    double Frame(bool teleport)
+    {
+        ClearEmitted();
+        if (teleport)
+            for (auto& renderer : renderers)
+                renderer->CleanupMeshes();
+        const Clock::time_point start = Clock::now();
+        for (auto& renderer : renderers)
+            renderer->RenderStep1(camera, 0, 5.0f, 500.0f);
+        for (auto& renderer : renderers)
+            renderer->RenderStep2();
+        for (auto& renderer : renderers)
+            renderer->RenderStep3(camera, 0, false);
+        return Seconds(start);
+    }
+};
+} // namespace
+
+// Target: steady_over_teleport at most 0.25: steps 1 to 3 of nine neighbouring terrains per frame
+// along a fixed flight, against the same frames with every mesh thrown away first. Reported:
+// patches_drawn and meshes_built_per_frame of the steady frames, and lod_triangle_ratio, the
+// middle terrain's triangles drawn over those of its 4096 finest patches.
+static void BM_RendererStepsSteadyAgainstTeleport(benchmark::State& state)
+{
+    FlightScene scene;
+    double steady = 0.0, teleport = 0.0;
+    long long frames = 0, drawn = 0, built = 0, middleTriangles = 0;
+    int frame = 0;
+    scene.Fly(frame);
+    scene.Frame(false);
+    for (auto _ : state)
+    {
+        scene.Fly(++frame);
+        int createdBefore = 0;
+        for (auto& renderer : scene.renderers)
+            createdBefore += renderer->GetCounters().meshesCreated;
+        const double s = scene.Frame(false);
+        int createdAfter = 0;
+        for (auto& renderer : scene.renderers)
+        {
+            createdAfter += renderer->GetCounters().meshesCreated;
+            for (const TerrainPatch& node : renderer->GetPatches())
+                drawn += node.state == TerrainPatch::kDrawn ? 1 : 0;
+        }
+        for (const TerrainPatch& node : scene.renderers[4]->GetPatches())
+            if (node.state == TerrainPatch::kDrawn)
+                middleTriangles += scene.triangles[node.edgeMask & 15];
+        built += createdAfter - createdBefore;
+        const double t = scene.Frame(true);
+        // The next steady frame starts from meshes of this view again.
+        steady += s;
+        teleport += t;
+        ++frames;
+        state.SetIterationTime(s);
+    }
+    state.counters["steady_over_teleport"] = teleport > 0.0 ? steady / teleport : 0.0;
+    state.counters["patches_drawn"] = frames > 0 ? static_cast<double>(drawn) / static_cast<double>(frames) : 0.0;
+    state.counters["meshes_built_per_frame"] = frames > 0 ? static_cast<double>(built) / static_cast<double>(frames) : 0.0;
+    state.counters["lod_triangle_ratio"] =
+        frames > 0 ? static_cast<double>(middleTriangles) / static_cast<double>(frames) / (4096.0 * 512.0) : 0.0;
+}
+BENCHMARK(BM_RendererStepsSteadyAgainstTeleport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

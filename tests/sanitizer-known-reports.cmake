@@ -6,7 +6,13 @@
 # past instrumented native frames without running their epilogues, so their stack redzones stay
 # poisoned; a later call that reuses that stack is then reported as a stack-buffer-overflow (or
 # fails the sanitizer's frame-magic check). The same code passes the normal build and the
-# reports name frames that are not in the test.
+# reports name frames that are not in the test (the runtime's own, or the sanitizer's interceptors
+# called from them).
+#
+# The member-function-pointer entry: under the undefined-behaviour sanitizer, gcc's code for that
+# unoptimised test body reports a "misaligned" access through an address inside the program's
+# read-only data; the pointers it calls through name ordinary, aligned functions, and the test
+# passes in the normal and tsan builds.
 set(TOVAK_SANITIZER_KNOWN_REPORTS
   "asan|PlayerShellTests|ManagedInput.KeyQueriesByNameMatchTheMouseButtons|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|AssetLoadingBindings.BuiltinResourcesAnswerOnlyForTheirOwnTypeAndName|managed exception unwinding leaves stale stack poisoning"
@@ -27,4 +33,13 @@ set(TOVAK_SANITIZER_KNOWN_REPORTS
   "asan|ScriptingHostTests|LightmapSettingsBindings.CoefficientsPositionsAndCounts|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|LightmapSettingsBindings.InterpolationChecksTheLengthFirstAndRemembersTheCell|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|LightmapSettingsBindings.LightmapsReadAsNewDataAndAssignByTexture|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|Texture2DBindings.ReadableCheckApplyResizeAndCompress|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|Texture2DBindings.ReadPixelsTruncatesAndHonoursTheScreenPermission|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|CameraBindings.LayerCullDistancesCheckTheArrayBeforeTheCamera|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AnimationBindings.ComponentAndStateMembers|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AnimationBindings.CurvesKeysClipsAndEvents|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|AnimationBindings.EventHandlersReadButDoNotWriteAndCannotFreeTheUpdate|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|GLBindings.BeginMapsTheModesAndRefusesTheRest|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|RendererBindings.SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks|managed exception unwinding leaves stale stack poisoning"
+  "asan|PhysicsTests|PhysicsManagerTest.SettingsMapOntoTheKitParameters|gcc's alignment check on an unoptimised member-function-pointer call names an address that is no object"
 )

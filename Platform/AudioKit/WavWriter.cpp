@@ -23,13 +23,17 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, v >> 16);
 }
 
+// Sizes of a stream whose length cannot be written back (a pipe): readers take them as "until
+// the end".
+constexpr uint32_t kStreamedSize = 0xFFFFFFFFu;
+
 std::vector<uint8_t> Header(int channels, int rate, int format, uint32_t dataBytes)
 {
     const int bytes = BytesPerSample(format);
     std::vector<uint8_t> out;
     out.reserve(44);
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    Put32(out, 36 + dataBytes);
+    Put32(out, dataBytes == kStreamedSize ? kStreamedSize : 36 + dataBytes);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(out, 16);
     Put16(out, format == 5 ? 3 : 1);
@@ -139,7 +143,7 @@ bool WavFileWriter::Open(const std::string& path, int channels, int rate)
     m_Seekable = fstat(fileno(m_File), &info) == 0 && S_ISREG(info.st_mode);
     m_Channels = channels;
     m_DataBytes = 0;
-    const std::vector<uint8_t> header = Header(channels, rate, 2, 0);
+    const std::vector<uint8_t> header = Header(channels, rate, 2, m_Seekable ? 0 : kStreamedSize);
     errno = 0;
     if (std::fwrite(header.data(), 1, header.size(), m_File) != header.size())
         Fail();

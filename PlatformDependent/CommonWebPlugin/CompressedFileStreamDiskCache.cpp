@@ -31,5 +31,7 @@ void CompressedFileStreamDiskCache::Finish(bool commit)
 {
     if (commit && !HasError())
         m_Writer.Commit(*this);
+    else
+        m_Writer.Discard();
     CompressedFileStream::Finish(commit);
 }

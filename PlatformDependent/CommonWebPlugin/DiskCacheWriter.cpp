@@ -28,9 +28,15 @@ DiskCacheWriter::DiskCacheWriter(const std::string& url, uint32_t version)
 
 DiskCacheWriter::~DiskCacheWriter()
 {
+    Discard();
+}
+
+void DiskCacheWriter::Discard()
+{
+    m_CacheFile.Close();
+    m_CurrentFileName.clear();
     if (m_TempFolder.empty() || !DirectoryExists(m_TempFolder))
         return;
-    m_CacheFile.Close();
     m_LockFile.Close();
     RemovePathRecursive(m_TempFolder);
 }

@@ -26,6 +26,9 @@ public:
     void WritePiece(FileStream& stream, uint32_t base, const uint8_t* bytes, size_t length);
     // Moves the finished download into the cache; errors are set on the stream.
     void Commit(FileStream& stream);
+    // A download that will not be committed: its files and "__lock" are closed and its temporary
+    // folder goes now, not when the stream that holds the writer is released.
+    void Discard();
 
     const std::string& GetTempFolder() const { return m_TempFolder; }
 

@@ -493,3 +493,23 @@ void UpdateAllWebStreams()
         stream->UpdateProgress();
     }
 }
+
+void StopAllWebStreams()
+{
+    std::vector<TovakWebStream*> streams;
+    {
+        MutexLock lock(GetWebStreamMutex());
+        for (TovakWebStream* stream : StreamList())
+        {
+            stream->Retain();
+            streams.push_back(stream);
+        }
+    }
+    // Joined outside the mutex: a thread may be waiting for it to create its FileStream.
+    for (TovakWebStream* stream : streams)
+    {
+        stream->m_Abort = true;
+        stream->m_Thread.StopAndJoin(true);
+        stream->Release();
+    }
+}

@@ -77,6 +77,7 @@ public:
     // The buffer pool (shared by all streams).
     friend uint8_t* AcquireStreamBuffer(TovakWebStream& stream);
     friend void ReleaseStreamBuffer(TovakWebStream& stream, uint8_t* buffer);
+    friend void StopAllWebStreams();
 
 private:
     ~TovakWebStream();
@@ -127,5 +128,9 @@ size_t GetPooledStreamBufferCount();
 
 // Once per frame: updates every stream whose levels are not all complete.
 void UpdateAllWebStreams();
+// Shutdown: every stream still receiving stops its decompression thread, so nothing writes into
+// the web cache any more (a download meant for it is discarded). The streams stay with whoever
+// holds them and can still be released.
+void StopAllWebStreams();
 // The global web-stream mutex (recursive): the stream list, reference counts, FileStream creation.
 Mutex& GetWebStreamMutex();

@@ -47,5 +47,7 @@ void UncompressedFileStreamDiskCache::Finish(bool commit)
 {
     if (commit && !HasError())
         m_Writer.Commit(*this);
+    else
+        m_Writer.Discard();
     UncompressedFileStream::Finish(commit);
 }

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
@@ -22,12 +23,14 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -395,6 +398,7 @@ bool PlayerCleanup(bool forceQuit)
         screen->SetCursorInsideWindow(false);
         screen->SetLockCursor(false);
     }
+    StopPreloadManager();
     return true;
 }
 
@@ -411,6 +415,11 @@ bool PlayerShutdown(bool unloadEverything, bool forceQuit)
     PlayerPrefsSave();
     // A screenshot still being written is finished before the engine goes.
     WaitForScreenshotThread();
+    // Nothing writes into the web cache once the streams are stopped (the loading thread, which
+    // reads cached bundles, stopped above); then the cache is closed. Streams, bundles and
+    // downloads a script still holds stay valid for it.
+    StopAllWebStreams();
+    CloseCachingManager();
 
     const PlayerStartupSteps& steps = GetPlayerStartupSteps();
     if (unloadEverything)

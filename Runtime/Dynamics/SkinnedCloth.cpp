@@ -3,6 +3,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
@@ -43,10 +44,18 @@ SkinnedCloth::SkinnedCloth(MemoryLabel label, ObjectCreationMode mode) : Cloth(l
 
 SkinnedCloth::~SkinnedCloth()
 {
-    // A cloth destroyed without being deactivated must not stay in its renderer.
-    if (SkinnedMeshRenderer* renderer = GetRenderer())
-        if (renderer->GetCloth() == this)
+    // A cloth destroyed without being deactivated must not stay in its renderer. The renderer is
+    // found by its ID, not among the game object's components, which a teardown may have freed.
+    Object* object = FindObjectByInstanceId(m_DrawingRendererID);
+    if (object != nullptr && object->IsDerivedFrom(SkinnedMeshRenderer::GetClassIDStatic()))
+        if (auto* renderer = static_cast<SkinnedMeshRenderer*>(object); renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
+}
+
+void SkinnedCloth::DrawWith(SkinnedMeshRenderer& renderer)
+{
+    renderer.SetCloth(this);
+    m_DrawingRendererID = renderer.GetInstanceID();
 }
 
 void SkinnedCloth::ResetDefaults()
@@ -96,7 +105,7 @@ void SkinnedCloth::Create()
         return;
     m_LastPosition = RootPosition();
     m_LastVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-    renderer->SetCloth(this);
+    DrawWith(*renderer);
     m_Mesh = mesh;
     if (!SetupMeshData(false, true, 1))
         return;
@@ -250,7 +259,7 @@ void SkinnedCloth::SetEnabled(bool enabled)
         m_NeedsTeleport = true;
         if (renderer != nullptr)
         {
-            renderer->SetCloth(this);
+            DrawWith(*renderer);
             m_LastPosition = RootPosition();
             m_LastVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         }

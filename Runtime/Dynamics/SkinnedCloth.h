@@ -78,6 +78,9 @@ public:
 
 private:
     SkinnedMeshRenderer* GetRenderer();
+    // Hands the cloth to the renderer and remembers which one holds it.
+    void DrawWith(SkinnedMeshRenderer& renderer);
+    int m_DrawingRendererID = 0;
     Vector3f RootPosition();
 };
 } // namespace Tovak

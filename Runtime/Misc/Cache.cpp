@@ -24,10 +24,15 @@ Cache::Cache()
 
 Cache::~Cache()
 {
-    m_Ready = true;
-    m_ScanThread.StopAndJoin(true);
+    StopScan();
     MutexLock lock(m_Mutex);
     m_Index.clear();
+}
+
+void Cache::StopScan()
+{
+    m_Ready = true;
+    m_ScanThread.StopAndJoin(true);
 }
 
 bool Cache::Init(const std::string& name, bool scan)

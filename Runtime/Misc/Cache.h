@@ -50,6 +50,8 @@ public:
     void SetMaximumAvailableDiskSpace(int64_t bytes) { m_MaximumAvailableDiskSpace = bytes; }
     // Waits for the index scan to end (tests and shutdown); the scan is not stopped early.
     void WaitForScan() { m_ScanThread.StopAndJoin(false); }
+    // Shutdown: the scan is stopped and joined; the cache stays usable for whoever still holds it.
+    void StopScan();
 
     const std::string& GetName() const { return m_Name; }
     bool IsReady() const { return m_Ready.load(); }

@@ -42,6 +42,13 @@ void DestroyCachingManager()
     }
 }
 
+void CloseCachingManager()
+{
+    MutexLock lock(CachingManagerMutex());
+    if (CachingManager* instance = CachingManagerInstance().get())
+        instance->Close();
+}
+
 CachingManager::CachingManager() : m_CacheIndexBuilt(false), m_Enabled(false)
 {
     OpenCache("Shared", kDefaultMaximumSpace);
@@ -53,6 +60,15 @@ CachingManager::~CachingManager()
 {
     DisposeCacheIndex();
     m_Current.reset();
+}
+
+void CachingManager::Close()
+{
+    m_Enabled = false;
+    if (m_Current)
+        m_Current->StopScan();
+    for (const std::unique_ptr<Cache>& cache : m_CacheIndex)
+        cache->StopScan();
 }
 
 void CachingManager::OpenCache(const std::string& name, int64_t maximumSpace)

@@ -39,6 +39,9 @@ public:
     std::vector<std::unique_ptr<Cache>>& GetCacheIndex();
     void DisposeCacheIndex();
 
+    // The scans of the open cache and of the index stop; caching is switched off.
+    void Close();
+
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 
@@ -55,8 +58,13 @@ private:
 
 // Made on first use; any thread may ask.
 CachingManager& GetCachingManager();
-// Shutdown (and tests): the next GetCachingManager makes a new one.
+// Tests: the next GetCachingManager makes a new one.
 void DestroyCachingManager();
+// Shutdown, once nothing writes into the cache any more (the web streams are stopped): the scans
+// end and caching is switched off. The manager itself is kept, not freed, because a download or a
+// cached load that a script still holds may ask it for its cache until the process ends. Without
+// a manager nothing is made.
+void CloseCachingManager();
 
 // Every entry of the root's "Temp" survives only while a download holds its "__lock".
 void CleanCacheTempFolder();

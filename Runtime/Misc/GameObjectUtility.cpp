@@ -779,7 +779,12 @@ void DestroyGameObjectHierarchy(Tovak::GameObject& gameObject)
     if (alive == nullptr)
         return;
     if (Transform* transform = GetTransformOf(*alive))
+    {
+        // Off its parent for good: in a cycle the parent is also a descendant, freed by the walk
+        // before this transform is unlinked.
         transform->RemoveFromParent();
+        transform->SetParentInternal(nullptr);
+    }
     std::set<int> visited;
     DeleteHierarchy(*alive, visited, 0);
 }

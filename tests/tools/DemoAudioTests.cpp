@@ -135,7 +135,8 @@ TEST(DemoAudio, AFailedWriteEndsThePlayerNamingTheFile)
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
 }
 
-// A FIFO is opened once, by the mix: its reader gets the whole stream and its end.
+// A FIFO is opened once, by the mix: its reader gets the whole stream and its end. Its sizes
+// cannot be written back, so the header says "until the end" rather than "empty".
 TEST(DemoAudio, AFifoGetsTheMixThroughOneOpen)
 {
     TestTempFolder bundle;
@@ -153,4 +154,6 @@ TEST(DemoAudio, AFifoGetsTheMixThroughOneOpen)
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 44u + 44100u) << run.output;
     EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+    for (size_t at : {4u, 40u})
+        EXPECT_EQ(std::string(bytes.data() + at, 4), std::string(4, '\xff')) << at;
 }

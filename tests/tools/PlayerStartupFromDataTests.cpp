@@ -1,4 +1,6 @@
+#include "Platform/Foundation/PlatformFolders.h"
 #include "Platform/UIKit/UserDefaults.h"
+#include "PlatformDependent/CommonWebPlugin/WebStreamTestSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -6,10 +8,16 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleLoading.h"
+#include "Runtime/Misc/CachePaths.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/SerializedFileBuilder.h"
 #include "TestSupport/TestObjects.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/ForkedChild.h"
@@ -19,6 +27,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace
@@ -220,5 +229,80 @@ TEST_F(PlayerStartupFromData, AFrameAfterAScriptedQuitShutsDownAndEndsWithStatus
         EXPECT_EQ(statuses, std::vector<int>{0});
         EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
         SetPlayerExitHook(nullptr);
+    });
+}
+
+namespace
+{
+// Descriptors of this process open on files under the folder.
+int OpenDescriptorsUnder(const std::string& folder)
+{
+    const std::string root = std::filesystem::weakly_canonical(folder).string() + "/";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.compare(0, root.size(), root) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// An uncompressed bundle container whose one file holds an empty AssetBundle at local ID 1.
+WebBytes EmptyBundleContainer()
+{
+    SerializedFileBuilder file;
+    AssetBundle* bundle = NewTestObject<AssetBundle>();
+    file.AddObject(1, *bundle);
+    DestroySingleObject(bundle);
+    const std::string name = "CustomAssetBundle-quit";
+    WebStreamBuilder builder;
+    builder.playerVersion = "3.5.6";
+    builder.engineVersion = "3.5.6f4";
+    builder.directorySize = static_cast<uint32_t>(4 + name.size() + 1 + 8);
+    builder.headerPadding = 5;
+    return builder.Raw({{name, file.Build()}});
+}
+} // namespace
+
+// A quit closes what the game left open, though its scripts still hold it: the files of a loaded
+// bundle, a download on its way into the web cache (its decompression stopped, its temporary
+// folder and lock gone) and the cache itself (caching is off afterwards). What a script still
+// holds is released safely after the engine has gone.
+TEST_F(PlayerStartupFromData, AQuitClosesAssetBundlesAndTheWebCache)
+{
+    BuildMainData(MainDataOptions());
+    EXPECT_IN_FORKED_CHILD({
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Bundle.Path()));
+        SkipScriptingManagerSlot();
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        SetSandboxRootFolder(m_Bundle.Join("Sandbox"));
+
+        const std::string bundlePath = m_Bundle.WriteFile("quit.tovak3d", EmptyBundleContainer());
+        AssetBundle* bundle = LoadAssetBundleFromFile(bundlePath);
+        ASSERT_NE(bundle, nullptr);
+        const int bundleID = bundle->GetInstanceID();
+
+        WebStreamBuilder builder;
+        const WebBytes container = builder.Raw({{"CustomAssetBundle-a", PatternBytes(300000, 7)}});
+        auto* download = new TovakWebStream("http://example.com/quit.bundle", 1);
+        download->Retain();
+        download->FeedData(container.data(), container.size() / 2, false);
+        ASSERT_TRUE(WaitUntil([&] { return download->GetFileStream() != nullptr; }));
+        const std::string temp = GetCacheRootSubPath("Temp", false);
+        ASSERT_TRUE(IsFileLocked(temp));
+        EXPECT_TRUE(GetCachingManager().GetEnabled());
+        EXPECT_GT(OpenDescriptorsUnder(m_Bundle.Path()), 0);
+
+        ASSERT_TRUE(PlayerShutdown(true, true));
+        EXPECT_EQ(FindObjectByInstanceId(bundleID), nullptr);
+        EXPECT_EQ(OpenDescriptorsUnder(m_Bundle.Path()), 0);
+        EXPECT_FALSE(IsFileLocked(temp));
+        std::set<std::string> left;
+        ListDirectory(temp, left);
+        EXPECT_TRUE(left.empty());
+        EXPECT_FALSE(GetCachingManager().GetEnabled());
+        download->Release();
     });
 }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,9 @@ TEST_F(AnimationSamplingTest, DestroyingAnAnimatedComponentReachesTheObserverThr
     // The position channel and the behaviour's flag.
     ASSERT_EQ(m_Animation->GetBoundCurves().size(), 2u);
 
+    // Destroyed as a script's destroy does it: out of its game object, then freed.
     Forget(skybox);
-    DestroySingleObject(skybox);
+    DestroyObjectImmediate(skybox, true);
     EXPECT_TRUE(m_Animation->GetBoundCurves().empty());
     m_Animation->SampleInternal();
     EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u);

@@ -435,6 +435,29 @@ TEST(GameCenterLayer, AuthenticationBeforeAndFromFiveAndItsFailure)
     }
 }
 
+TEST(GameCenterLayer, AnOperationTheKitNeverAnswersDeliversNothing)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        GcWorld world;
+        ASSERT_TRUE(world.Ready());
+        world.Kit().SetAnswer(GameKitOperation::kAuthenticate, GameKitAnswer::kNever);
+        world.Do("Authenticate");
+        for (int frame = 0; frame < 3; ++frame)
+            world.Frame();
+        EXPECT_EQ(world.Notes(), "");
+        EXPECT_EQ(GetGameCenterCallbackQueueLength(), 0u);
+        EXPECT_EQ(world.Kit().CallCount(GameKitOperation::kAuthenticate), 1);
+        // Without controllers the kit can make, no screen shows.
+        SimulatedWindow window(SimulatedRect{0, 0, 320, 480});
+        window.SetRootViewController(std::make_unique<SimulatedViewController>());
+        SetKeyWindow(&window);
+        world.Kit().viewControllersAvailable = false;
+        world.Do("ShowAchievements");
+        EXPECT_TRUE(window.GetRootViewController()->modalRecords.empty());
+        SetKeyWindow(nullptr);
+    });
+}
+
 TEST(GameCenterLayer, ProgressReportsFollowTheAchievementCache)
 {
     EXPECT_IN_FRESH_PROCESS({
