@@ -15,6 +15,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/GUI/ManagedGUIRecords.h"
+#include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviourSerialization.h"
@@ -494,6 +495,9 @@ void MonoBehaviour::AddToUpdateLists()
             manager->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kScriptOnRenderObject) != nullptr)
         GetRenderManager().AddOnRenderObject(m_OnRenderObjectNode);
+    if (GetMethod(kScriptOnGUI) != nullptr)
+        if (GUIManager* gui = GetGUIManagerPtr())
+            gui->AddBehaviour(m_GUINode);
     if (!IsInstanceAlive())
         return;
 
@@ -507,7 +511,6 @@ void MonoBehaviour::AddToUpdateLists()
     if (GetMethod(kScriptOnRenderImage) != nullptr)
         if (Camera* camera = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Camera>() : nullptr)
             camera->AddImageFilter(GetImageFilter());
-    // The GUI manager's OnGUI list has no host in this player; its entry stays cached.
     audiokit::DSP dsp = GetOrCreateAudioCustomFilterDSP();
     if (!(dsp == audiokit::DSP{}))
         dsp.setBypass(false);

@@ -743,6 +743,41 @@ TEST(DemoCamera, TheTextShowsItsGlyphsAndThePillarTurnsRed)
     EXPECT_GT(after[0], 2 * after[2]) << column << " " << row;
 }
 
+// The immediate-mode GUI's boxed label in the sky at the top: a grey panel at (244, 2, 60, 26)
+// from the first frame, its light text cut at the content rect's right edge, x 300.
+TEST(DemoCamera, TheGUILabelShowsItsPanelWithTheTextCutAtItsContentEdge)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 31 --capture '" + bundle.Join("gui") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"gui/frame-000001.png", "gui/frame-000031.png"})
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(bundle.Join(name), width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << name;
+        const auto count = [&](unsigned x0, unsigned x1, unsigned y0, unsigned y1, auto matches) {
+            size_t n = 0;
+            for (unsigned y = y0; y < y1; ++y)
+                for (unsigned x = x0; x < x1; ++x)
+                {
+                    const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                    n += matches(p[0], p[1], p[2]);
+                }
+            return n;
+        };
+        const auto panel = [](int r, int g, int b) { return r == g && g == b && r > 40 && r < 110; };
+        const auto light = [](int r, int g, int b) { return r == g && g == b && r > 150; };
+        const auto clear = [](int r, int g, int b) { return r == 51 && g == 102 && b == 204; };
+        EXPECT_GT(count(248, 298, 6, 24, panel), 50u * 18u * 6u / 10u) << name;
+        EXPECT_GT(count(246, 300, 4, 26, light), 20u) << name;
+        EXPECT_EQ(count(300, 306, 4, 26, light), 0u) << name << ": the text stops at x 300";
+        EXPECT_EQ(count(236, 243, 4, 26, clear), 7u * 22u) << name << ": the sky left of the panel";
+    }
+}
+
 // The mirror camera draws into the level's render texture every frame, and the monitor in the
 // main camera's view shows that image: its magenta clear colour around the spinner.
 TEST(DemoCamera, TheMonitorShowsTheMirrorCamerasImageEveryFrame)

@@ -374,6 +374,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_Assets.push_back(m_NotificationsScript);
+    m_GUIScript = CreateScript(kGUIScriptClassName);
+    if (m_GUIScript == nullptr)
+    {
+        error = "cannot create the demo's GUI script";
+        return false;
+    }
+    m_Assets.push_back(m_GUIScript);
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
@@ -425,7 +432,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     }
     m_GameObjects.push_back(m_GameObject);
     if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
-        !AddScript(*m_GameObject, *m_NotificationsScript, error))
+        !AddScript(*m_GameObject, *m_NotificationsScript, error) || !AddScript(*m_GameObject, *m_GUIScript, error))
         return false;
     if (!AddScript(*m_GameObject, *m_PortalScript, error))
         return false;

@@ -82,6 +82,7 @@ public:
     static constexpr const char* kSocialScriptClassName = "DemoSocial";
     // The notifications script of game/ on the demo game object.
     static constexpr const char* kNotificationsScriptClassName = "DemoNotifications";
+    static constexpr const char* kGUIScriptClassName = "DemoGUI";
     static constexpr const char* kLabelName = "Label";
     // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
     static constexpr const char* kOverlayScriptClassName = "DemoOverlay";
@@ -313,6 +314,7 @@ private:
     MonoScript* m_LabelScript = nullptr;
     MonoScript* m_SocialScript = nullptr;
     MonoScript* m_NotificationsScript = nullptr;
+    MonoScript* m_GUIScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;
     Mesh* m_BarMesh = nullptr;
