@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "tests/Runtime/Network/NetworkManagerTestSupport.h"
@@ -247,6 +248,7 @@ TEST(NetworkManager, KitEventsOnARecordingPeer)
         {kNetNewIncomingConnection, "New incoming connection but not a server.", -999},
         {kNetNatTargetNotConnected, "NAT target 0 not connected to NAT facilitator 127.0.0.1:25000", 69},
         {kNetNatConnectionToTargetLost, "Connection to target 0 lost", 71},
+        {kNetNatPunchthroughFailed, "Receiving NAT punchthrough attempt from target 7 failed", -999},
         {140, "Unhandled message 140 from 127.0.0.1:25000", -999},
         {kNetFromProxyClient, "Unhandled message 135 from 127.0.0.1:25000", -999},
         {kNetProxyService, "Unhandled message 136 from 127.0.0.1:25000", -999},
@@ -460,4 +462,50 @@ TEST(NetworkManager, DebugLevelsAndTheStoppedMessageQueue)
     // No packet taken, yet the update went on to its end.
     EXPECT_NE(peer.Receive(), nullptr);
     EXPECT_EQ(peer.sleeps, sleeps + 1);
+}
+
+TEST(NetworkManager, PunchThroughResultsAndTheResetWhileQuitting)
+{
+    LogCapture log;
+    NetworkManagerHarness harness;
+    auto fake = std::make_unique<FakeKitPeer>();
+    FakeKitPeer& peer = *fake;
+    NetworkManager& manager = harness.Add(std::move(fake));
+    manager.SetDebugLevel(1);
+    peer.Startup(2, 0, 0);
+    const SystemAddress target = SystemAddress::Make("127.0.0.1", 26000);
+    // Initiated by this peer: a failure is a failed connection, a success connects to the target.
+    peer.QueuePacket({kNetNatPunchthroughFailed, 0x80}, target);
+    harness.Run(0);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(manager), Strings{"OnFailedToConnect 73"});
+    EXPECT_TRUE(LoggedText(log, "Initiating NAT punchthrough attempt to target 7 failed"));
+    peer.QueuePacket({kNetNatPunchthroughSucceeded, 1}, target);
+    harness.Run(0);
+    ASSERT_EQ(peer.connects.size(), 1u);
+    EXPECT_EQ(peer.connects[0].port, 26000);
+    EXPECT_EQ(manager.GetServerAddress(), target);
+    peer.QueuePacket({kNetNatPunchthroughSucceeded, 0}, target);
+    harness.Run(0);
+    EXPECT_TRUE(LoggedText(log, "Successfully accepted NAT punchthrough connection from 127.0.0.1:26000"));
+    EXPECT_EQ(peer.connects.size(), 1u);
+
+    // While quitting, the reset disconnects and restores the defaults.
+    harness.With(manager, [&] { manager.InitializeServer(4, 25000, false); });
+    manager.SetMinimumAllocatableViewIDs(300);
+    manager.SetUseProxy(true);
+    InputManager* input = NewTestObject<InputManager>();
+    GameManager* previousInput = GetManagerFromContext(kInputManager);
+    SetManagerInContext(kInputManager, input);
+    input->QuitApplication();
+    RecordedNetworkMessages().clear();
+    harness.With(manager, [&] { manager.NetworkReset(); });
+    SetManagerInContext(kInputManager, previousInput);
+    DestroySingleObject(input);
+    EXPECT_FALSE(manager.IsServer());
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(manager), Strings{"OnDisconnectedFromServer 19"});
+    EXPECT_EQ(peer.shutdowns.back(), 100u);
+    EXPECT_EQ(manager.GetMinimumAllocatableViewIDs(), 100);
+    EXPECT_FALSE(manager.GetUseProxy());
+    EXPECT_EQ(manager.GetProxyAddress(), SystemAddress(0, 10746));
+    EXPECT_EQ(manager.GetMaxConnections(), 0);
 }
