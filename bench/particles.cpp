@@ -6,6 +6,11 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Graphics/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -162,6 +167,74 @@ void BM_ParticleStep_IntegrateOnly(benchmark::State& state)
     DestroyObjectImmediate(system->GetGameObject());
 }
 BENCHMARK(BM_ParticleStep_IntegrateOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The simulation-time modules, each switched on by its bit.
+enum ModuleBits
+{
+    kVelocity = 1,
+    kForce = 2,
+    kLimit = 4,
+    kRotation = 8,
+    kRotationBySpeed = 16,
+    kAllModules = 31,
+};
+
+void EnableModules(ParticleSystem& system, int bits)
+{
+    system.GetVelocityModule().SetEnabled((bits & kVelocity) != 0);
+    system.GetForceModule().SetEnabled((bits & kForce) != 0);
+    system.GetForceModule().SetRandomizePerFrame(true);
+    system.GetClampVelocityModule().SetEnabled((bits & kLimit) != 0);
+    system.GetClampVelocityModule().SetSeparateAxis(true);
+    system.GetRotationModule().SetEnabled((bits & kRotation) != 0);
+    system.GetRotationBySpeedModule().SetEnabled((bits & kRotationBySpeed) != 0);
+}
+
+// Target: modules_over_integrate at most 4 at N = 10000 (60 frames of 1/30 s with the velocity,
+// force (random per frame), per-axis speed limit, rotation and rotation-by-speed modules on,
+// against the same frames with every hook empty). The collision module is not part of it yet.
+void BM_ParticleStep(benchmark::State& state)
+{
+    InitializeOnce();
+    const int n = static_cast<int>(state.range(0));
+    const int bits = static_cast<int>(state.range(1));
+    const std::vector<ParticleSystemParticle> records = MakeParticles(n, 5, 0.5f, 3.0f);
+    ParticleSystem* modules = NewSystem(n);
+    EnableModules(*modules, bits);
+    ParticleSystem* plain = NewSystem(n);
+    Clock::duration withModules{}, integrateOnly{};
+    auto run = [&](ParticleSystem* system, ParticleSystem* idle, Clock::duration& total) {
+        system->SetParticles(records.data(), n);
+        system->GetState().accumulatedTime = 0.0f;
+        idle->GetState().playing = false;
+        system->GetState().playing = true;
+        const Clock::time_point start = Clock::now();
+        for (int frame = 0; frame < kFrames; ++frame)
+            ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, false, nullptr);
+        total += Clock::now() - start;
+    };
+    for (auto _ : state)
+    {
+        run(modules, plain, withModules);
+        run(plain, modules, integrateOnly);
+    }
+    state.counters["modules_over_integrate"] =
+        Seconds(integrateOnly) > 0.0 ? Seconds(withModules) / Seconds(integrateOnly) : 0.0;
+    DestroyObjectImmediate(modules->GetGameObject());
+    DestroyObjectImmediate(plain->GetGameObject());
+}
+// All modules at three sizes, then each module alone at 10000 for its share.
+BENCHMARK(BM_ParticleStep)
+    ->ArgNames({"N", "modules"})
+    ->Args({1000, kAllModules})
+    ->Args({10000, kAllModules})
+    ->Args({100000, kAllModules})
+    ->Args({10000, kVelocity})
+    ->Args({10000, kForce})
+    ->Args({10000, kLimit})
+    ->Args({10000, kRotation})
+    ->Args({10000, kRotationBySpeed})
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int kCurveSamples = 10000;
 

@@ -66,6 +66,13 @@ inline ColorRGBA32 ScaleColorRGBA32(const ColorRGBA32& c, int scale)
     return ColorRGBA32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
 
+// Each channel a * b / 255, rounded down.
+inline ColorRGBA32 MultiplyColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b)
+{
+    auto channel = [](int x, int y) { return static_cast<std::uint8_t>(x * y / 255); };
+    return ColorRGBA32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
+}
+
 // Each channel c0 + (c1 - c0) * w / 256 with w in 0..255, so w = 255 stops just short of c1.
 inline ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& c0, const ColorRGBA32& c1, int w)
 {

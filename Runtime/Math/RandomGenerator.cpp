@@ -4,29 +4,10 @@
 
 namespace
 {
-constexpr uint32_t kSeedMultiplier = 1812433253u;
 constexpr float kUnitScale = 1.192093e-7f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kRotationEpsilon = 0.00001f;
 } // namespace
-
-void RandomGenerator::SetSeed(uint32_t seed)
-{
-    m_X = seed;
-    m_Y = m_X * kSeedMultiplier + 1u;
-    m_Z = m_Y * kSeedMultiplier + 1u;
-    m_W = m_Z * kSeedMultiplier + 1u;
-}
-
-uint32_t RandomGenerator::Next()
-{
-    uint32_t t = m_X ^ (m_X << 11);
-    m_X = m_Y;
-    m_Y = m_Z;
-    m_Z = m_W;
-    m_W = m_W ^ (m_W >> 19) ^ t ^ (t >> 8);
-    return m_W;
-}
 
 float RandomGenerator::GetFloat()
 {

@@ -14,8 +14,24 @@ class RandomGenerator
 public:
     explicit RandomGenerator(uint32_t seed = 0) { SetSeed(seed); }
 
-    void SetSeed(uint32_t seed);
-    uint32_t Next();
+    // Inline: particle jobs draw several values per particle and step.
+    void SetSeed(uint32_t seed)
+    {
+        constexpr uint32_t kSeedMultiplier = 1812433253u;
+        m_X = seed;
+        m_Y = m_X * kSeedMultiplier + 1u;
+        m_Z = m_Y * kSeedMultiplier + 1u;
+        m_W = m_Z * kSeedMultiplier + 1u;
+    }
+    uint32_t Next()
+    {
+        const uint32_t t = m_X ^ (m_X << 11);
+        m_X = m_Y;
+        m_Y = m_Z;
+        m_Z = m_W;
+        m_W = m_W ^ (m_W >> 19) ^ t ^ (t >> 8);
+        return m_W;
+    }
 
     // One draw: the low 23 bits scaled by a factor just above 2^-23, so 1.0 is reachable.
     float GetFloat();

@@ -85,6 +85,18 @@ public:
     // The keyed curves (updating their caches); only the two-curve state blends with r.
     float EvaluateSlow(float t, float r);
 
+    // What the general evaluation reads: r only in the two random states, t only in the two
+    // curve states.
+    bool UsesRandom() const
+    {
+        return m_MinMaxState == MinMaxCurveState::RandomBetweenTwoCurves ||
+               m_MinMaxState == MinMaxCurveState::RandomBetweenTwoConstants;
+    }
+    bool UsesTime() const
+    {
+        return m_MinMaxState != MinMaxCurveState::Scalar && m_MinMaxState != MinMaxCurveState::RandomBetweenTwoConstants;
+    }
+
     float GetScalar() const { return m_Scalar; }
     // The caller rebuilds.
     void SetScalar(float scalar) { m_Scalar = scalar; }

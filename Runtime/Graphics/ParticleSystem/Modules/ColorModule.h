@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Runtime/Graphics/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
 class ParticleSystemParticles;
 struct ParticleRenderValues;
 
-// Tints the drawn colour over the particle's life.
+// Tints the drawn colour over the particle's life; the stored colour is kept.
 class ColorModule : public ParticleSystemModule
 {
 public:
@@ -13,5 +14,19 @@ public:
 
     const char* GetName() const override { return "ColorModule"; }
 
-    void Apply(ParticleSystemParticles&, ParticleRenderValues&) {}
+    void Apply(ParticleSystemParticles& particles, ParticleRenderValues& values);
+
+    MinMaxGradient& GetGradient() { return m_Gradient; }
+
+    static const char* GetTypeString() { return "ColorModule"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(m_Gradient, "gradient");
+    }
+
+private:
+    MinMaxGradient m_Gradient;
 };

@@ -1,7 +1,77 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/EmissionModule.h"
 
-EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState&, ParticleSystemEmissionData&,
-                                               const Vector3f&, float, float, float, float)
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
-    return EmissionCount();
+float Rate(MinMaxCurve& rate, float t)
+{
+    return std::max(rate.Evaluate(t, 1.0f), 0.0f);
+}
+
+// The whole particles of the accumulator, limited to what an int holds (a huge stored rate
+// must not overflow the conversion); NaN gives none.
+int WholeParticles(float accumulator)
+{
+    if (!(accumulator >= 1.0f))
+        return 0;
+    if (accumulator >= 2147483520.0f)
+        return 0x7FFFFFFF;
+    return static_cast<int>(accumulator);
+}
+
+int AddClamped(int a, long long b)
+{
+    return static_cast<int>(std::min<long long>(static_cast<long long>(a) + b, 0x7FFFFFFF));
+}
+} // namespace
+
+void EmissionModule::Validate()
+{
+    m_Data.rate.SetScalar(std::max(m_Data.rate.GetScalar(), 0.0f));
+    m_Data.rate.BuildCurves();
+    // The record holds four bursts; a larger stored count would read past them.
+    m_Data.burstCount = std::min<std::uint8_t>(m_Data.burstCount, ParticleSystemEmissionData::kMaxBursts);
+    for (int i = 0; i < m_Data.burstCount; ++i)
+        m_Data.burstTime[i] = std::max(m_Data.burstTime[i], 0.0f);
+}
+
+EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
+                                               const Vector3f& emitterVelocity, float t0, float t1, float dt,
+                                               float duration)
+{
+    const bool byDistance = data.type == EmissionType::Distance;
+    const float a0 = std::max(t0, 0.0f);
+    const float a1 = std::max(t1, 0.0f);
+    float amount;
+    if (byDistance)
+        amount = dt * Rate(data.rate, t1 / duration) * Magnitude(emitterVelocity);
+    else if (a0 <= a1)
+        amount = (a1 - a0) * Rate(data.rate, a1 / duration);
+    else
+        amount = a1 * Rate(data.rate, a1 / duration) + (duration - a0) * Rate(data.rate, 1.0f);
+
+    state.invAmount = amount >= 0.0001f ? 1.0f / amount : 1.0f;
+    state.accumulator += amount;
+    const int whole = WholeParticles(state.accumulator);
+    state.accumulator -= static_cast<float>(whole);
+
+    EmissionCount result;
+    result.count = whole;
+    result.rateCount = whole;
+    if (byDistance)
+        return result;
+    const int bursts = std::min<int>(data.burstCount, ParticleSystemEmissionData::kMaxBursts);
+    long long burstParticles = 0;
+    for (int i = 0; i < bursts; ++i)
+    {
+        const float time = data.burstTime[i];
+        const bool inside = a0 <= a1 ? (time >= a0 && time < a1)
+                                     : ((time >= 0.0f && time < a1) || (time >= a0 && time < duration + 0.0001f));
+        if (inside)
+            burstParticles += data.burstParticleCount[i];
+    }
+    result.count = AddClamped(result.count, burstParticles);
+    return result;
 }

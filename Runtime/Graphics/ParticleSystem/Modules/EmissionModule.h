@@ -56,6 +56,13 @@ public:
                                           const Vector3f& emitterVelocity, float t0, float t1, float dt,
                                           float duration);
 
+    // Rate scalar at least 0 (rebuilt), bursts in use at most four, their times at least 0.
+    void Validate() override;
+
+    static const char* GetTypeString() { return "EmissionModule"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     ParticleSystemEmissionData& GetEmissionData() { return m_Data; }
     const ParticleSystemEmissionData& GetEmissionData() const { return m_Data; }
     bool EmitsByDistance() const { return m_Data.type == EmissionType::Distance; }
@@ -63,3 +70,21 @@ public:
 private:
     ParticleSystemEmissionData m_Data;
 };
+
+template <class TransferFunction>
+void EmissionModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kCountNames[ParticleSystemEmissionData::kMaxBursts] = {"cnt0", "cnt1", "cnt2", "cnt3"};
+    static const char* const kTimeNames[ParticleSystemEmissionData::kMaxBursts] = {"time0", "time1", "time2",
+                                                                                   "time3"};
+    transfer.Transfer(m_Enabled, "enabled");
+    transfer.Align();
+    transfer.Transfer(m_Data.type, "m_Type");
+    transfer.Transfer(m_Data.rate, "rate");
+    for (int i = 0; i < ParticleSystemEmissionData::kMaxBursts; ++i)
+        transfer.Transfer(m_Data.burstParticleCount[i], kCountNames[i]);
+    for (int i = 0; i < ParticleSystemEmissionData::kMaxBursts; ++i)
+        transfer.Transfer(m_Data.burstTime[i], kTimeNames[i]);
+    transfer.Transfer(m_Data.burstCount, "m_BurstCount");
+    transfer.Align();
+}

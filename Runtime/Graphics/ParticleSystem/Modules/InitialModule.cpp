@@ -15,6 +15,22 @@ InitialModule::InitialModule() : ParticleSystemModule(true)
 {
 }
 
+void InitialModule::Validate()
+{
+    m_Lifetime.SetScalar(std::max(m_Lifetime.GetScalar(), 0.05f));
+    m_Size.SetScalar(std::max(m_Size.GetScalar(), 0.0f));
+    m_Lifetime.BuildCurves();
+    m_Size.BuildCurves();
+    // A negative limit from a file would reach the storage's resize.
+    m_MaxNumParticles = std::max(m_MaxNumParticles, 0);
+}
+
+void InitialModule::SeedGenerator(std::uint32_t randomSeed)
+{
+    static std::uint32_t s_LastSeed = 4919;
+    m_Random.SetSeed(NextParticleSeed(s_LastSeed, randomSeed));
+}
+
 void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystemParticles& particles,
                           const Matrix4x4f& matrix, int first, float t1)
 {

@@ -21,6 +21,28 @@ public:
     InitialModule();
 
     const char* GetName() const override { return "InitialModule"; }
+    // Start lifetime scalar at least 0.05, start size scalar and the particle limit at least 0.
+    void Validate() override;
+    // The seed, or for 0 the next value of the initial modules' shared counter.
+    void SeedGenerator(std::uint32_t randomSeed);
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    // The module always runs: its flag is stored as true whatever it was.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        m_Enabled = true;
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(m_Lifetime, "startLifetime");
+        transfer.Transfer(m_Speed, "startSpeed");
+        transfer.Transfer(m_Color, "startColor");
+        transfer.Transfer(m_Size, "startSize");
+        transfer.Transfer(m_Rotation, "startRotation");
+        transfer.Transfer(m_GravityModifier, "gravityModifier");
+        transfer.Transfer(m_InheritVelocity, "inheritVelocity");
+        transfer.Transfer(m_MaxNumParticles, "maxNumParticles");
+    }
 
     // Start values for particles [first, count) born at cycle time t1.
     void Start(const ParticleSystemSettings& settings, ParticleSystemParticles& particles, const Matrix4x4f& matrix,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The base of the fifteen particle-system modules: an enabled flag and the hooks every module
 // answers. Each module's name is also its class name and its field name in files.
 class ParticleSystemModule
@@ -20,3 +22,7 @@ public:
 protected:
     bool m_Enabled;
 };
+
+// A module's seed: the stored one, or for 0 the next value of that module kind's counter (main
+// thread only, at load).
+std::uint32_t NextParticleSeed(std::uint32_t& counter, std::uint32_t randomSeed);

@@ -6,7 +6,7 @@
 class ParticleSystemParticles;
 struct ParticleRenderValues;
 
-// Scales the drawn size over the particle's life.
+// Scales the drawn size over the particle's life; the stored size is kept.
 class SizeModule : public ParticleSystemModule
 {
 public:
@@ -14,9 +14,18 @@ public:
 
     const char* GetName() const override { return "SizeModule"; }
 
-    void Apply(ParticleSystemParticles&, ParticleRenderValues&) {}
+    void Apply(ParticleSystemParticles& particles, ParticleRenderValues& values);
 
     MinMaxCurve& GetCurve() { return m_Curve; }
+
+    static const char* GetTypeString() { return "SizeModule"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(m_Curve, "curve");
+    }
 
 private:
     MinMaxCurve m_Curve;

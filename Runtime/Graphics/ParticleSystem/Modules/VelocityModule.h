@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Graphics/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
 class ParticleSystemParticles;
@@ -14,5 +15,31 @@ public:
 
     const char* GetName() const override { return "VelocityModule"; }
 
-    void Update(const ParticleSystemSettings&, const ParticleSystemState&, ParticleSystemParticles&, int, int) {}
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                ParticleSystemParticles& particles, int first, int end);
+
+    MinMaxCurve& GetX() { return m_X; }
+    MinMaxCurve& GetY() { return m_Y; }
+    MinMaxCurve& GetZ() { return m_Z; }
+    bool GetInWorldSpace() const { return m_InWorldSpace; }
+    void SetInWorldSpace(bool value) { m_InWorldSpace = value; }
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(m_X, "x");
+        transfer.Transfer(m_Y, "y");
+        transfer.Transfer(m_Z, "z");
+        transfer.Transfer(m_InWorldSpace, "inWorldSpace");
+        transfer.Align();
+    }
+
+private:
+    MinMaxCurve m_X;
+    MinMaxCurve m_Y;
+    MinMaxCurve m_Z;
+    bool m_InWorldSpace = false;
 };

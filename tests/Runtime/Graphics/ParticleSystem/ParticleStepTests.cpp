@@ -56,12 +56,15 @@ protected:
                 DestroyObjectImmediate(object);
         m_Objects.clear();
     }
-    // A playing system in the active list, with the given particles.
+    // A playing system in the active list, with the given particles; it emits only on request
+    // and starts particles where the initial module puts them.
     ParticleSystem* NewSystem(std::initializer_list<ParticleSystemParticle> particles = {})
     {
         Tovak::GameObject* gameObject = CreateGameObject("ps", "Transform", "ParticleSystem", nullptr);
         m_Objects.push_back(gameObject->GetInstanceID());
         ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
+        system->GetEmissionModule().SetEnabled(false);
+        system->GetShapeModule().SetEnabled(false);
         const std::vector<ParticleSystemParticle> records(particles);
         if (!records.empty())
             system->SetParticles(records.data(), static_cast<int>(records.size()));
@@ -94,7 +97,9 @@ TEST_F(ParticleStepTest, ComponentShellAndStepCut)
     EXPECT_FALSE(record->isAbstract);
     EXPECT_EQ(GetPlayerLoopHooks().updateParticleSystems, &ParticleSystem::UpdateAllParticleSystems);
 
-    ParticleSystem* system = NewSystem();
+    Tovak::GameObject* gameObject = CreateGameObject("ps", "Transform", "ParticleSystem", nullptr);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
     EXPECT_EQ(system->GetSettings().lengthInSec, 5.0f);
     EXPECT_TRUE(system->GetSettings().looping);
     EXPECT_TRUE(system->GetSettings().moveWithTransform);
@@ -323,6 +328,55 @@ TEST_F(ParticleStepTest, SetParticlesDropsTheDeadAndBoundsHoldHalfADiagonal)
     Frame(0.02f);
     EXPECT_EQ(system->GetState().bounds.GetMin(), Vector3f(0, 0, 0));
     EXPECT_EQ(system->GetState().bounds.GetMax(), Vector3f(0, 0, 0));
+}
+
+// The emission module through the step: rate particles spread over the frame, the limit read at
+// every spawn, distance emission only while playing and emitting.
+TEST_F(ParticleStepTest, TheEmissionModuleFeedsTheStep)
+{
+    ParticleSystem* system = NewSystem();
+    system->GetEmissionModule().SetEnabled(true);
+    system->GetEmissionModule().GetEmissionData().rate.SetScalar(10.0f);
+    system->GetEmissionModule().GetEmissionData().rate.BuildCurves();
+    system->GetInitialModule().GetLifeTimeCurve().SetScalar(10.0f);
+    system->GetInitialModule().GetLifeTimeCurve().BuildCurves();
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1f);
+    EXPECT_NEAR(system->GetParticleCount(), 10, 1);
+    // Rate particles of one step have lived different shares of it: distinct lifetimes.
+    const std::vector<ParticleSystemParticle> born = Particles(*system);
+    EXPECT_NE(born.front().lifetime, born.back().lifetime);
+
+    // Lowering the limit cuts the storage at the next spawn.
+    system->GetInitialModule().SetMaxNumParticles(4);
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(0.1f);
+    EXPECT_EQ(system->GetParticleCount(), 4);
+    DestroyAll();
+
+    // Distance emission in world space: nothing while stopped, rate 2 per unit while moving.
+    ParticleSystem* mover = NewSystem();
+    mover->GetSettings().moveWithTransform = false;
+    mover->GetEmissionModule().SetEnabled(true);
+    mover->GetEmissionModule().GetEmissionData().type = EmissionType::Distance;
+    mover->GetEmissionModule().GetEmissionData().rate.SetScalar(2.0f);
+    mover->GetEmissionModule().GetEmissionData().rate.BuildCurves();
+    Transform* transform = mover->GetGameObject()->QueryComponent<Transform>();
+    mover->GetState().playing = false;
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        transform->SetPosition(Vector3f(static_cast<float>(frame), 0, 0));
+        Frame(0.1f);
+    }
+    EXPECT_EQ(mover->GetParticleCount(), 0);
+    mover->GetState().playing = true;
+    mover->GetState().oldPosition = transform->GetPosition();
+    for (int frame = 6; frame <= 8; ++frame)
+    {
+        transform->SetPosition(Vector3f(static_cast<float>(frame), 0, 0));
+        Frame(0.1f);
+    }
+    EXPECT_NEAR(mover->GetParticleCount(), 6, 1);
 }
 
 TEST_F(ParticleStepTest, InactiveSystemsGetNoJobAndKeepTheirState)
