@@ -7,11 +7,13 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Graphics/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -176,7 +178,25 @@ enum ModuleBits
     kLimit = 4,
     kRotation = 8,
     kRotationBySpeed = 16,
-    kAllModules = 31,
+    kCollision = 32,
+    kAllModules = 63,
+};
+
+// Two floors the particles fall through: below and above the spawn box.
+struct CollisionPlanes
+{
+    GameObject* below = CreateGameObject("below", "Transform", nullptr);
+    GameObject* above = CreateGameObject("above", "Transform", nullptr);
+    CollisionPlanes()
+    {
+        below->QueryComponent<Transform>()->SetPosition(Vector3f(0, -0.5f, 0));
+        above->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0.5f, 0));
+    }
+    ~CollisionPlanes()
+    {
+        DestroyObjectImmediate(below);
+        DestroyObjectImmediate(above);
+    }
 };
 
 void EnableModules(ParticleSystem& system, int bits)
@@ -188,19 +208,23 @@ void EnableModules(ParticleSystem& system, int bits)
     system.GetClampVelocityModule().SetSeparateAxis(true);
     system.GetRotationModule().SetEnabled((bits & kRotation) != 0);
     system.GetRotationBySpeedModule().SetEnabled((bits & kRotationBySpeed) != 0);
+    system.GetCollisionModule().SetEnabled((bits & kCollision) != 0);
 }
 
 // Target: modules_over_integrate at most 4 at N = 10000 (60 frames of 1/30 s with the velocity,
-// force (random per frame), per-axis speed limit, rotation and rotation-by-speed modules on,
-// against the same frames with every hook empty). The collision module is not part of it yet.
+// force (random per frame), per-axis speed limit, rotation, rotation-by-speed and collision (two
+// planes) modules on, against the same frames with every hook empty).
 void BM_ParticleStep(benchmark::State& state)
 {
     InitializeOnce();
     const int n = static_cast<int>(state.range(0));
     const int bits = static_cast<int>(state.range(1));
     const std::vector<ParticleSystemParticle> records = MakeParticles(n, 5, 0.5f, 3.0f);
+    CollisionPlanes planes;
     ParticleSystem* modules = NewSystem(n);
     EnableModules(*modules, bits);
+    modules->GetCollisionModule().SetPlane(0, planes.below->QueryComponent<Transform>());
+    modules->GetCollisionModule().SetPlane(1, planes.above->QueryComponent<Transform>());
     ParticleSystem* plain = NewSystem(n);
     Clock::duration withModules{}, integrateOnly{};
     auto run = [&](ParticleSystem* system, ParticleSystem* idle, Clock::duration& total) {
@@ -234,6 +258,7 @@ BENCHMARK(BM_ParticleStep)
     ->Args({10000, kLimit})
     ->Args({10000, kRotation})
     ->Args({10000, kRotationBySpeed})
+    ->Args({10000, kCollision})
     ->Unit(benchmark::kMillisecond);
 
 constexpr int kCurveSamples = 10000;

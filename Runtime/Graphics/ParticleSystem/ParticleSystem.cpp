@@ -465,13 +465,21 @@ void ParticleSystem::StartParticles(ParticleSystemEmissionState& emissionState, 
         p.lifetime[i] -= m * dt;
         if (p.lifetime[i] < 0.0f)
         {
+            // The storage follows at once: a collision below kills from its real end.
             KillParticle(i, count);
+            p.Resize(count);
             continue;
         }
         const float lived = m * dt;
         p.position[i] += lived * (p.velocity[i] + p.animatedVelocity[i]);
         p.rotation[i] += lived * p.angularVelocity[i];
         UpdateCollisionsAndSubEmitters(i, i + 1, lived);
+        if (p.GetCount() < count)
+        {
+            // A collision killed it: the particle now at i is still to be started.
+            count = p.GetCount();
+            continue;
+        }
         ++i;
     }
     p.Resize(count);

@@ -1,21 +1,69 @@
 #pragma once
 
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
+#include <cstdint>
+
+class ParticleSystem;
+class Transform;
 struct ParticleSystemSettings;
 struct ParticleSystemState;
-class ParticleSystem;
 
-// Bounces particles off up to six planes.
+namespace CollisionType
+{
+enum : std::int32_t
+{
+    Planes = 0,
+};
+}
+
+// Bounces particles off up to six infinite planes, each a transform's position and up
+// direction. The planes are rebuilt on the main thread every frame; the test runs in the job.
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    static constexpr int kMaxPlanes = 6;
+
     CollisionModule() : ParticleSystemModule(false) {}
 
     const char* GetName() const override { return "CollisionModule"; }
+    // "dampen" and "bounce" to [0, 2], the energy loss to [0, 1].
+    void Validate() override;
 
-    // Main thread, before the jobs.
-    void UpdatePlanes(const ParticleSystemSettings&, ParticleSystemState&) {}
-    // end shrinks when particles die.
-    void Update(ParticleSystem&, int, int&, float) {}
+    // Main thread, before the jobs: the resolving slots in order, in the system's space.
+    void UpdatePlanes(const ParticleSystemSettings& settings, ParticleSystemState& state);
+    // Particles [first, end) against every plane; end shrinks as particles die, and the storage
+    // is resized after the last plane.
+    void Update(ParticleSystem& system, int first, int& end, float dt);
+
+    void SetPlane(int slot, Transform* transform);
+    int GetPlaneCount() const { return m_PlaneCount; }
+    const Plane& GetPlane(int i) const { return m_Planes[i]; }
+    int GetType() const { return m_Type; }
+    void SetType(int type) { m_Type = type; }
+    float GetDampen() const { return m_Dampen; }
+    void SetDampen(float value) { m_Dampen = value; }
+    float GetBounce() const { return m_Bounce; }
+    void SetBounce(float value) { m_Bounce = value; }
+    float GetEnergyLossOnCollision() const { return m_EnergyLossOnCollision; }
+    void SetEnergyLossOnCollision(float value) { m_EnergyLossOnCollision = value; }
+    float GetMinKillSpeed() const { return m_MinKillSpeed; }
+    void SetMinKillSpeed(float value) { m_MinKillSpeed = value; }
+
+    static const char* GetTypeString() { return "CollisionModule"; }
+    // Defined beside the plane references' class, for the four transfer passes.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    std::int32_t m_Type = CollisionType::Planes;
+    PPtr<Transform> m_PlaneTransforms[kMaxPlanes];
+    float m_Dampen = 0.0f;
+    float m_Bounce = 1.0f;
+    float m_EnergyLossOnCollision = 0.0f;
+    float m_MinKillSpeed = 0.0f;
+    Plane m_Planes[kMaxPlanes];
+    int m_PlaneCount = 0;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/EmissionModule.h"
@@ -493,4 +494,76 @@ TEST(UVModule, SheetTable)
     EXPECT_EQ(ReadField(bytes, read), bytes.size());
     EXPECT_EQ(read.GetRowIndex(), 3);
     EXPECT_EQ(read.GetTilesY(), 4);
+}
+
+namespace
+{
+// Written, read back into a fresh module, written again: the same bytes, 4-byte aligned, the
+// fields in the listed order starting with "enabled".
+template <class Module>
+void ExpectRoundTrip(Module& module, std::initializer_list<const char*> fields)
+{
+    module.SetEnabled(true);
+    const ByteVector bytes = WriteField(module);
+    EXPECT_EQ(bytes.size() % 4, 0u) << module.GetName();
+    Module read;
+    EXPECT_EQ(ReadField(bytes, read), bytes.size()) << module.GetName();
+    EXPECT_TRUE(read.GetEnabled()) << module.GetName();
+    EXPECT_EQ(WriteField(read), bytes) << module.GetName();
+    std::vector<std::string> expected{"enabled"};
+    expected.insert(expected.end(), fields.begin(), fields.end());
+    EXPECT_EQ(FieldNames(module), expected) << module.GetName();
+    EXPECT_STREQ(Module::GetTypeString(), module.GetName());
+}
+} // namespace
+
+TEST(ParticleModules, EveryModuleRoundTrips)
+{
+    VelocityModule velocity;
+    velocity.GetX() = Constant(3.0f);
+    velocity.SetInWorldSpace(true);
+    ExpectRoundTrip(velocity, {"x", "y", "z", "inWorldSpace"});
+    ForceModule force;
+    force.SetRandomizePerFrame(true);
+    ExpectRoundTrip(force, {"x", "y", "z", "inWorldSpace", "randomizePerFrame"});
+    ClampVelocityModule limit;
+    limit.SetDampen(0.25f);
+    ExpectRoundTrip(limit, {"x", "y", "z", "magnitude", "separateAxis", "dampen"});
+    RotationModule rotation;
+    ExpectRoundTrip(rotation, {"curve"});
+    RotationBySpeedModule rotationBySpeed;
+    rotationBySpeed.GetRange() = Vector2f(1, 4);
+    ExpectRoundTrip(rotationBySpeed, {"curve", "range"});
+    SizeModule size;
+    ExpectRoundTrip(size, {"curve"});
+    SizeBySpeedModule sizeBySpeed;
+    ExpectRoundTrip(sizeBySpeed, {"curve", "range"});
+    ColorModule color;
+    color.GetGradient().GetMaxColor() = ColorRGBA32(1, 2, 3, 4);
+    ExpectRoundTrip(color, {"gradient"});
+    ColorBySpeedModule colorBySpeed;
+    ExpectRoundTrip(colorBySpeed, {"gradient", "range"});
+    UVModule uv;
+    uv.SetTiles(3, 2);
+    ExpectRoundTrip(uv, {"frameOverTime", "tilesX", "tilesY", "animationType", "rowIndex", "cycles", "randomRow"});
+    ShapeModule shape;
+    shape.SetType(ShapeType::Box);
+    ExpectRoundTrip(shape, {"type", "radius", "angle", "boxX", "boxY", "boxZ", "placementMode", "m_Mesh",
+                            "randomDirection"});
+    EmissionModule emission;
+    ExpectRoundTrip(emission, {"m_Type", "rate", "cnt0", "cnt1", "cnt2", "cnt3", "time0", "time1", "time2", "time3",
+                               "m_BurstCount"});
+    CollisionModule collision;
+    collision.SetBounce(0.5f);
+    ExpectRoundTrip(collision, {"type", "plane0", "plane1", "plane2", "plane3", "plane4", "plane5", "dampen",
+                                "bounce", "energyLossOnCollision", "minKillSpeed"});
+    collision.SetBounce(5.0f);
+    collision.SetDampen(-1.0f);
+    collision.SetEnergyLossOnCollision(3.0f);
+    collision.SetMinKillSpeed(-7.0f);
+    collision.Validate();
+    EXPECT_EQ(collision.GetBounce(), 2.0f);
+    EXPECT_EQ(collision.GetDampen(), 0.0f);
+    EXPECT_EQ(collision.GetEnergyLossOnCollision(), 1.0f);
+    EXPECT_EQ(collision.GetMinKillSpeed(), -7.0f);
 }

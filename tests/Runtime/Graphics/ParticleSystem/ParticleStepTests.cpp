@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
@@ -377,6 +378,82 @@ TEST_F(ParticleStepTest, TheEmissionModuleFeedsTheStep)
         Frame(0.1f);
     }
     EXPECT_NEAR(mover->GetParticleCount(), 6, 1);
+}
+
+TEST_F(ParticleStepTest, CollisionPlanesTable)
+{
+    Tovak::GameObject* floor = CreateGameObject("floor", "Transform", nullptr);
+    m_Objects.push_back(floor->GetInstanceID());
+    Transform* floorTransform = floor->QueryComponent<Transform>();
+    struct Case
+    {
+        float dampen;
+        float bounce;
+        float energyLoss;
+        float minKillSpeed;
+        int type;
+        float expectedY;  // velocity after the step, when it lives
+        bool dies;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, 0.0f, 0, 10.0f, false}, {0.0f, 0.5f, 0.0f, 0.0f, 0, 5.0f, false},
+        {0.5f, 1.0f, 0.0f, 0.0f, 0, 5.0f, false},  {0.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f, true},
+        {0.9f, 1.0f, 0.0f, 2.0f, 0, 0.0f, true},   {0.0f, 1.0f, 0.0f, 0.0f, 1, -10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem* system = NewSystem();
+        system->GetSettings().moveWithTransform = false;
+        CollisionModule& collision = system->GetCollisionModule();
+        collision.SetEnabled(true);
+        collision.SetPlane(1, floorTransform);
+        collision.SetDampen(c.dampen);
+        collision.SetBounce(c.bounce);
+        collision.SetEnergyLossOnCollision(c.energyLoss);
+        collision.SetMinKillSpeed(c.minKillSpeed);
+        collision.SetType(c.type);
+        collision.Validate();
+        // Falling at 10 units per second, 0.1 units above the floor, for a step of 0.02 s.
+        const ParticleSystemParticle falling = Record(Vector3f(0, 0.1f, 0), 5.0f, Vector3f(0, -10, 0));
+        system->SetParticles(&falling, 1);
+        system->GetState().accumulatedTime = 0.0f;
+        Frame(0.02f);
+        EXPECT_EQ(collision.GetPlaneCount(), 1);
+        ASSERT_EQ(system->GetParticleCount(), c.dies ? 0 : 1) << c.dampen << " " << c.energyLoss;
+        if (c.dies)
+            continue;
+        const ParticleSystemParticle after = Particles(*system)[0];
+        EXPECT_NEAR(after.velocity.y, c.expectedY, 1e-4f);
+        if (c.type == 0 && c.bounce == 1.0f && c.dampen == 0.0f)
+        {
+            EXPECT_NEAR(after.position.y, 0.1f, 1e-5f); // mirrored above the floor
+        }
+        DestroyObjectImmediate(system->GetGameObject());
+    }
+}
+
+TEST_F(ParticleStepTest, CollisionPlanesPackAndFollowTheSystemsSpace)
+{
+    Tovak::GameObject* a = CreateGameObject("a", "Transform", nullptr);
+    Tovak::GameObject* b = CreateGameObject("b", "Transform", nullptr);
+    m_Objects.push_back(a->GetInstanceID());
+    m_Objects.push_back(b->GetInstanceID());
+    b->QueryComponent<Transform>()->SetPosition(Vector3f(0, -1, 0));
+    ParticleSystem* system = NewSystem();
+    system->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(0, 5, 0));
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.SetEnabled(true);
+    collision.SetPlane(0, a->QueryComponent<Transform>());
+    collision.SetPlane(2, b->QueryComponent<Transform>());
+    // Resting on the plane: no collision; the planes sit 5 and 6 units below in local space.
+    const ParticleSystemParticle resting = Record(Vector3f(0, -5, 0), 5.0f);
+    system->SetParticles(&resting, 1);
+    Frame(0.02f);
+    ASSERT_EQ(collision.GetPlaneCount(), 2);
+    EXPECT_NEAR(collision.GetPlane(0).distance, 5.0f, 1e-5f);
+    EXPECT_NEAR(collision.GetPlane(1).distance, 6.0f, 1e-5f);
+    EXPECT_EQ(Particles(*system)[0].position, Vector3f(0, -5, 0));
+    EXPECT_EQ(Particles(*system)[0].velocity, Vector3f(0, 0, 0));
 }
 
 TEST_F(ParticleStepTest, InactiveSystemsGetNoJobAndKeepTheirState)

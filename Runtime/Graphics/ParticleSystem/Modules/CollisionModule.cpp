@@ -1,0 +1,125 @@
+#include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
+
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+Vector3f ReflectVector(const Vector3f& x, const Vector3f& normal)
+{
+    return x - 2.0f * Dot(x, normal) * normal;
+}
+} // namespace
+
+void CollisionModule::Validate()
+{
+    m_Dampen = std::clamp(m_Dampen, 0.0f, 2.0f);
+    m_Bounce = std::clamp(m_Bounce, 0.0f, 2.0f);
+    m_EnergyLossOnCollision = std::clamp(m_EnergyLossOnCollision, 0.0f, 1.0f);
+}
+
+void CollisionModule::SetPlane(int slot, Transform* transform)
+{
+    if (slot >= 0 && slot < kMaxPlanes)
+        m_PlaneTransforms[slot] = PPtr<Transform>(transform);
+}
+
+void CollisionModule::UpdatePlanes(const ParticleSystemSettings& settings, ParticleSystemState& state)
+{
+    m_PlaneCount = 0;
+    Matrix4x4f worldToLocal;
+    if (settings.moveWithTransform)
+        InvertMatrix3x4(state.localToWorld, worldToLocal);
+    for (const PPtr<Transform>& reference : m_PlaneTransforms)
+    {
+        Transform* transform = reference.Resolve();
+        if (transform == nullptr)
+            continue;
+        Vector3f point = transform->GetPosition();
+        Vector3f normal = RotateVectorByQuaternion(transform->GetRotation(), Vector3f(0.0f, 1.0f, 0.0f));
+        if (settings.moveWithTransform)
+        {
+            point = worldToLocal.MultiplyPoint3(point);
+            normal = worldToLocal.MultiplyVector3(normal);
+        }
+        Plane& plane = m_Planes[m_PlaneCount++];
+        plane.SetNormalAndPosition(normal, point);
+        plane.Normalize();
+    }
+}
+
+void CollisionModule::Update(ParticleSystem& system, int first, int& end, float dt)
+{
+    if (m_Type != CollisionType::Planes)
+        return;
+    ParticleSystemParticles& p = system.GetParticles();
+    const float keep = 1.0f - m_Dampen;
+    const float rebound = 1.0f - m_Bounce;
+    const float minKillSpeedSquared = m_MinKillSpeed * m_MinKillSpeed;
+    int count = p.GetCount();
+    for (int k = 0; k < m_PlaneCount; ++k)
+    {
+        const Vector3f& n = m_Planes[k].normal;
+        const float d = m_Planes[k].distance;
+        for (int i = first; i < end;)
+        {
+            const Vector3f position = p.position[i];
+            const Vector3f v = p.velocity[i] + p.animatedVelocity[i];
+            const Vector3f previous = position - dt * v;
+            const float now = Dot(n, position) + d;
+            const float before = Dot(n, previous) + d;
+            // 0 counts as the positive side.
+            if ((now < 0.0f) == (before < 0.0f))
+            {
+                ++i;
+                continue;
+            }
+            const float f = std::fabs(now) / (std::fabs(now) + std::fabs(before));
+            const Vector3f hit = f * previous + (1.0f - f) * position;
+            const Vector3f m = now < 0.0f ? -n : n;
+            const Vector3f offset = ReflectVector(position - hit, m) * keep;
+            p.position[i] = hit + offset - rebound * Dot(m, offset) * m;
+            const Vector3f w = ReflectVector(v, m) * keep;
+            p.velocity[i] = w - rebound * Dot(m, w) * m - p.animatedVelocity[i];
+            p.lifetime[i] -= m_EnergyLossOnCollision * p.startLifetime[i];
+            const float speedSquared = SqrMagnitude(p.velocity[i] + p.animatedVelocity[i]);
+            if (p.lifetime[i] < 0.0f || speedSquared < minKillSpeedSquared)
+            {
+                // The last particle moves into the hole; visit it next.
+                system.KillParticle(i, count);
+                --end;
+                continue;
+            }
+            ++i;
+        }
+    }
+    p.Resize(count);
+}
+
+template <class TransferFunction>
+void CollisionModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+    transfer.Transfer(m_Enabled, "enabled");
+    transfer.Align();
+    transfer.Transfer(m_Type, "type");
+    for (int i = 0; i < kMaxPlanes; ++i)
+        transfer.Transfer(m_PlaneTransforms[i], kPlaneNames[i]);
+    transfer.Transfer(m_Dampen, "dampen");
+    transfer.Transfer(m_Bounce, "bounce");
+    transfer.Transfer(m_EnergyLossOnCollision, "energyLossOnCollision");
+    transfer.Transfer(m_MinKillSpeed, "minKillSpeed");
+}
+
+template void CollisionModule::Transfer(BinaryReadTransfer&);
+template void CollisionModule::Transfer(BinaryWriteTransfer&);
+template void CollisionModule::Transfer(RemapTransfer&);
+template void CollisionModule::Transfer(TypeTreeTransfer&);
