@@ -456,6 +456,53 @@ int GUIStyle_GetCursorStringIndex(GUIStyle* record, const ScriptingRect* positio
                                       ToVector(*point));
 }
 
+// The managed draw-argument records, sequential with 8-byte references and pointers.
+struct DrawArguments
+{
+    MonoObject* image;
+    GUIStyle* style;
+    ScriptingRect position;
+};
+static_assert(sizeof(DrawArguments) == 32);
+
+struct DrawWithTextSelectionArguments
+{
+    GUIStyle* style;
+    MonoObject* image;
+    ScriptingRect position;
+    int first;
+    int last;
+    ScriptingColor cursorColor;
+    ScriptingColor selectionColor;
+};
+static_assert(sizeof(DrawWithTextSelectionArguments) == 72);
+
+void GUIStyle_Draw(const DrawArguments* arguments, MonoString* text, MonoBoolean isHover, MonoBoolean isActive,
+                   MonoBoolean on, MonoBoolean hasKeyboardFocus)
+{
+    const GUIStyle& style = StyleRecordOrRaise(arguments != nullptr ? arguments->style : nullptr);
+    style.Draw(ToRect(arguments->position), Characters(text), TextureOf(arguments->image), isHover != 0,
+               isActive != 0, on != 0, hasKeyboardFocus != 0);
+}
+
+void GUIStyle_DrawWithTextSelection(const DrawWithTextSelectionArguments* arguments, MonoString* text,
+                                    MonoBoolean isHover, MonoBoolean isActive, MonoBoolean on,
+                                    MonoBoolean hasKeyboardFocus, MonoBoolean drawSelectionAsComposition)
+{
+    const GUIStyle& style = StyleRecordOrRaise(arguments != nullptr ? arguments->style : nullptr);
+    style.DrawWithTextSelection(ToRect(arguments->position), Characters(text), TextureOf(arguments->image),
+                                isHover != 0, isActive != 0, on != 0, hasKeyboardFocus != 0,
+                                drawSelectionAsComposition != 0, arguments->first, arguments->last,
+                                ToColor(arguments->cursorColor), ToColor(arguments->selectionColor));
+}
+
+void GUIStyle_DrawCursor(GUIStyle* record, const ScriptingRect* position, MonoString* text, MonoObject* image,
+                         int index, const ScriptingColor* color)
+{
+    const GUIStyle& style = StyleRecordOrRaise(record);
+    style.DrawCursor(ToRect(*position), Characters(text), TextureOf(image), index, ToColor(*color));
+}
+
 float GUIStyle_GetCursorFlashOffset()
 {
     GUIManager* manager = GetGUIManagerPtr();
@@ -548,6 +595,9 @@ const ScriptingInternalCall kGUIInternals[] = {
     TOVAK_GUI_CALL("GUIStyle", "Internal_CalcMinMaxWidth", GUIStyle_CalcMinMaxWidth),
     TOVAK_GUI_CALL("GUIStyle", "INTERNAL_CALL_Internal_GetCursorPixelPosition", GUIStyle_GetCursorPixelPosition),
     TOVAK_GUI_CALL("GUIStyle", "INTERNAL_CALL_Internal_GetCursorStringIndex", GUIStyle_GetCursorStringIndex),
+    TOVAK_GUI_CALL("GUIStyle", "Internal_Draw", GUIStyle_Draw),
+    TOVAK_GUI_CALL("GUIStyle", "Internal_DrawWithTextSelection", GUIStyle_DrawWithTextSelection),
+    TOVAK_GUI_CALL("GUIStyle", "INTERNAL_CALL_Internal_DrawCursor", GUIStyle_DrawCursor),
     TOVAK_GUI_CALL("GUIStyle", "Internal_GetCursorFlashOffset", GUIStyle_GetCursorFlashOffset),
     TOVAK_GUI_CALL("GUIStyle", "Internal_AnyTouchesOnScreen", GUIStyle_AnyTouchesOnScreen),
     TOVAK_GUI_CALL("GUISettings", "Internal_GetCursorFlashSpeed", GUISettings_GetCursorFlashSpeed),

@@ -10,6 +10,11 @@
 #include "Runtime/Utilities/StringUtility.h"
 #include "Runtime/GUI/TextUtil.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUITexture.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Matrix4x4f.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +233,373 @@ int GUIStyle::GetCursorStringIndex(const Rectf& rect, const UTF16View& content, 
     if (generator == nullptr)
         return 0;
     return generator->GetCursorIndexAtPosition(ContentRect(rect), point - contentOffset - clipOffset);
+}
+
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+namespace
+{
+ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b)
+{
+    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+ColorRGBAf DisabledAlpha(ColorRGBAf color)
+{
+    if (!IsGUIEnabled())
+        color.a *= 0.5f;
+    return color;
+}
+
+bool HasBackground(const GUIStyleState& state)
+{
+    return state.background != 0 && PPtr<Texture2D>::FromInstanceID(state.background).Resolve() != nullptr;
+}
+
+// Whether the anchor's factors apply; 0 is the upper left, 8 the lower right.
+Vector2f AlignmentFactors(int alignment)
+{
+    if (alignment < 0 || alignment > 8)
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(static_cast<float>(alignment % 3) * 0.5f, static_cast<float>(alignment / 3) * 0.5f);
+}
+
+void DrawWhiteRect(const Rectf& rect, const ColorRGBAf& color, Tovak::Material* material)
+{
+    if (Texture2D* white = GetWhiteTexture())
+        DrawGUITexture(rect, white, ColorRGBA32(color), material);
+}
+
+FastPropertyName PropertyName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+// The selection, underline and cursor share the clip handling: with clipping on, the content rect
+// cut to the current clip rect and moved by the offsets becomes the clip rect until Restore.
+class SelectionClip
+{
+public:
+    SelectionClip(const GUIStyle& style, const Rectf& content) : m_Active(style.clipping != 0)
+    {
+        if (!m_Active)
+            return;
+        m_Saved = GetGUIClipRect();
+        Rectf cut = content;
+        cut.Intersect(m_Saved);
+        cut.x += style.contentOffset.x + style.clipOffset.x;
+        cut.y += style.contentOffset.y + style.clipOffset.y;
+        SetGUIClipRect(cut);
+    }
+    ~SelectionClip()
+    {
+        if (m_Active)
+            SetGUIClipRect(m_Saved);
+    }
+    SelectionClip(const SelectionClip&) = delete;
+    SelectionClip& operator=(const SelectionClip&) = delete;
+
+private:
+    bool m_Active;
+    Rectf m_Saved;
+};
+} // namespace
+
+Rectf GUIStyle::ApplyFixedSize(const Rectf& rect) const
+{
+    return Rectf(rect.x, rect.y, fixedWidth != 0.0f ? fixedWidth : rect.width,
+                 fixedHeight != 0.0f ? fixedHeight : rect.height);
+}
+
+const GUIStyleState& GUIStyle::SelectState(bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const
+{
+    const GUIStyleState* looks = on ? states + 4 : states;
+    const GUIStyleState& hover = looks[1];
+    const GUIStyleState& active = looks[2];
+    const GUIStyleState& focused = looks[3];
+    const GUIStyleState* candidate = isHover && HasBackground(hover) ? &hover : nullptr;
+    if (hasKeyboardFocus)
+    {
+        if (HasBackground(focused))
+            candidate = &focused;
+        else if (HasBackground(hover))
+            candidate = &hover;
+    }
+    if (isActive && isHover && HasBackground(active))
+        candidate = &active;
+    const bool enabled = IsGUIEnabled();
+    if (!on)
+        return !enabled || candidate == nullptr || !HasBackground(*candidate) ? states[0] : *candidate;
+    if (enabled && candidate != nullptr && HasBackground(*candidate))
+        return *candidate;
+    return HasBackground(states[4]) ? states[4] : states[0];
+}
+
+void GUIStyle::DrawBackground(const Rectf& rect, const GUIStyleState& state) const
+{
+    Texture2D* background =
+        state.background != 0 ? PPtr<Texture2D>::FromInstanceID(state.background).Resolve() : nullptr;
+    if (background == nullptr)
+        return;
+    Tovak::Material* material = GetGUIBlendMaterial();
+    if (material == nullptr)
+        return;
+    const ColorRGBAf color = DisabledAlpha(Multiply(GetGUIColor(), GetGUIBackgroundColor()));
+    const Rectf grown(rect.x - static_cast<float>(overflow.left), rect.y - static_cast<float>(overflow.top),
+                      rect.width + static_cast<float>(overflow.left + overflow.right),
+                      rect.height + static_cast<float>(overflow.top + overflow.bottom));
+    DrawGUITexture(grown, background, border.left, border.right, border.top, border.bottom, ColorRGBA32(color),
+                   material);
+}
+
+void GUIStyle::DrawContent(const Rectf& rect, const UTF16View& content, Texture* image,
+                           const GUIStyleState& state) const
+{
+    const Rectf c = ContentRect(rect);
+    TextMeshGenerator2* generator = nullptr;
+    float tw = 0.0f, th = 0.0f;
+    if (imagePosition != kImageOnly && content.length > 0)
+    {
+        generator = GetGenerator(rect, content, image);
+        if (generator != nullptr)
+        {
+            tw = generator->GetRect().width;
+            th = generator->GetRect().height;
+        }
+    }
+    float iw = 0.0f, ih = 0.0f;
+    if (imagePosition != kTextOnly)
+        ImageSize(image, iw, ih);
+
+    // Fit the image, then total the content.
+    auto fit = [&](float scale) {
+        iw = Round(iw * scale);
+        ih = Round(ih * scale);
+    };
+    float totalWidth = 0.0f, totalHeight = 0.0f;
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (iw > 0.0f)
+            fit(std::clamp(std::min((c.width - tw) / iw, c.height / ih), 0.0f, 1.0f));
+        totalWidth = iw + tw;
+        totalHeight = std::max(ih, th);
+        break;
+    case kImageAbove:
+        if (iw > 0.0f)
+            fit(std::clamp(std::min(c.width / iw, (c.height - th) / ih), 0.0f, 1.0f));
+        totalWidth = std::max(iw, tw);
+        totalHeight = ih + th;
+        break;
+    case kImageOnly:
+        if (iw > 0.0f)
+            fit(std::min(std::min(c.width / iw, c.height / ih), 1.0f));
+        totalWidth = iw;
+        totalHeight = ih;
+        break;
+    case kTextOnly:
+        totalWidth = tw;
+        totalHeight = th;
+        break;
+    default:
+        break;
+    }
+
+    const Vector2f factors = AlignmentFactors(alignment);
+    const float x0 = Round((c.width - totalWidth) * factors.x + c.x + contentOffset.x);
+    const float y0 = Round((c.height - totalHeight) * factors.y + c.y + contentOffset.y);
+
+    const ColorRGBAf imageColor = DisabledAlpha(Multiply(GetGUIColor(), GetGUIContentColor()));
+    const ColorRGBAf textColor =
+        DisabledAlpha(Multiply(Multiply(state.textColor, GetGUIColor()), GetGUIContentColor()));
+
+    Rectf imageRect, textRect;
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (iw > 0.0f)
+            imageRect = Rectf(x0, y0 + (totalHeight - ih) * 0.5f, iw, ih);
+        if (tw > 0.0f)
+            textRect = Rectf(iw > 0.0f ? x0 + iw + 1.0f : x0, y0 + (totalHeight - th) * 0.5f, tw, th);
+        break;
+    case kImageAbove:
+        if (iw > 0.0f)
+            imageRect = Rectf(Round(x0 + (totalWidth - iw) * 0.5f), y0, iw, ih);
+        if (tw > 0.0f)
+            textRect = Rectf(Round(x0 + (totalWidth - tw) * 0.5f), y0 + ih, tw, th);
+        break;
+    case kImageOnly:
+        if (iw > 0.0f)
+            imageRect = Rectf(Round(x0 + (totalWidth - iw) * 0.5f), y0, iw, ih);
+        break;
+    case kTextOnly:
+        if (tw > 0.0f)
+            textRect = Rectf(x0, y0, tw, th);
+        break;
+    default:
+        break;
+    }
+
+    const bool narrowClip = clipping != 0 && (totalWidth > c.width || totalHeight > c.height);
+    Rectf savedClip;
+    if (narrowClip)
+    {
+        savedClip = GetGUIClipRect();
+        Rectf cut(c.x + contentOffset.x + clipOffset.x, c.y + contentOffset.y + clipOffset.y, c.width, c.height);
+        cut.Intersect(savedClip);
+        SetGUIClipRect(cut);
+    }
+    if (textRect.width != 0.0f && generator != nullptr)
+        DrawText(textRect, *generator, textColor);
+    if (imageRect.width != 0.0f)
+        if (Tovak::Material* material = GetGUIBlendMaterial())
+            DrawGUITexture(imageRect, image, 0, 0, 0, 0, ColorRGBA32(imageColor), material);
+    if (narrowClip)
+        SetGUIClipRect(savedClip);
+}
+
+void GUIStyle::DrawText(const Rectf& rect, TextMeshGenerator2& generator, const ColorRGBAf& color) const
+{
+    Tovak::Material* material = GetGUITextMaterial();
+    if (material == nullptr)
+        return;
+    static const FastPropertyName colorName = PropertyName("_Color");
+    static const FastPropertyName mainTexName = PropertyName("_MainTex");
+    material->BuildProperties();
+    material->SetColor(colorName, color);
+    Texture* fontTexture = nullptr;
+    if (const Font* resolved = GetFont())
+    {
+        fontTexture = resolved->GetTexture();
+        if (fontTexture == nullptr)
+            if (Tovak::Material* fontMaterial = resolved->GetMaterial())
+                fontTexture = fontMaterial->GetTexture(mainTexName);
+    }
+    material->SetTexture(mainTexName, fontTexture);
+
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Font* generatorFont = generator.GetFont();
+    const float scale = generatorFont != nullptr ? generatorFont->GetGridPixelScale() : 1.0f;
+    const Vector2f offset = generator.GetRawTextOffset(rect);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
+    view.Scale(Vector3f(1.0f / scale, 1.0f / scale, 1.0f));
+    device.SetViewMatrix(view);
+    const int passCount = material->GetPassCount();
+    for (int pass = 0; pass < passCount; ++pass)
+        if (const ChannelAssigns* channels = material->SetPass(pass))
+            generator.Render(*channels);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+void GUIStyle::Draw(const Rectf& rect, const UTF16View& content, Texture* image, bool isHover, bool isActive, bool on,
+                    bool hasKeyboardFocus) const
+{
+    const Rectf fixed = ApplyFixedSize(rect);
+    const float x0 = Round(fixed.x);
+    const float y0 = Round(fixed.y);
+    const Rectf r(x0, y0, Round(fixed.x + fixed.width) - x0, Round(fixed.y + fixed.height) - y0);
+    const GUIStyleState& state = SelectState(isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(r, state);
+    DrawContent(r, content, image, state);
+}
+
+void GUIStyle::DrawWithTextSelection(const Rectf& rect, const UTF16View& content, Texture* image, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus,
+                                     bool drawSelectionAsComposition, int first, int last,
+                                     const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    const Rectf fixed = ApplyFixedSize(rect);
+    const Rectf r(Round(fixed.x), Round(fixed.y), Round(fixed.width), Round(fixed.height));
+    const GUIStyleState& state = SelectState(isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(r, state);
+    if (hasKeyboardFocus)
+    {
+        if (drawSelectionAsComposition)
+        {
+            DrawCompositionUnderline(r, content, image, first, last, state);
+            DrawSelection(r, content, image, last, last, cursorColor, selectionColor);
+        }
+        else
+            DrawSelection(r, content, image, first, last, cursorColor, selectionColor);
+    }
+    DrawContent(r, content, image, state);
+}
+
+void GUIStyle::DrawSelection(const Rectf& rect, const UTF16View& content, Texture* image, int first, int last,
+                             const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    if (!IsGUIEnabled())
+        return;
+    Tovak::Material* material = GetGUIBlendMaterial();
+    if (material == nullptr)
+        return;
+    const float h = GetLineHeight();
+    const Rectf c = ContentRect(rect);
+    SelectionClip clip(*this, c);
+    if (first == last)
+    {
+        Vector2f p = GetCursorPixelPosition(rect, content, image, first) - clipOffset;
+        if (first == content.length && p.x >= rect.x + rect.width)
+            p.x -= 1.0f;
+        DrawWhiteRect(Rectf(p.x, p.y, 1.0f, h), Multiply(cursorColor, GetGUIColor()), material);
+        return;
+    }
+    const ColorRGBAf color = Multiply(selectionColor, GetGUIColor());
+    const Vector2f p = GetCursorPixelPosition(rect, content, image, std::min(first, last)) - clipOffset;
+    const Vector2f q = GetCursorPixelPosition(rect, content, image, std::max(first, last)) - clipOffset;
+    if (p.y == q.y)
+    {
+        DrawWhiteRect(Rectf(p.x, p.y, q.x - p.x + 1.0f, h), color, material);
+        return;
+    }
+    DrawWhiteRect(Rectf(p.x, p.y, c.x + c.width - p.x, h), color, material);
+    DrawWhiteRect(Rectf(c.x, p.y + h, c.width, q.y - p.y - h), color, material);
+    if (q.x != c.x)
+        DrawWhiteRect(Rectf(c.x, q.y, q.x - c.x + 1.0f, h), color, material);
+}
+
+void GUIStyle::DrawCompositionUnderline(const Rectf& rect, const UTF16View& content, Texture* image, int first,
+                                        int last, const GUIStyleState& state) const
+{
+    if (!IsGUIEnabled())
+        return;
+    Tovak::Material* material = GetGUIBlendMaterial();
+    if (material == nullptr)
+        return;
+    const float h = GetLineHeight();
+    const Rectf c = ContentRect(rect);
+    SelectionClip clip(*this, c);
+    const ColorRGBAf color = Multiply(Multiply(state.textColor, GetGUIColor()), GetGUIContentColor());
+    const float thickness = std::max(0.03f * h, 1.0f);
+    const Vector2f p = GetCursorPixelPosition(rect, content, image, std::min(first, last)) - clipOffset;
+    const Vector2f q = GetCursorPixelPosition(rect, content, image, std::max(first, last)) - clipOffset;
+    // A line height of 0 or less (a negative size on a bitmap font) must still move down a line.
+    const float step = std::max(std::ceil(h), 1.0f);
+    float x = p.x;
+    float y = p.y;
+    for (; y < q.y - 0.01f; y += step, x = c.x)
+        DrawWhiteRect(Rectf(x, y + 0.95f * h - thickness, c.x + c.width - x + 1.0f, thickness), color, material);
+    DrawWhiteRect(Rectf(x, y + 0.95f * h - thickness, q.x - x + 1.0f, thickness), color, material);
+}
+
+void GUIStyle::DrawCursor(const Rectf& rect, const UTF16View& content, Texture* image, int index,
+                          const ColorRGBAf& color) const
+{
+    if (!IsGUIEnabled())
+        return;
+    Tovak::Material* material = GetGUIBlendMaterial();
+    if (material == nullptr)
+        return;
+    const Vector2f p = GetCursorPixelPosition(rect, content, image, index);
+    DrawWhiteRect(Rectf(p.x - clipOffset.x, p.y - clipOffset.y, 1.0f, GetLineHeight()),
+                  Multiply(color, GetGUIColor()), material);
 }
 
 void GUIStyle::SetDefaultFont(Font* font)

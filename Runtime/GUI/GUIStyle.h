@@ -65,6 +65,26 @@ public:
     // The rect less the padding.
     Rectf ContentRect(const Rectf& rect) const;
 
+    // Drawing, in the current GUI clip level's coordinates. Nothing is drawn where the GUI
+    // materials are missing.
+    Rectf ApplyFixedSize(const Rectf& rect) const;
+    const GUIStyleState& SelectState(bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    void DrawBackground(const Rectf& rect, const GUIStyleState& state) const;
+    void DrawContent(const Rectf& rect, const UTF16View& content, Texture* image, const GUIStyleState& state) const;
+    void DrawText(const Rectf& rect, TextMeshGenerator2& generator, const ColorRGBAf& color) const;
+    void Draw(const Rectf& rect, const UTF16View& content, Texture* image, bool isHover, bool isActive, bool on,
+              bool hasKeyboardFocus) const;
+    void DrawWithTextSelection(const Rectf& rect, const UTF16View& content, Texture* image, bool isHover,
+                               bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                               int first, int last, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    void DrawSelection(const Rectf& rect, const UTF16View& content, Texture* image, int first, int last,
+                       const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawCompositionUnderline(const Rectf& rect, const UTF16View& content, Texture* image, int first, int last,
+                                  const GUIStyleState& state) const;
+    void DrawCursor(const Rectf& rect, const UTF16View& content, Texture* image, int index,
+                    const ColorRGBAf& color) const;
+
     // Null selects the built-in font.
     static void SetDefaultFont(Font* font);
 };

@@ -140,8 +140,11 @@ public static class NativeProbe
         string lineHeight;
         try { lineHeight = styled.lineHeight.ToString(); }
         catch (NullReferenceException) { lineHeight = "NullReferenceException"; }
+        string drawn = "drawn";
+        try { styled.Draw(new Rect(0, 0, 10, 10), "x", false, false, false, false); }
+        catch (NullReferenceException) { drawn = "NullReferenceException"; }
         GC.SuppressFinalize(styled);
-        return handle + " " + lineHeight;
+        return handle + " " + lineHeight + " " + drawn;
     }
 
     public static object Swapped() { return new SwappedStyle(); }
@@ -227,7 +230,7 @@ TEST(GUINativeBindings, StyleRecordsAreFilledByNameAndFreedOnce)
         EXPECT_EQ(record->clipOffset, Vector2f(5, 6));
         EXPECT_EQ(record->font, 0);
 
-        EXPECT_EQ(NativeProbe(scripts, "CleanupTwice()"), "0 NullReferenceException");
+        EXPECT_EQ(NativeProbe(scripts, "CleanupTwice()"), "0 NullReferenceException NullReferenceException");
 
         ManagedOutcome swapped = CallManaged(scripts.Class("", "NativeProbe"), "Swapped()", nullptr, {});
         ASSERT_NE(swapped.result, nullptr);
