@@ -1,7 +1,9 @@
 // Loading 10,000 small objects from one serialized file: on the main thread object by object,
 // on the loading thread as a whole file followed by integration, and as a floor the plain read
 // of the same file with a copy of each object's bytes. Targets: main-thread loading within 10x
-// of the floor; the threaded read plus integration within 1.2x of the main-thread loop.
+// of the floor; the threaded read plus integration within 1.2x of the main-thread loop; a file
+// of 100,000 objects costs each object within 1.2x of the 10,000-object file. BM_LoadRatios
+// measures all of them in one run and prints the ratios as counters.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -14,6 +16,9 @@
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +69,11 @@ struct Fixture
     std::vector<std::pair<size_t, size_t>> objects;
 };
 
-// 10,000 assets, each referring to the next one of the file.
-Fixture WriteFixture()
+// count assets, each referring to the next one of the file.
+Fixture WriteFixture(int count, const char* name)
 {
     SerializedFileWriter writer;
-    for (int i = 1; i <= kObjectCount; ++i)
+    for (int i = 1; i <= count; ++i)
     {
         auto* asset = static_cast<BenchAsset*>(CreateObjectOfClass(BenchAsset::GetClassIDStatic(), 0, kMemBaseObject,
                                                                     kCreateObjectDefault));
@@ -76,14 +81,14 @@ Fixture WriteFixture()
         asset->m_Label = "asset";
         std::vector<uint8_t> bytes = SerializedFileWriter::ObjectBytes(*asset, 0);
         const int32_t fileID = 0;
-        const int32_t pathID = i < kObjectCount ? i + 1 : 1;
+        const int32_t pathID = i < count ? i + 1 : 1;
         std::memcpy(&bytes[bytes.size() - 8], &fileID, 4);
         std::memcpy(&bytes[bytes.size() - 4], &pathID, 4);
         writer.AddObject(i, static_cast<int16_t>(asset->GetClassID()), std::move(bytes));
         DestroySingleObject(asset);
     }
     Fixture fixture;
-    fixture.path = (std::filesystem::temp_directory_path() / "tovak-bench-serializedfile.assets").string();
+    fixture.path = (std::filesystem::temp_directory_path() / name).string();
     if (!SerializedFileWriter::WriteFile(fixture.path, writer.Build()))
         std::abort();
 
@@ -95,13 +100,31 @@ Fixture WriteFixture()
     return fixture;
 }
 
-const Fixture& GetFixture()
+void InitializeBenchClasses()
 {
-    static const Fixture fixture = [] {
+    static const bool initialized = [] {
         RegisterAllClasses();
         RegisterClassCallbacks(BenchAsset::GetClassIDStatic(), &RegisterBenchAssetClass, nullptr, nullptr);
         Object::InitializeAllClasses();
-        return WriteFixture();
+        return true;
+    }();
+    (void)initialized;
+}
+
+const Fixture& GetFixture()
+{
+    static const Fixture fixture = [] {
+        InitializeBenchClasses();
+        return WriteFixture(kObjectCount, "tovak-bench-serializedfile.assets");
+    }();
+    return fixture;
+}
+
+const Fixture& GetLargeFixture()
+{
+    static const Fixture fixture = [] {
+        InitializeBenchClasses();
+        return WriteFixture(10 * kObjectCount, "tovak-bench-serializedfile-large.assets");
     }();
     return fixture;
 }
@@ -180,6 +203,96 @@ void BM_LoadWholeFileThreadedAndIntegrateAll(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_LoadWholeFileThreadedAndIntegrateAll)->Unit(benchmark::kMillisecond);
+
+using BenchClock = std::chrono::steady_clock;
+
+double SecondsSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// The floor: one fread of the file and a copy of each object's bytes.
+double TimeFreadAndCopy(const Fixture& fixture)
+{
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> copy(256);
+    const BenchClock::time_point start = BenchClock::now();
+    FILE* in = std::fopen(fixture.path.c_str(), "rb");
+    std::fseek(in, 0, SEEK_END);
+    file.resize(static_cast<size_t>(std::ftell(in)));
+    std::fseek(in, 0, SEEK_SET);
+    if (std::fread(file.data(), 1, file.size(), in) != file.size())
+        std::abort();
+    std::fclose(in);
+    for (const auto& [at, size] : fixture.objects)
+    {
+        copy.resize(size);
+        std::memcpy(copy.data(), file.data() + at, size);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    return SecondsSince(start);
+}
+
+// Every object of the file loaded one by one on the main thread (the IDs are asked for first,
+// outside the time).
+double TimeMainThreadLoad(const Fixture& fixture)
+{
+    auto manager = std::make_unique<PathNamePersistentManager>(2);
+    std::vector<int> ids;
+    for (int i = 1; i <= static_cast<int>(fixture.objects.size()); ++i)
+        ids.push_back(manager->GetInstanceIDFromPathAndLocalID(fixture.path, i));
+    const BenchClock::time_point start = BenchClock::now();
+    for (int id : ids)
+        benchmark::DoNotOptimize(manager->LoadObject(id));
+    const double seconds = SecondsSince(start);
+    DestroyAll(ids);
+    return seconds;
+}
+
+double TimeThreadedLoad(const Fixture& fixture)
+{
+    auto manager = std::make_unique<PathNamePersistentManager>(2);
+    std::vector<int> localIDs;
+    std::vector<int> ids;
+    const BenchClock::time_point start = BenchClock::now();
+    manager->LoadWholeFileThreaded(fixture.path, localIDs, ids, -1, false, nullptr);
+    manager->IntegrateAll();
+    const double seconds = SecondsSince(start);
+    DestroyAll(ids);
+    return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The targets' ratios in one run, each the median of its per-iteration ratios:
+// main_over_fread (main-thread load / floor), threaded_over_main (threaded load and integration /
+// main-thread load), per_object_100k_over_10k (main-thread cost per object, 100,000-object file /
+// 10,000-object file).
+void BM_LoadRatios(benchmark::State& state)
+{
+    const Fixture& small = GetFixture();
+    const Fixture& large = GetLargeFixture();
+    std::vector<double> mainOverFread, threadedOverMain, largeOverSmall;
+    for (auto _ : state)
+    {
+        const double floor = TimeFreadAndCopy(small);
+        const double main = TimeMainThreadLoad(small);
+        const double threaded = TimeThreadedLoad(small);
+        const double largeMain = TimeMainThreadLoad(large);
+        mainOverFread.push_back(main / floor);
+        threadedOverMain.push_back(threaded / main);
+        largeOverSmall.push_back((largeMain / static_cast<double>(large.objects.size())) /
+                                 (main / static_cast<double>(small.objects.size())));
+    }
+    state.counters["main_over_fread"] = Median(mainOverFread);
+    state.counters["threaded_over_main"] = Median(threadedOverMain);
+    state.counters["per_object_100k_over_10k"] = Median(largeOverSmall);
+}
+BENCHMARK(BM_LoadRatios)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 BENCHMARK_MAIN();

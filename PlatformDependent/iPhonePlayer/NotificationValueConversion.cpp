@@ -37,7 +37,7 @@ bool Plan(const PlatformValue& value, ManagedValuePlan& plan, int depth)
             if (!Plan(entry.value, item, depth + 1))
                 return false;
             if (item.kind != ManagedValuePlan::kDropped)
-                plan.entries.emplace_back(entry.key, std::move(item));
+                plan.entries.push_back({entry.key, std::move(item)});
         }
         return true;
     case PlatformValue::kArray:

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Platform/UIKit/PlatformValue.h"
@@ -21,6 +20,7 @@ constexpr std::int64_t kReferenceDateTicks = 631139040000000000;
 // checked alone); BuildScriptingObject then makes it.
 struct ManagedValuePlan
 {
+    struct Entry;
     enum Kind
     {
         kDropped, // a number of a type code the conversion does not take: the entry goes
@@ -40,8 +40,15 @@ struct ManagedValuePlan
     std::vector<std::uint8_t> bytes;
     std::int64_t integer = 0;
     double real = 0.0;
-    std::vector<std::pair<std::string, ManagedValuePlan>> entries;
+    // A vector of pairs would need the plan complete where it is declared.
+    std::vector<Entry> entries;
     std::vector<ManagedValuePlan> elements;
+};
+
+struct ManagedValuePlan::Entry
+{
+    std::string key;
+    ManagedValuePlan plan;
 };
 
 // False for a kind that has no managed form (none) or a date outside the managed range.

@@ -1,32 +1,26 @@
 #include "Runtime/Serialize/Remapper.h"
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/Utilities/LogAssert.h"
 
-namespace
-{
-constexpr size_t kRemapperPoolChunkSize = 0x4000;
-} // namespace
+#include <algorithm>
+#include <utility>
 
-size_t Remapper::NodeBlockSize()
+Remapper::LocalIDMap& Remapper::FileMap(int32_t serializedFileIndex)
 {
-    static const size_t size = [] {
-        const size_t keyNode =
-            MeasureNodeSize<KeyMap<NodeSizeMeter<int>>>([](auto& map) { map[SerializedObjectKey()]; });
-        const size_t idNode = MeasureNodeSize<IDMap<NodeSizeMeter<int>>>([](auto& map) { map[0]; });
-        return keyNode > idNode ? keyNode : idNode;
-    }();
-    return size;
+    if (m_LastFile == nullptr || m_LastFileIndex != serializedFileIndex)
+    {
+        // Elements of an unordered map keep their address while others come and go.
+        m_LastFile = &m_KeyToID[serializedFileIndex];
+        m_LastFileIndex = serializedFileIndex;
+    }
+    return *m_LastFile;
 }
 
-Remapper::Remapper()
-    : m_Pool("Remapper pool", NodeBlockSize(), kRemapperPoolChunkSize, kMemSerialization),
-      m_KeyToID(PoolNodeAllocator<int>(&m_Pool)),
-      m_IDToKey(PoolNodeAllocator<int>(&m_Pool))
+const Remapper::LocalIDMap* Remapper::FindFileMap(int32_t serializedFileIndex) const
 {
+    auto found = m_KeyToID.find(serializedFileIndex);
+    return found != m_KeyToID.end() ? &found->second : nullptr;
 }
-
-Remapper::~Remapper() = default;
 
 int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
 {
@@ -39,7 +33,7 @@ int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
         key.localIdentifierInFile <= (m_RangeLast - m_RangeFirst) / 2)
         return m_RangeFirst + 2 * key.localIdentifierInFile;
 
-    auto [found, inserted] = m_KeyToID.try_emplace(key, 0);
+    auto [found, inserted] = FileMap(key.serializedFileIndex).try_emplace(key.localIdentifierInFile, 0);
     if (!inserted)
         return found->second;
     m_HighestInstanceID += 2;
@@ -71,31 +65,33 @@ void Remapper::Remove(int instanceID)
     auto found = m_IDToKey.find(instanceID);
     if (found == m_IDToKey.end())
         return;
-    m_KeyToID.erase(found->second);
+    FileMap(found->second.serializedFileIndex).erase(found->second.localIdentifierInFile);
     m_IDToKey.erase(found);
 }
 
 void Remapper::RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs)
 {
-    auto begin = m_KeyToID.lower_bound({serializedFileIndex, std::numeric_limits<int32_t>::min()});
-    auto end = m_KeyToID.upper_bound({serializedFileIndex, std::numeric_limits<int32_t>::max()});
-    for (auto i = begin; i != end; ++i)
+    auto file = m_KeyToID.find(serializedFileIndex);
+    if (file == m_KeyToID.end())
+        return;
+    std::vector<std::pair<int32_t, int>> entries(file->second.begin(), file->second.end());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [localID, instanceID] : entries)
     {
-        if (i->first.serializedFileIndex != serializedFileIndex)
-            ErrorString("i->first.serializedFileIndex != serializedFileIndex");
-        m_IDToKey.erase(i->second);
-        removedIDs.push_back(i->second);
+        m_IDToKey.erase(instanceID);
+        removedIDs.push_back(instanceID);
     }
-    m_KeyToID.erase(begin, end);
+    if (m_LastFile == &file->second)
+        m_LastFile = nullptr;
+    m_KeyToID.erase(file);
 }
 
 void Remapper::CollectLoadedIDsOfFile(int serializedFileIndex, std::set<int>& out) const
 {
-    auto begin = m_KeyToID.lower_bound({serializedFileIndex, std::numeric_limits<int32_t>::min()});
-    auto end = m_KeyToID.upper_bound({serializedFileIndex, std::numeric_limits<int32_t>::max()});
-    for (auto i = begin; i != end; ++i)
-        if (FindObjectByInstanceId(i->second) != nullptr)
-            out.insert(i->second);
+    if (const LocalIDMap* file = FindFileMap(serializedFileIndex))
+        for (const auto& [localID, instanceID] : *file)
+            if (FindObjectByInstanceId(instanceID) != nullptr)
+                out.insert(instanceID);
 }
 
 void Remapper::SetPreallocatedRange(int serializedFileIndex, int maximumLocalID)

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "Runtime/Serialize/PoolNodeAllocator.h"
-#include "Runtime/Utilities/MemoryPool.h"
-
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <map>
-#include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 // One object of one serialized file.
@@ -28,12 +23,11 @@ struct SerializedObjectKey
 
 // Hands out the positive, even instance IDs of objects in files and maps them back. While a
 // whole file is loaded in scene mode its listed objects take IDs from a preallocated range that
-// neither map holds.
+// neither map holds. Both directions are hash lookups: by file index, then local ID, and by ID.
 class Remapper
 {
 public:
-    Remapper();
-    ~Remapper();
+    Remapper() = default;
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
@@ -42,7 +36,7 @@ public:
     // False (and key (-1, 0)) when the ID names no object of a file.
     bool InstanceIDToKey(int instanceID, SerializedObjectKey& key) const;
     void Remove(int instanceID);
-    // Forgets every mapping of the file and lists the IDs it had.
+    // Forgets every mapping of the file and lists the IDs it had, in local-ID order.
     void RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs);
     // The mapped IDs of the file whose objects are alive.
     void CollectLoadedIDsOfFile(int serializedFileIndex, std::set<int>& out) const;
@@ -66,24 +60,18 @@ public:
     int GetRangeLast() const { return m_RangeLast; }
     int GetRangeFileIndex() const { return m_RangeFileIndex; }
     size_t GetMappedCount() const { return m_IDToKey.size(); }
-    const MemoryPool& GetPool() const { return m_Pool; }
-
-    template <class Allocator>
-    using KeyMap = std::map<SerializedObjectKey, int, std::less<SerializedObjectKey>,
-                            typename std::allocator_traits<Allocator>::template rebind_alloc<
-                                std::pair<const SerializedObjectKey, int>>>;
-    template <class Allocator>
-    using IDMap = std::map<int, SerializedObjectKey, std::less<int>,
-                           typename std::allocator_traits<Allocator>::template rebind_alloc<
-                               std::pair<const int, SerializedObjectKey>>>;
-    // The block size of the pool both maps share: the larger of their node sizes.
-    static size_t NodeBlockSize();
 
 private:
-    // Declared before the maps, which hand their nodes back to it when they go.
-    MemoryPool m_Pool;
-    KeyMap<PoolNodeAllocator<int>> m_KeyToID;
-    IDMap<PoolNodeAllocator<int>> m_IDToKey;
+    using LocalIDMap = std::unordered_map<int32_t, int>;
+    // The file's keys; made on first use.
+    LocalIDMap& FileMap(int32_t serializedFileIndex);
+    const LocalIDMap* FindFileMap(int32_t serializedFileIndex) const;
+
+    std::unordered_map<int32_t, LocalIDMap> m_KeyToID;
+    // The last file asked for: loading asks for one file's keys many times in a row.
+    int32_t m_LastFileIndex = -1;
+    LocalIDMap* m_LastFile = nullptr;
+    std::unordered_map<int, SerializedObjectKey> m_IDToKey;
     int m_HighestInstanceID = 0;
     int m_RangeFirst = 0;
     int m_RangeLast = 0;

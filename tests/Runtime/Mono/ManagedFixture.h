@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,24 @@
 
 namespace ManagedFixture
 {
+// The bytes of a referenced assembly, hashed: a fixture compiled against another build of it
+// (another clone, or before the managed API changed) may name members it no longer has.
+inline std::string AssemblyFingerprint(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>()(bytes));
+}
+
 // Path of the compiled assembly; empty when mcs failed. The build's TovakEngine.dll is
 // referenced, and so is every extra reference (absolute paths).
 inline std::string Compile(const std::string& assemblyName, const std::string& source,
                            const std::vector<std::string>& references = {})
 {
     const std::string managed = MonoTestRuntime::DefaultManagedDir();
-    std::string key = source + "|" + assemblyName;
+    std::string key = source + "|" + assemblyName + "|" + AssemblyFingerprint(managed + "/TovakEngine.dll");
     for (const std::string& reference : references)
-        key += "|" + reference;
+        key += "|" + reference + "|" + AssemblyFingerprint(reference);
     const size_t hash = std::hash<std::string>()(key);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tovak-fixtures-" + std::to_string(getuid())) / std::to_string(hash);

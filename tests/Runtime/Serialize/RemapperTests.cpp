@@ -94,4 +94,22 @@ TEST(Remapper, RemoveAndCollectFile)
     EXPECT_TRUE(remapper.InstanceIDToKey(other, key));
     EXPECT_EQ(remapper.GetMappedCount(), 1u);
 }
+// Lookups remember the last file asked for; a file removed while remembered starts afresh.
+TEST(Remapper, AFileRemovedWhileInUseStartsAfresh)
+{
+    Remapper remapper;
+    const int first = remapper.KeyToInstanceID({4, 1});
+    std::vector<int> removed;
+    remapper.RemoveFile(4, removed);
+    EXPECT_EQ(removed, (std::vector<int>{first}));
+    const int again = remapper.KeyToInstanceID({4, 1});
+    EXPECT_NE(again, first);
+    EXPECT_EQ(remapper.KeyToInstanceID({4, 1}), again);
+    EXPECT_EQ(remapper.KeyToInstanceID({5, 1}), again + 2);
+    EXPECT_EQ(remapper.KeyToInstanceID({4, 1}), again);
+    SerializedObjectKey key;
+    ASSERT_TRUE(remapper.InstanceIDToKey(again, key));
+    EXPECT_EQ(key, (SerializedObjectKey{4, 1}));
+    EXPECT_EQ(remapper.GetMappedCount(), 2u);
+}
 } // namespace
