@@ -8,6 +8,9 @@
 // probe of the pre-lowered names in the same run (target: find_over_dictionary at most 3), and a
 // repaint of 100 labels with string content, whose managed allocation in bytes is reported as
 // allocations_per_repaint (target 0).
+// A frame of 50 labels of 20 characters through a native style, each measured (CalcSize) and drawn
+// on the recording device (recording off), with the text layouts cached against the same frame
+// after the layout cache was flushed, same run: cached_over_flushed (target at most 0.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,7 +27,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUILayer.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/GUI/TextUtil.h"
 #include "Runtime/GUI/GUITexture.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -109,19 +116,26 @@ struct Fixture
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
 
         // The default resources with the GUI texture shader, as the data builder writes them.
-        std::ifstream in(std::string(TOVAK_BENCH_SHADER_DIR) + "/Internal-GUITexture.shader", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         SerializedFileBuilder builder;
-        Shader* stored = NewTestObject<Shader>();
-        stored->ResetDefaults();
-        if (!stored->SetScript(text.str()))
+        const std::pair<int, const char*> rows[] = {{9000, "Internal-GUITextureClip.shader"},
+                                                    {9001, "Internal-GUITextureClipText.shader"},
+                                                    {9002, "Internal-GUITexture.shader"},
+                                                    {9003, "Internal-GUITextureBlit.shader"}};
+        for (const auto& [row, name] : rows)
         {
-            error = "cannot parse the GUI texture shader";
-            return;
+            std::ifstream in(std::string(TOVAK_BENCH_SHADER_DIR) + "/" + name, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            Shader* stored = NewTestObject<Shader>();
+            stored->ResetDefaults();
+            if (!stored->SetScript(text.str()))
+            {
+                error = std::string("cannot parse ") + name;
+                return;
+            }
+            builder.AddObject(row, Shader::GetClassIDStatic(), SerializedFileBuilder::ObjectBytes(*stored, 0));
+            DestroySingleObject(stored);
         }
-        builder.AddObject(9002, Shader::GetClassIDStatic(), SerializedFileBuilder::ObjectBytes(*stored, 0));
-        DestroySingleObject(stored);
         persistent = std::make_unique<PathNamePersistentManager>(2);
         persistent->SetPathRedirect("library/tovak default resources",
                                     folder.WriteFile("tovak default resources", builder.Build()));
@@ -229,6 +243,93 @@ void BM_RenderGUILayer(benchmark::State& state)
     state.counters["ns_per_element"] = measured / count;
 }
 BENCHMARK(BM_RenderGUILayer)->Arg(10)->Arg(100)->Arg(1000);
+
+// Fifty labels of twenty characters, each different, in a bitmap font made here.
+struct StyleFrame
+{
+    Font* font = nullptr;
+    GUIStyle style;
+    std::vector<std::u16string> texts;
+
+    StyleFrame()
+    {
+        font = NewTestObject<Font>();
+        font->ResetDefaults();
+        font->SetGridFont(false);
+        font->SetLineSpacing(19.0f);
+        font->SetFontSize(16);
+        for (unsigned int c = ' '; c <= 'z'; ++c)
+        {
+            CharacterInfo glyph;
+            glyph.index = c;
+            glyph.width = 10.0f;
+            glyph.vert = Rectf(0.0f, -2.0f, 8.0f, -12.0f);
+            glyph.uv = Rectf(0.25f, 0.5f, 0.125f, 0.0625f);
+            font->GetCharacterRects().push_back(glyph);
+        }
+        font->AfterLoad(1);
+        style.font = font->GetInstanceID();
+        style.padding = GUIEdgeOffsets{4, 4, 4, 4};
+        style.states[0].textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        for (int i = 0; i < 50; ++i)
+        {
+            std::u16string text = u"label ";
+            text += static_cast<char16_t>(u'A' + i % 26);
+            text += static_cast<char16_t>(u'a' + i / 26);
+            text += u" abcdefghijkl";
+            texts.push_back(text.substr(0, 20));
+        }
+    }
+
+    void Run()
+    {
+        float y = 0.0f;
+        for (const std::u16string& text : texts)
+        {
+            UTF16View view;
+            view.text = reinterpret_cast<const uint16_t*>(text.data());
+            view.length = static_cast<int>(text.size());
+            const Vector2f size = style.CalcSize(view, nullptr);
+            style.Draw(Rectf(10.0f, y, size.x, size.y), view, nullptr, false, false, false, false);
+            y += 6.0f;
+        }
+    }
+};
+
+void BM_GUIStyleFrame(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    if (!fixture.error.empty())
+    {
+        state.SkipWithError(fixture.error.c_str());
+        return;
+    }
+    static StyleFrame frame;
+    frame.Run();
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        frame.Run();
+        ++runs;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const double cached = std::chrono::duration<double, std::nano>(end - start).count() /
+                          static_cast<double>(std::max<std::int64_t>(runs, 1));
+    const int repeats = static_cast<int>(std::clamp<std::int64_t>(runs, 1, 200));
+    const auto flushedStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i)
+    {
+        TextMeshGenerator2::Flush();
+        frame.Run();
+    }
+    const auto flushedEnd = std::chrono::steady_clock::now();
+    const double flushed = std::chrono::duration<double, std::nano>(flushedEnd - flushedStart).count() / repeats;
+    state.counters["cached_over_flushed"] = cached / flushed;
+    state.counters["cached_frame_us"] = cached / 1000.0;
+    state.counters["flushed_frame_us"] = flushed / 1000.0;
+}
+BENCHMARK(BM_GUIStyleFrame);
 
 const char* const kManagedGUISource = R"cs(
 using System;
