@@ -410,8 +410,9 @@ TEST_F(SplatDatabaseTest, SplatMaterialsTakeFourLayersAPass)
     Tovak::Material* base = materials.GetBasemapMaterial();
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->GetShader()->GetName(), std::string("Diffuse"));
+    const int baseID = base->GetInstanceID();
     materials.Cleanup();
-    EXPECT_EQ(FindObjectByInstanceId(base->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(baseID), nullptr);
 }
 
 TEST_F(SplatDatabaseTest, PassesStopWithoutTheSplatCountTagAndPastThirtyTwo)
