@@ -89,6 +89,34 @@ public static class BuiltinSkinProbe
         return text;
     }
 
+    // The toolbar's segment styles and the styled scroll bars' parts, found by name + suffix.
+    public static string Parts(GUISkin skin)
+    {
+        object[] args = { skin.buttonStyle, null, null, null };
+        MethodInfo find = typeof(GUI).GetMethod("FindSegmentStyles", kInternal);
+        FieldInfo inside = typeof(GUIUtility).GetField("insideGUIPass", kInternal);
+        inside.SetValue(null, true);
+        try
+        {
+            GUI.skin = skin;
+            find.Invoke(null, args);
+        }
+        finally
+        {
+            inside.SetValue(null, false);
+        }
+        string text = ((GUIStyle)args[1]).name + " " + ((GUIStyle)args[2]).name + " " + ((GUIStyle)args[3]).name;
+        string h = skin.horizontalScrollbarStyle.name;
+        string v = skin.verticalScrollbarStyle.name;
+        text += " " + ReferenceEquals(skin.LookupStyle(h + "thumb"), skin.horizontalScrollbarThumbStyle) +
+                ReferenceEquals(skin.LookupStyle(h + "leftbutton"), skin.horizontalScrollbarLeftButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(h + "rightbutton"), skin.horizontalScrollbarRightButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "thumb"), skin.verticalScrollbarThumbStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "upbutton"), skin.verticalScrollbarUpButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "downbutton"), skin.verticalScrollbarDownButtonStyle);
+        return text;
+    }
+
     // GUI.skin = null inside a pass selects the built-in skin the natives load.
     public static string Select(GUISkin skin)
     {
@@ -190,6 +218,7 @@ TEST(BuiltinSkin, TheDefaultResourcesHoldTheFilledSkinAndItsBackgrounds)
 
         GUINativeDouble::Get().objects["GUIUtility::Internal_LoadSkin"] = skin;
         EXPECT_EQ(CallBuiltinSkinProbe(probe, "Select", skin), "True True");
+        EXPECT_EQ(CallBuiltinSkinProbe(probe, "Parts", skin), "buttonleft buttonmid buttonright TrueTrueTrueTrueTrueTrue");
         EXPECT_EQ(GUINativeDouble::CallsOf("GUIUtility::Internal_LoadSkin").size(), 1u);
         EXPECT_EQ(log.Entries().size(), 0u);
     });

@@ -134,24 +134,10 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
-    std::error_code code;
-    std::filesystem::create_directories(dataFolder, code);
-    if (code)
-    {
-        error = "cannot create " + dataFolder + ": " + code.message();
-        return false;
-    }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!builtins.Create(shaderFolder, store, error))
+    if (!WriteDefaultResourcesFolder(dataFolder, shaderFolder, store, builtins, error))
         return false;
-    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
-    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
-    {
-        error = "could not write " + resourcesPath;
-        return false;
-    }
-    builtins.ReleaseSkin();
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     auto diffuse = std::find_if(shaders.begin(), shaders.end(),
@@ -198,6 +184,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
     // The streaming asset the demo script downloads.
     const std::string rawFolder = PathJoin(dataFolder, "Raw");
+    std::error_code code;
     std::filesystem::create_directories(rawFolder, code);
     const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
     static const char kWelcome[] = "Welcome to Tovak";
@@ -208,7 +195,34 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     }
     // The launch orientation the bundle declares, the same landscape the settings ask for, so the
     // shell starts in it instead of turning to it after the first frame.
-    const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");
+    return WriteDemoInfoPlist(DemoBundleFolder(dataFolder), error);
+}
+
+bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    if (!builtins.Create(shaderFolder, store, error))
+        return false;
+    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
+    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
+    {
+        error = "could not write " + resourcesPath;
+        return false;
+    }
+    builtins.ReleaseSkin();
+    return true;
+}
+
+bool WriteDemoInfoPlist(const std::string& bundleFolder, std::string& error)
+{
+    const std::string infoPath = PathJoin(bundleFolder, "Info.plist");
     if (!WriteBufferToFile(kDemoInfoPlist, sizeof(kDemoInfoPlist) - 1, infoPath))
     {
         error = "could not write " + infoPath;

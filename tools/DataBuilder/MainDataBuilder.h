@@ -8,6 +8,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
 class Object;
 class Shader;
 
@@ -59,3 +60,10 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());
+
+// Makes the Data folder and writes its default-resources file from the built-in assets made
+// with shaderFolder (the skin's script runtime released afterwards). False, with the reason.
+bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error);
+// The demo bundles' Info.plist in the bundle folder: they launch in landscape.
+bool WriteDemoInfoPlist(const std::string& bundleFolder, std::string& error);
