@@ -83,10 +83,19 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000070.png"));
     ASSERT_EQ(first.width, 480u);
     ASSERT_EQ(last.width, 480u);
-    // The grey panel stands on the clear colour; outside it the frame is the demo's blue.
+    // On the ES 2.0 device the box, button, toggle, toolbar and slider light pixels only inside
+    // the strip's box (136, 4, 264, 54); the rest of the frame is the demo's blue.
+    for (const GUIDemoFrame* frame : {&first, &last})
+    {
+        size_t outside = 0;
+        for (unsigned y = 0; y < frame->height; ++y)
+            for (unsigned x = 0; x < frame->width; ++x)
+                if (!(x >= 136 && x < 400 && y >= 4 && y < 58))
+                    outside += frame->At(x, y) != kDemoBlue;
+        EXPECT_EQ(outside, 0u);
+    }
     EXPECT_NE(first.At(138, 55), kDemoBlue);
-    EXPECT_EQ(first.At(132, 30), kDemoBlue);
-    EXPECT_EQ(first.At(240, 200), kDemoBlue);
+    EXPECT_NE(first.At(170, 22), kDemoBlue);
     // The thumb moved from the slider's left end to its right end, and the third segment is on.
     EXPECT_NE(first.At(390, 46), last.At(390, 46));
     EXPECT_NE(first.At(145, 46), last.At(145, 46));
