@@ -26,6 +26,13 @@ inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::st
            bundle.Join("prefs.plist") + "' " + arguments;
 }
 
+// Makes the folder the world demo bundle, as `scripts/play --world-demo` has the builder write it;
+// the builder's run (status 0 on success).
+inline ProgramRun BuildWorldDemoBundle(const TestTempFolder& bundle)
+{
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --world-demo '" + bundle.Path() + "'");
+}
+
 // Makes the folder the GUI demo bundle, as the data builder writes it, with the built managed
 // assemblies linked in; the builder's run (status 0 on success).
 inline ProgramRun BuildGUIDemoBundle(const TestTempFolder& bundle)

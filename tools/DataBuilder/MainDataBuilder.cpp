@@ -28,9 +28,7 @@
 
 namespace
 {
-// Landscape left: the screen orientation 3, the interface orientation the launch orientation
-// below names.
-constexpr int kDemoScreenOrientation = 3;
+// The interface orientation of the landscape-left screen orientation.
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -134,9 +132,16 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!WriteDefaultResourcesFolder(dataFolder, shaderFolder, store, builtins, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
@@ -168,12 +173,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (adjust)
         adjust(options);
     if (!tables.GetAssets().empty())
-        options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
-            if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
-                tables.AddToContainer(static_cast<ResourceManager&>(manager));
-            if (next)
-                next(manager);
-        };
+        ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
@@ -184,7 +184,6 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
     // The streaming asset the demo script downloads.
     const std::string rawFolder = PathJoin(dataFolder, "Raw");
-    std::error_code code;
     std::filesystem::create_directories(rawFolder, code);
     const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
     static const char kWelcome[] = "Welcome to Tovak";
@@ -193,21 +192,12 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
-    // The launch orientation the bundle declares, the same landscape the settings ask for, so the
-    // shell starts in it instead of turning to it after the first frame.
-    return WriteDemoInfoPlist(DemoBundleFolder(dataFolder), error);
+    return WriteDemoInfoPlist(dataFolder, error);
 }
 
-bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
-                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error)
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error)
 {
-    std::error_code code;
-    std::filesystem::create_directories(dataFolder, code);
-    if (code)
-    {
-        error = "cannot create " + dataFolder + ": " + code.message();
-        return false;
-    }
     if (!builtins.Create(shaderFolder, store, error))
         return false;
     const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
@@ -220,13 +210,47 @@ bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::strin
     return true;
 }
 
-bool WriteDemoInfoPlist(const std::string& bundleFolder, std::string& error)
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options)
 {
-    const std::string infoPath = PathJoin(bundleFolder, "Info.plist");
+    options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
+        if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
+            tables.AddToContainer(static_cast<ResourceManager&>(manager));
+        if (next)
+            next(manager);
+    };
+}
+
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
+{
+    // The launch orientation the bundle declares, the same landscape the settings ask for, so the
+    // shell starts in it instead of turning to it after the first frame.
+    const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");
     if (!WriteBufferToFile(kDemoInfoPlist, sizeof(kDemoInfoPlist) - 1, infoPath))
     {
         error = "could not write " + infoPath;
         return false;
+    }
+    return true;
+}
+
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    const std::string managedLink = PathJoin(dataFolder, "Managed");
+    if (!std::filesystem::exists(std::filesystem::symlink_status(managedLink)))
+    {
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(managedFolder), managedLink, code);
+        if (code)
+        {
+            error = "cannot link " + managedLink + " to " + managedFolder + ": " + code.message();
+            return false;
+        }
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 class BuilderObjectStore;
 class BuiltinAssets;
+class GameTables;
 class Object;
 class Shader;
 
@@ -61,9 +62,19 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());
 
-// Makes the Data folder and writes its default-resources file from the built-in assets made
-// with shaderFolder (the skin's script runtime released afterwards). False, with the reason.
-bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
-                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error);
-// The demo bundles' Info.plist in the bundle folder: they launch in landscape.
-bool WriteDemoInfoPlist(const std::string& bundleFolder, std::string& error);
+// The player settings' landscape-left orientation of the demo bundles.
+constexpr int kDemoScreenOrientation = 3;
+// The bundle's "Info.plist" beside its Data folder, naming the launch orientation the demo
+// bundles' settings ask for. False, with the reason, when it cannot be written.
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
+// Makes the built-in assets from the shader texts of shaderFolder and writes the Data folder's
+// default-resources file of them (the skin's script runtime is released after). False, with the
+// reason, when a shader has an error or the file cannot be written.
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error);
+// The main data file's resource manager lists the tables (which must outlive the write), after
+// whatever else the options adjust.
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options);
+// Makes the bundle's Data folder, whose Managed folder links to the build's assemblies unless it
+// holds its own: the demo bundles run the scripts the build compiled. False, with the reason.
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error);
