@@ -16,6 +16,7 @@
 #include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/GUINativeDouble.h"
+#include "tests/TestSupport/TextureDrawRecorder.h"
 
 namespace
 {
@@ -631,31 +632,23 @@ void ResetControlIDs()
 const MonoTestRuntime::InternalCall kControlProbeResetIDs("GuiControlProbes.ControlProbe::ResetIDs",
                                                           reinterpret_cast<const void*>(&ResetControlIDs));
 
-// The texture draw record as the managed struct lays it out.
-struct TextureArguments
-{
-    ScriptingRect screenRect;
-    MonoObject* texture;
-    ScriptingRect sourceRect;
-    int leftBorder, rightBorder, topBorder, bottomBorder;
-    uint8_t color[4];
-    MonoObject* material;
-};
-
-std::vector<std::string> g_TextureDraws;
-
-void RecordTextureDraw(const TextureArguments* arguments)
+// The recorded texture draws as "screen source colour borders texture", in order.
+std::vector<std::string> TextureDraws()
 {
     using GUINativeDouble::Text;
-    g_TextureDraws.push_back(Text(arguments->screenRect) + " " + Text(arguments->sourceRect) + " " +
-                             std::to_string(arguments->color[0]) + "," + std::to_string(arguments->color[1]) + "," +
-                             std::to_string(arguments->color[2]) + "," + std::to_string(arguments->color[3]) + " " +
-                             std::to_string(arguments->leftBorder + arguments->rightBorder + arguments->topBorder +
-                                            arguments->bottomBorder) +
-                             " " + (arguments->texture != nullptr ? "texture" : "none"));
+    std::vector<std::string> draws;
+    for (const TextureDrawRecorder::Record& r : TextureDrawRecorder::Records())
+    {
+        const ScriptingRect screen{r.screenRect[0], r.screenRect[1], r.screenRect[2], r.screenRect[3]};
+        const ScriptingRect source{r.sourceRect[0], r.sourceRect[1], r.sourceRect[2], r.sourceRect[3]};
+        draws.push_back(Text(screen) + " " + Text(source) + " " + std::to_string(r.color[0]) + "," +
+                        std::to_string(r.color[1]) + "," + std::to_string(r.color[2]) + "," +
+                        std::to_string(r.color[3]) + " " +
+                        std::to_string(r.borders[0] + r.borders[1] + r.borders[2] + r.borders[3]) + " " +
+                        (r.texture != nullptr ? "texture" : "none"));
+    }
+    return draws;
 }
-const MonoTestRuntime::InternalCall kControlTextureDraw("TovakEngine.Graphics::DrawTexture",
-                                                        reinterpret_cast<const void*>(&RecordTextureDraw));
 
 std::string ControlProbe(const std::string& member, std::vector<void*> args = {})
 {
@@ -695,7 +688,7 @@ protected:
         GUINativeDouble::Reset();
         GUINativeDouble::Get().bools["GUIClip::get_enabled"] = true;
         GUINativeDouble::Get().bools["GUI::get_usePageScrollbars"] = true;
-        g_TextureDraws.clear();
+        TextureDrawRecorder::Records().clear();
         ASSERT_EQ(CallManaged(ControlProbeClass(), "Reset()", nullptr, {}).raised, "");
         GUINativeDouble::Get().calls.clear();
     }
@@ -772,7 +765,7 @@ TEST_F(GUIControls, DrawTextureFitsCropsAndStretches)
     };
     for (const TextureCase& c : cases)
     {
-        g_TextureDraws.clear();
+        TextureDrawRecorder::Records().clear();
         GUINativeDouble::Reset();
         int mode = c.mode, iw = c.iw, ih = c.ih, type = c.type;
         float x = c.position.x, y = c.position.y, w = c.position.width, h = c.position.height, aspect = c.aspect,
@@ -784,18 +777,19 @@ TEST_F(GUIControls, DrawTextureFitsCropsAndStretches)
         const std::string where = "mode " + std::to_string(c.mode) + " " + GUINativeDouble::Text(c.position);
         if (*c.expected == 0)
         {
-            EXPECT_TRUE(g_TextureDraws.empty()) << where;
+            EXPECT_TRUE(TextureDraws().empty()) << where;
             continue;
         }
-        ASSERT_EQ(g_TextureDraws.size(), 1u) << where;
-        EXPECT_EQ(g_TextureDraws[0], c.expected) << where;
+        const std::vector<std::string> draws = TextureDraws();
+        ASSERT_EQ(draws.size(), 1u) << where;
+        EXPECT_EQ(draws[0], c.expected) << where;
         // Crop draws here without blending (the blit material), the others blended.
         EXPECT_EQ(GUINativeDouble::CallsOf(c.mode == 1 ? "GUI::get_blitMaterial" : "GUI::get_blendMaterial").size(), 1u)
             << where;
     }
-    g_TextureDraws.clear();
+    TextureDrawRecorder::Records().clear();
     EXPECT_EQ(ControlProbe("TexCoords()"), "ok");
-    EXPECT_EQ(g_TextureDraws, std::vector<std::string>{"(1, 2, 3, 4) (0.5, 0.25, 0.5, 0.5) 255,255,255,255 0 texture"});
+    EXPECT_EQ(TextureDraws(), std::vector<std::string>{"(1, 2, 3, 4) (0.5, 0.25, 0.5, 0.5) 255,255,255,255 0 texture"});
 }
 
 // Grabbing the thumb keeps the value; drags move by the pointer over the pixels per value; a
