@@ -76,6 +76,7 @@ namespace
 {
 constexpr float kMaxStep = 0.03f;
 constexpr int kMaxEventsPerSystem = 1024;
+constexpr int kMaxStepsPerFrame = 100000;
 
 float CutTimeStep(float dt)
 {
@@ -547,6 +548,11 @@ void ParticleSystem::StepLoop(float step)
         state.accumulatedTime = std::max(-state.delayRemaining, 0.0f);
         state.delayRemaining = std::max(state.delayRemaining, 0.0f);
     }
+    // A speed or a Simulate window from a file can ask for more steps than any frame can take
+    // (or than a float can count down): the time beyond the cap is dropped.
+    const float most = static_cast<float>(kMaxStepsPerFrame) * step;
+    if (!(state.accumulatedTime <= most))
+        state.accumulatedTime = most;
     const int steps = static_cast<int>(state.accumulatedTime / step);
     while (state.accumulatedTime >= step)
     {
@@ -914,7 +920,7 @@ int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep
     const float length = m_Settings.lengthInSec;
     float t = state.time;
     ParticleSystemEmissionState scratch;
-    while (remaining >= step && step > 0.0f && n * (sum + c + 5) < cap)
+    for (int k = 0; k < kMaxStepsPerFrame && remaining >= step && step > 0.0f && n * (sum + c + 5) < cap; ++k)
     {
         remaining -= step;
         float tNext = t + step;
