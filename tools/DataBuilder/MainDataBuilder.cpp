@@ -28,9 +28,7 @@
 
 namespace
 {
-// Landscape left: the screen orientation 3, the interface orientation the launch orientation
-// below names.
-constexpr int kDemoScreenOrientation = 3;
+// Landscape left: the interface orientation the launch orientation below names.
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -131,8 +129,8 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
     return SerializedFileWriter::WriteFile(path, BuildMainData(options));
 }
 
-bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
-                         const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
+bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error)
 {
     std::error_code code;
     std::filesystem::create_directories(dataFolder, code);
@@ -141,8 +139,6 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "cannot create " + dataFolder + ": " + code.message();
         return false;
     }
-    BuilderObjectStore store;
-    BuiltinAssets builtins;
     if (!builtins.Create(shaderFolder, store, error))
         return false;
     const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
@@ -152,6 +148,17 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return false;
     }
     builtins.ReleaseSkin();
+    return true;
+}
+
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
+                         const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
+{
+    std::error_code code;
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    if (!WriteDefaultResourcesFolder(dataFolder, shaderFolder, store, builtins, error))
+        return false;
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     auto diffuse = std::find_if(shaders.begin(), shaders.end(),
@@ -175,7 +182,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         (!tables.Read(tablesFolder, error) || !tables.Write(dataFolder, store, error)))
         return false;
     MainDataOptions options;
-    options.defaultScreenOrientation = kDemoScreenOrientation;
+    options.defaultScreenOrientation = kLandscapeScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
@@ -206,8 +213,12 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
-    // The launch orientation the bundle declares, the same landscape the settings ask for, so the
-    // shell starts in it instead of turning to it after the first frame.
+    // The launch orientation the bundle declares, the same landscape the settings ask for.
+    return WriteLandscapeInfoPlist(dataFolder, error);
+}
+
+bool WriteLandscapeInfoPlist(const std::string& dataFolder, std::string& error)
+{
     const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");
     if (!WriteBufferToFile(kDemoInfoPlist, sizeof(kDemoInfoPlist) - 1, infoPath))
     {

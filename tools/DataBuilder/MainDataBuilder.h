@@ -8,6 +8,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
 class Object;
 class Shader;
 
@@ -34,6 +35,13 @@ struct MainDataOptions
     std::function<void(Object& manager)> adjustManager;
 };
 
+// The player settings' landscape-left start, which the bundles' Info.plist names as the launch
+// orientation.
+constexpr int kLandscapeScreenOrientation = 3;
+// The bundle's "Info.plist" beside the Data folder, launching in that landscape, so the shell
+// starts in it instead of turning to it after the first frame.
+bool WriteLandscapeInfoPlist(const std::string& dataFolder, std::string& error);
+
 // The default-resources file of a Data folder, as the player looks for it.
 constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 
@@ -43,6 +51,11 @@ constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 void InitializeDataBuilderEngine();
 // Ends what InitializeDataBuilderEngine started that holds process resources (the physics kit).
 void CleanupDataBuilderEngine();
+
+// Makes the Data folder and writes its default-resources file from the built-in assets of
+// shaderFolder (kept in builtins for the files written after). False, with the reason, on failure.
+bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error);
 
 // The file's bytes; requires InitializeDataBuilderEngine.
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());

@@ -4,6 +4,7 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
+#include "tools/DataBuilder/GameTestBundle.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string gameTestsBundle;
     bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
         else if (argument == "--font-atlas" && i + 1 < argc)
         {
             fontAtlas = argv[++i];
+        }
+        else if (argument == "--game-tests" && i + 1 < argc)
+        {
+            gameTestsBundle = argv[++i];
         }
         else if (argument == "--navmesh-report")
         {
@@ -135,6 +142,19 @@ int main(int argc, char** argv)
             terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
         CleanupDataBuilderEngine();
         return status;
+    }
+    if (!gameTestsBundle.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildGameTestBundle(
+            gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
+            error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
     }
     if (dataFolder.empty())
     {
