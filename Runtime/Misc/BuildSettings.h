@@ -54,7 +54,7 @@ public:
 
     int GetLevelCount() const { return static_cast<int>(m_Levels.size()); }
     const std::vector<std::string>& GetLevels() const { return m_Levels; }
-    // The data builder names the levels of a bundle it writes.
+    // The levels' scene names in build order, as the data builder writes them.
     void SetLevels(const std::vector<std::string>& levels) { m_Levels = levels; }
     const std::string& GetVersion() const { return m_Version; }
     int GetVersionNumber() const { return m_VersionNumber; }

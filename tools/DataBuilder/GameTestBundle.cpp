@@ -32,15 +32,6 @@
 
 namespace
 {
-template <class T>
-T* NewAsset()
-{
-    Object* object = CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (object != nullptr)
-        object->ResetDefaults();
-    return static_cast<T*>(object);
-}
-
 // Every object made here, destroyed with the level (last made first).
 class Made
 {
@@ -89,7 +80,7 @@ Shader* ReadSpriteShader(const std::string& shaderFolder, std::string& error)
     error = CheckBuiltinShaderText(kGameSpriteShaderFile, text);
     if (!error.empty())
         return nullptr;
-    Shader* shader = NewAsset<Shader>();
+    Shader* shader = CreateBuilderAsset<Shader>();
     if (shader == nullptr)
     {
         error = "cannot create a shader";
@@ -122,28 +113,29 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
                          const std::string& tablesFolder, const std::string& managedFolder, std::string& error)
 {
     const std::string dataFolder = PathJoin(bundleFolder, "Data");
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!WriteDefaultResourcesFolder(dataFolder, shaderFolder, store, builtins, error) ||
-        !LinkManagedFolder(dataFolder, managedFolder, error))
+    if (!LinkManagedFolder(dataFolder, managedFolder, error) ||
+        !WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
 
     Made made;
     // The level's shared assets: its preload table and the runner's script.
-    PreloadData* preload = made.Keep(NewAsset<PreloadData>());
-    MonoScript* runnerScript = made.Keep(NewAsset<MonoScript>());
+    PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
+    MonoScript* runnerScript = made.Keep(DemoLevel::CreateScript(kGameTestRunnerClassName));
     if (preload == nullptr || runnerScript == nullptr)
     {
         error = "cannot create the game test level's assets";
         return false;
     }
-    runnerScript->SetName(kGameTestRunnerClassName);
-    runnerScript->SetClassName(kGameTestRunnerClassName);
-    runnerScript->SetNameSpace("");
     runnerScript->SetAssemblyName(kGameTestsAssemblyName);
-    store.Assign(*preload, DemoLevel::kSharedAssetsFileName, 1);
-    store.Assign(*runnerScript, DemoLevel::kSharedAssetsFileName, 2);
-    preload->GetAssets().push_back(PPtr<Object>(runnerScript));
 
     std::vector<Tovak::GameObject*> objects;
     Camera* main = AddCamera("Main Camera", objects, made);
@@ -170,34 +162,23 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     ui->SetDepth(10.0f);
     ui->SetClearFlags(3);
     ui->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -100.0f));
-    auto* behaviour = static_cast<MonoBehaviour*>(
-        AddComponentUnchecked(*runner, MonoBehaviour::GetClassIDStatic(), runnerScript, &addError));
-    if (behaviour == nullptr)
-    {
-        error = "cannot add the test runner: " + addError;
+    if (!DemoLevel::AddScript(*runner, *runnerScript, error))
         return false;
-    }
-    behaviour->SetScript(runnerScript);
-    Object* scene = made.Keep(NewAsset<Tovak::Scene>());
-    Object* renderSettings = made.Keep(NewAsset<RenderSettings>());
+    Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
+    Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
     if (scene == nullptr || renderSettings == nullptr)
     {
         error = "cannot create the game test level's settings";
         return false;
     }
 
+    const std::vector<std::pair<int, Object*>> sceneObjects =
+        DemoLevel::PlaceLevel(store, *preload, {runnerScript}, objects, {scene, renderSettings});
     const std::string sharedPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
+    if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, {runnerScript})))
     {
-        store.BeginFile(DemoLevel::kSharedAssetsFileName);
-        SerializedFileWriter writer;
-        writer.AddObject(1, *preload);
-        writer.AddObject(2, *runnerScript);
-        store.AddExternalsTo(writer);
-        if (!SerializedFileWriter::WriteFile(sharedPath, writer.Build()))
-        {
-            error = "could not write " + sharedPath;
-            return false;
-        }
+        error = "could not write " + sharedPath;
+        return false;
     }
 
     // The game's shared assets beside its tables.
@@ -221,33 +202,21 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
 
     MainDataOptions options;
     options.assemblyNames = {"TovakEngine.dll", "Reserved.dll", DemoLevel::kScriptAssemblyName, kGameTestsAssemblyName};
-    options.defaultScreenOrientation = kLandscapeScreenOrientation;
+    options.defaultScreenOrientation = kDemoScreenOrientation;
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);
     options.store = &store;
-    int localID = DemoLevel::kFirstSceneLocalID;
-    for (Tovak::GameObject* gameObject : objects)
-    {
-        options.sceneObjects.emplace_back(localID++, gameObject);
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
-                options.sceneObjects.emplace_back(localID++, part);
-    }
-    options.sceneObjects.emplace_back(localID++, scene);
-    options.sceneObjects.emplace_back(localID++, renderSettings);
-    for (const auto& [id, object] : options.sceneObjects)
-        store.Assign(*object, "mainData", id);
-    options.adjustManager = [&tables](Object& manager) {
-        if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
-            tables.AddToContainer(static_cast<ResourceManager&>(manager));
+    options.sceneObjects = sceneObjects;
+    options.adjustManager = [](Object& manager) {
         if (manager.GetClassID() == BuildSettings::GetClassIDStatic())
             static_cast<BuildSettings&>(manager).SetLevels({kGameTestLevelName});
     };
+    ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
         error = "could not write " + mainDataPath;
         return false;
     }
-    return WriteLandscapeInfoPlist(dataFolder, error);
+    return WriteDemoInfoPlist(dataFolder, error);
 }

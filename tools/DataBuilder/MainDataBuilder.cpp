@@ -28,7 +28,7 @@
 
 namespace
 {
-// Landscape left: the interface orientation the launch orientation below names.
+// The interface orientation of the landscape-left screen orientation.
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -129,8 +129,8 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
     return SerializedFileWriter::WriteFile(path, BuildMainData(options));
 }
 
-bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
-                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error)
+bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
+                         const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
     std::error_code code;
     std::filesystem::create_directories(dataFolder, code);
@@ -139,25 +139,9 @@ bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::strin
         error = "cannot create " + dataFolder + ": " + code.message();
         return false;
     }
-    if (!builtins.Create(shaderFolder, store, error))
-        return false;
-    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
-    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
-    {
-        error = "could not write " + resourcesPath;
-        return false;
-    }
-    builtins.ReleaseSkin();
-    return true;
-}
-
-bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
-                         const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
-{
-    std::error_code code;
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!WriteDefaultResourcesFolder(dataFolder, shaderFolder, store, builtins, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
@@ -182,19 +166,14 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         (!tables.Read(tablesFolder, error) || !tables.Write(dataFolder, store, error)))
         return false;
     MainDataOptions options;
-    options.defaultScreenOrientation = kLandscapeScreenOrientation;
+    options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
     if (adjust)
         adjust(options);
     if (!tables.GetAssets().empty())
-        options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
-            if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
-                tables.AddToContainer(static_cast<ResourceManager&>(manager));
-            if (next)
-                next(manager);
-        };
+        ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
@@ -213,12 +192,38 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
-    // The launch orientation the bundle declares, the same landscape the settings ask for.
-    return WriteLandscapeInfoPlist(dataFolder, error);
+    return WriteDemoInfoPlist(dataFolder, error);
 }
 
-bool WriteLandscapeInfoPlist(const std::string& dataFolder, std::string& error)
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error)
 {
+    if (!builtins.Create(shaderFolder, store, error))
+        return false;
+    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
+    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
+    {
+        error = "could not write " + resourcesPath;
+        return false;
+    }
+    builtins.ReleaseSkin();
+    return true;
+}
+
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options)
+{
+    options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
+        if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
+            tables.AddToContainer(static_cast<ResourceManager&>(manager));
+        if (next)
+            next(manager);
+    };
+}
+
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
+{
+    // The launch orientation the bundle declares, the same landscape the settings ask for, so the
+    // shell starts in it instead of turning to it after the first frame.
     const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");
     if (!WriteBufferToFile(kDemoInfoPlist, sizeof(kDemoInfoPlist) - 1, infoPath))
     {

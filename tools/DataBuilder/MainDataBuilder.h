@@ -9,6 +9,7 @@
 
 class BuilderObjectStore;
 class BuiltinAssets;
+class GameTables;
 class Object;
 class Shader;
 
@@ -35,13 +36,6 @@ struct MainDataOptions
     std::function<void(Object& manager)> adjustManager;
 };
 
-// The player settings' landscape-left start, which the bundles' Info.plist names as the launch
-// orientation.
-constexpr int kLandscapeScreenOrientation = 3;
-// The bundle's "Info.plist" beside the Data folder, launching in that landscape, so the shell
-// starts in it instead of turning to it after the first frame.
-bool WriteLandscapeInfoPlist(const std::string& dataFolder, std::string& error);
-
 // The default-resources file of a Data folder, as the player looks for it.
 constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 
@@ -51,11 +45,6 @@ constexpr const char* kDefaultResourcesFileName = "tovak default resources";
 void InitializeDataBuilderEngine();
 // Ends what InitializeDataBuilderEngine started that holds process resources (the physics kit).
 void CleanupDataBuilderEngine();
-
-// Makes the Data folder and writes its default-resources file from the built-in assets of
-// shaderFolder (kept in builtins for the files written after). False, with the reason, on failure.
-bool WriteDefaultResourcesFolder(const std::string& dataFolder, const std::string& shaderFolder,
-                                 BuilderObjectStore& store, BuiltinAssets& builtins, std::string& error);
 
 // The file's bytes; requires InitializeDataBuilderEngine.
 std::vector<uint8_t> BuildMainData(const MainDataOptions& options = MainDataOptions());
@@ -72,3 +61,17 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());
+
+// The player settings' landscape-left orientation of the demo bundles.
+constexpr int kDemoScreenOrientation = 3;
+// The bundle's "Info.plist" beside its Data folder, naming the launch orientation the demo
+// bundles' settings ask for. False, with the reason, when it cannot be written.
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
+// Makes the built-in assets from the shader texts of shaderFolder and writes the Data folder's
+// default-resources file of them (the skin's script runtime is released after). False, with the
+// reason, when a shader has an error or the file cannot be written.
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error);
+// The main data file's resource manager lists the tables (which must outlive the write), after
+// whatever else the options adjust.
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options);
