@@ -4,6 +4,13 @@
 // expanded_ratio = nodes expanded with the heuristic / without (target <= 0.5). Also
 // nearest_bv_ratio = nearest-polygon lookups with BV trees / without (reported only). The pool
 // holds every polygon, so that no search is cut short by it.
+//
+// The crowd update: Crowd::Update (dt 1/30) with 25, 100 and 400 agents walking back and forth
+// between fixed goals on the same mesh, avoidance on with the adaptive set (7, 3, 3). Baselines
+// in the same run: the same crowd with update flag 2 (avoidance) cleared, and with neighbours
+// chosen by testing all pairs instead of the proximity grid. Prints ms_per_update_100,
+// avoidance_price = with / without avoidance at 100 agents (reported only) and
+// grid_over_bruteforce_400 (target <= 0.5).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 #include "tools/DataBuilder/NavMeshGenerator.h"
@@ -173,6 +181,91 @@ void BM_NavMeshNearest(benchmark::State& state)
     state.counters["nearest_bv_ratio"] = plainSeconds > 0.0 ? treeSeconds / plainSeconds : 0.0;
 }
 BENCHMARK(BM_NavMeshNearest)->Unit(benchmark::kMillisecond);
+// Agents between two fixed goals each: a new request for the other goal on arrival.
+struct WalkingCrowd
+{
+    Crowd crowd;
+    std::vector<std::array<float, 3>> goalA, goalB;
+    std::vector<PolyRef> refA, refB;
+    std::vector<bool> towardB;
+
+    WalkingCrowd(PathWorld& world, int agents, std::uint8_t flags, bool bruteForce)
+    {
+        crowd.Init(agents, 5.0f, world.mesh, 100);
+        crowd.SetBruteForceNeighboursForTest(bruteForce);
+        CrowdAgentParams params;
+        params.radius = 0.5f;
+        params.height = 2.0f;
+        params.maxSpeed = 3.5f;
+        params.maxAcceleration = 8.0f;
+        params.updateFlags = flags;
+        for (int i = 0; i < agents; ++i)
+        {
+            const std::size_t a = static_cast<std::size_t>(i) % world.starts.size();
+            const std::size_t b = static_cast<std::size_t>(i * 7 + 3) % world.ends.size();
+            goalA.push_back(world.starts[a]);
+            goalB.push_back(world.ends[b]);
+            refA.push_back(world.startRefs[a]);
+            refB.push_back(world.endRefs[b]);
+            towardB.push_back(true);
+            const int idx = crowd.AddAgent(world.starts[a].data(), params);
+            crowd.RequestMoveTarget(idx, refB.back(), goalB.back().data());
+        }
+        // Every agent has its first path before anything is measured.
+        for (int i = 0; i < 4000 && crowd.GetMoveRequestCount() > 0; ++i)
+            crowd.Update(1.0f / 30.0f, nullptr, nullptr);
+    }
+
+    double Step()
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        crowd.Update(1.0f / 30.0f, nullptr, nullptr);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        for (int i = 0; i < crowd.GetAgentCount(); ++i)
+        {
+            const CrowdAgent* agent = crowd.GetAgent(i);
+            if (agent == nullptr || !agent->active || agent->hasRequest)
+                continue;
+            const std::size_t k = static_cast<std::size_t>(i);
+            const float* goal = towardB[k] ? goalB[k].data() : goalA[k].data();
+            if (Dist2DSqr(agent->npos, goal) > 1.0f)
+                continue;
+            towardB[k] = !towardB[k];
+            crowd.RequestMoveTarget(i, towardB[k] ? refB[k] : refA[k], towardB[k] ? goalB[k].data() : goalA[k].data());
+        }
+        return seconds;
+    }
+};
+
+void BM_CrowdUpdate(benchmark::State& state)
+{
+    static PathWorld world(true);
+    const int agents = static_cast<int>(state.range(0));
+    const std::uint8_t full = kCrowdObstacleAvoidance | kCrowdSeparation | kCrowdOptimizeVisibility |
+                              kCrowdOptimizeTopology | kCrowdAnticipateTurns;
+    WalkingCrowd avoiding(world, agents, full, false);
+    WalkingCrowd plain(world, agents, static_cast<std::uint8_t>(full & ~kCrowdObstacleAvoidance), false);
+    WalkingCrowd bruteForce(world, agents, full, true);
+    double avoidingSeconds = 0.0, plainSeconds = 0.0, bruteSeconds = 0.0;
+    std::int64_t updates = 0;
+    for (auto _ : state)
+    {
+        avoidingSeconds += avoiding.Step();
+        plainSeconds += plain.Step();
+        bruteSeconds += bruteForce.Step();
+        ++updates;
+    }
+    const double msPerUpdate = updates > 0 ? avoidingSeconds * 1e3 / static_cast<double>(updates) : 0.0;
+    state.counters["ms_per_update"] = msPerUpdate;
+    if (agents == 100)
+    {
+        state.counters["ms_per_update_100"] = msPerUpdate;
+        state.counters["avoidance_price"] = plainSeconds > 0.0 ? avoidingSeconds / plainSeconds : 0.0;
+    }
+    if (agents == 400)
+        state.counters["grid_over_bruteforce_400"] = bruteSeconds > 0.0 ? avoidingSeconds / bruteSeconds : 0.0;
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
-                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
