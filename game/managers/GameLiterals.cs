@@ -52,6 +52,43 @@ public static class GameLiterals
     public const string LeaderBoostTable = "LeaderBoostTiers";
     public const string PartShopTable = "PartShopList";
 
+    // The world's design tables, which GameData.LoadAll reads (the calendar shares the balance table).
+    public const string BalanceTable = "Balance";
+    public const string BalanceIndexTable = "BalanceIndex";
+    public const string HintTable = "Hints";
+    public const string UnitTable = "Units";
+    public const string UnitGridTable = "UnitGrid";
+    public const string PartTable = "Parts";
+    public const string StageInfoTable = "StageInfo";
+    public const string TroopLevelTable = "TroopLevels";
+    public const string TroopSkillTable = "TroopSkills";
+    public const string TroopDefaultsTable = "TroopDefaults";
+    public const string TroopTable = "Troops";
+    public const string OwnedItemTable = "OwnedItems";
+    public const string SkillTable = "Skills";
+    public const string HomeStartTable = "HomeStart";
+    public const string StartBonusTable = "StartBonus";
+    public const string RivalTemplateTable = "RivalTemplates";
+    public const string ProfileTable = "Profile";
+    public const string FixedRowTable = "FixedRows";
+    public const string LevelTable = "Levels";
+    public const string SmallRowTable = "SmallRows";
+    public const string GrowthRowTable = "GrowthRows";
+    public const string PairRowTable = "PairRows";
+    public const string EventPlanTable = "EventPlans";
+    public const string RandomEventTable = "RandomEvents";
+
+    // The world tables in load order.
+    public static string[] WorldTableNames()
+    {
+        return new string[] {
+            BalanceTable, BalanceIndexTable, HintTable, UnitTable, UnitGridTable, PartTable, StageInfoTable,
+            TroopLevelTable, TroopSkillTable, TroopDefaultsTable, TroopTable, OwnedItemTable, SkillTable,
+            HomeStartTable, StartBonusTable, RivalTemplateTable, ProfileTable, FixedRowTable, LevelTable,
+            SmallRowTable, GrowthRowTable, PairRowTable, EventPlanTable, RandomEventTable,
+        };
+    }
+
     // Saved games: one preference key per slot (prefix + slot number), the texts of booleans and
     // the separator of lists. None may hold "/" or a line break.
     public const string SaveKeyPrefix = "castle.save.";
@@ -173,11 +210,13 @@ public static class GameLiterals
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {
-        return new string[] {
+        var names = new System.Collections.Generic.List<string> {
             UiTable(DefaultLanguage), ItemTable, TipTable(DefaultLanguage), NameChoiceTable,
             StageRecordTable(0), StageRecordTable(1), RankTable, EnergyPriceTable, CurrencyPackTable,
             QuizQuestionTable(DefaultLanguage), QuizLevelTable, TerritoryBoostTable, LeaderBoostTable,
             PartShopTable,
         };
+        names.AddRange(WorldTableNames());
+        return names.ToArray();
     }
 }

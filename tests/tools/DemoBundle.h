@@ -25,3 +25,10 @@ inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::st
            BuildFolderProgram("TovakPlayer") + "' --bundle '" + bundle.Path() + "' --prefs '" +
            bundle.Join("prefs.plist") + "' " + arguments;
 }
+
+// Makes the folder the world demo bundle, as `scripts/play --world-demo` has the builder write it;
+// the builder's run (status 0 on success).
+inline ProgramRun BuildWorldDemoBundle(const TestTempFolder& bundle)
+{
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --world-demo '" + bundle.Path() + "'");
+}

@@ -97,6 +97,8 @@ public static class TableRules
             CheckBoostTiers(lines);
         else if (table == GameLiterals.PartShopTable)
             CheckPartShop(lines);
+        else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
+            CheckNotYetRead(lines);
         else
             throw new RuleBroken(1, "the table " + table + " has no rules");
     }
@@ -163,6 +165,15 @@ public static class TableRules
         if (text.Contains(GameLiterals.TextEscape))
             throw new RuleBroken(line.number, what + " reaches saved games and may not hold the line-break escape '" +
                                                   GameLiterals.TextEscape + "'");
+    }
+
+    // A world table whose rows nothing reads yet: its source may hold comment lines (no tab) only,
+    // so that no row waits silently for a reader that would take it differently.
+    static void CheckNotYetRead(List<Line> lines)
+    {
+        foreach (Line line in lines)
+            if (!line.blank && line.fields.Length >= 2)
+                throw new RuleBroken(line.number, "this table has no rows yet: a line may not hold a tab");
     }
 
     static void CheckUiTexts(List<Line> lines)

@@ -71,21 +71,6 @@
 
 namespace
 {
-template <class T>
-T* CreateAsset()
-{
-    Object* object = CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return nullptr;
-    object->ResetDefaults();
-    return static_cast<T*>(object);
-}
-
-Quaternionf EulerDegrees(float x, float y, float z)
-{
-    const float toRadians = kPI / 180.0f;
-    return Normalize(EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians)));
-}
 
 FastPropertyName PropertyName(const char* name)
 {
@@ -96,17 +81,6 @@ FastPropertyName PropertyName(const char* name)
 
 constexpr int kWhiteTextureSize = 4;
 
-MonoScript* CreateScript(const char* className)
-{
-    MonoScript* script = CreateAsset<MonoScript>();
-    if (script == nullptr)
-        return nullptr;
-    script->SetName(className);
-    script->SetClassName(className);
-    script->SetNameSpace("");
-    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
-    return script;
-}
 
 // Unlit, the texture as it is.
 const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex (\"Atlas\", 2D) = \"white\" {} } "
@@ -153,7 +127,7 @@ const char* const kSpotShader =
 // has its own vertices; the end caps close the box.
 Mesh* CreateBarMesh()
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName("Skinned Bar");
@@ -212,7 +186,7 @@ Mesh* CreateBarMesh()
 // A square of that size facing -z, its corners at that rectangle of the texture.
 Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName(name);
@@ -231,7 +205,7 @@ Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
 // A vertical grid facing -z hanging down from its origin, texture coordinates across it.
 Mesh* CreateClothMesh(const char* name, int columns, int rows, float width, float height)
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName(name);
@@ -295,6 +269,24 @@ const Vector3f DemoLevel::kClothPosition(0.0f, -1.05f, -1.0f);
 // crosses the bar and the spinner row.
 const Vector3f DemoLevel::kGlowPosition(6.0f, 0.1f, 1.8f);
 
+Quaternionf DemoLevel::EulerDegrees(float x, float y, float z)
+{
+    const float toRadians = kPI / 180.0f;
+    return Normalize(EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians)));
+}
+
+MonoScript* DemoLevel::CreateScript(const char* className)
+{
+    MonoScript* script = CreateBuilderAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(kScriptAssemblyName);
+    return script;
+}
+
 DemoLevel::~DemoLevel()
 {
     // Each game object goes with its components.
@@ -339,9 +331,9 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_BenderScript = CreateScript(kBenderClassName);
     m_SpeakerScript = CreateScript(kSpeakerScriptClassName);
     m_OverlayScript = CreateScript(kOverlayScriptClassName);
-    m_Preload = CreateAsset<PreloadData>();
-    m_Beep = CreateAsset<AudioClip>();
-    m_SpinClip = CreateAsset<AnimationClip>();
+    m_Preload = CreateBuilderAsset<PreloadData>();
+    m_Beep = CreateBuilderAsset<AudioClip>();
+    m_SpinClip = CreateBuilderAsset<AnimationClip>();
     m_BarMesh = CreateBarMesh();
     m_BarMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
     for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
@@ -525,13 +517,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     projector->m_Material = m_SpotMaterial;
     if (!AddGlowAndFlare(error))
         return false;
-    m_Scene = CreateAsset<Tovak::Scene>();
+    m_Scene = CreateBuilderAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
         return false;
     }
-    m_HaloManager = CreateAsset<HaloManager>();
+    m_HaloManager = CreateBuilderAsset<HaloManager>();
     if (m_HaloManager == nullptr)
     {
         error = "cannot create the demo level's halo manager";
@@ -560,31 +552,42 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 
     // Places in the shared assets once every asset exists: the scene's builders make some (the
     // flare and its texture, the light probes), and a reference to an unplaced asset is written null.
-    store.Assign(*m_Preload, kSharedAssetsFileName, 1);
+    std::vector<Object*> levelObjects = {m_Scene};
+    if (m_RenderSettings != nullptr)
+        levelObjects.push_back(m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        levelObjects.push_back(m_LightmapSettings);
+    levelObjects.push_back(m_HaloManager);
+    m_SceneObjects = PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, levelObjects);
+    return true;
+}
+
+std::vector<std::pair<int, Object*>> DemoLevel::PlaceLevel(BuilderObjectStore& store, PreloadData& preload,
+                                                           const std::vector<Object*>& assets,
+                                                           const std::vector<Tovak::GameObject*>& gameObjects,
+                                                           const std::vector<Object*>& levelObjects)
+{
+    store.Assign(preload, kSharedAssetsFileName, 1);
     int assetID = 2;
-    for (Object* asset : m_Assets)
+    for (Object* asset : assets)
     {
-        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
+        preload.GetAssets().push_back(PPtr<Object>(asset));
         store.Assign(*asset, kSharedAssetsFileName, assetID++);
     }
-
+    std::vector<std::pair<int, Object*>> sceneObjects;
     int localID = kFirstSceneLocalID;
-    for (Tovak::GameObject* gameObject : m_GameObjects)
+    for (Tovak::GameObject* gameObject : gameObjects)
     {
-        m_SceneObjects.emplace_back(localID++, gameObject);
+        sceneObjects.emplace_back(localID++, gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
             if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
-                m_SceneObjects.emplace_back(localID++, part);
+                sceneObjects.emplace_back(localID++, part);
     }
-    m_SceneObjects.emplace_back(localID++, m_Scene);
-    if (m_RenderSettings != nullptr)
-        m_SceneObjects.emplace_back(localID++, m_RenderSettings);
-    if (m_LightmapSettings != nullptr)
-        m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
-    m_SceneObjects.emplace_back(localID++, m_HaloManager);
-    for (const auto& [id, object] : m_SceneObjects)
+    for (Object* object : levelObjects)
+        sceneObjects.emplace_back(localID++, object);
+    for (const auto& [id, object] : sceneObjects)
         store.Assign(*object, "mainData", id);
-    return true;
+    return sceneObjects;
 }
 
 bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
@@ -711,7 +714,7 @@ bool DemoLevel::AddSpeaker(std::string& error)
 
 bool DemoLevel::CreateDrawingAssets(std::string& error)
 {
-    m_White = CreateAsset<Texture2D>();
+    m_White = CreateBuilderAsset<Texture2D>();
     if (m_White == nullptr || !m_White->InitTexture(kWhiteTextureSize, kWhiteTextureSize, kTexFormatRGBA32, 0, 1) ||
         m_White->GetRawImageData() == nullptr)
     {
@@ -725,7 +728,7 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_Assets.push_back(m_White);
 
     m_CubeMesh = CreateBuiltinCubeMesh();
-    m_RowMesh = CreateAsset<Mesh>();
+    m_RowMesh = CreateBuilderAsset<Mesh>();
     for (Object* asset : {static_cast<Object*>(m_CubeMesh), static_cast<Object*>(m_RowMesh)})
         if (asset != nullptr)
             m_Assets.push_back(asset);
@@ -859,7 +862,7 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
 {
     // Layout 0: one large image on the top half, quarter images below; a soft disc in each.
     constexpr int n = kFlareTextureSize;
-    Texture2D* texture = CreateAsset<Texture2D>();
+    Texture2D* texture = CreateBuilderAsset<Texture2D>();
     if (texture == nullptr || !texture->InitTexture(n, n, kTexFormatRGBA32, 0, 1) || texture->GetRawImageData() == nullptr)
     {
         if (texture != nullptr)
@@ -889,7 +892,7 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
             pixel[3] = 255;
         }
 
-    Flare* flare = CreateAsset<Flare>();
+    Flare* flare = CreateBuilderAsset<Flare>();
     if (flare == nullptr)
     {
         error = "cannot create the demo flare";
@@ -980,7 +983,7 @@ bool DemoLevel::AddLabel(std::string& error)
 
 bool DemoLevel::CreateDrawnObjects(std::string& error)
 {
-    m_RenderSettings = CreateAsset<RenderSettings>();
+    m_RenderSettings = CreateBuilderAsset<RenderSettings>();
     if (m_RenderSettings == nullptr)
     {
         error = "cannot create the demo level's render settings";
@@ -1034,8 +1037,8 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
 bool DemoLevel::AddLightmapSettings(std::string& error)
 {
-    auto* settings = CreateAsset<LightmapSettings>();
-    auto* probes = CreateAsset<LightProbes>();
+    auto* settings = CreateBuilderAsset<LightmapSettings>();
+    auto* probes = CreateBuilderAsset<LightProbes>();
     if (settings == nullptr || probes == nullptr)
     {
         error = "cannot create the demo level's lightmap settings";
@@ -1182,7 +1185,7 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
     bool made = true;
     for (int picture = 0; picture < kAtlasPictureCount; ++picture)
     {
-        pictures[picture] = CreateAsset<Texture2D>();
+        pictures[picture] = CreateBuilderAsset<Texture2D>();
         made = made && pictures[picture] != nullptr;
     }
     // RGBA32 pixels, rows from the bottom as textures store them; the RGB rows from the top.
@@ -1224,7 +1227,7 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
                 fill(picture, *pictures[picture]);
         }
     }
-    m_Atlas = made ? CreateAsset<Texture2D>() : nullptr;
+    m_Atlas = made ? CreateBuilderAsset<Texture2D>() : nullptr;
     Rectf rects[kAtlasPictureCount];
     made = m_Atlas != nullptr && Texture2D::PackTextures(*m_Atlas, 256, kAtlasPictureCount, pictures, rects, kAtlasPadding,
                                                          false, false);
@@ -1284,7 +1287,7 @@ bool DemoLevel::AddAtlasQuads(std::string& error)
 
 bool DemoLevel::CreateMirrorAssets(std::string& error)
 {
-    m_MirrorTexture = CreateAsset<RenderTexture>();
+    m_MirrorTexture = CreateBuilderAsset<RenderTexture>();
     if (m_MirrorTexture != nullptr)
         m_Assets.push_back(m_MirrorTexture);
     m_MonitorMesh = CreateQuadMesh(kMonitorName, kMonitorSize, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
@@ -1549,11 +1552,17 @@ bool DemoLevel::AddCart(std::string& error)
 
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
+    return BuildSharedAssetsFile(store, *m_Preload, m_Assets);
+}
+
+std::vector<uint8_t> DemoLevel::BuildSharedAssetsFile(BuilderObjectStore& store, PreloadData& preload,
+                                                      const std::vector<Object*>& assets)
+{
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
-    writer.AddObject(1, *m_Preload);
+    writer.AddObject(1, preload);
     int localID = 2;
-    for (Object* asset : m_Assets)
+    for (Object* asset : assets)
         writer.AddObject(localID++, *asset);
     store.AddExternalsTo(writer);
     return writer.Build();
@@ -1570,9 +1579,9 @@ void DemoLevel::ProcCheckerTexel(int x, int y, std::uint8_t rgba[4])
 
 bool DemoLevel::CreateProceduralAssets(std::string& error)
 {
-    auto* package = CreateAsset<SubstanceArchive>();
-    auto* texture = CreateAsset<ProceduralTexture>();
-    m_ProcMaterial = CreateAsset<ProceduralMaterial>();
+    auto* package = CreateBuilderAsset<SubstanceArchive>();
+    auto* texture = CreateBuilderAsset<ProceduralTexture>();
+    m_ProcMaterial = CreateBuilderAsset<ProceduralMaterial>();
     for (Object* asset : {static_cast<Object*>(package), static_cast<Object*>(texture),
                           static_cast<Object*>(m_ProcMaterial)})
         if (asset != nullptr)

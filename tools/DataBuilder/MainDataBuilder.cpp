@@ -28,9 +28,7 @@
 
 namespace
 {
-// Landscape left: the screen orientation 3, the interface orientation the launch orientation
-// below names.
-constexpr int kDemoScreenOrientation = 3;
+// The interface orientation of the landscape-left screen orientation.
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -143,15 +141,8 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!builtins.Create(shaderFolder, store, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
-    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
-    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
-    {
-        error = "could not write " + resourcesPath;
-        return false;
-    }
-    builtins.ReleaseSkin();
     DemoLevel level;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     auto diffuse = std::find_if(shaders.begin(), shaders.end(),
@@ -182,12 +173,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (adjust)
         adjust(options);
     if (!tables.GetAssets().empty())
-        options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
-            if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
-                tables.AddToContainer(static_cast<ResourceManager&>(manager));
-            if (next)
-                next(manager);
-        };
+        ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
@@ -206,6 +192,36 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
+    return WriteDemoInfoPlist(dataFolder, error);
+}
+
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error)
+{
+    if (!builtins.Create(shaderFolder, store, error))
+        return false;
+    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
+    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
+    {
+        error = "could not write " + resourcesPath;
+        return false;
+    }
+    builtins.ReleaseSkin();
+    return true;
+}
+
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options)
+{
+    options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
+        if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
+            tables.AddToContainer(static_cast<ResourceManager&>(manager));
+        if (next)
+            next(manager);
+    };
+}
+
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
+{
     // The launch orientation the bundle declares, the same landscape the settings ask for, so the
     // shell starts in it instead of turning to it after the first frame.
     const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");

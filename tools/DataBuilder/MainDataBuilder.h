@@ -8,6 +8,8 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
+class GameTables;
 class Object;
 class Shader;
 
@@ -59,3 +61,17 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());
+
+// The player settings' landscape-left orientation of the demo bundles.
+constexpr int kDemoScreenOrientation = 3;
+// The bundle's "Info.plist" beside its Data folder, naming the launch orientation the demo
+// bundles' settings ask for. False, with the reason, when it cannot be written.
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
+// Makes the built-in assets from the shader texts of shaderFolder and writes the Data folder's
+// default-resources file of them (the skin's script runtime is released after). False, with the
+// reason, when a shader has an error or the file cannot be written.
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error);
+// The main data file's resource manager lists the tables (which must outlive the write), after
+// whatever else the options adjust.
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options);

@@ -6,6 +6,7 @@
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
+#include "tools/DataBuilder/WorldDemo.h"
 
 #include <climits>
 #include <cstdio>
@@ -27,12 +28,13 @@ std::string ProgramFolder()
 }
 } // namespace
 
-// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE
+// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
 // built-in shader texts of tools/shaders unless --shaders names another folder, DIR/resources.assets
-// with the game tables the content tool wrote, and the bundle's Info.plist in DIR's parent. With slots left
-// out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
-// atlas as a PNG picture instead.
+// with the game tables of --tables when given, and the bundle's Info.plist in DIR's parent. With slots left
+// out, only DIR/mainData, without the built-in assets. --world-demo writes the world demo bundle
+// (with the game tables the content tool wrote, unless --tables names others) into DIR instead.
+// --font-atlas writes the built-in font's atlas as a PNG picture instead.
 int main(int argc, char** argv)
 {
     std::string dataFolder;
@@ -40,16 +42,19 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string worldDemo;
     bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
+                       "  --world-demo DIR      write the world demo bundle (DIR/Data, DIR/Info.plist) with the game tables\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
-                       "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
+                       "  --tables DIR          read the enciphered game tables from DIR (the world demo's default: the\n"
+                       "                        build's content/tables; the demo Data folder holds them only when given)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
@@ -69,6 +74,10 @@ int main(int argc, char** argv)
         else if (argument == "--font-atlas" && i + 1 < argc)
         {
             fontAtlas = argv[++i];
+        }
+        else if (argument == "--world-demo" && i + 1 < argc)
+        {
+            worldDemo = argv[++i];
         }
         else if (argument == "--navmesh-report")
         {
@@ -136,6 +145,22 @@ int main(int argc, char** argv)
         CleanupDataBuilderEngine();
         return status;
     }
+    if (!worldDemo.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const std::string program = ProgramFolder();
+        int status = 0;
+        if (!BuildWorldDemoBundle(worldDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(program) : shaderFolder,
+                                  tablesFolder.empty() ? program + "/content/tables" : tablesFolder,
+                                  program + "/Data/Managed", error))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+            status = 1;
+        }
+        CleanupDataBuilderEngine();
+        return status;
+    }
     if (dataFolder.empty())
     {
         std::fprintf(stderr,
@@ -145,9 +170,6 @@ int main(int argc, char** argv)
     }
     if (shaderFolder.empty())
         shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
-    // The content tool writes them there as a step of the build.
-    if (tablesFolder.empty())
-        tablesFolder = ProgramFolder() + "/content/tables";
 
     InitializeDataBuilderEngine();
     int status = 0;

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
@@ -603,8 +605,20 @@ void RegisterParticleSystemClass()
     RegisterClassAfterBase<ParticleSystem>(&RegisterComponentClass, false);
 }
 
+void OnShapeMeshDeleted(Tovak::Component* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().ForgetMesh();
+}
+
+void OnShapeMeshModified(Tovak::Component* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().BuildTriangleTable();
+}
+
 void InitializeParticleSystemClass()
 {
+    RegisterMessageCallback(ParticleSystem::GetClassIDStatic(), kOnDidModifyMeshDelete, &OnShapeMeshDeleted);
+    RegisterMessageCallback(ParticleSystem::GetClassIDStatic(), kOnDidModifyMesh, &OnShapeMeshModified);
     PlayerLoopHooks hooks = GetPlayerLoopHooks();
     hooks.updateParticleSystems = &ParticleSystem::UpdateAllParticleSystems;
     SetPlayerLoopHooks(hooks);
