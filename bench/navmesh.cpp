@@ -6,7 +6,8 @@
 // holds every polygon, so that no search is cut short by it.
 //
 // The crowd update: Crowd::Update (dt 1/30) with 25, 100 and 400 agents walking back and forth
-// between fixed goals on the same mesh, avoidance on with the adaptive set (7, 3, 3). Baselines
+// between fixed goals on the same mesh (a block of them, 1.5 apart, crossing to a block on the
+// far side), avoidance on with the adaptive set (7, 3, 3). Baselines
 // in the same run: the same crowd with update flag 2 (avoidance) cleared, and with neighbours
 // chosen by testing all pairs instead of the proximity grid. Prints ms_per_update_100,
 // avoidance_price = with / without avoidance at 100 agents (reported only) and
@@ -181,15 +182,57 @@ void BM_NavMeshNearest(benchmark::State& state)
     state.counters["nearest_bv_ratio"] = plainSeconds > 0.0 ? treeSeconds / plainSeconds : 0.0;
 }
 BENCHMARK(BM_NavMeshNearest)->Unit(benchmark::kMillisecond);
-// Agents between two fixed goals each: a new request for the other goal on arrival.
+// The polygon paths of the agents' walks, both ways, searched once for every crowd.
+struct CrowdRoutes
+{
+    // Where the agents are placed (the crowd finds the same polygons), and the goals on the mesh.
+    std::vector<std::array<float, 3>> placeA, goalA, goalB;
+    std::vector<std::vector<PolyRef>> toB, toA;
+
+    std::vector<PolyRef> Search(PathWorld& world, PolyRef from, PolyRef to, const float* a, const float* b)
+    {
+        NavStatus status = world.query->InitSlicedFindPath(from, to, a, b, &world.filter);
+        while (NavStatusInProgress(status))
+            status = world.query->UpdateSlicedFindPath(4096, nullptr);
+        std::vector<PolyRef> path(256);
+        int count = 0;
+        world.query->FinalizeSlicedFindPath(path.data(), &count, 256);
+        path.resize(static_cast<std::size_t>(count));
+        return path;
+    }
+    // Agent i stands in block A at row i / 20, column i % 20 (1.5 apart) and walks to the same
+    // place of block B across the mesh: a dense crowd, as agents sent to one place are.
+    void Grow(PathWorld& world, int agents)
+    {
+        // The crowd's own extents (maximum radius 5), so that its agents stand on these polygons.
+        const float extents[3] = {10.0f, 7.5f, 10.0f};
+        for (int i = static_cast<int>(toB.size()); i < agents; ++i)
+        {
+            const float dx = 1.5f * static_cast<float>(i % 20), dz = 1.5f * static_cast<float>(i / 20);
+            const std::array<float, 3> wantA = {30.0f + dx, 0.0f, 30.0f + dz}, wantB = {200.0f + dx, 0.0f, 196.0f - dz};
+            std::array<float, 3> a = wantA, b = wantB;
+            PolyRef refA = 0, refB = 0;
+            world.query->FindNearestPoly(wantA.data(), extents, &world.filter, &refA, a.data());
+            world.query->FindNearestPoly(wantB.data(), extents, &world.filter, &refB, b.data());
+            placeA.push_back(wantA);
+            goalA.push_back(a);
+            goalB.push_back(b);
+            toB.push_back(Search(world, refA, refB, a.data(), b.data()));
+            toA.push_back(Search(world, refB, refA, b.data(), a.data()));
+        }
+    }
+};
+
+// Agents walking back and forth between their two goals: the other way's path on arrival.
 struct WalkingCrowd
 {
     Crowd crowd;
-    std::vector<std::array<float, 3>> goalA, goalB;
-    std::vector<PolyRef> refA, refB;
+    const CrowdRoutes& routes;
     std::vector<bool> towardB;
+    int walking = 0;
 
-    WalkingCrowd(PathWorld& world, int agents, std::uint8_t flags, bool bruteForce)
+    WalkingCrowd(PathWorld& world, const CrowdRoutes& walks, int agents, std::uint8_t flags, bool bruteForce)
+        : routes(walks)
     {
         crowd.Init(agents, 5.0f, world.mesh, 100);
         crowd.SetBruteForceNeighboursForTest(bruteForce);
@@ -201,19 +244,13 @@ struct WalkingCrowd
         params.updateFlags = flags;
         for (int i = 0; i < agents; ++i)
         {
-            const std::size_t a = static_cast<std::size_t>(i) % world.starts.size();
-            const std::size_t b = static_cast<std::size_t>(i * 7 + 3) % world.ends.size();
-            goalA.push_back(world.starts[a]);
-            goalB.push_back(world.ends[b]);
-            refA.push_back(world.startRefs[a]);
-            refB.push_back(world.endRefs[b]);
+            const std::size_t k = static_cast<std::size_t>(i);
+            const int idx = crowd.AddAgent(routes.placeA[k].data(), params);
             towardB.push_back(true);
-            const int idx = crowd.AddAgent(world.starts[a].data(), params);
-            crowd.RequestMoveTarget(idx, refB.back(), goalB.back().data());
+            walking += idx >= 0 && !routes.toB[k].empty() && crowd.GetAgent(idx)->corridor.GetFirstPoly() == routes.toB[k][0];
+            crowd.SetAgentPath(idx, routes.goalB[k].data(), routes.toB[k].data(), static_cast<int>(routes.toB[k].size()),
+                               false);
         }
-        // Every agent has its first path before anything is measured.
-        for (int i = 0; i < 4000 && crowd.GetMoveRequestCount() > 0; ++i)
-            crowd.Update(1.0f / 30.0f, nullptr, nullptr);
     }
 
     double Step()
@@ -224,14 +261,15 @@ struct WalkingCrowd
         for (int i = 0; i < crowd.GetAgentCount(); ++i)
         {
             const CrowdAgent* agent = crowd.GetAgent(i);
-            if (agent == nullptr || !agent->active || agent->hasRequest)
-                continue;
             const std::size_t k = static_cast<std::size_t>(i);
-            const float* goal = towardB[k] ? goalB[k].data() : goalA[k].data();
-            if (Dist2DSqr(agent->npos, goal) > 1.0f)
+            if (agent == nullptr || !agent->active)
+                continue;
+            if (Dist2DSqr(agent->npos, towardB[k] ? routes.goalB[k].data() : routes.goalA[k].data()) > 1.0f)
                 continue;
             towardB[k] = !towardB[k];
-            crowd.RequestMoveTarget(i, towardB[k] ? refB[k] : refA[k], towardB[k] ? goalB[k].data() : goalA[k].data());
+            const std::vector<PolyRef>& path = towardB[k] ? routes.toB[k] : routes.toA[k];
+            crowd.SetAgentPath(i, towardB[k] ? routes.goalB[k].data() : routes.goalA[k].data(), path.data(),
+                               static_cast<int>(path.size()), false);
         }
         return seconds;
     }
@@ -240,12 +278,14 @@ struct WalkingCrowd
 void BM_CrowdUpdate(benchmark::State& state)
 {
     static PathWorld world(true);
+    static CrowdRoutes routes;
     const int agents = static_cast<int>(state.range(0));
+    routes.Grow(world, agents);
     const std::uint8_t full = kCrowdObstacleAvoidance | kCrowdSeparation | kCrowdOptimizeVisibility |
                               kCrowdOptimizeTopology | kCrowdAnticipateTurns;
-    WalkingCrowd avoiding(world, agents, full, false);
-    WalkingCrowd plain(world, agents, static_cast<std::uint8_t>(full & ~kCrowdObstacleAvoidance), false);
-    WalkingCrowd bruteForce(world, agents, full, true);
+    WalkingCrowd avoiding(world, routes, agents, full, false);
+    WalkingCrowd plain(world, routes, agents, static_cast<std::uint8_t>(full & ~kCrowdObstacleAvoidance), false);
+    WalkingCrowd bruteForce(world, routes, agents, full, true);
     double avoidingSeconds = 0.0, plainSeconds = 0.0, bruteSeconds = 0.0;
     std::int64_t updates = 0;
     for (auto _ : state)
@@ -257,6 +297,7 @@ void BM_CrowdUpdate(benchmark::State& state)
     }
     const double msPerUpdate = updates > 0 ? avoidingSeconds * 1e3 / static_cast<double>(updates) : 0.0;
     state.counters["ms_per_update"] = msPerUpdate;
+    state.counters["agents_walking"] = avoiding.walking;
     if (agents == 100)
     {
         state.counters["ms_per_update_100"] = msPerUpdate;
