@@ -7,6 +7,7 @@
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UrlLoading/UrlConnection.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
@@ -37,15 +38,6 @@ int ShellTargetFrameRate()
     return s_Entries.shellTargetFrameRate ? s_Entries.shellTargetFrameRate() : ShellTargetFrameRateFor(0);
 }
 
-// The main screen's bounds in points as the platform reports them: upright, whatever the
-// interface's orientation. A simulated screen given wide is the same screen turned, so the view,
-// the surface and the size the screen manager holds all follow the interface orientation.
-SimulatedRect MainScreenBounds(const SimulatedDeviceRecord& device)
-{
-    SimulatedRect bounds{0.0f, 0.0f, 0.0f, 0.0f};
-    GetBoundsForOrientation(1, device.screenWidth, device.screenHeight, bounds.width, bounds.height);
-    return bounds;
-}
 
 SimulatedRunLoop* MainRunLoop()
 {
@@ -331,6 +323,7 @@ void AppController::PrepareRunLoop()
         s_Entries.loadFirstLevel();
     m_FirstLevelLoaded = true;
     ProbeGLExtensions();
+    CreateKeyboardDelegate();
     m_RunLoopPrepared = true;
 
     if (m_ActivityIndicator)
@@ -473,7 +466,7 @@ std::string AppController::SplashImageNameFor(int orientation) const
     SplashImageQuery query;
     query.isPad = device.idiom != kSimulatedIdiomPhone;
     query.screenScale = device.screenScale;
-    query.screenHeightPoints = MainScreenBounds(device).height;
+    query.screenHeightPoints = GetMainScreenBounds().height;
     query.supportedOrientations = GetInfoPlistArray("UISupportedInterfaceOrientations");
     return GetSplashImageName(orientation >= 1 && orientation <= 4 ? orientation : 1, query);
 }
@@ -494,7 +487,7 @@ void AppController::RotateSplashView(int orientation)
     // The splash is drawn upright in the other landscape's frame, so it takes that transform.
     const int transformOf = orientation == 3 ? 4 : orientation == 4 ? 3 : orientation;
     m_SplashView->transformAngle = GetOrientationTransform(transformOf);
-    const SimulatedRect screen = MainScreenBounds(device);
+    const SimulatedRect screen = GetMainScreenBounds();
     const float halfWidth = screen.width * 0.5f;
     const float halfHeight = screen.height * 0.5f;
     m_SplashView->center = landscape ? SimulatedPoint{halfHeight, halfWidth} : SimulatedPoint{halfWidth, halfHeight};
@@ -506,7 +499,7 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
 {
     const SimulatedDeviceRecord device = GetSimulatedDevice();
     const bool isPad = device.idiom != kSimulatedIdiomPhone;
-    const SimulatedRect screen = MainScreenBounds(device);
+    const SimulatedRect screen = GetMainScreenBounds();
 
     m_Window = std::make_unique<SimulatedWindow>(screen);
     auto glView = std::make_unique<EAGLView>(screen);
@@ -657,6 +650,10 @@ void AppController::ApplyInterfaceOrientation(int orientation)
         PlayerFinishRendering();
     {
         CATransactionScope transaction;
+        HideKeyboardBeforeRotation();
+    }
+    {
+        CATransactionScope transaction;
         if (m_GLView)
         {
             const SimulatedDeviceRecord device = GetSimulatedDevice();
@@ -679,6 +676,7 @@ void AppController::ApplyInterfaceOrientation(int orientation)
     {
         // The keyboard's accessories come back and its input view takes the focus again.
         CATransactionScope transaction;
+        RestoreKeyboardAfterRotation();
     }
     m_InterfaceOrientation = orientation;
     if (m_RootController)

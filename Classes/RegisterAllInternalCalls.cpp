@@ -28,6 +28,7 @@
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/JointBindings.h"
+#include "Runtime/ExportGenerated/KeyboardBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/TerrainBindings.h"
@@ -209,6 +210,16 @@ std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
         GetLocalNotificationInternalCalls(),
         GetRemoteNotificationInternalCalls(),
         GetNotificationServicesInternalCalls(),
+        // The on-screen keyboard's iOS twin
+        GetiPhoneKeyboardInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetKeyboardAndHandheldInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetTouchScreenKeyboardInternalCalls(),
     });
     return calls;
 }
@@ -223,7 +234,7 @@ const InternalCallArea kAreas[] = {
     {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", &GetGUIInternalsInternalCalls},
-    {"keyboard and handheld", nullptr},
+    {"keyboard and handheld", &GetKeyboardAndHandheldInternalCalls},
     {"gizmos and events", &GetGizmosAndEventsInternalCalls},
     {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
