@@ -61,7 +61,7 @@ int main(int argc, char** argv)
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
                        "  --gui-demo DIR        write the GUI demo bundle into DIR (DIR/Data, DIR/Info.plist)\n"
-                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
