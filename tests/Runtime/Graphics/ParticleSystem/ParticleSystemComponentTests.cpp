@@ -357,3 +357,41 @@ TEST_F(ParticleComponentTest, SubEmitterLoopsEndAndAreReportedOnce)
     // Without the renderer class the add error is logged as a plain line.
     EXPECT_GE(log.CountInConsole("Can't add component"), 1);
 }
+
+TEST_F(ParticleComponentTest, SubEmitterListsAndSharedSubs)
+{
+    // Kind order, none for an empty reference; the earlier of two equal entries is cleared.
+    ParticleSystem* parent = NewSystem(0.0f);
+    ParticleSystem* shared = NewSystem(0.0f, 5.0f, "shared");
+    SubModule& subs = parent->GetSubModule();
+    subs.SetReference(SubEmitterKind::Birth, shared);
+    subs.SetReference(SubEmitterKind::Death, shared);
+    SubModule::SubEmitters list = parent->GetSubEmitters();
+    EXPECT_EQ(list, (SubModule::SubEmitters{shared, shared, nullptr}));
+    SubModule::RemoveDuplicates(list);
+    EXPECT_EQ(list, (SubModule::SubEmitters{nullptr, shared, nullptr}));
+    EXPECT_EQ(parent->EstimateSubEmitterEvents(kFrame, false), 0) << "the module is off";
+
+    // One system as birth and death sub-emitter receives both kinds of events.
+    shared->SetEmissionRate(10.0f);
+    shared->GetEmissionModule().GetEmissionData().burstCount = 1;
+    shared->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 100;
+    subs.SetEnabled(true);
+    parent->Play();
+    ParticleSystemParticle p{};
+    p.size = 1.0f;
+    p.lifetime = p.startLifetime = 0.5f;
+    parent->SetParticles(&p, 1);
+    Frames(30);
+    EXPECT_EQ(parent->GetParticleCount(), 0);
+    // About five from the half second of birth, a hundred from the death burst.
+    EXPECT_GE(shared->GetParticleCount(), 103);
+    EXPECT_LE(shared->GetParticleCount(), 107);
+
+    // A fixed delta of 0 set by a script is kept at 0.0001: the estimate has a step and ends.
+    m_Time->SetFixedDeltaTime(0.0f);
+    EXPECT_EQ(m_Time->GetFixedDeltaTime(), 0.0001f);
+    parent->SetParticles(&p, 1);
+    EXPECT_GT(parent->EstimateSubEmitterEvents(kFrame, true), 0);
+    ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, true, nullptr);
+}
