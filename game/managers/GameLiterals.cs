@@ -78,6 +78,34 @@ public static class GameLiterals
     public const string EventPlanTable = "EventPlans";
     public const string RandomEventTable = "RandomEvents";
 
+    // Territories. The defaults table's keys (compared lower-cased and trimmed); the level,
+    // skill-power and condition keys also name those values in saved games.
+    public const string TroopLevelKey = "level";
+    public const string TroopStockKey = "stock";
+    public const string TroopSkillPowerKey = "skillpower";
+    public const string TroopConditionKey = "condition";
+    public const string TroopCommandKey = "command";
+    // A territory whose kind column (trimmed) is exactly this is enemy-held, kind 1.
+    public const string TroopEnemyKind = "enemy";
+    // The saved territories: one group, an entry per slot, the values under these keys.
+    public const string TroopsSaveKey = "troops";
+    public static readonly string[] TroopSaveKeys = {
+        "kind", TroopLevelKey, "stock", TroopSkillPowerKey, TroopConditionKey, "conditionDays", "levelUpActive",
+        "levelUpHours", "levelUpDays", "skillHours", "skillStates", "baseCommand", "unitIds", "cooldownActive",
+        "cooldownHours", "gainActive", "gainHours", "pendingGain", "dispatchActive", "dispatchHours",
+        "dispatchTargetIndex", "dispatchAmounts", "incomeHours", "sinceDay",
+    };
+
+    // Unit tables: a row whose side column is exactly the player's word is side 0; the demo names
+    // side 1 with the enemy word (the content tool allows no other).
+    public const string UnitSidePlayer = "player";
+    public const string UnitSideEnemy = "enemy";
+    // A dictionary's saved group is this prefix and its side; each record keeps three values.
+    public const string UnitsSaveKeyPrefix = "units";
+    public const string UnitLevelKey = "level";
+    public const string UnitValue1Key = "value1";
+    public const string UnitValue2Key = "value2";
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {
