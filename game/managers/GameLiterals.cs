@@ -147,6 +147,23 @@ public static class GameLiterals
     public const string ButtonFewStatesLine = "AuiButton: a button needs at least two states; this one is never pressed";
     public const string ButtonNoCameraLine = "AuiButton: no camera maps this button to the screen";
 
+    // The home state's start table keys (compared lower-cased and trimmed), in the order they are
+    // tested; currency A and B are also their saved keys.
+    public static readonly string[] HomeStartKeys = {
+        "currencya", "currencyb", "energy", "mainpart", "sidepart", "special1", "special2", "skill",
+    };
+    // The saved home state: one group and its value keys.
+    public const string HomeSaveKey = "home";
+    public const string HomeTextKey = "text";
+    public const string HomeFlagKey = "flag";
+    public const string HomeHintKey = "hint";
+    public const string HomeEnergyKey = "energy";
+    public const string HomeEnergyMaximumKey = "energyMax";
+    public const string HomeBoardFlagKey = "boardFlag";
+    public const string HomeBoardProgressKey = "boardProgress";
+    public const string HomeBoardTimerKey = "boardTimer";
+    public const string HomeStampKey = "stamp";
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {
