@@ -106,6 +106,29 @@ public static class GameLiterals
     public const string UnitValue1Key = "value1";
     public const string UnitValue2Key = "value2";
 
+    // The ranking and time services. Requests are lines of key, tab, value, line feed; the answer
+    // holds the marker line, then the status line (result key, tab, status). The addresses are
+    // empty: the demo has no service.
+    public const string WebDeviceKey = "device";
+    public const string WebFirstKey = "first";
+    public const string WebSecondKey = "second";
+    public const string WebLanguageKey = "language";
+    public const string WebNumberKey = "number";
+    public const string WebThirdKey = "third";
+    public const string WebFourthKey = "fourth";
+    public const string WebMarker = "#castle-answer";
+    public const string WebResultKey = "result";
+    // The one form field of every request to the game's services.
+    public const string WebFieldName = "data";
+    // What the home screen and the ranking panel pass as the first argument.
+    public const string WebGameWord = "castle";
+    public const string UploadAddress = "";
+    public const string RankingAddress = "";
+    public const string TimeAddress = "";
+    public const string WebNoServiceLine = "web: no service address";
+    // Followed by the key whose value holds a tab or a line break.
+    public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {

@@ -292,3 +292,8 @@ TEST_F(GameManagedTests, OutOfRangeTerritoryValuesAreLoggedOnce)
     EXPECT_EQ(log.CountInConsole("troops: the saved dispatchTargetIndex of Post 5 is out of range; no dispatch runs"), 1)
         << log.Console();
 }
+
+TEST_F(GameManagedTests, WebRequesterTests)
+{
+    RunGameTests("WebRequesterTests");
+}
