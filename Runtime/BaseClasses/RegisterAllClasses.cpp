@@ -102,6 +102,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/NavMesh/NavMeshLayers.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/NavMesh/OffMeshLink.h"
 
 void RegisterAllClasses()
 {
@@ -215,4 +219,8 @@ void RegisterAllClasses()
     RegisterProceduralTextureCallbacks();
     RegisterNetworkManagerCallbacks();
     RegisterNetworkViewCallbacks();
+    RegisterNavMeshCallbacks();
+    RegisterNavMeshSettingsCallbacks();
+    RegisterNavMeshLayersCallbacks();
+    RegisterOffMeshLinkCallbacks();
 }
