@@ -31,6 +31,7 @@ ShellEngineEntries s_Entries;
 long s_FrameLimit = -1;
 std::atomic<int> s_ExitRequest{0};
 InputScript s_InputScript;
+void (*s_FrameHook)() = nullptr;
 AppController* s_Current = nullptr;
 
 int ShellTargetFrameRate()
@@ -237,6 +238,11 @@ void SetShellInputScript(const InputScript& script)
     s_InputScript = script;
 }
 
+void SetShellFrameHook(void (*hook)())
+{
+    s_FrameHook = hook;
+}
+
 AppController::AppController() : m_InputScript(s_InputScript)
 {
     s_Current = this;
@@ -386,7 +392,11 @@ void AppController::Repaint()
     // The script's events reach the device before the frame that reads them; a paused
     // application still takes them, but one that has run its last frame does not.
     if (!FrameLimitReached())
+    {
         DeliverScriptedInput();
+        if (s_FrameHook)
+            s_FrameHook();
+    }
     if (m_Paused)
         return;
     if (FrameLimitReached())

@@ -69,7 +69,7 @@ std::vector<std::string> BuiltinShaderFileNames()
 {
     std::vector<std::string> names;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(ShaderFolder()))
-        if (entry.path().extension() == ".shader")
+        if (entry.path().extension() == ".shader" && !IsGameShaderFile(entry.path().filename().string()))
             names.push_back(entry.path().filename().string());
     return names;
 }

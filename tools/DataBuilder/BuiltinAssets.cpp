@@ -151,7 +151,8 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
     std::error_code code;
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(shaderFolder, code))
-        if (entry.is_regular_file() && entry.path().extension() == kShaderExtension)
+        if (entry.is_regular_file() && entry.path().extension() == kShaderExtension &&
+            !IsGameShaderFile(entry.path().filename().string()))
             files.push_back(entry.path());
     if (code)
     {
@@ -258,6 +259,11 @@ std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& st
         writer.AddObject(localID, *object);
     store.AddExternalsTo(writer);
     return writer.Build();
+}
+
+bool IsGameShaderFile(const std::string& fileName)
+{
+    return fileName.rfind("Game-", 0) == 0;
 }
 
 std::string CheckBuiltinShaderText(const std::string& fileName, const std::string& text)

@@ -58,6 +58,10 @@ private:
     std::string m_ResourcePath;
 };
 
+// The game's own shaders lie beside the built-in ones as "Game-*.shader"; they go into the
+// bundles that run game scripts, never into the default resources.
+bool IsGameShaderFile(const std::string& fileName);
+
 // The texts of one shader file, checked as the builder checks them: "" when it parses for
 // renderer types 7 and 8 without an error, else the first error with its renderer and line.
 std::string CheckBuiltinShaderText(const std::string& fileName, const std::string& text);

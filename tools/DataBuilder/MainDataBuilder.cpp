@@ -232,3 +232,25 @@ bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
     }
     return true;
 }
+
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    const std::string managedLink = PathJoin(dataFolder, "Managed");
+    if (!std::filesystem::exists(std::filesystem::symlink_status(managedLink)))
+    {
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(managedFolder), managedLink, code);
+        if (code)
+        {
+            error = "cannot link " + managedLink + " to " + managedFolder + ": " + code.message();
+            return false;
+        }
+    }
+    return true;
+}

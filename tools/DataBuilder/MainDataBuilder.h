@@ -75,3 +75,6 @@ bool WriteDefaultResources(const std::string& dataFolder, const std::string& sha
 // The main data file's resource manager lists the tables (which must outlive the write), after
 // whatever else the options adjust.
 void ListTablesInMainData(const GameTables& tables, MainDataOptions& options);
+// Makes the bundle's Data folder, whose Managed folder links to the build's assemblies unless it
+// holds its own: the demo bundles run the scripts the build compiled. False, with the reason.
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error);

@@ -118,25 +118,8 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
                           const std::function<void(MainDataOptions&)>& adjust)
 {
     const std::string dataFolder = PathJoin(bundleFolder, "Data");
-    std::error_code code;
-    std::filesystem::create_directories(dataFolder, code);
-    if (code)
-    {
-        error = "cannot create " + dataFolder + ": " + code.message();
+    if (!MakeBundleDataFolder(dataFolder, managedFolder, error))
         return false;
-    }
-    // The scripts are the build's: the bundle links to them rather than holding copies.
-    const std::string managedLink = PathJoin(dataFolder, "Managed");
-    if (!std::filesystem::exists(std::filesystem::symlink_status(managedLink)))
-    {
-        std::filesystem::create_directory_symlink(std::filesystem::absolute(managedFolder), managedLink, code);
-        if (code)
-        {
-            error = "cannot link " + managedLink + " to " + managedFolder + ": " + code.message();
-            return false;
-        }
-    }
-
     BuilderObjectStore store;
     BuiltinAssets builtins;
     if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))

@@ -4,6 +4,8 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
+#include "tools/DataBuilder/GameTestBundle.h"
+#include "tools/DataBuilder/GUIDemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
 #include "tools/DataBuilder/WorldDemo.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string gameTestsBundle;
+    std::string guiDemo;
     std::string worldDemo;
     bool navMeshReport = false;
     MainDataOptions options;
@@ -49,7 +53,7 @@ int main(int argc, char** argv)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report | --gui-demo DIR\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --world-demo DIR      write the world demo bundle (DIR/Data, DIR/Info.plist) with the game tables\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
@@ -58,7 +62,9 @@ int main(int argc, char** argv)
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
-                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --gui-demo DIR        write the GUI demo bundle into DIR (DIR/Data, DIR/Info.plist)\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
+                       "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -75,6 +81,10 @@ int main(int argc, char** argv)
         {
             fontAtlas = argv[++i];
         }
+        else if (argument == "--game-tests" && i + 1 < argc)
+        {
+            gameTestsBundle = argv[++i];
+        }
         else if (argument == "--world-demo" && i + 1 < argc)
         {
             worldDemo = argv[++i];
@@ -82,6 +92,10 @@ int main(int argc, char** argv)
         else if (argument == "--navmesh-report")
         {
             navMeshReport = true;
+        }
+        else if (argument == "--gui-demo" && i + 1 < argc)
+        {
+            guiDemo = argv[++i];
         }
         else if (argument == "--terrain-data" && i + 1 < argc)
         {
@@ -142,6 +156,34 @@ int main(int argc, char** argv)
         InitializeDataBuilderEngine();
         const int status = WriteDemoTerrainFile(
             terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
+        CleanupDataBuilderEngine();
+        return status;
+    }
+    if (!gameTestsBundle.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildGameTestBundle(
+            gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
+            error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
+    }
+    if (!guiDemo.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const int status = BuildGUIDemoBundle(guiDemo,
+                                              shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder())
+                                                                   : shaderFolder,
+                                              ProgramFolder() + "/Data/Managed", error)
+                               ? 0
+                               : 1;
+        if (status != 0)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
         CleanupDataBuilderEngine();
         return status;
     }
