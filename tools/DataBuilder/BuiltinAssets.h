@@ -52,6 +52,7 @@ private:
     std::vector<Mesh*> m_Meshes;
     Font* m_Font = nullptr;
     Texture2D* m_FontAtlas = nullptr;
+    Texture2D* m_ParticleTexture = nullptr;
     // (local ID, object) as the file holds them.
     std::vector<std::pair<int, Object*>> m_Objects;
     BuiltinSkin m_Skin;

@@ -287,6 +287,7 @@ private:
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
     bool AddLineAndTrail(std::string& error);
+    bool AddSparks(std::string& error);
     bool CreateProceduralAssets(std::string& error);
     bool AddProceduralCube(std::string& error);
     bool CreateClothAssets(std::string& error);
