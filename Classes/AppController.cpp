@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -416,11 +417,15 @@ void AppController::Repaint()
         CreateSurface(m_GLView->GetSurfaceView(), m_Surface);
         RunRecreationFrames(1);
     }
+    // A frame counts towards the limit when the engine runs it: a player paused for a movie or a
+    // screen of its own refreshes without one.
+    const bool engineRuns = GetPlayerPause() == kPlayerRunning;
     if (s_Entries.updateInput)
         s_Entries.updateInput();
     if (s_Entries.runFrame)
         s_Entries.runFrame();
-    ++m_FramesRun;
+    if (engineRuns)
+        ++m_FramesRun;
     UpdateOrientationFromEngine();
 
     if (GetAccelerometerFrequency() < 1)

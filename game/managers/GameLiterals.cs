@@ -129,6 +129,23 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // The home state's start table keys (compared lower-cased and trimmed), in the order they are
+    // tested; currency A and B are also their saved keys.
+    public static readonly string[] HomeStartKeys = {
+        "currencya", "currencyb", "energy", "mainpart", "sidepart", "special1", "special2", "skill",
+    };
+    // The saved home state: one group and its value keys.
+    public const string HomeSaveKey = "home";
+    public const string HomeTextKey = "text";
+    public const string HomeFlagKey = "flag";
+    public const string HomeHintKey = "hint";
+    public const string HomeEnergyKey = "energy";
+    public const string HomeEnergyMaximumKey = "energyMax";
+    public const string HomeBoardFlagKey = "boardFlag";
+    public const string HomeBoardProgressKey = "boardProgress";
+    public const string HomeBoardTimerKey = "boardTimer";
+    public const string HomeStampKey = "stamp";
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {

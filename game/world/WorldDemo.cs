@@ -14,6 +14,10 @@ public class WorldDemo : MonoBehaviour
         Debug.LogObjectToString("game data: restored");
         ShowTroopsAndUnits();
         GameData.SaveAll();
+        TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
+        clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
+        int preview = GameData.Home.PreviewRegeneration();
+        Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
     }
 
     static void ShowTroopsAndUnits()

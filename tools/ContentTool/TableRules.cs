@@ -109,6 +109,10 @@ public static class TableRules
             CheckUnits(lines);
         else if (table == GameLiterals.UnitGridTable)
             NeedRows(lines, AtLeast(lines, 6, "an upgrade grid row", Span(1, 5)), 0, DictionaryGridRows, "the upgrade grid");
+        else if (table == GameLiterals.HomeStartTable)
+            CheckHomeStart(lines);
+        else if (table == GameLiterals.StartBonusTable)
+            CheckStartBonus(lines);
         else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
             CheckNotYetRead(lines);
         else
@@ -226,6 +230,28 @@ public static class TableRules
             if (Array.IndexOf(except, c) < 0)
                 columns.Add(c);
         return columns.ToArray();
+    }
+
+    static void CheckStartBonus(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 3, "a start bonus row", 0, 1, 2))
+            if (line.fields.Length != 3)
+                throw new RuleBroken(line.number, "a start bonus row holds exactly 3 whole numbers");
+    }
+
+    static void CheckHomeStart(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 2, "a home start row", 1))
+        {
+            string key = line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim();
+            int index = Array.IndexOf(GameLiterals.HomeStartKeys, key);
+            if (index < 0)
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a home start key");
+            // The skill key counts one of the 15 skill groups' steps.
+            int value = Int(line, 1);
+            if (index == 7 && (value < 0 || value > 14))
+                throw new RuleBroken(line.number, "a skill must be 0 to 14, not " + value.ToString(CultureInfo.InvariantCulture));
+        }
     }
 
     static void CheckTroopSkills(List<Line> lines)

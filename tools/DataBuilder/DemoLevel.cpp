@@ -378,6 +378,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
+    m_MediaScript = CreateScript(kMediaScriptClassName);
+    if (m_MediaScript == nullptr)
+    {
+        error = "cannot create the demo's media script";
+        return false;
+    }
+    m_Assets.push_back(m_MediaScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
         m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr || m_PortalScript == nullptr)
@@ -428,7 +435,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
         !AddScript(*m_GameObject, *m_NotificationsScript, error) || !AddScript(*m_GameObject, *m_GUIScript, error))
         return false;
-    if (!AddScript(*m_GameObject, *m_PortalScript, error))
+    if (!AddScript(*m_GameObject, *m_PortalScript, error) || !AddScript(*m_GameObject, *m_MediaScript, error))
         return false;
 
     // The camera looks down at the origin from behind and clears to the demo's blue.

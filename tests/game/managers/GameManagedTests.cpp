@@ -297,3 +297,8 @@ TEST_F(GameManagedTests, WebRequesterTests)
 {
     RunGameTests("WebRequesterTests");
 }
+
+TEST_F(GameManagedTests, HomeStateTests)
+{
+    RunGameTests("HomeStateTests");
+}
