@@ -9,6 +9,10 @@
 #include "Runtime/NavMesh/NavMeshLayers.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/NavMesh/OffMeshLink.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -440,4 +444,76 @@ TEST_F(NavMeshAssetTest, PathAndPointQueries)
     NavMeshPath fresh;
     EXPECT_EQ(none->CalculatePolygonPath(Vector3f(0, 0, 0), Vector3f(1, 0, 0), filter, fresh), 0);
     EXPECT_EQ(fresh.status, NavMeshPath::kPathInvalid);
+}
+
+namespace
+{
+// Names and types of a node's children, in order.
+std::vector<std::pair<std::string, std::string>> NavFieldsOf(const TypeTree& node)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const TypeTree& child : node.m_Children)
+        fields.emplace_back(child.m_Name, child.m_Type);
+    return fields;
+}
+
+struct NavRemapRecorder : GenerateIDFunctor
+{
+    std::vector<int> seen;
+    int GenerateInstanceID(int instanceID, int) override
+    {
+        seen.push_back(instanceID);
+        return instanceID;
+    }
+};
+
+template <class T>
+TypeTree NavTypeTreeOf(T& object)
+{
+    TypeTree tree;
+    TypeTreeTransfer transfer(tree, 0, &object, static_cast<int>(sizeof(T)));
+    object.TransferTypeTree(transfer);
+    return tree;
+}
+} // namespace
+
+TEST_F(NavMeshAssetTest, LayoutsAndReferencesOfTheStoredClasses)
+{
+    using F = std::vector<std::pair<std::string, std::string>>;
+    NavMesh* navMesh = Make<NavMesh>();
+    navMesh->GetHeightmaps().resize(2);
+    TerrainData* terrain = FlatTerrain(0.0f);
+    navMesh->GetHeightmaps()[1].terrainData = PPtr<TerrainData>(terrain);
+    const TypeTree asset = NavTypeTreeOf(*navMesh);
+    EXPECT_EQ(asset.m_Type, "NavMesh");
+    EXPECT_EQ(NavFieldsOf(asset), (F{{"m_Name", "string"}, {"m_MeshData", "vector"}, {"m_Heightmaps", "vector"}}));
+    EXPECT_NE(TypeTree::FindChildByPath(asset, "m_MeshData")->m_MetaFlag & kAlignBytesFlag, 0);
+    EXPECT_EQ(NavFieldsOf(*TypeTree::FindChildByPath(asset, "m_Heightmaps.Array.data")),
+              (F{{"position", "Vector3f"}, {"terrainData", "PPtr<TerrainData>"}}));
+    NavRemapRecorder assetRefs;
+    RemapTransfer assetRemap(assetRefs, false);
+    navMesh->TransferRemap(assetRemap);
+    EXPECT_EQ(assetRefs.seen, (std::vector<int>{0, terrain->GetInstanceID()}));
+
+    NavMeshSettings* settings = Make<NavMeshSettings>();
+    const TypeTree level = NavTypeTreeOf(*settings);
+    EXPECT_EQ(NavFieldsOf(level), (F{{"m_NavMesh", "PPtr<NavMesh>"}}));
+    EXPECT_EQ(NavFieldsOf(*TypeTree::FindChildByPath(level, "m_NavMesh")),
+              (F{{"m_FileID", "SInt32"}, {"m_PathID", "SInt32"}}));
+
+    GameObject* owner = MakeGameObject("Link");
+    OffMeshLink* link = Attach<OffMeshLink>(*owner);
+    Transform* start = Make<Transform>();
+    link->SetStart(start);
+    const TypeTree component = NavTypeTreeOf(*link);
+    EXPECT_EQ(NavFieldsOf(component),
+              (F{{"m_GameObject", "PPtr<GameObject>"}, {"m_Start", "PPtr<Transform>"}, {"m_End", "PPtr<Transform>"},
+                 {"m_NavPolyRef", "unsigned int"}, {"m_CostOverride", "float"}, {"m_BiDirectional", "bool"},
+                 {"m_Activated", "bool"}}));
+    EXPECT_EQ(TypeTree::FindChildByPath(component, "m_NavPolyRef")->m_MetaFlag & 0xFF, 1);
+    EXPECT_NE(TypeTree::FindChildByPath(component, "m_CostOverride")->m_MetaFlag & kAlignBytesFlag, 0);
+    NavRemapRecorder linkRefs;
+    RemapTransfer linkRemap(linkRefs, false);
+    link->TransferRemap(linkRemap);
+    EXPECT_EQ(linkRefs.seen, (std::vector<int>{owner->GetInstanceID(), start->GetInstanceID(), 0}));
 }
