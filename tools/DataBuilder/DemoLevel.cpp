@@ -61,6 +61,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderObjects.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/JPEGEncoder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
@@ -71,22 +72,6 @@
 
 namespace
 {
-template <class T>
-T* CreateAsset()
-{
-    Object* object = CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return nullptr;
-    object->ResetDefaults();
-    return static_cast<T*>(object);
-}
-
-Quaternionf EulerDegrees(float x, float y, float z)
-{
-    const float toRadians = kPI / 180.0f;
-    return Normalize(EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians)));
-}
-
 FastPropertyName PropertyName(const char* name)
 {
     FastPropertyName property;
@@ -568,20 +553,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         store.Assign(*asset, kSharedAssetsFileName, assetID++);
     }
 
-    int localID = kFirstSceneLocalID;
-    for (Tovak::GameObject* gameObject : m_GameObjects)
-    {
-        m_SceneObjects.emplace_back(localID++, gameObject);
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
-                m_SceneObjects.emplace_back(localID++, part);
-    }
-    m_SceneObjects.emplace_back(localID++, m_Scene);
-    if (m_RenderSettings != nullptr)
-        m_SceneObjects.emplace_back(localID++, m_RenderSettings);
-    if (m_LightmapSettings != nullptr)
-        m_SceneObjects.emplace_back(localID++, m_LightmapSettings);
-    m_SceneObjects.emplace_back(localID++, m_HaloManager);
+    m_SceneObjects =
+        NumberSceneObjects(m_GameObjects, {m_Scene, m_RenderSettings, m_LightmapSettings, m_HaloManager}, kFirstSceneLocalID);
     for (const auto& [id, object] : m_SceneObjects)
         store.Assign(*object, "mainData", id);
     return true;

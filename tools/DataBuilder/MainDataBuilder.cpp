@@ -28,9 +28,8 @@
 
 namespace
 {
-// Landscape left: the screen orientation 3, the interface orientation the launch orientation
+// Landscape left (kDemoScreenOrientation): the interface orientation the launch orientation
 // below names.
-constexpr int kDemoScreenOrientation = 3;
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -120,7 +119,28 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         DestroySingleObject(manager);
     }
     for (const auto& [localID, object] : options.sceneObjects)
-        writer.AddObject(localID, *object);
+    {
+        auto fields = options.scriptReferenceFields.find(localID);
+        if (fields == options.scriptReferenceFields.end())
+        {
+            writer.AddObject(localID, *object);
+            continue;
+        }
+        // One pass over the behaviour and its field values, so the reader finds them aligned as
+        // its own pass places them.
+        ByteArray bytes{LabelledAllocator<uint8_t>(kMemSerialization)};
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer transfer(kReadWriteFromSerializedFile);
+        transfer.Init(&cache);
+        object->TransferBinaryWrite(transfer);
+        for (Object* referenced : fields->second)
+        {
+            PPtr<Object> reference(referenced);
+            transfer.Transfer(reference, "field");
+        }
+        transfer.CompleteWriting();
+        writer.AddObject(localID, static_cast<int16_t>(object->GetClassID()), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
     if (options.store != nullptr)
         options.store->AddExternalsTo(writer);
     return writer.Build();
@@ -134,34 +154,14 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
-    std::error_code code;
-    std::filesystem::create_directories(dataFolder, code);
-    if (code)
-    {
-        error = "cannot create " + dataFolder + ": " + code.message();
-        return false;
-    }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!builtins.Create(shaderFolder, store, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, store, builtins, error))
         return false;
-    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
-    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
-    {
-        error = "could not write " + resourcesPath;
-        return false;
-    }
-    builtins.ReleaseSkin();
     DemoLevel level;
-    const std::vector<Shader*>& shaders = builtins.GetShaders();
-    auto diffuse = std::find_if(shaders.begin(), shaders.end(),
-                                [](const Shader* shader) { return std::string(shader->GetName()) == "Diffuse"; });
-    level.SetBuiltins(diffuse != shaders.end() ? *diffuse : nullptr,
+    level.SetBuiltins(builtins.FindShader("Diffuse"),
                       builtins.GetBuiltinFont() != nullptr ? builtins.GetBuiltinFont()->GetMaterial() : nullptr);
-    auto particle = std::find_if(shaders.begin(), shaders.end(), [](const Shader* shader) {
-        return std::string(shader->GetName()) == "Particle Alpha Blend";
-    });
-    level.SetParticleShader(particle != shaders.end() ? *particle : nullptr);
+    level.SetParticleShader(builtins.FindShader("Particle Alpha Blend"));
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
@@ -198,6 +198,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
     // The streaming asset the demo script downloads.
     const std::string rawFolder = PathJoin(dataFolder, "Raw");
+    std::error_code code;
     std::filesystem::create_directories(rawFolder, code);
     const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
     static const char kWelcome[] = "Welcome to Tovak";
@@ -206,6 +207,33 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
+    return WriteDemoInfoPlist(dataFolder, error);
+}
+
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuilderObjectStore& store,
+                           BuiltinAssets& builtins, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    if (!builtins.Create(shaderFolder, store, error))
+        return false;
+    const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
+    if (!SerializedFileWriter::WriteFile(resourcesPath, builtins.BuildDefaultResources(store)))
+    {
+        error = "could not write " + resourcesPath;
+        return false;
+    }
+    builtins.ReleaseSkin();
+    return true;
+}
+
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
+{
     // The launch orientation the bundle declares, the same landscape the settings ask for, so the
     // shell starts in it instead of turning to it after the first frame.
     const std::string infoPath = PathJoin(DemoBundleFolder(dataFolder), "Info.plist");

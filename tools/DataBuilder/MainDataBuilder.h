@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
 class Object;
 class Shader;
 
@@ -29,6 +31,10 @@ struct MainDataOptions
     int defaultScreenOrientation = 0;
     // Level 0's scene objects, (local ID, object), written after the managers.
     std::vector<std::pair<int, Object*>> sceneObjects;
+    // Stored values of script fields that reference objects, by the behaviour's local ID: the
+    // builder runs no script runtime, so they are written after the behaviour's own fields, in
+    // the order the script declares them.
+    std::map<int, std::vector<Object*>> scriptReferenceFields;
     // Called with each manager after its defaults are set, before it is written (fixtures
     // change values through it).
     std::function<void(Object& manager)> adjustManager;
@@ -56,6 +62,15 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 // just before the file is written: fixtures damage the demo there. With a tables folder (the
 // content tool's output) the game tables go into "resources.assets", listed by the resource
 // manager, and one line reports how many.
+// The default-resources file of the Data folder (made when missing), from the built-in shader texts of shaderFolder;
+// the built-in skin is released once written. False, with the reason, as BuiltinAssets::Create.
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuilderObjectStore& store,
+                           BuiltinAssets& builtins, std::string& error);
+// The bundle's "Info.plist" beside the Data folder: the demo bundles launch in landscape.
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
+// The player settings' landscape-left orientation the demo bundles start in.
+constexpr int kDemoScreenOrientation = 3;
+
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());

@@ -6,6 +6,7 @@
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
+#include "tools/DataBuilder/TerrainDemo.h"
 
 #include <climits>
 #include <cstdio>
@@ -40,19 +41,21 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string terrainDemo;
     bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --navmesh-report\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --terrain-demo DIR | --navmesh-report\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
                        "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
+                       "  --terrain-demo DIR    write the terrain demo's Data folder into DIR, its Info.plist beside it\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
                        "  --help                print these options and exit\n",
                        stdout);
@@ -73,6 +76,10 @@ int main(int argc, char** argv)
         else if (argument == "--navmesh-report")
         {
             navMeshReport = true;
+        }
+        else if (argument == "--terrain-demo" && i + 1 < argc)
+        {
+            terrainDemo = argv[++i];
         }
         else if (argument == "--terrain-data" && i + 1 < argc)
         {
@@ -135,6 +142,18 @@ int main(int argc, char** argv)
             terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
         CleanupDataBuilderEngine();
         return status;
+    }
+    if (!terrainDemo.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildTerrainDemoFolder(
+            terrainDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            ProgramFolder() + "/Data/Managed", error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
     }
     if (dataFolder.empty())
     {
