@@ -7,8 +7,10 @@
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UrlLoading/UrlConnection.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -30,6 +32,7 @@ ShellEngineEntries s_Entries;
 long s_FrameLimit = -1;
 std::atomic<int> s_ExitRequest{0};
 InputScript s_InputScript;
+void (*s_FrameHook)() = nullptr;
 AppController* s_Current = nullptr;
 
 int ShellTargetFrameRate()
@@ -37,15 +40,6 @@ int ShellTargetFrameRate()
     return s_Entries.shellTargetFrameRate ? s_Entries.shellTargetFrameRate() : ShellTargetFrameRateFor(0);
 }
 
-// The main screen's bounds in points as the platform reports them: upright, whatever the
-// interface's orientation. A simulated screen given wide is the same screen turned, so the view,
-// the surface and the size the screen manager holds all follow the interface orientation.
-SimulatedRect MainScreenBounds(const SimulatedDeviceRecord& device)
-{
-    SimulatedRect bounds{0.0f, 0.0f, 0.0f, 0.0f};
-    GetBoundsForOrientation(1, device.screenWidth, device.screenHeight, bounds.width, bounds.height);
-    return bounds;
-}
 
 SimulatedRunLoop* MainRunLoop()
 {
@@ -245,6 +239,11 @@ void SetShellInputScript(const InputScript& script)
     s_InputScript = script;
 }
 
+void SetShellFrameHook(void (*hook)())
+{
+    s_FrameHook = hook;
+}
+
 AppController::AppController() : m_InputScript(s_InputScript)
 {
     s_Current = this;
@@ -331,6 +330,7 @@ void AppController::PrepareRunLoop()
         s_Entries.loadFirstLevel();
     m_FirstLevelLoaded = true;
     ProbeGLExtensions();
+    CreateKeyboardDelegate();
     m_RunLoopPrepared = true;
 
     if (m_ActivityIndicator)
@@ -393,7 +393,11 @@ void AppController::Repaint()
     // The script's events reach the device before the frame that reads them; a paused
     // application still takes them, but one that has run its last frame does not.
     if (!FrameLimitReached())
+    {
         DeliverScriptedInput();
+        if (s_FrameHook)
+            s_FrameHook();
+    }
     if (m_Paused)
         return;
     if (FrameLimitReached())
@@ -413,11 +417,15 @@ void AppController::Repaint()
         CreateSurface(m_GLView->GetSurfaceView(), m_Surface);
         RunRecreationFrames(1);
     }
+    // A frame counts towards the limit when the engine runs it: a player paused for a movie or a
+    // screen of its own refreshes without one.
+    const bool engineRuns = GetPlayerPause() == kPlayerRunning;
     if (s_Entries.updateInput)
         s_Entries.updateInput();
     if (s_Entries.runFrame)
         s_Entries.runFrame();
-    ++m_FramesRun;
+    if (engineRuns)
+        ++m_FramesRun;
     UpdateOrientationFromEngine();
 
     if (GetAccelerometerFrequency() < 1)
@@ -473,7 +481,7 @@ std::string AppController::SplashImageNameFor(int orientation) const
     SplashImageQuery query;
     query.isPad = device.idiom != kSimulatedIdiomPhone;
     query.screenScale = device.screenScale;
-    query.screenHeightPoints = MainScreenBounds(device).height;
+    query.screenHeightPoints = GetMainScreenBounds().height;
     query.supportedOrientations = GetInfoPlistArray("UISupportedInterfaceOrientations");
     return GetSplashImageName(orientation >= 1 && orientation <= 4 ? orientation : 1, query);
 }
@@ -494,7 +502,7 @@ void AppController::RotateSplashView(int orientation)
     // The splash is drawn upright in the other landscape's frame, so it takes that transform.
     const int transformOf = orientation == 3 ? 4 : orientation == 4 ? 3 : orientation;
     m_SplashView->transformAngle = GetOrientationTransform(transformOf);
-    const SimulatedRect screen = MainScreenBounds(device);
+    const SimulatedRect screen = GetMainScreenBounds();
     const float halfWidth = screen.width * 0.5f;
     const float halfHeight = screen.height * 0.5f;
     m_SplashView->center = landscape ? SimulatedPoint{halfHeight, halfWidth} : SimulatedPoint{halfWidth, halfHeight};
@@ -506,7 +514,7 @@ bool AppController::InitWindowAndContext(int& width, int& height, int& apiVersio
 {
     const SimulatedDeviceRecord device = GetSimulatedDevice();
     const bool isPad = device.idiom != kSimulatedIdiomPhone;
-    const SimulatedRect screen = MainScreenBounds(device);
+    const SimulatedRect screen = GetMainScreenBounds();
 
     m_Window = std::make_unique<SimulatedWindow>(screen);
     auto glView = std::make_unique<EAGLView>(screen);
@@ -657,6 +665,10 @@ void AppController::ApplyInterfaceOrientation(int orientation)
         PlayerFinishRendering();
     {
         CATransactionScope transaction;
+        HideKeyboardBeforeRotation();
+    }
+    {
+        CATransactionScope transaction;
         if (m_GLView)
         {
             const SimulatedDeviceRecord device = GetSimulatedDevice();
@@ -679,6 +691,7 @@ void AppController::ApplyInterfaceOrientation(int orientation)
     {
         // The keyboard's accessories come back and its input view takes the focus again.
         CATransactionScope transaction;
+        RestoreKeyboardAfterRotation();
     }
     m_InterfaceOrientation = orientation;
     if (m_RootController)

@@ -1,5 +1,7 @@
 #include "Classes/InterfaceOrientation.h"
 
+#include "Platform/UIKit/SimulatedViews.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -35,14 +37,7 @@ bool RotationRebuildsSurface(int fromOrientation, int toOrientation)
 
 float GetOrientationTransform(int interfaceOrientation)
 {
-    constexpr float kPi = 3.14159265358979323846f;
-    switch (interfaceOrientation)
-    {
-    case 2: return kPi;
-    case 3: return kPi / 2.0f;
-    case 4: return -kPi / 2.0f;
-    default: return 0.0f;
-    }
+    return GetInterfaceOrientationAngle(interfaceOrientation);
 }
 
 void GetBoundsForOrientation(int interfaceOrientation, float screenWidth, float screenHeight, float& width,

@@ -28,6 +28,7 @@
 #include "Runtime/ExportGenerated/GizmosBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/JointBindings.h"
+#include "Runtime/ExportGenerated/KeyboardBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/TerrainBindings.h"
@@ -38,6 +39,7 @@
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
+#include "Runtime/ExportGenerated/MovieBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
@@ -209,6 +211,18 @@ std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
         GetLocalNotificationInternalCalls(),
         GetRemoteNotificationInternalCalls(),
         GetNotificationServicesInternalCalls(),
+        // The on-screen keyboard's iOS twin, then the phone's movies and vibration
+        GetiPhoneKeyboardInternalCalls(),
+        GetiPhoneUtilsInternalCalls(),
+    });
+    return calls;
+}
+
+std::span<const InternalCallEntry> GetKeyboardAndHandheldInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetTouchScreenKeyboardInternalCalls(),
+        GetHandheldInternalCalls(),
     });
     return calls;
 }
@@ -223,7 +237,7 @@ const InternalCallArea kAreas[] = {
     {"LOD groups", &GetLODGroupInternalCalls},
     {"GUI", &GetGUIAreaInternalCalls},
     {"GUI internals", &GetGUIInternalsInternalCalls},
-    {"keyboard and handheld", nullptr},
+    {"keyboard and handheld", &GetKeyboardAndHandheldInternalCalls},
     {"gizmos and events", &GetGizmosAndEventsInternalCalls},
     {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},

@@ -384,6 +384,8 @@ public static class GUIBench
         Event repaint = new Event();
         repaint.storedType = EventType.Repaint;
         Event.current = repaint;
+        typeof(GUIUtility).GetField("currentIDList", kInternal)
+            .SetValue(null, Activator.CreateInstance(typeof(GUI).Assembly.GetType("TovakEngine.IDList"), true));
     }
 
     public static int Find()
@@ -410,6 +412,26 @@ public static class GUIBench
     {
         long before = GC.GetAllocatedBytesForCurrentThread();
         for (int i = 0; i < 100; ++i)
+            GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+
+    // Managed bytes allocated by a repaint of 200 buttons and 50 horizontal sliders.
+    public static long ControlsRepaint()
+    {
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        for (int i = 0; i < 200; ++i)
+            GUI.Button(new Rect(10, 2 * i, 100, 20), "Button text");
+        for (int i = 0; i < 50; ++i)
+            GUI.HorizontalSlider(new Rect(120, 4 * i, 100, 12), 0.5f, 0.0f, 1.0f);
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+
+    // The same number of labels.
+    public static long LabelsRepaint()
+    {
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        for (int i = 0; i < 250; ++i)
             GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
         return GC.GetAllocatedBytesForCurrentThread() - before;
     }
@@ -523,6 +545,44 @@ void BM_LabelRepaint(benchmark::State& state)
     state.counters["allocations_per_repaint"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_LabelRepaint);
+
+// A repaint of 200 buttons and 50 sliders against one of 250 labels, alternating in one run.
+void BM_GUIControlsRepaint(benchmark::State& state)
+{
+    ManagedGUI& managed = GetManagedGUI();
+    if (!managed.error.empty() || managed.Call("ControlsRepaint") < 0 || managed.Call("LabelsRepaint") < 0)
+    {
+        state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration controls{}, labels{};
+    long long controlBytes = 0, labelBytes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        Clock::time_point start = Clock::now();
+        controlBytes = std::max(controlBytes, managed.Call("ControlsRepaint"));
+        controls += Clock::now() - start;
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        start = Clock::now();
+        labelBytes = std::max(labelBytes, managed.Call("LabelsRepaint"));
+        labels += Clock::now() - start;
+    }
+    const double runs = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["controls_allocations_per_repaint"] = static_cast<double>(controlBytes);
+    state.counters["labels_allocations_per_repaint"] = static_cast<double>(labelBytes);
+    state.counters["ns_per_control"] = std::chrono::duration<double, std::nano>(controls).count() / runs / 250.0;
+    state.counters["ns_per_label"] = std::chrono::duration<double, std::nano>(labels).count() / runs / 250.0;
+    state.counters["vs_labels"] = labels.count() > 0 ? std::chrono::duration<double>(controls).count() /
+                                                           std::chrono::duration<double>(labels).count()
+                                                     : 0.0;
+}
+BENCHMARK(BM_GUIControlsRepaint);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,11 +2,19 @@
 
 #include "Platform/NetKit/NetWire.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstring>
 
 // Datagram layout (big-endian): one kind byte, then
-//   hello          protocol, GUID, security flag, sender time, password length (16), password
+//   hello          protocol, GUID, security flag, sender time
+//   challenge      GUID, echoed hello time, own time, a fresh random nonce (32)
+//   answer         protocol, GUID, security flag, sender time, HMAC-SHA-256 (32) keyed with the
+//                  password over the nonce and both GUIDs: the password never crosses the wire
 //   accept         GUID, the client's address and port as seen here, echoed time, own time
 //   refusal        reason (the event number the client gets), GUID
 //   ping/pong      (unconnected) sender time / echoed time, own time, GUID
@@ -25,6 +33,8 @@ enum DatagramKind : uint8_t
     kRefusal = 0xA3,
     kUnconnectedPingDatagram = 0xA4,
     kUnconnectedPongDatagram = 0xA5,
+    kChallenge = 0xA6,
+    kAnswer = 0xA7,
     kData = 0xB1,
     kAck = 0xB2,
     kConnectedPing = 0xB3,
@@ -51,6 +61,34 @@ constexpr size_t kMaxAcksPerDatagram = (ReliablePeer::kMaxDatagram - 3) / 4;
 // Acknowledgements wait this long to share a datagram (well below the shortest resend time).
 constexpr unsigned kAckDelayMs = 5;
 constexpr size_t kMaxPassword = 256;
+constexpr size_t kHelloSize = 1 + 1 + 8 + 1 + 8;
+constexpr size_t kAnswerSize = kHelloSize + ReliablePeer::kDigestBytes;
+// Outstanding challenges: one per address, the oldest dropped beyond the cap.
+constexpr size_t kMaxChallenges = 64;
+constexpr unsigned kChallengeLifetimeMs = 10000;
+
+void PutU64(uint8_t* out, uint64_t value)
+{
+    for (int i = 7; i >= 0; --i)
+        *out++ = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The answer to a challenge: HMAC-SHA-256 keyed with the password over nonce, client GUID and
+// server GUID, so an answer is good for one nonce and one pair of peers only.
+bool ChallengeDigest(const std::string& password, const uint8_t* nonce, uint64_t clientGuid, uint64_t serverGuid,
+                     uint8_t* digest)
+{
+    uint8_t message[ReliablePeer::kNonceBytes + 16];
+    std::memcpy(message, nonce, ReliablePeer::kNonceBytes);
+    PutU64(message + ReliablePeer::kNonceBytes, clientGuid);
+    PutU64(message + ReliablePeer::kNonceBytes + 8, serverGuid);
+    static const uint8_t kNoKey = 0;
+    unsigned length = 0;
+    const uint8_t* key = password.empty() ? &kNoKey : reinterpret_cast<const uint8_t*>(password.data());
+    return HMAC(EVP_sha256(), key, static_cast<int>(password.size()), message, sizeof(message), digest, &length) !=
+               nullptr &&
+           length == ReliablePeer::kDigestBytes;
+}
 
 bool IsKitNumber(uint8_t number)
 {
@@ -130,6 +168,7 @@ void ReliablePeer::Shutdown(unsigned waitMs, uint8_t, NetPriority)
     }
     m_Connections.clear();
     m_Attempts.clear();
+    m_Challenges.clear();
     for (NetPacket* packet : m_Incoming)
         delete packet;
     m_Incoming.clear();
@@ -190,8 +229,21 @@ void ReliablePeer::SendHello(const Attempt& attempt)
     out.U64(m_GUID);
     out.U8(m_Security ? 1 : 0);
     out.U64(GetTime());
-    out.U16(static_cast<uint16_t>(attempt.password.size()));
-    out.Bytes(attempt.password.data(), attempt.password.size());
+    SendRaw(attempt.address, out.Data(), out.Size());
+}
+
+void ReliablePeer::SendAnswer(const Attempt& attempt, uint64_t serverGuid, const uint8_t* nonce)
+{
+    uint8_t digest[kDigestBytes];
+    if (!ChallengeDigest(attempt.password, nonce, m_GUID, serverGuid, digest))
+        return;
+    NetWireWriter out;
+    out.U8(kAnswer);
+    out.U8(kProtocolVersion);
+    out.U64(m_GUID);
+    out.U8(m_Security ? 1 : 0);
+    out.U64(GetTime());
+    out.Bytes(digest, sizeof(digest));
     SendRaw(attempt.address, out.Data(), out.Size());
 }
 
@@ -742,8 +794,29 @@ void ReliablePeer::HandleUnconnected(const SystemAddress& from, const uint8_t* d
     switch (kind)
     {
         case kHello:
+        case kAnswer:
             HandleHello(from, data, length);
             return;
+        case kChallenge:
+        {
+            uint64_t guid = 0, echo = 0, remoteTime = 0;
+            if (!in.U64(guid) || !in.U64(echo) || !in.U64(remoteTime) || in.Remaining() != kNonceBytes)
+                break;
+            auto attempt = std::find_if(m_Attempts.begin(), m_Attempts.end(),
+                                        [&](const Attempt& a) { return a.address == from; });
+            if (attempt == m_Attempts.end())
+                return; // not one we are connecting to
+            // The hello's round trip gives the first clock estimate.
+            if (echo <= now)
+            {
+                const uint64_t rtt = now - echo;
+                attempt->timed = true;
+                attempt->lastPing = static_cast<int>(std::min<uint64_t>(rtt, 0x7FFFFFFF));
+                attempt->clockDelta = static_cast<int64_t>(echo + rtt / 2 - remoteTime);
+            }
+            SendAnswer(*attempt, guid, in.Here());
+            return;
+        }
         case kAccept:
         {
             uint64_t guid = 0, echo = 0, remoteTime = 0;
@@ -756,6 +829,7 @@ void ReliablePeer::HandleUnconnected(const SystemAddress& from, const uint8_t* d
                                         [&](const Attempt& a) { return a.address == from; });
             if (attempt == m_Attempts.end())
                 return; // a repeated answer, or none we asked for
+            const Attempt accepted = *attempt;
             m_Attempts.erase(attempt);
             auto connection = std::make_unique<Connection>();
             connection->address = from;
@@ -765,7 +839,12 @@ void ReliablePeer::HandleUnconnected(const SystemAddress& from, const uint8_t* d
             connection->lastSend = now;
             connection->lastPingSent = now;
             connection->seenAs = SystemAddress(seenAddress, seenPort);
-            if (echo <= now)
+            if (accepted.timed)
+            {
+                connection->lastPing = accepted.lastPing;
+                connection->clockDelta = accepted.clockDelta;
+            }
+            else if (echo <= now)
             {
                 const uint64_t rtt = now - echo;
                 connection->lastPing = static_cast<int>(std::min<uint64_t>(rtt, 0x7FFFFFFF));
@@ -844,22 +923,16 @@ void ReliablePeer::Refuse(const SystemAddress& to, uint8_t reason)
 
 void ReliablePeer::HandleHello(const SystemAddress& from, const uint8_t* data, size_t length)
 {
+    const bool answer = data[0] == kAnswer;
     NetWireReader in(data + 1, length - 1);
     uint8_t version = 0, security = 0;
     uint64_t guid = 0, remoteTime = 0;
-    uint16_t passwordLength = 0;
-    if (!in.U8(version) || !in.U64(guid) || !in.U8(security) || !in.U64(remoteTime) || !in.U16(passwordLength) ||
-        in.Remaining() != passwordLength || passwordLength > kMaxPassword || security > 1)
+    if (length != (answer ? kAnswerSize : kHelloSize) || !in.U8(version) || !in.U64(guid) || !in.U8(security) ||
+        !in.U64(remoteTime) || security > 1 || version != kProtocolVersion)
     {
         ++m_Statistics.malformedDropped;
         return;
     }
-    if (version != kProtocolVersion)
-    {
-        ++m_Statistics.malformedDropped;
-        return;
-    }
-    const std::string password(reinterpret_cast<const char*>(in.Here()), passwordLength);
     const uint64_t now = GetTime();
     Connection* existing = FindConnection(from);
     const auto sendAccept = [&](const Connection& connection) {
@@ -884,7 +957,43 @@ void ReliablePeer::HandleHello(const SystemAddress& from, const uint8_t* data, s
         return Refuse(from, kNetAlreadyConnected);
     if ((security != 0) != m_Security)
         return Refuse(from, kNetSecurityMismatch);
-    if (password != m_IncomingPassword)
+    std::erase_if(m_Challenges, [&](const Challenge& c) { return now - c.created > kChallengeLifetimeMs; });
+    auto challenge = std::find_if(m_Challenges.begin(), m_Challenges.end(),
+                                  [&](const Challenge& c) { return c.address == from; });
+    if (!answer)
+    {
+        // A fresh nonce for every hello; the one before it is void.
+        Challenge fresh;
+        fresh.address = from;
+        fresh.created = now;
+        fresh.clockDelta = static_cast<int64_t>(now - remoteTime);
+        if (RAND_bytes(fresh.nonce, kNonceBytes) != 1)
+            return;
+        if (challenge != m_Challenges.end())
+            m_Challenges.erase(challenge);
+        if (m_Challenges.size() >= kMaxChallenges)
+            m_Challenges.erase(m_Challenges.begin());
+        m_Challenges.push_back(fresh);
+        NetWireWriter out;
+        out.U8(kChallenge);
+        out.U64(m_GUID);
+        out.U64(remoteTime);
+        out.U64(now);
+        out.Bytes(fresh.nonce, kNonceBytes);
+        SendRaw(from, out.Data(), out.Size());
+        return;
+    }
+    if (challenge == m_Challenges.end())
+    {
+        ++m_Statistics.malformedDropped; // an answer to no challenge of ours (or a stale one)
+        return;
+    }
+    uint8_t expected[kDigestBytes];
+    const bool computed = ChallengeDigest(m_IncomingPassword, challenge->nonce, guid, m_GUID, expected);
+    const int64_t clockDelta = challenge->clockDelta;
+    // Each nonce answers once, right or wrong.
+    m_Challenges.erase(challenge);
+    if (!computed || CRYPTO_memcmp(expected, in.Here(), kDigestBytes) != 0)
         return Refuse(from, kNetInvalidPassword);
     if (CountIncoming() >= m_MaxIncoming || m_Connections.size() + m_Attempts.size() >= m_MaxConnections)
         return Refuse(from, kNetNoFreeIncomingConnections);
@@ -895,7 +1004,7 @@ void ReliablePeer::HandleHello(const SystemAddress& from, const uint8_t* data, s
     connection->lastReceive = now;
     connection->lastSend = now;
     connection->lastPingSent = now;
-    connection->clockDelta = static_cast<int64_t>(now - remoteTime);
+    connection->clockDelta = clockDelta;
     connection->seenAs = GetInternalID();
     sendAccept(*connection);
     m_Connections.push_back(std::move(connection));

@@ -15,7 +15,9 @@
 class ReliablePeer final : public NetPeer
 {
 public:
-    static constexpr uint8_t kProtocolVersion = 1;
+    static constexpr uint8_t kProtocolVersion = 2;
+    static constexpr size_t kNonceBytes = 32;
+    static constexpr size_t kDigestBytes = 32;
     static constexpr unsigned kChannelCount = 32;
     // Largest datagram the peer sends; a longer message goes out in fragments.
     static constexpr size_t kMaxDatagram = 1200;
@@ -150,6 +152,17 @@ private:
         unsigned attemptsLeft = 0;
         unsigned intervalMs = 0;
         uint64_t nextSend = 0;
+        // Clock estimate from the challenge's round trip, used once the connection is accepted.
+        bool timed = false;
+        int lastPing = -1;
+        int64_t clockDelta = 0;
+    };
+    struct Challenge
+    {
+        SystemAddress address;
+        uint64_t created = 0;
+        int64_t clockDelta = 0; // from the hello's time
+        uint8_t nonce[kNonceBytes] = {};
     };
     struct Handler
     {
@@ -167,6 +180,7 @@ private:
     void Update();
     void SendRaw(const SystemAddress& to, const uint8_t* data, size_t length);
     void SendHello(const Attempt& attempt);
+    void SendAnswer(const Attempt& attempt, uint64_t serverGuid, const uint8_t* nonce);
     void SendConnected(Connection& connection, const uint8_t* data, size_t length);
     bool QueueMessage(Connection& connection, const uint8_t* data, size_t length, NetReliability reliability,
                       uint8_t channel);
@@ -192,6 +206,7 @@ private:
     std::set<uint32_t> m_Banned;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::vector<Attempt> m_Attempts;
+    std::vector<Challenge> m_Challenges;
     std::deque<NetPacket*> m_Incoming;
     std::map<std::string, Handler> m_Handlers;
     std::vector<NetPlugin*> m_Plugins;

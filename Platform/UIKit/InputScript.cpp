@@ -4,6 +4,9 @@
 #include "Platform/Device/SimulatedMotionManager.h"
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/UIKit/SimulatedApplication.h"
+#include "Platform/UIKit/SimulatedKeyboard.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/UTF8Conversion.h"
 
 #include <charconv>
 #include <chrono>
@@ -153,13 +156,53 @@ const KindSyntax* FindKind(const std::vector<std::string_view>& words, std::stri
     return nullptr;
 }
 
-bool ParseLine(const std::vector<std::string_view>& words, InputScriptEvent& event, std::string& error)
+// "keyboard text <text>" takes the rest of the line (the comment cut off, the spaces around it
+// trimmed); "keyboard done" nothing.
+bool ParseKeyboardLine(std::string_view line, const std::vector<std::string_view>& words, InputScriptEvent& event,
+                       std::string& error)
+{
+    if (words.size() < 3 || (words[2] != "text" && words[2] != "done"))
+    {
+        error = words.size() < 3 ? "'keyboard' needs an action (text, done)"
+                                 : "unknown keyboard action " + Quoted(words[2]);
+        return false;
+    }
+    if (words[2] == "done")
+    {
+        if (words.size() != 3)
+        {
+            error = "'keyboard done' takes no values, found " + std::to_string(words.size() - 3);
+            return false;
+        }
+        event.kind = kInputKeyboardDone;
+        return true;
+    }
+    std::string_view rest = line.substr(static_cast<size_t>(words[2].data() + words[2].size() - line.data()));
+    rest = rest.substr(0, rest.find('#'));
+    const size_t first = rest.find_first_not_of(" \t\r\v\f");
+    rest = first == std::string_view::npos ? std::string_view() : rest.substr(first);
+    rest = rest.substr(0, rest.find_last_not_of(" \t\r\v\f") + 1);
+    std::vector<uint16_t> units;
+    if (!ConvertUTF8StringToUTF16(std::string(rest), units))
+    {
+        error = "keyboard text is not UTF-8";
+        return false;
+    }
+    event.kind = kInputKeyboardText;
+    event.text = std::string(rest);
+    return true;
+}
+
+bool ParseLine(std::string_view line, const std::vector<std::string_view>& words, InputScriptEvent& event,
+               std::string& error)
 {
     if (!ParseInteger(words[0], 1, LONG_MAX, event.frame))
     {
         error = Quoted(words[0]) + " is not a frame number (1 or more)";
         return false;
     }
+    if (words.size() >= 2 && words[1] == "keyboard")
+        return ParseKeyboardLine(line, words, event, error);
     const KindSyntax* syntax = FindKind(words, error);
     if (!syntax)
         return false;
@@ -229,8 +272,9 @@ bool InputScript::Parse(const std::string& text, std::string& error)
         if (words.empty())
             continue;
         InputScriptEvent event;
+        event.line = lineNumber;
         std::string reason;
-        if (!ParseLine(words, event, reason))
+        if (!ParseLine(line, words, event, reason))
             return fail(reason);
         // Delivery walks the file once, so a frame may not come back to an earlier one.
         if (!events.empty() && event.frame < events.back().frame)
@@ -367,6 +411,15 @@ void InputScript::Deliver(const InputScriptEvent& event, SimulatedApplication& a
     case kInputResume:
         application.BecomeActive();
         break;
+    case kInputKeyboardText:
+    case kInputKeyboardDone:
+    {
+        SimulatedKeyboard& keyboard = SimulatedKeyboard::Get();
+        const bool delivered = event.kind == kInputKeyboardText ? keyboard.TypeText(event.text) : keyboard.PressDone();
+        if (!delivered)
+            LogString(("Input script line " + std::to_string(event.line) + ": no keyboard is shown").c_str());
+        break;
+    }
     default:
         application.ReceiveMemoryWarning();
         break;

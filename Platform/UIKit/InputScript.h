@@ -11,7 +11,7 @@ struct SimulatedTouch;
 // What the player's input script feeds the simulated device: one line per event,
 // "<frame> <kind> <values...>", '#' starting a comment. Events reach the device through the
 // paths the platform uses (the touch screen, the accelerometer delegate, the motion and location
-// hardware, the application's lifecycle calls) at the start of their frame.
+// hardware, the application's lifecycle calls, the system keyboard) at the start of their frame.
 enum InputScriptEventKind
 {
     kInputTouchBegan,
@@ -30,6 +30,8 @@ enum InputScriptEventKind
     kInputPause,
     kInputResume,
     kInputMemoryWarning,
+    kInputKeyboardText,
+    kInputKeyboardDone,
 };
 
 struct InputScriptEvent
@@ -42,6 +44,10 @@ struct InputScriptEvent
     // x, y, z in g; location latitude, longitude, altitude, horizontal and vertical accuracy;
     // heading magnetic and true degrees, raw magnetometer x, y, z.
     double values[5] = {};
+    // Keyboard text: what replaces the text of the responder the keyboard serves.
+    std::string text;
+    // The script's line, for what delivery logs.
+    int line = 0;
 };
 
 class InputScript

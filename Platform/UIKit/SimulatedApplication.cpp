@@ -5,6 +5,7 @@
 #include "Platform/UIKit/SimulatedViews.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -184,6 +185,51 @@ void SimulatedApplication::AttemptRotationToDeviceOrientation()
     controller->interfaceOrientation = target;
     m_StatusBarOrientation = target;
     controller->DidRotateFromInterfaceOrientation(from);
+}
+
+SimulatedRect SimulatedApplication::GetStatusBarFrame() const
+{
+    constexpr float kDepth = 20.0f;
+    if (m_StatusBarHidden)
+        return {};
+    const SimulatedRect screen = GetMainScreenBounds();
+    switch (m_StatusBarOrientation)
+    {
+    case 2: return {0.0f, screen.height - kDepth, screen.width, kDepth};
+    case 3: return {screen.width - kDepth, 0.0f, kDepth, screen.height};
+    case 4: return {0.0f, 0.0f, kDepth, screen.height};
+    default: return {0.0f, 0.0f, screen.width, kDepth};
+    }
+}
+
+SimulatedRect GetMainScreenBounds()
+{
+    const SimulatedDeviceRecord device = GetSimulatedDevice();
+    return {0.0f, 0.0f, std::min(device.screenWidth, device.screenHeight),
+            std::max(device.screenWidth, device.screenHeight)};
+}
+
+SimulatedRect GetMainScreenApplicationFrame()
+{
+    SimulatedRect frame = GetMainScreenBounds();
+    const SimulatedApplication* application = GetSharedApplication();
+    if (application == nullptr || application->IsStatusBarHidden())
+        return frame;
+    const SimulatedRect bar = application->GetStatusBarFrame();
+    if (bar.width >= frame.width)
+    {
+        // A bar across the top or the bottom.
+        if (bar.y <= frame.y)
+            frame.y += bar.height;
+        frame.height -= bar.height;
+    }
+    else
+    {
+        if (bar.x <= frame.x)
+            frame.x += bar.width;
+        frame.width -= bar.width;
+    }
+    return frame;
 }
 
 SimulatedApplication* GetSharedApplication()

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/SimulatedAccelerometer.h"
 #include "Platform/UIKit/SimulatedNotificationService.h"
 #include "Platform/UIKit/SimulatedRunLoop.h"
+#include "Platform/UIKit/SimulatedViews.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,11 @@ public:
 
     void SetStatusBarOrientation(int orientation) { m_StatusBarOrientation = orientation; }
     int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
+    // The status bar: shown unless hidden, 20 points deep along the top edge of the interface
+    // (the status bar's orientation), in screen coordinates; a zero rectangle while hidden.
+    void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
+    bool IsStatusBarHidden() const { return m_StatusBarHidden; }
+    SimulatedRect GetStatusBarFrame() const;
 
     SimulatedAccelerometer& GetAccelerometer() { return m_Accelerometer; }
     SimulatedNotificationService& GetNotificationService() { return m_Notifications; }
@@ -113,6 +119,7 @@ private:
     int m_ExitStatus = 0;
     int m_DeviceOrientation = 1;
     int m_StatusBarOrientation = 1;
+    bool m_StatusBarHidden = false;
     unsigned m_RotationAttempts = 0;
     SimulatedAccelerometer m_Accelerometer;
     SimulatedNotificationService m_Notifications{*this};
@@ -121,6 +128,11 @@ private:
 // The application of the running application main; null outside it (tests may install one).
 SimulatedApplication* GetSharedApplication();
 void SetSharedApplication(SimulatedApplication* application);
+
+// The main screen's bounds in points, upright (portrait) whatever the interface's orientation,
+// and its application frame: the bounds less the shared application's status bar, if shown.
+SimulatedRect GetMainScreenBounds();
+SimulatedRect GetMainScreenApplicationFrame();
 
 // Makes the shared application, launches the named delegate and runs it until it terminates.
 // 1 with a line when no delegate class has the name.

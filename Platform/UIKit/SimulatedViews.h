@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/UIKit/PlatformValue.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,16 @@ struct SimulatedPoint
 {
     float x = 0.0f, y = 0.0f;
 };
+
+// Rectangles and points inside notification user information: arrays of two or four reals.
+PlatformValue MakeRectValue(const SimulatedRect& rect);
+PlatformValue MakePointValue(const SimulatedPoint& point);
+// False (and the output unchanged) when the value is missing or not of that shape.
+bool ReadRectValue(const PlatformValue* value, SimulatedRect& rect);
+bool ReadPointValue(const PlatformValue* value, SimulatedPoint& point);
+
+// The rotation (radians) the root view takes on screen for an interface orientation 1-4.
+float GetInterfaceOrientationAngle(int interfaceOrientation);
 
 // UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight.
 constexpr int kAutoresizingFlexibleWidthAndHeight = 18;
@@ -38,6 +51,27 @@ public:
     // The front-most subview, or null.
     SimulatedView* GetFrontSubview() const;
 
+    // The frame in the superview's coordinates, from the centre and the bounds' size (a quarter
+    // turn of the transform swaps width and height). Setting it keeps the bounds' origin.
+    SimulatedRect GetFrame() const;
+    void SetFrame(const SimulatedRect& frame);
+
+    // convertRect:fromView:nil — a rectangle in the window's coordinates in this view's own.
+    SimulatedRect ConvertRectFromWindow(const SimulatedRect& rect) const;
+    SimulatedPoint ConvertPointToWindow(const SimulatedPoint& point) const;
+    SimulatedPoint ConvertPointFromWindow(const SimulatedPoint& point) const;
+
+    // Held by an owner outside the view tree: when its superview goes away the view is handed to
+    // the slot instead of being destroyed (a retained view). Null: owned by the tree only.
+    void SetRetainSlot(std::unique_ptr<SimulatedView>* slot) { m_RetainSlot = slot; }
+
+    // The first responder: only views that accept it become one; the previous one resigns first.
+    // Text fields and text views bring up the system keyboard.
+    virtual bool CanBecomeFirstResponder() const { return false; }
+    bool BecomeFirstResponder();
+    bool ResignFirstResponder();
+    bool IsFirstResponder() const;
+
     SimulatedRect bounds;
     SimulatedPoint center;
     float transformAngle = 0.0f; // a rotation, radians
@@ -46,10 +80,102 @@ public:
     bool autoresizesSubviews = false;
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
+    bool hidden = false;
 
 private:
     SimulatedView* m_Superview = nullptr;
     std::vector<std::unique_ptr<SimulatedView>> m_Subviews;
+    std::unique_ptr<SimulatedView>* m_RetainSlot = nullptr;
+};
+
+// The first responder, or null.
+SimulatedView* GetFirstResponder();
+
+class SimulatedTextField;
+class SimulatedTextView;
+
+// The delegate of a text field or text view (UITextFieldDelegate, UITextViewDelegate).
+class SimulatedTextInputDelegate
+{
+public:
+    virtual ~SimulatedTextInputDelegate() = default;
+    // The return key of a text field; what it answers is the delegate's own.
+    virtual bool TextFieldShouldReturn(SimulatedTextField&) { return true; }
+};
+
+// What text fields and text views share: their text and the traits the keyboard shows them with.
+class SimulatedTextInput
+{
+public:
+    virtual ~SimulatedTextInput() = default;
+    std::string text;
+    int keyboardType = 0;
+    int autocorrectionType = 0;
+    bool secureTextEntry = false;
+    int keyboardAppearance = 0;
+    float fontSize = 17.0f;
+    // Not owned.
+    SimulatedTextInputDelegate* delegate = nullptr;
+};
+
+// UITextField.
+class SimulatedTextField : public SimulatedView, public SimulatedTextInput
+{
+public:
+    using SimulatedView::SimulatedView;
+    ~SimulatedTextField() override;
+    bool CanBecomeFirstResponder() const override { return true; }
+    std::string placeholder;
+    int returnKeyType = 0;
+    int borderStyle = 0;
+    int clearButtonMode = 0;
+};
+
+// UITextView.
+class SimulatedTextView : public SimulatedView, public SimulatedTextInput
+{
+public:
+    using SimulatedView::SimulatedView;
+    ~SimulatedTextView() override;
+    bool CanBecomeFirstResponder() const override { return true; }
+};
+
+// The text input a view is, or null.
+SimulatedTextInput* AsTextInput(SimulatedView* view);
+
+// UIBarButtonItem: a system item with a target-action, or a custom view.
+class SimulatedBarButtonItem
+{
+public:
+    // UIBarButtonSystemItemDone.
+    static constexpr int kSystemItemDone = 0;
+
+    static SimulatedBarButtonItem System(int systemItem, std::function<void()> action);
+    static SimulatedBarButtonItem Custom(std::unique_ptr<SimulatedView> view);
+
+    int GetSystemItem() const { return m_SystemItem; } // -1 for a custom view
+    SimulatedView* GetCustomView() const { return m_CustomView; }
+    // The tap: the item's action, if any.
+    void Press() const;
+
+private:
+    friend class SimulatedToolbar;
+    int m_SystemItem = -1;
+    std::function<void()> m_Action;
+    SimulatedView* m_CustomView = nullptr;
+    std::unique_ptr<SimulatedView> m_PendingView; // until a toolbar holds the item
+};
+
+// UIToolbar: its items in order; custom views become its subviews.
+class SimulatedToolbar : public SimulatedView
+{
+public:
+    using SimulatedView::SimulatedView;
+    void SetItems(std::vector<SimulatedBarButtonItem> items);
+    const std::vector<SimulatedBarButtonItem>& GetItems() const { return m_Items; }
+
+private:
+    std::vector<SimulatedBarButtonItem> m_Items;
 };
 
 // UIImageView with a launch image found by name in the bundle.

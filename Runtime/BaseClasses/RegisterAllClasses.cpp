@@ -100,6 +100,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 
 void RegisterAllClasses()
 {
@@ -211,4 +212,5 @@ void RegisterAllClasses()
     RegisterProceduralMaterialCallbacks();
     RegisterProceduralTextureCallbacks();
     RegisterNetworkManagerCallbacks();
+    RegisterNetworkViewCallbacks();
 }

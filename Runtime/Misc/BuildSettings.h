@@ -54,6 +54,8 @@ public:
 
     int GetLevelCount() const { return static_cast<int>(m_Levels.size()); }
     const std::vector<std::string>& GetLevels() const { return m_Levels; }
+    // The levels' scene names in build order, as the data builder writes them.
+    void SetLevels(const std::vector<std::string>& levels) { m_Levels = levels; }
     const std::string& GetVersion() const { return m_Version; }
     int GetVersionNumber() const { return m_VersionNumber; }
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLevelLoading.h"
 
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -341,6 +342,7 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& levelPath, con
         }
     }
 
+    HideKeyboardIfCreated();
     Run(s_Hooks.pauseVideoTextures);
     DestroyLevelObjects();
 

@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Platform/NetSys/NetSystem.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -278,6 +279,8 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
     m_ScopeIndexes.Resize(0);
     m_Connecting = false;
     m_RPCBuffer.clear();
+    for (NetworkView* view : m_AllNetworkViews)
+        view->ClearNetworkState();
 }
 
 void NetworkManager::RemovePlayer(const SystemAddress& address)
@@ -537,18 +540,45 @@ double NetworkManager::GetTime() const
     return static_cast<double>(GetTimestamp()) / 1000.0;
 }
 
+void NetworkManager::AddToAllViews(NetworkView& view)
+{
+    m_AllNetworkViews.PushBack(view.GetAllViewsNode());
+}
+
+void NetworkManager::AddNetworkView(NetworkView& view, bool synchronised)
+{
+    (synchronised ? m_Sources : m_NonSyncSources).PushBack(view.GetListNode());
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& viewID)
+{
+    for (LinkedList<NetworkView>* list : {&m_Sources, &m_NonSyncSources})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == viewID)
+                return view;
+    ErrorLog(nullptr, "View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str());
+    return nullptr;
+}
+
 NetworkViewID NetworkManager::GetNextSceneViewID()
 {
-    // One above the highest scene ID among the views; network views join the lists with their own
-    // issue, so none is counted yet.
+    uint32_t highest = 0;
+    for (NetworkView* view : m_AllNetworkViews)
+        if (view->GetViewID().IsSceneID() && view->GetViewID().GetIndex() > highest)
+            highest = view->GetViewID().GetIndex();
     NetworkViewID id;
-    id.SetSceneID(1);
+    id.SetSceneID(highest + 1);
     return id;
 }
 
-NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkViewID& viewID)
+NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView* view, const NetworkViewID& viewID)
 {
-    if (viewID.IsSceneID() && viewID.GetIndex() != 0)
+    bool unique = true;
+    for (LinkedList<NetworkView>* list : {&m_Sources, &m_NonSyncSources})
+        for (NetworkView* other : *list)
+            if (other != view && other->GetViewID() == viewID)
+                unique = false;
+    if (viewID.IsSceneID() && viewID.GetIndex() != 0 && unique)
         return viewID;
     LogMessageString("Fixing invalid scene view ID " + viewID.ToString(), 0, TOVAK_FILE, __LINE__, kLogModeLog);
     return GetNextSceneViewID();
@@ -559,9 +589,17 @@ int NetworkManager::AllocateScopeIndex()
     size_t index = 0;
     while (index < m_ScopeIndexes.Count() && m_ScopeIndexes.Test(index))
         ++index;
-    if (index == m_ScopeIndexes.Count())
+    const bool reused = index < m_ScopeIndexes.Count();
+    if (!reused)
         m_ScopeIndexes.Resize(index + 1);
     m_ScopeIndexes.Set(index);
+    // A reused index belonged to a player who left: the newcomer gets its views' initial states.
+    for (NetworkView* view : m_AllNetworkViews)
+    {
+        view->SetScope(static_cast<int>(index), true);
+        if (reused)
+            view->SetInitialStateSent(static_cast<int>(index), false);
+    }
     return static_cast<int>(index);
 }
 
@@ -641,7 +679,16 @@ void NetworkManager::NetworkUpdate()
     const double now = Now();
     if (m_Sendrate > 0 && now > m_LastStateSendTime + 1.0 / m_Sendrate && !m_Players.empty())
     {
-        // State sending of the synchronised views joins with the network views.
+        const SystemAddress own = m_Peer->GetInternalID();
+        for (NetworkView* view : m_Sources)
+        {
+            if (!GetSendingGlobal(view->GetGroup()))
+                continue;
+            if (IsServer())
+                view->SendStateToAllButOwner();
+            else if (IsClient() && view->GetOwnerAddress() == own)
+                view->SendState(m_ServerAddress, false);
+        }
         m_LastStateSendTime = now;
     }
     m_Peer->Sleep(0);

@@ -9,6 +9,7 @@
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class NetSystem;
+class NetworkView;
 class PingTime;
 struct MessageIdentifier;
 namespace Tovak
@@ -174,10 +176,27 @@ public:
     uint64_t GetTimestamp() const;
     double GetTime() const;
 
-    // Views (the lists are filled by network views).
+    // Views: every view, and the enabled ones in the synchronised or the other list.
+    void AddToAllViews(NetworkView& view);
+    void AddNetworkView(NetworkView& view, bool synchronised);
+    LinkedList<NetworkView>& GetSynchronisedViews() { return m_Sources; }
+    LinkedList<NetworkView>& GetNonSynchronisedViews() { return m_NonSyncSources; }
+    LinkedList<NetworkView>& GetAllViews() { return m_AllNetworkViews; }
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID);
     NetworkViewID GetNextSceneViewID();
-    NetworkViewID ValidateSceneViewID(const NetworkViewID& viewID);
+    // The ID the view keeps: its own when valid and unique among the enabled views, else a new one.
+    NetworkViewID ValidateSceneViewID(NetworkView* view, const NetworkViewID& viewID);
     int AllocateScopeIndex();
+    size_t GetScopeIndexCount() const { return m_ScopeIndexes.Count(); }
+    int GetOwner(const NetworkViewID& viewID) const { return m_Allocator.FindOwner(viewID); }
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& viewID, int playerID) const
+    {
+        return m_Allocator.FindOwner(viewID) == playerID;
+    }
+    bool WasViewIdAllocatedByMe(const NetworkViewID& viewID) const
+    {
+        return m_Allocator.FindOwner(viewID) == m_PlayerID;
+    }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
 
     // Pings: the record waits for the ping thread, which runs one at a time.
@@ -288,7 +307,15 @@ private:
     void* m_ClockData = nullptr;
     NetSystem* m_NetSystem = nullptr;
     PingTime* m_RunningPing = nullptr;
+    LinkedList<NetworkView> m_Sources;
+    LinkedList<NetworkView> m_NonSyncSources;
+    LinkedList<NetworkView> m_AllNetworkViews;
 };
+
+// Engine packets carry addresses as 48 bits: the IPv4 bytes in dotted order, each inverted, then
+// the port.
+bool ReadEngineAddress(BitStream& stream, SystemAddress& address);
+void WriteEngineAddress(BitStream& stream, const SystemAddress& address);
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerPtr();

@@ -3,16 +3,13 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
 #include <string>
 
-namespace
-{
-// Engine packets carry addresses as 48 bits: the IPv4 bytes in dotted order, each inverted, then
-// the port.
-bool ReadAddress(BitStream& stream, SystemAddress& address)
+bool ReadEngineAddress(BitStream& stream, SystemAddress& address)
 {
     if (stream.GetNumberOfUnreadBits() < 48)
         return false;
@@ -29,7 +26,7 @@ bool ReadAddress(BitStream& stream, SystemAddress& address)
     return true;
 }
 
-void WriteAddress(BitStream& stream, const SystemAddress& address)
+void WriteEngineAddress(BitStream& stream, const SystemAddress& address)
 {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&address.binaryAddress);
     for (int i = 0; i < 4; ++i)
@@ -37,6 +34,8 @@ void WriteAddress(BitStream& stream, const SystemAddress& address)
     stream.Write(address.port);
 }
 
+namespace
+{
 std::string GuidText(const NetGUID& guid)
 {
     return guid.ToString();
@@ -250,7 +249,7 @@ void NetworkManager::HandleConnectionAccepted()
     {
         m_Stream.Write(static_cast<uint8_t>(kNetProxyInit));
         m_Stream.Write(static_cast<uint8_t>(1));
-        WriteAddress(m_Stream, m_ServerAddress);
+        WriteEngineAddress(m_Stream, m_ServerAddress);
         m_Stream.WriteBit(!m_ServerPassword.empty());
         if (!m_ServerPassword.empty())
         {
@@ -344,7 +343,7 @@ void NetworkManager::HandleClientInit(const SystemAddress& proxiedAddress)
         record.proxied = true;
         InfoLog(nullptr, "Registering new proxied client %s", proxiedAddress.ToString().c_str());
         reply.Write(static_cast<uint8_t>(kNetRelayToClient));
-        WriteAddress(reply, proxiedAddress);
+        WriteEngineAddress(reply, proxiedAddress);
     }
     else
         record.address = m_Packet->systemAddress;
@@ -462,11 +461,46 @@ void NetworkManager::HandleStateUpdate(const SystemAddress& sender)
     }
     NetworkViewID viewID;
     viewID.Read(m_Stream);
-    (void)GetPlayerIDForAddress(sender);
-    (void)timestamp;
-    // No view answers to the ID until network views join the lists.
-    ErrorLog(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
-             viewID.ToString().c_str());
+    const int senderID = GetPlayerIDForAddress(sender);
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        ErrorLog(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                 viewID.ToString().c_str());
+        return;
+    }
+    if (!GetReceivingEnabled(sender, view->GetGroup()))
+    {
+        InfoLog(view, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress() != SystemAddress(0, 0))
+        {
+            ErrorLog(view, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (!(m_UseProxy && sender == m_ProxyAddress) && sender != m_ServerAddress)
+        {
+            ErrorLog(view, "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                     sender.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && senderID != GetOwner(viewID))
+    {
+        // Only a view's owner may change it through the server.
+        ErrorLog(view, "State update for view ID %s from player %d, who does not own it, was ignored",
+                 viewID.ToString().c_str(), senderID);
+        return;
+    }
+    NetworkMessageInfo info;
+    info.timestamp = timestamp;
+    info.sender = senderID;
+    info.viewID = viewID;
+    view->UnpackState(m_Stream, info, number);
 }
 
 void NetworkManager::HandleFromProxyClient()
@@ -481,7 +515,7 @@ void NetworkManager::HandleFromProxyClient()
     m_Stream.Wrap(packet.data, packet.length);
     m_Stream.IgnoreBits(8);
     SystemAddress client;
-    ReadAddress(m_Stream, client);
+    ReadEngineAddress(m_Stream, client);
     m_ProxyAddress = packet.systemAddress;
     const int inner = stamped ? packet.data[16] : packet.data[7];
     switch (inner)

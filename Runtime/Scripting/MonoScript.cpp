@@ -72,6 +72,16 @@ void MonoScript::Rebuild()
     Init(klass);
 }
 
+namespace
+{
+RPCNameHook s_RPCNameHook = nullptr;
+}
+
+void SetRPCNameHook(RPCNameHook hook)
+{
+    s_RPCNameHook = hook;
+}
+
 bool MonoScript::Init(MonoClass* klass)
 {
     m_Methods.clear();
@@ -102,8 +112,10 @@ bool MonoScript::Init(MonoClass* klass)
         return false;
     }
     BuildMethodMap(klass);
-    // No network view class installs an RPC-name hook in this player, so the map's RPC methods
-    // are not announced to anyone.
+    if (s_RPCNameHook != nullptr && common != nullptr && common->rpc != nullptr)
+        for (const auto& [name, method] : m_MethodMap)
+            if (MethodHasAttribute(method, common->rpc))
+                s_RPCNameHook(name.c_str());
     BuildMethodCache();
     return true;
 }

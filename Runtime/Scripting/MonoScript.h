@@ -120,6 +120,11 @@ private:
     void BuildMethodCache();
 };
 
+// Called with the name of every method carrying the RPC attribute whenever a script class is set
+// up (network views register the names with the networking kit); none by default.
+using RPCNameHook = void (*)(const char* name);
+void SetRPCNameHook(RPCNameHook hook);
+
 // A script for a managed class that has no script asset, entered in the scripting manager's set
 // and rebuilt.
 MonoScript* CreateMonoScriptFromClass(MonoClass* klass);

@@ -53,18 +53,18 @@ namespace TovakEngine
             hoverTooltip = "";
             assignedTooltip = "";
             frameTooltip = "";
-            boxHint = "Box".GetHashCode();
-            buttonHint = "Button".GetHashCode();
-            repeatButtonHint = "RepeatButton".GetHashCode();
-            toggleHint = "Toggle".GetHashCode();
-            gridHint = "Grid".GetHashCode();
-            sliderHint = "Slider".GetHashCode();
-            groupHint = "Group".GetHashCode();
-            scrollViewHint = "ScrollView".GetHashCode();
+            boxHint = "box".GetHashCode();
+            buttonHint = "button".GetHashCode();
+            repeatButtonHint = "repeatbutton".GetHashCode();
+            toggleHint = "toggle".GetHashCode();
+            gridHint = "grid".GetHashCode();
+            sliderHint = "slider".GetHashCode();
+            groupHint = "group".GetHashCode();
+            scrollViewHint = "scrollview".GetHashCode();
             scrollViewStates = new Stack<ScrollViewState>();
             focusedWindow = -1;
             windowsNeedSorting = false;
-            nextScrollStepTime = DateTime.Now;
+            nextScrollStepTime = 0.0;
         }
 
         // --- State ---------------------------------------------------------------------------
@@ -260,170 +260,343 @@ namespace TovakEngine
 
         public static void DrawTexture(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            DrawTexture(position, image, ImageScaleMode.Stretch, true, 0.0f);
         }
 
         public static void DrawTexture(Rect position, Texture image, ImageScaleMode scaleMode)
         {
-            throw new NotImplementedException();
+            DrawTexture(position, image, scaleMode, true, 0.0f);
         }
 
         public static void DrawTexture(Rect position, Texture image, ImageScaleMode scaleMode, bool alphaBlend)
         {
-            throw new NotImplementedException();
+            DrawTexture(position, image, scaleMode, alphaBlend, 0.0f);
         }
 
+        // Needs no GUI pass; draws only at repaint.
         public static void DrawTexture(Rect position, Texture image, ImageScaleMode scaleMode, bool alphaBlend,
                                        float imageAspect)
         {
-            throw new NotImplementedException();
+            Event evt = Event.current;
+            if (evt == null || evt.type != EventType.Repaint)
+                return;
+            if (imageAspect == 0.0f)
+                imageAspect = (float)image.width / (float)image.height;
+            InternalDrawTextureArguments arguments = TextureArguments(image, alphaBlend);
+            float screenAspect = position.width / position.height;
+            switch (scaleMode)
+            {
+            case ImageScaleMode.Stretch:
+                arguments.screenRect = position;
+                arguments.sourceRect = new Rect(0.0f, 0.0f, 1.0f, 1.0f);
+                break;
+            case ImageScaleMode.Crop:
+                arguments.screenRect = position;
+                if (imageAspect < screenAspect)
+                {
+                    float stretch = imageAspect / screenAspect;
+                    arguments.sourceRect = new Rect(0.0f, (1.0f - stretch) * 0.5f, 1.0f, stretch);
+                }
+                else
+                {
+                    float stretch = screenAspect / imageAspect;
+                    arguments.sourceRect = new Rect(0.5f - stretch * 0.5f, 0.0f, stretch, 1.0f);
+                }
+                break;
+            case ImageScaleMode.Fit:
+                arguments.sourceRect = new Rect(0.0f, 0.0f, 1.0f, 1.0f);
+                if (imageAspect < screenAspect)
+                {
+                    float stretch = imageAspect / screenAspect;
+                    arguments.screenRect = new Rect(position.x + position.width * (1.0f - stretch) * 0.5f,
+                                                    position.y, stretch * position.width, position.height);
+                }
+                else
+                {
+                    float stretch = screenAspect / imageAspect;
+                    arguments.screenRect = new Rect(position.x, position.y + position.height * (1.0f - stretch) * 0.5f,
+                                                    position.width, stretch * position.height);
+                }
+                break;
+            default:
+                return;
+            }
+            DrawTextureRecord(ref arguments);
         }
 
         public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords)
         {
-            throw new NotImplementedException();
+            DrawTextureWithTexCoords(position, image, texCoords, true);
         }
 
         public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords, bool alphaBlend)
         {
-            throw new NotImplementedException();
+            Event evt = Event.current;
+            if (evt == null || evt.type != EventType.Repaint)
+                return;
+            InternalDrawTextureArguments arguments = TextureArguments(image, alphaBlend);
+            arguments.screenRect = position;
+            arguments.sourceRect = texCoords;
+            DrawTextureRecord(ref arguments);
+        }
+
+        // A zero-filled record with the texture, the GUI colour and the material.
+        static InternalDrawTextureArguments TextureArguments(Texture image, bool alphaBlend)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.texture = image;
+            // Truncated, not rounded: 0.999 gives 254.
+            arguments.color = new Color32(ColorByte(s_Color.r), ColorByte(s_Color.g), ColorByte(s_Color.b),
+                                          ColorByte(s_Color.a));
+            arguments.mat = alphaBlend ? blendMaterial : blitMaterial;
+            return arguments;
+        }
+
+        static byte ColorByte(float channel)
+        {
+            return (byte)(Mathf.Clamp01(channel) * 255.0f);
+        }
+
+        static bool HasNaN(Rect r)
+        {
+            return float.IsNaN(r.x) || float.IsNaN(r.y) || float.IsNaN(r.width) || float.IsNaN(r.height);
+        }
+
+        // A rectangle holding NaN (a zero-height image or position) would reach the native
+        // rounding to whole pixels; nothing would show, so the draw is skipped.
+        static void DrawTextureRecord(ref InternalDrawTextureArguments arguments)
+        {
+            if (HasNaN(arguments.screenRect) || HasNaN(arguments.sourceRect))
+                return;
+            Graphics.DrawTexture(ref arguments);
         }
 
         // --- Box -----------------------------------------------------------------------------
 
         public static void Box(Rect position, string text)
         {
-            throw new NotImplementedException();
+            Box(position, GUIControlContent.Scratch(text), skin.boxStyle);
         }
 
         public static void Box(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            Box(position, GUIControlContent.Scratch(image), skin.boxStyle);
         }
 
         public static void Box(Rect position, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            Box(position, content, skin.boxStyle);
         }
 
         public static void Box(Rect position, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            Box(position, GUIControlContent.Scratch(text), style);
         }
 
         public static void Box(Rect position, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            Box(position, GUIControlContent.Scratch(image), style);
         }
 
         public static void Box(Rect position, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(boxHint, GUIFocusKind.Unfocusable);
+            if (Event.current.type == EventType.Repaint)
+                style.Draw(position, content, id);
         }
 
         // --- Buttons -------------------------------------------------------------------------
 
         public static bool Button(Rect position, string text)
         {
-            throw new NotImplementedException();
+            return Button(position, GUIControlContent.Scratch(text), skin.buttonStyle);
         }
 
         public static bool Button(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            return Button(position, GUIControlContent.Scratch(image), skin.buttonStyle);
         }
 
         public static bool Button(Rect position, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            return Button(position, content, skin.buttonStyle);
         }
 
         public static bool Button(Rect position, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return Button(position, GUIControlContent.Scratch(text), style);
         }
 
         public static bool Button(Rect position, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return Button(position, GUIControlContent.Scratch(image), style);
         }
 
+        // Clicks once, on the release inside of a press that began inside; keys never click.
         public static bool Button(Rect position, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(buttonHint, GUIFocusKind.Pointer, position);
+            Event evt = Event.current;
+            EventType type = evt.TypeForControl(id);
+            switch (type)
+            {
+            case EventType.MouseDown:
+            case EventType.MouseUp:
+                return PressOrRelease(position, id, evt, type);
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == id)
+                    evt.MarkUsed();
+                return false;
+            case EventType.Repaint:
+                style.Draw(position, content, id);
+                return false;
+            default:
+                return false;
+            }
+        }
+
+        // A press inside takes the pointer (false); the release while held frees it and answers
+        // whether it came inside.
+        static bool PressOrRelease(Rect position, int id, Event evt, EventType type)
+        {
+            bool inside = RectContains(position, evt.mousePosition);
+            if (type == EventType.MouseDown)
+            {
+                if (inside)
+                {
+                    GUIUtility.hotControl = id;
+                    evt.MarkUsed();
+                }
+                return false;
+            }
+            if (GUIUtility.hotControl != id)
+                return false;
+            GUIUtility.hotControl = 0;
+            evt.MarkUsed();
+            return inside;
         }
 
         public static bool RepeatButton(Rect position, string text)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, GUIControlContent.Scratch(text), skin.buttonStyle, GUIFocusKind.Pointer);
         }
 
         public static bool RepeatButton(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, GUIControlContent.Scratch(image), skin.buttonStyle, GUIFocusKind.Pointer);
         }
 
         public static bool RepeatButton(Rect position, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, content, skin.buttonStyle, GUIFocusKind.Pointer);
         }
 
         public static bool RepeatButton(Rect position, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, GUIControlContent.Scratch(text), style, GUIFocusKind.Pointer);
         }
 
         public static bool RepeatButton(Rect position, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, GUIControlContent.Scratch(image), style, GUIFocusKind.Pointer);
         }
 
         public static bool RepeatButton(Rect position, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return DoRepeatButton(position, content, style, GUIFocusKind.Pointer);
         }
 
+        // True at every repaint while held with the pointer inside; timed repeats are the caller's.
         internal static bool DoRepeatButton(Rect position, GUIControlContent content, GUIStyle style,
                                             GUIFocusKind focus)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(repeatButtonHint, focus, position);
+            Event evt = Event.current;
+            EventType type = evt.TypeForControl(id);
+            switch (type)
+            {
+            case EventType.MouseDown:
+            case EventType.MouseUp:
+                return PressOrRelease(position, id, evt, type);
+            case EventType.Repaint:
+                style.Draw(position, content, id);
+                return id == GUIUtility.hotControl && RectContains(position, evt.mousePosition);
+            default:
+                return false;
+            }
         }
 
         // --- Toggle --------------------------------------------------------------------------
 
         public static bool Toggle(Rect position, bool value, string text)
         {
-            throw new NotImplementedException();
+            return Toggle(position, value, GUIControlContent.Scratch(text), skin.toggleStyle);
         }
 
         public static bool Toggle(Rect position, bool value, Texture image)
         {
-            throw new NotImplementedException();
+            return Toggle(position, value, GUIControlContent.Scratch(image), skin.toggleStyle);
         }
 
         public static bool Toggle(Rect position, bool value, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            return Toggle(position, value, content, skin.toggleStyle);
         }
 
         public static bool Toggle(Rect position, bool value, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return Toggle(position, value, GUIControlContent.Scratch(text), style);
         }
 
         public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            return Toggle(position, value, GUIControlContent.Scratch(image), style);
         }
 
         public static bool Toggle(Rect position, bool value, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(toggleHint, GUIFocusKind.Pointer, position);
+            return DoToggle(position, id, value, content, style);
         }
 
         internal static bool DoToggle(Rect position, int id, bool value, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            Event evt = Event.current;
+            switch (evt.TypeForControl(id))
+            {
+            case EventType.MouseDown:
+                if (RectContains(position, evt.mousePosition))
+                {
+                    GUIUtility.hotControl = id;
+                    evt.MarkUsed();
+                }
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    evt.MarkUsed();
+                    if (RectContains(position, evt.mousePosition))
+                    {
+                        s_Changed = true;
+                        return !value;
+                    }
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == id)
+                    evt.MarkUsed();
+                break;
+            case EventType.Repaint:
+                style.Draw(position, content, id, value);
+                break;
+            }
+            return value;
         }
     }
 }

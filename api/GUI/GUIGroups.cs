@@ -1,9 +1,6 @@
 using System;
 using System.Collections.Generic;
 
-// Some fields are read and written only by members still to be built.
-#pragma warning disable 0169, 0414, 0649
-
 namespace TovakEngine
 {
     // What an open scroll view keeps between events, under its control ID.
@@ -14,9 +11,21 @@ namespace TovakEngine
         public Vector2 scrollPosition;
         public bool apply;
 
+        // Scrolls the least that brings the target into view; a target larger than the view
+        // ends with both adjustments of an axis applied.
         public void ScrollTo(Rect target)
         {
-            throw new NotImplementedException();
+            Rect visible = new Rect(visibleRect.x + scrollPosition.x, visibleRect.y + scrollPosition.y,
+                                    visibleRect.width, visibleRect.height);
+            if (visible.xMax < target.xMax)
+                scrollPosition.x += target.xMax - visible.xMax;
+            if (target.x < visible.x)
+                scrollPosition.x -= visible.x - target.x;
+            if (visible.yMax < target.yMax)
+                scrollPosition.y += target.yMax - visible.yMax;
+            if (target.y < visible.y)
+                scrollPosition.y -= visible.y - target.y;
+            apply = true;
         }
     }
 
@@ -33,71 +42,91 @@ namespace TovakEngine
 
         public static void BeginGroup(Rect position)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.emptyContent, GUIStyle.GUIStyleNone);
         }
 
         public static void BeginGroup(Rect position, string text)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.Scratch(text), GUIStyle.GUIStyleNone);
         }
 
         public static void BeginGroup(Rect position, Texture image)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.Scratch(image), GUIStyle.GUIStyleNone);
         }
 
         public static void BeginGroup(Rect position, GUIControlContent content)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, content, GUIStyle.GUIStyleNone);
         }
 
         public static void BeginGroup(Rect position, GUIStyle style)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.emptyContent, style);
         }
 
         public static void BeginGroup(Rect position, string text, GUIStyle style)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.Scratch(text), style);
         }
 
         public static void BeginGroup(Rect position, Texture image, GUIStyle style)
         {
-            throw new NotImplementedException();
+            BeginGroup(position, GUIControlContent.Scratch(image), style);
         }
 
         public static void BeginGroup(Rect position, GUIControlContent content, GUIStyle style)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(groupHint, GUIFocusKind.Unfocusable);
+            Event evt = Event.current;
+            if (content != GUIControlContent.emptyContent || style != GUIStyle.GUIStyleNone)
+            {
+                if (evt.type == EventType.Repaint)
+                    style.Draw(position, content, id);
+                else if (RectContains(position, evt.mousePosition))
+                    GUIUtility.SetMouseUsed(true);
+            }
+            GUIClip.Push(position, Vector2.zero);
         }
 
         public static void EndGroup()
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            Event evt = Event.current;
+            GUIClip.Pop(evt, evt.type);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
         {
-            throw new NotImplementedException();
+            GUISkin current = skin;
+            return BeginScrollView(position, scrollPosition, viewRect, false, false, current.horizontalScrollbarStyle,
+                                   current.verticalScrollbarStyle, current.scrollViewStyle);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
                                               bool alwaysShowHorizontal, bool alwaysShowVertical)
         {
-            throw new NotImplementedException();
+            GUISkin current = skin;
+            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   current.horizontalScrollbarStyle, current.verticalScrollbarStyle,
+                                   current.scrollViewStyle);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
                                               GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
         {
-            throw new NotImplementedException();
+            return BeginScrollView(position, scrollPosition, viewRect, false, false, horizontalScrollbar,
+                                   verticalScrollbar, skin.scrollViewStyle);
         }
 
+        // Given no background, this form draws the skin's scroll-view background as the shorter ones do.
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
                                               bool alwaysShowHorizontal, bool alwaysShowVertical,
                                               GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
         {
-            throw new NotImplementedException();
+            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   horizontalScrollbar, verticalScrollbar, skin.scrollViewStyle);
         }
 
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
@@ -105,22 +134,109 @@ namespace TovakEngine
                                               GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar,
                                               GUIStyle background)
         {
-            throw new NotImplementedException();
+            GUIUtility.RequireInsideGUIPass();
+            int id = GUIUtility.AllocateControlID(scrollViewHint, GUIFocusKind.Unfocusable);
+            ScrollViewState state = (ScrollViewState)GUIUtility.ObtainStateObject(typeof(ScrollViewState), id);
+            if (state.apply)
+            {
+                scrollPosition = state.scrollPosition;
+                state.apply = false;
+            }
+            state.position = position;
+            state.scrollPosition = scrollPosition;
+            state.visibleRect = new Rect(viewRect.x, viewRect.y,
+                                         position.width - verticalScrollbar.forcedWidth + verticalScrollbar.margin.left,
+                                         position.height - horizontalScrollbar.forcedHeight +
+                                             horizontalScrollbar.margin.top);
+            scrollViewStates.Push(state);
+            Rect client = position;
+            Event evt = Event.current;
+            switch (evt.type)
+            {
+            case EventType.Layout:
+                AllocateBarPlaceholderIDs();
+                AllocateBarPlaceholderIDs();
+                break;
+            case EventType.Used:
+                break;
+            default:
+                bool needsHorizontal = alwaysShowHorizontal || viewRect.width > client.width;
+                if (needsHorizontal)
+                    client.height -= horizontalScrollbar.forcedHeight + horizontalScrollbar.margin.top;
+                bool needsVertical = alwaysShowVertical || viewRect.height > client.height;
+                if (needsVertical)
+                {
+                    client.width -= verticalScrollbar.forcedWidth + verticalScrollbar.margin.left;
+                    if (!needsHorizontal && viewRect.width > client.width)
+                    {
+                        client.height -= horizontalScrollbar.forcedHeight + horizontalScrollbar.margin.top;
+                        needsHorizontal = true;
+                    }
+                }
+                if (evt.type == EventType.Repaint && background != GUIStyle.GUIStyleNone)
+                    background.Draw(position, RectContains(position, evt.mousePosition), false,
+                                    needsHorizontal && needsVertical, false);
+                if (needsHorizontal && horizontalScrollbar != GUIStyle.GUIStyleNone)
+                    scrollPosition.x = HorizontalScrollbar(
+                        new Rect(position.x, position.yMax - horizontalScrollbar.forcedHeight, client.width,
+                                 horizontalScrollbar.forcedHeight),
+                        scrollPosition.x, client.width, 0.0f, viewRect.width, horizontalScrollbar);
+                else
+                {
+                    AllocateBarPlaceholderIDs();
+                    scrollPosition.x = 0.0f;
+                }
+                if (needsVertical)
+                    scrollPosition.y = VerticalScrollbar(
+                        new Rect(client.xMax + verticalScrollbar.margin.left, client.y, verticalScrollbar.forcedWidth,
+                                 client.height),
+                        scrollPosition.y, client.height, 0.0f, viewRect.height, verticalScrollbar);
+                else
+                {
+                    AllocateBarPlaceholderIDs();
+                    scrollPosition.y = 0.0f;
+                }
+                break;
+            }
+            GUIClip.Push(client, new Vector2(Mathf.Round(-scrollPosition.x - viewRect.x),
+                                             Mathf.Round(-scrollPosition.y - viewRect.y)));
+            return scrollPosition;
+        }
+
+        // The IDs one scroll bar takes, so the sequence stays the same when a bar is not shown.
+        static void AllocateBarPlaceholderIDs()
+        {
+            GUIUtility.AllocateControlID(sliderHint, GUIFocusKind.Unfocusable);
+            GUIUtility.AllocateControlID(repeatButtonHint, GUIFocusKind.Unfocusable);
+            GUIUtility.AllocateControlID(repeatButtonHint, GUIFocusKind.Unfocusable);
         }
 
         public static void EndScrollView()
         {
-            throw new NotImplementedException();
+            EndScrollView(true);
         }
 
         public static void EndScrollView(bool handleScrollWheel)
         {
-            throw new NotImplementedException();
+            ScrollViewState state = scrollViewStates.Peek();
+            GUIUtility.RequireInsideGUIPass();
+            Event evt = Event.current;
+            GUIClip.Pop(evt, evt.type);
+            scrollViewStates.Pop();
+            if (handleScrollWheel && evt.type == EventType.ScrollWheel && RectContains(state.position, evt.mousePosition))
+            {
+                state.scrollPosition += evt.delta * 20.0f;
+                state.apply = true;
+                evt.MarkUsed();
+            }
         }
 
+        // Nothing to scroll while no view is open.
         public static void ScrollTo(Rect position)
         {
-            throw new NotImplementedException();
+            ScrollViewState top = TopScrollView();
+            if (top != null)
+                top.ScrollTo(GUIClip.Unclip(position));
         }
     }
 }

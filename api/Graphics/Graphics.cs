@@ -255,7 +255,7 @@ namespace TovakEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
+        internal static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Blit(Texture source, RenderTexture dest);

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/SimulatedDevice.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -260,7 +261,7 @@ TEST_F(ShellWindowTest, EngineOrientationRebuildsTheSurfaceOnlyBetweenPortraitAn
     RotateTo(4);
     EXPECT_EQ(shell.GetInterfaceOrientation(), 4);
     EXPECT_EQ(m_App->GetStatusBarOrientation(), 4);
-    EXPECT_EQ(CATransaction::GetCommitCount(), commits + 2);
+    EXPECT_EQ(CATransaction::GetCommitCount(), commits + 3);
     EXPECT_EQ(CATransaction::GetDepth(), 0);
     EXPECT_EQ(m_World.recreationFrames, 2);
     EXPECT_EQ(shell.GetSurface().width, 480.0f);
@@ -509,3 +510,36 @@ TEST_F(ShellWindowTest, NoDeviceForTheContextFailsWithTheGraphicsDeviceLine)
     EXPECT_EQ(log.CountInConsole("   gfx device intialization failed\n"), 1);
 }
 } // namespace
+
+// The keyboard's controller comes with the run loop; a rotation hides its views and shows them
+// again laid out for the new interface once the system keyboard has come back.
+TEST_F(ShellWindowTest, KeyboardControllerFollowsTheInterfaceRotation)
+{
+    DestroyKeyboardDelegate();
+    LaunchAndPrepare();
+    ASSERT_NE(KeyboardDelegate::Get(), nullptr);
+    KeyboardDelegate& controller = *KeyboardDelegate::Get();
+    auto keyboard = std::make_unique<OnScreenKeyboard>("lines", 0, true, true, false, false, "");
+    EXPECT_EQ(controller.textView->GetSuperview(), Shell().GetGLView());
+    EXPECT_EQ(controller.viewToolbar->GetSuperview(), Shell().GetGLView());
+    m_App->GetRunLoop().RunSlice();
+    const auto area = [] {
+        const Rectf r = GetKeyboardArea();
+        return std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) + " " +
+               std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height));
+    };
+    EXPECT_EQ(area(), "0,264 320x216");
+    EXPECT_TRUE(IsKeyboardVisible());
+
+    RotateTo(4);
+    EXPECT_FALSE(controller.textView->hidden);
+    EXPECT_FALSE(controller.viewToolbar->hidden);
+    m_App->GetRunLoop().RunSlice();
+    EXPECT_TRUE(IsKeyboardVisible());
+    EXPECT_TRUE(keyboard->IsActive());
+    EXPECT_EQ(area(), "0,158 480x162");
+    EXPECT_EQ(controller.viewToolbar->GetFrame().y, 110.0f);
+    EXPECT_EQ(controller.textView->GetFrame().width, 480.0f);
+    keyboard.reset();
+    DestroyKeyboardDelegate();
+}

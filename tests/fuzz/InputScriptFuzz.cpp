@@ -1,11 +1,12 @@
 // The player's input-script reader on outside text; a script that parses is delivered in full to
-// a launched simulated application and touch screen.
+// a launched simulated application and touch screen, with a text field holding the keyboard.
 
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/UIKit/InputScript.h"
 #include "Platform/UIKit/SimulatedApplication.h"
+#include "Platform/UIKit/SimulatedViews.h"
 
 #include <climits>
 #include <memory>
@@ -46,8 +47,14 @@ TOVAK_FUZZ_TARGET(input_script)
     SimulatedApplication application;
     if (!application.Launch("FuzzInputDelegate"))
         return 0;
+    SetSharedApplication(&application);
     SimulatedTouchScreen screen;
+    // Keyboard lines type into a field that holds the keyboard (with no delegate, return keeps it).
+    SimulatedTextField field(SimulatedRect{0.0f, 0.0f, 100.0f, 30.0f});
+    field.BecomeFirstResponder();
     script.DeliverThrough(LONG_MAX, application, screen);
     TOVAK_FUZZ_CHECK(script.IsFinished());
+    field.ResignFirstResponder();
+    SetSharedApplication(nullptr);
     return 0;
 }

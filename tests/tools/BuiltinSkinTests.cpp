@@ -1,7 +1,11 @@
 // The built-in GUI skin as the data builder writes it into the default resources, read back by a
 // player-like start on the GUI native double.
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -86,6 +90,34 @@ public static class BuiltinSkinProbe
                              skin.scrollViewStyle };
         foreach (GUIStyle slot in slots)
             text += "\n" + Style(slot);
+        return text;
+    }
+
+    // The toolbar's segment styles and the styled scroll bars' parts, found by name + suffix.
+    public static string Parts(GUISkin skin)
+    {
+        object[] args = { skin.buttonStyle, null, null, null };
+        MethodInfo find = typeof(GUI).GetMethod("FindSegmentStyles", kInternal);
+        FieldInfo inside = typeof(GUIUtility).GetField("insideGUIPass", kInternal);
+        inside.SetValue(null, true);
+        try
+        {
+            GUI.skin = skin;
+            find.Invoke(null, args);
+        }
+        finally
+        {
+            inside.SetValue(null, false);
+        }
+        string text = ((GUIStyle)args[1]).name + " " + ((GUIStyle)args[2]).name + " " + ((GUIStyle)args[3]).name;
+        string h = skin.horizontalScrollbarStyle.name;
+        string v = skin.verticalScrollbarStyle.name;
+        text += " " + ReferenceEquals(skin.LookupStyle(h + "thumb"), skin.horizontalScrollbarThumbStyle) +
+                ReferenceEquals(skin.LookupStyle(h + "leftbutton"), skin.horizontalScrollbarLeftButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(h + "rightbutton"), skin.horizontalScrollbarRightButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "thumb"), skin.verticalScrollbarThumbStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "upbutton"), skin.verticalScrollbarUpButtonStyle) +
+                ReferenceEquals(skin.LookupStyle(v + "downbutton"), skin.verticalScrollbarDownButtonStyle);
         return text;
     }
 
@@ -190,7 +222,88 @@ TEST(BuiltinSkin, TheDefaultResourcesHoldTheFilledSkinAndItsBackgrounds)
 
         GUINativeDouble::Get().objects["GUIUtility::Internal_LoadSkin"] = skin;
         EXPECT_EQ(CallBuiltinSkinProbe(probe, "Select", skin), "True True");
+        EXPECT_EQ(CallBuiltinSkinProbe(probe, "Parts", skin), "buttonleft buttonmid buttonright TrueTrueTrueTrueTrueTrue");
         EXPECT_EQ(GUINativeDouble::CallsOf("GUIUtility::Internal_LoadSkin").size(), 1u);
+        EXPECT_EQ(log.Entries().size(), 0u);
+    });
+}
+
+namespace
+{
+constexpr const char* kScoreLabelSource = R"cs(
+using TovakEngine;
+
+public class ScoreLabel : MonoBehaviour
+{
+    public static string seen = "";
+    void OnGUI()
+    {
+        seen += (int)Event.current.type + ";";
+        GUI.matrix = Matrix4x4.Scale(new Vector3(2, 2, 1));
+        GUI.Label(new Rect(10, 20, 100, 30), "Score");
+    }
+}
+)cs";
+} // namespace
+
+// Through the real GUI manager on the player's set-up: a behaviour's pass gets a layout and a
+// repaint, and the repaint draws "Score" with the built-in skin's label style (padding 2) under
+// its 2x GUI matrix, so the text's corner lands on twice its place.
+TEST(BuiltinSkin, TheDispatcherDrawsALabelWithTheBuiltinStyleAtTheScaledPlace)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string probePath = ManagedFixture::Compile("ScoreLabelProbe", kScoreLabelSource);
+    ASSERT_FALSE(probePath.empty());
+    EXPECT_IN_FORKED_CHILD({
+        ASSERT_TRUE(InitializeMonoRuntimeForDataFolder(bundle.Join("Data")));
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle.Join("Data"), bundle.Path()));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        GetScreenManager().SetSize(480, 320);
+
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), probePath.c_str());
+        ASSERT_NE(assembly, nullptr);
+        MonoClass* labelClass = mono_class_from_name(mono_assembly_get_image(assembly), "", "ScoreLabel");
+        ASSERT_NE(labelClass, nullptr);
+        auto* gameObject = static_cast<Tovak::GameObject*>(
+            CreateObjectOfClass(Tovak::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->ResetDefaults();
+        auto* behaviour = static_cast<MonoBehaviour*>(
+            CreateObjectOfClass(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->SetScript(CreateMonoScriptFromClass(labelClass));
+        gameObject->AddComponentInternal(*behaviour);
+        gameObject->SetActiveFlag(true);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        GetGUIManager().AddBehaviour(behaviour->GetGUINode());
+
+        // A frame's repaint: the dispatcher runs the layout pass before it.
+        LogCapture log;
+        device.ClearCalls();
+        InputEvent repaint;
+        repaint.type = InputEvent::kRepaint;
+        GetGUIManager().DispatchEvent(repaint, true);
+        MonoClassField* seen = mono_class_get_field_from_name(labelClass, "seen");
+        MonoString* text = nullptr;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), labelClass), seen, &text);
+        EXPECT_EQ(ScriptingStringToUTF8(text), "8;7;");
+
+        // The text's view moves it to the label's content corner; the repaint's projection
+        // carries the 2x matrix.
+        std::vector<Vector2f> offsets;
+        for (const RecordingGfxDevice::Call& call : device.GetCalls())
+            if (call.slot == GfxSlot::SetViewMatrix && (call.values[12] != 0.0 || call.values[13] != 0.0))
+                offsets.emplace_back(static_cast<float>(call.values[12]), static_cast<float>(call.values[13]));
+        ASSERT_EQ(offsets.size(), 1u);
+        EXPECT_FLOAT_EQ(offsets[0].x, 12.0f);
+        EXPECT_GE(offsets[0].y, 22.0f);
+        EXPECT_LT(offsets[0].y, 50.0f);
+        Vector3f clip;
+        device.GetProjectionMatrix().PerspectiveMultiplyPoint3(Vector3f(offsets[0].x, offsets[0].y, 0.0f), clip);
+        EXPECT_NEAR((clip.x + 1.0f) * 0.5f * 480.0f, 2.0f * offsets[0].x, 1e-2f);
+        EXPECT_NEAR((1.0f - clip.y) * 0.5f * 320.0f, 2.0f * offsets[0].y, 1e-2f);
         EXPECT_EQ(log.Entries().size(), 0u);
     });
 }

@@ -34,3 +34,19 @@ inline std::string DemoPlayerCommand(const TestTempFolder& bundle, const std::st
            BuildFolderProgram("TovakPlayer") + "' --bundle '" + bundle.Path() + "' --prefs '" +
            bundle.Join("prefs.plist") + "' " + arguments;
 }
+
+// Makes the folder the world demo bundle, as `scripts/play --world-demo` has the builder write it;
+// the builder's run (status 0 on success).
+inline ProgramRun BuildWorldDemoBundle(const TestTempFolder& bundle)
+{
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --world-demo '" + bundle.Path() + "'");
+}
+
+// Makes the folder the GUI demo bundle, as the data builder writes it, with the built managed
+// assemblies linked in; the builder's run (status 0 on success).
+inline ProgramRun BuildGUIDemoBundle(const TestTempFolder& bundle)
+{
+    std::filesystem::create_directories(bundle.Join("Data"));
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, bundle.Join("Data/Managed"));
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --gui-demo '" + bundle.Path() + "'");
+}

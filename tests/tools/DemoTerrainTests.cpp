@@ -35,7 +35,7 @@ bool IsClearColour(const std::uint8_t* p)
 }
 } // namespace
 
-TEST(DemoTerrain, TheBuilderWritesTheBundleAndKeepsALinkedManagedFolder)
+TEST(DemoTerrain, TheBuilderWritesTheBundleAndItsManagedFolder)
 {
     TestTempFolder bundle;
     const ProgramRun built = BuildTerrainDemoBundle(bundle);
@@ -44,12 +44,11 @@ TEST(DemoTerrain, TheBuilderWritesTheBundleAndKeepsALinkedManagedFolder)
         EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join(name))) << name;
     EXPECT_TRUE(std::filesystem::is_symlink(bundle.Join("Data/Managed")));
 
-    // Without a Managed folder the builder copies the build's own.
+    // Without a Managed folder the builder links the build's own.
     TestTempFolder fresh;
-    const ProgramRun copied = RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --terrain-demo '" +
+    const ProgramRun linked = RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --terrain-demo '" +
                                          fresh.Join("Data") + "'");
-    ASSERT_EQ(copied.status, 0) << copied.output;
-    EXPECT_FALSE(std::filesystem::is_symlink(fresh.Join("Data/Managed")));
+    ASSERT_EQ(linked.status, 0) << linked.output;
     for (const char* assembly : {"TovakEngine.dll", "Assembly-CSharp.dll"})
         EXPECT_TRUE(std::filesystem::is_regular_file(fresh.Join(std::string("Data/Managed/") + assembly))) << assembly;
 }

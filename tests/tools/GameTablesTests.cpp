@@ -32,8 +32,8 @@ Object* AcceptGameTableText(Object& candidate, void*)
 }
 } // namespace
 
-// What the content tool wrote reaches the player unchanged: each table is a text asset of
-// resources.assets that the resources lookup finds under the path the game loads it by.
+// What the content tool wrote reaches the player unchanged: each table is a text asset of the world
+// demo's resources.assets that the resources lookup finds under the path the game loads it by.
 TEST(GameTablesInData, EveryTableIsAResourceHoldingTheToolsTextByteForByte)
 {
     const std::filesystem::path tables = TovakTestPaths::GameTablesDir();
@@ -46,7 +46,7 @@ TEST(GameTablesInData, EveryTableIsAResourceHoldingTheToolsTextByteForByte)
     ASSERT_FALSE(prefix.empty());
 
     TestTempFolder bundle;
-    const ProgramRun run = BuildDemoBundle(bundle);
+    const ProgramRun run = BuildWorldDemoBundle(bundle);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("TovakDataBuilder: " + std::to_string(names.size()) + " game tables in resources.assets"),
               std::string::npos)
@@ -78,4 +78,14 @@ TEST(GameTablesInData, EveryTableIsAResourceHoldingTheToolsTextByteForByte)
         FindAllResourcesOfPath(prefix.substr(0, prefix.size() - 1), &AcceptGameTableText, nullptr, all);
         EXPECT_EQ(all.size(), names.size());
     });
+}
+
+// The engine demo carries no game tables: only the world demo and the game's bundles do.
+TEST(GameTablesInData, TheEngineDemoHoldsNoTables)
+{
+    TestTempFolder bundle;
+    const ProgramRun run = BuildDemoBundle(bundle);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("game tables"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(bundle.Join("Data/resources.assets")));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
 
 #include <map>
@@ -46,3 +47,15 @@ private:
     std::vector<std::string> m_Externals;
     PersistentObjectStore* m_Previous = nullptr;
 };
+
+// A new object of the class with its defaults, as the builder makes every object it writes; null
+// when the class cannot be made.
+template <class T>
+T* CreateBuilderAsset()
+{
+    Object* object = CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->ResetDefaults();
+    return static_cast<T*>(object);
+}

@@ -34,16 +34,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-template <class T>
-T* CreateTerrainAsset()
-{
-    Object* object = CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return nullptr;
-    object->ResetDefaults();
-    return static_cast<T*>(object);
-}
-
 void FillTexture(Texture2D& texture, const std::function<ColorRGBA32(int x, int y)>& texel)
 {
     std::uint8_t* pixels = texture.GetRawImageData();
@@ -265,7 +255,7 @@ BuilderTerrainAsset::~BuilderTerrainAsset()
 
 TerrainData* BuilderTerrainAsset::NewTerrain(const char* name)
 {
-    m_Terrain = CreateTerrainAsset<TerrainData>();
+    m_Terrain = CreateBuilderAsset<TerrainData>();
     if (m_Terrain == nullptr)
         return nullptr;
     m_Terrain->SetName(name);
@@ -275,7 +265,7 @@ TerrainData* BuilderTerrainAsset::NewTerrain(const char* name)
 
 Texture2D* BuilderTerrainAsset::NewTexture(const char* name, int width, int height)
 {
-    Texture2D* texture = CreateTerrainAsset<Texture2D>();
+    Texture2D* texture = CreateBuilderAsset<Texture2D>();
     if (texture == nullptr)
         return nullptr;
     m_Objects.push_back(texture);

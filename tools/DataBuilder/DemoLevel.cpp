@@ -44,6 +44,8 @@
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/SubstanceArchive.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GUI/GUILayer.h"
@@ -61,7 +63,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
-#include "tools/DataBuilder/BuilderObjects.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/JPEGEncoder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
@@ -72,6 +73,7 @@
 
 namespace
 {
+
 FastPropertyName PropertyName(const char* name)
 {
     FastPropertyName property;
@@ -81,17 +83,6 @@ FastPropertyName PropertyName(const char* name)
 
 constexpr int kWhiteTextureSize = 4;
 
-MonoScript* CreateScript(const char* className)
-{
-    MonoScript* script = CreateAsset<MonoScript>();
-    if (script == nullptr)
-        return nullptr;
-    script->SetName(className);
-    script->SetClassName(className);
-    script->SetNameSpace("");
-    script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
-    return script;
-}
 
 // Unlit, the texture as it is.
 const char* const kAtlasShader = "Shader \"Demo/Atlas\" { Properties { _MainTex (\"Atlas\", 2D) = \"white\" {} } "
@@ -138,7 +129,7 @@ const char* const kSpotShader =
 // has its own vertices; the end caps close the box.
 Mesh* CreateBarMesh()
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName("Skinned Bar");
@@ -197,7 +188,7 @@ Mesh* CreateBarMesh()
 // A square of that size facing -z, its corners at that rectangle of the texture.
 Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName(name);
@@ -216,7 +207,7 @@ Mesh* CreateQuadMesh(const char* name, float size, const Rectf& r)
 // A vertical grid facing -z hanging down from its origin, texture coordinates across it.
 Mesh* CreateClothMesh(const char* name, int columns, int rows, float width, float height)
 {
-    Mesh* mesh = CreateAsset<Mesh>();
+    Mesh* mesh = CreateBuilderAsset<Mesh>();
     if (mesh == nullptr)
         return nullptr;
     mesh->SetName(name);
@@ -280,6 +271,24 @@ const Vector3f DemoLevel::kClothPosition(0.0f, -1.05f, -1.0f);
 // crosses the bar and the spinner row.
 const Vector3f DemoLevel::kGlowPosition(6.0f, 0.1f, 1.8f);
 
+Quaternionf DemoLevel::EulerDegrees(float x, float y, float z)
+{
+    const float toRadians = kPI / 180.0f;
+    return Normalize(EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians)));
+}
+
+MonoScript* DemoLevel::CreateScript(const char* className)
+{
+    MonoScript* script = CreateBuilderAsset<MonoScript>();
+    if (script == nullptr)
+        return nullptr;
+    script->SetName(className);
+    script->SetClassName(className);
+    script->SetNameSpace("");
+    script->SetAssemblyName(kScriptAssemblyName);
+    return script;
+}
+
 DemoLevel::~DemoLevel()
 {
     // Each game object goes with its components.
@@ -324,9 +333,9 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_BenderScript = CreateScript(kBenderClassName);
     m_SpeakerScript = CreateScript(kSpeakerScriptClassName);
     m_OverlayScript = CreateScript(kOverlayScriptClassName);
-    m_Preload = CreateAsset<PreloadData>();
-    m_Beep = CreateAsset<AudioClip>();
-    m_SpinClip = CreateAsset<AnimationClip>();
+    m_Preload = CreateBuilderAsset<PreloadData>();
+    m_Beep = CreateBuilderAsset<AudioClip>();
+    m_SpinClip = CreateBuilderAsset<AnimationClip>();
     m_BarMesh = CreateBarMesh();
     m_BarMaterial = Tovak::Material::CreateMaterialFromText(kBarShader, 0);
     for (Object* asset : {static_cast<Object*>(m_Script), static_cast<Object*>(m_Beep),
@@ -369,6 +378,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
+    m_MediaScript = CreateScript(kMediaScriptClassName);
+    if (m_MediaScript == nullptr)
+    {
+        error = "cannot create the demo's media script";
+        return false;
+    }
+    m_Assets.push_back(m_MediaScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
         m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr || m_PortalScript == nullptr)
@@ -419,7 +435,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
         !AddScript(*m_GameObject, *m_NotificationsScript, error) || !AddScript(*m_GameObject, *m_GUIScript, error))
         return false;
-    if (!AddScript(*m_GameObject, *m_PortalScript, error))
+    if (!AddScript(*m_GameObject, *m_PortalScript, error) || !AddScript(*m_GameObject, *m_MediaScript, error))
         return false;
 
     // The camera looks down at the origin from behind and clears to the demo's blue.
@@ -494,6 +510,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
+    if (!AddSparks(error))
+        return false;
     Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
                                             Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
     if (spot == nullptr)
@@ -510,13 +528,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     projector->m_Material = m_SpotMaterial;
     if (!AddGlowAndFlare(error))
         return false;
-    m_Scene = CreateAsset<Tovak::Scene>();
+    m_Scene = CreateBuilderAsset<Tovak::Scene>();
     if (m_Scene == nullptr)
     {
         error = "cannot create the demo level's scene";
         return false;
     }
-    m_HaloManager = CreateAsset<HaloManager>();
+    m_HaloManager = CreateBuilderAsset<HaloManager>();
     if (m_HaloManager == nullptr)
     {
         error = "cannot create the demo level's halo manager";
@@ -545,19 +563,42 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 
     // Places in the shared assets once every asset exists: the scene's builders make some (the
     // flare and its texture, the light probes), and a reference to an unplaced asset is written null.
-    store.Assign(*m_Preload, kSharedAssetsFileName, 1);
+    std::vector<Object*> levelObjects = {m_Scene};
+    if (m_RenderSettings != nullptr)
+        levelObjects.push_back(m_RenderSettings);
+    if (m_LightmapSettings != nullptr)
+        levelObjects.push_back(m_LightmapSettings);
+    levelObjects.push_back(m_HaloManager);
+    m_SceneObjects = PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, levelObjects);
+    return true;
+}
+
+std::vector<std::pair<int, Object*>> DemoLevel::PlaceLevel(BuilderObjectStore& store, PreloadData& preload,
+                                                           const std::vector<Object*>& assets,
+                                                           const std::vector<Tovak::GameObject*>& gameObjects,
+                                                           const std::vector<Object*>& levelObjects)
+{
+    store.Assign(preload, kSharedAssetsFileName, 1);
     int assetID = 2;
-    for (Object* asset : m_Assets)
+    for (Object* asset : assets)
     {
-        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
+        preload.GetAssets().push_back(PPtr<Object>(asset));
         store.Assign(*asset, kSharedAssetsFileName, assetID++);
     }
-
-    m_SceneObjects =
-        NumberSceneObjects(m_GameObjects, {m_Scene, m_RenderSettings, m_LightmapSettings, m_HaloManager}, kFirstSceneLocalID);
-    for (const auto& [id, object] : m_SceneObjects)
+    std::vector<std::pair<int, Object*>> sceneObjects;
+    int localID = kFirstSceneLocalID;
+    for (Tovak::GameObject* gameObject : gameObjects)
+    {
+        sceneObjects.emplace_back(localID++, gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Tovak::Component* part = gameObject->GetComponentPtrAtIndex(i))
+                sceneObjects.emplace_back(localID++, part);
+    }
+    for (Object* object : levelObjects)
+        sceneObjects.emplace_back(localID++, object);
+    for (const auto& [id, object] : sceneObjects)
         store.Assign(*object, "mainData", id);
-    return true;
+    return sceneObjects;
 }
 
 bool DemoLevel::AddPhysicsObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
@@ -684,7 +725,7 @@ bool DemoLevel::AddSpeaker(std::string& error)
 
 bool DemoLevel::CreateDrawingAssets(std::string& error)
 {
-    m_White = CreateAsset<Texture2D>();
+    m_White = CreateBuilderAsset<Texture2D>();
     if (m_White == nullptr || !m_White->InitTexture(kWhiteTextureSize, kWhiteTextureSize, kTexFormatRGBA32, 0, 1) ||
         m_White->GetRawImageData() == nullptr)
     {
@@ -698,7 +739,7 @@ bool DemoLevel::CreateDrawingAssets(std::string& error)
     m_Assets.push_back(m_White);
 
     m_CubeMesh = CreateBuiltinCubeMesh();
-    m_RowMesh = CreateAsset<Mesh>();
+    m_RowMesh = CreateBuilderAsset<Mesh>();
     for (Object* asset : {static_cast<Object*>(m_CubeMesh), static_cast<Object*>(m_RowMesh)})
         if (asset != nullptr)
             m_Assets.push_back(asset);
@@ -832,7 +873,7 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
 {
     // Layout 0: one large image on the top half, quarter images below; a soft disc in each.
     constexpr int n = kFlareTextureSize;
-    Texture2D* texture = CreateAsset<Texture2D>();
+    Texture2D* texture = CreateBuilderAsset<Texture2D>();
     if (texture == nullptr || !texture->InitTexture(n, n, kTexFormatRGBA32, 0, 1) || texture->GetRawImageData() == nullptr)
     {
         if (texture != nullptr)
@@ -862,7 +903,7 @@ bool DemoLevel::AddGlowAndFlare(std::string& error)
             pixel[3] = 255;
         }
 
-    Flare* flare = CreateAsset<Flare>();
+    Flare* flare = CreateBuilderAsset<Flare>();
     if (flare == nullptr)
     {
         error = "cannot create the demo flare";
@@ -953,7 +994,7 @@ bool DemoLevel::AddLabel(std::string& error)
 
 bool DemoLevel::CreateDrawnObjects(std::string& error)
 {
-    m_RenderSettings = CreateAsset<RenderSettings>();
+    m_RenderSettings = CreateBuilderAsset<RenderSettings>();
     if (m_RenderSettings == nullptr)
     {
         error = "cannot create the demo level's render settings";
@@ -1007,8 +1048,8 @@ bool DemoLevel::CreateDrawnObjects(std::string& error)
 
 bool DemoLevel::AddLightmapSettings(std::string& error)
 {
-    auto* settings = CreateAsset<LightmapSettings>();
-    auto* probes = CreateAsset<LightProbes>();
+    auto* settings = CreateBuilderAsset<LightmapSettings>();
+    auto* probes = CreateBuilderAsset<LightProbes>();
     if (settings == nullptr || probes == nullptr)
     {
         error = "cannot create the demo level's lightmap settings";
@@ -1155,7 +1196,7 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
     bool made = true;
     for (int picture = 0; picture < kAtlasPictureCount; ++picture)
     {
-        pictures[picture] = CreateAsset<Texture2D>();
+        pictures[picture] = CreateBuilderAsset<Texture2D>();
         made = made && pictures[picture] != nullptr;
     }
     // RGBA32 pixels, rows from the bottom as textures store them; the RGB rows from the top.
@@ -1197,7 +1238,7 @@ bool DemoLevel::CreateAtlasAssets(std::string& error)
                 fill(picture, *pictures[picture]);
         }
     }
-    m_Atlas = made ? CreateAsset<Texture2D>() : nullptr;
+    m_Atlas = made ? CreateBuilderAsset<Texture2D>() : nullptr;
     Rectf rects[kAtlasPictureCount];
     made = m_Atlas != nullptr && Texture2D::PackTextures(*m_Atlas, 256, kAtlasPictureCount, pictures, rects, kAtlasPadding,
                                                          false, false);
@@ -1257,7 +1298,7 @@ bool DemoLevel::AddAtlasQuads(std::string& error)
 
 bool DemoLevel::CreateMirrorAssets(std::string& error)
 {
-    m_MirrorTexture = CreateAsset<RenderTexture>();
+    m_MirrorTexture = CreateBuilderAsset<RenderTexture>();
     if (m_MirrorTexture != nullptr)
         m_Assets.push_back(m_MirrorTexture);
     m_MonitorMesh = CreateQuadMesh(kMonitorName, kMonitorSize, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
@@ -1358,6 +1399,71 @@ bool DemoLevel::AddLineAndTrail(std::string& error)
     line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     line->SetMaterialCount(1);
     line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+    return true;
+}
+
+// "Sparks" shoots a thin cone of orange sparks upwards at the lower right; each spark pops into
+// three small yellow ones as it dies, through the child "Sparks Pop".
+bool DemoLevel::AddSparks(std::string& error)
+{
+    Tovak::GameObject* sparksObject = AddGameObject("Sparks", Vector3f(4.25f, -1.0f, -1.0f),
+                                                    EulerDegrees(-90.0f, 0.0f, 0.0f), Vector3f(1, 1, 1), error);
+    Tovak::GameObject* popObject =
+        sparksObject != nullptr ? AddGameObject("Sparks Pop", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1),
+                                                Vector3f(1, 1, 1), error)
+                                : nullptr;
+    if (popObject == nullptr)
+        return false;
+    popObject->QueryComponent<Transform>()->SetParent(sparksObject->QueryComponent<Transform>(), kKeepLocalValues);
+    std::string addError;
+    auto* sparks = static_cast<ParticleSystem*>(
+        AddComponentUnchecked(*sparksObject, ParticleSystem::GetClassIDStatic(), nullptr, &addError));
+    auto* pop = sparks != nullptr ? static_cast<ParticleSystem*>(AddComponentUnchecked(
+                                        *popObject, ParticleSystem::GetClassIDStatic(), nullptr, &addError))
+                                  : nullptr;
+    if (pop == nullptr)
+    {
+        error = "cannot add the demo's particle systems: " + addError;
+        return false;
+    }
+
+    ParticleSystemSettings& settings = sparks->GetSettings();
+    settings.lengthInSec = 5.0f;
+    settings.looping = true;
+    settings.playOnAwake = true;
+    settings.randomSeed = 7;
+    settings.moveWithTransform = true;
+    sparks->SetStartLifetime(1.0f);
+    sparks->SetStartSpeed(1.0f);
+    sparks->SetStartSize(0.2f);
+    sparks->SetStartColor(ColorRGBAf(ColorRGBA32(255, 170, 50, 255)));
+    sparks->GetInitialModule().SetMaxNumParticles(100);
+    ShapeModule& cone = sparks->GetShapeModule();
+    cone.SetType(ShapeType::Cone);
+    cone.SetAngle(10.0f);
+    cone.SetRadius(0.05f);
+    sparks->SetEmissionRate(30.0f);
+    MinMaxGradient& fade = sparks->GetColorModule().GetGradient();
+    sparks->GetColorModule().SetEnabled(true);
+    fade.SetMinMaxState(MinMaxGradientState::Gradient);
+    fade.GetMaxGradient().GetKey(0).a = 255;
+    fade.GetMaxGradient().GetKey(1).a = 0;
+    SubModule& subs = sparks->GetSubModule();
+    subs.SetEnabled(true);
+    subs.SetReference(SubEmitterKind::Death, pop);
+
+    pop->GetSettings().playOnAwake = false;
+    pop->SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& burst = pop->GetEmissionModule().GetEmissionData();
+    burst.burstCount = 1;
+    burst.burstParticleCount[0] = 3;
+    burst.burstTime[0] = 0.0f;
+    pop->SetStartLifetime(0.3f);
+    pop->SetStartSpeed(0.4f);
+    pop->SetStartSize(0.1f);
+    pop->SetStartColor(ColorRGBAf(ColorRGBA32(255, 230, 120, 255)));
+    pop->GetShapeModule().SetType(ShapeType::Sphere);
+    pop->GetShapeModule().SetRadius(0.01f);
     return true;
 }
 
@@ -1522,11 +1628,17 @@ bool DemoLevel::AddCart(std::string& error)
 
 std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
+    return BuildSharedAssetsFile(store, *m_Preload, m_Assets);
+}
+
+std::vector<uint8_t> DemoLevel::BuildSharedAssetsFile(BuilderObjectStore& store, PreloadData& preload,
+                                                      const std::vector<Object*>& assets)
+{
     store.BeginFile(kSharedAssetsFileName);
     SerializedFileWriter writer;
-    writer.AddObject(1, *m_Preload);
+    writer.AddObject(1, preload);
     int localID = 2;
-    for (Object* asset : m_Assets)
+    for (Object* asset : assets)
         writer.AddObject(localID++, *asset);
     store.AddExternalsTo(writer);
     return writer.Build();
@@ -1543,9 +1655,9 @@ void DemoLevel::ProcCheckerTexel(int x, int y, std::uint8_t rgba[4])
 
 bool DemoLevel::CreateProceduralAssets(std::string& error)
 {
-    auto* package = CreateAsset<SubstanceArchive>();
-    auto* texture = CreateAsset<ProceduralTexture>();
-    m_ProcMaterial = CreateAsset<ProceduralMaterial>();
+    auto* package = CreateBuilderAsset<SubstanceArchive>();
+    auto* texture = CreateBuilderAsset<ProceduralTexture>();
+    m_ProcMaterial = CreateBuilderAsset<ProceduralMaterial>();
     for (Object* asset : {static_cast<Object*>(package), static_cast<Object*>(texture),
                           static_cast<Object*>(m_ProcMaterial)})
         if (asset != nullptr)

@@ -128,6 +128,8 @@ public:
     static constexpr const char* kHiddenCubeName = "Hidden Cube";
     // The demo object's script of game/ that opens the portal at its 120th frame.
     static constexpr const char* kPortalScriptClassName = "DemoPortal";
+    // Vibrates, opens an address and plays the intro movie near the end of the demo.
+    static constexpr const char* kMediaScriptClassName = "DemoMedia";
     static const Vector3f kDoorwayCenter;
     static const Vector3f kDoorwaySize;
     static constexpr float kWallThickness = 0.2f;
@@ -212,6 +214,23 @@ public:
     // The checker's texel (x, y): orange (255, 128, 0) or dark blue (0, 0, 128), opaque.
     static void ProcCheckerTexel(int x, int y, std::uint8_t rgba[4]);
 
+    // Helpers the builder's other levels share. A script asset of the game assembly's class.
+    static MonoScript* CreateScript(const char* className);
+    // The game object gets a behaviour of the script (only the reference is written).
+    static bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
+    static Quaternionf EulerDegrees(float x, float y, float z);
+    // Places a level's objects in the store: the preload table at local ID 1 of the shared assets
+    // with the assets after it (each listed in the table), and in "mainData" from
+    // kFirstSceneLocalID every game object followed by its components, then the level's other
+    // objects. The scene objects with their local IDs.
+    static std::vector<std::pair<int, Object*>> PlaceLevel(BuilderObjectStore& store, PreloadData& preload,
+                                                           const std::vector<Object*>& assets,
+                                                           const std::vector<Tovak::GameObject*>& gameObjects,
+                                                           const std::vector<Object*>& levelObjects);
+    // The shared-asset file of objects placed so.
+    static std::vector<uint8_t> BuildSharedAssetsFile(BuilderObjectStore& store, PreloadData& preload,
+                                                      const std::vector<Object*>& assets);
+
     DemoLevel() = default;
     ~DemoLevel();
     DemoLevel(const DemoLevel&) = delete;
@@ -258,7 +277,6 @@ private:
     // A glowing point with a halo and a lens flare (a builder-made flare of soft discs), and the
     // camera's flare layer.
     bool AddGlowAndFlare(std::string& error);
-    bool AddScript(Tovak::GameObject& gameObject, MonoScript& script, std::string& error);
     // The camera's GUI layer and a screen-space label in the top-left corner.
     bool AddLabel(std::string& error);
     bool CreateDrawnObjects(std::string& error);
@@ -271,6 +289,7 @@ private:
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
     bool AddLineAndTrail(std::string& error);
+    bool AddSparks(std::string& error);
     bool CreateProceduralAssets(std::string& error);
     bool AddProceduralCube(std::string& error);
     bool CreateClothAssets(std::string& error);
@@ -317,6 +336,7 @@ private:
     MonoScript* m_GUIScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;
+    MonoScript* m_MediaScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;

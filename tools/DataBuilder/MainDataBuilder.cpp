@@ -28,8 +28,7 @@
 
 namespace
 {
-// Landscape left (kDemoScreenOrientation): the interface orientation the launch orientation
-// below names.
+// The interface orientation of the landscape-left screen orientation.
 constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 <dict>
@@ -154,14 +153,27 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options)
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust, const std::string& tablesFolder)
 {
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!WriteDefaultResources(dataFolder, shaderFolder, store, builtins, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     DemoLevel level;
-    level.SetBuiltins(builtins.FindShader("Diffuse"),
+    const std::vector<Shader*>& shaders = builtins.GetShaders();
+    auto diffuse = std::find_if(shaders.begin(), shaders.end(),
+                                [](const Shader* shader) { return std::string(shader->GetName()) == "Diffuse"; });
+    level.SetBuiltins(diffuse != shaders.end() ? *diffuse : nullptr,
                       builtins.GetBuiltinFont() != nullptr ? builtins.GetBuiltinFont()->GetMaterial() : nullptr);
-    level.SetParticleShader(builtins.FindShader("Particle Alpha Blend"));
+    auto particle = std::find_if(shaders.begin(), shaders.end(), [](const Shader* shader) {
+        return std::string(shader->GetName()) == "Particle Alpha Blend";
+    });
+    level.SetParticleShader(particle != shaders.end() ? *particle : nullptr);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
@@ -182,12 +194,7 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
     if (adjust)
         adjust(options);
     if (!tables.GetAssets().empty())
-        options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
-            if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
-                tables.AddToContainer(static_cast<ResourceManager&>(manager));
-            if (next)
-                next(manager);
-        };
+        ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");
     if (!WriteMainData(mainDataPath, options))
     {
@@ -198,7 +205,6 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
     // The streaming asset the demo script downloads.
     const std::string rawFolder = PathJoin(dataFolder, "Raw");
-    std::error_code code;
     std::filesystem::create_directories(rawFolder, code);
     const std::string welcomePath = PathJoin(rawFolder, "welcome.txt");
     static const char kWelcome[] = "Welcome to Tovak";
@@ -207,19 +213,22 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
+    // The demo's movie: placeholder bytes, which nothing decodes.
+    const std::string moviePath = PathJoin(rawFolder, "intro.mp4");
+    std::string movie(64, '\0');
+    for (size_t i = 0; i < movie.size(); ++i)
+        movie[i] = static_cast<char>(i);
+    if (!WriteBufferToFile(movie.data(), movie.size(), moviePath))
+    {
+        error = "could not write " + moviePath;
+        return false;
+    }
     return WriteDemoInfoPlist(dataFolder, error);
 }
 
-bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuilderObjectStore& store,
-                           BuiltinAssets& builtins, std::string& error)
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error)
 {
-    std::error_code code;
-    std::filesystem::create_directories(dataFolder, code);
-    if (code)
-    {
-        error = "cannot create " + dataFolder + ": " + code.message();
-        return false;
-    }
     if (!builtins.Create(shaderFolder, store, error))
         return false;
     const std::string resourcesPath = PathJoin(dataFolder, kDefaultResourcesFileName);
@@ -232,6 +241,16 @@ bool WriteDefaultResources(const std::string& dataFolder, const std::string& sha
     return true;
 }
 
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options)
+{
+    options.adjustManager = [&tables, next = options.adjustManager](Object& manager) {
+        if (manager.GetClassID() == ResourceManager::GetClassIDStatic())
+            tables.AddToContainer(static_cast<ResourceManager&>(manager));
+        if (next)
+            next(manager);
+    };
+}
+
 bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
 {
     // The launch orientation the bundle declares, the same landscape the settings ask for, so the
@@ -241,6 +260,28 @@ bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)
     {
         error = "could not write " + infoPath;
         return false;
+    }
+    return true;
+}
+
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    const std::string managedLink = PathJoin(dataFolder, "Managed");
+    if (!std::filesystem::exists(std::filesystem::symlink_status(managedLink)))
+    {
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(managedFolder), managedLink, code);
+        if (code)
+        {
+            error = "cannot link " + managedLink + " to " + managedFolder + ": " + code.message();
+            return false;
+        }
     }
     return true;
 }

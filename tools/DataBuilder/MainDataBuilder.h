@@ -10,6 +10,7 @@
 
 class BuilderObjectStore;
 class BuiltinAssets;
+class GameTables;
 class Object;
 class Shader;
 
@@ -62,15 +63,23 @@ bool WriteMainData(const std::string& path, const MainDataOptions& options = Mai
 // just before the file is written: fixtures damage the demo there. With a tables folder (the
 // content tool's output) the game tables go into "resources.assets", listed by the resource
 // manager, and one line reports how many.
-// The default-resources file of the Data folder (made when missing), from the built-in shader texts of shaderFolder;
-// the built-in skin is released once written. False, with the reason, as BuiltinAssets::Create.
-bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuilderObjectStore& store,
-                           BuiltinAssets& builtins, std::string& error);
-// The bundle's "Info.plist" beside the Data folder: the demo bundles launch in landscape.
-bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
-// The player settings' landscape-left orientation the demo bundles start in.
-constexpr int kDemoScreenOrientation = 3;
-
 bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shaderFolder, std::string& error,
                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
                          const std::string& tablesFolder = std::string());
+
+// The player settings' landscape-left orientation of the demo bundles.
+constexpr int kDemoScreenOrientation = 3;
+// The bundle's "Info.plist" beside its Data folder, naming the launch orientation the demo
+// bundles' settings ask for. False, with the reason, when it cannot be written.
+bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);
+// Makes the built-in assets from the shader texts of shaderFolder and writes the Data folder's
+// default-resources file of them (the skin's script runtime is released after). False, with the
+// reason, when a shader has an error or the file cannot be written.
+bool WriteDefaultResources(const std::string& dataFolder, const std::string& shaderFolder, BuiltinAssets& builtins,
+                           BuilderObjectStore& store, std::string& error);
+// The main data file's resource manager lists the tables (which must outlive the write), after
+// whatever else the options adjust.
+void ListTablesInMainData(const GameTables& tables, MainDataOptions& options);
+// Makes the bundle's Data folder, whose Managed folder links to the build's assemblies unless it
+// holds its own: the demo bundles run the scripts the build compiled. False, with the reason.
+bool MakeBundleDataFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error);

@@ -20,7 +20,6 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
-#include "tools/DataBuilder/BuilderObjects.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/DemoLevel.h"
@@ -37,7 +36,6 @@
 namespace
 {
 constexpr const char* kSharedAssetsFileName = DemoLevel::kSharedAssetsFileName;
-constexpr int kFirstSceneLocalID = DemoLevel::kFirstSceneLocalID;
 // The splat shader texts of the terrain subfolder, by file name.
 constexpr const char* kSplatShaderFiles[] = {"Splat-FirstPass.shader", "Splat-AddPass.shader"};
 
@@ -100,7 +98,7 @@ bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::strin
         error = CheckBuiltinShaderText(fileName, text.str());
         if (!error.empty())
             return false;
-        Shader* shader = CreateAsset<Shader>();
+        Shader* shader = CreateBuilderAsset<Shader>();
         if (shader == nullptr)
         {
             error = "cannot create a shader";
@@ -117,8 +115,8 @@ bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::strin
 bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, BuilderObjectStore& store,
                               std::string& error)
 {
-    m_Preload = CreateAsset<PreloadData>();
-    m_Script = CreateAsset<MonoScript>();
+    m_Preload = CreateBuilderAsset<PreloadData>();
+    m_Script = DemoLevel::CreateScript(TerrainDemo::kScriptClassName);
     if (m_Preload == nullptr || m_Script == nullptr)
     {
         if (m_Preload != nullptr)
@@ -130,10 +128,6 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
     }
     m_Assets.push_back(m_Preload);
     m_Assets.push_back(m_Script);
-    m_Script->SetName(TerrainDemo::kScriptClassName);
-    m_Script->SetClassName(TerrainDemo::kScriptClassName);
-    m_Script->SetNameSpace("");
-    m_Script->SetAssemblyName(DemoLevel::kScriptAssemblyName);
     if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error))
         return false;
 
@@ -141,19 +135,10 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
     m_FileAssets.push_back(m_Script);
     m_FileAssets.insert(m_FileAssets.end(), m_Terrain.GetObjects().begin(), m_Terrain.GetObjects().end());
     m_FileAssets.insert(m_FileAssets.end(), m_Shaders.begin(), m_Shaders.end());
-    store.Assign(*m_Preload, kSharedAssetsFileName, 1);
-    int assetID = 2;
-    for (Object* asset : m_FileAssets)
-    {
-        m_Preload->GetAssets().push_back(PPtr<Object>(asset));
-        store.Assign(*asset, kSharedAssetsFileName, assetID++);
-    }
-    m_SceneObjects = NumberSceneObjects(m_GameObjects, m_LevelObjects, kFirstSceneLocalID);
+    m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_FileAssets, m_GameObjects, m_LevelObjects);
     for (const auto& [id, object] : m_SceneObjects)
         if (object == m_Behaviour)
             m_ScriptLocalID = id;
-    for (const auto& [id, object] : m_SceneObjects)
-        store.Assign(*object, "mainData", id);
     return true;
 }
 
@@ -174,26 +159,20 @@ bool TerrainDemoLevel::AddScene(std::string& error)
 
     cameraObject->SetTag(kMainCameraTag);
     cameraObject->QueryComponent<Transform>()->SetLocalPosition(kCameraPosition);
-    cameraObject->QueryComponent<Transform>()->SetLocalRotation(EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f));
+    cameraObject->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f));
     Camera* camera = cameraObject->QueryComponent<Camera>();
     camera->Reset();
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(kClearColor);
     camera->SetFov(kCameraFieldOfView);
     camera->SetFar(kCameraFar);
-    std::string addError;
-    auto* behaviour = static_cast<MonoBehaviour*>(
-        AddComponentUnchecked(*cameraObject, MonoBehaviour::GetClassIDStatic(), m_Script, &addError));
-    if (behaviour == nullptr)
-    {
-        error = "cannot add the camera's terrain script: " + addError;
-        return false;
-    }
     // The builder runs no script runtime: the field "data" is written after the behaviour.
-    behaviour->SetScript(m_Script);
-    m_Behaviour = behaviour;
+    if (!DemoLevel::AddScript(*cameraObject, *m_Script, error))
+        return false;
+    m_Behaviour = cameraObject->QueryComponent<MonoBehaviour>();
+    std::string addError;
 
-    light->QueryComponent<Transform>()->SetLocalRotation(EulerDegrees(50.0f, -30.0f, 0.0f));
+    light->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(50.0f, -30.0f, 0.0f));
     Light* lightComponent = light->QueryComponent<Light>();
     lightComponent->SetType(kLightDirectional);
     lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
@@ -208,10 +187,10 @@ bool TerrainDemoLevel::AddScene(std::string& error)
     }
     collider->SetTerrainData(PPtr<TerrainData>(m_Terrain.GetTerrainData()));
 
-    auto* settings = CreateAsset<RenderSettings>();
-    auto* scene = CreateAsset<Tovak::Scene>();
-    auto* lightmaps = CreateAsset<LightmapSettings>();
-    auto* halos = CreateAsset<HaloManager>();
+    auto* settings = CreateBuilderAsset<RenderSettings>();
+    auto* scene = CreateBuilderAsset<Tovak::Scene>();
+    auto* lightmaps = CreateBuilderAsset<LightmapSettings>();
+    auto* halos = CreateBuilderAsset<HaloManager>();
     for (Object* object : {static_cast<Object*>(scene), static_cast<Object*>(settings), static_cast<Object*>(lightmaps),
                            static_cast<Object*>(halos)})
         if (object != nullptr)
@@ -227,43 +206,18 @@ bool TerrainDemoLevel::AddScene(std::string& error)
 
 std::vector<uint8_t> TerrainDemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
 {
-    store.BeginFile(kSharedAssetsFileName);
-    SerializedFileWriter writer;
-    writer.AddObject(1, *m_Preload);
-    int localID = 2;
-    for (Object* asset : m_FileAssets)
-        writer.AddObject(localID++, *asset);
-    store.AddExternalsTo(writer);
-    return writer.Build();
-}
-
-// DIR/Managed from the build's assemblies. A link there (as the tests make) is kept as it is; a
-// folder copied by an earlier run gets the build's current files, so a rebuilt game is not run
-// with stale assemblies.
-bool PlaceManagedFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
-{
-    const std::filesystem::path target = std::filesystem::path(dataFolder) / "Managed";
-    std::error_code code;
-    if (std::filesystem::is_symlink(target, code))
-        return true;
-    std::filesystem::copy(managedFolder, target,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          code);
-    if (code)
-    {
-        error = "cannot copy " + managedFolder + " to " + target.string() + ": " + code.message();
-        return false;
-    }
-    return true;
+    return DemoLevel::BuildSharedAssetsFile(store, *m_Preload, m_FileAssets);
 }
 } // namespace
 
 bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& shaderFolder,
                             const std::string& managedFolder, std::string& error)
 {
+    if (!MakeBundleDataFolder(dataFolder, managedFolder, error))
+        return false;
     BuilderObjectStore store;
     BuiltinAssets builtins;
-    if (!WriteDefaultResources(dataFolder, shaderFolder, store, builtins, error))
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     TerrainDemoLevel level;
@@ -288,5 +242,5 @@ bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& sh
         error = "could not write " + mainDataPath;
         return false;
     }
-    return WriteDemoInfoPlist(dataFolder, error) && PlaceManagedFolder(dataFolder, managedFolder, error);
+    return WriteDemoInfoPlist(dataFolder, error);
 }

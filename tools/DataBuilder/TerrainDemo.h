@@ -12,7 +12,7 @@
 // the bundle's Info.plist beside the folder. Level 0 holds "Main Camera" looking over the
 // terrain with the game script DemoTerrain (its field "data" = "Demo Terrain"), a white
 // "Directional Light" and "Terrain" at the origin with a terrain collider on the data.
-// managedFolder (the build's Data/Managed) is copied into DIR/Managed unless that is a link.
+// DIR/Managed links to managedFolder (the build's Data/Managed) unless it is there already.
 // False, with the reason, when a shader text has an error or a file cannot be written.
 bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& shaderFolder,
                             const std::string& managedFolder, std::string& error);

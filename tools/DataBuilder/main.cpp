@@ -4,9 +4,12 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
+#include "tools/DataBuilder/GameTestBundle.h"
+#include "tools/DataBuilder/GUIDemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
 #include "tools/DataBuilder/TerrainDemo.h"
+#include "tools/DataBuilder/WorldDemo.h"
 
 #include <climits>
 #include <cstdio>
@@ -28,12 +31,13 @@ std::string ProgramFolder()
 }
 } // namespace
 
-// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE
+// TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE
 // Writes DIR/mainData and DIR/"tovak default resources" (the demo Data folder), from the
 // built-in shader texts of tools/shaders unless --shaders names another folder, DIR/resources.assets
-// with the game tables the content tool wrote, and the bundle's Info.plist in DIR's parent. With slots left
-// out, only DIR/mainData, without the built-in assets. --font-atlas writes the built-in font's
-// atlas as a PNG picture instead.
+// with the game tables of --tables when given, and the bundle's Info.plist in DIR's parent. With slots left
+// out, only DIR/mainData, without the built-in assets. --world-demo writes the world demo bundle
+// (with the game tables the content tool wrote, unless --tables names others) into DIR instead.
+// --font-atlas writes the built-in font's atlas as a PNG picture instead.
 int main(int argc, char** argv)
 {
     std::string dataFolder;
@@ -41,22 +45,29 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string gameTestsBundle;
+    std::string guiDemo;
     std::string terrainDemo;
+    std::string worldDemo;
     bool navMeshReport = false;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --font-atlas FILE | --terrain-data FILE | --terrain-demo DIR | --navmesh-report\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report | --gui-demo DIR | --terrain-demo DIR\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
+                       "  --world-demo DIR      write the world demo bundle (DIR/Data, DIR/Info.plist) with the game tables\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
-                       "  --tables DIR          read the enciphered game tables from DIR (default: the build's content/tables)\n"
+                       "  --tables DIR          read the enciphered game tables from DIR (the world demo's default: the\n"
+                       "                        build's content/tables; the demo Data folder holds them only when given)\n"
                        "  --omit-slot N         leave global-manager slot N (0..22) out: only DIR/mainData is written\n"
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
+                       "  --gui-demo DIR        write the GUI demo bundle into DIR (DIR/Data, DIR/Info.plist)\n"
                        "  --terrain-demo DIR    write the terrain demo's Data folder into DIR, its Info.plist beside it\n"
-                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
+                       "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -73,6 +84,14 @@ int main(int argc, char** argv)
         {
             fontAtlas = argv[++i];
         }
+        else if (argument == "--game-tests" && i + 1 < argc)
+        {
+            gameTestsBundle = argv[++i];
+        }
+        else if (argument == "--world-demo" && i + 1 < argc)
+        {
+            worldDemo = argv[++i];
+        }
         else if (argument == "--navmesh-report")
         {
             navMeshReport = true;
@@ -80,6 +99,10 @@ int main(int argc, char** argv)
         else if (argument == "--terrain-demo" && i + 1 < argc)
         {
             terrainDemo = argv[++i];
+        }
+        else if (argument == "--gui-demo" && i + 1 < argc)
+        {
+            guiDemo = argv[++i];
         }
         else if (argument == "--terrain-data" && i + 1 < argc)
         {
@@ -143,6 +166,19 @@ int main(int argc, char** argv)
         CleanupDataBuilderEngine();
         return status;
     }
+    if (!gameTestsBundle.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildGameTestBundle(
+            gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
+            error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
+    }
     if (!terrainDemo.empty() && dataFolder.empty())
     {
         InitializeDataBuilderEngine();
@@ -155,6 +191,37 @@ int main(int argc, char** argv)
         CleanupDataBuilderEngine();
         return built ? 0 : 1;
     }
+    if (!guiDemo.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const int status = BuildGUIDemoBundle(guiDemo,
+                                              shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder())
+                                                                   : shaderFolder,
+                                              ProgramFolder() + "/Data/Managed", error)
+                               ? 0
+                               : 1;
+        if (status != 0)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return status;
+    }
+    if (!worldDemo.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const std::string program = ProgramFolder();
+        int status = 0;
+        if (!BuildWorldDemoBundle(worldDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(program) : shaderFolder,
+                                  tablesFolder.empty() ? program + "/content/tables" : tablesFolder,
+                                  program + "/Data/Managed", error))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+            status = 1;
+        }
+        CleanupDataBuilderEngine();
+        return status;
+    }
     if (dataFolder.empty())
     {
         std::fprintf(stderr,
@@ -164,9 +231,6 @@ int main(int argc, char** argv)
     }
     if (shaderFolder.empty())
         shaderFolder = DefaultBuiltinShaderFolder(ProgramFolder());
-    // The content tool writes them there as a step of the build.
-    if (tablesFolder.empty())
-        tablesFolder = ProgramFolder() + "/content/tables";
 
     InitializeDataBuilderEngine();
     int status = 0;

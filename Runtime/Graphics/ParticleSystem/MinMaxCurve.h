@@ -39,6 +39,23 @@ bool BuildPolynomialCurve(PolynomialCurve& poly, const AnimationCurve& curve, fl
 // Keys (0, value) and (1, value), flat, and the matching polynomial.
 void SetCurveConstant(AnimationCurve& curve, PolynomialCurve& poly, float value);
 
+// A curve's cached polynomials copied out of it. A loop that stores floats (a spin, a size)
+// evaluates this local copy: evaluating the curve itself makes the compiler reload every
+// coefficient after each store, since the store might have changed them.
+struct MinMaxPolynomials
+{
+    PolynomialCurve max;
+    PolynomialCurve min;
+    bool random = false;
+
+    float Evaluate(float t, float r) const
+    {
+        if (!random)
+            return max.Evaluate(t);
+        return r * max.Evaluate(t) + (1.0f - r) * min.Evaluate(t);
+    }
+};
+
 namespace MinMaxCurveState
 {
 enum : std::int16_t
@@ -82,6 +99,8 @@ public:
             return m_MaxPolynomial.Evaluate(t);
         return r * m_MaxPolynomial.Evaluate(t) + (1.0f - r) * m_MinPolynomial.Evaluate(t);
     }
+    // Valid only while ArePolynomialsValid.
+    MinMaxPolynomials GetPolynomials() const { return {m_MaxPolynomial, m_MinPolynomial, m_RandomPolynomials}; }
     // The keyed curves (updating their caches); only the two-curve state blends with r.
     float EvaluateSlow(float t, float r);
 

@@ -199,6 +199,67 @@ TEST(NetKit, RefusalsReachTheClientAsTheirEvents)
     }
 }
 
+TEST(NetKit, ThePasswordNeverCrossesTheWireAndAnAnswerServesOneNonce)
+{
+    struct Datagram
+    {
+        SystemAddress from, to;
+        std::vector<uint8_t> bytes;
+    };
+    NetKitPeers net(5);
+    std::vector<Datagram> wire;
+    net.network.SetTap([&](const SystemAddress& from, const SystemAddress& to, const uint8_t* data, size_t length) {
+        wire.push_back({from, to, std::vector<uint8_t>(data, data + length)});
+    });
+    const std::string password = "correct horse battery";
+    NetPeer& server = net.Add();
+    NetPeer& client = net.Add();
+    ASSERT_TRUE(server.Startup(4, 1, 0));
+    server.SetMaximumIncomingConnections(2);
+    server.SetIncomingPassword(password.data(), static_cast<int>(password.size()));
+    ASSERT_TRUE(client.Startup(2, 1, 0));
+    // A quarter of the datagrams lost: repeated hellos get fresh nonces, and the handshake still ends.
+    net.network.SetLoss(0.25);
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.GetInternalID().port, password.data(),
+                               static_cast<int>(password.size())));
+    net.Run(6000);
+    net.network.SetLoss(0);
+    ASSERT_EQ(net.Events(1), std::vector<int>{kNetConnectionRequestAccepted});
+    for (const Datagram& d : wire)
+        EXPECT_EQ(std::search(d.bytes.begin(), d.bytes.end(), password.begin(), password.end()), d.bytes.end());
+    const auto answer = std::find_if(wire.begin(), wire.end(), [](const Datagram& d) { return d.bytes[0] == 0xA7; });
+    ASSERT_NE(answer, wire.end());
+    const std::vector<uint8_t> captured = answer->bytes;
+
+    // Someone else replays the captured answer: against no challenge it is dropped, against a
+    // fresh nonce it is a wrong password.
+    const SystemAddress stranger = SystemAddress::Make("127.0.0.1", 61002);
+    const auto sentTo = [&](const SystemAddress& to, uint8_t kind) {
+        return std::count_if(wire.begin(), wire.end(),
+                             [&](const Datagram& d) { return d.to == to && d.bytes[0] == kind; });
+    };
+    net.network.Inject(stranger, server.GetInternalID(), captured.data(), captured.size());
+    net.Run(20);
+    EXPECT_EQ(sentTo(stranger, 0xA3), 0);
+    std::vector<uint8_t> hello(captured.begin(), captured.begin() + 19);
+    hello[0] = 0xA1;
+    net.network.Inject(stranger, server.GetInternalID(), hello.data(), hello.size());
+    net.Run(20);
+    ASSERT_EQ(sentTo(stranger, 0xA6), 1);
+    net.network.Inject(stranger, server.GetInternalID(), captured.data(), captured.size());
+    net.Run(20);
+    const auto refusal = std::find_if(wire.begin(), wire.end(),
+                                      [&](const Datagram& d) { return d.to == stranger && d.bytes[0] == 0xA3; });
+    ASSERT_NE(refusal, wire.end());
+    EXPECT_EQ(refusal->bytes[1], kNetInvalidPassword);
+    EXPECT_FALSE(server.IsConnected(stranger));
+    EXPECT_EQ(net.Events(0), std::vector<int>{kNetNewIncomingConnection});
+    // The nonce was spent by the wrong answer: a second try is dropped, not judged again.
+    net.network.Inject(stranger, server.GetInternalID(), captured.data(), captured.size());
+    net.Run(20);
+    EXPECT_EQ(sentTo(stranger, 0xA3), 1);
+}
+
 TEST(NetKit, AConnectionStillHeldFromThatAddressIsAlreadyConnected)
 {
     NetKitPeers net;

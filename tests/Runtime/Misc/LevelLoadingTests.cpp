@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerLevelLoading.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -204,6 +205,32 @@ TEST(LevelLoading, StepsOfAbsentSubsystemsRunInTheirPlacesWhenInstalled)
         // Without hooks the change still completes.
         PlayerLoadLevelFromThread(3, "level3", {});
         EXPECT_EQ(GetLoadedLevelIndex(), 3);
+    });
+}
+
+TEST(LevelLoading, ALevelChangeDismissesTheKeyboardBeforeTheOldSceneGoes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        EnsureObjectModelInitialized();
+        PathNamePersistentManager persistent(2);
+        // Without a controller nothing is made.
+        PlayerLoadLevelFromThread(1, "level1", {});
+        EXPECT_EQ(KeyboardDelegate::Get(), nullptr);
+
+        static OnScreenKeyboard* s_LevelKeyboard = nullptr;
+        OnScreenKeyboard keyboard("typed", 0, true, false, false, false, "");
+        s_LevelKeyboard = &keyboard;
+        ASSERT_TRUE(keyboard.IsActive());
+        s_LevelObjectID = CreateGameObject("level", "Transform", nullptr)->GetInstanceID();
+        LevelLoadingHooks hooks;
+        hooks.pauseVideoTextures = [] { Step(s_LevelKeyboard->IsDone() ? "dismissed" : "shown"); };
+        SetLevelLoadingHooks(hooks);
+        s_Steps.clear();
+        PlayerLoadLevelFromThread(2, "level2", {});
+        EXPECT_EQ(s_Steps, (std::vector<std::string>{"dismissed+"}));
+        EXPECT_FALSE(keyboard.IsActive());
+        EXPECT_EQ(keyboard.GetText(), "typed");
+        SetLevelLoadingHooks(LevelLoadingHooks());
     });
 }
 

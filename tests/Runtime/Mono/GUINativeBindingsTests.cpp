@@ -64,6 +64,35 @@ public class GuiRecorder : MonoBehaviour
     public static string Take() { string taken = seen; seen = ""; return taken; }
 }
 
+// The clip front on the real stack: round trips through nested groups and a scroll view, what a
+// control inside a group sees of a press outside it, and one push left open at repaint.
+public class ClipFront : MonoBehaviour
+{
+    public static string seen = "";
+    static string P(Vector2 v) { return "(" + v.x + "," + v.y + ")"; }
+    void OnGUI()
+    {
+        Event e = Event.current;
+        if (e.type == EventType.Layout)
+            return;
+        Vector2 p = new Vector2(3, 4);
+        GUI.BeginGroup(new Rect(10, 10, 100, 100));
+        GUI.BeginGroup(new Rect(5, 5, 50, 50));
+        Vector2 screen = GUIUtility.GUIToScreenPoint(p);
+        seen += P(screen) + P(GUIUtility.ScreenToGUIPoint(screen)) + (int)Event.current.type + ";";
+        GUI.EndGroup();
+        GUI.EndGroup();
+        GUI.BeginScrollView(new Rect(20, 20, 100, 100), new Vector2(0, 30), new Rect(0, 0, 80, 300));
+        screen = GUIUtility.GUIToScreenPoint(p);
+        seen += P(screen) + P(GUIUtility.ScreenToGUIPoint(screen)) + ";";
+        GUI.EndScrollView();
+        if (e.type == EventType.Repaint)
+            GUIClip.Push(new Rect(0, 0, 10, 10));
+    }
+    public static string Take() { string taken = seen; seen = ""; return taken; }
+    public static string Outside() { return P(GUIUtility.GUIToScreenPoint(new Vector2(3, 4))) + P(GUIUtility.ScreenToGUIPoint(new Vector2(3, 4))); }
+}
+
 public static class NativeProbe
 {
     const BindingFlags kInternal = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic;
@@ -271,47 +300,90 @@ MonoObject* DispatchSkin(int, MonoReflectionType*)
 {
     return g_DispatchSkin;
 }
-} // namespace
 
 // Through the real GUI manager and the behaviour's pass: a layout then a repaint; under a 2x
 // GUI matrix a point maps to twice its place, and a matrix without an inverse is refused.
+// The built-in skin comes from the default resources, which these processes have none of: a
+// fresh skin stands in. The engine's start-up makes the clip state and the GUI manager; these
+// processes skipped it.
+void SetUpDispatchProcess()
+{
+    MonoClass* skinClass = mono_class_from_name(
+        mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour), "TovakEngine", "GUISkin");
+    ASSERT_NE(CreateMonoScriptFromClass(skinClass), nullptr);
+    MonoObject* skin = CallManaged(mono_class_from_name(mono_class_get_image(skinClass), "TovakEngine",
+                                                        "ScriptableObject"),
+                                   "CreateInstance(string)", nullptr,
+                                   {mono_string_new(mono_domain_get(), "GUISkin")})
+                           .result;
+    ASSERT_NE(skin, nullptr);
+    mono_gchandle_new(skin, true);
+    g_DispatchSkin = skin;
+    mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
+    CreateGUIClipState();
+    InitGUIManager();
+}
+
+std::string TakeSeen(Scripts& scripts, const char* className)
+{
+    MonoMethod* take = mono_class_get_method_from_name(scripts.Class("", className), "Take", 0);
+    return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(mono_runtime_invoke(take, nullptr, nullptr, nullptr)));
+}
+} // namespace
+
 TEST(GUINativeBindings, TheDispatcherRunsTheBehavioursPassOnTheRealClipStack)
 {
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
-        // The built-in skin comes from the default resources, which this process has none of.
-        MonoClass* skinClass = mono_class_from_name(
-            mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour), "TovakEngine", "GUISkin");
-        ASSERT_NE(CreateMonoScriptFromClass(skinClass), nullptr);
-        MonoObject* skin = CallManaged(mono_class_from_name(mono_class_get_image(skinClass), "TovakEngine",
-                                                            "ScriptableObject"),
-                                       "CreateInstance(string)", nullptr,
-                                       {mono_string_new(mono_domain_get(), "GUISkin")})
-                               .result;
-        ASSERT_NE(skin, nullptr);
-        mono_gchandle_new(skin, true);
-        g_DispatchSkin = skin;
-        mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
-
-        // The engine's start-up makes the clip state; this process skipped it.
-        CreateGUIClipState();
-        InitGUIManager();
+        SetUpDispatchProcess();
         MonoBehaviour* recorder = scripts.Behaviour("GuiRecorder");
         GetGUIManager().AddBehaviour(recorder->GetGUINode());
         LogCapture log;
         InputEvent repaint;
         repaint.type = InputEvent::kRepaint;
         GetGUIManager().DispatchEvent(repaint, true);
-        MonoMethod* take = mono_class_get_method_from_name(scripts.Class("", "GuiRecorder"), "Take", 0);
-        EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(mono_runtime_invoke(take, nullptr, nullptr,
-                                                                                           nullptr))),
-                  "8:;7:20,20,2:;");
+        EXPECT_EQ(TakeSeen(scripts, "GuiRecorder"), "8:;7:20,20,2:;");
         std::vector<std::string> messages;
         for (const LogCapture::Entry& entry : log.Entries())
             messages.push_back(entry.message);
         EXPECT_EQ(messages, (std::vector<std::string>{"Ignoring invalid matrix assinged to GUI.matrix - the matrix "
                                                       "needs to be invertible. Did you scale by 0 on Z-axis?"}));
         EXPECT_EQ(repaint.type, InputEvent::kRepaint);
+    });
+}
+
+// Points go to the screen and back through nested groups and a scroll view; after a balanced
+// pass the stack is empty and answers zeros; a press outside a group reaches what is inside it as
+// ignored; a push left open at repaint is named with the event type.
+TEST(GUINativeBindings, TheClipFrontRoundTripsThroughGroupsAndScrollViews)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        SetUpDispatchProcess();
+        GetGUIManager().AddBehaviour(scripts.Behaviour("ClipFront")->GetGUINode());
+        LogCapture log;
+        InputEvent press;
+        press.type = InputEvent::kMouseDown;
+        press.mousePosition = Vector2f(200, 200);
+        GetGUIManager().DispatchEvent(press, true);
+        // The content clip of the view starts 30 up: the view's corner less the scroll.
+        EXPECT_EQ(TakeSeen(scripts, "ClipFront"), "(18,19)(3,4)11;(23,-6)(3,4);");
+        EXPECT_EQ(log.Entries().size(), 0u);
+        // A balanced pass leaves the stack empty.
+        MonoMethod* outside = mono_class_get_method_from_name(scripts.Class("", "ClipFront"), "Outside", 0);
+        EXPECT_EQ(ScriptingStringToUTF8(
+                      reinterpret_cast<MonoString*>(mono_runtime_invoke(outside, nullptr, nullptr, nullptr))),
+                  "(0,0)(0,0)");
+        InputEvent repaint;
+        repaint.type = InputEvent::kRepaint;
+        GetGUIManager().DispatchEvent(repaint, true);
+        EXPECT_EQ(TakeSeen(scripts, "ClipFront"), "(18,19)(3,4)7;(23,-6)(3,4);");
+        std::vector<std::string> messages;
+        for (const LogCapture::Entry& entry : log.Entries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{"GUI Error: You are pushing more GUIClips than you are popping. "
+                                                      "Make sure they are balanced (type:7)"}));
     });
 }

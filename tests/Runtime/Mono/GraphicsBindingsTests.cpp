@@ -34,6 +34,7 @@
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/RecordingGfxDevice.h"
+#include "tests/TestSupport/TextureDrawRecorder.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
@@ -52,18 +53,10 @@ struct MeshRecord
     int submeshIndex;
     float floats[16];
 };
-struct TextureRecord
-{
-    float screenRect[4];
-    MonoObject* texture;
-    float sourceRect[4];
-    int borders[4];
-    unsigned char color[4];
-    MonoObject* mat;
-};
+using TextureRecord = TextureDrawRecorder::Record;
 std::vector<MeshRecord> s_Meshes;
 std::vector<std::vector<int>> s_MeshFlags;
-std::vector<TextureRecord> s_Textures;
+std::vector<TextureRecord>& s_Textures = TextureDrawRecorder::Records();
 std::vector<int> s_NowIndices;
 
 void RecordTR(const MeshRecord* record, MonoBoolean cast, MonoBoolean receive)
@@ -78,10 +71,6 @@ void RecordMatrix(const MeshRecord* record, MonoBoolean cast, MonoBoolean receiv
     s_Meshes.push_back(*record);
     s_MeshFlags.push_back({cast, receive});
 }
-void RecordTexture(const TextureRecord* record)
-{
-    s_Textures.push_back(*record);
-}
 void RecordNow1(MonoObject*, const float*, const float*, int index)
 {
     s_NowIndices.push_back(index);
@@ -94,8 +83,6 @@ const MonoTestRuntime::InternalCall kTR("TovakEngine.Graphics::Internal_DrawMesh
                                         reinterpret_cast<const void*>(&RecordTR));
 const MonoTestRuntime::InternalCall kMatrix("TovakEngine.Graphics::Internal_DrawMeshMatrix",
                                             reinterpret_cast<const void*>(&RecordMatrix));
-const MonoTestRuntime::InternalCall kTexture("TovakEngine.Graphics::DrawTexture",
-                                             reinterpret_cast<const void*>(&RecordTexture));
 const MonoTestRuntime::InternalCall kNow1("TovakEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
                                           reinterpret_cast<const void*>(&RecordNow1));
 const MonoTestRuntime::InternalCall kNow2("TovakEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",

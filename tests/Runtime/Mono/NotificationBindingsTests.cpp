@@ -12,6 +12,8 @@
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "PlatformDependent/iPhonePlayer/ReceivedNotificationQueues.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "TestSupport/FreshProcess.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
@@ -439,6 +441,18 @@ TEST(Notifications, UserInformationBothWays)
                   "TovakException: Invalid key/value type.\n"
                   "Hashtable{a: Int32(1)}\n"
                   "Hashtable{}");
+        // The refused conversions release what they made before raising: a second run, past the
+        // first one's lazy set-up, leaves every allocator's count where it found it.
+        const auto usedBytes = [] {
+            std::vector<std::uint32_t> used;
+            MemoryManager& memory = GetMemoryManager();
+            for (int index = 0; index < memory.GetAllocatorCount(); ++index)
+                used.push_back(memory.GetAllocatorAt(index)->GetUsedBytes());
+            return used;
+        };
+        const std::vector<std::uint32_t> before = usedBytes();
+        world.Run("BadUserInfo");
+        EXPECT_EQ(usedBytes(), before);
     });
 }
 

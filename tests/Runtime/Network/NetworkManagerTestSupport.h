@@ -6,7 +6,10 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/TestObjects.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -111,4 +114,38 @@ private:
     }
     GameManager* m_PreviousSlot;
     NetworkMessageSink m_PreviousSink;
+};
+
+inline bool LoggedText(LogCapture& log, const std::string& text)
+{
+    for (const auto& entry : log.Entries())
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A server on port 25100 and clients connected to it in turn.
+struct ServerAndClients
+{
+    NetworkManagerHarness harness;
+    NetworkManager& server = harness.Add();
+    std::vector<NetworkManager*> clients;
+
+    explicit ServerAndClients(int count, int connections = 4)
+    {
+        EXPECT_EQ(harness.With(server, [&] { return server.InitializeServer(connections, 25100, false); }), 0);
+        for (int i = 0; i < count; ++i)
+            AddClient();
+    }
+    // prepare runs on the new manager before it connects.
+    template <class Prepare = void (*)(NetworkManager&)>
+    NetworkManager& AddClient(Prepare prepare = [](NetworkManager&) {})
+    {
+        NetworkManager& client = harness.Add();
+        clients.push_back(&client);
+        prepare(client);
+        EXPECT_EQ(harness.With(client, [&] { return client.Connect("127.0.0.1", 25100, 0, ""); }), 0);
+        harness.Run(200);
+        return client;
+    }
 };

@@ -16,33 +16,6 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-bool LoggedText(LogCapture& log, const std::string& text)
-{
-    for (const auto& entry : log.Entries())
-        if (entry.message.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-// A server on port 25100 and clients connected to it in turn.
-struct ServerAndClients
-{
-    NetworkManagerHarness harness;
-    NetworkManager& server = harness.Add();
-    std::vector<NetworkManager*> clients;
-
-    explicit ServerAndClients(int count, int connections = 4)
-    {
-        EXPECT_EQ(harness.With(server, [&] { return server.InitializeServer(connections, 25100, false); }), 0);
-        for (int i = 0; i < count; ++i)
-        {
-            NetworkManager& client = harness.Add();
-            clients.push_back(&client);
-            EXPECT_EQ(harness.With(client, [&] { return client.Connect("127.0.0.1", 25100, 0, ""); }), 0);
-            harness.Run(200);
-        }
-    }
-};
 } // namespace
 
 TEST(NetworkManager, ServerAndTwoClientsThroughTheirLifeCycle)
@@ -222,11 +195,11 @@ TEST(NetworkManager, SettingsQueriesAndNeutralAnswers)
     // Scene IDs: a scene ID of 0 or an allocated ID is replaced.
     NetworkViewID zero;
     zero.SetSceneID(0);
-    EXPECT_EQ(server.ValidateSceneViewID(zero).GetIndex(), 1u);
+    EXPECT_EQ(server.ValidateSceneViewID(nullptr, zero).GetIndex(), 1u);
     EXPECT_EQ(log.Count("Fixing invalid scene view ID SceneID: 0 Level Prefix: 0"), 1u);
     NetworkViewID kept;
     kept.SetSceneID(7);
-    EXPECT_EQ(server.ValidateSceneViewID(kept), kept);
+    EXPECT_EQ(server.ValidateSceneViewID(nullptr, kept), kept);
 }
 
 TEST(NetworkManager, KitEventsOnARecordingPeer)

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/MonoTestRuntime.h"
 #include "TestSupport/TestObjects.h"
+#include "tests/TestSupport/GameTableResources.h"
 
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/reflection.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +46,6 @@ MonoBoolean RefusingTrySetString(MonoString* key, MonoString* value)
 const MonoTestRuntime::InternalCall s_RefusingTrySetString("TovakEngine.PlayerPrefs::TrySetSetString",
                                                            reinterpret_cast<const void*>(&RefusingTrySetString));
 
-std::string ReadGameManagedFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class GameManagedTests : public ::testing::Test
 {
 protected:
@@ -65,42 +63,12 @@ protected:
         for (const std::string& key : defaults.GetAllKeys())
             defaults.Remove(key);
 
-        m_Manager = NewTestObject<ResourceManager>();
-        SetManagerInContext(kResourceManager, m_Manager);
-        const std::filesystem::path tables = TovakTestPaths::GameTablesDir();
-        const std::string prefix = ReadGameManagedFile(tables / "resources-prefix");
-        for (const auto& item : std::filesystem::directory_iterator(tables))
-            if (item.path().extension() == ".txt")
-                AddTable(prefix, item.path().stem().string(), ReadGameManagedFile(item.path()));
+        m_Resources = std::make_unique<GameTableResources>();
         // A table of a language the game has no texts for, damaged.
-        AddTable(prefix, "UiTextFrench", "bm90IGEgdGFibGU=");
-        // Text assets get their managed wrappers, as the scripting manager's table gives them.
-        m_VTables.assign(TextAsset::GetClassIDStatic() + 1, nullptr);
-        m_VTables[TextAsset::GetClassIDStatic()] = mono_class_vtable(runtime.Domain(), runtime.FindClass("TextAsset"));
-        PublishScriptingVTableTable(m_VTables.data(), m_VTables.size());
+        m_Resources->Add("UiTextFrench", "bm90IGEgdGFibGU=");
     }
 
-    void TearDown() override
-    {
-        PublishScriptingVTableTable(nullptr, 0);
-        SetManagerInContext(kResourceManager, nullptr);
-        if (m_Manager != nullptr)
-            DestroySingleObject(m_Manager);
-        for (TextAsset* asset : m_Tables)
-            DestroySingleObject(asset);
-    }
-
-    void AddTable(const std::string& prefix, const std::string& name, const std::string& text)
-    {
-        auto* asset = NewTestObject<TextAsset>();
-        asset->SetName(name.c_str());
-        asset->SetScript(text, true);
-        m_Tables.push_back(asset);
-        std::string key = prefix + name;
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        m_Manager->GetContainer().emplace(key, PPtr<Object>(asset));
-    }
+    void TearDown() override { m_Resources.reset(); }
 
     // Runs the class's [GameTest] methods in declaration order; one failure per raising method.
     void RunGameTests(const char* className)
@@ -160,10 +128,22 @@ protected:
     }
     static MonoString* Text(const char* text) { return mono_string_new(MonoTestRuntime::Get().Domain(), text); }
 
+    // A public static method of the game tests' class, called through the engine's invocation,
+    // which logs an exception that leaves it; the exception, or null.
+    MonoObject* CallTestsLoggingException(const char* className, const char* methodName)
+    {
+        MonoClass* tests = mono_class_from_name(m_Tests, "", className);
+        MonoMethod* method = tests != nullptr ? mono_class_get_method_from_name(tests, methodName, 0) : nullptr;
+        EXPECT_NE(method, nullptr) << className << "." << methodName;
+        if (method == nullptr)
+            return nullptr;
+        MonoObject* exception = nullptr;
+        CallStaticScriptingMethodLogException(method, nullptr, &exception);
+        return exception;
+    }
+
     MonoImage* m_Tests = nullptr;
-    ResourceManager* m_Manager = nullptr;
-    std::vector<TextAsset*> m_Tables;
-    std::vector<MonoVTable*> m_VTables;
+    std::unique_ptr<GameTableResources> m_Resources;
 };
 } // namespace
 
@@ -239,4 +219,86 @@ TEST_F(GameManagedTests, ATableThatDoesNotDecipherIsLoggedOnce)
         CallGame("UIText:Load(TextLanguage)", {&language});
         EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
     }
+}
+
+// An exception that ends the data load is not swallowed: it reaches the engine's log as one
+// exception entry with its type, message and the script stack.
+TEST_F(GameManagedTests, AnExceptionThatEndsTheDataLoadReachesTheLog)
+{
+    // The engine's stack-trace utility, as the scripting manager hands it to the log.
+    CommonScriptingClasses common;
+    common.extractStringFromExceptionInternal = MonoTestRuntime::Get().FindMethod(
+        "TovakEngine.StackTraceUtility:ExtractStringFromExceptionInternal(object,string&,string&)");
+    common.postprocessStacktrace =
+        MonoTestRuntime::Get().FindMethod("TovakEngine.StackTraceUtility:PostprocessStacktrace(string,bool)");
+    ASSERT_NE(common.extractStringFromExceptionInternal, nullptr);
+    ASSERT_NE(common.postprocessStacktrace, nullptr);
+    SetCommonScriptingClassesPtr(&common);
+    LogCapture log;
+    EXPECT_NE(CallTestsLoggingException("GameDataTests", "LoadAllOverAMissingTable"), nullptr);
+    SetCommonScriptingClassesPtr(nullptr);
+    int exceptions = 0;
+    for (const LogCapture::Report& report : log.Reports())
+        if (report.type == kLogTypeException)
+        {
+            ++exceptions;
+            EXPECT_EQ(report.message.rfind("NullReferenceException: The game table NoSuchTable is missing", 0), 0u)
+                << report.message;
+            EXPECT_NE(report.stackTrace.find("GameData.LoadAll"), std::string::npos) << report.stackTrace;
+        }
+    EXPECT_EQ(exceptions, 1) << log.Console();
+}
+
+// A table that does not decipher during the load is logged once, and the load goes on.
+TEST_F(GameManagedTests, ADamagedTableDuringTheLoadIsLoggedOnce)
+{
+    LogCapture log;
+    EXPECT_EQ(CallTestsLoggingException("GameDataTests", "LoadAllOverADamagedTable"), nullptr);
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+}
+
+TEST_F(GameManagedTests, TroopTableTests)
+{
+    RunGameTests("TroopTableTests");
+}
+
+TEST_F(GameManagedTests, DictionaryTableTests)
+{
+    RunGameTests("DictionaryTableTests");
+}
+
+// A territory skill table that does not decipher: logged once, and the defaults after it are not read.
+TEST_F(GameManagedTests, ADamagedTerritorySkillTableIsLoggedOnce)
+{
+    m_Resources->Add("TroopSkills", "bm90IGEgdGFibGU=");
+    LogCapture log;
+    MonoClass* tests = mono_class_from_name(m_Tests, "", "TroopTableTests");
+    MonoMethod* method = mono_class_get_method_from_name(tests, "ADamagedSkillTableStopsTheStaticLoad", 0);
+    ASSERT_NE(method, nullptr);
+    MonoObject* exception = nullptr;
+    MonoObject* kept = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(kept)));
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+}
+
+// Saved values that would break the territory's later rules are refused, one line each naming it.
+TEST_F(GameManagedTests, OutOfRangeTerritoryValuesAreLoggedOnce)
+{
+    LogCapture log;
+    EXPECT_EQ(CallTestsLoggingException("TroopTableTests", "RestoreAnOutOfRangeLevelAndTarget"), nullptr);
+    EXPECT_EQ(log.CountInConsole("troops: the saved level of Post 5 is out of range; the loaded value stays"), 1)
+        << log.Console();
+    EXPECT_EQ(log.CountInConsole("troops: the saved dispatchTargetIndex of Post 5 is out of range; no dispatch runs"), 1)
+        << log.Console();
+}
+
+TEST_F(GameManagedTests, WebRequesterTests)
+{
+    RunGameTests("WebRequesterTests");
+}
+
+TEST_F(GameManagedTests, HomeStateTests)
+{
+    RunGameTests("HomeStateTests");
 }

@@ -65,16 +65,22 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
     const float rebound = 1.0f - m_Bounce;
     const float minKillSpeedSquared = m_MinKillSpeed * m_MinKillSpeed;
     int count = p.GetCount();
+    // Killing moves particles within the arrays and never reallocates them.
+    Vector3f* position = p.position.data();
+    Vector3f* velocity = p.velocity.data();
+    const Vector3f* animatedVelocity = p.animatedVelocity.data();
+    float* lifetime = p.lifetime.data();
+    const float* startLifetime = p.startLifetime.data();
     for (int k = 0; k < m_PlaneCount; ++k)
     {
-        const Vector3f& n = m_Planes[k].normal;
+        const Vector3f n = m_Planes[k].normal;
         const float d = m_Planes[k].distance;
         for (int i = first; i < end;)
         {
-            const Vector3f position = p.position[i];
-            const Vector3f v = p.velocity[i] + p.animatedVelocity[i];
-            const Vector3f previous = position - dt * v;
-            const float now = Dot(n, position) + d;
+            const Vector3f x = position[i];
+            const Vector3f v = velocity[i] + animatedVelocity[i];
+            const Vector3f previous = x - dt * v;
+            const float now = Dot(n, x) + d;
             const float before = Dot(n, previous) + d;
             // 0 counts as the positive side.
             if ((now < 0.0f) == (before < 0.0f))
@@ -83,15 +89,16 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
                 continue;
             }
             const float f = std::fabs(now) / (std::fabs(now) + std::fabs(before));
-            const Vector3f hit = f * previous + (1.0f - f) * position;
+            const Vector3f hit = f * previous + (1.0f - f) * x;
             const Vector3f m = now < 0.0f ? -n : n;
-            const Vector3f offset = ReflectVector(position - hit, m) * keep;
-            p.position[i] = hit + offset - rebound * Dot(m, offset) * m;
+            const Vector3f offset = ReflectVector(x - hit, m) * keep;
+            position[i] = hit + offset - rebound * Dot(m, offset) * m;
             const Vector3f w = ReflectVector(v, m) * keep;
-            p.velocity[i] = w - rebound * Dot(m, w) * m - p.animatedVelocity[i];
-            p.lifetime[i] -= m_EnergyLossOnCollision * p.startLifetime[i];
-            const float speedSquared = SqrMagnitude(p.velocity[i] + p.animatedVelocity[i]);
-            if (p.lifetime[i] < 0.0f || speedSquared < minKillSpeedSquared)
+            velocity[i] = w - rebound * Dot(m, w) * m - animatedVelocity[i];
+            system.OnParticleCollision(i);
+            lifetime[i] -= m_EnergyLossOnCollision * startLifetime[i];
+            const float speedSquared = SqrMagnitude(velocity[i] + animatedVelocity[i]);
+            if (lifetime[i] < 0.0f || speedSquared < minKillSpeedSquared)
             {
                 // The last particle moves into the hole; visit it next.
                 system.KillParticle(i, count);

@@ -17,9 +17,17 @@
 
 void RotationModule::Update(ParticleSystemParticles& particles, int first, int end)
 {
+    float* angularVelocity = particles.angularVelocity.data();
+    if (!m_Curve.ArePolynomialsValid())
+    {
+        for (int i = first; i < end; ++i)
+            angularVelocity[i] +=
+                m_Curve.EvaluateSlow(NormalizedAge(particles, i), RandomValueToFloat(particles.randomValue[i]));
+        return;
+    }
+    const MinMaxPolynomials curve = m_Curve.GetPolynomials();
     for (int i = first; i < end; ++i)
-        particles.angularVelocity[i] +=
-            m_Curve.EvaluateCurveForm(NormalizedAge(particles, i), RandomValueToFloat(particles.randomValue[i]));
+        angularVelocity[i] += curve.Evaluate(NormalizedAge(particles, i), RandomValueToFloat(particles.randomValue[i]));
 }
 
 void RotationBySpeedModule::Validate()
@@ -29,9 +37,19 @@ void RotationBySpeedModule::Validate()
 
 void RotationBySpeedModule::Update(ParticleSystemParticles& particles, int first, int end)
 {
+    float* angularVelocity = particles.angularVelocity.data();
+    const Vector2f range = m_Range;
+    if (!m_Curve.ArePolynomialsValid())
+    {
+        for (int i = first; i < end; ++i)
+            angularVelocity[i] +=
+                m_Curve.EvaluateSlow(SpeedFraction(particles, i, range), RandomValueToFloat(particles.randomValue[i]));
+        return;
+    }
+    const MinMaxPolynomials curve = m_Curve.GetPolynomials();
     for (int i = first; i < end; ++i)
-        particles.angularVelocity[i] += m_Curve.EvaluateCurveForm(SpeedFraction(particles, i, m_Range),
-                                                                   RandomValueToFloat(particles.randomValue[i]));
+        angularVelocity[i] +=
+            curve.Evaluate(SpeedFraction(particles, i, range), RandomValueToFloat(particles.randomValue[i]));
 }
 
 void SizeModule::Apply(ParticleSystemParticles& particles, ParticleRenderValues& values)

@@ -27,13 +27,14 @@ inline float SpeedFraction(const ParticleSystemParticles& p, int i, const Vector
 bool SelectSpaceMatrix(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& localToWorld,
                        Matrix4x4f& matrix);
 
-// sign(v) × (|v| > limit ? limit + (|v| − limit) × (1 − dampen) : |v|), the sign −1 only for
-// negative v.
+// sign(v) × (|v| > limit ? limit + (|v| − limit) × (1 − dampen) : |v|) for dampen in [0, 1].
+// Written without branches: speeds fall on either side of the limit and of 0 at random, and
+// mispredicted branches cost more than the arithmetic. The minimum picks the limited form
+// exactly when |v| exceeds the limit, since it never exceeds |v| then and never falls below
+// |v| otherwise.
 inline float ApplyDampedLimit(float v, float limit, float dampen)
 {
     const float magnitude = std::fabs(v);
-    const float limited = magnitude > limit ? limit + (magnitude - limit) * (1.0f - dampen) : magnitude;
-    // The sign as a factor, not a branch: velocities change sign at random.
-    const float sign = static_cast<float>(1 - 2 * static_cast<int>(v < 0.0f));
-    return sign * limited;
+    const float limited = std::min(magnitude, limit + (magnitude - limit) * (1.0f - dampen));
+    return std::copysign(limited, v);
 }

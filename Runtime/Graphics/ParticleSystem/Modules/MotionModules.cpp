@@ -59,6 +59,27 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
     const AxisCurvesUse use = UseOf(m_X, m_Y, m_Z);
     // A local copy keeps the generator in registers through the loop.
     RandomGenerator random = m_Random;
+    Vector3f* velocity = particles.velocity.data();
+    if (!use.random && !use.age)
+    {
+        // The same force for every particle; the draws still advance the generator, so that
+        // its sequence does not depend on what the curves read.
+        Vector3f f(m_X.GetScalar(), m_Y.GetScalar(), m_Z.GetScalar());
+        if (transform)
+            f = matrix.MultiplyVector3(f);
+        const Vector3f step = dt * f;
+        if (m_RandomizePerFrame)
+            for (int i = first; i < end; ++i)
+            {
+                random.Next();
+                random.Next();
+                random.Next();
+            }
+        for (int i = first; i < end; ++i)
+            velocity[i] += step;
+        m_Random = random;
+        return;
+    }
     for (int i = first; i < end; ++i)
     {
         // Fresh draws every step keep the generator's sequence whatever the curves read.
@@ -77,7 +98,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
         Vector3f f(m_X.Evaluate(age, r.x), m_Y.Evaluate(age, r.y), m_Z.Evaluate(age, r.z));
         if (transform)
             f = matrix.MultiplyVector3(f);
-        particles.velocity[i] += dt * f;
+        velocity[i] += dt * f;
     }
     m_Random = random;
 }
@@ -92,35 +113,52 @@ void ClampVelocityModule::Validate()
     }
 }
 
+namespace
+{
+// Each axis of v + animated limited, less the animated velocity: only the own velocity changes.
+inline Vector3f LimitPerAxis(const Vector3f& velocity, const Vector3f& animated, const Vector3f& limit, float dampen)
+{
+    const Vector3f v = velocity + animated;
+    return Vector3f(ApplyDampedLimit(v.x, limit.x, dampen) - animated.x,
+                    ApplyDampedLimit(v.y, limit.y, dampen) - animated.y,
+                    ApplyDampedLimit(v.z, limit.z, dampen) - animated.z);
+}
+} // namespace
+
 void ClampVelocityModule::Update(ParticleSystemParticles& particles, int first, int end)
 {
-    const AxisCurvesUse use = UseOf(m_X, m_Y, m_Z);
-    const Vector3f constantLimit(m_X.GetScalar(), m_Y.GetScalar(), m_Z.GetScalar());
+    Vector3f* velocity = particles.velocity.data();
+    const Vector3f* animatedVelocity = particles.animatedVelocity.data();
+    const float dampen = m_Dampen;
+    if (m_SeparateAxis)
+    {
+        const AxisCurvesUse use = UseOf(m_X, m_Y, m_Z);
+        if (!use.random && !use.age)
+        {
+            // One limit for every particle: the loop reads nothing else.
+            const Vector3f limit(m_X.GetScalar(), m_Y.GetScalar(), m_Z.GetScalar());
+            for (int i = first; i < end; ++i)
+                velocity[i] = LimitPerAxis(velocity[i], animatedVelocity[i], limit, dampen);
+            return;
+        }
+        for (int i = first; i < end; ++i)
+        {
+            const Vector3f r = use.random ? GetParticleRandom3(particles.randomValue[i]) : Vector3f();
+            const float age = use.age ? NormalizedAge(particles, i) : 0.0f;
+            const Vector3f limit(m_X.Evaluate(age, r.x), m_Y.Evaluate(age, r.y), m_Z.Evaluate(age, r.z));
+            velocity[i] = LimitPerAxis(velocity[i], animatedVelocity[i], limit, dampen);
+        }
+        return;
+    }
     for (int i = first; i < end; ++i)
     {
-        const Vector3f animated = particles.animatedVelocity[i];
-        const Vector3f v = particles.velocity[i] + animated;
-        if (m_SeparateAxis)
-        {
-            Vector3f limit = constantLimit;
-            if (use.random || use.age)
-            {
-                const Vector3f r = use.random ? GetParticleRandom3(particles.randomValue[i]) : Vector3f();
-                const float age = use.age ? NormalizedAge(particles, i) : 0.0f;
-                limit = Vector3f(m_X.Evaluate(age, r.x), m_Y.Evaluate(age, r.y), m_Z.Evaluate(age, r.z));
-            }
-            particles.velocity[i] = Vector3f(ApplyDampedLimit(v.x, limit.x, m_Dampen) - animated.x,
-                                             ApplyDampedLimit(v.y, limit.y, m_Dampen) - animated.y,
-                                             ApplyDampedLimit(v.z, limit.z, m_Dampen) - animated.z);
-        }
-        else
-        {
-            const float limit =
-                m_Magnitude.EvaluateCurveForm(NormalizedAge(particles, i), RandomValueToFloat(particles.randomValue[i]));
-            const float speed = Magnitude(v);
-            const float limited = ApplyDampedLimit(speed, limit, m_Dampen);
-            const Vector3f direction = speed > 0.00001f ? v / speed : Vector3f(0.0f, 0.0f, 0.0f);
-            particles.velocity[i] = direction * limited - animated;
-        }
+        const Vector3f animated = animatedVelocity[i];
+        const Vector3f v = velocity[i] + animated;
+        const float limit =
+            m_Magnitude.EvaluateCurveForm(NormalizedAge(particles, i), RandomValueToFloat(particles.randomValue[i]));
+        const float speed = Magnitude(v);
+        const float limited = ApplyDampedLimit(speed, limit, dampen);
+        const Vector3f direction = speed > 0.00001f ? v / speed : Vector3f(0.0f, 0.0f, 0.0f);
+        velocity[i] = direction * limited - animated;
     }
 }

@@ -1,6 +1,10 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/ShapeModule.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TriangleStrips.h"
+#include "Runtime/Filters/Mesh/VertexBufferData.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -37,6 +41,44 @@ Vector3f RandomPointInsideUnitCircle(RandomGenerator& random)
     const float r = std::sqrt(1.0f - RandomFraction(random));
     return Vector3f(r * std::cos(a), r * std::sin(a), 0.0f);
 }
+
+// a + (next mod (b - a)) for a < b.
+int RandomRangeInt(RandomGenerator& random, int a, int b)
+{
+    if (a < b)
+        return a + static_cast<int>(random.Next() % static_cast<std::uint32_t>(b - a));
+    if (b < a)
+        return a - static_cast<int>(random.Next() % static_cast<std::uint32_t>(a - b));
+    return a;
+}
+
+Vector3f RandomBarycentric(RandomGenerator& random)
+{
+    float u = RandomFraction(random);
+    float v = RandomFraction(random);
+    if (u + v > 1.0f)
+    {
+        u = 1.0f - u;
+        v = 1.0f - v;
+    }
+    return Vector3f(u, v, 1.0f - u - v);
+}
+
+// Edge 0 joins vertices 0 and 1, edge 1 joins 1 and 2, edge 2 joins 2 and 0; the opposite
+// vertex's weight is shared by the edge's two ends.
+Vector3f RandomBarycentricOnEdge(RandomGenerator& random)
+{
+    Vector3f w = RandomBarycentric(random);
+    switch (RandomRangeInt(random, 0, 3))
+    {
+    case 0:
+        return Vector3f(w.x + 0.5f * w.z, w.y + 0.5f * w.z, 0.0f);
+    case 1:
+        return Vector3f(0.0f, w.y + 0.5f * w.x, w.z + 0.5f * w.x);
+    default:
+        return Vector3f(w.x + 0.5f * w.y, 0.0f, w.z + 0.5f * w.y);
+    }
+}
 } // namespace
 
 void ShapeModule::Validate()
@@ -69,11 +111,138 @@ void ShapeModule::SeedGenerator(std::uint32_t randomSeed)
     m_Random.SetSeed(NextParticleSeed(s_LastSeed, randomSeed));
 }
 
+void ShapeModule::AfterLoad(Tovak::Component& owner, std::uint32_t randomSeed)
+{
+    SetMesh(owner);
+    SeedGenerator(randomSeed);
+}
+
+void ShapeModule::SetMesh(Tovak::Component& owner)
+{
+    if (m_MeshUser.has_value() && m_MeshUser->GetData() != &owner)
+        m_MeshUser.reset();
+    if (!m_MeshUser.has_value())
+        m_MeshUser.emplace(&owner);
+    m_MeshUser->RemoveFromList();
+    m_ResolvedMesh = m_Mesh;
+    if (m_ResolvedMesh != nullptr)
+        m_ResolvedMesh->AddObjectUser(*m_MeshUser);
+    BuildTriangleTable();
+}
+
+void ShapeModule::ForgetMesh()
+{
+    if (m_MeshUser.has_value())
+        m_MeshUser->RemoveFromList();
+    m_ResolvedMesh = nullptr;
+    m_Triangles.clear();
+    m_AreaSum = 0.0f;
+}
+
+void ShapeModule::BuildTriangleTable()
+{
+    m_Triangles.clear();
+    m_AreaSum = 0.0f;
+    if (m_ResolvedMesh == nullptr || m_ResolvedMesh->GetSubMeshCount() == 0)
+        return;
+    const Mesh& mesh = *m_ResolvedMesh;
+    const std::uint32_t vertexCount = mesh.GetVertexCount();
+    const StrideIterator<Vector3f> positions = mesh.GetVertexData().GetVector3Channel(kShaderChannelVertex);
+    if (vertexCount == 0 || positions.GetPointer() == nullptr)
+        return;
+    GeometryIntList indices{LabelledAllocator<int>(kMemGeometryTemp)};
+    mesh.GetSubMeshTriangles(indices, 0);
+    m_Triangles.reserve(indices.size() / 3);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+    {
+        const int a = indices[t];
+        const int b = indices[t + 1];
+        const int c = indices[t + 2];
+        // A damaged index would make the placement read past the vertices.
+        if (static_cast<std::uint32_t>(a) >= vertexCount || static_cast<std::uint32_t>(b) >= vertexCount ||
+            static_cast<std::uint32_t>(c) >= vertexCount)
+            continue;
+        const float area = TriangleArea(positions[a], positions[b], positions[c]);
+        m_Triangles.push_back(MeshTriangle{
+            area, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)}});
+        m_AreaSum += area;
+    }
+    std::stable_sort(m_Triangles.begin(), m_Triangles.end(),
+                     [](const MeshTriangle& x, const MeshTriangle& y) { return x.area > y.area; });
+}
+
+void ShapeModule::StartMesh(ParticleSystemParticles& particles, const Matrix4x4f& matrix, int first)
+{
+    if (m_ResolvedMesh == nullptr)
+        return;
+    const VertexData& data = m_ResolvedMesh->GetVertexData();
+    const int vertexCount = static_cast<int>(data.GetVertexCount());
+    const StrideIterator<Vector3f> positions = data.GetVector3Channel(kShaderChannelVertex);
+    if (vertexCount == 0 || positions.GetPointer() == nullptr)
+        return;
+    const bool vertexMode = m_PlacementMode == MeshPlacement::Vertex;
+    // Without triangles, or with nothing to weigh them by, the initial placement stays.
+    if (!vertexMode && (m_Triangles.empty() || !(m_AreaSum > 0.0f)))
+        return;
+    const bool hasNormals = data.HasChannel(kShaderChannelNormal);
+    const bool hasColors = data.HasChannel(kShaderChannelColor);
+    const StrideIterator<Vector3f> normals = data.GetVector3Channel(kShaderChannelNormal);
+    const StrideIterator<ColorRGBA32> colors = data.GetColorChannel(kShaderChannelColor);
+    const ColorRGBA32 white(255, 255, 255, 255);
+    auto normalAt = [&](int k) { return hasNormals ? normals[k] : Vector3f(0.0f, 0.0f, 0.0f); };
+    auto colorAt = [&](int k) { return hasColors ? colors[k] : white; };
+
+    const int count = particles.GetCount();
+    for (int i = first; i < count; ++i)
+    {
+        Vector3f point;
+        Vector3f direction;
+        ColorRGBA32 color;
+        if (vertexMode)
+        {
+            const int k = RandomRangeInt(m_Random, 0, vertexCount);
+            point = positions[k];
+            direction = normalAt(k);
+            color = colorAt(k);
+        }
+        else
+        {
+            const float target = (1.0f - RandomFraction(m_Random)) * m_AreaSum;
+            const MeshTriangle* chosen = &m_Triangles.front();
+            float running = 0.0f;
+            for (const MeshTriangle& triangle : m_Triangles)
+            {
+                running += triangle.area;
+                if (target <= running)
+                {
+                    chosen = &triangle;
+                    break;
+                }
+            }
+            const Vector3f w = m_PlacementMode == MeshPlacement::Edge ? RandomBarycentricOnEdge(m_Random)
+                                                                       : RandomBarycentric(m_Random);
+            const int a = chosen->indices[0];
+            const int b = chosen->indices[1];
+            const int c = chosen->indices[2];
+            point = w.x * positions[a] + w.y * positions[b] + w.z * positions[c];
+            direction = w.x * normalAt(a) + w.y * normalAt(b) + w.z * normalAt(c);
+            const ColorRGBAf sum =
+                w.x * ColorRGBAf(colorAt(a)) + w.y * ColorRGBAf(colorAt(b)) + w.z * ColorRGBAf(colorAt(c));
+            color = ColorRGBA32(sum);
+        }
+        ApplyShape(particles, matrix, i, point, direction);
+        particles.color[i] = MultiplyColorRGBA32(particles.color[i], color);
+    }
+}
+
 void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemState&, ParticleSystemParticles& particles,
                         const Matrix4x4f& matrix, int first)
 {
     if (m_Type == ShapeType::Mesh)
+    {
+        StartMesh(particles, matrix, first);
         return;
+    }
     const int count = particles.GetCount();
     for (int i = first; i < count; ++i)
     {

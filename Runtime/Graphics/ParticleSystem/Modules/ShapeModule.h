@@ -4,11 +4,18 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class Matrix4x4f;
 class Mesh;
+namespace Tovak
+{
+class Component;
+}
 class ParticleSystemParticles;
 struct ParticleSystemSettings;
 struct ParticleSystemState;
@@ -48,6 +55,26 @@ public:
     // The seed, or for 0 the next value of the shape modules' own counter.
     void SeedGenerator(std::uint32_t randomSeed);
 
+    // Binds the stored mesh and seeds the generator from the shape modules' counter.
+    void AfterLoad(Tovak::Component& owner, std::uint32_t randomSeed);
+    // Leaves the previous mesh's users, resolves "m_Mesh" for owner, joins its users and builds
+    // the triangle table.
+    void SetMesh(Tovak::Component& owner);
+    void SetMeshReference(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    PPtr<Mesh> GetMeshReference() const { return m_Mesh; }
+    Mesh* GetResolvedMesh() const { return m_ResolvedMesh; }
+    // The mesh's messages: deleted, or modified.
+    void ForgetMesh();
+    void BuildTriangleTable();
+
+    struct MeshTriangle
+    {
+        float area;
+        std::uint16_t indices[3];
+    };
+    const std::vector<MeshTriangle>& GetTriangleTable() const { return m_Triangles; }
+    float GetTriangleAreaSum() const { return m_AreaSum; }
+
     // Particles [first, count): a local position and direction by type, then ApplyShape.
     void Start(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                ParticleSystemParticles& particles, const Matrix4x4f& matrix, int first);
@@ -55,6 +82,9 @@ public:
     // point; the rotation axis from the direction.
     void ApplyShape(ParticleSystemParticles& particles, const Matrix4x4f& matrix, int i, const Vector3f& point,
                     Vector3f direction);
+    // A vertex, or a point on an edge or inside a triangle of the resolved mesh, with its normal
+    // as the direction and its colour multiplied into the particle's.
+    void StartMesh(ParticleSystemParticles& particles, const Matrix4x4f& matrix, int first);
 
     int GetType() const { return m_Type; }
     void SetType(int type) { m_Type = type; }
@@ -91,4 +121,10 @@ private:
     PPtr<Mesh> m_Mesh;
     bool m_RandomDirection = false;
     RandomGenerator m_Random{0};
+
+    Mesh* m_ResolvedMesh = nullptr;
+    std::vector<MeshTriangle> m_Triangles;
+    float m_AreaSum = 0.0f;
+    // Made with the owner, whose message handlers pass the mesh's messages on.
+    std::optional<LinkedListElement<Tovak::Component>> m_MeshUser;
 };

@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/VertexBufferData.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleTestSupport.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestObjects.h"
 
@@ -35,28 +38,9 @@ ParticleSystemParticle Record(const Vector3f& position, float lifetime, const Ve
     return r;
 }
 
-class ParticleStepTest : public ::testing::Test
+class ParticleStepTest : public ParticleObjectsTest
 {
 protected:
-    static void SetUpTestSuite() { InitializeSceneTestClasses(); }
-    void SetUp() override
-    {
-        m_Time = NewTestObject<TimeManager>();
-        SetManagerInContext(kTimeManager, m_Time);
-    }
-    void TearDown() override
-    {
-        DestroyAll();
-        SetManagerInContext(kTimeManager, nullptr);
-        DestroySingleObject(m_Time);
-    }
-    void DestroyAll()
-    {
-        for (int id : m_Objects)
-            if (Object* object = InstanceIdToObject(id))
-                DestroyObjectImmediate(object);
-        m_Objects.clear();
-    }
     // A playing system in the active list, with the given particles; it emits only on request
     // and starts particles where the initial module puts them.
     ParticleSystem* NewSystem(std::initializer_list<ParticleSystemParticle> particles = {})
@@ -83,9 +67,6 @@ protected:
         system.GetParticles(records.data(), static_cast<int>(records.size()));
         return records;
     }
-
-    TimeManager* m_Time = nullptr;
-    std::vector<int> m_Objects;
 };
 } // namespace
 
@@ -558,6 +539,9 @@ public:
                                          Vector3f(unit(random), unit(random), unit(random))));
             system->SetParticles(records.data(), static_cast<int>(records.size()));
             system->GetState().sortMode = s % 4;
+            // Fixed seeds: a zero seed draws the next value of a process-wide counter at load.
+            system->GetInitialModule().SeedGenerator(100u + static_cast<unsigned>(s));
+            system->GetShapeModule().SeedGenerator(100u + static_cast<unsigned>(s));
             systems.push_back(system);
         }
         for (int frame = 0; frame < 10; ++frame)
@@ -600,4 +584,197 @@ TEST_F(ParticleThreadedStepTest, WorkersGiveTheSameBytesAsTheMainThread)
     busy.WaitForGroup(held);
     EXPECT_EQ(inline_, refused);
     EXPECT_GE(log.CountInConsole("JobScheduler: too many job groups"), 1);
+}
+
+namespace
+{
+// Triangle B (0 2 3, area 1) listed before triangle A (0 1 2, area 4), both facing +z, with a
+// colour per vertex.
+Mesh* NewShapeMesh(bool normals, bool colors, bool strip = false)
+{
+    Mesh* mesh = NewTestObject<Mesh>();
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 2, 0), Vector3f(-1, 0, 0)};
+    mesh->SetVertices(positions, 4);
+    if (normals)
+    {
+        const std::vector<Vector3f> up(4, Vector3f(0, 0, 1));
+        mesh->SetNormals(up.data(), 4);
+    }
+    if (colors)
+    {
+        const ColorRGBA32 c[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                  ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 128)};
+        mesh->SetColors32(c, 4);
+    }
+    // As a strip: windows (3 2 0) and, swapped, (0 2 1): the same two triangles.
+    const std::uint16_t list[6] = {0, 2, 3, 0, 1, 2};
+    const std::uint16_t stripIndices[4] = {3, 2, 0, 1};
+    if (strip)
+        mesh->SetTrianglesU16(stripIndices, 4, 0, true);
+    else
+        mesh->SetTrianglesU16(list, 6, 0, false);
+    return mesh;
+}
+
+bool OnTriangleA(const Vector3f& p)
+{
+    return p.z == 0.0f && p.x >= -1e-5f && p.y >= -1e-5f && p.x / 4.0f + p.y / 2.0f <= 1.0f + 1e-5f;
+}
+
+bool OnTriangleB(const Vector3f& p)
+{
+    return p.z == 0.0f && p.x <= 1e-5f && p.y >= -1e-5f && -p.x + p.y / 2.0f <= 1.0f + 1e-5f;
+}
+} // namespace
+
+TEST_F(ParticleStepTest, MeshShapePlacements)
+{
+    ParticleSystem* system = NewSystem();
+    ShapeModule& shape = system->GetShapeModule();
+    shape.SetType(ShapeType::Mesh);
+    ParticleSystemSettings settings;
+    ParticleSystemState state;
+    constexpr int kCount = 3000;
+    ParticleSystemParticles p;
+    auto start = [&](const Vector3f& emitter = Vector3f(7, 7, 7)) {
+        p.Resize(kCount);
+        for (int i = 0; i < kCount; ++i)
+        {
+            p.position[i] = emitter;
+            p.velocity[i] = Vector3f(0, 3, 0);
+            p.color[i] = ColorRGBA32(255, 255, 255, 255);
+        }
+        shape.Start(settings, state, p, Matrix4x4f::identity, 0);
+    };
+
+    // No mesh: the initial placement stays.
+    shape.SetMesh(*system);
+    start();
+    EXPECT_EQ(p.position[0], Vector3f(7, 7, 7));
+    EXPECT_EQ(p.velocity[0], Vector3f(0, 3, 0));
+
+    Mesh* mesh = NewShapeMesh(true, true);
+    m_Objects.push_back(mesh->GetInstanceID());
+    shape.SetMeshReference(mesh);
+    shape.SetMesh(*system);
+    ASSERT_EQ(shape.GetResolvedMesh(), mesh);
+    ASSERT_EQ(shape.GetTriangleTable().size(), 2u);
+    EXPECT_EQ(shape.GetTriangleTable()[0].area, 4.0f);
+    EXPECT_EQ(shape.GetTriangleTable()[1].area, 1.0f);
+    EXPECT_EQ(shape.GetTriangleTable()[0].indices[1], 1);
+    EXPECT_EQ(shape.GetTriangleTable()[0].indices[2], 2);
+    EXPECT_EQ(shape.GetTriangleAreaSum(), 5.0f);
+
+    // Vertex: only vertices, aimed along the normal with the start speed, in the vertex colour.
+    shape.SetPlacementMode(MeshPlacement::Vertex);
+    start(Vector3f());
+    int seen[4] = {};
+    for (int i = 0; i < kCount; ++i)
+    {
+        int k = 0;
+        while (k < 4 && p.position[i] != mesh->GetVertexData().GetVector3Channel(kShaderChannelVertex)[k])
+            ++k;
+        ASSERT_LT(k, 4) << i;
+        ++seen[k];
+        ASSERT_EQ(p.velocity[i], Vector3f(0, 0, 3));
+        const ColorRGBA32 expected[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                         ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 128)};
+        ASSERT_EQ(p.color[i], expected[k]);
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(seen[k], kCount / 8);
+
+    // Edge: every point on an edge of one triangle; all three edges of the large one occur.
+    shape.SetPlacementMode(MeshPlacement::Edge);
+    start(Vector3f());
+    int edges[3] = {};
+    for (int i = 0; i < kCount; ++i)
+    {
+        const Vector3f q = p.position[i];
+        ASSERT_TRUE(OnTriangleA(q) || OnTriangleB(q)) << i;
+        const bool onBase = std::fabs(q.y) < 1e-5f;
+        const bool onSide = std::fabs(q.x) < 1e-5f;
+        const bool onLongA = std::fabs(q.x / 4.0f + q.y / 2.0f - 1.0f) < 1e-5f;
+        const bool onLongB = std::fabs(-q.x + q.y / 2.0f - 1.0f) < 1e-5f;
+        ASSERT_TRUE(onBase || onSide || onLongA || onLongB) << i;
+        if (q.x > 1e-5f)
+            ++edges[onBase ? 0 : 1];
+        else if (onSide && q.y > 1e-5f)
+            ++edges[2];
+    }
+    EXPECT_GT(edges[0], 0);
+    EXPECT_GT(edges[1], 0);
+    EXPECT_GT(edges[2], 0);
+
+    // Triangle: inside, about four in five in the large triangle, colours blended in floats.
+    shape.SetPlacementMode(MeshPlacement::Triangle);
+    start(Vector3f());
+    int inA = 0;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ASSERT_TRUE(OnTriangleA(p.position[i]) || OnTriangleB(p.position[i])) << i;
+        if (p.position[i].x > 0.0f)
+            ++inA;
+    }
+    EXPECT_NEAR(inA, kCount * 4 / 5, kCount / 20);
+
+    // A strip sub-mesh gives the same table.
+    Mesh* stripMesh = NewShapeMesh(false, false, true);
+    m_Objects.push_back(stripMesh->GetInstanceID());
+    shape.SetMeshReference(stripMesh);
+    shape.SetMesh(*system);
+    ASSERT_EQ(shape.GetTriangleTable().size(), 2u);
+    EXPECT_EQ(shape.GetTriangleAreaSum(), 5.0f);
+    EXPECT_TRUE(mesh->GetObjectUsers().IsEmpty()) << "the old mesh's list is left";
+    // No normals: no direction, so no speed, unless the direction is random.
+    start(Vector3f());
+    EXPECT_EQ(p.velocity[0], Vector3f(0, 0, 0));
+    EXPECT_EQ(p.color[0], ColorRGBA32(255, 255, 255, 255));
+    shape.SetRandomDirection(true);
+    start(Vector3f());
+    EXPECT_NEAR(Magnitude(p.velocity[0]), 3.0f, 1e-5f);
+    shape.SetRandomDirection(false);
+
+    // The mesh's messages: a change rebuilds the table, a deletion forgets the mesh.
+    const Vector3f bigger[4] = {Vector3f(0, 0, 0), Vector3f(8, 0, 0), Vector3f(0, 2, 0), Vector3f(-1, 0, 0)};
+    stripMesh->SetVertices(bigger, 4);
+    EXPECT_EQ(shape.GetTriangleAreaSum(), 9.0f);
+    DestroyObjectImmediate(stripMesh);
+    EXPECT_EQ(shape.GetResolvedMesh(), nullptr);
+    start();
+    EXPECT_EQ(p.position[0], Vector3f(7, 7, 7));
+
+    // An index past the vertices (as a damaged file holds) is skipped.
+    Mesh* damaged = NewTestObject<Mesh>();
+    m_Objects.push_back(damaged->GetInstanceID());
+    std::vector<Vector3f> ten(10, Vector3f(1, 1, 0));
+    ten[0] = Vector3f(0, 0, 0);
+    ten[1] = Vector3f(1, 0, 0);
+    ten[2] = Vector3f(0, 1, 0);
+    damaged->SetVertices(ten.data(), 10);
+    const std::uint16_t far[6] = {0, 1, 2, 0, 1, 9};
+    damaged->SetTrianglesU16(far, 6, 0, false);
+    damaged->ResizeVertices(3, damaged->GetAvailableChannels());
+    shape.SetMeshReference(damaged);
+    shape.SetMesh(*system);
+    ASSERT_EQ(shape.GetTriangleTable().size(), 1u);
+    EXPECT_EQ(shape.GetTriangleAreaSum(), 0.5f);
+
+    // Vertices without triangles: points and edges keep the emitter, vertices are still picked.
+    Mesh* loose = NewTestObject<Mesh>();
+    m_Objects.push_back(loose->GetInstanceID());
+    loose->SetVertices(ten.data(), 3);
+    shape.SetMeshReference(loose);
+    shape.SetMesh(*system);
+    EXPECT_TRUE(shape.GetTriangleTable().empty());
+    start();
+    EXPECT_EQ(p.position[0], Vector3f(7, 7, 7));
+    EXPECT_EQ(p.velocity[0], Vector3f(0, 3, 0));
+    shape.SetPlacementMode(MeshPlacement::Vertex);
+    start();
+    for (int i = 0; i < 50; ++i)
+    {
+        const Vector3f offset = p.position[i] - Vector3f(7, 7, 7);
+        EXPECT_TRUE(offset == ten[0] || offset == ten[1] || offset == ten[2]) << i;
+    }
 }

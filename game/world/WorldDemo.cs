@@ -1,0 +1,34 @@
+using TovakEngine;
+
+// The world demo's boot script: the game data from the tables, then the saved game over it, then
+// saved again, as the game's start-up does. Later parts of the world show their work from here.
+// An exception from a table leaves Start at once and reaches the engine's log; nothing after it
+// is printed.
+public class WorldDemo : MonoBehaviour
+{
+    void Start()
+    {
+        GameData.LoadAll();
+        Debug.LogObjectToString("game data: loaded");
+        GameData.RestoreAll();
+        Debug.LogObjectToString("game data: restored");
+        ShowTroopsAndUnits();
+        GameData.SaveAll();
+        TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
+        clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
+        int preview = GameData.Home.PreviewRegeneration();
+        Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+    }
+
+    static void ShowTroopsAndUnits()
+    {
+        TroopTable troops = GameData.Troops;
+        Debug.LogObjectToString("troops: " + troops.troops.Length + " (kind 0: " + troops.CountByKind(0) + ", kind 1: " +
+                                troops.CountByKind(1) + "), " + troops.troops[0].troopName + " has " +
+                                troops.troops[0].neighbours.Count + " neighbours");
+        int price;
+        GameData.UnitsA.GetCell(0, 1, out price);
+        Debug.LogObjectToString("units: side 0 " + GameData.UnitsA.records.Count + ", side 1 " +
+                                GameData.UnitsB.records.Count + ", upgrade price slot 0 level 1 = " + price);
+    }
+}

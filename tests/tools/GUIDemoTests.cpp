@@ -1,0 +1,113 @@
+// The immediate-mode GUI demo bundle run by the player, with and without the shared demo input
+// script: the strip's controls answer the script's taps and drag, and the frames show them.
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DemoBundle.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct GUIDemoFrame
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    // (r, g, b) at (x, y) from the top left.
+    std::vector<int> At(unsigned x, unsigned y) const
+    {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+GUIDemoFrame ReadGUIDemoFrame(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    GUIDemoFrame frame;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return frame;
+    image.format = PNG_FORMAT_RGBA;
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr))
+        frame.rgba.clear();
+    frame.width = image.width;
+    frame.height = image.height;
+    return frame;
+}
+
+size_t CountLines(const std::string& output, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+std::string DemoInputScript()
+{
+    return std::string(TOVAK_TEST_BUILTIN_SHADERS_DIR) + "/../DataBuilder/demo-input.txt";
+}
+
+const std::vector<int> kDemoBlue = {51, 102, 204};
+} // namespace
+
+TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildGUIDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const ProgramRun played = RunProgram(DemoPlayerCommand(
+        bundle, "--frames 70 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
+                    "' --capture-every 69"));
+    ASSERT_EQ(played.status, 0) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: Tap pressed"), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar "), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar 2"), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: slider "), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: slider 1.00"), 1u) << played.output;
+
+    const GUIDemoFrame first = ReadGUIDemoFrame(bundle.Join("input/frame-000001.png"));
+    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000070.png"));
+    ASSERT_EQ(first.width, 480u);
+    ASSERT_EQ(last.width, 480u);
+    // On the ES 2.0 device the box, button, toggle, toolbar and slider light pixels only inside
+    // the strip's box (136, 4, 264, 54); the rest of the frame is the demo's blue.
+    for (const GUIDemoFrame* frame : {&first, &last})
+    {
+        size_t outside = 0;
+        for (unsigned y = 0; y < frame->height; ++y)
+            for (unsigned x = 0; x < frame->width; ++x)
+                if (!(x >= 136 && x < 400 && y >= 4 && y < 58))
+                    outside += frame->At(x, y) != kDemoBlue;
+        EXPECT_EQ(outside, 0u);
+    }
+    EXPECT_NE(first.At(138, 55), kDemoBlue);
+    EXPECT_NE(first.At(170, 22), kDemoBlue);
+    // The thumb moved from the slider's left end to its right end, and the third segment is on.
+    EXPECT_NE(first.At(390, 46), last.At(390, 46));
+    EXPECT_NE(first.At(145, 46), last.At(145, 46));
+    EXPECT_NE(first.At(360, 32), last.At(360, 32));
+    EXPECT_EQ(first.At(316, 32), last.At(316, 32));
+
+    // Without the script the strip is drawn unchanged and nothing is logged.
+    const ProgramRun quiet = RunProgram(DemoPlayerCommand(
+        bundle, "--frames 70 --capture '" + bundle.Join("quiet") + "' --capture-every 69"));
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 0u) << quiet.output;
+    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000070.png"));
+    ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
+    EXPECT_TRUE(unchanged.rgba == first.rgba);
+}

@@ -1,0 +1,97 @@
+// The world demo bundle as `scripts/play --world-demo` writes and runs it.
+#include "Runtime/Graphics/Textures/PNGTestSupport.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DemoBundle.h"
+#include "tests/TestSupport/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+size_t CountWorldDemoText(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
+// Two runs over one sandbox and one preferences file: each loads and restores the game data and
+// prints its lines and no other script line; the first run's save is in the preferences for the
+// second, which shows the same restored state.
+TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Info.plist")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Data/resources.assets")));
+    EXPECT_TRUE(std::filesystem::exists(bundle.Join("Data/Managed/Assembly-CSharp.dll")));
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const ProgramRun play = RunProgram(
+            DemoPlayerCommand(bundle, "--frames 5" + (run == 1 ? " --capture '" + bundle.Join("frames") + "'" : "")));
+        EXPECT_EQ(play.status, 0) << play.output;
+        const size_t loaded = play.output.find("game data: loaded\n");
+        const size_t restored = play.output.find("game data: restored\n");
+        ASSERT_NE(loaded, std::string::npos) << play.output;
+        ASSERT_NE(restored, std::string::npos) << play.output;
+        EXPECT_LT(loaded, restored);
+        EXPECT_NE(play.output.find("troops: 45 (kind 0: 0, kind 1: 45), Post 01 has 4 neighbours\n"), std::string::npos)
+            << play.output;
+        EXPECT_NE(play.output.find("units: side 0 5, side 1 17, upgrade price slot 0 level 1 = 40\n"), std::string::npos)
+            << play.output;
+        EXPECT_NE(play.output.find("time check: ok\n"), std::string::npos) << play.output;
+        // Both runs come within one regeneration interval of the first run's stamp.
+        EXPECT_NE(play.output.find("regeneration: preview 0, granted 0\n"), std::string::npos) << play.output;
+        // Every script log entry names the log binding's file: these are the only ones.
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 6u) << play.output;
+        EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
+        std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+        EXPECT_NE(stored.find("castle.save.0"), std::string::npos) << stored;
+    }
+    // Landscape from the first frame, the camera's dark green over an empty level.
+    std::ifstream file(bundle.Join("frames/frame-000001.png"), std::ios::binary);
+    const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                                                 std::istreambuf_iterator<char>()));
+    ASSERT_EQ(frame.width, 480);
+    ASSERT_EQ(frame.height, 320);
+    for (size_t pixel : {size_t{0}, size_t{160 * 480 + 240}, size_t{319 * 480 + 479}})
+    {
+        const std::uint8_t* rgb = &frame.rgba[pixel * 4];
+        EXPECT_EQ(rgb[0], 60);
+        EXPECT_EQ(rgb[1], 90);
+        EXPECT_EQ(rgb[2], 60);
+    }
+}
+
+// A table the data load needs is missing: the exception ends the boot script's start with its type
+// and script stack in the log, and nothing after it is printed; the player runs on.
+TEST(WorldDemo, AMissingTableEndsTheLoadInTheLog)
+{
+    TestTempFolder bundle;
+    const std::filesystem::path tables = bundle.Join("tables");
+    std::filesystem::create_directories(tables);
+    for (const auto& item : std::filesystem::directory_iterator(TovakTestPaths::GameTablesDir()))
+        if (item.path().filename() != "Troops.txt")
+            std::filesystem::copy_file(item.path(), tables / item.path().filename());
+    const ProgramRun build = RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --world-demo '" +
+                                        bundle.Path() + "' --tables '" + tables.string() + "'");
+    ASSERT_EQ(build.status, 0) << build.output;
+    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 3"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(CountWorldDemoText(play.output, "NullReferenceException: The game table Troops is missing"), 1u)
+        << play.output;
+    EXPECT_NE(play.output.find("GameData.LoadAll"), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("game data: loaded"), std::string::npos) << play.output;
+}

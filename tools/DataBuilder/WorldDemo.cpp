@@ -1,0 +1,160 @@
+#include "tools/DataBuilder/WorldDemo.h"
+
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+
+const Vector3f WorldDemoLevel::kCameraPosition(0.0f, 6.0f, -12.0f);
+
+WorldDemoLevel::~WorldDemoLevel()
+{
+    for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+        DestroyObjectImmediate(*it, true);
+    for (Object* object : m_LevelObjects)
+        DestroySingleObject(object);
+    if (m_Preload != nullptr)
+        DestroySingleObject(m_Preload);
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+        DestroySingleObject(*it);
+}
+
+bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error)
+{
+    MonoScript* script = DemoLevel::CreateScript(kScriptClassName);
+    m_Preload = CreateBuilderAsset<PreloadData>();
+    if (script == nullptr || m_Preload == nullptr)
+    {
+        error = "cannot create the world demo's assets";
+        return false;
+    }
+    m_Assets.push_back(script);
+
+    Tovak::GameObject* demo = CreateGameObject(kGameObjectName, "Transform", nullptr);
+    if (demo == nullptr)
+    {
+        error = "cannot create the world demo's game object";
+        return false;
+    }
+    m_GameObjects.push_back(demo);
+    if (!DemoLevel::AddScript(*demo, *script, error))
+        return false;
+
+    Tovak::GameObject* cameraObject = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
+    if (cameraObject == nullptr)
+    {
+        error = "cannot create the world demo's camera";
+        return false;
+    }
+    m_GameObjects.push_back(cameraObject);
+    cameraObject->SetTag(kMainCameraTag);
+    cameraObject->QueryComponent<Transform>()->SetLocalPosition(kCameraPosition);
+    cameraObject->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f));
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(kClearColor[0], kClearColor[1], kClearColor[2], 1.0f));
+    std::string addError;
+    if (AddComponentUnchecked(*cameraObject, AudioListener::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the world demo camera's audio listener: " + addError;
+        return false;
+    }
+
+    Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
+    if (light == nullptr)
+    {
+        error = "cannot create the world demo's light";
+        return false;
+    }
+    m_GameObjects.push_back(light);
+    light->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(50.0f, -30.0f, 0.0f));
+    Light* lightComponent = light->QueryComponent<Light>();
+    lightComponent->SetType(kLightDirectional);
+    lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    lightComponent->SetIntensity(1.0f);
+
+    auto* scene = CreateBuilderAsset<Tovak::Scene>();
+    auto* settings = CreateBuilderAsset<RenderSettings>();
+    if (scene == nullptr || settings == nullptr)
+    {
+        error = "cannot create the world demo's scene settings";
+        return false;
+    }
+    m_LevelObjects = {scene, settings};
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+
+    m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, m_LevelObjects);
+    return true;
+}
+
+std::vector<uint8_t> WorldDemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
+{
+    return DemoLevel::BuildSharedAssetsFile(store, *m_Preload, m_Assets);
+}
+
+bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& shaderFolder,
+                          const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
+                          const std::function<void(MainDataOptions&)>& adjust)
+{
+    const std::string dataFolder = PathJoin(bundleFolder, "Data");
+    if (!MakeBundleDataFolder(dataFolder, managedFolder, error))
+        return false;
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
+        return false;
+    WorldDemoLevel level;
+    if (!level.Create(store, error))
+        return false;
+    const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
+    if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
+    {
+        error = "could not write " + sharedAssetsPath;
+        return false;
+    }
+    GameTables tables;
+    if (!tables.Read(tablesFolder, error) || !tables.Write(dataFolder, store, error))
+        return false;
+
+    MainDataOptions options;
+    options.defaultScreenOrientation = kDemoScreenOrientation;
+    options.sceneObjects = level.GetSceneObjects();
+    options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
+    options.store = &store;
+    options.adjustManager = [](Object& manager) {
+        if (manager.GetClassID() == BuildSettings::GetClassIDStatic())
+            static_cast<BuildSettings&>(manager).SetLevels({WorldDemoLevel::kLevelName});
+    };
+    if (adjust)
+        adjust(options);
+    ListTablesInMainData(tables, options);
+    const std::string mainDataPath = PathJoin(dataFolder, "mainData");
+    if (!WriteMainData(mainDataPath, options))
+    {
+        error = "could not write " + mainDataPath;
+        return false;
+    }
+    std::printf("TovakDataBuilder: %zu game tables in %s\n", tables.GetAssets().size(), GameTables::kFileName);
+    return WriteDemoInfoPlist(dataFolder, error);
+}

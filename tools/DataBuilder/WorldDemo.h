@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Runtime/Math/Vector3f.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class BuilderObjectStore;
+class MonoScript;
+class Object;
+class PreloadData;
+struct MainDataOptions;
+namespace Tovak
+{
+class GameObject;
+}
+
+// The world demo's level 0, "World Demo": the main camera looking down at the origin from behind
+// (clearing to a dark green, with the level's audio listener), a directional light and the object
+// "World Demo" carrying the game's world boot script, which loads, restores and saves the game
+// data. The game's world code shows its work in it until the game's own scenes exist.
+class WorldDemoLevel
+{
+public:
+    static constexpr const char* kLevelName = "World Demo";
+    static constexpr const char* kGameObjectName = "World Demo";
+    static constexpr const char* kScriptClassName = "WorldDemo";
+    static constexpr const char* kCameraName = "Main Camera";
+    static constexpr const char* kLightName = "Directional Light";
+    static constexpr float kCameraPitchDegrees = 25.0f;
+    static const Vector3f kCameraPosition;
+    // The clear colour (60, 90, 60).
+    static constexpr float kClearColor[3] = {60.0f / 255.0f, 90.0f / 255.0f, 60.0f / 255.0f};
+
+    WorldDemoLevel() = default;
+    ~WorldDemoLevel();
+    WorldDemoLevel(const WorldDemoLevel&) = delete;
+    WorldDemoLevel& operator=(const WorldDemoLevel&) = delete;
+
+    // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
+    bool Create(BuilderObjectStore& store, std::string& error);
+    // "sharedassets0.assets": the preload table at local ID 1, then the level's scripts.
+    std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
+    const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
+
+private:
+    std::vector<Object*> m_Assets;
+    PreloadData* m_Preload = nullptr;
+    std::vector<Tovak::GameObject*> m_GameObjects;
+    std::vector<Object*> m_LevelObjects;
+    std::vector<std::pair<int, Object*>> m_SceneObjects;
+};
+
+// Writes the world demo bundle into bundleFolder: Data/mainData (the global managers, the script
+// assemblies, level 0 and the game tables listed by the resource manager), the level's shared
+// assets, the default resources, the game tables' "resources.assets", Data/Managed linked to the
+// build's managed folder when the bundle has none, and the bundle's Info.plist (landscape, as the
+// engine demo). False, with the reason, when something cannot be made or written. adjust sees the
+// main data file's options just before the file is written (fixtures damage the demo there).
+bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& shaderFolder,
+                          const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
+                          const std::function<void(MainDataOptions&)>& adjust = nullptr);
