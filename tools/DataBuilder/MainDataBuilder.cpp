@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -153,6 +154,9 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return std::string(shader->GetName()) == "Particle Alpha Blend";
     });
     level.SetParticleShader(particle != shaders.end() ? *particle : nullptr);
+    for (Tovak::Material* material : builtins.GetMaterials())
+        if (std::string(material->GetName()) == "Default-Particle")
+            level.SetBuiltinParticleMaterial(material);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
