@@ -119,7 +119,28 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         DestroySingleObject(manager);
     }
     for (const auto& [localID, object] : options.sceneObjects)
-        writer.AddObject(localID, *object);
+    {
+        auto fields = options.scriptReferenceFields.find(localID);
+        if (fields == options.scriptReferenceFields.end())
+        {
+            writer.AddObject(localID, *object);
+            continue;
+        }
+        // One pass over the behaviour and its field values, so the reader finds them aligned as
+        // its own pass places them.
+        ByteArray bytes{LabelledAllocator<uint8_t>(kMemSerialization)};
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer transfer(kReadWriteFromSerializedFile);
+        transfer.Init(&cache);
+        object->TransferBinaryWrite(transfer);
+        for (Object* referenced : fields->second)
+        {
+            PPtr<Object> reference(referenced);
+            transfer.Transfer(reference, "field");
+        }
+        transfer.CompleteWriting();
+        writer.AddObject(localID, static_cast<int16_t>(object->GetClassID()), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
     if (options.store != nullptr)
         options.store->AddExternalsTo(writer);
     return writer.Build();
