@@ -203,6 +203,25 @@ public static class GameLiterals
         "rivalinterval", "rivalwear", "conditiondrop", "conditiondays", "conditionwarning",
     };
 
+    // The owned-item start table's keys (compared lower-cased and trimmed): kind 0, kind 1, and
+    // the two kind-2 keys whose rows carry a count.
+    public static readonly string[] OwnedItemKeys = { "gear", "look", "item", "stack" };
+    // The saved owned items: the count under the items key, an entry per item with its values.
+    public const string ItemsSaveKey = "items";
+    public const string ItemKindKey = "kind";
+    public const string ItemIdKey = "id";
+    public const string ItemCountKey = "count";
+    public static string ItemSkippedLine(int entry, int kind, int id)
+    {
+        return "items: saved entry " + entry.ToString(System.Globalization.CultureInfo.InvariantCulture) + " (kind " +
+               kind.ToString(System.Globalization.CultureInfo.InvariantCulture) + ", id " +
+               id.ToString(System.Globalization.CultureInfo.InvariantCulture) + ") names no catalogue part; skipped";
+    }
+    // The skill table's true word (columns 8, 10, 11, 12, compared exactly) and the word that
+    // makes column 16 zero.
+    public const string SkillTrueWord = "yes";
+    public const string SkillZeroWord = "free";
+
     // Keys of the stage records, in the order a line's key is compared with them.
     public const string StageLabel = "label";
     public const string StageExtra = "extra";
