@@ -14,6 +14,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -131,6 +132,34 @@ public static class NativeProbe
         return text;
     }
 
+    // Copies between live events, a copy onto itself, and every event left to the finalizer:
+    // each command name is freed once (the sanitizer build judges it; nothing here raises).
+    public static string EventCopies()
+    {
+        MethodInfo copyInternal = typeof(Event).GetMethod("CopyInternal", kInternal);
+        string names = "";
+        for (int i = 0; i < 4; ++i)
+            names += CopyPair(copyInternal, i);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        return names;
+    }
+
+    static string CopyPair(MethodInfo copyInternal, int i)
+    {
+        Event a = new Event();
+        a.commandName = "Copy" + i;
+        Event b = new Event(a);
+        b.commandName = "Paste" + i;
+        copyInternal.Invoke(null, new object[] { a, b });
+        copyInternal.Invoke(null, new object[] { b, b });
+        Event blank = new Event();
+        copyInternal.Invoke(null, new object[] { blank, a });
+        return a.commandName + b.commandName + blank.commandName + " ";
+    }
+
     public static string Skins()
     {
         MethodInfo load = typeof(GUIUtility).GetMethod("Internal_LoadSkin", kInternal);
@@ -230,6 +259,17 @@ TEST(GUINativeBindings, ListsTextsEventCopiesAndSkinSlots)
     });
 }
 
+TEST(GUINativeBindings, EventCopiesOwnTheirNamesAndFreeThemOnce)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        // CopyInternal (source, destination): b takes a's name over its own, then a takes the
+        // blank one's none.
+        EXPECT_EQ(NativeProbe(scripts, "EventCopies()"), "Copy0 Copy1 Copy2 Copy3 ");
+    });
+}
+
 // The twin takes every field by name (the inset orders differ); a second cleanup frees nothing
 // and later calls raise; a record laid out otherwise is refused with one line.
 TEST(GUINativeBindings, StyleRecordsAreFilledByNameAndFreedOnce)
@@ -322,6 +362,11 @@ void SetUpDispatchProcess()
     mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
     CreateGUIClipState();
     InitGUIManager();
+    // The layout pass of every script reads the screen's size; a screen of no size leaves the
+    // device (these processes have none) out of the clip set-up.
+    static ScreenManager screen;
+    screen.SetSize(0, 0);
+    SetScreenManager(&screen);
 }
 
 std::string TakeSeen(Scripts& scripts, const char* className)
