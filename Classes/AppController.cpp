@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -31,6 +32,7 @@ ShellEngineEntries s_Entries;
 long s_FrameLimit = -1;
 std::atomic<int> s_ExitRequest{0};
 InputScript s_InputScript;
+void (*s_FrameHook)() = nullptr;
 AppController* s_Current = nullptr;
 
 int ShellTargetFrameRate()
@@ -237,6 +239,11 @@ void SetShellInputScript(const InputScript& script)
     s_InputScript = script;
 }
 
+void SetShellFrameHook(void (*hook)())
+{
+    s_FrameHook = hook;
+}
+
 AppController::AppController() : m_InputScript(s_InputScript)
 {
     s_Current = this;
@@ -386,7 +393,11 @@ void AppController::Repaint()
     // The script's events reach the device before the frame that reads them; a paused
     // application still takes them, but one that has run its last frame does not.
     if (!FrameLimitReached())
+    {
         DeliverScriptedInput();
+        if (s_FrameHook)
+            s_FrameHook();
+    }
     if (m_Paused)
         return;
     if (FrameLimitReached())
@@ -406,11 +417,15 @@ void AppController::Repaint()
         CreateSurface(m_GLView->GetSurfaceView(), m_Surface);
         RunRecreationFrames(1);
     }
+    // A frame counts towards the limit when the engine runs it: a player paused for a movie or a
+    // screen of its own refreshes without one.
+    const bool engineRuns = GetPlayerPause() == kPlayerRunning;
     if (s_Entries.updateInput)
         s_Entries.updateInput();
     if (s_Entries.runFrame)
         s_Entries.runFrame();
-    ++m_FramesRun;
+    if (engineRuns)
+        ++m_FramesRun;
     UpdateOrientationFromEngine();
 
     if (GetAccelerometerFrequency() < 1)

@@ -58,6 +58,9 @@ int GetRequestedShellExit();
 // being the first repaint after the first level has loaded. Repaints while paused count as
 // frames (the engine runs none), so a script can resume the application it paused.
 void SetShellInputScript(const InputScript& script);
+// Called at the start of every frame the shell runs, right after the input script's events of the
+// frame went out (none in the player; a test host delivers its own input there).
+void SetShellFrameHook(void (*hook)());
 
 // The GL view: its layer is what the surface takes its storage from. Its touch methods hand
 // the event's touches to touch input.

@@ -12,6 +12,8 @@
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UIKit/UserDefaults.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -91,9 +93,15 @@ void ConfigureDevice(const PlayerOptions& options)
     device.systemVersion = options.ios;
     SetSimulatedDevice(device);
 }
+
+double RunLoopSeconds()
+{
+    SimulatedApplication* application = GetSharedApplication();
+    return application != nullptr ? application->GetRunLoop().GetTime() : 0.0;
+}
 } // namespace
 
-int PlayerMain(int argc, char** argv)
+int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
 {
     PlayerOptions options;
     std::string error;
@@ -141,7 +149,7 @@ int PlayerMain(int argc, char** argv)
     // The audio kit mixes in real time; with --audio-wav its mix goes to that file. The file is
     // tried here so a path that cannot be written ends the player before anything starts.
     audiokit::Config audio;
-    audio.mode = audiokit::MixMode::Realtime;
+    audio.mode = profile.steppedAudio ? audiokit::MixMode::Stepped : audiokit::MixMode::Realtime;
     if (!options.audioWav.empty())
     {
         if (!CanWriteAudioFile(options.audioWav))
@@ -176,8 +184,14 @@ int PlayerMain(int argc, char** argv)
     static const char kRegistrationMark = 0;
     ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));
     InstallPlayerEngineSteps();
+    SetExtraInternalCalls(profile.internalCalls);
+    SetShellFrameHook(profile.frameHook);
+    if (profile.virtualClock)
+        TimeManager::SetDefaultClockFunction(&RunLoopSeconds);
     RegisterAppControllerClass();
-    const int status = ApplicationMain(argc, argv, "AppController");
+    const int status = ApplicationMain(argc, argv, "AppController",
+                                       profile.virtualClock ? SimulatedRunLoop::kVirtualClock
+                                                            : SimulatedRunLoop::kRealClock);
     // A failure found while shutting down comes after the terminate callback chose its status.
     return status == 0 ? GetRequestedShellExit() : status;
 }

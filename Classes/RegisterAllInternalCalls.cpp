@@ -39,6 +39,7 @@
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
+#include "Runtime/ExportGenerated/MovieBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
@@ -210,8 +211,9 @@ std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
         GetLocalNotificationInternalCalls(),
         GetRemoteNotificationInternalCalls(),
         GetNotificationServicesInternalCalls(),
-        // The on-screen keyboard's iOS twin
+        // The on-screen keyboard's iOS twin, then the phone's movies and vibration
         GetiPhoneKeyboardInternalCalls(),
+        GetiPhoneUtilsInternalCalls(),
     });
     return calls;
 }
@@ -220,6 +222,7 @@ std::span<const InternalCallEntry> GetKeyboardAndHandheldInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
         GetTouchScreenKeyboardInternalCalls(),
+        GetHandheldInternalCalls(),
     });
     return calls;
 }

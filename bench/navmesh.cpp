@@ -4,6 +4,14 @@
 // expanded_ratio = nodes expanded with the heuristic / without (target <= 0.5). Also
 // nearest_bv_ratio = nearest-polygon lookups with BV trees / without (reported only). The pool
 // holds every polygon, so that no search is cut short by it.
+//
+// The crowd update: Crowd::Update (dt 1/30) with 25, 100 and 400 agents walking back and forth
+// between fixed goals on the same mesh (a block of them, 1.5 apart, crossing to a block on the
+// far side), avoidance on with the adaptive set (7, 3, 3). Baselines
+// in the same run: the same crowd with update flag 2 (avoidance) cleared, and with neighbours
+// chosen by testing all pairs instead of the proximity grid. Prints ms_per_update_100,
+// avoidance_price = with / without avoidance at 100 agents (reported only) and
+// grid_over_bruteforce_400 (target <= 0.5).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 #include "tools/DataBuilder/NavMeshGenerator.h"
@@ -173,6 +182,131 @@ void BM_NavMeshNearest(benchmark::State& state)
     state.counters["nearest_bv_ratio"] = plainSeconds > 0.0 ? treeSeconds / plainSeconds : 0.0;
 }
 BENCHMARK(BM_NavMeshNearest)->Unit(benchmark::kMillisecond);
+// The polygon paths of the agents' walks, both ways, searched once for every crowd.
+struct CrowdRoutes
+{
+    // Where the agents are placed (the crowd finds the same polygons), and the goals on the mesh.
+    std::vector<std::array<float, 3>> placeA, goalA, goalB;
+    std::vector<std::vector<PolyRef>> toB, toA;
+
+    std::vector<PolyRef> Search(PathWorld& world, PolyRef from, PolyRef to, const float* a, const float* b)
+    {
+        NavStatus status = world.query->InitSlicedFindPath(from, to, a, b, &world.filter);
+        while (NavStatusInProgress(status))
+            status = world.query->UpdateSlicedFindPath(4096, nullptr);
+        std::vector<PolyRef> path(256);
+        int count = 0;
+        world.query->FinalizeSlicedFindPath(path.data(), &count, 256);
+        path.resize(static_cast<std::size_t>(count));
+        return path;
+    }
+    // Agent i stands in block A at row i / 20, column i % 20 (1.5 apart) and walks to the same
+    // place of block B across the mesh: a dense crowd, as agents sent to one place are.
+    void Grow(PathWorld& world, int agents)
+    {
+        // The crowd's own extents (maximum radius 5), so that its agents stand on these polygons.
+        const float extents[3] = {10.0f, 7.5f, 10.0f};
+        for (int i = static_cast<int>(toB.size()); i < agents; ++i)
+        {
+            const float dx = 1.5f * static_cast<float>(i % 20), dz = 1.5f * static_cast<float>(i / 20);
+            const std::array<float, 3> wantA = {30.0f + dx, 0.0f, 30.0f + dz}, wantB = {200.0f + dx, 0.0f, 196.0f - dz};
+            std::array<float, 3> a = wantA, b = wantB;
+            PolyRef refA = 0, refB = 0;
+            world.query->FindNearestPoly(wantA.data(), extents, &world.filter, &refA, a.data());
+            world.query->FindNearestPoly(wantB.data(), extents, &world.filter, &refB, b.data());
+            placeA.push_back(wantA);
+            goalA.push_back(a);
+            goalB.push_back(b);
+            toB.push_back(Search(world, refA, refB, a.data(), b.data()));
+            toA.push_back(Search(world, refB, refA, b.data(), a.data()));
+        }
+    }
+};
+
+// Agents walking back and forth between their two goals: the other way's path on arrival.
+struct WalkingCrowd
+{
+    Crowd crowd;
+    const CrowdRoutes& routes;
+    std::vector<bool> towardB;
+    int walking = 0;
+
+    WalkingCrowd(PathWorld& world, const CrowdRoutes& walks, int agents, std::uint8_t flags, bool bruteForce)
+        : routes(walks)
+    {
+        crowd.Init(agents, 5.0f, world.mesh, 100);
+        crowd.SetBruteForceNeighboursForTest(bruteForce);
+        CrowdAgentParams params;
+        params.radius = 0.5f;
+        params.height = 2.0f;
+        params.maxSpeed = 3.5f;
+        params.maxAcceleration = 8.0f;
+        params.updateFlags = flags;
+        for (int i = 0; i < agents; ++i)
+        {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const int idx = crowd.AddAgent(routes.placeA[k].data(), params);
+            towardB.push_back(true);
+            walking += idx >= 0 && !routes.toB[k].empty() && crowd.GetAgent(idx)->corridor.GetFirstPoly() == routes.toB[k][0];
+            crowd.SetAgentPath(idx, routes.goalB[k].data(), routes.toB[k].data(), static_cast<int>(routes.toB[k].size()),
+                               false);
+        }
+    }
+
+    double Step()
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        crowd.Update(1.0f / 30.0f, nullptr, nullptr);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        for (int i = 0; i < crowd.GetAgentCount(); ++i)
+        {
+            const CrowdAgent* agent = crowd.GetAgent(i);
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (agent == nullptr || !agent->active)
+                continue;
+            if (Dist2DSqr(agent->npos, towardB[k] ? routes.goalB[k].data() : routes.goalA[k].data()) > 1.0f)
+                continue;
+            towardB[k] = !towardB[k];
+            const std::vector<PolyRef>& path = towardB[k] ? routes.toB[k] : routes.toA[k];
+            crowd.SetAgentPath(i, towardB[k] ? routes.goalB[k].data() : routes.goalA[k].data(), path.data(),
+                               static_cast<int>(path.size()), false);
+        }
+        return seconds;
+    }
+};
+
+void BM_CrowdUpdate(benchmark::State& state)
+{
+    static PathWorld world(true);
+    static CrowdRoutes routes;
+    const int agents = static_cast<int>(state.range(0));
+    routes.Grow(world, agents);
+    const std::uint8_t full = kCrowdObstacleAvoidance | kCrowdSeparation | kCrowdOptimizeVisibility |
+                              kCrowdOptimizeTopology | kCrowdAnticipateTurns;
+    WalkingCrowd avoiding(world, routes, agents, full, false);
+    WalkingCrowd plain(world, routes, agents, static_cast<std::uint8_t>(full & ~kCrowdObstacleAvoidance), false);
+    WalkingCrowd bruteForce(world, routes, agents, full, true);
+    double avoidingSeconds = 0.0, plainSeconds = 0.0, bruteSeconds = 0.0;
+    std::int64_t updates = 0;
+    for (auto _ : state)
+    {
+        avoidingSeconds += avoiding.Step();
+        plainSeconds += plain.Step();
+        bruteSeconds += bruteForce.Step();
+        ++updates;
+    }
+    const double msPerUpdate = updates > 0 ? avoidingSeconds * 1e3 / static_cast<double>(updates) : 0.0;
+    state.counters["ms_per_update"] = msPerUpdate;
+    state.counters["agents_walking"] = avoiding.walking;
+    if (agents == 100)
+    {
+        state.counters["ms_per_update_100"] = msPerUpdate;
+        state.counters["avoidance_price"] = plainSeconds > 0.0 ? avoidingSeconds / plainSeconds : 0.0;
+    }
+    if (agents == 400)
+        state.counters["grid_over_bruteforce_400"] = bruteSeconds > 0.0 ? avoidingSeconds / bruteSeconds : 0.0;
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

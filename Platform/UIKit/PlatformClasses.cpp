@@ -8,7 +8,10 @@ namespace
 struct ClassTable
 {
     std::mutex mutex;
-    std::set<std::string> available = {"CADisplayLink", "CMMotionManager", "GKLocalPlayer", "UILocalNotification"};
+    std::set<std::string> available = {"AVCaptureDevice", "CADisplayLink", "CMMotionManager", "GKLocalPlayer",
+                                       "MPMoviePlayerViewController", "TovakVideoViewController",
+                                       "TovakVideoViewController_IOS6", "TovakVideoViewController_preIOS6",
+                                       "UILocalNotification"};
 };
 
 ClassTable& GetClassTable()

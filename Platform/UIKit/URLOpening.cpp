@@ -1,5 +1,7 @@
 #include "Platform/UIKit/URLOpening.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+
 #include <mutex>
 
 namespace
@@ -19,9 +21,12 @@ OpenedURL& GetOpenedURL()
 
 void PlatformOpenURL(const std::string& url)
 {
-    OpenedURL& opened = GetOpenedURL();
-    std::lock_guard<std::mutex> lock(opened.mutex);
-    opened.last = url;
+    {
+        OpenedURL& opened = GetOpenedURL();
+        std::lock_guard<std::mutex> lock(opened.mutex);
+        opened.last = url;
+    }
+    ConsolePrintf("-> openURL: %s\n", url.c_str());
 }
 
 std::string GetLastOpenedURL()

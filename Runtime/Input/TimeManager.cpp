@@ -66,6 +66,20 @@ double CalcTargetFramePeriod(int targetFrameRate)
     return 1.0 / targetFrameRate - 0.0001;
 }
 
+namespace
+{
+TimeManager::ClockFunction& DefaultClock()
+{
+    static TimeManager::ClockFunction clock = &GetMonotonicTimeSeconds;
+    return clock;
+}
+} // namespace
+
+void TimeManager::SetDefaultClockFunction(ClockFunction clock)
+{
+    DefaultClock() = clock;
+}
+
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
       m_FirstFrame(true),
@@ -82,7 +96,7 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
       m_TimeScale(1.0f),
       m_MaximumTimestep(1.0f / 3.0f),
       m_LastPacingTime(0.0),
-      m_Clock(&GetMonotonicTimeSeconds),
+      m_Clock(DefaultClock()),
       m_Sleep(&Thread::SleepSeconds)
 {
     m_FixedTime.m_DeltaTime = 0.02f;

@@ -71,6 +71,9 @@ public:
     double GetLastPacingTime() const { return m_LastPacingTime; }
 
     void SetClockFunction(ClockFunction clock) { m_Clock = clock; }
+    // The clock every time manager made from now on starts with (the monotonic clock unless a
+    // host that drives time itself sets another before the engine starts).
+    static void SetDefaultClockFunction(ClockFunction clock);
     void SetSleepFunction(SleepFunction sleep) { m_Sleep = sleep; }
 
 private:

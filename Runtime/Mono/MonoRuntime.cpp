@@ -38,6 +38,12 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::vector<ScriptingInternalCall>& ExtraInternalCalls()
+{
+    static std::vector<ScriptingInternalCall> calls;
+    return calls;
+}
+
 void AddInternalCall(const char* name, const void* function)
 {
     mono_add_internal_call(name, function);
@@ -92,8 +98,16 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
     // engine starts managed threads of its own.
 
     RegisterAllInternalCalls(&AddInternalCall);
+    // The runtime's table keeps the last body given for a name.
+    for (const ScriptingInternalCall& call : ExtraInternalCalls())
+        AddInternalCall(call.name, call.function);
     InstallMonoScriptingHost();
     return true;
+}
+
+void SetExtraInternalCalls(const std::vector<ScriptingInternalCall>& calls)
+{
+    ExtraInternalCalls() = calls;
 }
 
 bool InitializeMonoRuntimeForDataFolder(const std::string& dataFolder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
+
 #include <string>
 #include <vector>
 
@@ -7,6 +9,9 @@
 // thread and every internal call. False when the root domain could not be created (or the class
 // library is missing, which would otherwise end the process inside the runtime).
 bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
+// Calls registered right after the engine's own, each replacing an engine call of the same name;
+// empty in the player. A host that drives the player for tests sets them before start-up.
+void SetExtraInternalCalls(const std::vector<ScriptingInternalCall>& calls);
 // Shuts the runtime down at player exit.
 void CleanupMonoRuntime();
 // For a process that ends right after: the runtime is told it is shutting down but not torn

@@ -78,6 +78,74 @@ public static class GameLiterals
     public const string EventPlanTable = "EventPlans";
     public const string RandomEventTable = "RandomEvents";
 
+    // Territories. The defaults table's keys (compared lower-cased and trimmed); the level,
+    // skill-power and condition keys also name those values in saved games.
+    public const string TroopLevelKey = "level";
+    public const string TroopStockKey = "stock";
+    public const string TroopSkillPowerKey = "skillpower";
+    public const string TroopConditionKey = "condition";
+    public const string TroopCommandKey = "command";
+    // A territory whose kind column (trimmed) is exactly this is enemy-held, kind 1.
+    public const string TroopEnemyKind = "enemy";
+    // The saved territories: one group, an entry per slot, the values under these keys.
+    public const string TroopsSaveKey = "troops";
+    public static readonly string[] TroopSaveKeys = {
+        "kind", TroopLevelKey, "stock", TroopSkillPowerKey, TroopConditionKey, "conditionDays", "levelUpActive",
+        "levelUpHours", "levelUpDays", "skillHours", "skillStates", "baseCommand", "unitIds", "cooldownActive",
+        "cooldownHours", "gainActive", "gainHours", "pendingGain", "dispatchActive", "dispatchHours",
+        "dispatchTargetIndex", "dispatchAmounts", "incomeHours", "sinceDay",
+    };
+
+    // Unit tables: a row whose side column is exactly the player's word is side 0; the demo names
+    // side 1 with the enemy word (the content tool allows no other).
+    public const string UnitSidePlayer = "player";
+    public const string UnitSideEnemy = "enemy";
+    // A dictionary's saved group is this prefix and its side; each record keeps three values.
+    public const string UnitsSaveKeyPrefix = "units";
+    public const string UnitLevelKey = "level";
+    public const string UnitValue1Key = "value1";
+    public const string UnitValue2Key = "value2";
+
+    // The ranking and time services. Requests are lines of key, tab, value, line feed; the answer
+    // holds the marker line, then the status line (result key, tab, status). The addresses are
+    // empty: the demo has no service.
+    public const string WebDeviceKey = "device";
+    public const string WebFirstKey = "first";
+    public const string WebSecondKey = "second";
+    public const string WebLanguageKey = "language";
+    public const string WebNumberKey = "number";
+    public const string WebThirdKey = "third";
+    public const string WebFourthKey = "fourth";
+    public const string WebMarker = "#castle-answer";
+    public const string WebResultKey = "result";
+    // The one form field of every request to the game's services.
+    public const string WebFieldName = "data";
+    // What the home screen and the ranking panel pass as the first argument.
+    public const string WebGameWord = "castle";
+    public const string UploadAddress = "";
+    public const string RankingAddress = "";
+    public const string TimeAddress = "";
+    public const string WebNoServiceLine = "web: no service address";
+    // Followed by the key whose value holds a tab or a line break.
+    public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
+
+    // The home state's start table keys (compared lower-cased and trimmed), in the order they are
+    // tested; currency A and B are also their saved keys.
+    public static readonly string[] HomeStartKeys = {
+        "currencya", "currencyb", "energy", "mainpart", "sidepart", "special1", "special2", "skill",
+    };
+    // The saved home state: one group and its value keys.
+    public const string HomeSaveKey = "home";
+    public const string HomeTextKey = "text";
+    public const string HomeFlagKey = "flag";
+    public const string HomeHintKey = "hint";
+    public const string HomeEnergyKey = "energy";
+    public const string HomeEnergyMaximumKey = "energyMax";
+    public const string HomeBoardFlagKey = "boardFlag";
+    public const string HomeBoardProgressKey = "boardProgress";
+    public const string HomeBoardTimerKey = "boardTimer";
+    public const string HomeStampKey = "stamp";
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {

@@ -5,5 +5,8 @@ public class DataRowA { }
 public class DataRowB { }
 public class DataRowC { }
 public class DataRowD { }
-public class DataRowE { }
+public class DataRowE
+{
+    public int value;
+}
 public class DataRowF { }

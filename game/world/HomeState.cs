@@ -1,12 +1,158 @@
-// The player's home state: currencies, energy and its regeneration, the reward board's values. Its start table and saved values come with the home state.
+using System;
+using System.Globalization;
+using TovakEngine;
+
+// The player's home state: the two currencies, energy with its maximum and the stamp it
+// regenerates from, the reward board's values and what other screens keep here. A start table
+// fills it for a new game. The placed parts and skills come with the part catalogue.
 public class HomeState
 {
+    // Fewer whole intervals than this show no regenerated energy yet.
+    public const int PreviewIntervals = 5;
+
+    public string homeText = "";
+    public int currencyA;
+    public int currencyB;
+    public int energy;
+    public int energyMaximum;
+    // True for a new game.
+    public bool homeFlag = true;
+    public int hintIndex;
     // The reward board's three values.
     public bool boardFlag;
     public int boardProgress;
     public float boardTimer;
+    public DateTime regenerationStamp = LocalClock.Now;
 
-    public void Load() { }
-    public void Save() { }
-    public void Restore() { }
+    public void Load()
+    {
+        homeText = "";
+        homeFlag = true;
+        hintIndex = 0;
+        string[] keys = GameLiterals.HomeStartKeys;
+        GameTable.Read(GameLiterals.HomeStartTable, columns => {
+            string key = GameTable.Text(columns, 0).ToLower(CultureInfo.InvariantCulture).Trim();
+            if (key == keys[0])
+                currencyA = GameTable.Int(columns, 1);
+            else if (key == keys[1])
+                currencyB = GameTable.Int(columns, 1);
+            else if (key == keys[2])
+                energy = energyMaximum = GameTable.Int(columns, 1);
+        });
+        int bonusEnergy, bonusA, bonusB;
+        if (ReadStartBonus(out bonusEnergy, out bonusA, out bonusB))
+        {
+            energy += bonusEnergy;
+            energyMaximum += bonusEnergy;
+            currencyA += bonusA;
+            currencyB += bonusB;
+        }
+    }
+
+    // The first row of the bonus table, read only while the feature switch is on.
+    public bool ReadStartBonus(out int bonusEnergy, out int bonusA, out int bonusB)
+    {
+        bonusEnergy = bonusA = bonusB = 0;
+        if (!FeatureSwitch.enabled)
+            return false;
+        bool found = false;
+        int e = 0, a = 0, b = 0;
+        bool deciphered = GameTable.Read(GameLiterals.StartBonusTable, columns => {
+            if (found)
+                return;
+            e = GameTable.Int(columns, 0);
+            a = GameTable.Int(columns, 1);
+            b = GameTable.Int(columns, 2);
+            found = true;
+        });
+        if (!deciphered || !found)
+            return false;
+        bonusEnergy = e;
+        bonusA = a;
+        bonusB = b;
+        return true;
+    }
+
+    // Whole regeneration intervals from the stamp to the reference time (0 or below when the
+    // clock is before the stamp).
+    long Intervals(DateTime reference)
+    {
+        long minutes = (long)(reference - regenerationStamp).TotalMinutes;
+        return minutes / GameData.Balance.dailyValue;
+    }
+
+    // Energy regenerated up to n intervals, never past the maximum and never below 0 (energy above
+    // the maximum, which rewards can give, regenerates nothing and loses nothing).
+    int Capped(long n)
+    {
+        long room = energyMaximum - energy;
+        long g = n > room ? room : n;
+        return g < 0 ? 0 : (int)g;
+    }
+
+    public int PreviewRegeneration()
+    {
+        long n = Intervals(LocalClock.Now);
+        return n < PreviewIntervals ? 0 : Capped(n);
+    }
+
+    // Counted up to the time checker's time; the stamp moves there (the minutes past the last
+    // whole interval are dropped) and the game is saved, also when nothing could be added.
+    public int GrantRegeneration()
+    {
+        DateTime reference = TimeChecker.checkedTime;
+        long n = Intervals(reference);
+        if (n <= 0)
+            return 0;
+        int g = Capped(n);
+        energy += g;
+        regenerationStamp = reference;
+        Save();
+        GameData.SaveAll();
+        return g;
+    }
+
+    public void Save()
+    {
+        SaveEntry group = SaveData.SetString(null, GameLiterals.HomeSaveKey, "");
+        SaveData.SetString(group, GameLiterals.HomeTextKey, homeText);
+        SaveData.SetBool(group, GameLiterals.HomeFlagKey, homeFlag);
+        SaveData.SetInt(group, GameLiterals.HomeHintKey, hintIndex);
+        SaveData.SetInt(group, GameLiterals.HomeStartKeys[0], currencyA);
+        SaveData.SetInt(group, GameLiterals.HomeStartKeys[1], currencyB);
+        SaveData.SetInt(group, GameLiterals.HomeEnergyKey, energy);
+        SaveData.SetInt(group, GameLiterals.HomeEnergyMaximumKey, energyMaximum);
+        SaveData.SetBool(group, GameLiterals.HomeBoardFlagKey, boardFlag);
+        SaveData.SetInt(group, GameLiterals.HomeBoardProgressKey, boardProgress);
+        SaveData.SetFloat(group, GameLiterals.HomeBoardTimerKey, boardTimer);
+        SaveData.SetString(group, GameLiterals.HomeStampKey,
+                           regenerationStamp.Ticks.ToString(CultureInfo.InvariantCulture));
+    }
+
+    // A missing or unparsable value keeps its field; so does a stamp outside the dates a clock
+    // can show.
+    public void Restore()
+    {
+        string text = null;
+        SaveEntry group = null;
+        if (!SaveData.GetString(null, GameLiterals.HomeSaveKey, ref text, ref group))
+            return;
+        SaveEntry found = null;
+        SaveData.GetString(group, GameLiterals.HomeTextKey, ref homeText, ref found);
+        SaveData.GetBool(group, GameLiterals.HomeFlagKey, ref homeFlag, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeHintKey, ref hintIndex, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeStartKeys[0], ref currencyA, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeStartKeys[1], ref currencyB, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeEnergyKey, ref energy, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeEnergyMaximumKey, ref energyMaximum, ref found);
+        SaveData.GetBool(group, GameLiterals.HomeBoardFlagKey, ref boardFlag, ref found);
+        SaveData.GetInt(group, GameLiterals.HomeBoardProgressKey, ref boardProgress, ref found);
+        SaveData.GetFloat(group, GameLiterals.HomeBoardTimerKey, ref boardTimer, ref found);
+        string stamp = null;
+        long ticks;
+        if (SaveData.GetString(group, GameLiterals.HomeStampKey, ref stamp, ref found) &&
+            long.TryParse(stamp, NumberStyles.Integer, CultureInfo.InvariantCulture, out ticks) &&
+            ticks >= DateTime.MinValue.Ticks && ticks <= DateTime.MaxValue.Ticks)
+            regenerationStamp = new DateTime(ticks);
+    }
 }

@@ -5,3 +5,8 @@ public class RivalList
     public void Save() { }
     public void Restore() { }
 }
+
+// One rival. Its fields come with the rivals.
+public class Rival
+{
+}

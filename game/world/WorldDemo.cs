@@ -12,6 +12,23 @@ public class WorldDemo : MonoBehaviour
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored");
+        ShowTroopsAndUnits();
         GameData.SaveAll();
+        TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
+        clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
+        int preview = GameData.Home.PreviewRegeneration();
+        Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+    }
+
+    static void ShowTroopsAndUnits()
+    {
+        TroopTable troops = GameData.Troops;
+        Debug.LogObjectToString("troops: " + troops.troops.Length + " (kind 0: " + troops.CountByKind(0) + ", kind 1: " +
+                                troops.CountByKind(1) + "), " + troops.troops[0].troopName + " has " +
+                                troops.troops[0].neighbours.Count + " neighbours");
+        int price;
+        GameData.UnitsA.GetCell(0, 1, out price);
+        Debug.LogObjectToString("units: side 0 " + GameData.UnitsA.records.Count + ", side 1 " +
+                                GameData.UnitsB.records.Count + ", upgrade price slot 0 level 1 = " + price);
     }
 }

@@ -49,7 +49,7 @@ public:
     GameTableResources(const GameTableResources&) = delete;
     GameTableResources& operator=(const GameTableResources&) = delete;
 
-    // A table of that asset name holding the text as stored.
+    // A table of that asset name holding the text as stored, in place of one the build wrote.
     void Add(const std::string& name, const std::string& text)
     {
         auto* asset = NewTestObject<TextAsset>();
@@ -59,6 +59,7 @@ public:
         std::string key = m_Prefix + name;
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        m_Manager->GetContainer().erase(key);
         m_Manager->GetContainer().emplace(key, PPtr<Object>(asset));
     }
 

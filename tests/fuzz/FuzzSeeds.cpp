@@ -3,7 +3,23 @@
 //   FuzzSeeds FOLDER
 
 #include "Platform/NetKit/VirtualNetwork.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ColorBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Shaders/Shader.h"
@@ -13,6 +29,7 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
 #include "tools/DataBuilder/NavMeshTileWriter.h"
@@ -26,6 +43,40 @@
 
 namespace
 {
+void Write(const std::filesystem::path& folder, const char* name, const std::vector<uint8_t>& bytes);
+
+// The demo's "Sparks" and a system with every module enabled, read without their game object link.
+void WriteParticleSystemSeeds(const std::filesystem::path& folder, BuilderObjectStore& store)
+{
+    DemoLevel level;
+    std::string error;
+    if (level.Create(store, error))
+        for (const auto& [id, object] : level.GetSceneObjects())
+            if (object->GetClassID() == ParticleSystem::GetClassIDStatic() &&
+                std::string(static_cast<ParticleSystem*>(object)->GetGameObject()->GetName()) == "Sparks")
+                Write(folder, "seed-demo-sparks", SerializedFileWriter::ObjectBytes(*object, kIgnoreOwnershipLinks));
+    Tovak::GameObject* gameObject = CreateGameObject("every module", "Transform", "ParticleSystem", nullptr);
+    Tovak::GameObject* other = CreateGameObject("sub", "Transform", "ParticleSystem", nullptr);
+    auto* system = gameObject->QueryComponent<ParticleSystem>();
+    for (ParticleSystemModule* module :
+         std::initializer_list<ParticleSystemModule*>{&system->GetSizeModule(), &system->GetRotationModule(),
+                                                      &system->GetColorModule(), &system->GetUVModule(),
+                                                      &system->GetVelocityModule(), &system->GetForceModule(),
+                                                      &system->GetClampVelocityModule(), &system->GetSizeBySpeedModule(),
+                                                      &system->GetRotationBySpeedModule(),
+                                                      &system->GetColorBySpeedModule(), &system->GetCollisionModule(),
+                                                      &system->GetSubModule()})
+        module->SetEnabled(true);
+    system->GetEmissionModule().GetEmissionData().burstCount = 2;
+    system->GetShapeModule().SetType(ShapeType::Box);
+    system->GetCollisionModule().SetPlane(0, other->QueryComponent<Transform>());
+    for (int kind = 0; kind < SubEmitterKind::Count; ++kind)
+        system->GetSubModule().SetReference(kind, other->QueryComponent<ParticleSystem>());
+    Write(folder, "seed-every-module", SerializedFileWriter::ObjectBytes(*system, kIgnoreOwnershipLinks));
+    DestroyObjectImmediate(gameObject);
+    DestroyObjectImmediate(other);
+}
+
 void Write(const std::filesystem::path& folder, const char* name, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::create_directories(folder);
@@ -173,6 +224,7 @@ int main(int argc, char** argv)
         BuilderTerrainAsset demo;
         if (demo.CreateDemo(diffuse, error))
             Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
+        WriteParticleSystemSeeds(root / "particle_system", store);
     }
     CleanupDataBuilderEngine();
     // The generated navigation mesh of Demo Terrain, and its damaged variants.

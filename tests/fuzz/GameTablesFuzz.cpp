@@ -4,6 +4,7 @@
 //
 // Readers by selector, in filing order, append only:
 //   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
+//   3 territory levels   4 territory skills    5 territory defaults   6 territories   7 units   8 upgrade grid
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -19,6 +20,12 @@ constexpr const char* kGameTableReaders[] = {
     "UIText:ReadTable(string)",
     "ItemText:ReadTable(string)",
     "GameFuzzSupport:ReadEveryKind(string)",
+    "GameFuzzSupport:ReadTroopLevels(string)",
+    "GameFuzzSupport:ReadTroopSkills(string)",
+    "GameFuzzSupport:ReadTroopDefaults(string)",
+    "GameFuzzSupport:ReadTroops(string)",
+    "GameFuzzSupport:ReadUnits(string)",
+    "GameFuzzSupport:ReadGrid(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

@@ -69,7 +69,7 @@ std::vector<std::string> BuiltinShaderFileNames()
 {
     std::vector<std::string> names;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(ShaderFolder()))
-        if (entry.path().extension() == ".shader")
+        if (entry.path().extension() == ".shader" && !IsGameShaderFile(entry.path().filename().string()))
             names.push_back(entry.path().filename().string());
     return names;
 }
@@ -134,6 +134,24 @@ TEST_F(BuiltinAssetsData, TheDemoDataMapsEveryBuiltinShaderAndDefaultDiffuseUses
             property.Init(name);
             EXPECT_TRUE(material->HasProperty(property)) << name;
         }
+
+        // The particle material draws the generated soft dot: opaque centre, clear corners.
+        Tovak::Material* particle = GetBuiltinResource<Tovak::Material>("Default-Particle.mat");
+        Texture2D* dot = GetBuiltinResource<Texture2D>("Default-Particle.psd");
+        ASSERT_NE(particle, nullptr);
+        ASSERT_NE(dot, nullptr);
+        EXPECT_STREQ(particle->GetName(), "Default-Particle");
+        EXPECT_EQ(particle->GetShader(), mapper.FindShader("Particle Alpha Blend"));
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        EXPECT_EQ(particle->GetTexture(mainTex), dot);
+        ASSERT_EQ(dot->GetDataWidth(), 64);
+        const uint8_t* texels = dot->GetRawImageData();
+        ASSERT_NE(texels, nullptr);
+        EXPECT_EQ(texels[4 * (32 * 64 + 32) + 3], 255);
+        EXPECT_EQ(texels[0], 255);
+        EXPECT_EQ(texels[3], 0);
+        EXPECT_EQ(texels[4 * (63 * 64 + 63) + 3], 0);
     });
 }
 

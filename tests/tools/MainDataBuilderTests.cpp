@@ -225,6 +225,27 @@ TEST(DataBuilderProgram, TheDemoSchedulesAReminderAndHearsItArrive)
     }
 }
 
+TEST(DataBuilderProgram, TheDemoVibratesOpensAnAddressAndPausesForItsMovie)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(std::filesystem::file_size(bundle.Join("Data/Raw/intro.mp4")), 64u);
+    // The movie pauses the player for a second of the run loop's clock; those refreshes run no
+    // engine frame, so the run still ends after 300 of them.
+    const ProgramRun run = RunProgram("timeout 120 env " + DemoPlayerCommand(bundle, "--frames 300"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : {"-> vibrate\n", "-> openURL: https://tovak.invalid/help\n", "DemoMedia: paused True\n",
+                             "DemoMedia: movie requested True\n", "DemoMedia: paused False\n",
+                             "DemoMover: quit after frame 300\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+    }
+}
+
 TEST_F(MainDataBuilder, ThePhysicsSettingsAreTheKitsAndNotTheNoKitAnswers)
 {
     EXPECT_IN_FORKED_CHILD({

@@ -11,4 +11,7 @@ TEST(NavMeshReportProgram, TheBuilderPrintsThePathAroundTheMesa)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("navmesh: 4 x 4 tiles, "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" polygons; path (24, 64) to (104, 64): "), std::string::npos) << run.output;
+    // The same on every run on this host.
+    EXPECT_NE(run.output.find("\ncrowd: 8 agents crossing, 8 arrived by step 1053, none off the mesh\n"), std::string::npos)
+        << run.output;
 }

@@ -3,6 +3,7 @@
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DemoBundle.h"
+#include "tests/TestSupport/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ size_t CountWorldDemoText(const std::string& text, const std::string& part)
 } // namespace
 
 // Two runs over one sandbox and one preferences file: each loads and restores the game data and
-// prints those two script lines only; the first run's save is in the preferences for the second.
+// prints its lines and no other script line; the first run's save is in the preferences for the
+// second, which shows the same restored state.
 TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
 {
     TestTempFolder bundle;
@@ -44,8 +46,15 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         ASSERT_NE(loaded, std::string::npos) << play.output;
         ASSERT_NE(restored, std::string::npos) << play.output;
         EXPECT_LT(loaded, restored);
-        // Every script log entry names the log binding's file: these two are the only ones.
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 2u) << play.output;
+        EXPECT_NE(play.output.find("troops: 45 (kind 0: 0, kind 1: 45), Post 01 has 4 neighbours\n"), std::string::npos)
+            << play.output;
+        EXPECT_NE(play.output.find("units: side 0 5, side 1 17, upgrade price slot 0 level 1 = 40\n"), std::string::npos)
+            << play.output;
+        EXPECT_NE(play.output.find("time check: ok\n"), std::string::npos) << play.output;
+        // Both runs come within one regeneration interval of the first run's stamp.
+        EXPECT_NE(play.output.find("regeneration: preview 0, granted 0\n"), std::string::npos) << play.output;
+        // Every script log entry names the log binding's file: these are the only ones.
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 6u) << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
@@ -64,4 +73,25 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         EXPECT_EQ(rgb[1], 90);
         EXPECT_EQ(rgb[2], 60);
     }
+}
+
+// A table the data load needs is missing: the exception ends the boot script's start with its type
+// and script stack in the log, and nothing after it is printed; the player runs on.
+TEST(WorldDemo, AMissingTableEndsTheLoadInTheLog)
+{
+    TestTempFolder bundle;
+    const std::filesystem::path tables = bundle.Join("tables");
+    std::filesystem::create_directories(tables);
+    for (const auto& item : std::filesystem::directory_iterator(TovakTestPaths::GameTablesDir()))
+        if (item.path().filename() != "Troops.txt")
+            std::filesystem::copy_file(item.path(), tables / item.path().filename());
+    const ProgramRun build = RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --world-demo '" +
+                                        bundle.Path() + "' --tables '" + tables.string() + "'");
+    ASSERT_EQ(build.status, 0) << build.output;
+    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 3"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(CountWorldDemoText(play.output, "NullReferenceException: The game table Troops is missing"), 1u)
+        << play.output;
+    EXPECT_NE(play.output.find("GameData.LoadAll"), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("game data: loaded"), std::string::npos) << play.output;
 }

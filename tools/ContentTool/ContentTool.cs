@@ -152,6 +152,9 @@ public static class ContentTool
                 return path + ": " + failure;
             plain[name] = text;
         }
+        string across = TableRules.CheckAcross(plain);
+        if (across != null)
+            return Path.Combine(input, across.Substring(0, across.IndexOf(':')) + Extension) + across.Substring(across.IndexOf(':'));
         try
         {
             Directory.CreateDirectory(output);

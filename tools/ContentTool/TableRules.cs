@@ -97,6 +97,22 @@ public static class TableRules
             CheckBoostTiers(lines);
         else if (table == GameLiterals.PartShopTable)
             CheckPartShop(lines);
+        else if (table == GameLiterals.TroopLevelTable)
+            NeedRows(lines, AtLeast(lines, 11, "a territory level row", Span(1, 10)), 3, 3, "the territory level table");
+        else if (table == GameLiterals.TroopSkillTable)
+            CheckTroopSkills(lines);
+        else if (table == GameLiterals.TroopDefaultsTable)
+            CheckTroopDefaults(lines);
+        else if (table == GameLiterals.TroopTable)
+            CheckTroops(lines);
+        else if (table == GameLiterals.UnitTable)
+            CheckUnits(lines);
+        else if (table == GameLiterals.UnitGridTable)
+            NeedRows(lines, AtLeast(lines, 6, "an upgrade grid row", Span(1, 5)), 0, DictionaryGridRows, "the upgrade grid");
+        else if (table == GameLiterals.HomeStartTable)
+            CheckHomeStart(lines);
+        else if (table == GameLiterals.StartBonusTable)
+            CheckStartBonus(lines);
         else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
             CheckNotYetRead(lines);
         else
@@ -165,6 +181,156 @@ public static class TableRules
         if (text.Contains(GameLiterals.TextEscape))
             throw new RuleBroken(line.number, what + " reaches saved games and may not hold the line-break escape '" +
                                                   GameLiterals.TextEscape + "'");
+    }
+
+    // Null when the tables agree with each other, else "Table: line N: rule".
+    public static string CheckAcross(Dictionary<string, string> plain)
+    {
+        string table = null;
+        try
+        {
+            table = GameLiterals.TroopTable;
+            CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
+            return null;
+        }
+        catch (RuleBroken broken)
+        {
+            return table + ": line " + broken.line.ToString(CultureInfo.InvariantCulture) + ": " + broken.Message;
+        }
+    }
+
+    const int DictionaryGridRows = 50;
+    const int TroopSlots = 45;
+    const int TroopLevels = 3;
+
+    // The data rows (non-blank, a tab), each with at least the given number of fields and whole
+    // numbers in the integer columns.
+    static List<Line> AtLeast(List<Line> lines, int fields, string what, params int[] intColumns)
+    {
+        var rows = new List<Line>();
+        foreach (Line line in lines)
+        {
+            if (line.blank || line.fields.Length < 2)
+                continue;
+            if (line.fields.Length < fields)
+                throw new RuleBroken(line.number, what + " needs at least " + fields.ToString(CultureInfo.InvariantCulture) +
+                                                       " tab-separated columns, this line has " +
+                                                       line.fields.Length.ToString(CultureInfo.InvariantCulture));
+            foreach (int c in intColumns)
+                Int(line, c);
+            rows.Add(line);
+        }
+        return rows;
+    }
+
+    static int[] Span(int first, int last, params int[] except)
+    {
+        var columns = new List<int>();
+        for (int c = first; c <= last; ++c)
+            if (Array.IndexOf(except, c) < 0)
+                columns.Add(c);
+        return columns.ToArray();
+    }
+
+    static void CheckStartBonus(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 3, "a start bonus row", 0, 1, 2))
+            if (line.fields.Length != 3)
+                throw new RuleBroken(line.number, "a start bonus row holds exactly 3 whole numbers");
+    }
+
+    static void CheckHomeStart(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 2, "a home start row", 1))
+        {
+            string key = line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim();
+            int index = Array.IndexOf(GameLiterals.HomeStartKeys, key);
+            if (index < 0)
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a home start key");
+            // The skill key counts one of the 15 skill groups' steps.
+            int value = Int(line, 1);
+            if (index == 7 && (value < 0 || value > 14))
+                throw new RuleBroken(line.number, "a skill must be 0 to 14, not " + value.ToString(CultureInfo.InvariantCulture));
+        }
+    }
+
+    static void CheckTroopSkills(List<Line> lines)
+    {
+        // Column 3, the required skill, may be empty (none).
+        List<Line> rows = AtLeast(lines, 10, "a territory skill row", Span(2, 9, 3));
+        foreach (Line line in rows)
+            if (line.fields[3].Length > 0)
+                Int(line, 3);
+        NeedRows(lines, rows, 7, 7, "the territory skill table");
+    }
+
+    static void CheckTroopDefaults(List<Line> lines)
+    {
+        var known = new HashSet<string> { GameLiterals.TroopLevelKey, GameLiterals.TroopStockKey,
+                                          GameLiterals.TroopSkillPowerKey, GameLiterals.TroopConditionKey,
+                                          GameLiterals.TroopCommandKey };
+        foreach (Line line in AtLeast(lines, 2, "a territory default", 1))
+        {
+            string key = line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim();
+            if (!known.Contains(key))
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a territory default key");
+            for (int c = 2; c < line.fields.Length && c <= 5; ++c)
+                Int(line, c);
+        }
+    }
+
+    static void CheckTroops(List<Line> lines)
+    {
+        List<Line> rows = AtLeast(lines, 17, "a territory row", Span(3, 16, 4, 5));
+        foreach (Line line in rows)
+        {
+            Float(line, 4);
+            Float(line, 5);
+            SavableText(line, line.fields[1].Trim(), "the territory name");
+            int level = Int(line, 3);
+            if (level < 1 || level > TroopLevels)
+                throw new RuleBroken(line.number, "the territory level must be 1 to 3, not " +
+                                                      level.ToString(CultureInfo.InvariantCulture));
+        }
+        // The neighbour pass reads every slot.
+        NeedRows(lines, rows, TroopSlots, TroopSlots, "the territory table");
+    }
+
+    static void CheckUnits(List<Line> lines)
+    {
+        var seen = new Dictionary<string, int>();
+        foreach (Line line in AtLeast(lines, 18, "a unit row", Span(1, 17, 2, 8, 9, 10, 11, 15)))
+        {
+            foreach (int real in new[] { 8, 9, 10, 11, 15 })
+                Float(line, real);
+            string side = line.fields[0];
+            // Any other word would silently count as the enemy's side.
+            if (side != GameLiterals.UnitSidePlayer && side != GameLiterals.UnitSideEnemy)
+                throw new RuleBroken(line.number, "the side must be '" + GameLiterals.UnitSidePlayer + "' or '" +
+                                                      GameLiterals.UnitSideEnemy + "', not '" + side + "'");
+            string id = side + " " + Int(line, 1).ToString(CultureInfo.InvariantCulture);
+            int first;
+            if (seen.TryGetValue(id, out first))
+                throw new RuleBroken(line.number, "the unit id " + line.fields[1].Trim() + " of side '" + side +
+                                                      "' was already given on line " + first.ToString(CultureInfo.InvariantCulture));
+            seen[id] = line.number;
+        }
+    }
+
+    // Every unit id of a territory is an enemy unit of the unit table.
+    static void CheckTroopUnits(List<Line> troops, List<Line> units)
+    {
+        var enemy = new HashSet<int>();
+        foreach (Line line in units)
+            if (!line.blank && line.fields.Length >= 18 && line.fields[0] == GameLiterals.UnitSideEnemy)
+                enemy.Add(Int(line, 1));
+        foreach (Line line in troops)
+            if (!line.blank && line.fields.Length >= 17)
+                for (int c = 6; c <= 10; ++c)
+                    if (!enemy.Contains(Int(line, c)))
+                        throw new RuleBroken(line.number, "the unit id " + line.fields[c].Trim() + " in column " +
+                                                              c.ToString(CultureInfo.InvariantCulture) +
+                                                              " is no enemy unit of the unit table");
     }
 
     // A world table whose rows nothing reads yet: its source may hold comment lines (no tab) only,

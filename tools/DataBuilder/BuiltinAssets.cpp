@@ -20,6 +20,7 @@
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,7 +41,11 @@ struct BuiltinMaterial
 };
 constexpr BuiltinMaterial kBuiltinMaterials[] = {
     {"Default-Diffuse.mat", "Default-Diffuse", "Diffuse"},
+    {"Default-Particle.mat", "Default-Particle", "Particle Alpha Blend"},
 };
+constexpr const char* kParticleTextureName = "Default-Particle.psd";
+constexpr const char* kParticleMaterialName = "Default-Particle.mat";
+constexpr int kParticleTextureSize = 64;
 
 struct BuiltinMesh
 {
@@ -129,6 +134,36 @@ bool CreateBuiltinFontAssets(const std::vector<ResourceRow>& rows, BuilderObject
     store.Assign(*fontAtlas, resourcePath, atlasRow->localID);
     return true;
 }
+
+// White, its alpha falling from 255 at the centre to 0 half the width out.
+Texture2D* CreateParticleTexture()
+{
+    auto* texture =
+        static_cast<Texture2D*>(CreateObjectOfClass(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    const int n = kParticleTextureSize;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, 0, 1) || texture->GetRawImageData() == nullptr)
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetName("Default-Particle");
+    uint8_t* pixels = texture->GetRawImageData();
+    const float centre = 0.5f * static_cast<float>(n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const float dx = static_cast<float>(x) - centre;
+            const float dy = static_cast<float>(y) - centre;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float alpha = std::max(0.0f, 1.0f - d / 32.0f);
+            uint8_t* texel = pixels + 4 * (y * n + x);
+            texel[0] = texel[1] = texel[2] = 255;
+            texel[3] = static_cast<uint8_t>(255.0f * alpha + 0.5f);
+        }
+    return texture;
+}
 } // namespace
 
 BuiltinAssets::~BuiltinAssets()
@@ -140,6 +175,8 @@ BuiltinAssets::~BuiltinAssets()
         DestroySingleObject(m_Font);
     if (m_FontAtlas != nullptr)
         DestroySingleObject(m_FontAtlas);
+    if (m_ParticleTexture != nullptr)
+        DestroySingleObject(m_ParticleTexture);
     for (Tovak::Material* material : m_Materials)
         DestroySingleObject(material);
     for (Shader* shader : m_Shaders)
@@ -151,7 +188,8 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
     std::error_code code;
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(shaderFolder, code))
-        if (entry.is_regular_file() && entry.path().extension() == kShaderExtension)
+        if (entry.is_regular_file() && entry.path().extension() == kShaderExtension &&
+            !IsGameShaderFile(entry.path().filename().string()))
             files.push_back(entry.path());
     if (code)
     {
@@ -219,6 +257,22 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
             return false;
         }
         material->SetName(builtin.objectName);
+        if (std::string(builtin.fileName) == kParticleMaterialName)
+        {
+            const ResourceRow* textureRow = FindRow(rows, kParticleTextureName, Texture2D::GetClassIDStatic());
+            m_ParticleTexture = textureRow != nullptr ? CreateParticleTexture() : nullptr;
+            if (m_ParticleTexture == nullptr)
+            {
+                DestroySingleObject(material);
+                error = std::string("cannot create the built-in texture '") + kParticleTextureName + "'";
+                return false;
+            }
+            FastPropertyName mainTex;
+            mainTex.Init("_MainTex");
+            material->GetSavedProperties().texEnvs[mainTex].texture = m_ParticleTexture;
+            m_Objects.emplace_back(textureRow->localID, m_ParticleTexture);
+            store.Assign(*m_ParticleTexture, m_ResourcePath, textureRow->localID);
+        }
         m_Materials.push_back(material);
         m_Objects.emplace_back(row->localID, material);
         store.Assign(*material, m_ResourcePath, row->localID);
@@ -258,6 +312,11 @@ std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& st
         writer.AddObject(localID, *object);
     store.AddExternalsTo(writer);
     return writer.Build();
+}
+
+bool IsGameShaderFile(const std::string& fileName)
+{
+    return fileName.rfind("Game-", 0) == 0;
 }
 
 std::string CheckBuiltinShaderText(const std::string& fileName, const std::string& text)

@@ -52,11 +52,16 @@ private:
     std::vector<Mesh*> m_Meshes;
     Font* m_Font = nullptr;
     Texture2D* m_FontAtlas = nullptr;
+    Texture2D* m_ParticleTexture = nullptr;
     // (local ID, object) as the file holds them.
     std::vector<std::pair<int, Object*>> m_Objects;
     BuiltinSkin m_Skin;
     std::string m_ResourcePath;
 };
+
+// The game's own shaders lie beside the built-in ones as "Game-*.shader"; they go into the
+// bundles that run game scripts, never into the default resources.
+bool IsGameShaderFile(const std::string& fileName);
 
 // The texts of one shader file, checked as the builder checks them: "" when it parses for
 // renderer types 7 and 8 without an error, else the first error with its renderer and line.

@@ -95,3 +95,16 @@ Mesh* CreateBuiltinPlaneMesh()
     Fill(*mesh, positions, normals, uvs, indices);
     return mesh;
 }
+
+Mesh* CreateSpriteQuadMesh()
+{
+    Mesh* mesh = NewMesh("SpriteQuad");
+    if (mesh == nullptr)
+        return nullptr;
+    const std::vector<Vector3f> positions = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}};
+    const std::vector<Vector3f> normals(4, Vector3f(0.0f, 0.0f, -1.0f));
+    const std::vector<Vector2f> uvs = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    const std::vector<std::uint16_t> indices = {0, 2, 1, 0, 3, 2};
+    Fill(*mesh, positions, normals, uvs, indices);
+    return mesh;
+}

@@ -11,3 +11,6 @@ Mesh* CreateBuiltinCubeMesh();
 // 10 x 10 units in the x-z plane centred at the origin, facing +y: 11 x 11 vertices with
 // texture coordinates 0..1 across, 200 triangles.
 Mesh* CreateBuiltinPlaneMesh();
+// The game's sprite quad: 1 x 1 in the x-y plane centred at the origin, facing -z, four vertices
+// with texture coordinates 0..1, two triangles.
+Mesh* CreateSpriteQuadMesh();

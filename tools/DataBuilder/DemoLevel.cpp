@@ -44,6 +44,8 @@
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/SubstanceArchive.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GUI/GUILayer.h"
@@ -376,6 +378,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
+    m_MediaScript = CreateScript(kMediaScriptClassName);
+    if (m_MediaScript == nullptr)
+    {
+        error = "cannot create the demo's media script";
+        return false;
+    }
+    m_Assets.push_back(m_MediaScript);
     if (m_Script == nullptr || m_FloorScript == nullptr || m_SpinScript == nullptr || m_BenderScript == nullptr ||
         m_SpeakerScript == nullptr || m_Preload == nullptr || m_Beep == nullptr || m_SpinClip == nullptr || m_BarMesh == nullptr ||
         m_BarMaterial == nullptr || m_LabelScript == nullptr || m_OverlayScript == nullptr || m_PortalScript == nullptr)
@@ -426,7 +435,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
         !AddScript(*m_GameObject, *m_NotificationsScript, error) || !AddScript(*m_GameObject, *m_GUIScript, error))
         return false;
-    if (!AddScript(*m_GameObject, *m_PortalScript, error))
+    if (!AddScript(*m_GameObject, *m_PortalScript, error) || !AddScript(*m_GameObject, *m_MediaScript, error))
         return false;
 
     // The camera looks down at the origin from behind and clears to the demo's blue.
@@ -500,6 +509,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
          !AddProceduralCube(error) || !AddCloth(error)))
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
+        return false;
+    if (!AddSparks(error))
         return false;
     Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
                                             Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
@@ -1388,6 +1399,71 @@ bool DemoLevel::AddLineAndTrail(std::string& error)
     line->SetColors(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     line->SetMaterialCount(1);
     line->SetMaterial(PPtr<Tovak::Material>(m_ParticleMaterial), 0);
+    return true;
+}
+
+// "Sparks" shoots a thin cone of orange sparks upwards at the lower right; each spark pops into
+// three small yellow ones as it dies, through the child "Sparks Pop".
+bool DemoLevel::AddSparks(std::string& error)
+{
+    Tovak::GameObject* sparksObject = AddGameObject("Sparks", Vector3f(4.25f, -1.0f, -1.0f),
+                                                    EulerDegrees(-90.0f, 0.0f, 0.0f), Vector3f(1, 1, 1), error);
+    Tovak::GameObject* popObject =
+        sparksObject != nullptr ? AddGameObject("Sparks Pop", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1),
+                                                Vector3f(1, 1, 1), error)
+                                : nullptr;
+    if (popObject == nullptr)
+        return false;
+    popObject->QueryComponent<Transform>()->SetParent(sparksObject->QueryComponent<Transform>(), kKeepLocalValues);
+    std::string addError;
+    auto* sparks = static_cast<ParticleSystem*>(
+        AddComponentUnchecked(*sparksObject, ParticleSystem::GetClassIDStatic(), nullptr, &addError));
+    auto* pop = sparks != nullptr ? static_cast<ParticleSystem*>(AddComponentUnchecked(
+                                        *popObject, ParticleSystem::GetClassIDStatic(), nullptr, &addError))
+                                  : nullptr;
+    if (pop == nullptr)
+    {
+        error = "cannot add the demo's particle systems: " + addError;
+        return false;
+    }
+
+    ParticleSystemSettings& settings = sparks->GetSettings();
+    settings.lengthInSec = 5.0f;
+    settings.looping = true;
+    settings.playOnAwake = true;
+    settings.randomSeed = 7;
+    settings.moveWithTransform = true;
+    sparks->SetStartLifetime(1.0f);
+    sparks->SetStartSpeed(1.0f);
+    sparks->SetStartSize(0.2f);
+    sparks->SetStartColor(ColorRGBAf(ColorRGBA32(255, 170, 50, 255)));
+    sparks->GetInitialModule().SetMaxNumParticles(100);
+    ShapeModule& cone = sparks->GetShapeModule();
+    cone.SetType(ShapeType::Cone);
+    cone.SetAngle(10.0f);
+    cone.SetRadius(0.05f);
+    sparks->SetEmissionRate(30.0f);
+    MinMaxGradient& fade = sparks->GetColorModule().GetGradient();
+    sparks->GetColorModule().SetEnabled(true);
+    fade.SetMinMaxState(MinMaxGradientState::Gradient);
+    fade.GetMaxGradient().GetKey(0).a = 255;
+    fade.GetMaxGradient().GetKey(1).a = 0;
+    SubModule& subs = sparks->GetSubModule();
+    subs.SetEnabled(true);
+    subs.SetReference(SubEmitterKind::Death, pop);
+
+    pop->GetSettings().playOnAwake = false;
+    pop->SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& burst = pop->GetEmissionModule().GetEmissionData();
+    burst.burstCount = 1;
+    burst.burstParticleCount[0] = 3;
+    burst.burstTime[0] = 0.0f;
+    pop->SetStartLifetime(0.3f);
+    pop->SetStartSpeed(0.4f);
+    pop->SetStartSize(0.1f);
+    pop->SetStartColor(ColorRGBAf(ColorRGBA32(255, 230, 120, 255)));
+    pop->GetShapeModule().SetType(ShapeType::Sphere);
+    pop->GetShapeModule().SetRadius(0.01f);
     return true;
 }
 

@@ -128,6 +128,8 @@ public:
     static constexpr const char* kHiddenCubeName = "Hidden Cube";
     // The demo object's script of game/ that opens the portal at its 120th frame.
     static constexpr const char* kPortalScriptClassName = "DemoPortal";
+    // Vibrates, opens an address and plays the intro movie near the end of the demo.
+    static constexpr const char* kMediaScriptClassName = "DemoMedia";
     static const Vector3f kDoorwayCenter;
     static const Vector3f kDoorwaySize;
     static constexpr float kWallThickness = 0.2f;
@@ -287,6 +289,7 @@ private:
     bool CreateMirrorAssets(std::string& error);
     bool AddMirrorAndMonitor(std::string& error);
     bool AddLineAndTrail(std::string& error);
+    bool AddSparks(std::string& error);
     bool CreateProceduralAssets(std::string& error);
     bool AddProceduralCube(std::string& error);
     bool CreateClothAssets(std::string& error);
@@ -333,6 +336,7 @@ private:
     MonoScript* m_GUIScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;
+    MonoScript* m_MediaScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;
     MonoScript* m_Script = nullptr;

@@ -26,6 +26,8 @@ std::string LowerAscii(std::string text)
 
 GameTables::~GameTables()
 {
+    for (auto it = m_Shared.rbegin(); it != m_Shared.rend(); ++it)
+        DestroySingleObject(it->first);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
         DestroySingleObject(*it);
 }
@@ -79,12 +81,15 @@ bool GameTables::Read(const std::string& tablesFolder, std::string& error)
 
 bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store, std::string& error) const
 {
+    std::vector<Object*> objects(m_Assets.begin(), m_Assets.end());
+    for (const auto& [asset, name] : m_Shared)
+        objects.push_back(asset);
     int localID = 1;
-    for (const TextAsset* asset : m_Assets)
+    for (const Object* asset : objects)
         store.Assign(*asset, kFileName, localID++);
     store.BeginFile(kFileName);
     const std::string path = PathJoin(dataFolder, kFileName);
-    if (!SerializedFileWriter::WriteFile(path, BuildObjectFile(m_Assets)))
+    if (!SerializedFileWriter::WriteFile(path, BuildObjectFile(objects)))
     {
         error = "could not write " + path;
         return false;
@@ -92,8 +97,15 @@ bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store,
     return true;
 }
 
+void GameTables::AddAsset(Object* asset, const std::string& path)
+{
+    m_Shared.emplace_back(asset, path);
+}
+
 void GameTables::AddToContainer(ResourceManager& manager) const
 {
+    for (const auto& [asset, path] : m_Shared)
+        manager.GetContainer().emplace(LowerAscii(path), PPtr<Object>(asset));
     for (TextAsset* asset : m_Assets)
         manager.GetContainer().emplace(LowerAscii(m_Prefix + asset->GetName()), PPtr<Object>(asset));
 }

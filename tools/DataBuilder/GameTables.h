@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class BuilderObjectStore;
+class Object;
 class ResourceManager;
 class TextAsset;
 
@@ -31,10 +33,15 @@ public:
     // One entry per table, keyed by the lower-case path the container looks up.
     void AddToContainer(ResourceManager& manager) const;
 
+    // Another asset of the file (owned from here on), listed under the path as given: the
+    // game's shared assets beside its tables.
+    void AddAsset(Object* asset, const std::string& path);
+
     const std::vector<TextAsset*>& GetAssets() const { return m_Assets; }
     const std::string& GetPrefix() const { return m_Prefix; }
 
 private:
     std::vector<TextAsset*> m_Assets;
+    std::vector<std::pair<Object*, std::string>> m_Shared;
     std::string m_Prefix;
 };

@@ -192,6 +192,16 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         error = "could not write " + welcomePath;
         return false;
     }
+    // The demo's movie: placeholder bytes, which nothing decodes.
+    const std::string moviePath = PathJoin(rawFolder, "intro.mp4");
+    std::string movie(64, '\0');
+    for (size_t i = 0; i < movie.size(); ++i)
+        movie[i] = static_cast<char>(i);
+    if (!WriteBufferToFile(movie.data(), movie.size(), moviePath))
+    {
+        error = "could not write " + moviePath;
+        return false;
+    }
     return WriteDemoInfoPlist(dataFolder, error);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
@@ -30,6 +31,61 @@ NavWriterTileSet DemoTerrainNavMeshTileSet()
     field.sizeX = kDemoTerrainSize;
     field.sizeZ = kDemoTerrainSize;
     return GenerateNavMeshTileSet(field);
+}
+
+DemoCrowdCrossing RunDemoCrowdCrossing(TiledNavMesh* mesh)
+{
+    constexpr int kAgents = 8;
+    constexpr int kMaxSteps = 1800;
+    DemoCrowdCrossing crossing;
+    Crowd crowd;
+    if (!crowd.Init(kAgents, 0.5f, mesh, 100))
+        return crossing;
+    CrowdAgentParams params;
+    params.radius = 0.5f;
+    params.height = 2.0f;
+    params.maxSpeed = 3.5f;
+    params.maxAcceleration = 8.0f;
+    params.obstacleAvoidanceType = 0;
+    params.updateFlags = kCrowdSeparation | kCrowdOptimizeVisibility | kCrowdOptimizeTopology | kCrowdObstacleAvoidance;
+    const NavMeshQuery* query = crowd.GetNavMeshQuery();
+    QueryFilter filter;
+    float targets[kAgents][3];
+    int agents[kAgents];
+    for (int k = 0; k < kAgents; ++k)
+    {
+        const float z = 48.0f + 4.0f * static_cast<float>(k);
+        const float start[3] = {8.0f, DemoTerrainWorldHeight(8.0f, z), z};
+        VectorSet(targets[k], 120.0f, DemoTerrainWorldHeight(120.0f, z), z);
+        agents[k] = crowd.AddAgent(start, params);
+        PolyRef ref = 0;
+        query->FindNearestPoly(targets[k], crowd.GetQueryExtents(), &filter, &ref, targets[k]);
+        if (agents[k] < 0 || !crowd.RequestMoveTarget(agents[k], ref, targets[k]))
+            return crossing;
+    }
+    crossing.ran = true;
+    const float onMesh[3] = {0.1f, 1.0f, 0.1f};
+    for (int step = 1; step <= kMaxSteps && crossing.arrived < kAgents; ++step)
+    {
+        crowd.Update(1.0f / 30.0f, nullptr, nullptr);
+        crossing.steps = step;
+        int arrived = 0;
+        for (int k = 0; k < kAgents; ++k)
+        {
+            const CrowdAgent* agent = crowd.GetAgent(agents[k]);
+            if (Dist2D(agent->npos, targets[k]) < 0.5f && std::fabs(agent->npos[1] - targets[k][1]) < 0.5f)
+                ++arrived;
+            PolyRef ref = 0;
+            query->FindNearestPoly(agent->npos, onMesh, &filter, &ref, nullptr);
+            if (ref == 0)
+                crossing.offMeshAgents |= 1u << k;
+        }
+        crossing.arrived = arrived;
+    }
+    crossing.offMesh = 0;
+    for (int k = 0; k < kAgents; ++k)
+        crossing.offMesh += (crossing.offMeshAgents >> k) & 1u;
+    return crossing;
 }
 
 int RunNavMeshReport(std::FILE* out)
@@ -85,7 +141,20 @@ int RunNavMeshReport(std::FILE* out)
                 length += VectorDist(&corners[static_cast<std::size_t>(i - 1) * 3], &corners[static_cast<std::size_t>(i) * 3]);
             std::fprintf(out, "navmesh: %d x %d tiles, %d polygons; path (24, 64) to (104, 64): %d corners, length %.2f\n",
                          tilesX, tilesZ, polygons, cornerCount, static_cast<double>(length));
-            status = 0;
+            const DemoCrowdCrossing crossing = RunDemoCrowdCrossing(mesh);
+            if (!crossing.ran)
+            {
+                std::fprintf(out, "crowd: the agents could not be placed\n");
+            }
+            else
+            {
+                std::fprintf(out, "crowd: 8 agents crossing, %d arrived by step %d, ", crossing.arrived, crossing.steps);
+                if (crossing.offMesh == 0)
+                    std::fprintf(out, "none off the mesh\n");
+                else
+                    std::fprintf(out, "%d off the mesh\n", crossing.offMesh);
+                status = crossing.offMesh == 0 ? 0 : 1;
+            }
         }
     }
     NavMeshQuery::Destroy(query);

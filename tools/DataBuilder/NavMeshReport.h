@@ -10,6 +10,22 @@ NavWriterTileSet DemoTerrainNavMeshTileSet();
 // The surface height of "Demo Terrain" at world (x, z).
 float DemoTerrainWorldHeight(float x, float z);
 
-// Loads the Demo Terrain mesh, finds the path from (24, 64) to (104, 64) and prints one line
-// about it; 0, or 1 with the status word when the mesh does not load or the path is not whole.
+class TiledNavMesh;
+
+// Eight agents walking from x = 8 to x = 120 over the mesh (rows z = 48, 52, ... 76) in steps of
+// 1/30 s until all have arrived or 1800 steps have run; an agent counts as off the mesh when,
+// after any step, no polygon lies within (0.1, 1, 0.1) of it.
+struct DemoCrowdCrossing
+{
+    bool ran = false;
+    int arrived = 0;
+    int steps = 0;
+    int offMesh = 0;
+    unsigned offMeshAgents = 0;
+};
+DemoCrowdCrossing RunDemoCrowdCrossing(TiledNavMesh* mesh);
+
+// Loads the Demo Terrain mesh, finds the path from (24, 64) to (104, 64) and prints a line about
+// it, then a line about the crowd crossing; 0, or 1 with the status word when the mesh does not
+// load or the path is not whole, and 1 when an agent left the mesh.
 int RunNavMeshReport(std::FILE* out);

@@ -4,6 +4,7 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
+#include "tools/DataBuilder/GameTestBundle.h"
 #include "tools/DataBuilder/GUIDemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     std::string tablesFolder;
     std::string fontAtlas;
     std::string terrainData;
+    std::string gameTestsBundle;
     std::string guiDemo;
     std::string worldDemo;
     bool navMeshReport = false;
@@ -61,7 +63,8 @@ int main(int argc, char** argv)
                        "  --font-atlas FILE     write the built-in font's atlas as a PNG picture instead\n"
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
                        "  --gui-demo DIR        write the GUI demo bundle into DIR (DIR/Data, DIR/Info.plist)\n"
-                       "  --navmesh-report      generate Demo Terrain's navigation mesh and print a path across it\n"
+                       "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
+                       "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -77,6 +80,10 @@ int main(int argc, char** argv)
         else if (argument == "--font-atlas" && i + 1 < argc)
         {
             fontAtlas = argv[++i];
+        }
+        else if (argument == "--game-tests" && i + 1 < argc)
+        {
+            gameTestsBundle = argv[++i];
         }
         else if (argument == "--world-demo" && i + 1 < argc)
         {
@@ -151,6 +158,19 @@ int main(int argc, char** argv)
             terrainData, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder);
         CleanupDataBuilderEngine();
         return status;
+    }
+    if (!gameTestsBundle.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildGameTestBundle(
+            gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
+            error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
     }
     if (!guiDemo.empty() && dataFolder.empty())
     {

@@ -19,14 +19,23 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Matrix3x3f.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Threads/JobScheduler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
@@ -63,6 +72,308 @@ ParticleSystem::~ParticleSystem()
     m_ActiveNode.RemoveFromList();
 }
 
+namespace
+{
+constexpr float kMaxStep = 0.03f;
+constexpr int kMaxEventsPerSystem = 1024;
+constexpr int kMaxStepsPerFrame = 100000;
+
+float CutTimeStep(float dt)
+{
+    return dt <= kMaxStep ? dt : dt / std::ceil(dt / kMaxStep);
+}
+
+float FixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+std::vector<ParticleSystem*> CopyOfList(ParticleSystem::SystemList& list)
+{
+    std::vector<ParticleSystem*> systems;
+    for (ParticleSystem* system : list)
+        systems.push_back(system);
+    return systems;
+}
+} // namespace
+
+namespace
+{
+constexpr int kParticleSystemRendererClassID = 199;
+
+template <class TransferFunction, class Module>
+void TransferModule(TransferFunction& transfer, Module& module)
+{
+    transfer.Transfer(module, module.GetName());
+    module.Validate();
+}
+} // namespace
+
+template <class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Settings.lengthInSec, "lengthInSec");
+    transfer.Transfer(m_Settings.startDelay, "startDelay");
+    transfer.Transfer(m_Settings.speed, "speed");
+    transfer.TransferUInt32(m_Settings.randomSeed, "randomSeed");
+    transfer.Transfer(m_Settings.looping, "looping");
+    transfer.Transfer(m_Settings.prewarm, "prewarm");
+    transfer.Transfer(m_Settings.playOnAwake, "playOnAwake");
+    transfer.Transfer(m_Settings.moveWithTransform, "moveWithTransform");
+    TransferModule(transfer, m_InitialModule);
+    TransferModule(transfer, m_ShapeModule);
+    TransferModule(transfer, m_EmissionModule);
+    TransferModule(transfer, *m_SizeModule);
+    TransferModule(transfer, *m_RotationModule);
+    TransferModule(transfer, *m_ColorModule);
+    TransferModule(transfer, *m_UVModule);
+    TransferModule(transfer, *m_VelocityModule);
+    TransferModule(transfer, *m_ForceModule);
+    TransferModule(transfer, *m_ClampVelocityModule);
+    TransferModule(transfer, *m_SizeBySpeedModule);
+    TransferModule(transfer, *m_RotationBySpeedModule);
+    TransferModule(transfer, *m_ColorBySpeedModule);
+    TransferModule(transfer, *m_CollisionModule);
+    TransferModule(transfer, *m_SubModule);
+    ValidateSettings();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+void ParticleSystem::ValidateSettings()
+{
+    // Written as comparisons that also replace NaN.
+    if (!(m_Settings.lengthInSec >= 0.1f))
+        m_Settings.lengthInSec = 0.1f;
+    if (!(m_Settings.startDelay >= 0.0f))
+        m_Settings.startDelay = 0.0f;
+    if (!(m_Settings.speed >= 0.0f))
+        m_Settings.speed = 0.0f;
+}
+
+void ParticleSystem::AfterLoad(int mode)
+{
+    Super::AfterLoad(mode);
+    m_InitialModule.SeedGenerator(m_Settings.randomSeed);
+    m_ShapeModule.AfterLoad(*this, m_Settings.randomSeed);
+    if (!IsActive())
+        return;
+    Transform* transform = GetGameObject()->QueryComponent<Transform>();
+    m_State.oldPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    if (IsWorldPlaying() && m_Settings.playOnAwake)
+        Play(true);
+    // Also when not playing: the frame still prepares it and bounds its particles.
+    AddToActiveList();
+}
+
+void ParticleSystem::ResetForOwner()
+{
+    Super::ResetForOwner();
+    Tovak::GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr || gameObject->QueryComponentByClassID(kParticleSystemRendererClassID) != nullptr)
+        return;
+    std::string error;
+    Tovak::Component* added = AddComponent(*gameObject, kParticleSystemRendererClassID, nullptr, &error);
+    if (added == nullptr)
+    {
+        LogMessage(error.c_str(), 0, TOVAK_FILE, __LINE__, kLogModeLog);
+        return;
+    }
+    auto* renderer = static_cast<Renderer*>(added);
+    // A new renderer may have no slot yet; storing at 0 would write past the list.
+    if (renderer->GetMaterialCount() == 0)
+        renderer->SetMaterialCount(1);
+    renderer->SetMaterial(GetBuiltinMaterial("Default-Particle.mat"), 0);
+}
+
+void ParticleSystem::Play(bool autoPrewarm)
+{
+    ParticleSystemState& state = m_State;
+    if (state.isSubEmitter)
+        return;
+    state.stopEmitting = false;
+    state.playing = true;
+    if (!state.restartOnPlay)
+        return;
+    if (!m_Settings.prewarm)
+        state.delayRemaining = m_Settings.startDelay;
+    else if (autoPrewarm && m_Settings.looping)
+        Simulate(0.0f);
+    state.playing = true;
+    state.time = 0.0f;
+    state.accumulatedTime = 0.0f;
+    state.emission = ParticleSystemEmissionState();
+    AddToActiveList();
+}
+
+void ParticleSystem::Stop()
+{
+    m_State.restartOnPlay = true;
+    m_State.stopEmitting = true;
+}
+
+void ParticleSystem::Pause()
+{
+    m_State.playing = false;
+    m_State.restartOnPlay = false;
+}
+
+void ParticleSystem::Clear()
+{
+    m_Particles.Resize(0);
+    if (m_State.stopEmitting)
+        m_State.playing = false;
+    RemoveFromActiveList();
+    UpdateStorageBounds();
+    EndFrame();
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (IsStopped())
+        ActivateForEmit();
+    const long long total = static_cast<long long>(m_State.emitCount) + std::max(count, 0);
+    m_State.emitCount = static_cast<int>(std::min<long long>(total, 0x7FFFFFFF));
+}
+
+void ParticleSystem::ActivateForEmit()
+{
+    m_State.playing = true;
+    m_State.stopEmitting = true;
+    AddToActiveList();
+}
+
+void ParticleSystem::Simulate(float t)
+{
+    ParticleSystemState& state = m_State;
+    // A prewarm inside Play simulates without playing first.
+    if (!state.playing)
+        Play(false);
+    const float delay = state.delayRemaining;
+    state.delayRemaining = std::max(delay - t, 0.0f);
+    t = std::max(t - delay, 0.0f);
+    float simTime = 0.0f;
+    if (!SetupSimulate(t, simTime))
+        return;
+    const bool wasListed = IsInActiveList();
+    SystemList alone;
+    alone.PushBack(m_ActiveNode);
+    UpdateSystems(alone, simTime, true);
+    if (m_ActiveNode.IsInList())
+    {
+        m_ActiveNode.RemoveFromList();
+        if (wasListed)
+            AddToActiveList();
+    }
+    state.playing = false;
+    state.restartOnPlay = false;
+}
+
+bool ParticleSystem::SetupSimulate(float t, float& simTime)
+{
+    const float length = m_Settings.lengthInSec;
+    const float life = m_InitialModule.GetLifeTimeCurve().GetScalar();
+    const float f = FixedDeltaTime();
+    if (!m_Settings.looping && life + length < t)
+        return false;
+    const float look = std::max(m_SubModule->GetEnabled() ? MaxChainLifetime(life) : 0.0f, life);
+    const float r = std::fmod(t, f);
+    float start = t - look - r;
+    simTime = look + r;
+    if (!m_Settings.prewarm)
+    {
+        start = std::max(start, 0.0f);
+        simTime = std::min(simTime, t);
+    }
+    const float unwrapped = start;
+    if (start < 0.0f)
+        start += std::ceil(-start / length) * length;
+    while (start < 0.0f)
+        start += length;
+    m_State.time = std::fmod(start, length);
+
+    // The emission carry as counting from the cycle's start would have left it. The count is
+    // bounded: a start far into a long run would otherwise take unbounded steps here.
+    constexpr long long kMaxCountSteps = 1000000;
+    ParticleSystemEmissionState carry;
+    const Vector3f still(0.0f, 0.0f, 0.0f);
+    const long long steps = std::min(static_cast<long long>(std::fabs(unwrapped) / f), kMaxCountSteps);
+    float s = start;
+    for (long long k = 0; k < steps; ++k)
+    {
+        EmissionModule::GetEmissionCount(carry, m_EmissionModule.GetEmissionData(), still, std::fmod(s, length),
+                                         std::fmod(s + f, length), f, length);
+        s = std::fmod(s + f, length);
+    }
+    m_State.emission = carry;
+    m_State.emission.accumulator = (unwrapped < 0.0f ? 1.0f - carry.accumulator : carry.accumulator) + 0.0001f;
+    return true;
+}
+
+float ParticleSystem::MaxChainLifetime(float base)
+{
+    std::vector<const ParticleSystem*> chain;
+    return MaxChainLifetime(base, chain);
+}
+
+float ParticleSystem::MaxChainLifetime(float base, std::vector<const ParticleSystem*>& chain)
+{
+    chain.push_back(this);
+    float result = 0.0f;
+    for (ParticleSystem* sub : GetSubEmitters())
+    {
+        if (sub == nullptr)
+            continue;
+        if (std::find(chain.begin(), chain.end(), sub) != chain.end())
+        {
+            ReportSubEmitterLoop();
+            continue;
+        }
+        const float x = base + sub->m_InitialModule.GetLifeTimeCurve().GetScalar();
+        result = std::max({result, x, sub->MaxChainLifetime(x, chain)});
+    }
+    chain.pop_back();
+    return result;
+}
+
+void ParticleSystem::ReportSubEmitterLoop()
+{
+    if (m_LoopReported)
+        return;
+    m_LoopReported = true;
+    LogString(FormatString("Particle system '%s': sub-emitter chain loops back; the looping reference is ignored.",
+                           GetName())
+                  .c_str());
+}
+
+SubModule::SubEmitters ParticleSystem::GetSubEmitters() const
+{
+    return m_SubModule->GetSubEmitters();
+}
+
+void ParticleSystem::SetCurveScalar(MinMaxCurve& curve, float value)
+{
+    curve.SetScalar(value);
+    curve.BuildCurves();
+}
+
+void ParticleSystem::SetEmissionRate(float rate)
+{
+    SetCurveScalar(m_EmissionModule.GetEmissionData().rate, rate);
+}
+
+ColorRGBAf ParticleSystem::GetStartColor() const
+{
+    return ColorRGBAf(const_cast<InitialModule&>(m_InitialModule).GetColor().GetMaxColor());
+}
+
+void ParticleSystem::SetStartColor(const ColorRGBAf& color)
+{
+    m_InitialModule.GetColor().GetMaxColor() = ColorRGBA32(color);
+}
+
 void ParticleSystem::Deactivate(int mode)
 {
     Super::Deactivate(mode);
@@ -86,30 +397,6 @@ void ParticleSystem::RemoveFromActiveList()
     m_ActiveNode.RemoveFromList();
 }
 
-namespace
-{
-constexpr float kMaxStep = 0.03f;
-constexpr int kMaxEventsPerSystem = 1024;
-
-float CutTimeStep(float dt)
-{
-    return dt <= kMaxStep ? dt : dt / std::ceil(dt / kMaxStep);
-}
-
-float FixedDeltaTime()
-{
-    const TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-}
-
-std::vector<ParticleSystem*> CopyOfList(ParticleSystem::SystemList& list)
-{
-    std::vector<ParticleSystem*> systems;
-    for (ParticleSystem* system : list)
-        systems.push_back(system);
-    return systems;
-}
-} // namespace
 
 float ParticleSystem::GetTimeStep(float deltaTime, bool fixedTimeStep)
 {
@@ -261,6 +548,11 @@ void ParticleSystem::StepLoop(float step)
         state.accumulatedTime = std::max(-state.delayRemaining, 0.0f);
         state.delayRemaining = std::max(state.delayRemaining, 0.0f);
     }
+    // A speed or a Simulate window from a file can ask for more steps than any frame can take
+    // (or than a float can count down): the time beyond the cap is dropped.
+    const float most = static_cast<float>(kMaxStepsPerFrame) * step;
+    if (!(state.accumulatedTime <= most))
+        state.accumulatedTime = most;
     const int steps = static_cast<int>(state.accumulatedTime / step);
     while (state.accumulatedTime >= step)
     {
@@ -402,6 +694,12 @@ void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt
 
 void ParticleSystem::KillParticle(int index, int& count)
 {
+    if (m_State.subPresent[SubEmitterKind::Death] && m_State.events.HasRoom())
+    {
+        // Only the bursts at time 0 give particles over this short interval.
+        ParticleSystemEmissionState emission;
+        QueueSubEmitterEvent(emission, SubEmitterKind::Death, index, 0.0f, 0.0001f, 1.0f);
+    }
     m_Particles.MoveParticle(index, count - 1);
     --count;
 }
@@ -538,13 +836,160 @@ void ParticleSystem::EndFrame()
     }
 }
 
-int ParticleSystem::EstimateSubEmitterEvents(float, bool)
+void ParticleSystem::OnParticleCollision(int i)
 {
-    return 0;
+    if (m_State.subPresent[SubEmitterKind::Collision] && m_State.events.HasRoom())
+    {
+        ParticleSystemEmissionState emission;
+        QueueSubEmitterEvent(emission, SubEmitterKind::Collision, i, 0.0f, 0.0001f, 1.0f);
+    }
 }
 
-void ParticleSystem::ProcessSubEmitterEvents(bool)
+void ParticleSystem::QueueSubEmitterEvent(ParticleSystemEmissionState& emissionState, int kind, int i, float t0,
+                                          float dt, float duration)
 {
+    ParticleSystemState& state = m_State;
+    Vector3f position = m_Particles.position[i];
+    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
+    if (m_Settings.moveWithTransform)
+    {
+        position = state.localToWorld.MultiplyPoint3(position);
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    }
+    const EmissionCount emitted = EmissionModule::GetEmissionCount(emissionState, state.subEmission[kind], velocity,
+                                                                   t0, t0 + dt, dt, duration);
+    if (emitted.count == 0)
+        return;
+    SubEmitterEvent& event = state.events.events[state.events.count++];
+    event.emissionState = emissionState;
+    event.position = position;
+    event.velocity = velocity;
+    event.kind = kind;
+    event.count = emitted.count;
+    event.rateCount = emitted.rateCount;
+    event.dt = dt;
+    event.t0 = t0;
+    event.timeSinceEvent = 0.0f;
+}
+
+int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep)
+{
+    if (!m_SubModule->GetEnabled())
+        return 0;
+    ParticleSystemState& state = m_State;
+    const SubModule::SubEmitters subs = GetSubEmitters();
+    long long n = 0;
+    for (int kind = 0; kind < SubEmitterKind::Count; ++kind)
+    {
+        ParticleSystem* sub = subs[kind];
+        if (sub == nullptr)
+            continue;
+        // A system would otherwise switch its own emission off for good.
+        if (sub == this)
+        {
+            ReportSubEmitterLoop();
+            continue;
+        }
+        state.subPresent[kind] = true;
+        state.subEmission[kind] = sub->m_EmissionModule.GetEmissionData();
+        sub->m_State.stopEmitting = true;
+        sub->m_State.isSubEmitter = true;
+        ++n;
+    }
+    if (state.subPresent[SubEmitterKind::Birth])
+    {
+        const ParticleSystem& birth = *subs[SubEmitterKind::Birth];
+        state.birthSubStartDelay = birth.m_Settings.startDelay;
+        state.birthSubDuration =
+            birth.m_Settings.looping ? std::numeric_limits<float>::max() : birth.m_Settings.lengthInSec;
+        state.birthSubLifetime = const_cast<ParticleSystem&>(birth).m_InitialModule.GetLifeTimeCurve().GetScalar();
+        // Each particle carries its own fraction of a birth particle.
+        if (!m_Particles.usesEmitAccumulator)
+            m_Particles.CreateEmitAccumulator();
+    }
+    if (n == 0)
+        return 0;
+
+    // The particles this system will hold over the frame's steps, in 64 bits: the limit is
+    // not bounded above, and the result is capped anyway.
+    const long long cap = kMaxEventsPerSystem;
+    long long c = m_Particles.GetCount();
+    long long sum = 0;
+    float remaining = deltaTime;
+    const float step = GetTimeStep(deltaTime, fixedTimeStep);
+    const float length = m_Settings.lengthInSec;
+    float t = state.time;
+    ParticleSystemEmissionState scratch;
+    for (int k = 0; k < kMaxStepsPerFrame && remaining >= step && step > 0.0f && n * (sum + c + 5) < cap; ++k)
+    {
+        remaining -= step;
+        float tNext = t + step;
+        float interval = step;
+        if (m_Settings.looping)
+        {
+            tNext = std::fmod(tNext, length);
+        }
+        else
+        {
+            tNext = std::min(tNext, length);
+            interval = tNext - t;
+        }
+        if (m_EmissionModule.GetEnabled())
+            c += EmissionModule::GetEmissionCount(scratch, m_EmissionModule.GetEmissionData(), state.emitterVelocity,
+                                                  t, tNext, interval, length)
+                     .count;
+        sum += c;
+        t = tNext;
+    }
+    return static_cast<int>(std::min(n * (sum + c + 5), cap));
+}
+
+void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
+{
+    ParticleSystemState& state = m_State;
+    for (int k = 0; k < state.events.count; ++k)
+    {
+        SubEmitterEvent& event = state.events.events[k];
+        ParticleSystem* sub = m_SubModule->GetSubEmitter(event.kind);
+        if (sub == nullptr || sub == this || event.count <= 0)
+            continue;
+        const float speed = Magnitude(event.velocity);
+        const Vector3f direction = speed > 0.00001f ? event.velocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
+        const float c = std::fabs(direction.z);
+        const Vector3f up = c * Vector3f(0.0f, 1.0f, 0.0f) + (1.0f - c) * Vector3f(0.0f, 0.0f, 1.0f);
+        Matrix3x3f rotation;
+        if (!LookRotationToMatrix(direction, up, rotation))
+            rotation.SetIdentity();
+        Matrix4x4f matrix(rotation);
+        matrix.Get(0, 3) = event.position.x;
+        matrix.Get(1, 3) = event.position.y;
+        matrix.Get(2, 3) = event.position.z;
+        Vector3f velocity = event.velocity;
+        if (sub->m_Settings.moveWithTransform)
+        {
+            Matrix4x4f worldToLocal;
+            InvertMatrix3x4(sub->m_State.localToWorld, worldToLocal);
+            matrix = worldToLocal * matrix;
+            velocity = worldToLocal.MultiplyVector3(velocity);
+        }
+        const float step = GetTimeStep(event.timeSinceEvent, fixedTimeStep);
+        float t = event.t0;
+        if (sub->m_Settings.looping)
+            t = std::fmod(t, sub->m_Settings.lengthInSec);
+        const int first = sub->ReserveParticles(event.count);
+        ParticleSystemEmissionState emission = event.emissionState;
+        sub->StartParticles(emission, velocity, matrix, first, event.dt, t, event.rateCount);
+        if (first == 0)
+            sub->ActivateForEmit();
+        if (step > 0.0001f)
+        {
+            while (event.timeSinceEvent >= step)
+            {
+                event.timeSinceEvent -= step;
+                sub->UpdateParticles(first, sub->m_Particles.GetCount(), step);
+            }
+        }
+    }
 }
 
 void ParticleSystem::GetParticles(ParticleSystemParticle* records, int count)

@@ -4,12 +4,14 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <memory>
+#include <vector>
 
 class ClampVelocityModule;
 class CollisionModule;
@@ -21,7 +23,6 @@ class RotationBySpeedModule;
 class RotationModule;
 class SizeBySpeedModule;
 class SizeModule;
-class SubModule;
 class UVModule;
 class VelocityModule;
 struct ParticleRenderValues;
@@ -33,6 +34,7 @@ struct ParticleRenderValues;
 class ParticleSystem : public Tovak::Component
 {
     DECLARE_OBJECT_CLASS(ParticleSystem, Tovak::Component, 198)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     using SystemList = LinkedList<ParticleSystem>;
 
@@ -40,6 +42,35 @@ public:
     ~ParticleSystem() override;
 
     void Deactivate(int mode) override;
+    void AfterLoad(int mode) override;
+    // Gives the game object a particle renderer drawing the built-in particle material.
+    void ResetForOwner() override;
+
+    // Playback. A sub-emitter ignores Play: it plays only through its parent.
+    void Play(bool autoPrewarm = true);
+    void Stop();
+    void Pause();
+    void Clear();
+    bool IsStopped() const { return !m_State.playing && m_State.restartOnPlay; }
+    bool IsAlive() const { return !IsStopped() || m_Particles.GetCount() > 0; }
+    // The particles start at the next simulation step.
+    void Emit(int count);
+    // Fast-forwards by t seconds in fixed steps and leaves the system paused there.
+    void Simulate(float t);
+    // A stopped system plays with its own emission off and joins the active list.
+    void ActivateForEmit();
+    // The window that can still hold living particles at time t: its length, with the cycle
+    // time and the emission carry set for its start; false when everything would be over.
+    bool SetupSimulate(float t, float& simTime);
+    // The longest a particle and its sub-emitter descendants can live after base seconds.
+    float MaxChainLifetime(float base);
+
+    SubModule::SubEmitters GetSubEmitters() const;
+    // In the job: a sub-emitter event from particle i, when the kind is present and there is room.
+    void QueueSubEmitterEvent(ParticleSystemEmissionState& emissionState, int kind, int i, float t0, float dt,
+                              float duration);
+    // In the job: the collision module's hook for particle i.
+    void OnParticleCollision(int i);
 
     // The player loop's particle stage: nothing when the frame's delta is below 1e-4.
     static void UpdateAllParticleSystems();
@@ -100,7 +131,22 @@ public:
     SubModule& GetSubModule() { return *m_SubModule; }
     float GetJobDeltaTime() const { return m_JobDeltaTime; }
 
+    // What the managed properties read and write; setters store without the load-time clamps.
+    void SetEmissionRate(float rate);
+    void SetStartLifetime(float value) { SetCurveScalar(m_InitialModule.GetLifeTimeCurve(), value); }
+    void SetStartSpeed(float value) { SetCurveScalar(m_InitialModule.GetSpeedCurve(), value); }
+    void SetStartSize(float value) { SetCurveScalar(m_InitialModule.GetSizeCurve(), value); }
+    void SetStartRotation(float value) { SetCurveScalar(m_InitialModule.GetRotationCurve(), value); }
+    ColorRGBAf GetStartColor() const;
+    void SetStartColor(const ColorRGBAf& color);
+
 private:
+    static void SetCurveScalar(MinMaxCurve& curve, float value);
+    // The clamps every transfer pass ends with.
+    void ValidateSettings();
+    float MaxChainLifetime(float base, std::vector<const ParticleSystem*>& chain);
+    // Once per system: a sub-emitter reference closes a loop.
+    void ReportSubEmitterLoop();
     void StepLoop(float step);
     void AdvanceTime(float step);
     void UpdateModules(int first, int end, float dt);
@@ -134,6 +180,7 @@ private:
     bool m_JobFixedTimeStep = false;
     float m_JobFixedDeltaTime = 0.02f;
     SystemList::Element m_ActiveNode{this};
+    bool m_LoopReported = false;
 };
 
 void RegisterParticleSystemCallbacks();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "External/NavLib/Mesh/Source/NavAlloc.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
 #include "tools/DataBuilder/NavMeshTileWriter.h"
 
@@ -75,3 +76,31 @@ inline PolyRef NavPolyRefAt(const TiledNavMesh& mesh, int x, int y, int poly, in
     const MeshTileSlot* tile = mesh.GetTileAt(x, y, layer);
     return tile != nullptr ? mesh.GetPolyRefBase(tile) | static_cast<PolyRef>(poly) : 0;
 }
+
+// Counts live blocks through the allocation hooks and fails the n-th allocation when asked.
+struct CountingNavAlloc
+{
+    static inline int live = 0;
+    static inline int calls = 0;
+    static inline int failAt = -1;
+    static void* Allocate(std::size_t size, int hint)
+    {
+        if (calls++ == failAt)
+            return nullptr;
+        ++live;
+        return NavAllocDefault(size, hint);
+    }
+    static void Free(void* pointer)
+    {
+        --live;
+        NavFreeDefault(pointer);
+    }
+    CountingNavAlloc(int fail = -1)
+    {
+        live = 0;
+        calls = 0;
+        failAt = fail;
+        NavSetAllocHooks(&Allocate, &Free);
+    }
+    ~CountingNavAlloc() { NavSetAllocHooks(nullptr, nullptr); }
+};

@@ -322,6 +322,10 @@ TEST(NavMeshQuery, NearestPolygonsClosestPointsAndHeights)
     const float farAway[3] = {-1e30f, 0.0f, 1e30f};
     EXPECT_EQ(w.query->FindNearestPoly(farAway, reach, &w.filter, &ref, nullptr), kNavSuccess);
     EXPECT_EQ(ref, 0u);
+    // Beyond the polygons' bounds but inside the tile's cell: the border polygons are too far.
+    const float pastTheEdge[3] = {1.5f, 0.0f, 7.0f};
+    EXPECT_EQ(w.query->FindNearestPoly(pastTheEdge, reach, &w.filter, &ref, nullptr), kNavSuccess);
+    EXPECT_EQ(ref, 0u);
 }
 
 TEST(NavMeshQuery, QueriesOverTilesFarApartVisitOnlyTheirCells)

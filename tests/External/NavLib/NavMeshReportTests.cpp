@@ -51,4 +51,11 @@ TEST(NavMeshReport, DemoTerrainMeshGoesAroundTheMesa)
     EXPECT_GT(length, 82.0f);
     EXPECT_GT(cornerCount, 2);
     NavMeshQuery::Destroy(query);
+
+    // Eight agents cross it side by side, every one on the mesh after every step.
+    const DemoCrowdCrossing crossing = RunDemoCrowdCrossing(mesh.mesh);
+    EXPECT_TRUE(crossing.ran);
+    EXPECT_EQ(crossing.arrived, 8);
+    EXPECT_EQ(crossing.offMesh, 0);
+    EXPECT_LT(crossing.steps, 1800);
 }

@@ -10,34 +10,6 @@
 
 namespace
 {
-// Counts live blocks through the allocation hooks and fails the n-th allocation when asked.
-struct CountingNavAlloc
-{
-    static inline int live = 0;
-    static inline int calls = 0;
-    static inline int failAt = -1;
-    static void* Allocate(std::size_t size, int hint)
-    {
-        if (calls++ == failAt)
-            return nullptr;
-        ++live;
-        return NavAllocDefault(size, hint);
-    }
-    static void Free(void* pointer)
-    {
-        --live;
-        NavFreeDefault(pointer);
-    }
-    CountingNavAlloc(int fail = -1)
-    {
-        live = 0;
-        calls = 0;
-        failAt = fail;
-        NavSetAllocHooks(&Allocate, &Free);
-    }
-    ~CountingNavAlloc() { NavSetAllocHooks(nullptr, nullptr); }
-};
-
 int NavTotalLinks(const TiledNavMesh& mesh)
 {
     int total = 0;
@@ -273,9 +245,10 @@ TEST(TiledNavMesh, InternalAndNeighbourLinks)
         float nearest[3];
         EXPECT_EQ(mesh->DecodePolyIdPoly(mesh->FindNearestPolyInTile(tile, centre, extents, nearest)), 2u) << bv;
         EXPECT_FLOAT_EQ(nearest[1], 0.0f);
-        // Without a tree a box beyond the tile finds nothing; the tree walk clamps it to the tile.
+        // A box beyond the tile finds nothing, with or without a tree (clamped to the tile, the
+        // tree walk would report the border polygons).
         const float far[3] = {20.0f, 0.0f, 20.0f};
-        EXPECT_EQ(mesh->FindNearestPolyInTile(tile, far, extents, nearest) != 0, bv);
+        EXPECT_EQ(mesh->FindNearestPolyInTile(tile, far, extents, nearest), 0u) << bv;
     }
 }
 

@@ -109,6 +109,9 @@ TEST(MonoManagerReload, PrintsItsLinesAndLoadsWhatTheMaskAsks)
 
         log.Clear();
         EXPECT_NE(manager.FindEngineClassByName("Object"), nullptr);
+        // The field attributes scripts put on stored fields come with the engine assembly.
+        EXPECT_NE(manager.FindEngineClassByName("SerializeField"), nullptr);
+        EXPECT_NE(manager.FindEngineClassByName("HideInInspector"), nullptr);
         EXPECT_EQ(manager.FindEngineClassByName("NoSuchClass", true), nullptr);
         EXPECT_EQ(log.Count(), 0u);
         EXPECT_EQ(manager.FindEngineClassByName("NoSuchClass"), nullptr);

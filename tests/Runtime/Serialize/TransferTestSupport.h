@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "TestSupport/VectorCacheWriter.h"
 
@@ -78,3 +79,15 @@ inline ByteVector Concat(std::initializer_list<ByteVector> parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+// A remap functor that keeps every instance ID it is shown, in order, and changes none.
+class RecordingIDFunctor : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int instanceID, int) override
+    {
+        seen.push_back(instanceID);
+        return instanceID;
+    }
+    std::vector<int> seen;
+};

@@ -1,5 +1,6 @@
 // The terrain data asset: its serialized layout in every pass (on the data builder's fixture),
 // its users and how they hear of changes, and the order of its after-load steps.
+#include "Runtime/Serialize/TransferTestSupport.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -58,16 +59,6 @@ std::vector<std::pair<std::string, std::string>> Fields(const TypeTree& node)
     return fields;
 }
 
-class RecordingIDFunctor : public GenerateIDFunctor
-{
-public:
-    int GenerateInstanceID(int instanceID, int) override
-    {
-        seen.push_back(instanceID);
-        return instanceID;
-    }
-    std::vector<int> seen;
-};
 } // namespace
 
 TEST_F(TerrainDataAssetTest, TypeTreeHoldsEveryRecordFieldByFieldInOrder)

@@ -69,10 +69,101 @@ public static class GameFuzzSupport
         return rows;
     }
 
-    // The loaded tree through every restore step of the game data.
+    // The loaded tree through every restore step of the game data, over owners loaded from small
+    // fixture tables (once).
     public static int RestoreAll()
     {
+        LoadOwners();
         GameData.RestoreAll();
         return ReadSaveTree();
     }
+
+    const string TroopLevels = "1\t0\t0\t5\t100\t10\t1\t0\t0\t20\t0\n2\t1\t1\t8\t200\t20\t2\t0\t0\t30\t0\n" +
+                               "3\t2\t2\t12\t300\t30\t3\t0\t0\t40\t0\n";
+    const string TroopSkills = "0\tA\t1\t\t5\t2\t3\t100\t1\t0\n";
+    const string TroopDefaults = "level\t1\nstock\t10\t10\n";
+    const string Units = "player\t1\tA\t0\t0\t0\t2\t3\t100\t10.5\t4\t1\t-1\t0\t30\t6.5\t0\t0\n" +
+                         "enemy\t196\tB\t0\t1\t20\t2\t2\t80\t8\t3\t1\t5\t0\t25\t5.5\t120\t3\n";
+    const string Grid = "0\t1\t2\t3\t4\t5\n";
+
+    static string Troops()
+    {
+        var text = new System.Text.StringBuilder();
+        for (int i = 0; i < TroopTable.TroopCount; ++i)
+            text.Append(i).Append("\tT\tenemy\t1\t").Append(100 * i).Append("\t0\t196\t196\t196\t196\t196\t1\t1\t1\t1\t1\t0\n");
+        return text.ToString();
+    }
+
+    static Dictionary<string, string> Fixtures()
+    {
+        return new Dictionary<string, string> {
+            { GameLiterals.TroopLevelTable, TroopLevels }, { GameLiterals.TroopSkillTable, TroopSkills },
+            { GameLiterals.TroopDefaultsTable, TroopDefaults }, { GameLiterals.TroopTable, Troops() },
+            { GameLiterals.UnitTable, Units }, { GameLiterals.UnitGridTable, Grid },
+        };
+    }
+
+    static bool ownersLoaded;
+
+    static void LoadOwners()
+    {
+        if (ownersLoaded)
+            return;
+        GameTable.testSource = Fixtures();
+        try
+        {
+            TroopInfo.LoadStatic();
+            GameData.Troops = new TroopTable();
+            GameData.Troops.Load();
+            GameData.UnitsA = new DictionaryTable();
+            GameData.UnitsA.Load(0);
+            GameData.UnitsB = new DictionaryTable();
+            GameData.UnitsB.Load(1);
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        ownersLoaded = true;
+    }
+
+    // One table's loader over the text, the other tables from the fixtures; only the format's own
+    // exceptions may leave it (and, for a territory table short of its 45 rows, the empty slots'
+    // null reference the game accepts: the content tool refuses such a table).
+    static int ReadTable(string table, string plain, System.Action load)
+    {
+        LoadOwners();
+        Dictionary<string, string> source = Fixtures();
+        source[table] = plain;
+        GameTable.testSource = source;
+        try
+        {
+            load();
+        }
+        catch (System.IndexOutOfRangeException) { }
+        catch (System.FormatException) { }
+        catch (System.OverflowException) { }
+        catch (System.NullReferenceException) when (table == GameLiterals.TroopTable) { }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        return 0;
+    }
+
+    public static int ReadTroopLevels(string plain) { return ReadTable(GameLiterals.TroopLevelTable, plain, TroopInfo.LoadStatic); }
+    public static int ReadTroopSkills(string plain) { return ReadTable(GameLiterals.TroopSkillTable, plain, TroopInfo.LoadStatic); }
+    public static int ReadTroopDefaults(string plain)
+    {
+        return ReadTable(GameLiterals.TroopDefaultsTable, plain, TroopInfo.LoadStatic);
+    }
+    public static int ReadTroops(string plain)
+    {
+        return ReadTable(GameLiterals.TroopTable, plain, () => {
+            TroopInfo.LoadStatic();
+            new TroopTable().Load();
+        });
+    }
+    public static int ReadUnits(string plain) { return ReadTable(GameLiterals.UnitTable, plain, () => new DictionaryTable().Load(1)); }
+    public static int ReadGrid(string plain) { return ReadTable(GameLiterals.UnitGridTable, plain, () => new DictionaryTable().LoadGrid()); }
 }

@@ -256,3 +256,49 @@ TEST_F(GameManagedTests, ADamagedTableDuringTheLoadIsLoggedOnce)
     EXPECT_EQ(CallTestsLoggingException("GameDataTests", "LoadAllOverADamagedTable"), nullptr);
     EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
 }
+
+TEST_F(GameManagedTests, TroopTableTests)
+{
+    RunGameTests("TroopTableTests");
+}
+
+TEST_F(GameManagedTests, DictionaryTableTests)
+{
+    RunGameTests("DictionaryTableTests");
+}
+
+// A territory skill table that does not decipher: logged once, and the defaults after it are not read.
+TEST_F(GameManagedTests, ADamagedTerritorySkillTableIsLoggedOnce)
+{
+    m_Resources->Add("TroopSkills", "bm90IGEgdGFibGU=");
+    LogCapture log;
+    MonoClass* tests = mono_class_from_name(m_Tests, "", "TroopTableTests");
+    MonoMethod* method = mono_class_get_method_from_name(tests, "ADamagedSkillTableStopsTheStaticLoad", 0);
+    ASSERT_NE(method, nullptr);
+    MonoObject* exception = nullptr;
+    MonoObject* kept = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(kept)));
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+}
+
+// Saved values that would break the territory's later rules are refused, one line each naming it.
+TEST_F(GameManagedTests, OutOfRangeTerritoryValuesAreLoggedOnce)
+{
+    LogCapture log;
+    EXPECT_EQ(CallTestsLoggingException("TroopTableTests", "RestoreAnOutOfRangeLevelAndTarget"), nullptr);
+    EXPECT_EQ(log.CountInConsole("troops: the saved level of Post 5 is out of range; the loaded value stays"), 1)
+        << log.Console();
+    EXPECT_EQ(log.CountInConsole("troops: the saved dispatchTargetIndex of Post 5 is out of range; no dispatch runs"), 1)
+        << log.Console();
+}
+
+TEST_F(GameManagedTests, WebRequesterTests)
+{
+    RunGameTests("WebRequesterTests");
+}
+
+TEST_F(GameManagedTests, HomeStateTests)
+{
+    RunGameTests("HomeStateTests");
+}

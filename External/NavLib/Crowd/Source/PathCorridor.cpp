@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <utility>
 
 #include "External/NavLib/Mesh/Source/NavAlloc.h"
 #include "External/NavLib/Mesh/Source/NavMath.h"
@@ -97,6 +98,26 @@ int MergeCorridorStartMoved(PolyRef* path, int count, int capacity, const PolyRe
 PathCorridor::~PathCorridor()
 {
     NavFree(m_Path);
+}
+
+void PathCorridor::Swap(PathCorridor& other) noexcept
+{
+    std::swap(m_Pos, other.m_Pos);
+    std::swap(m_Target, other.m_Target);
+    std::swap(m_Mesh, other.m_Mesh);
+    std::swap(m_Path, other.m_Path);
+    std::swap(m_PathCount, other.m_PathCount);
+    std::swap(m_MaxPath, other.m_MaxPath);
+    std::swap(m_Flags, other.m_Flags);
+    std::swap(m_Stamp, other.m_Stamp);
+}
+
+void PathCorridor::Release()
+{
+    NavFree(m_Path);
+    m_Path = nullptr;
+    m_PathCount = 0;
+    m_MaxPath = 0;
 }
 
 bool PathCorridor::Init(const TiledNavMesh* mesh, int maxPath)

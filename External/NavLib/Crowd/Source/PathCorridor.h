@@ -17,6 +17,16 @@ public:
     ~PathCorridor();
     PathCorridor(const PathCorridor&) = delete;
     PathCorridor& operator=(const PathCorridor&) = delete;
+    // The path buffer changes hands: one corridor owns it at any time.
+    PathCorridor(PathCorridor&& other) noexcept { Swap(other); }
+    PathCorridor& operator=(PathCorridor&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    void Swap(PathCorridor& other) noexcept;
+    // Frees the path; the corridor is empty until the next Init.
+    void Release();
 
     // False when the path cannot be allocated.
     bool Init(const TiledNavMesh* mesh, int maxPath);

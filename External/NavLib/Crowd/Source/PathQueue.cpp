@@ -134,15 +134,20 @@ NavStatus PathQueue::GetPathResult(Handle handle, PolyRef* path, int* pathCount,
 
 void PathQueue::RebaseFilters(const QueryFilter* oldFilters, int count, const QueryFilter* newFilters)
 {
+    if (oldFilters == nullptr)
+        return;
+    // Compared as addresses: a filter may lie in another array.
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(oldFilters);
+    const std::uintptr_t end = begin + sizeof(QueryFilter) * static_cast<std::size_t>(count);
+    const auto rebased = [&](const QueryFilter* filter) {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(filter);
+        return filter != nullptr && address >= begin && address < end
+                   ? newFilters + (address - begin) / sizeof(QueryFilter)
+                   : filter;
+    };
     for (Entry& entry : m_Queue)
-    {
-        if (entry.filter == nullptr || oldFilters == nullptr)
-            continue;
-        // Compared as addresses: the entry's filter may lie in another array.
-        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(entry.filter);
-        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(oldFilters);
-        const std::uintptr_t end = begin + sizeof(QueryFilter) * static_cast<std::size_t>(count);
-        if (address >= begin && address < end)
-            entry.filter = newFilters + (address - begin) / sizeof(QueryFilter);
-    }
+        entry.filter = rebased(entry.filter);
+    // The search under way reads its filter on every step too.
+    if (m_NavQuery != nullptr)
+        m_NavQuery->RebaseSlicedFilter(rebased(m_NavQuery->GetSlicedFilter()));
 }

@@ -41,6 +41,9 @@ public:
                                  const QueryFilter* filter);
     NavStatus UpdateSlicedFindPath(int maxIterations, int* outDoneIterations);
     NavStatus FinalizeSlicedFindPath(PolyRef* path, int* pathCount, int maxPath);
+    // The sliced search's filter, and its new place when its owner moved it (same contents).
+    const QueryFilter* GetSlicedFilter() const { return m_Query.filter; }
+    void RebaseSlicedFilter(const QueryFilter* filter) { m_Query.filter = filter; }
     NavStatus FinalizeSlicedFindPathPartial(const PolyRef* existing, int existingCount, PolyRef* path, int* pathCount,
                                             int maxPath);
     NavStatus FindStraightPath(const float* startPos, const float* endPos, const PolyRef* path, int pathCount,

@@ -771,6 +771,9 @@ int TiledNavMesh::QueryPolygonsInTile(const MeshTileSlot* tile, const float* qmi
     {
         const float* tbmin = header.bmin;
         const float* tbmax = header.bmax;
+        // Clamped to the tile, a box wholly outside it would land on the border polygons.
+        if (!OverlapBounds(qmin, qmax, tbmin, tbmax))
+            return 0;
         const float factor = header.bvQuantFactor;
         std::uint16_t bmin[3], bmax[3];
         for (int k = 0; k < 3; ++k)

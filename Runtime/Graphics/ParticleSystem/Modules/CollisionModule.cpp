@@ -95,6 +95,7 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
             position[i] = hit + offset - rebound * Dot(m, offset) * m;
             const Vector3f w = ReflectVector(v, m) * keep;
             velocity[i] = w - rebound * Dot(m, w) * m - animatedVelocity[i];
+            system.OnParticleCollision(i);
             lifetime[i] -= m_EnergyLossOnCollision * startLifetime[i];
             const float speedSquared = SqrMagnitude(velocity[i] + animatedVelocity[i]);
             if (lifetime[i] < 0.0f || speedSquared < minKillSpeedSquared)

@@ -1,5 +1,6 @@
 // The skinned renderer on the recording device: job building, the two passes, immediate
 // skinning in Render, bounds, fake cloths and the serialized form.
+#include "Runtime/Serialize/TransferTestSupport.h"
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -667,15 +668,7 @@ TEST_F(SkinnedMeshRendererTest, SerializedFormRoundTripsRemapsAndRegistersRename
     EXPECT_NE(children[first + 1]->m_MetaFlag & 0x4000, 0) << "aligned after m_UpdateWhenOffscreen";
 
     // The remap pass visits the mesh, every bone and the root bone, after the renderer's own.
-    struct Recorder : GenerateIDFunctor
-    {
-        std::vector<int> seen;
-        int GenerateInstanceID(int instanceID, int) override
-        {
-            seen.push_back(instanceID);
-            return instanceID;
-        }
-    } functor;
+    RecordingIDFunctor functor;
     RemapTransfer remap(functor, true);
     copy->TransferRemap(remap);
     ASSERT_GE(functor.seen.size(), 4u);

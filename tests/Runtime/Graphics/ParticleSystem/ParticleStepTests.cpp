@@ -12,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleTestSupport.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestObjects.h"
 
@@ -37,28 +38,9 @@ ParticleSystemParticle Record(const Vector3f& position, float lifetime, const Ve
     return r;
 }
 
-class ParticleStepTest : public ::testing::Test
+class ParticleStepTest : public ParticleObjectsTest
 {
 protected:
-    static void SetUpTestSuite() { InitializeSceneTestClasses(); }
-    void SetUp() override
-    {
-        m_Time = NewTestObject<TimeManager>();
-        SetManagerInContext(kTimeManager, m_Time);
-    }
-    void TearDown() override
-    {
-        DestroyAll();
-        SetManagerInContext(kTimeManager, nullptr);
-        DestroySingleObject(m_Time);
-    }
-    void DestroyAll()
-    {
-        for (int id : m_Objects)
-            if (Object* object = InstanceIdToObject(id))
-                DestroyObjectImmediate(object);
-        m_Objects.clear();
-    }
     // A playing system in the active list, with the given particles; it emits only on request
     // and starts particles where the initial module puts them.
     ParticleSystem* NewSystem(std::initializer_list<ParticleSystemParticle> particles = {})
@@ -85,9 +67,6 @@ protected:
         system.GetParticles(records.data(), static_cast<int>(records.size()));
         return records;
     }
-
-    TimeManager* m_Time = nullptr;
-    std::vector<int> m_Objects;
 };
 } // namespace
 
@@ -560,6 +539,9 @@ public:
                                          Vector3f(unit(random), unit(random), unit(random))));
             system->SetParticles(records.data(), static_cast<int>(records.size()));
             system->GetState().sortMode = s % 4;
+            // Fixed seeds: a zero seed draws the next value of a process-wide counter at load.
+            system->GetInitialModule().SeedGenerator(100u + static_cast<unsigned>(s));
+            system->GetShapeModule().SeedGenerator(100u + static_cast<unsigned>(s));
             systems.push_back(system);
         }
         for (int frame = 0; frame < 10; ++frame)

@@ -1,0 +1,359 @@
+// The component: playback, Simulate, serialization and sub-emitters.
+#include "Runtime/Serialize/TransferTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleTestSupport.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/TestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kFrame = 1.0f / 30.0f;
+
+class ParticleComponentTest : public ParticleObjectsTest
+{
+protected:
+    // A system that emits at its origin at the given rate, its particles living lifetime seconds.
+    ParticleSystem* NewSystem(float rate = 1.0f, float lifetime = 5.0f, const char* name = "ps")
+    {
+        Tovak::GameObject* gameObject = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
+        system->GetShapeModule().SetEnabled(false);
+        system->SetEmissionRate(rate);
+        system->SetStartLifetime(lifetime);
+        return system;
+    }
+    static void Frames(int count, float dt = kFrame)
+    {
+        for (int i = 0; i < count; ++i)
+            ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), dt, false, nullptr);
+    }
+};
+} // namespace
+
+TEST_F(ParticleComponentTest, PlaybackStates)
+{
+    // Loaded into a playing world: plays at once, no delay, local space, a 5 s loop.
+    SetIsWorldPlaying(true);
+    ParticleSystem* awake = NewSystem();
+    SetIsWorldPlaying(false);
+    EXPECT_TRUE(awake->GetState().playing);
+    EXPECT_EQ(awake->GetState().delayRemaining, 0.0f);
+    EXPECT_TRUE(awake->IsInActiveList());
+    EXPECT_TRUE(awake->GetSettings().moveWithTransform);
+    EXPECT_TRUE(awake->GetSettings().looping);
+    EXPECT_EQ(awake->GetSettings().lengthInSec, 5.0f);
+    awake->Stop();
+    Frames(1);
+
+    // Not playing world: listed but stopped.
+    ParticleSystem* system = NewSystem(10.0f, 0.5f);
+    EXPECT_TRUE(system->IsInActiveList());
+    EXPECT_TRUE(system->IsStopped());
+    EXPECT_FALSE(system->IsAlive());
+
+    // Play, Pause, Play resumes at the paused time with the particles.
+    system->Play();
+    Frames(15);
+    const float playedTo = system->GetState().time;
+    const int count = system->GetParticleCount();
+    EXPECT_NEAR(playedTo, 0.5f, 1e-4f);
+    EXPECT_GE(count, 4);
+    system->Pause();
+    Frames(5);
+    EXPECT_EQ(system->GetState().time, playedTo);
+    EXPECT_EQ(system->GetParticleCount(), count);
+    system->Play();
+    EXPECT_EQ(system->GetState().time, playedTo);
+    EXPECT_FALSE(system->GetState().restartOnPlay);
+    Frames(1);
+    EXPECT_GT(system->GetState().time, playedTo);
+    system->Stop();
+    Frames(30);
+
+    // Play twice from Stopped: the second restarts the cycle at 0 and keeps the particles.
+    ParticleSystem* twice = NewSystem(10.0f, 5.0f);
+    twice->Play();
+    Frames(15);
+    const int before = twice->GetParticleCount();
+    twice->Play();
+    EXPECT_EQ(twice->GetState().time, 0.0f);
+    EXPECT_EQ(twice->GetParticleCount(), before);
+
+    // Stop: nothing new, alive until the last dies, playing false at the end of that frame.
+    ParticleSystem* stopping = NewSystem(10.0f, 0.5f);
+    stopping->Play();
+    Frames(15);
+    stopping->Stop();
+    int last = stopping->GetParticleCount();
+    ASSERT_GT(last, 0);
+    for (int frame = 0; frame < 30 && stopping->GetParticleCount() > 0; ++frame)
+    {
+        EXPECT_TRUE(stopping->IsAlive());
+        EXPECT_TRUE(stopping->GetState().playing);
+        Frames(1);
+        EXPECT_LE(stopping->GetParticleCount(), last);
+        last = stopping->GetParticleCount();
+    }
+    EXPECT_EQ(stopping->GetParticleCount(), 0);
+    EXPECT_FALSE(stopping->GetState().playing);
+    EXPECT_FALSE(stopping->IsAlive());
+
+    // Emit on a stopped system: five next frame, no time emission after.
+    ParticleSystem* emitted = NewSystem(10.0f, 5.0f);
+    emitted->Emit(5);
+    Frames(1);
+    EXPECT_EQ(emitted->GetParticleCount(), 5);
+    Frames(30);
+    EXPECT_EQ(emitted->GetParticleCount(), 5);
+
+    // Clear: a paused system empties; a playing looping one empties and stays empty until a
+    // restarting Play.
+    ParticleSystem* cleared = NewSystem(10.0f, 5.0f);
+    cleared->Play();
+    Frames(10);
+    cleared->Pause();
+    cleared->Clear();
+    EXPECT_EQ(cleared->GetParticleCount(), 0);
+    ParticleSystem* running = NewSystem(10.0f, 5.0f);
+    running->Play();
+    Frames(10);
+    running->Clear();
+    EXPECT_EQ(running->GetParticleCount(), 0);
+    EXPECT_TRUE(running->GetState().playing);
+    EXPECT_FALSE(running->IsInActiveList());
+    Frames(10);
+    EXPECT_EQ(running->GetParticleCount(), 0);
+    running->Play();
+    Frames(10);
+    EXPECT_GT(running->GetParticleCount(), 0);
+}
+
+TEST_F(ParticleComponentTest, SimulateAndPrewarm)
+{
+    // Simulate(3) on a 5 s loop with 1 s particles: about the last second, paused at 3.
+    ParticleSystem* system = NewSystem(10.0f, 1.0f);
+    system->Simulate(3.0f);
+    EXPECT_NEAR(system->GetState().time, 3.0f, 0.03f);
+    EXPECT_FALSE(system->GetState().playing);
+    EXPECT_FALSE(system->GetState().restartOnPlay);
+    EXPECT_NEAR(system->GetParticleCount(), 10, 2);
+    std::vector<ParticleSystemParticle> records(static_cast<size_t>(system->GetParticleCount()));
+    system->GetParticles(records.data(), static_cast<int>(records.size()));
+    for (const ParticleSystemParticle& r : records)
+        EXPECT_LE(r.startLifetime - r.lifetime, 1.0f);
+
+    // Past the end of a non-looping system: nothing, and the system Simulate started plays on.
+    ParticleSystem* once = NewSystem(10.0f, 1.0f);
+    once->GetSettings().looping = false;
+    once->GetSettings().lengthInSec = 1.0f;
+    once->Simulate(5.0f);
+    EXPECT_EQ(once->GetParticleCount(), 0);
+    EXPECT_TRUE(once->GetState().playing);
+
+    // Prewarm: nothing without looping; a full population before the first frame with it.
+    ParticleSystem* flat = NewSystem(10.0f, 1.0f);
+    flat->GetSettings().prewarm = true;
+    flat->GetSettings().looping = false;
+    flat->Play();
+    EXPECT_EQ(flat->GetParticleCount(), 0);
+    ParticleSystem* warm = NewSystem(10.0f, 1.0f);
+    warm->GetSettings().prewarm = true;
+    warm->Play();
+    EXPECT_NEAR(warm->GetParticleCount(), 10, 2);
+    EXPECT_TRUE(warm->GetState().playing);
+    EXPECT_EQ(warm->GetState().time, 0.0f);
+    EXPECT_FALSE(warm->GetState().restartOnPlay);
+}
+
+TEST_F(ParticleComponentTest, TransferOrderClampsAndRemap)
+{
+    ParticleSystem* source = NewSystem();
+    ParticleSystem* birth = NewSystem(1.0f, 1.0f, "birth");
+    ParticleSystem* death = NewSystem(1.0f, 1.0f, "death");
+    ParticleSystem* collision = NewSystem(1.0f, 1.0f, "collision");
+    SubModule& subs = source->GetSubModule();
+    subs.SetEnabled(true);
+    subs.SetReference(SubEmitterKind::Birth, birth);
+    subs.SetReference(SubEmitterKind::Death, death);
+    subs.SetReference(SubEmitterKind::Collision, collision);
+    source->GetSizeModule().SetEnabled(true);
+    source->GetCollisionModule().SetEnabled(true);
+    source->GetVelocityModule().SetEnabled(true);
+    source->GetSettings().randomSeed = 42;
+
+    // The type tree: the settings, then the fifteen modules by name and type.
+    TypeTree tree;
+    TypeTreeTransfer treeTransfer(tree, 0, source, static_cast<int>(sizeof(ParticleSystem)));
+    source->TransferTypeTree(treeTransfer);
+    EXPECT_EQ(tree.m_Type, "ParticleSystem");
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+        if (child.m_Name != "m_GameObject")
+            names.push_back(child.m_Name + ":" + child.m_Type);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "lengthInSec:float", "startDelay:float", "speed:float", "randomSeed:UInt32", "looping:bool",
+                         "prewarm:bool", "playOnAwake:bool", "moveWithTransform:bool", "InitialModule:InitialModule",
+                         "ShapeModule:ShapeModule", "EmissionModule:EmissionModule", "SizeModule:SizeModule",
+                         "RotationModule:RotationModule", "ColorModule:ColorModule", "UVModule:UVModule",
+                         "VelocityModule:VelocityModule", "ForceModule:ForceModule",
+                         "ClampVelocityModule:ClampVelocityModule", "SizeBySpeedModule:SizeBySpeedModule",
+                         "RotationBySpeedModule:RotationBySpeedModule", "ColorBySpeedModule:ColorBySpeedModule",
+                         "CollisionModule:CollisionModule", "SubModule:SubModule"}));
+    const TypeTree* sub = TypeTree::FindChildByPath(tree, "SubModule.subEmitterDeath");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->m_Type, "PPtr<ParticleSystem>");
+
+    // Round trip: what is read writes the same bytes.
+    const std::vector<uint8_t> bytes = WriteObject(*source);
+    ParticleSystem* copy = NewSystem();
+    ReadObject(bytes, *copy);
+    EXPECT_EQ(WriteObject(*copy), bytes);
+    EXPECT_EQ(copy->GetSubModule().GetSubEmitter(SubEmitterKind::Death), death);
+    EXPECT_TRUE(copy->GetCollisionModule().GetEnabled());
+    EXPECT_EQ(copy->GetSettings().randomSeed, 42u);
+
+    // The remap pass visits the three sub-emitters last, in kind order.
+    RecordingIDFunctor functor;
+    RemapTransfer remap(functor, true);
+    source->TransferRemap(remap);
+    ASSERT_GE(functor.seen.size(), 3u);
+    EXPECT_EQ(std::vector<int>(functor.seen.end() - 3, functor.seen.end()),
+              (std::vector<int>{birth->GetInstanceID(), death->GetInstanceID(), collision->GetInstanceID()}));
+
+    // Load clamps; an initial module stored disabled loads and writes back enabled.
+    ParticleSystem* bad = NewSystem();
+    bad->GetSettings().lengthInSec = 0.0f;
+    bad->GetSettings().speed = -1.0f;
+    bad->GetSettings().startDelay = -2.0f;
+    bad->GetInitialModule().SetEnabled(false);
+    bad->GetInitialModule().SetMaxNumParticles(-5);
+    const std::vector<uint8_t> stored = WriteObject(*bad);
+    ParticleSystem* loaded = NewSystem();
+    loaded->GetInitialModule().SetEnabled(false);
+    ReadObject(stored, *loaded);
+    EXPECT_EQ(loaded->GetSettings().lengthInSec, 0.1f);
+    EXPECT_EQ(loaded->GetSettings().speed, 0.0f);
+    EXPECT_EQ(loaded->GetSettings().startDelay, 0.0f);
+    EXPECT_TRUE(loaded->GetInitialModule().GetEnabled());
+    EXPECT_EQ(loaded->GetInitialModule().GetMaxNumParticles(), 0) << "module Validate runs after its read";
+}
+
+TEST_F(ParticleComponentTest, SubEmittersTable)
+{
+    // A death burst of 10 at 0: ten at the dying particle's world position, along its velocity.
+    ParticleSystem* parent = NewSystem(0.0f);
+    parent->GetSettings().moveWithTransform = false;
+    ParticleSystem* pop = NewSystem(0.0f, 5.0f, "pop");
+    pop->GetSettings().moveWithTransform = false;
+    pop->GetEmissionModule().GetEmissionData().burstCount = 1;
+    pop->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 10;
+    pop->SetStartSpeed(0.0f);
+    parent->GetSubModule().SetEnabled(true);
+    parent->GetSubModule().SetReference(SubEmitterKind::Death, pop);
+    parent->Play();
+    ParticleSystemParticle dying{};
+    dying.position = Vector3f(1, 2, 3);
+    dying.velocity = Vector3f(0, 0, 5);
+    dying.size = 1.0f;
+    dying.lifetime = dying.startLifetime = 0.01f;
+    parent->SetParticles(&dying, 1);
+    Frames(1);
+    EXPECT_EQ(parent->GetParticleCount(), 0);
+    ASSERT_EQ(pop->GetParticleCount(), 10);
+    EXPECT_TRUE(pop->GetState().isSubEmitter);
+    EXPECT_TRUE(pop->GetState().playing);
+    std::vector<ParticleSystemParticle> spawned(10);
+    pop->GetParticles(spawned.data(), 10);
+    for (const ParticleSystemParticle& r : spawned)
+        EXPECT_EQ(r.position, Vector3f(1, 2, 3));
+    // Play on a sub-emitter is ignored.
+    pop->Play();
+    EXPECT_TRUE(pop->GetState().stopEmitting);
+
+    // Without bursts a death spawns nothing; a local parent's particles die at world positions.
+    pop->Clear();
+    pop->GetEmissionModule().GetEmissionData().burstCount = 0;
+    parent->SetParticles(&dying, 1);
+    Frames(1);
+    EXPECT_EQ(pop->GetParticleCount(), 0);
+    pop->GetEmissionModule().GetEmissionData().burstCount = 1;
+    parent->GetSettings().moveWithTransform = true;
+    parent->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(10, 0, 0));
+    dying.position = Vector3f();
+    parent->SetParticles(&dying, 1);
+    Frames(1);
+    ASSERT_EQ(pop->GetParticleCount(), 10);
+    pop->GetParticles(spawned.data(), 10);
+    EXPECT_EQ(spawned[0].position, Vector3f(10, 0, 0));
+
+    // Birth at rate 10: about ten per second of parent life; a non-looping sub of length 0.5
+    // only for the first half second; none when the sub's particles die within the frame.
+    struct BirthCase
+    {
+        bool looping;
+        float lifetime;
+        int low, high;
+    };
+    for (const BirthCase& c : {BirthCase{true, 5.0f, 8, 12}, BirthCase{false, 5.0f, 3, 7}, BirthCase{true, 0.01f, 0, 0}})
+    {
+        ParticleSystem* owner = NewSystem(0.0f);
+        ParticleSystem* trail = NewSystem(10.0f, c.lifetime, "trail");
+        trail->GetSettings().looping = c.looping;
+        trail->GetSettings().lengthInSec = 0.5f;
+        owner->GetSubModule().SetEnabled(true);
+        owner->GetSubModule().SetReference(SubEmitterKind::Birth, trail);
+        owner->Play();
+        ParticleSystemParticle living = dying;
+        living.lifetime = living.startLifetime = 3.0f;
+        owner->SetParticles(&living, 1);
+        Frames(30);
+        EXPECT_GE(trail->GetParticleCount(), c.low) << c.looping << " " << c.lifetime;
+        EXPECT_LE(trail->GetParticleCount(), c.high) << c.looping << " " << c.lifetime;
+        owner->GetSubModule().SetEnabled(false);
+    }
+}
+
+TEST_F(ParticleComponentTest, SubEmitterLoopsEndAndAreReportedOnce)
+{
+    LogCapture log;
+    ParticleSystem* a = NewSystem(10.0f, 1.0f, "A");
+    ParticleSystem* b = NewSystem(10.0f, 1.0f, "B");
+    a->GetSubModule().SetEnabled(true);
+    a->GetSubModule().SetReference(SubEmitterKind::Death, b);
+    b->GetSubModule().SetEnabled(true);
+    b->GetSubModule().SetReference(SubEmitterKind::Death, a);
+    a->Simulate(2.0f);
+    a->Simulate(2.0f);
+    EXPECT_EQ(log.CountInConsole("Particle system 'B': sub-emitter chain loops back; the looping reference is ignored."),
+              1);
+
+    // A system naming itself keeps its own emission.
+    ParticleSystem* self = NewSystem(10.0f, 1.0f, "Self");
+    self->GetSubModule().SetEnabled(true);
+    self->GetSubModule().SetReference(SubEmitterKind::Death, self);
+    self->Play();
+    Frames(30);
+    EXPECT_FALSE(self->GetState().stopEmitting);
+    EXPECT_GT(self->GetParticleCount(), 5);
+    EXPECT_EQ(log.CountInConsole("Particle system 'Self': sub-emitter chain loops back"), 1);
+
+    // Without the renderer class the add error is logged as a plain line.
+    EXPECT_GE(log.CountInConsole("Can't add component"), 1);
+}

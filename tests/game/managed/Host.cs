@@ -1,0 +1,45 @@
+using System.Runtime.CompilerServices;
+
+namespace TovakGameTests
+{
+    // The script test host's calls; they exist only in TovakScriptTestHost.
+    public static class Host
+    {
+        // A touch in the input script's units (points, origin top left), delivered at the start
+        // of the next frame; phase as TouchPhase (began, moved, stationary, ended, cancelled).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Touch(int finger, int phase, float x, float y);
+
+        // A key going down or up at the start of the next frame.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Key(int code, bool down);
+
+        // Values the random calls hand out before the seeded sequence: an int call on (min, max)
+        // returns min + k, a float call min + f * (max - min).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void QueueInt(int k);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void QueueFloat(float f);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearQueue();
+
+        // What Application.isEditor answers (false until set).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetEditor(bool editor);
+
+        // The host's whole command line.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] Arguments();
+
+        // What a host call found wrong since the last call (a queued value the call could not
+        // take), or null.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string TakeFailure();
+
+        // Ends the run after this frame: status 0 when failures is 0, else 1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void End(int failures);
+    }
+}

@@ -1,0 +1,222 @@
+#include "tools/DataBuilder/GameTestBundle.h"
+
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
+#include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Every object made here, destroyed with the level (last made first).
+class Made
+{
+public:
+    ~Made()
+    {
+        // Each game object goes with its components.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (auto* gameObject = dynamic_cast<Tovak::GameObject*>(*it))
+                DestroyObjectImmediate(gameObject, true);
+            else
+                DestroySingleObject(*it);
+    }
+    template <class T>
+    T* Keep(T* object)
+    {
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return object;
+    }
+
+private:
+    std::vector<Object*> m_Objects;
+};
+
+Camera* AddCamera(const char* name, std::vector<Tovak::GameObject*>& objects, Made& made)
+{
+    Tovak::GameObject* gameObject = made.Keep(CreateGameObject(name, "Transform", "Camera", nullptr));
+    if (gameObject == nullptr)
+        return nullptr;
+    objects.push_back(gameObject);
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    camera->Reset();
+    return camera;
+}
+
+Shader* ReadSpriteShader(const std::string& shaderFolder, std::string& error)
+{
+    const std::string path = PathJoin(shaderFolder, kGameSpriteShaderFile);
+    std::string text;
+    if (!ReadFileToString(text, path))
+    {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    error = CheckBuiltinShaderText(kGameSpriteShaderFile, text);
+    if (!error.empty())
+        return nullptr;
+    Shader* shader = CreateBuilderAsset<Shader>();
+    if (shader == nullptr)
+    {
+        error = "cannot create a shader";
+        return nullptr;
+    }
+    shader->SetScript(text);
+    shader->SetName(shader->GetName());
+    return shader;
+}
+
+// The bundle's Data/Managed is the build's managed folder, so the bundle runs the assemblies
+// the build just compiled.
+bool LinkManagedFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
+{
+    const std::filesystem::path link = std::filesystem::path(dataFolder) / "Managed";
+    std::error_code code;
+    if (std::filesystem::exists(std::filesystem::symlink_status(link, code)))
+        return true;
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(managedFolder, code), link, code);
+    if (code)
+    {
+        error = "cannot link " + link.string() + " to " + managedFolder + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& shaderFolder,
+                         const std::string& tablesFolder, const std::string& managedFolder, std::string& error)
+{
+    const std::string dataFolder = PathJoin(bundleFolder, "Data");
+    std::error_code code;
+    std::filesystem::create_directories(dataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + dataFolder + ": " + code.message();
+        return false;
+    }
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    if (!LinkManagedFolder(dataFolder, managedFolder, error) ||
+        !WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
+        return false;
+
+    Made made;
+    // The level's shared assets: its preload table and the runner's script.
+    PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
+    MonoScript* runnerScript = made.Keep(DemoLevel::CreateScript(kGameTestRunnerClassName));
+    if (preload == nullptr || runnerScript == nullptr)
+    {
+        error = "cannot create the game test level's assets";
+        return false;
+    }
+    runnerScript->SetAssemblyName(kGameTestsAssemblyName);
+
+    std::vector<Tovak::GameObject*> objects;
+    Camera* main = AddCamera("Main Camera", objects, made);
+    Camera* ui = AddCamera("UI Camera", objects, made);
+    Tovak::GameObject* runner = made.Keep(CreateGameObject("Test Runner", "Transform", nullptr));
+    if (main == nullptr || ui == nullptr || runner == nullptr)
+    {
+        error = "cannot create the game test level's objects";
+        return false;
+    }
+    objects.push_back(runner);
+    main->GetGameObject()->SetTag(kMainCameraTag);
+    main->SetClearFlags(2);
+    main->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    std::string addError;
+    if (AddComponentUnchecked(*main->GetGameObject(), AudioListener::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the camera's audio listener: " + addError;
+        return false;
+    }
+    // 960 x 640 design units on a 960 x 640 screen.
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(320.0f);
+    ui->SetDepth(10.0f);
+    ui->SetClearFlags(3);
+    ui->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -100.0f));
+    if (!DemoLevel::AddScript(*runner, *runnerScript, error))
+        return false;
+    Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
+    Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
+    if (scene == nullptr || renderSettings == nullptr)
+    {
+        error = "cannot create the game test level's settings";
+        return false;
+    }
+
+    const std::vector<std::pair<int, Object*>> sceneObjects =
+        DemoLevel::PlaceLevel(store, *preload, {runnerScript}, objects, {scene, renderSettings});
+    const std::string sharedPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
+    if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, {runnerScript})))
+    {
+        error = "could not write " + sharedPath;
+        return false;
+    }
+
+    // The game's shared assets beside its tables.
+    GameTables tables;
+    if (!tables.Read(tablesFolder, error))
+        return false;
+    Mesh* quad = CreateSpriteQuadMesh();
+    Shader* sprite = ReadSpriteShader(shaderFolder, error);
+    if (quad == nullptr || sprite == nullptr)
+    {
+        if (quad != nullptr)
+            DestroySingleObject(quad);
+        if (error.empty())
+            error = "cannot create the sprite quad";
+        return false;
+    }
+    tables.AddAsset(quad, kGameSpriteQuadPath);
+    tables.AddAsset(sprite, std::string("Shaders/") + sprite->GetName());
+    if (!tables.Write(dataFolder, store, error))
+        return false;
+
+    MainDataOptions options;
+    options.assemblyNames = {"TovakEngine.dll", "Reserved.dll", DemoLevel::kScriptAssemblyName, kGameTestsAssemblyName};
+    options.defaultScreenOrientation = kDemoScreenOrientation;
+    options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
+    options.mappedShaders.push_back(sprite);
+    options.store = &store;
+    options.sceneObjects = sceneObjects;
+    options.adjustManager = [](Object& manager) {
+        if (manager.GetClassID() == BuildSettings::GetClassIDStatic())
+            static_cast<BuildSettings&>(manager).SetLevels({kGameTestLevelName});
+    };
+    ListTablesInMainData(tables, options);
+    const std::string mainDataPath = PathJoin(dataFolder, "mainData");
+    if (!WriteMainData(mainDataPath, options))
+    {
+        error = "could not write " + mainDataPath;
+        return false;
+    }
+    return WriteDemoInfoPlist(dataFolder, error);
+}
