@@ -12,6 +12,12 @@
 // chosen by testing all pairs instead of the proximity grid. Prints ms_per_update_100,
 // avoidance_price = with / without avoidance at 100 agents (reported only) and
 // grid_over_bruteforce_400 (target <= 0.5).
+//
+// Ground heights for agents: HeightMeshQuery::GetHeight (through NavMeshQuery::GetPolyHeight) at
+// 1000 points over the mesh under one and under four overlapping terrains, against the detail
+// mesh alone (no height query) in the same run: heightmesh_over_detail_1 (reported) and
+// heightmesh_over_detail_4 (target <= 3). And us_per_polygon_path: NavMesh::CalculatePolygonPath
+// for the 500 pairs on the asset made from the same tile set.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +32,12 @@
 #include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/NavMesh/HeightMeshQuery.h"
+#include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "tools/DataBuilder/NavMeshGenerator.h"
 
 namespace
@@ -307,6 +319,120 @@ void BM_CrowdUpdate(benchmark::State& state)
         state.counters["grid_over_bruteforce_400"] = bruteSeconds > 0.0 ? avoidingSeconds / bruteSeconds : 0.0;
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+void InitializeObjectsOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+}
+
+template <class T>
+T* NewObject()
+{
+    return static_cast<T*>(CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A terrain over the whole mesh (256 x 256) with the pillar heights, raised by lift.
+TerrainData* PillarTerrain()
+{
+    static const std::vector<float> heights = PillarHeights();
+    TerrainData* terrain = NewObject<TerrainData>();
+    Heightmap& heightmap = terrain->GetHeightmap();
+    heightmap.SetResolution(kSamples);
+    heightmap.SetSize(Vector3f(256.0f, 12.0f, 256.0f));
+    std::vector<float> normalised(heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        normalised[i] = heights[i] / 12.0f;
+    heightmap.SetHeights(0, 0, kSamples, kSamples, normalised.data(), false);
+    return terrain;
+}
+
+void BM_HeightMeshQuery(benchmark::State& state)
+{
+    InitializeObjectsOnce();
+    static PathWorld world(true);
+    TerrainData* terrain = PillarTerrain();
+    std::vector<HeightmapData> one(1), four(4);
+    one[0].terrainData = PPtr<TerrainData>(terrain);
+    for (int i = 0; i < 4; ++i)
+    {
+        four[static_cast<std::size_t>(i)].terrainData = PPtr<TerrainData>(terrain);
+        four[static_cast<std::size_t>(i)].position = Vector3f(0.0f, -0.1f * static_cast<float>(i), 0.0f);
+    }
+    // Points on the mesh with their polygons.
+    std::vector<std::array<float, 3>> points;
+    std::vector<PolyRef> refs;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> where(1.0f, 255.0f);
+    const float extents[3] = {1.0f, 4.0f, 1.0f};
+    while (points.size() < 1000)
+    {
+        std::array<float, 3> p = {where(random), 0.0f, where(random)};
+        PolyRef ref = 0;
+        world.query->FindNearestPoly(p.data(), extents, &world.filter, &ref, p.data());
+        if (ref == 0)
+            continue;
+        points.push_back(p);
+        refs.push_back(ref);
+    }
+    HeightMeshQuery heights;
+    const auto run = [&](const NavHeightQuery* heightQuery) {
+        world.query->SetHeightQuery(heightQuery);
+        const auto begin = std::chrono::steady_clock::now();
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            float h = 0.0f;
+            world.query->GetPolyHeight(refs[i], points[i].data(), &h);
+            sum += h;
+        }
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    double detailSeconds = 0.0, oneSeconds = 0.0, fourSeconds = 0.0;
+    for (auto _ : state)
+    {
+        detailSeconds += run(nullptr);
+        heights.Init(world.query, &one, 0.9f);
+        oneSeconds += run(&heights);
+        heights.Init(world.query, &four, 0.9f);
+        fourSeconds += run(&heights);
+    }
+    world.query->SetHeightQuery(nullptr);
+    state.counters["heightmesh_over_detail_1"] = detailSeconds > 0.0 ? oneSeconds / detailSeconds : 0.0;
+    state.counters["heightmesh_over_detail_4"] = detailSeconds > 0.0 ? fourSeconds / detailSeconds : 0.0;
+    DestroySingleObject(terrain);
+}
+BENCHMARK(BM_HeightMeshQuery)->Unit(benchmark::kMillisecond);
+
+void BM_NavMeshAssetPaths(benchmark::State& state)
+{
+    InitializeObjectsOnce();
+    static PathWorld world(true);
+    NavMesh* navMesh = NewObject<NavMesh>();
+    navMesh->SetMeshData(WriteNavMeshTileSet(PillarTileSet(true)));
+    navMesh->AfterLoad(0);
+    NavMeshPath path;
+    std::int64_t paths = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kPairs; ++i)
+        {
+            const auto& a = world.starts[static_cast<std::size_t>(i)];
+            const auto& b = world.ends[static_cast<std::size_t>(i)];
+            benchmark::DoNotOptimize(
+                navMesh->CalculatePolygonPath(Vector3f(a[0], a[1], a[2]), Vector3f(b[0], b[1], b[2]), world.filter, path));
+        }
+        paths += kPairs;
+    }
+    state.counters["us_per_polygon_path"] = benchmark::Counter(
+        static_cast<double>(paths) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroySingleObject(navMesh);
+}
+BENCHMARK(BM_NavMeshAssetPaths)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -101,6 +101,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/NavMesh/NavMeshLayers.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/NavMesh/OffMeshLink.h"
 
 void RegisterAllClasses()
 {
@@ -213,4 +217,8 @@ void RegisterAllClasses()
     RegisterProceduralTextureCallbacks();
     RegisterNetworkManagerCallbacks();
     RegisterNetworkViewCallbacks();
+    RegisterNavMeshCallbacks();
+    RegisterNavMeshSettingsCallbacks();
+    RegisterNavMeshLayersCallbacks();
+    RegisterOffMeshLinkCallbacks();
 }

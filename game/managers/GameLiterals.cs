@@ -129,6 +129,24 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Interface sprites: the shared quad (a mesh of the resources), the sprite shader and its two
+    // layout colours (A: quad position and scale, B: sprite size in z and w), the quad object's
+    // name suffix, the placeholder texture of materials with per-language versions (the other two
+    // texture names are not used), the per-language material folder (prefix + language member
+    // name + suffix), and the texture the scrollers animate. The builder writes the same names.
+    public const string SpriteMeshFolder = "Meshes";
+    public const string SpriteMeshName = "SpriteQuad";
+    public const string SpriteShaderName = "Game/Sprite";
+    public const string SpriteLayoutA = "_LayoutA";
+    public const string SpriteLayoutB = "_LayoutB";
+    public const string SpriteQuadSuffix = " Quad";
+    public static readonly string[] SpriteTextureNames = { "LocalizedPlaceholder", "LocalizedPlaceholder2", "LocalizedPlaceholder3" };
+    public const string LocalizedMaterialPrefix = "Localized";
+    public const string LocalizedMaterialSuffix = "Materials";
+    public const string ScrolledTexture = "_MainTex";
+    public const string ButtonFewStatesLine = "AuiButton: a button needs at least two states; this one is never pressed";
+    public const string ButtonNoCameraLine = "AuiButton: no camera maps this button to the screen";
+
     // The home state's start table keys (compared lower-cased and trimmed), in the order they are
     // tested; currency A and B are also their saved keys.
     public static readonly string[] HomeStartKeys = {

@@ -14,4 +14,8 @@ TEST(NavMeshReportProgram, TheBuilderPrintsThePathAroundTheMesa)
     // The same on every run on this host.
     EXPECT_NE(run.output.find("\ncrowd: 8 agents crossing, 8 arrived by step 1053, none off the mesh\n"), std::string::npos)
         << run.output;
+    // The asset written, read back and awakened: its mesh, and the height of the terrain below.
+    EXPECT_NE(run.output.find("\nasset: Demo NavMesh, 4 x 4 tiles, extents (0.5, 2, 0.5); height at (32, 32): 2.40 terrain, "),
+              std::string::npos)
+        << run.output;
 }

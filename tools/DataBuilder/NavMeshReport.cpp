@@ -1,12 +1,25 @@
 #include "tools/DataBuilder/NavMeshReport.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <cmath>
 #include <vector>
 
 #include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/NavMesh/HeightMeshQuery.h"
+#include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/NavMeshGenerator.h"
 
@@ -159,5 +172,82 @@ int RunNavMeshReport(std::FILE* out)
     }
     NavMeshQuery::Destroy(query);
     TiledNavMesh::Destroy(mesh);
+    return status;
+}
+
+int RunNavMeshAssetReport(std::FILE* out, const std::string& shaderFolder)
+{
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    std::string error;
+    Shader* diffuse = nullptr;
+    if (builtins.Create(shaderFolder, store, error))
+        for (Shader* shader : builtins.GetShaders())
+            if (std::string(shader->GetName()) == "Diffuse")
+                diffuse = shader;
+    BuilderTerrainAsset terrain;
+    if (!terrain.CreateDemo(diffuse, error))
+    {
+        std::fprintf(out, "asset: %s\n", error.c_str());
+        return 1;
+    }
+    NavMesh* written = static_cast<NavMesh*>(CreateObjectOfClass(NavMesh::GetClassIDStatic(), 0, kMemBaseObject,
+                                                                 kCreateObjectDefault));
+    written->SetName("Demo NavMesh");
+    written->SetMeshData(WriteNavMeshTileSet(DemoTerrainNavMeshTileSet()));
+    HeightmapData entry;
+    entry.terrainData = PPtr<TerrainData>(terrain.GetTerrainData());
+    written->GetHeightmaps().push_back(entry);
+    std::vector<Object*> objects = {written};
+    objects.insert(objects.end(), terrain.GetObjects().begin(), terrain.GetObjects().end());
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("navmesh-report-" + std::to_string(getpid()) + ".assets")).string();
+    const bool stored = SerializedFileWriter::WriteFile(path, BuildTerrainDataFile(objects, path));
+    DestroySingleObject(written);
+    if (!stored)
+    {
+        std::fprintf(out, "asset: could not write %s\n", path.c_str());
+        return 1;
+    }
+
+    // Read back as a level's shared assets are: the after-load builds the mesh.
+    static PathNamePersistentManager* manager = new PathNamePersistentManager(4);
+    NavMesh* navMesh = dynamic_cast<NavMesh*>(manager->LoadObject(manager->GetInstanceIDFromPathAndLocalID(path, 1)));
+    int status = 1;
+    if (navMesh == nullptr || navMesh->GetNavMesh() == nullptr)
+    {
+        std::fprintf(out, "asset: Demo NavMesh did not load a mesh\n");
+    }
+    else
+    {
+        const TiledNavMesh& mesh = *navMesh->GetNavMesh();
+        int tilesX = 0, tilesZ = 0;
+        for (int i = 0; i < mesh.GetMaxTiles(); ++i)
+            if (const NavMeshTileHeader* header = mesh.GetTile(i)->header)
+            {
+                tilesX = std::max(tilesX, header->x + 1);
+                tilesZ = std::max(tilesZ, header->y + 1);
+            }
+        NavMeshQuery* query = navMesh->GetNavMeshQuery();
+        const float probe[3] = {32.0f, 5.0f, 32.0f};
+        const float reach[3] = {1.0f, 10.0f, 1.0f};
+        QueryFilter filter;
+        PolyRef ref = 0;
+        query->FindNearestPoly(probe, reach, &filter, &ref, nullptr);
+        HeightMeshQuery heights;
+        heights.Init(query, &navMesh->GetHeightmaps(), mesh.GetTile(0)->header->walkableClimb);
+        float terrainHeight = 0.0f, detailHeight = 0.0f;
+        heights.GetHeight(ref, probe, &terrainHeight);
+        query->GetPolyHeight(ref, probe, &detailHeight);
+        const Vector3f& extents = navMesh->GetQueryExtents();
+        std::fprintf(out,
+                     "asset: %s, %d x %d tiles, extents (%g, %g, %g); height at (32, 32): %.2f terrain, %.2f detail\n",
+                     navMesh->GetName(), tilesX, tilesZ, static_cast<double>(extents.x), static_cast<double>(extents.y),
+                     static_cast<double>(extents.z), static_cast<double>(terrainHeight),
+                     static_cast<double>(detailHeight));
+        status = 0;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return status;
 }

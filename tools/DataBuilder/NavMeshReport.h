@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "tools/DataBuilder/NavMeshTileWriter.h"
 
@@ -29,3 +30,10 @@ DemoCrowdCrossing RunDemoCrowdCrossing(TiledNavMesh* mesh);
 // it, then a line about the crowd crossing; 0, or 1 with the status word when the mesh does not
 // load or the path is not whole, and 1 when an agent left the mesh.
 int RunNavMeshReport(std::FILE* out);
+
+// Writes "Demo NavMesh" (the mesh above, with "Demo Terrain" as its heightmap) and the terrain
+// into a temporary file, reads the asset back through a persistent manager, lets its after-load
+// build the mesh and prints one line (the terrain's tree material takes "Diffuse" from the
+// shader folder): tiles, query extents, and the ground height at (32, 32)
+// from the height query and from the detail mesh alone. Needs the object model.
+int RunNavMeshAssetReport(std::FILE* out, const std::string& shaderFolder);

@@ -150,7 +150,16 @@ int main(int argc, char** argv)
         return status;
     }
     if (navMeshReport)
-        return RunNavMeshReport(stdout);
+    {
+        int status = RunNavMeshReport(stdout);
+        InitializeDataBuilderEngine();
+        status = RunNavMeshAssetReport(stdout, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder())
+                                                                    : shaderFolder) != 0
+                     ? 1
+                     : status;
+        CleanupDataBuilderEngine();
+        return status;
+    }
     if (!terrainData.empty() && dataFolder.empty())
     {
         InitializeDataBuilderEngine();

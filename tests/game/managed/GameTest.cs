@@ -25,4 +25,12 @@ public static class Check
         if (!Equals(expected, actual))
             throw new CheckFailed(what + ": expected <" + expected + ">, got <" + actual + ">");
     }
+
+    // Within a thousandth in every component (screen mappings round).
+    public static void Near(TovakEngine.Vector3 expected, TovakEngine.Vector3 actual, string what)
+    {
+        if (TovakEngine.Mathf.Abs(expected.x - actual.x) > 1e-3f || TovakEngine.Mathf.Abs(expected.y - actual.y) > 1e-3f ||
+            TovakEngine.Mathf.Abs(expected.z - actual.z) > 1e-3f)
+            throw new CheckFailed(what + ": expected <" + expected + ">, got <" + actual + ">");
+    }
 }

@@ -39,7 +39,16 @@ public class GameTestRunner : MonoBehaviour
             exception = exception.InnerException;
         if (exception is CheckFailed)
             return exception.Message;
-        return exception.GetType().Name + ": " + exception.Message;
+        // The innermost frame says where a plain fault came from.
+        string trace = exception.StackTrace;
+        string at = "";
+        if (!string.IsNullOrEmpty(trace))
+        {
+            string first = trace.Split('\n')[0].Trim();
+            if (first.Length > 0)
+                at = " (" + first + ")";
+        }
+        return exception.GetType().Name + ": " + exception.Message + at;
     }
 
     void Report(string test, string failure)
