@@ -41,6 +41,7 @@
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MovieBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
+#include "Runtime/ExportGenerated/NetworkBindings.h"
 #include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -242,7 +243,7 @@ const InternalCallArea kAreas[] = {
     {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
-    {"networking", nullptr},
+    {"networking", &GetBitStreamInternalCalls},
     {"physics", &GetPhysicsAreaInternalCalls},
     {"particle systems", nullptr},
     {"text assets", &GetTextAssetInternalCalls},

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -75,6 +76,8 @@ IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
 void NetworkView::InitializeClass()
 {
     SetRPCNameHook(&NetworkView::RegisterRPCName);
+    if (s_Scripting == nullptr)
+        s_Scripting = &GetMonoNetworkViewScripting();
 }
 
 void NetworkView::RegisterRPCName(const char* name)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -175,6 +177,26 @@ void FillCommonScriptingClasses(CommonScriptingClasses& record, MonoManager& man
     void** slots = Slots(record);
     for (size_t i = 0; i < kCommonScriptingClassCount; ++i)
         slots[i] = LookUp(kEntries[i], manager);
+    // The engine reads and writes these values in place: a managed layout that differs from the
+    // native one is refused.
+    const struct
+    {
+        MonoClass* CommonScriptingClasses::*member;
+        const char* name;
+        int size;
+    } layouts[] = {{&CommonScriptingClasses::networkViewID, "NetworkViewID", 12},
+                   {&CommonScriptingClasses::networkMessageInfo, "NetworkMessageInfo", 24}};
+    for (const auto& layout : layouts)
+    {
+        MonoClass* klass = record.*layout.member;
+        if (klass != nullptr && mono_class_value_size(klass, nullptr) != layout.size)
+        {
+            ErrorString(FormatString("%s is %d bytes in the managed assembly, not %d; the type is not used", layout.name,
+                                     mono_class_value_size(klass, nullptr), layout.size)
+                            .c_str());
+            record.*layout.member = nullptr;
+        }
+    }
 }
 
 CommonScriptingClasses* GetCommonScriptingClassesPtr()

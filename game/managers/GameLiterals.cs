@@ -189,6 +189,19 @@ public static class GameLiterals
 
     // Kind words of parts, kinds 0, 1 and 2: the part catalogue's codes and the shop list's words.
     public static readonly string[] PartKindCodes = { "gear", "look", "item" };
+    // Class codes of the part table: the first three set class A to 1-3, the next three class B
+    // to 0-2, the last two class C to 0-1.
+    public static readonly string[] PartClassCodes = { "a1", "a2", "a3", "b0", "b1", "b2", "c0", "c1" };
+
+    // The balance table's keys (compared lower-cased and trimmed) in the order they are tested:
+    // cooldown days, capacity, dispatch days, gain days, income period days, event period days,
+    // regeneration minutes, equipment values A and B, mission seconds, skill panel value, rival
+    // endurance, leave threshold, step interval and wear, condition drop, period days and warning.
+    public static readonly string[] BalanceKeys = {
+        "cooldowndays", "capacity", "dispatchdays", "gaindays", "incomedays", "eventdays", "regenminutes",
+        "equipvaluea", "equipvalueb", "missionseconds", "skillpanel", "rivalendurance", "rivalleave",
+        "rivalinterval", "rivalwear", "conditiondrop", "conditiondays", "conditionwarning",
+    };
 
     // Keys of the stage records, in the order a line's key is compared with them.
     public const string StageLabel = "label";

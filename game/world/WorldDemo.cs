@@ -13,11 +13,22 @@ public class WorldDemo : MonoBehaviour
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored");
         ShowTroopsAndUnits();
+        ShowBalanceAndParts();
         GameData.SaveAll();
         TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
         int preview = GameData.Home.PreviewRegeneration();
         Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+    }
+
+    static void ShowBalanceAndParts()
+    {
+        BalanceConstants balance = GameData.Balance;
+        Debug.LogObjectToString("balance: regeneration every " + balance.dailyValue + " min, cooldown " +
+                                balance.cooldownDays.ToString(System.Globalization.CultureInfo.InvariantCulture) + " days");
+        PartCatalog parts = GameData.Parts;
+        Debug.LogObjectToString("parts: " + parts.all.Length + " (kind 0: " + parts.kind0.Length + ", kind 1: " +
+                                parts.kind1.Length + ", kind 2: " + parts.kind2.Length + ")");
     }
 
     static void ShowTroopsAndUnits()

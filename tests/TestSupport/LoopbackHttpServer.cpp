@@ -244,6 +244,23 @@ void LoopbackHttpServer::AddRoute(const std::string& path, Route route)
     m_Routes[path] = std::move(route);
 }
 
+void LoopbackHttpServer::QueueRoute(const std::string& path, Route route)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<Route>& queue = m_Queued[path];
+    // An answer already sent and only repeating gives way to the new one.
+    if (m_Repeating[path])
+        queue.clear();
+    m_Repeating[path] = false;
+    queue.push_back(std::move(route));
+}
+
+void LoopbackHttpServer::Release(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_Releases[path];
+}
+
 void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string& location)
 {
     Route route;
@@ -372,14 +389,45 @@ bool LoopbackHttpServer::Respond(Connection& connection, const Request& request)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
+        auto queued = m_Queued.find(path);
         auto found = m_Routes.find(path);
-        if (found != m_Routes.end())
+        if (queued != m_Queued.end() && !queued->second.empty())
+        {
+            route = queued->second.front();
+            if (queued->second.size() > 1)
+                queued->second.erase(queued->second.begin());
+            else
+                m_Repeating[path] = true;
+        }
+        else if (found != m_Routes.end())
             route = found->second;
         else
         {
             route.status = 404;
             route.body = "not found";
         }
+    }
+    if (route.held)
+    {
+        // A bounded wait for the test's release; the path is the one the route was found under.
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        bool released = false;
+        for (int wait = 0; wait < kSilenceWaits * 10 && !m_Stopping && !released; ++wait)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                int& releases = m_Releases[path];
+                if (releases > 0)
+                {
+                    --releases;
+                    released = true;
+                }
+            }
+            if (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kMaxWaitMilliseconds / 100));
+        }
+        if (!released)
+            return false;
     }
     if (route.kind == Route::kBasicAuth &&
         request.Header("Authorization") != "Basic " + Base64(route.user + ":" + route.password))

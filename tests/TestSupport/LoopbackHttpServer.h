@@ -38,6 +38,8 @@ public:
         int intervalMilliseconds = 50;
         std::string user;
         std::string password;
+        // Sent only once the test releases it (Release), so an answer can come late.
+        bool held = false;
     };
     struct Request
     {
@@ -73,6 +75,11 @@ public:
     const std::string& Error() const { return m_Error; }
 
     void AddRoute(const std::string& path, Route route);
+    // Answers queued for the path, one per request in order; the last repeats until another is
+    // queued. They take the place of the path's route.
+    void QueueRoute(const std::string& path, Route route);
+    // Lets the path's held answers go: the one waiting now, or the next to come.
+    void Release(const std::string& path);
     // A 302 to the location.
     void AddRedirect(const std::string& path, const std::string& location);
 
@@ -101,5 +108,8 @@ private:
     std::atomic<bool> m_Stopping{false};
     mutable std::mutex m_Mutex;
     std::map<std::string, Route> m_Routes;
+    std::map<std::string, std::vector<Route>> m_Queued;
+    std::map<std::string, bool> m_Repeating;
+    std::map<std::string, int> m_Releases;
     std::vector<Request> m_Requests;
 };

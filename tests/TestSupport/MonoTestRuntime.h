@@ -48,6 +48,7 @@
 #include "Runtime/ExportGenerated/MaterialPropertyBlockBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
+#include "Runtime/ExportGenerated/NetworkBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PlayerPrefsBindings.h"
 #include "Runtime/ExportGenerated/ProceduralMaterialBindings.h"
@@ -222,6 +223,7 @@ private:
         RegisterTextMeshInternalCalls();
         RegisterFontInternalCalls();
         RegisterAnimationInternalCalls();
+        RegisterBitStreamInternalCalls();
         // Blocks a test makes are finalised whenever the collector runs, later in the process.
         AddScriptingInternalCalls(GetMaterialPropertyBlockInternalCalls());
         for (const auto& [name, function] : Pending())

@@ -13,11 +13,13 @@
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "TestSupport/LoopbackHttpServer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -233,6 +235,62 @@ float Random_Range(float min, float max)
     return engine(min, max);
 }
 
+// The tests' web service: a loopback server on 127.0.0.1 (any free port), started and stopped by
+// the test that uses it.
+std::unique_ptr<LoopbackHttpServer> s_Server;
+
+MonoString* Host_StartServer()
+{
+    s_Server = std::make_unique<LoopbackHttpServer>();
+    if (!s_Server->Start())
+    {
+        s_Failure = "the loopback server did not start: " + s_Server->Error();
+        s_Server.reset();
+        return CreateScriptingStringFromStd("");
+    }
+    return CreateScriptingStringFromStd(s_Server->Url(""));
+}
+
+void Host_StopServer()
+{
+    s_Server.reset();
+}
+
+// One answer queued for the path (the last repeats); a declared length above the body's cuts it
+// short, a held answer waits for ReleaseAnswer.
+void Host_QueueAnswer(MonoString* path, int status, MonoString* body, int declaredLength, MonoBoolean held)
+{
+    if (s_Server == nullptr)
+        return;
+    LoopbackHttpServer::Route route;
+    route.status = status;
+    route.body = ScriptingStringToUTF8(body);
+    route.declaredLength = declaredLength;
+    route.held = held != 0;
+    s_Server->QueueRoute(ScriptingStringToUTF8(path), route);
+}
+
+void Host_ReleaseAnswer(MonoString* path)
+{
+    if (s_Server != nullptr)
+        s_Server->Release(ScriptingStringToUTF8(path));
+}
+
+// Each request as "METHOD TARGET", its headers one a line, an empty line and the body.
+MonoArray* Host_Requests()
+{
+    std::vector<std::string> requests;
+    if (s_Server != nullptr)
+        for (const LoopbackHttpServer::Request& request : s_Server->Requests())
+        {
+            std::string text = request.method + " " + request.target + "\n";
+            for (const auto& [name, value] : request.headers)
+                text += name + ": " + value + "\n";
+            requests.push_back(text + "\n" + request.body);
+        }
+    return CreateScriptingStringArray(requests);
+}
+
 // The options of the host alone; the rest go to the player.
 bool IsHostOption(const std::string& argument)
 {
@@ -270,6 +328,11 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::Arguments", &Host_Arguments),
         MakeScriptingInternalCall("TovakGameTests.Host::TakeFailure", &Host_TakeFailure),
         MakeScriptingInternalCall("TovakGameTests.Host::End", &Host_End),
+        MakeScriptingInternalCall("TovakGameTests.Host::StartServer", &Host_StartServer),
+        MakeScriptingInternalCall("TovakGameTests.Host::StopServer", &Host_StopServer),
+        MakeScriptingInternalCall("TovakGameTests.Host::QueueAnswer", &Host_QueueAnswer),
+        MakeScriptingInternalCall("TovakGameTests.Host::ReleaseAnswer", &Host_ReleaseAnswer),
+        MakeScriptingInternalCall("TovakGameTests.Host::Requests", &Host_Requests),
         MakeScriptingInternalCall("TovakEngine.Application::get_isEditor", &Application_IsEditor),
         MakeScriptingInternalCall("TovakEngine.Random::RandomRangeInt", &Random_RangeInt),
         MakeScriptingInternalCall("TovakEngine.Random::Range", &Random_Range),

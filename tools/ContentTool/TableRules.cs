@@ -113,6 +113,12 @@ public static class TableRules
             CheckHomeStart(lines);
         else if (table == GameLiterals.StartBonusTable)
             CheckStartBonus(lines);
+        else if (table == GameLiterals.BalanceTable)
+            CheckBalance(lines);
+        else if (table == GameLiterals.BalanceIndexTable)
+            CheckBalanceIndex(lines);
+        else if (table == GameLiterals.PartTable)
+            CheckParts(lines);
         else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
             CheckNotYetRead(lines);
         else
@@ -191,6 +197,8 @@ public static class TableRules
         {
             table = GameLiterals.TroopTable;
             CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
+            table = GameLiterals.PartShopTable;
+            CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
             return null;
         }
         catch (RuleBroken broken)
@@ -230,6 +238,88 @@ public static class TableRules
             if (Array.IndexOf(except, c) < 0)
                 columns.Add(c);
         return columns.ToArray();
+    }
+
+    // Every key once; the calendar's day length will join these keys with its reader.
+    static void CheckBalance(List<Line> lines)
+    {
+        var seen = new Dictionary<string, int>();
+        foreach (Line line in AtLeast(lines, 2, "a balance row"))
+        {
+            string key = line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim();
+            int index = Array.IndexOf(GameLiterals.BalanceKeys, key);
+            if (index < 0)
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a balance key");
+            int first;
+            if (seen.TryGetValue(key, out first))
+                throw new RuleBroken(line.number, "the balance key '" + key + "' was already given on line " +
+                                                      first.ToString(CultureInfo.InvariantCulture));
+            seen[key] = line.number;
+            // The cooldown alone is a real.
+            if (index == 0)
+            {
+                Float(line, 1);
+                continue;
+            }
+            int value = Int(line, 1);
+            // The home state divides by the regeneration minutes.
+            if (index == 6 && value <= 0)
+                throw new RuleBroken(line.number, "the regeneration minutes must be above 0, not " +
+                                                      value.ToString(CultureInfo.InvariantCulture));
+        }
+    }
+
+    static void CheckBalanceIndex(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 3, "an index row", 0, 2))
+        {
+            int i = Int(line, 0);
+            if (i < 0 || i > 9)
+                throw new RuleBroken(line.number, "the index must be 0 to 9, not " + i.ToString(CultureInfo.InvariantCulture));
+        }
+    }
+
+    // A repeated id within a kind would be unreachable by the catalogue's lookups.
+    static void CheckParts(List<Line> lines)
+    {
+        var seen = new Dictionary<string, int>();
+        foreach (Line line in AtLeast(lines, 18, "a part row", Span(3, 7)))
+        {
+            for (int c = 8; c <= 17; ++c)
+                Float(line, c);
+            string kind = line.fields[0];
+            if (Array.IndexOf(GameLiterals.PartKindCodes, kind) < 0)
+                throw new RuleBroken(line.number, "'" + kind + "' is not a part kind code (" +
+                                                      string.Join(", ", GameLiterals.PartKindCodes) + ")");
+            string klass = line.fields[2];
+            if (klass.Length > 0 && Array.IndexOf(GameLiterals.PartClassCodes, klass) < 0)
+                throw new RuleBroken(line.number, "'" + klass + "' is not a part class code (" +
+                                                      string.Join(", ", GameLiterals.PartClassCodes) + ")");
+            string id = kind + " " + Int(line, 3).ToString(CultureInfo.InvariantCulture);
+            int first;
+            if (seen.TryGetValue(id, out first))
+                throw new RuleBroken(line.number, "the part id " + line.fields[3].Trim() + " of kind '" + kind +
+                                                      "' was already given on line " + first.ToString(CultureInfo.InvariantCulture));
+            seen[id] = line.number;
+        }
+    }
+
+    // Every part the shop sells is in the catalogue under the kind of its word.
+    static void CheckShopParts(List<Line> shop, List<Line> parts)
+    {
+        var known = new HashSet<string>();
+        foreach (Line line in parts)
+            if (!line.blank && line.fields.Length >= 18)
+                known.Add(line.fields[0] + " " + Int(line, 3).ToString(CultureInfo.InvariantCulture));
+        foreach (Line line in shop)
+        {
+            if (line.blank || line.fields.Length < 4)
+                continue;
+            string word = line.fields[0].Trim();
+            if (!known.Contains(word + " " + Int(line, 2).ToString(CultureInfo.InvariantCulture)))
+                throw new RuleBroken(line.number, "the shop sells part " + line.fields[2].Trim() + " of kind '" + word +
+                                                      "', which the part catalogue does not hold");
+        }
     }
 
     static void CheckStartBonus(List<Line> lines)

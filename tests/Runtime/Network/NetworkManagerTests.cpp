@@ -482,3 +482,51 @@ TEST(NetworkManager, PunchThroughResultsAndTheResetWhileQuitting)
     EXPECT_EQ(manager.GetProxyAddress(), SystemAddress(0, 10746));
     EXPECT_EQ(manager.GetMaxConnections(), 0);
 }
+
+TEST(NetworkManager, AServerReconnectsALostFacilitator)
+{
+    const SystemAddress facilitator = SystemAddress::Make("127.0.0.1", 50005);
+    struct Case
+    {
+        bool server;
+        bool connectResult;
+        int event;
+        const char* line; // null: no reconnection
+    };
+    const Case cases[] = {
+        {true, true, kNetConnectionLost, "Connection lost to NAT facilitator, reconnecting."},
+        {true, true, kNetDisconnectionNotification, "Connection lost to NAT facilitator, reconnecting."},
+        {true, false, kNetConnectionLost, "Failed to reconnect to NAT facilitator at 127.0.0.1:50005"},
+        {false, true, kNetConnectionLost, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        NetworkManagerHarness harness;
+        auto fake = std::make_unique<FakeKitPeer>();
+        FakeKitPeer& peer = *fake;
+        NetworkManager& manager = harness.Add(std::move(fake));
+        manager.SetFacilitatorAddress(facilitator);
+        if (c.server)
+            harness.With(manager, [&] { manager.InitializeServer(4, 25000, false); });
+        else
+            peer.Startup(2, 0, 0);
+        peer.connects.clear();
+        peer.connectResult = c.connectResult;
+        peer.QueuePacket({static_cast<uint8_t>(c.event)}, facilitator);
+        harness.Run(0);
+        if (c.line == nullptr)
+        {
+            EXPECT_TRUE(peer.connects.empty());
+            EXPECT_FALSE(LoggedText(log, "NAT facilitator"));
+            continue;
+        }
+        ASSERT_EQ(peer.connects.size(), 1u) << c.line;
+        EXPECT_EQ(peer.connects[0].host, "127.0.0.1");
+        EXPECT_EQ(peer.connects[0].port, 50005);
+        EXPECT_TRUE(LoggedText(log, c.line)) << c.line;
+        // The server stays a server, with no player lost.
+        EXPECT_TRUE(manager.IsServer());
+        EXPECT_TRUE(NetworkManagerHarness::MessagesOf(manager) == (Strings{"OnServerInitialized 0"}));
+    }
+}

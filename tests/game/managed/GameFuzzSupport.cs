@@ -166,4 +166,24 @@ public static class GameFuzzSupport
     }
     public static int ReadUnits(string plain) { return ReadTable(GameLiterals.UnitTable, plain, () => new DictionaryTable().Load(1)); }
     public static int ReadGrid(string plain) { return ReadTable(GameLiterals.UnitGridTable, plain, () => new DictionaryTable().LoadGrid()); }
+    public static int ReadBalance(string plain) { return ReadTable(GameLiterals.BalanceTable, plain, () => new BalanceConstants().Load()); }
+    public static int ReadBalanceIndex(string plain)
+    {
+        return ReadTable(GameLiterals.BalanceIndexTable, plain, () => new BalanceConstants().Load());
+    }
+    // A failed load leaves the catalogue's earlier arrays.
+    public static int ReadParts(string plain)
+    {
+        var catalog = new PartCatalog();
+        ReadTable(GameLiterals.PartTable, "item\tA\tc1\t400\t1\t2\t3\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n", catalog.Load);
+        PartRecord[] before = catalog.all;
+        bool loaded = false;
+        ReadTable(GameLiterals.PartTable, plain, () => {
+            catalog.Load();
+            loaded = true;
+        });
+        if (!loaded && !ReferenceEquals(before, catalog.all))
+            throw new System.InvalidOperationException("a failed part load replaced the catalogue");
+        return catalog.all.Length;
+    }
 }

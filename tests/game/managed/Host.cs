@@ -38,6 +38,28 @@ namespace TovakGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string TakeFailure();
 
+        // The loopback web server for the test: its base address ("http://127.0.0.1:PORT"), or ""
+        // when it cannot start (a failure the runner reports).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string StartServer();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StopServer();
+
+        // An answer for the path, one per request in order (the last repeats until another is
+        // queued); declaredLength above
+        // the body's length cuts the answer short (-1: the body's own); a held answer is sent only
+        // after ReleaseAnswer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void QueueAnswer(string path, int status, string body, int declaredLength, bool held);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ReleaseAnswer(string path);
+
+        // The requests so far: "METHOD TARGET", the headers one a line, an empty line, the body.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] Requests();
+
         // Ends the run after this frame: status 0 when failures is 0, else 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void End(int failures);

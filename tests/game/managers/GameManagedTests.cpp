@@ -109,6 +109,21 @@ protected:
         EXPECT_GT(run, 0) << className << " has no [GameTest] methods";
     }
 
+    // A static bool method of the game tests without arguments: true only when it returned true
+    // without an exception.
+    bool CallTrueTest(const char* className, const char* methodName)
+    {
+        MonoClass* tests = mono_class_from_name(m_Tests, "", className);
+        MonoMethod* method = tests != nullptr ? mono_class_get_method_from_name(tests, methodName, 0) : nullptr;
+        EXPECT_NE(method, nullptr) << className << "." << methodName;
+        if (method == nullptr)
+            return false;
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+        EXPECT_EQ(exception, nullptr) << className << "." << methodName;
+        return exception == nullptr && result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result));
+    }
+
     // Calls a static member of the game assembly; fails on an exception.
     MonoObject* CallGame(const std::string& description, std::vector<void*> arguments)
     {
@@ -272,13 +287,7 @@ TEST_F(GameManagedTests, ADamagedTerritorySkillTableIsLoggedOnce)
 {
     m_Resources->Add("TroopSkills", "bm90IGEgdGFibGU=");
     LogCapture log;
-    MonoClass* tests = mono_class_from_name(m_Tests, "", "TroopTableTests");
-    MonoMethod* method = mono_class_get_method_from_name(tests, "ADamagedSkillTableStopsTheStaticLoad", 0);
-    ASSERT_NE(method, nullptr);
-    MonoObject* exception = nullptr;
-    MonoObject* kept = mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    ASSERT_EQ(exception, nullptr);
-    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(kept)));
+    EXPECT_TRUE(CallTrueTest("TroopTableTests", "ADamagedSkillTableStopsTheStaticLoad"));
     EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
 }
 
@@ -301,4 +310,23 @@ TEST_F(GameManagedTests, WebRequesterTests)
 TEST_F(GameManagedTests, HomeStateTests)
 {
     RunGameTests("HomeStateTests");
+}
+
+TEST_F(GameManagedTests, BalanceTests)
+{
+    RunGameTests("BalanceTests");
+}
+
+// A balance table that does not decipher: logged once, every default kept, the index table unread.
+TEST_F(GameManagedTests, ADamagedBalanceTableIsLoggedOnce)
+{
+    m_Resources->Add("Balance", "bm90IGEgdGFibGU=");
+    LogCapture log;
+    EXPECT_TRUE(CallTrueTest("BalanceTests", "ADamagedTableLeavesTheDefaults"));
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+}
+
+TEST_F(GameManagedTests, PartCatalogTests)
+{
+    RunGameTests("PartCatalogTests");
 }

@@ -1,0 +1,362 @@
+// RPC arguments and script-observed state through the embedded runtime: packing managed arguments
+// against the method's declaration, invoking on arrival, and the BitStream of OnSerializeNetworkView.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "Platform/NetKit/BitStream.h"
+#include "Classes/RegisterAllInternalCalls.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/NetworkBindings.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/PackMonoRPC.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/LogCapture.h"
+
+using MonoBehaviourTesting::Scripts;
+
+namespace
+{
+const char* kNetworkScriptSource = R"(
+using TovakEngine;
+using System.Collections;
+public class Greeter : MonoBehaviour
+{
+    public static bool fail;
+    [RPC] void Hello(int n, NetworkMessageInfo info) { Trace.Add("Hello " + n + " " + info.timestamp + " " + info.sender); }
+    [RPC] void Only(int n) { Trace.Add("Only " + n); }
+    [RPC] void Text(string s) { Trace.Add("Text " + (s == null ? "null" : s.Length.ToString())); }
+    [RPC] void Paint(Color c) { Trace.Add("Paint"); }
+    [RPC] void Blob(byte[] bytes) { Trace.Add("Blob " + bytes.Length); }
+    [RPC] void All(bool b, int i, float f, string s, NetworkPlayer p, NetworkViewID v, Vector3 a, Quaternion q, byte[] bytes)
+    {
+        Trace.Add("All " + b + " " + i + " " + f + " " + s + " " + p + " " + a.x + "/" + a.y + "/" + a.z + " " + q.y + " " +
+                  bytes.Length + ":" + bytes[2]);
+    }
+    [RPC] IEnumerator Later(int n) { Trace.Add("Later " + n); yield return null; Trace.Add("Later done"); }
+    [RPC] void Twice(int n) { Trace.Add("first " + n); if (fail) throw new System.Exception("first failed"); }
+    void Plain(int n) { Trace.Add("Plain"); }
+}
+public class Echo : MonoBehaviour
+{
+    [RPC] void Twice(int n) { Trace.Add("second " + n); }
+}
+public class Counter : MonoBehaviour
+{
+    public bool flag;
+    public char letter;
+    public short small;
+    public int count;
+    public float real;
+    public Vector3 position;
+    public Quaternion rotation;
+    public NetworkPlayer player;
+    public NetworkViewID id;
+    public string text;
+    public static BitStream kept;
+    static int dummy;
+    void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+    {
+        kept = stream;
+        if (stream.isWriting)
+            count += 1;
+        stream.Serialize(ref flag);
+        stream.Serialize(ref letter);
+        stream.Serialize(ref small);
+        stream.Serialize(ref count);
+        stream.Serialize(ref real);
+        stream.Serialize(ref position);
+        stream.Serialize(ref rotation);
+        stream.Serialize(ref player);
+        stream.Serialize(ref id);
+        stream.Serialize(ref text);
+        Trace.Add((stream.isReading ? "read " : "wrote ") + count + " " + info.timestamp + " " + info.sender);
+    }
+    void Setup()
+    {
+        flag = true; letter = (char)0x141; small = -2; real = 2.5f; position = new Vector3(1, 2, 3);
+        rotation = new Quaternion(0, 1, 0, 0); text = "tower";
+    }
+    void Prime() { letter = (char)0x1FF; }
+    void Describe()
+    {
+        Trace.Add(flag + " " + ((int)letter).ToString("X") + " " + small + " " + count + " " + real + " " + position.z + " " +
+                  rotation.y + " " + player + " " + text);
+    }
+    public static string UseKept()
+    {
+        try { kept.Serialize(ref dummy); return "no exception"; }
+        catch (System.NullReferenceException e) { return "NullReferenceException '" + e.Message + "'"; }
+    }
+}
+)";
+
+bool NetworkScriptingLogged(LogCapture& log, const std::string& text)
+{
+    for (const auto& entry : log.Entries())
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    for (const auto& report : log.Reports())
+        if (report.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string NetworkScriptingCallStatic(Scripts& scripts, const char* className, const char* method)
+{
+    MonoMethod* found = mono_class_get_method_from_name(scripts.Class("", className), method, 0);
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, nullptr, nullptr, &exception);
+    if (exception != nullptr || result == nullptr)
+        return "(failed)";
+    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+    std::string text(utf8);
+    mono_free(utf8);
+    return text;
+}
+
+// Scripts on game objects with a network view, a network manager in its slot.
+struct NetworkScripting
+{
+    Scripts scripts;
+    bool ready = false;
+    NetworkManager* manager = nullptr;
+
+    NetworkScripting()
+    {
+        ready = scripts.Load(kNetworkScriptSource, false);
+        // What the class's start-up initialisation installs in a player.
+        NetworkView::InitializeClass();
+        manager = static_cast<NetworkManager*>(
+            CreateObjectOfClass(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(kNetworkManager, manager);
+    }
+    // A game object with the scripts (in order) and a network view.
+    Tovak::GameObject* Make(std::initializer_list<const char*> classes)
+    {
+        MonoBehaviour* first = scripts.Behaviour(*classes.begin());
+        Tovak::GameObject* gameObject = first->GetGameObject();
+        for (auto it = classes.begin() + 1; it != classes.end(); ++it)
+            gameObject->AddComponentInternal(*scripts.NewBehaviour(*it));
+        AddComponent(*gameObject, NetworkView::GetClassIDStatic(), nullptr, nullptr);
+        return gameObject;
+    }
+    static NetworkView& View(Tovak::GameObject& gameObject) { return *gameObject.QueryComponent<NetworkView>(); }
+    static MonoDomain* Domain() { return mono_domain_get(); }
+    static MonoObject* Int(int32_t value) { return mono_value_box(Domain(), mono_get_int32_class(), &value); }
+    static MonoArray* Args(std::initializer_list<MonoObject*> items)
+    {
+        MonoArray* array = mono_array_new(Domain(), mono_get_object_class(), items.size());
+        size_t i = 0;
+        for (MonoObject* item : items)
+            mono_array_setref(array, i++, item);
+        return array;
+    }
+    // Packs the call, then delivers it to the same game object as if it had arrived.
+    bool RoundTrip(Tovak::GameObject& gameObject, const char* name, MonoArray* arguments, uint64_t time = 1500)
+    {
+        BitStream stream;
+        if (!PackRPCToScripts(gameObject, name, stream, arguments, View(gameObject)))
+            return false;
+        InvokeRPCOnScripts(gameObject, name, stream, SystemAddress(), View(gameObject).GetViewID(), time,
+                           View(gameObject));
+        return true;
+    }
+};
+} // namespace
+
+TEST(NetworkScripting, BitStreamTableMatchesTheManagedExternsInTheNetworkingArea)
+{
+    EXPECT_EQ(RegisteredInternalCallNames(GetBitStreamInternalCalls()), ExternMembersOf({"BitStream"}));
+    size_t inArea = 0;
+    for (const InternalCallArea& area : GetInternalCallAreas())
+        if (std::string(area.name) == "networking" && area.calls)
+            inArea = area.calls().size();
+    EXPECT_EQ(inArea, GetBitStreamInternalCalls().size());
+}
+
+TEST(NetworkScripting, ArgumentsAreCheckedAgainstTheDeclaration)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        Tovak::GameObject* greeter = net.Make({"Greeter"});
+        LogCapture log;
+        const CommonScriptingClasses& common = GetScriptingManagerPtr()->GetCommonClasses();
+        float colour[4] = {1, 0, 0, 1};
+        struct Case
+        {
+            const char* name;
+            MonoArray* arguments;
+            bool sent;
+            const char* trace;
+            const char* error;
+        };
+        const Case cases[] = {
+            {"Hello", NetworkScripting::Args({NetworkScripting::Int(5)}), true, "Hello 5 1.5 -1;", nullptr},
+            {"Hello", NetworkScripting::Args({NetworkScripting::Int(5), NetworkScripting::Int(6)}), false, "",
+             "Sending RPC failed because 'Hello' parameter 1 didn't match the RPC declaration. Expected "
+             "'TovakEngine.NetworkMessageInfo' but got 'System.Int32'"},
+            {"Only", NetworkScripting::Args({}), false, "",
+             "Sending RPC 'Only' failed because the number of supplied parameters doesn't match the RPC declaration. "
+             "Expected 1 but got 0 parameters."},
+            {"Only", NetworkScripting::Args({NetworkScripting::Int(1), NetworkScripting::Int(2)}), false, "",
+             "Expected 1 but got 2 parameters."},
+            {"Text", NetworkScripting::Args({nullptr}), false, "", "Sending RPC failed because 'Text' parameter 0 was null"},
+            {"Paint", NetworkScripting::Args({mono_value_box(NetworkScripting::Domain(), common.color, colour)}), false,
+             "", "Sending RPC failed because 'Paint' parameter 0 (TovakEngine.Color) is not supported."},
+            {"Plain", NetworkScripting::Args({NetworkScripting::Int(1)}), false, "",
+             "RPC call failed because the function 'Plain' in 'Greeter' does not have the RPC attribute."},
+            {"Missing", NetworkScripting::Args({}), false, "",
+             "RPC call failed because the function 'Missing' does not exist in the any script attached to'Greeter'"},
+        };
+        for (const Case& c : cases)
+        {
+            log.Clear();
+            EXPECT_EQ(net.RoundTrip(*greeter, c.name, c.arguments), c.sent) << c.name;
+            EXPECT_EQ(net.scripts.Trace(), c.trace) << c.name;
+            if (c.error)
+            {
+                EXPECT_TRUE(NetworkScriptingLogged(log, c.error)) << c.name << ": " << c.error;
+            }
+        }
+    });
+}
+
+TEST(NetworkScripting, EveryArgumentKindArrivesAsSent)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        Tovak::GameObject* greeter = net.Make({"Greeter"});
+        const CommonScriptingClasses& common = GetScriptingManagerPtr()->GetCommonClasses();
+        MonoDomain* domain = NetworkScripting::Domain();
+        MonoBoolean yes = 1;
+        float real = 0.25f;
+        int32_t player = 3;
+        NetworkViewID viewID;
+        viewID.SetAllocatedID(20000);
+        Vector3f vector(1, 2, 3);
+        Quaternionf rotation(0, 1, 0, 0);
+        MonoArray* bytes = mono_array_new(domain, mono_get_byte_class(), 3);
+        mono_array_set(bytes, uint8_t, 2, 0xAB);
+        MonoArray* all = NetworkScripting::Args(
+            {mono_value_box(domain, mono_get_boolean_class(), &yes), NetworkScripting::Int(-7),
+             mono_value_box(domain, mono_get_single_class(), &real),
+             reinterpret_cast<MonoObject*>(CreateScriptingString("tower")),
+             mono_value_box(domain, common.networkPlayer, &player), mono_value_box(domain, common.networkViewID, &viewID),
+             mono_value_box(domain, common.vector3, &vector), mono_value_box(domain, common.quaternion, &rotation),
+             reinterpret_cast<MonoObject*>(bytes)});
+        ASSERT_TRUE(net.RoundTrip(*greeter, "All", all));
+        EXPECT_EQ(net.scripts.Trace(), "All True -7 0.25 tower 3 1/2/3 1 3:171;");
+
+        // A returned enumerator runs as a coroutine: its first step at once.
+        ASSERT_TRUE(net.RoundTrip(*greeter, "Later", NetworkScripting::Args({NetworkScripting::Int(2)})));
+        EXPECT_EQ(net.scripts.Trace(), "Later 2;");
+
+        // Strings: 4095 bytes arrive whole; 4096 log the limit and arrive cut.
+        LogCapture log;
+        const std::string limit = "Strings sent via RPC calls may not be larger than 4096 UTF8 characters";
+        ASSERT_TRUE(net.RoundTrip(*greeter, "Text",
+                                  NetworkScripting::Args({reinterpret_cast<MonoObject*>(
+                                      CreateScriptingStringFromStd(std::string(4095, 'a')))})));
+        EXPECT_EQ(net.scripts.Trace(), "Text 4095;");
+        EXPECT_FALSE(NetworkScriptingLogged(log, limit));
+        ASSERT_TRUE(net.RoundTrip(*greeter, "Text",
+                                  NetworkScripting::Args({reinterpret_cast<MonoObject*>(
+                                      CreateScriptingStringFromStd(std::string(4096, 'a')))})));
+        EXPECT_EQ(net.scripts.Trace(), "Text 4095;");
+        EXPECT_TRUE(NetworkScriptingLogged(log, limit));
+
+        // A byte array whose count the packet cannot hold is a mismatch, not an allocation.
+        BitStream forged;
+        forged.Write(int32_t(0x7FFFFFFF));
+        forged.WriteBytes("0123456789abcdef", 16);
+        NetworkView& view = NetworkScripting::View(*greeter);
+        InvokeRPCOnScripts(*greeter, "Blob", forged, SystemAddress(), view.GetViewID(), 0, view);
+        EXPECT_EQ(net.scripts.Trace(), "");
+        EXPECT_TRUE(NetworkScriptingLogged(log, "Failed to invoke arriving RPC method because the parameters didn't match the "
+                                    "function declaration. 'Blob' of 'Greeter'."));
+    });
+}
+
+TEST(NetworkScripting, TheNextScriptRetriesAfterAFailedOne)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        Tovak::GameObject* both = net.Make({"Greeter", "Echo"});
+        ASSERT_TRUE(net.RoundTrip(*both, "Twice", NetworkScripting::Args({NetworkScripting::Int(4)})));
+        EXPECT_EQ(net.scripts.Trace(), "first 4;");
+        MonoClassField* fail = mono_class_get_field_from_name(net.scripts.Class("", "Greeter"), "fail");
+        MonoBoolean yes = 1;
+        mono_field_static_set_value(mono_class_vtable(NetworkScripting::Domain(), net.scripts.Class("", "Greeter")),
+                                    fail, &yes);
+        LogCapture log;
+        ASSERT_TRUE(net.RoundTrip(*both, "Twice", NetworkScripting::Args({NetworkScripting::Int(4)})));
+        EXPECT_EQ(net.scripts.Trace(), "first 4;second 4;");
+        EXPECT_TRUE(NetworkScriptingLogged(log, "first failed"));
+    });
+}
+
+TEST(NetworkScripting, ScriptStateTravelsThroughTheBitStream)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        Tovak::GameObject* writer = net.Make({"Counter"});
+        Tovak::GameObject* reader = net.Make({"Counter"});
+        MonoBehaviour* source = static_cast<MonoBehaviour*>(writer->GetComponentPtrAtIndex(0));
+        MonoBehaviour* target = static_cast<MonoBehaviour*>(reader->GetComponentPtrAtIndex(0));
+        NetworkView& from = NetworkScripting::View(*writer);
+        NetworkView& to = NetworkScripting::View(*reader);
+        from.SetObserved(source);
+        to.SetObserved(target);
+        from.SetStateSynchronization(2);
+        to.SetStateSynchronization(2);
+        source->CallMethodByName("Setup");
+        target->CallMethodByName("Prime");
+
+        BitStream stream;
+        EXPECT_TRUE(from.PackState(stream, nullptr, 0, nullptr, kNetStateUpdate));
+        EXPECT_EQ(net.scripts.Trace(), "wrote 1 -1 -1;");
+        // Behind the header: the bool's 1 bit, then the char's low byte 0x41.
+        BitStream copy(stream.GetData(), stream.GetNumberOfBytesUsed());
+        copy.IgnoreBits(8 + 64 + 8 + 16);
+        bool flag = false;
+        uint8_t low = 0;
+        copy.Read(flag);
+        copy.Read(low);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(low, 0x41);
+
+        stream.ResetReadPointer();
+        stream.IgnoreBits(8 + 64 + 8);
+        NetworkViewID id;
+        id.Read(stream);
+        NetworkMessageInfo info;
+        info.timestamp = 2.5;
+        info.sender = 1;
+        to.UnpackState(stream, info, kNetStateUpdate);
+        target->CallMethodByName("Describe");
+        EXPECT_EQ(net.scripts.Trace(), "read 1 2.5 1;True 141 -2 1 2.5 3 1 0 tower;");
+
+        // A stream kept past its call is unbound.
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "Counter", "UseKept"), "NullReferenceException ''");
+
+    });
+}
