@@ -405,6 +405,91 @@ void BM_UpdateAllParticleSystems(benchmark::State& state)
         DestroyObjectImmediate(system->GetGameObject());
 }
 BENCHMARK(BM_UpdateAllParticleSystems)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Target: subemitters_over_plain at most 2 at 0 workers (64 systems of 2000 particles, each
+// with a death sub-emitter (a burst of 10) and a birth one (rate 10), five frames, against the
+// same frames with the sub-emitter module off). The estimate's share is timed on its own over
+// the same frames; the spawning share is the rest of the difference, the subs' own simulation
+// included.
+void BM_UpdateAllParticleSystems_SubEmitters(benchmark::State& state)
+{
+    InitializeOnce();
+    const int workers = static_cast<int>(state.range(0));
+    constexpr int kSystems = 64;
+    constexpr int kParticles = 2000;
+    std::vector<ParticleSystem*> parents, subs;
+    std::vector<std::vector<ParticleSystemParticle>> records;
+    for (int s = 0; s < kSystems; ++s)
+    {
+        ParticleSystem* parent = NewSystem(kParticles);
+        ParticleSystem* death = NewSystem(kParticles);
+        ParticleSystem* birth = NewSystem(kParticles);
+        death->SetEmissionRate(0.0f);
+        death->GetEmissionModule().GetEmissionData().burstCount = 1;
+        death->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 10;
+        death->GetEmissionModule().SetEnabled(true);
+        birth->SetEmissionRate(10.0f);
+        birth->GetEmissionModule().SetEnabled(true);
+        for (ParticleSystem* sub : {death, birth})
+        {
+            sub->SetStartLifetime(1.0f);
+            sub->GetState().playing = false;
+            subs.push_back(sub);
+        }
+        parent->GetSubModule().SetReference(SubEmitterKind::Death, death);
+        parent->GetSubModule().SetReference(SubEmitterKind::Birth, birth);
+        parents.push_back(parent);
+        records.push_back(MakeParticles(kParticles, 300 + s, 0.05f, 1.0f));
+    }
+    auto reset = [&](bool withSubs) {
+        for (ParticleSystem* sub : subs)
+            sub->Clear();
+        for (int s = 0; s < kSystems; ++s)
+        {
+            parents[s]->GetSubModule().SetEnabled(withSubs);
+            parents[s]->SetParticles(records[s].data(), kParticles);
+            parents[s]->GetState().accumulatedTime = 0.0f;
+        }
+    };
+    JobScheduler scheduler(workers, 4);
+    JobScheduler* jobs = workers > 0 ? &scheduler : nullptr;
+    Clock::duration withSubs{}, plain{}, estimate{};
+    double events = 0.0;
+    for (auto _ : state)
+    {
+        reset(true);
+        Clock::time_point start = Clock::now();
+        for (int frame = 0; frame < 5; ++frame)
+            ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, false, jobs);
+        withSubs += Clock::now() - start;
+        reset(true);
+        start = Clock::now();
+        for (int frame = 0; frame < 5; ++frame)
+            for (ParticleSystem* parent : parents)
+                events += parent->EstimateSubEmitterEvents(kFrame, false);
+        estimate += Clock::now() - start;
+        reset(false);
+        start = Clock::now();
+        for (int frame = 0; frame < 5; ++frame)
+            ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, false, jobs);
+        plain += Clock::now() - start;
+    }
+    const double difference = Seconds(withSubs) - Seconds(plain);
+    state.counters["subemitters_over_plain"] = Seconds(plain) > 0.0 ? Seconds(withSubs) / Seconds(plain) : 0.0;
+    state.counters["estimate_share"] = difference > 0.0 ? Seconds(estimate) / difference : 0.0;
+    state.counters["spawn_share"] = difference > 0.0 ? 1.0 - Seconds(estimate) / difference : 0.0;
+    state.counters["capacity_per_frame"] = events / (5.0 * static_cast<double>(state.iterations()));
+    for (ParticleSystem* system : parents)
+        DestroyObjectImmediate(system->GetGameObject());
+    for (ParticleSystem* system : subs)
+        DestroyObjectImmediate(system->GetGameObject());
+}
+BENCHMARK(BM_UpdateAllParticleSystems_SubEmitters)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

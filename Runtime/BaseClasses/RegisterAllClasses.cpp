@@ -76,6 +76,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
@@ -199,6 +200,7 @@ void RegisterAllClasses()
     RegisterInteractiveClothCallbacks();
     RegisterSkinnedClothCallbacks();
     RegisterParticleSystemCallbacks();
+    RegisterParticleSystemRendererCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

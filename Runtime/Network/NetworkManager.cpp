@@ -61,9 +61,87 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::RegisterBuiltinRPCs()
 {
-    for (const char* name :
-         {"__RPCNetworkInstantiate", "__RPCReceiveViewIDBatch", "__RPCRequestViewIDBatch", "__RPCNetworkDestroy"})
+    for (const char* name : {"__RPCNetworkInstantiate", "__RPCNetworkDestroy"})
         m_Peer->RegisterRPC(name, &BuiltinRPCPlaceholder, this);
+    m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::ReceiveViewIDBatchRPC, this);
+    m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RequestViewIDBatchRPC, this);
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int batches = m_Allocator.ShouldRequestMoreBatches();
+    if (IsServer())
+    {
+        for (int i = 0; i < batches; ++i)
+        {
+            const int batch = m_Allocator.AllocateBatch(m_PlayerID);
+            if (batch >= 0)
+                m_Allocator.FeedAvailableBatchOnServer(batch);
+        }
+    }
+    else if (IsClient() && batches > 0)
+    {
+        m_Allocator.AddPendingBatches(batches);
+        const uint64_t timestamp = m_Peer->GetTime();
+        BitStream empty;
+        for (int i = 0; i < batches; ++i)
+            if (!KitRPC("__RPCRequestViewIDBatch", empty, m_ServerAddress, &timestamp))
+                ErrorLog(nullptr, "Failed to request view id batch");
+    }
+    const NetworkViewID viewID = m_Allocator.AllocateViewID();
+    if (viewID == NetworkViewID::GetUnassignedViewID())
+        ErrorLog(nullptr, "Failed to allocate view id because no NetworkView's were available to allocate from. You "
+                          "should increase the minimum client NetworkViewID count.");
+    InfoLog(nullptr, "Allocating view ID %s.\n", viewID.ToString().c_str());
+    return viewID;
+}
+
+void NetworkManager::RequestViewIDBatchRPC(const NetRPCParameters& parameters)
+{
+    NetworkManager* self = static_cast<NetworkManager*>(parameters.userData);
+    // Batches are the server's to hand out.
+    if (self == nullptr || !self->IsServer())
+        return;
+    PlayerRecord* record = self->FindPlayerByAddress(parameters.sender);
+    if (record == nullptr)
+    {
+        self->ErrorLog(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int playerID = record->playerID;
+    const int batch = self->m_Allocator.AllocateBatch(playerID);
+    BitStream answer;
+    answer.Write(static_cast<int32_t>(batch));
+    const uint64_t timestamp = self->m_Peer->GetTime();
+    const bool sent = batch >= 0 && (record->proxied ? self->KitRPC("__RPCReceiveViewIDBatch", answer,
+                                                                     self->m_ProxyAddress, &timestamp,
+                                                                     kNetRelayToClient, record->address)
+                                                     : self->KitRPC("__RPCReceiveViewIDBatch", answer,
+                                                                     record->address, &timestamp));
+    if (sent)
+        self->FullLog(nullptr, "Sent batch %d of size %d to %d\n", batch, self->m_Allocator.GetBatchSize(), playerID);
+    else
+        self->ErrorLog(nullptr, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::ReceiveViewIDBatchRPC(const NetRPCParameters& parameters)
+{
+    NetworkManager* self = static_cast<NetworkManager*>(parameters.userData);
+    if (self == nullptr)
+        return;
+    BitStream stream;
+    if (parameters.input != nullptr && parameters.numberOfBitsOfData > 0)
+        stream.WriteBits(parameters.input, parameters.numberOfBitsOfData, false);
+    int32_t batch = 0;
+    // Batch 0 would hand out id 0, the unassigned view ID.
+    if (stream.Read(batch) && batch > 0 && self->IsClient() && parameters.sender == self->m_ServerAddress)
+    {
+        self->m_Allocator.FeedAvailableBatchOnClient(batch);
+        if (self->m_Allocator.GetPendingBatches() > 0)
+            self->m_Allocator.AddPendingBatches(-1);
+        return;
+    }
+    self->ErrorLog(nullptr, "Failed receiving RPC batch index");
 }
 
 void NetworkManager::SetPeer(std::unique_ptr<NetPeer> peer)

@@ -187,6 +187,9 @@ public:
     // The ID the view keeps: its own when valid and unique among the enabled views, else a new one.
     NetworkViewID ValidateSceneViewID(NetworkView* view, const NetworkViewID& viewID);
     int AllocateScopeIndex();
+    // A view ID from this peer's batches, asking for more first when the stock runs low (the
+    // server allocates them at once; a client asks the server, for later calls).
+    NetworkViewID AllocateViewID();
     size_t GetScopeIndexCount() const { return m_ScopeIndexes.Count(); }
     int GetOwner(const NetworkViewID& viewID) const { return m_Allocator.FindOwner(viewID); }
     bool WasViewIdAllocatedByPlayer(const NetworkViewID& viewID, int playerID) const
@@ -246,6 +249,8 @@ public:
 
 private:
     void RegisterBuiltinRPCs();
+    static void RequestViewIDBatchRPC(const NetRPCParameters& parameters);
+    static void ReceiveViewIDBatchRPC(const NetRPCParameters& parameters);
     int ConnectInternal(const std::string& host, int remotePort, const std::string& password);
     void RemovePlayer(const SystemAddress& address);
     void ClientDisconnected(int reason);

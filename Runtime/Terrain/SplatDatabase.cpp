@@ -147,8 +147,15 @@ void SetUpSampler(SplatSampler& sampler, Texture2D* texture, const SplatPrototyp
 
 SplatDatabase::~SplatDatabase()
 {
-    if (m_BaseMap != nullptr)
-        DestroySingleObject(m_BaseMap);
+    if (Texture2D* baseMap = GetBaseMap())
+        DestroySingleObject(baseMap);
+}
+
+Texture2D* SplatDatabase::GetBaseMap() const
+{
+    if (m_BaseMapInstanceID == 0)
+        return m_BaseMap;
+    return FindObjectByInstanceId(m_BaseMapInstanceID) == m_BaseMap ? m_BaseMap : nullptr;
 }
 
 int SplatDatabase::ContextInstanceID() const
@@ -358,8 +365,9 @@ void SplatDatabase::GetSplatBytes(std::vector<std::uint8_t>& out, int resolution
 void SplatDatabase::RecalculateBasemap(bool registerTexture)
 {
     const int R = std::clamp(m_BaseMapResolution, kMinResolution, kMaxResolution);
-    if (m_BaseMap == nullptr)
+    if (GetBaseMap() == nullptr)
     {
+        m_BaseMapInstanceID = 0;
         m_BaseMap = static_cast<Texture2D*>(ProduceObject<Texture2D>(kMemTexture, kCreateObjectDefault));
         if (m_BaseMap == nullptr)
             return;
@@ -452,11 +460,12 @@ bool SplatDatabase::RecalculateBasemapIfDirty()
 
 void SplatDatabase::RegisterBasemap()
 {
-    if (m_BaseMap == nullptr)
+    if (GetBaseMap() == nullptr)
         return;
-    if (m_BaseMap->GetInstanceID() == 0)
+    if (m_BaseMapInstanceID == 0)
     {
         Object::AllocateInstanceID(*m_BaseMap);
+        m_BaseMapInstanceID = m_BaseMap->GetInstanceID();
         m_BaseMap->SetHideFlags(kHideAndDontSave);
         m_BaseMap->SetWrapMode(kWrapClamp);
     }

@@ -78,7 +78,9 @@ public:
         m_AlphamapResolution = alphamapResolution;
         m_BaseMapResolution = baseMapResolution;
     }
-    Texture2D* GetBaseMap() const { return m_BaseMap; }
+    // Null once the registered base map was destroyed from outside (the player's shutdown
+    // destroys every registered object).
+    Texture2D* GetBaseMap() const;
     bool IsBaseMapDirty() const { return m_BaseMapDirty; }
     TerrainData* GetOwner() const { return m_Owner; }
 
@@ -90,6 +92,8 @@ private:
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;
     Texture2D* m_BaseMap = nullptr;
+    // Set once the base map is registered: from then on it is only reached through the ID.
+    int m_BaseMapInstanceID = 0;
     TerrainData* m_Owner;
     int m_AlphamapResolution = 512;
     int m_BaseMapResolution = 512;

@@ -16,6 +16,15 @@ inline ProgramRun BuildDemoBundle(const TestTempFolder& bundle)
     return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --data '" + bundle.Join("Data") + "'");
 }
 
+// Makes the folder a bundle of the terrain demo (TovakDataBuilder --terrain-demo), with the built
+// managed assemblies linked in, which the builder keeps; the builder's run.
+inline ProgramRun BuildTerrainDemoBundle(const TestTempFolder& bundle)
+{
+    std::filesystem::create_directories(bundle.Join("Data"));
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, bundle.Join("Data/Managed"));
+    return RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --terrain-demo '" + bundle.Join("Data") + "'");
+}
+
 // The player's command line on the bundle, with its sandbox and preferences inside it, on a
 // fixed step of 1/30 s per frame: what a frame shows then depends on its number only, not on how
 // busy the machine is.

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/DemoLevel.h"
@@ -55,6 +56,14 @@ TEST(DemoLevelParticles, SparksPopIntoTheirDeathSubEmitter)
             EXPECT_EQ(pop->GetEmissionModule().GetEmissionData().burstCount, 1);
             EXPECT_EQ(pop->GetEmissionModule().GetEmissionData().burstParticleCount[0], 3);
             EXPECT_EQ(pop->GetShapeModule().GetType(), ShapeType::Sphere);
+            // The sparks' renderer draws the pops too: billboards, sort mode 0, one material slot.
+            auto* renderer = sparks->GetGameObject()->QueryComponent<ParticleSystemRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_EQ(renderer->GetRenderMode(), ParticleSystemRenderMode::Billboard);
+            EXPECT_EQ(renderer->GetMaxParticleSize(), 0.5f);
+            EXPECT_EQ(renderer->GetSortMode(), 0);
+            EXPECT_EQ(renderer->GetMaterialCount(), 1);
+            EXPECT_EQ(pop->GetGameObject()->QueryComponent<ParticleSystemRenderer>(), nullptr);
 
             // Two seconds of frames: a second's worth of sparks alive, pops from the first deaths.
             sparks->Play();

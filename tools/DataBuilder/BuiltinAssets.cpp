@@ -302,6 +302,13 @@ bool BuiltinAssets::Create(const std::string& shaderFolder, BuilderObjectStore& 
     return m_Skin.Create(rows, store, m_ResourcePath, error);
 }
 
+Shader* BuiltinAssets::FindShader(const char* name) const
+{
+    auto found = std::find_if(m_Shaders.begin(), m_Shaders.end(),
+                              [name](const Shader* shader) { return std::string(shader->GetName()) == name; });
+    return found != m_Shaders.end() ? *found : nullptr;
+}
+
 std::vector<uint8_t> BuiltinAssets::BuildDefaultResources(BuilderObjectStore& store) const
 {
     store.BeginFile(m_ResourcePath);

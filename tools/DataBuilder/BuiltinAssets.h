@@ -38,6 +38,8 @@ public:
     std::vector<uint8_t> BuildDefaultResources(BuilderObjectStore& store) const;
 
     const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
+    // The built-in shader of that name, or null.
+    Shader* FindShader(const char* name) const;
     const std::vector<Tovak::Material*>& GetMaterials() const { return m_Materials; }
     Font* GetBuiltinFont() const { return m_Font; }
     // Drops the built-in skin and the script manager it was made with, once the default

@@ -46,6 +46,7 @@
 #include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GUI/GUILayer.h"
@@ -1464,6 +1465,18 @@ bool DemoLevel::AddSparks(std::string& error)
     pop->SetStartColor(ColorRGBAf(ColorRGBA32(255, 230, 120, 255)));
     pop->GetShapeModule().SetType(ShapeType::Sphere);
     pop->GetShapeModule().SetRadius(0.01f);
+
+    // The pops are drawn by the sparks' renderer, with the built-in particle material.
+    if (auto* popRenderer = popObject->QueryComponent<ParticleSystemRenderer>())
+        DestroyObjectImmediate(popRenderer);
+    auto* renderer = sparksObject->QueryComponent<ParticleSystemRenderer>();
+    if (renderer == nullptr)
+    {
+        error = "the demo's sparks have no particle renderer";
+        return false;
+    }
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(m_BuiltinParticleMaterial), 0);
     return true;
 }
 

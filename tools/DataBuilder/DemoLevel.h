@@ -245,6 +245,8 @@ public:
     }
     // The built-in shader of the line's and trail's material; without it (null) they are left out.
     void SetParticleShader(Shader* particle) { m_ParticleShader = particle; }
+    // The built-in particle material the sparks' renderer draws with; without it, none.
+    void SetBuiltinParticleMaterial(Tovak::Material* material) { m_BuiltinParticleMaterial = material; }
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     bool Create(BuilderObjectStore& store, std::string& error);
     // The beep's samples as floats, before the WAV writer quantises them.
@@ -297,6 +299,7 @@ private:
 
     Shader* m_Diffuse = nullptr;
     Tovak::Material* m_FontMaterial = nullptr;
+    Tovak::Material* m_BuiltinParticleMaterial = nullptr;
     Shader* m_ParticleShader = nullptr;
     Tovak::Material* m_ParticleMaterial = nullptr;
     Tovak::Material* m_SpotMaterial = nullptr;

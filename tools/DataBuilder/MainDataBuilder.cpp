@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -118,7 +119,28 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         DestroySingleObject(manager);
     }
     for (const auto& [localID, object] : options.sceneObjects)
-        writer.AddObject(localID, *object);
+    {
+        auto fields = options.scriptReferenceFields.find(localID);
+        if (fields == options.scriptReferenceFields.end())
+        {
+            writer.AddObject(localID, *object);
+            continue;
+        }
+        // One pass over the behaviour and its field values, so the reader finds them aligned as
+        // its own pass places them.
+        ByteArray bytes{LabelledAllocator<uint8_t>(kMemSerialization)};
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer transfer(kReadWriteFromSerializedFile);
+        transfer.Init(&cache);
+        object->TransferBinaryWrite(transfer);
+        for (Object* referenced : fields->second)
+        {
+            PPtr<Object> reference(referenced);
+            transfer.Transfer(reference, "field");
+        }
+        transfer.CompleteWriting();
+        writer.AddObject(localID, static_cast<int16_t>(object->GetClassID()), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
     if (options.store != nullptr)
         options.store->AddExternalsTo(writer);
     return writer.Build();
@@ -153,6 +175,9 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
         return std::string(shader->GetName()) == "Particle Alpha Blend";
     });
     level.SetParticleShader(particle != shaders.end() ? *particle : nullptr);
+    for (Tovak::Material* material : builtins.GetMaterials())
+        if (std::string(material->GetName()) == "Default-Particle")
+            level.SetBuiltinParticleMaterial(material);
     if (!level.Create(store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,10 @@ struct MainDataOptions
     int defaultScreenOrientation = 0;
     // Level 0's scene objects, (local ID, object), written after the managers.
     std::vector<std::pair<int, Object*>> sceneObjects;
+    // Stored values of script fields that reference objects, by the behaviour's local ID: the
+    // builder runs no script runtime, so they are written after the behaviour's own fields, in
+    // the order the script declares them.
+    std::map<int, std::vector<Object*>> scriptReferenceFields;
     // Called with each manager after its defaults are set, before it is written (fixtures
     // change values through it).
     std::function<void(Object& manager)> adjustManager;

@@ -18,7 +18,9 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
@@ -100,7 +102,6 @@ std::vector<ParticleSystem*> CopyOfList(ParticleSystem::SystemList& list)
 
 namespace
 {
-constexpr int kParticleSystemRendererClassID = 199;
 
 template <class TransferFunction, class Module>
 void TransferModule(TransferFunction& transfer, Module& module)
@@ -172,10 +173,10 @@ void ParticleSystem::ResetForOwner()
 {
     Super::ResetForOwner();
     Tovak::GameObject* gameObject = GetGameObject();
-    if (gameObject == nullptr || gameObject->QueryComponentByClassID(kParticleSystemRendererClassID) != nullptr)
+    if (gameObject == nullptr || gameObject->QueryComponentByClassID(ParticleSystemRenderer::GetClassIDStatic()) != nullptr)
         return;
     std::string error;
-    Tovak::Component* added = AddComponent(*gameObject, kParticleSystemRendererClassID, nullptr, &error);
+    Tovak::Component* added = AddComponent(*gameObject, ParticleSystemRenderer::GetClassIDStatic(), nullptr, &error);
     if (added == nullptr)
     {
         LogMessage(error.c_str(), 0, TOVAK_FILE, __LINE__, kLogModeLog);
@@ -506,6 +507,12 @@ bool ParticleSystem::PrepareForFrame(float deltaTime)
     }
     if (m_CollisionModule->GetEnabled())
         m_CollisionModule->UpdatePlanes(m_Settings, m_State);
+    if (auto* renderer = GetGameObject()->QueryComponent<ParticleSystemRenderer>())
+    {
+        m_State.sortMode = renderer->GetSortMode();
+        if (renderer->GetRenderMode() == ParticleSystemRenderMode::Mesh)
+            ParticleSystemRenderer::EnsureAxisOfRotation(*this);
+    }
     return true;
 }
 
@@ -834,6 +841,15 @@ void ParticleSystem::EndFrame()
         state.playing = false;
         RemoveFromActiveList();
     }
+    Tovak::GameObject* gameObject = GetGameObject();
+    auto* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    AABB box(state.bounds);
+    if (m_Settings.moveWithTransform)
+        if (Transform* transform = gameObject->QueryComponent<Transform>())
+            box = TransformAABBByPositionRotation(box, transform->GetPosition(), transform->GetRotation());
+    renderer->SetParticleWorldAABB(box);
 }
 
 void ParticleSystem::OnParticleCollision(int i)

@@ -530,3 +530,57 @@ TEST(NetworkManager, AServerReconnectsALostFacilitator)
         EXPECT_TRUE(NetworkManagerHarness::MessagesOf(manager) == (Strings{"OnServerInitialized 0"}));
     }
 }
+
+TEST(NetworkManager, ViewIDBatchesAreRequestedBeforeTheStockRunsOut)
+{
+    ServerAndClients net(1);
+    NetworkManager& server = net.server;
+    NetworkManager& client = *net.clients[0];
+    LogCapture log;
+    // The client holds batches 1 and 2 (IDs 50-149): the whole minimum, so nothing is asked yet.
+    std::vector<NetworkViewID> ids;
+    const auto allocate = [&](NetworkManager& manager) {
+        return net.harness.With(manager, [&] { return manager.AllocateViewID(); });
+    };
+    ids.push_back(allocate(client));
+    EXPECT_EQ(ids[0].ToString(), "AllocatedID: 50");
+    EXPECT_EQ(client.GetViewIDAllocator().GetPendingBatches(), 0);
+    // Below the minimum: one batch asked for, the rest served from stock meanwhile.
+    for (int i = 1; i < 100; ++i)
+        ids.push_back(allocate(client));
+    EXPECT_EQ(ids[99].ToString(), "AllocatedID: 149");
+    EXPECT_EQ(client.GetViewIDAllocator().GetPendingBatches(), 2);
+    // Out of IDs before the answers came: unassigned, with the error.
+    EXPECT_EQ(allocate(client), NetworkViewID::GetUnassignedViewID());
+    EXPECT_TRUE(LoggedText(log, "Failed to allocate view id because no NetworkView's were available to allocate from."));
+    net.harness.Run(100);
+    EXPECT_EQ(client.GetViewIDAllocator().GetPendingBatches(), 0);
+    const NetworkViewID fresh = allocate(client);
+    EXPECT_EQ(fresh.ToString(), "AllocatedID: 150");
+    EXPECT_EQ(server.GetOwner(fresh), 1);
+    EXPECT_TRUE(client.WasViewIdAllocatedByMe(fresh));
+    EXPECT_FALSE(server.WasViewIdAllocatedByMe(fresh));
+    EXPECT_TRUE(server.WasViewIdAllocatedByPlayer(fresh, 1));
+
+    // The server allocates its own batches at once: batch 0 holds IDs 1-49 only.
+    const NetworkViewID own = allocate(server);
+    EXPECT_EQ(own.ToString(), "AllocatedID: 1");
+    EXPECT_TRUE(server.WasViewIdAllocatedByMe(own));
+    for (int i = 0; i < 49; ++i)
+        allocate(server);
+    EXPECT_EQ(server.GetOwner(allocate(server)), 0);
+
+    // Batch 0 from the server, and a batch sent to the server, are refused.
+    log.Clear();
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    const uint8_t nine[4] = {0, 0, 0, 9};
+    const uint64_t stamp = server.GetPeer().GetTime();
+    const size_t ranges = client.GetViewIDAllocator().GetAvailableRanges().size();
+    ASSERT_TRUE(server.GetPeer().RPC("__RPCReceiveViewIDBatch", zero, 32, kNetHighPriority, kNetReliableOrdered, 0,
+                                     client.GetPeer().GetInternalID(), &stamp));
+    ASSERT_TRUE(client.GetPeer().RPC("__RPCReceiveViewIDBatch", nine, 32, kNetHighPriority, kNetReliableOrdered, 0,
+                                     server.GetPeer().GetInternalID(), &stamp));
+    net.harness.Run(100);
+    EXPECT_EQ(log.Count("Failed receiving RPC batch index"), 2u);
+    EXPECT_EQ(client.GetViewIDAllocator().GetAvailableRanges().size(), ranges);
+}

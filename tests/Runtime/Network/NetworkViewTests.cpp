@@ -1,5 +1,7 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/NetworkView.h"
@@ -515,4 +517,103 @@ TEST(NetworkView, OnePlayerRPCsAreRelayedByTheServerOnly)
     scene.net.harness.With(second, [&] { NetworkView::ReceiveRPC(parameters); });
     EXPECT_TRUE(LoggedText(log, "Could't invoke RPC function 'Hello' because the networkView 'SceneID: 77 Level Prefix: 0' doesn't exist"));
     EXPECT_TRUE(scene.Calls().empty());
+}
+
+TEST(NetworkView, AnimationStatesTravelInTheirOrder)
+{
+    NetworkManagerHarness harness;
+    NetworkManager& manager = harness.Add();
+    harness.With(manager, [&] {
+        Tovak::GameObject* sender = CreateGameObject("Sender", "Transform", "Animation", "NetworkView", nullptr);
+        Tovak::GameObject* receiver = CreateGameObject("Receiver", "Transform", "Animation", "NetworkView", nullptr);
+        Animation& from = *sender->QueryComponent<Animation>();
+        Animation& to = *receiver->QueryComponent<Animation>();
+        NetworkView& out = *sender->QueryComponent<NetworkView>();
+        NetworkView& in = *receiver->QueryComponent<NetworkView>();
+        out.SetObserved(&from);
+        in.SetObserved(&to);
+
+        // Without clips there are no states: only the header goes out and nothing changed.
+        BitStream stream;
+        std::vector<uint8_t> record;
+        EXPECT_FALSE(out.PackState(stream, nullptr, 0, &record, kNetStateUpdate));
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), 8u + 64u + 8u + 16u);
+
+        for (Animation* animation : {&from, &to})
+        {
+            animation->CreateState("walk", nullptr, 0);
+            animation->CreateState("run", nullptr, 0);
+        }
+        from.GetStateAtIndex(1)->SetEnabled(true);
+        from.GetStateAtIndex(1)->SetWeight(0.75f);
+        from.GetStateAtIndex(1)->SetTime(1.5f);
+        record.clear();
+        EXPECT_TRUE(out.PackState(stream, nullptr, 0, &record, kNetInitialState));
+        stream.ResetReadPointer();
+        stream.IgnoreBits(8 + 64 + 8);
+        NetworkViewID id;
+        id.Read(stream);
+        in.UnpackState(stream, NetworkMessageInfo(), kNetInitialState);
+        EXPECT_FALSE(to.GetStateAtIndex(0)->IsEnabled());
+        EXPECT_TRUE(to.GetStateAtIndex(1)->IsEnabled());
+        EXPECT_FLOAT_EQ(to.GetStateAtIndex(1)->GetWeight(), 0.75f);
+        EXPECT_DOUBLE_EQ(to.GetStateAtIndex(1)->GetTime(), 1.5);
+        DestroyObjectImmediate(sender);
+        DestroyObjectImmediate(receiver);
+    });
+}
+
+TEST(NetworkView, ProxiedPlayersAndRelayedCallsGoThroughTheProxyAndTheServer)
+{
+    RecordingStateServer net;
+    const SystemAddress proxy = SystemAddress::Make("127.0.0.9", 10746);
+    const SystemAddress proxied = SystemAddress::Make("127.0.0.1", 40003);
+    net.server->SetUseProxy(true);
+    net.server->SetProxyAddress(proxy);
+    net.peer->QueuePacket({kNetFromProxyClient, 0x80, 0xFF, 0xFF, 0xFE, 0x9C, 0x43, kNetClientInit, 1, 0, 0, 0, 1}, proxy);
+    net.harness.Run(0);
+    net.peer->sends.clear();
+    net.server->SetSendRate(15);
+    net.harness.Run(50);
+    // The proxied player's initial state is 134, its address, then the state packet, to the proxy.
+    std::vector<std::vector<uint8_t>> relayed;
+    for (const auto& send : net.peer->sends)
+        if (send.to == proxy)
+            relayed.push_back(send.data);
+    ASSERT_EQ(relayed.size(), 1u);
+    ASSERT_GT(relayed[0].size(), 16u);
+    EXPECT_EQ(relayed[0][0], kNetRelayToClient);
+    EXPECT_EQ(relayed[0][7], kNetTimestamp);
+    EXPECT_EQ(relayed[0][16], kNetInitialState);
+    BitStream address(relayed[0].data() + 1, 6);
+    SystemAddress to;
+    ReadEngineAddress(address, to);
+    EXPECT_EQ(to, proxied);
+
+    // A call for player 2 with the relay bit reaches it from the server with the bit clear and the
+    // same parameter bits.
+    BitStream call;
+    net.View().GetViewID().Write(call);
+    call.WriteUnsigned(3, 3);
+    call.Write1();
+    call.Write(int32_t(2));
+    call.WriteUnsigned(0x5A5, 11);
+    NetRPCParameters parameters;
+    parameters.input = call.GetData();
+    parameters.numberOfBitsOfData = call.GetNumberOfBitsUsed();
+    parameters.sender = SystemAddress::Make("127.0.0.1", 40001);
+    parameters.functionName = "Hello";
+    parameters.userData = net.server;
+    net.peer->rpcs.clear();
+    net.harness.With(*net.server, [&] { NetworkView::ReceiveRPC(parameters); });
+    ASSERT_EQ(net.peer->rpcs.size(), 1u);
+    EXPECT_EQ(net.peer->rpcs[0].to, SystemAddress::Make("127.0.0.1", 40002));
+    BitStream expected;
+    net.View().GetViewID().Write(expected);
+    expected.WriteUnsigned(3, 3);
+    expected.Write0();
+    expected.WriteUnsigned(0x5A5, 11);
+    EXPECT_EQ(net.peer->rpcs[0].bitCount, expected.GetNumberOfBitsUsed());
+    EXPECT_EQ(net.peer->rpcs[0].bits,
+              std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetNumberOfBytesUsed()));
 }

@@ -265,6 +265,22 @@ TEST_F(SplatDatabaseTest, ResolutionsAreClamped)
     EXPECT_EQ(Splats().GetBaseMap()->GetHideFlags(), 13);
 }
 
+// The player's shutdown destroys every registered object, the base map possibly before its
+// terrain data: the data must neither use nor destroy it again.
+TEST_F(SplatDatabaseTest, ARegisteredBaseMapDestroyedFromOutsideIsLetGo)
+{
+    Splats().RecalculateBasemap(true);
+    Texture2D* registered = Splats().GetBaseMap();
+    ASSERT_NE(registered, nullptr);
+    ASSERT_NE(registered->GetInstanceID(), 0);
+    DestroySingleObject(registered);
+    EXPECT_EQ(Splats().GetBaseMap(), nullptr);
+    Splats().RecalculateBasemap(false);
+    ASSERT_NE(Splats().GetBaseMap(), nullptr);
+    EXPECT_EQ(BaseTexel(0, 0)[0], 255);
+    // TearDown destroys the data, which destroys the new map once.
+}
+
 TEST_F(SplatDatabaseTest, BaseMapBytesFollowTheFixedPointBlend)
 {
     // Non-square textures with mips, tiles and offsets that pick different levels, R not a multiple of A.

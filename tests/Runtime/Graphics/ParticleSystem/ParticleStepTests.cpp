@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -457,7 +458,8 @@ TEST_F(ParticleStepTest, SortModesOrderByLifetime)
     {
         ParticleSystem* system = NewSystem({Record(Vector3f(0, 0, 0), 3.0f), Record(Vector3f(1, 0, 0), 1.0f),
                                             Record(Vector3f(2, 0, 0), 5.0f), Record(Vector3f(3, 0, 0), 2.0f)});
-        system->GetState().sortMode = mode;
+        // The frame takes the mode from the renderer.
+        system->GetGameObject()->QueryComponent<ParticleSystemRenderer>()->SetSortMode(mode);
         Frame(0.02f);
         std::vector<float> order;
         for (const ParticleSystemParticle& p : Particles(*system))

@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/SceneTestSupport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -353,7 +355,150 @@ TEST_F(ParticleComponentTest, SubEmitterLoopsEndAndAreReportedOnce)
     EXPECT_FALSE(self->GetState().stopEmitting);
     EXPECT_GT(self->GetParticleCount(), 5);
     EXPECT_EQ(log.CountInConsole("Particle system 'Self': sub-emitter chain loops back"), 1);
+}
 
-    // Without the renderer class the add error is logged as a plain line.
-    EXPECT_GE(log.CountInConsole("Can't add component"), 1);
+TEST_F(ParticleComponentTest, TheOwnerGetsARendererWithOneMaterialSlot)
+{
+    // Without default resources the built-in material is missing: the one slot holds none.
+    LogCapture log;
+    ParticleSystem* system = NewSystem();
+    auto* renderer = system->GetGameObject()->QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_TRUE(renderer->GetMaterial(0).IsNull());
+    EXPECT_EQ(log.CountInConsole("Can't add component"), 0);
+    // A second reset keeps the one renderer.
+    system->ResetForOwner();
+    int renderers = 0;
+    Tovak::GameObject& owner = *system->GetGameObject();
+    for (int i = 0; i < owner.GetComponentCount(); ++i)
+        renderers += owner.GetComponentClassIDAtIndex(i) == ParticleSystemRenderer::GetClassIDStatic();
+    EXPECT_EQ(renderers, 1);
+
+    // The frame hands the bounds on in world space and takes the sort mode from the renderer.
+    renderer->SetSortMode(2);
+    system->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+    ParticleSystemParticle p{};
+    p.size = 1.0f;
+    p.position = Vector3f(1, 0, 0);
+    p.lifetime = p.startLifetime = 5.0f;
+    system->SetParticles(&p, 1);
+    system->GetEmissionModule().SetEnabled(false);
+    system->Play();
+    Frames(1);
+    EXPECT_EQ(system->GetState().sortMode, 2);
+    EXPECT_NEAR(renderer->GetParticleWorldAABB().m_Center.x, 6.0f, 1e-4f);
+    EXPECT_TRUE(renderer->IsInPendingUpdateList());
+}
+
+TEST_F(ParticleComponentTest, SubEmitterListsAndSharedSubs)
+{
+    // Kind order, none for an empty reference; the earlier of two equal entries is cleared.
+    ParticleSystem* parent = NewSystem(0.0f);
+    ParticleSystem* shared = NewSystem(0.0f, 5.0f, "shared");
+    SubModule& subs = parent->GetSubModule();
+    subs.SetReference(SubEmitterKind::Birth, shared);
+    subs.SetReference(SubEmitterKind::Death, shared);
+    SubModule::SubEmitters list = parent->GetSubEmitters();
+    EXPECT_EQ(list, (SubModule::SubEmitters{shared, shared, nullptr}));
+    SubModule::RemoveDuplicates(list);
+    EXPECT_EQ(list, (SubModule::SubEmitters{nullptr, shared, nullptr}));
+    EXPECT_EQ(parent->EstimateSubEmitterEvents(kFrame, false), 0) << "the module is off";
+
+    // One system as birth and death sub-emitter receives both kinds of events.
+    shared->SetEmissionRate(10.0f);
+    shared->GetEmissionModule().GetEmissionData().burstCount = 1;
+    shared->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 100;
+    subs.SetEnabled(true);
+    parent->Play();
+    ParticleSystemParticle p{};
+    p.size = 1.0f;
+    p.lifetime = p.startLifetime = 0.5f;
+    parent->SetParticles(&p, 1);
+    Frames(30);
+    EXPECT_EQ(parent->GetParticleCount(), 0);
+    // About five from the half second of birth, a hundred from the death burst.
+    EXPECT_GE(shared->GetParticleCount(), 103);
+    EXPECT_LE(shared->GetParticleCount(), 107);
+
+    // A fixed delta of 0 set by a script is kept at 0.0001: the estimate has a step and ends.
+    m_Time->SetFixedDeltaTime(0.0f);
+    EXPECT_EQ(m_Time->GetFixedDeltaTime(), 0.0001f);
+    parent->SetParticles(&p, 1);
+    EXPECT_GT(parent->EstimateSubEmitterEvents(kFrame, true), 0);
+    ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, true, nullptr);
+}
+
+TEST_F(ParticleComponentTest, RendererFieldsMeshAndAxisWalk)
+{
+    ParticleSystem* system = NewSystem();
+    auto* renderer = system->GetGameObject()->QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(Object::ClassIDToRTTI(199)->className, "ParticleSystemRenderer");
+    EXPECT_EQ(Object::BaseClassIDOf(199), 25);
+    TypeTree tree;
+    TypeTreeTransfer treeTransfer(tree, 0, renderer, static_cast<int>(sizeof(ParticleSystemRenderer)));
+    renderer->TransferTypeTree(treeTransfer);
+    std::vector<std::string> tail;
+    for (const TypeTree& child : tree.m_Children)
+        tail.push_back(child.m_Name);
+    ASSERT_GE(tail.size(), 8u);
+    tail.erase(tail.begin(), tail.end() - 8);
+    EXPECT_EQ(tail, (std::vector<std::string>{"m_RenderMode", "m_MaxParticleSize", "m_CameraVelocityScale",
+                                              "m_VelocityScale", "m_LengthScale", "m_SortingFudge", "m_SortMode",
+                                              "m_Mesh"}));
+    EXPECT_EQ(renderer->GetMaxParticleSize(), 0.5f);
+    EXPECT_EQ(renderer->GetLengthScale(), 2.0f);
+    for (float bad : {-1.0f, std::nanf("")})
+    {
+        renderer->SetMaxParticleSize(bad);
+        renderer->CheckConsistency();
+        EXPECT_EQ(renderer->GetMaxParticleSize(), 0.0f);
+    }
+
+    // The cached indices: a list copied, a strip turned into a list, several sub-meshes none.
+    Mesh* mesh = NewTestObject<Mesh>();
+    m_Objects.push_back(mesh->GetInstanceID());
+    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    mesh->SetVertices(points, 4);
+    const std::uint16_t strip[5] = {0, 1, 2, 2, 3};
+    mesh->SetTrianglesU16(strip, 5, 0, true);
+    renderer->SetMesh(mesh);
+    renderer->UpdateCachedMesh();
+    EXPECT_EQ(renderer->GetCachedMesh(), mesh);
+    // Windows (0 1 2), odd (1 2 2) dropped, (2 2 3) dropped.
+    EXPECT_EQ(renderer->GetCachedIndices(), (std::vector<std::uint16_t>{0, 1, 2}));
+    const std::uint16_t list[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetTrianglesU16(list, 6, 0, false);
+    renderer->UpdateCachedMesh();
+    EXPECT_EQ(renderer->GetCachedIndices(), (std::vector<std::uint16_t>(list, list + 6)));
+    mesh->SetSubMeshCount(2);
+    renderer->UpdateCachedMesh();
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_TRUE(renderer->GetCachedIndices().empty());
+
+    // The local box: the world box through the root's position and rotation only.
+    Transform& place = *system->GetGameObject()->QueryComponent<Transform>();
+    place.SetPosition(Vector3f(1, 2, 3));
+    place.SetLocalScale(Vector3f(4, 4, 4));
+    renderer->SetParticleWorldAABB(AABB(Vector3f(2, 2, 3), Vector3f(1, 2, 3)));
+    EXPECT_EQ(renderer->GetParticleLocalAABB().m_Center, Vector3f(1, 0, 0));
+    EXPECT_EQ(renderer->GetParticleLocalAABB().m_Extent, Vector3f(1, 2, 3));
+
+    // The axis walk: the system, its renderer-less subs once each, loops ended; a sub with a
+    // renderer of its own (and what lies below it) is left alone.
+    ParticleSystem* bare = NewSystem(1.0f, 1.0f, "bare");
+    ParticleSystem* drawn = NewSystem(1.0f, 1.0f, "drawn");
+    ParticleSystem* below = NewSystem(1.0f, 1.0f, "below");
+    DestroyObjectImmediate(bare->GetGameObject()->QueryComponent<ParticleSystemRenderer>());
+    DestroyObjectImmediate(below->GetGameObject()->QueryComponent<ParticleSystemRenderer>());
+    system->GetSubModule().SetReference(SubEmitterKind::Birth, bare);
+    system->GetSubModule().SetReference(SubEmitterKind::Death, drawn);
+    bare->GetSubModule().SetReference(SubEmitterKind::Death, system);
+    drawn->GetSubModule().SetReference(SubEmitterKind::Death, below);
+    ParticleSystemRenderer::EnsureAxisOfRotation(*system);
+    EXPECT_TRUE(system->GetParticles().usesAxisOfRotation);
+    EXPECT_TRUE(bare->GetParticles().usesAxisOfRotation);
+    EXPECT_FALSE(drawn->GetParticles().usesAxisOfRotation);
+    EXPECT_FALSE(below->GetParticles().usesAxisOfRotation);
 }

@@ -1,0 +1,246 @@
+#include "tools/DataBuilder/TerrainDemo.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/FloatMath.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr const char* kSharedAssetsFileName = DemoLevel::kSharedAssetsFileName;
+// The splat shader texts of the terrain subfolder, by file name.
+constexpr const char* kSplatShaderFiles[] = {"Splat-FirstPass.shader", "Splat-AddPass.shader"};
+
+// The objects of the terrain demo's level and its shared assets; destroys them.
+class TerrainDemoLevel
+{
+public:
+    TerrainDemoLevel() = default;
+    ~TerrainDemoLevel()
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            DestroyObjectImmediate(*it, true);
+        for (auto it = m_LevelObjects.rbegin(); it != m_LevelObjects.rend(); ++it)
+            DestroySingleObject(*it);
+        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+            DestroySingleObject(*it);
+    }
+    TerrainDemoLevel(const TerrainDemoLevel&) = delete;
+    TerrainDemoLevel& operator=(const TerrainDemoLevel&) = delete;
+
+    bool Create(const std::string& shaderFolder, Shader* diffuse, BuilderObjectStore& store, std::string& error);
+    std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
+    const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
+    const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
+    int GetScriptLocalID() const { return m_ScriptLocalID; }
+    TerrainData* GetTerrainData() const { return m_Terrain.GetTerrainData(); }
+
+private:
+    bool CreateShaders(const std::string& shaderFolder, std::string& error);
+    bool AddScene(std::string& error);
+
+    BuilderTerrainAsset m_Terrain;
+    PreloadData* m_Preload = nullptr;
+    MonoScript* m_Script = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+    std::vector<Shader*> m_Shaders;
+    // The shared assets after the preload table, in file order; the terrain asset's own objects
+    // are among them but destroyed by it.
+    std::vector<Object*> m_Assets;
+    std::vector<Object*> m_FileAssets;
+    std::vector<Tovak::GameObject*> m_GameObjects;
+    std::vector<Object*> m_LevelObjects;
+    std::vector<std::pair<int, Object*>> m_SceneObjects;
+    int m_ScriptLocalID = 0;
+};
+
+bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::string& error)
+{
+    for (const char* fileName : kSplatShaderFiles)
+    {
+        const std::filesystem::path path = std::filesystem::path(shaderFolder) / TerrainDemo::kShaderSubfolder / fileName;
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        if (!file)
+        {
+            error = "cannot read '" + path.string() + "'";
+            return false;
+        }
+        error = CheckBuiltinShaderText(fileName, text.str());
+        if (!error.empty())
+            return false;
+        Shader* shader = CreateBuilderAsset<Shader>();
+        if (shader == nullptr)
+        {
+            error = "cannot create a shader";
+            return false;
+        }
+        m_Assets.push_back(shader);
+        shader->SetScript(text.str());
+        shader->SetName(shader->GetName());
+        m_Shaders.push_back(shader);
+    }
+    return true;
+}
+
+bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, BuilderObjectStore& store,
+                              std::string& error)
+{
+    m_Preload = CreateBuilderAsset<PreloadData>();
+    m_Script = DemoLevel::CreateScript(TerrainDemo::kScriptClassName);
+    if (m_Preload == nullptr || m_Script == nullptr)
+    {
+        if (m_Preload != nullptr)
+            m_Assets.push_back(m_Preload);
+        if (m_Script != nullptr)
+            m_Assets.push_back(m_Script);
+        error = "cannot create the terrain demo's assets";
+        return false;
+    }
+    m_Assets.push_back(m_Preload);
+    m_Assets.push_back(m_Script);
+    if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error))
+        return false;
+
+    // The script, the terrain data with what it references, then the splat shaders.
+    m_FileAssets.push_back(m_Script);
+    m_FileAssets.insert(m_FileAssets.end(), m_Terrain.GetObjects().begin(), m_Terrain.GetObjects().end());
+    m_FileAssets.insert(m_FileAssets.end(), m_Shaders.begin(), m_Shaders.end());
+    m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_FileAssets, m_GameObjects, m_LevelObjects);
+    for (const auto& [id, object] : m_SceneObjects)
+        if (object == m_Behaviour)
+            m_ScriptLocalID = id;
+    return true;
+}
+
+bool TerrainDemoLevel::AddScene(std::string& error)
+{
+    using namespace TerrainDemo;
+    Tovak::GameObject* cameraObject = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
+    Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
+    Tovak::GameObject* terrain = CreateGameObject(kTerrainName, "Transform", nullptr);
+    for (Tovak::GameObject* gameObject : {cameraObject, light, terrain})
+        if (gameObject != nullptr)
+            m_GameObjects.push_back(gameObject);
+    if (cameraObject == nullptr || light == nullptr || terrain == nullptr)
+    {
+        error = "cannot create the terrain demo's game objects";
+        return false;
+    }
+
+    cameraObject->SetTag(kMainCameraTag);
+    cameraObject->QueryComponent<Transform>()->SetLocalPosition(kCameraPosition);
+    cameraObject->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(kCameraPitchDegrees, 0.0f, 0.0f));
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->Reset();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(kClearColor);
+    camera->SetFov(kCameraFieldOfView);
+    camera->SetFar(kCameraFar);
+    // The builder runs no script runtime: the field "data" is written after the behaviour.
+    if (!DemoLevel::AddScript(*cameraObject, *m_Script, error))
+        return false;
+    m_Behaviour = cameraObject->QueryComponent<MonoBehaviour>();
+    std::string addError;
+
+    light->QueryComponent<Transform>()->SetLocalRotation(DemoLevel::EulerDegrees(50.0f, -30.0f, 0.0f));
+    Light* lightComponent = light->QueryComponent<Light>();
+    lightComponent->SetType(kLightDirectional);
+    lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    lightComponent->SetIntensity(1.0f);
+
+    auto* collider = static_cast<TerrainCollider*>(
+        AddComponentUnchecked(*terrain, TerrainCollider::GetClassIDStatic(), nullptr, &addError));
+    if (collider == nullptr)
+    {
+        error = "cannot add the terrain's collider: " + addError;
+        return false;
+    }
+    collider->SetTerrainData(PPtr<TerrainData>(m_Terrain.GetTerrainData()));
+
+    auto* settings = CreateBuilderAsset<RenderSettings>();
+    auto* scene = CreateBuilderAsset<Tovak::Scene>();
+    auto* lightmaps = CreateBuilderAsset<LightmapSettings>();
+    auto* halos = CreateBuilderAsset<HaloManager>();
+    for (Object* object : {static_cast<Object*>(scene), static_cast<Object*>(settings), static_cast<Object*>(lightmaps),
+                           static_cast<Object*>(halos)})
+        if (object != nullptr)
+            m_LevelObjects.push_back(object);
+    if (m_LevelObjects.size() != 4)
+    {
+        error = "cannot create the terrain demo's level settings";
+        return false;
+    }
+    settings->SetAmbientLight(ColorRGBAf(kAmbient, kAmbient, kAmbient, 1.0f));
+    return true;
+}
+
+std::vector<uint8_t> TerrainDemoLevel::BuildSharedAssets(BuilderObjectStore& store) const
+{
+    return DemoLevel::BuildSharedAssetsFile(store, *m_Preload, m_FileAssets);
+}
+} // namespace
+
+bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                            const std::string& managedFolder, std::string& error)
+{
+    if (!MakeBundleDataFolder(dataFolder, managedFolder, error))
+        return false;
+    BuilderObjectStore store;
+    BuiltinAssets builtins;
+    if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
+        return false;
+    const std::vector<Shader*>& shaders = builtins.GetShaders();
+    TerrainDemoLevel level;
+    if (!level.Create(shaderFolder, builtins.FindShader("Diffuse"), store, error))
+        return false;
+    const std::string sharedAssetsPath = PathJoin(dataFolder, kSharedAssetsFileName);
+    if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
+    {
+        error = "could not write " + sharedAssetsPath;
+        return false;
+    }
+    MainDataOptions options;
+    options.defaultScreenOrientation = kDemoScreenOrientation;
+    options.sceneObjects = level.GetSceneObjects();
+    options.scriptReferenceFields[level.GetScriptLocalID()] = {level.GetTerrainData()};
+    options.mappedShaders.assign(shaders.begin(), shaders.end());
+    options.mappedShaders.insert(options.mappedShaders.end(), level.GetShaders().begin(), level.GetShaders().end());
+    options.store = &store;
+    const std::string mainDataPath = PathJoin(dataFolder, "mainData");
+    if (!WriteMainData(mainDataPath, options))
+    {
+        error = "could not write " + mainDataPath;
+        return false;
+    }
+    return WriteDemoInfoPlist(dataFolder, error);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <string>
+
+// The terrain demo's Data folder (TovakDataBuilder --terrain-demo DIR), a bundle of its own
+// beside the main demo: main data with the global managers and level 0, "sharedassets0.assets"
+// with "Demo Terrain" (its textures and tree prefab), the two splat shaders of
+// shaderFolder/terrain and the level's script, the default-resources file of shaderFolder and
+// the bundle's Info.plist beside the folder. Level 0 holds "Main Camera" looking over the
+// terrain with the game script DemoTerrain (its field "data" = "Demo Terrain"), a white
+// "Directional Light" and "Terrain" at the origin with a terrain collider on the data.
+// DIR/Managed links to managedFolder (the build's Data/Managed) unless it is there already.
+// False, with the reason, when a shader text has an error or a file cannot be written.
+bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& shaderFolder,
+                            const std::string& managedFolder, std::string& error);
+
+namespace TerrainDemo
+{
+constexpr const char* kCameraName = "Main Camera";
+constexpr const char* kLightName = "Directional Light";
+constexpr const char* kTerrainName = "Terrain";
+constexpr const char* kScriptClassName = "DemoTerrain";
+constexpr const char* kShaderSubfolder = "terrain";
+constexpr const char* kFirstPassShaderName = "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass";
+constexpr const char* kAddPassShaderName = "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass";
+constexpr float kCameraPitchDegrees = 30.0f;
+constexpr float kCameraFieldOfView = 60.0f;
+constexpr float kCameraFar = 1000.0f;
+inline const Vector3f kCameraPosition(64.0f, 30.0f, -10.0f);
+// The clear colour (102, 153, 204).
+inline const ColorRGBAf kClearColor(0.4f, 0.6f, 0.8f, 1.0f);
+constexpr float kAmbient = 0.3f;
+} // namespace TerrainDemo
