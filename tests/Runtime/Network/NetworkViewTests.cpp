@@ -617,3 +617,27 @@ TEST(NetworkView, ProxiedPlayersAndRelayedCallsGoThroughTheProxyAndTheServer)
     EXPECT_EQ(net.peer->rpcs[0].bits,
               std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetNumberOfBytesUsed()));
 }
+
+TEST(NetworkView, AClientOwnedViewReachesTheOtherClientThroughTheServer)
+{
+    MoverScene scene(2, 1);
+    NetworkManager& server = scene.net.server;
+    NetworkManager& owner = *scene.net.clients[0];
+    // The first client allocates the view's ID; every peer assigns it to its copy.
+    const NetworkViewID id = scene.net.harness.With(owner, [&] { return owner.AllocateViewID(); });
+    for (size_t i = 0; i < scene.movers.size(); ++i)
+        scene.net.harness.With(*scene.movers[i].first, [&] { scene.View(i).SetViewID(id); });
+    EXPECT_EQ(scene.View(1).GetOwnerAddress(), owner.GetPeer().GetInternalID());
+    EXPECT_EQ(scene.View(0).GetOwnerAddress(), server.GetPlayerAddress(1));
+    EXPECT_EQ(scene.View(2).GetOwnerAddress(), SystemAddress(0, 0));
+
+    StatePacketTap tap(scene.net.harness.network, server.GetPeer().GetInternalID());
+    scene.TransformOf(1).SetLocalTRS(Vector3f(7, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    scene.net.harness.Run(400);
+    EXPECT_EQ(scene.TransformOf(0).GetLocalPosition(), Vector3f(7, 0, 0));
+    EXPECT_EQ(scene.TransformOf(2).GetLocalPosition(), Vector3f(7, 0, 0));
+    // The server never sends the owner its own state back.
+    for (const auto& s : tap.sent)
+        EXPECT_NE(s.to, owner.GetPeer().GetInternalID());
+    EXPECT_GE(tap.sent.size(), 1u);
+}
