@@ -164,6 +164,32 @@ public static class GameLiterals
     public const string HomeBoardTimerKey = "boardTimer";
     public const string HomeStampKey = "stamp";
 
+    // The store: the bridge object's name, six product groups per table (a prefix and five item
+    // codes; purchases use group 5 of the table in use) and the identifier's separator, the ad
+    // unit of the banner, and how often the bridge polls a running purchase before it gives up
+    // (1,200 polls of 0.1 s: two minutes of game time).
+    public const string StoreBridgeName = "Store Bridge";
+    public const string ProductSeparator = ".";
+    public static readonly string[] PrimaryProductPrefixes = {
+        "", "tovak.castle.pack", "tovak.castle.energy", "tovak.castle.parts", "tovak.castle.skills",
+        "tovak.castle.gems",
+    };
+    public static readonly string[] AlternateProductPrefixes = {
+        "", "tovak.castle2.pack", "tovak.castle2.energy", "tovak.castle2.parts", "tovak.castle2.skills",
+        "tovak.castle2.gems",
+    };
+    public static readonly string[] ProductCodes = { "small", "medium", "large", "huge", "chest" };
+    public const string AdUnitIdentifier = "tovak-castle-banner";
+    public const int StorePollLimit = 1200;
+    public const float StorePollSeconds = 0.1f;
+    public const string StoreTimedOutLine = "store: purchase timed out";
+
+    // A product's identifier: its group's prefix, the separator, the item's code.
+    public static string ProductIdentifier(string prefix, string code)
+    {
+        return prefix + ProductSeparator + code;
+    }
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {
