@@ -36,12 +36,13 @@ void CloseStore()
     s_Store.reset();
 }
 
-void BuyItem(const char* productIdentifier)
+bool BuyItem(const char* productIdentifier)
 {
     if (!s_Store || !productIdentifier)
-        return;
+        return false;
     // No product service answers on this host, so no purchase ever starts.
     s_Store->lastProduct = productIdentifier;
+    return false;
 }
 
 bool CheckTransaction()
@@ -73,7 +74,7 @@ void HideAdMob()
         s_Banner->shown = false;
 }
 
-void ResizeAdMob(int x, int y)
+void ResizeAdMob(int /*portrait*/, int x, int y)
 {
     if (!s_Banner)
         return;

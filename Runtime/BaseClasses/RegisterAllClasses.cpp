@@ -103,6 +103,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshLayers.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/NavMesh/OffMeshLink.h"
@@ -223,4 +224,5 @@ void RegisterAllClasses()
     RegisterNavMeshSettingsCallbacks();
     RegisterNavMeshLayersCallbacks();
     RegisterOffMeshLinkCallbacks();
+    RegisterNavMeshAgentCallbacks();
 }

@@ -164,6 +164,32 @@ public static class GameLiterals
     public const string HomeBoardTimerKey = "boardTimer";
     public const string HomeStampKey = "stamp";
 
+    // The store: the bridge object's name, six product groups per table (a prefix and five item
+    // codes; purchases use group 5 of the table in use) and the identifier's separator, the ad
+    // unit of the banner, and how often the bridge polls a running purchase before it gives up
+    // (1,200 polls of 0.1 s: two minutes of game time).
+    public const string StoreBridgeName = "Store Bridge";
+    public const string ProductSeparator = ".";
+    public static readonly string[] PrimaryProductPrefixes = {
+        "", "tovak.castle.pack", "tovak.castle.energy", "tovak.castle.parts", "tovak.castle.skills",
+        "tovak.castle.gems",
+    };
+    public static readonly string[] AlternateProductPrefixes = {
+        "", "tovak.castle2.pack", "tovak.castle2.energy", "tovak.castle2.parts", "tovak.castle2.skills",
+        "tovak.castle2.gems",
+    };
+    public static readonly string[] ProductCodes = { "small", "medium", "large", "huge", "chest" };
+    public const string AdUnitIdentifier = "tovak-castle-banner";
+    public const int StorePollLimit = 1200;
+    public const float StorePollSeconds = 0.1f;
+    public const string StoreTimedOutLine = "store: purchase timed out";
+
+    // A product's identifier: its group's prefix, the separator, the item's code.
+    public static string ProductIdentifier(string prefix, string code)
+    {
+        return prefix + ProductSeparator + code;
+    }
+
     // The world tables in load order.
     public static string[] WorldTableNames()
     {
@@ -202,6 +228,25 @@ public static class GameLiterals
         "equipvaluea", "equipvalueb", "missionseconds", "skillpanel", "rivalendurance", "rivalleave",
         "rivalinterval", "rivalwear", "conditiondrop", "conditiondays", "conditionwarning",
     };
+
+    // The owned-item start table's keys (compared lower-cased and trimmed): kind 0, kind 1, and
+    // the two kind-2 keys whose rows carry a count.
+    public static readonly string[] OwnedItemKeys = { "gear", "look", "item", "stack" };
+    // The saved owned items: the count under the items key, an entry per item with its values.
+    public const string ItemsSaveKey = "items";
+    public const string ItemKindKey = "kind";
+    public const string ItemIdKey = "id";
+    public const string ItemCountKey = "count";
+    public static string ItemSkippedLine(int entry, int kind, int id)
+    {
+        return "items: saved entry " + entry.ToString(System.Globalization.CultureInfo.InvariantCulture) + " (kind " +
+               kind.ToString(System.Globalization.CultureInfo.InvariantCulture) + ", id " +
+               id.ToString(System.Globalization.CultureInfo.InvariantCulture) + ") names no catalogue part; skipped";
+    }
+    // The skill table's true word (columns 8, 10, 11, 12, compared exactly) and the word that
+    // makes column 16 zero.
+    public const string SkillTrueWord = "yes";
+    public const string SkillZeroWord = "free";
 
     // Keys of the stage records, in the order a line's key is compared with them.
     public const string StageLabel = "label";

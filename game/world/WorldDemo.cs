@@ -9,11 +9,15 @@ public class WorldDemo : MonoBehaviour
     void Start()
     {
         GameData.LoadAll();
+        // Until the home state's start load reads it.
+        SkillTable.Load();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored");
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
+        // One more part a run: the next run restores it.
+        GameData.Equipment.Add(2, 401);
         GameData.SaveAll();
         TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
@@ -29,6 +33,12 @@ public class WorldDemo : MonoBehaviour
         PartCatalog parts = GameData.Parts;
         Debug.LogObjectToString("parts: " + parts.all.Length + " (kind 0: " + parts.kind0.Length + ", kind 1: " +
                                 parts.kind1.Length + ", kind 2: " + parts.kind2.Length + ")");
+        Debug.LogObjectToString("owned: " + GameData.Equipment.allItems.Count + " items");
+        int skills = 0;
+        foreach (SkillEntry entry in SkillTable.Entries)
+            if (entry != null)
+                ++skills;
+        Debug.LogObjectToString("skills: " + skills + " entries");
     }
 
     static void ShowTroopsAndUnits()

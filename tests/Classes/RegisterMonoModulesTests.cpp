@@ -76,11 +76,11 @@ TEST(RegisterScriptingModules, OnlyRegisteredNamesResolve)
 TEST(TovakStorePlugin, AnswersNothingWithoutItsObjects)
 {
     CloseStore();
-    BuyItem("com.example.item");
+    EXPECT_FALSE(BuyItem("com.example.item"));
     EXPECT_FALSE(CheckTransaction());
     EXPECT_EQ(ResultTranscation(), 0);
     ShowAdMob();
-    ResizeAdMob(10, 20);
+    ResizeAdMob(0, 10, 20);
     TovakStoreState state = GetTovakStoreState();
     EXPECT_FALSE(state.storeExists);
     EXPECT_FALSE(state.bannerShown);
@@ -88,7 +88,8 @@ TEST(TovakStorePlugin, AnswersNothingWithoutItsObjects)
     InitStore();
     InitAdMob(nullptr);
     ShowAdMob();
-    ResizeAdMob(10, 20);
+    ResizeAdMob(1, 10, 20);
+    EXPECT_FALSE(BuyItem("com.example.item"));
     state = GetTovakStoreState();
     EXPECT_TRUE(state.observingTransactions);
     EXPECT_TRUE(state.bannerShown);

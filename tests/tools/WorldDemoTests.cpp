@@ -53,11 +53,14 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         EXPECT_NE(play.output.find("balance: regeneration every 10 min, cooldown 2.5 days\n"), std::string::npos)
             << play.output;
         EXPECT_NE(play.output.find("parts: 12 (kind 0: 4, kind 1: 3, kind 2: 5)\n"), std::string::npos) << play.output;
+        // The start table's six parts, then each run's added one restored by the next.
+        EXPECT_NE(play.output.find("owned: " + std::to_string(5 + run) + " items\n"), std::string::npos) << play.output;
+        EXPECT_NE(play.output.find("skills: 75 entries\n"), std::string::npos) << play.output;
         EXPECT_NE(play.output.find("time check: ok\n"), std::string::npos) << play.output;
         // Both runs come within one regeneration interval of the first run's stamp.
         EXPECT_NE(play.output.find("regeneration: preview 0, granted 0\n"), std::string::npos) << play.output;
         // Every script log entry names the log binding's file: these are the only ones.
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 8u) << play.output;
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 10u) << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());

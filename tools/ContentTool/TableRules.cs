@@ -119,6 +119,10 @@ public static class TableRules
             CheckBalanceIndex(lines);
         else if (table == GameLiterals.PartTable)
             CheckParts(lines);
+        else if (table == GameLiterals.OwnedItemTable)
+            CheckOwnedItems(lines);
+        else if (table == GameLiterals.SkillTable)
+            CheckSkills(lines);
         else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
             CheckNotYetRead(lines);
         else
@@ -199,6 +203,8 @@ public static class TableRules
             CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
             table = GameLiterals.PartShopTable;
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
+            table = GameLiterals.OwnedItemTable;
+            CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
             return null;
         }
         catch (RuleBroken broken)
@@ -301,6 +307,49 @@ public static class TableRules
                 throw new RuleBroken(line.number, "the part id " + line.fields[3].Trim() + " of kind '" + kind +
                                                       "' was already given on line " + first.ToString(CultureInfo.InvariantCulture));
             seen[id] = line.number;
+        }
+    }
+
+    static void CheckOwnedItems(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 2, "a start item row", 1))
+        {
+            int key = Array.IndexOf(GameLiterals.OwnedItemKeys, line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim());
+            if (key < 0)
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a start item key (" +
+                                                      string.Join(", ", GameLiterals.OwnedItemKeys) + ")");
+            // The kind-2 rows set the new item's count.
+            if (key >= 2)
+                Int(line, 2);
+        }
+    }
+
+    static void CheckSkills(List<Line> lines)
+    {
+        List<Line> rows = AtLeast(lines, 18, "a skill row", 2, 3, 4, 5, 6, 13, 17);
+        foreach (Line line in rows)
+            foreach (int real in new[] { 7, 9, 14, 15 })
+                Float(line, real);
+        NeedRows(lines, rows, 0, 75, "the skill table");
+    }
+
+    // Every start item is a catalogue part of its key's kind.
+    static void CheckStartParts(List<Line> start, List<Line> parts)
+    {
+        var known = new HashSet<string>();
+        foreach (Line line in parts)
+            if (!line.blank && line.fields.Length >= 18)
+                known.Add(Array.IndexOf(GameLiterals.PartKindCodes, line.fields[0]).ToString(CultureInfo.InvariantCulture) +
+                          " " + Int(line, 3).ToString(CultureInfo.InvariantCulture));
+        foreach (Line line in start)
+        {
+            if (line.blank || line.fields.Length < 2)
+                continue;
+            int key = Array.IndexOf(GameLiterals.OwnedItemKeys, line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim());
+            int kind = key < 2 ? key : 2;
+            if (!known.Contains(kind.ToString(CultureInfo.InvariantCulture) + " " + Int(line, 1).ToString(CultureInfo.InvariantCulture)))
+                throw new RuleBroken(line.number, "the start item " + line.fields[1].Trim() + " is no part of kind " +
+                                                      kind.ToString(CultureInfo.InvariantCulture) + " in the part catalogue");
         }
     }
 

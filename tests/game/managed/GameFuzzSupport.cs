@@ -85,6 +85,8 @@ public static class GameFuzzSupport
     const string Units = "player\t1\tA\t0\t0\t0\t2\t3\t100\t10.5\t4\t1\t-1\t0\t30\t6.5\t0\t0\n" +
                          "enemy\t196\tB\t0\t1\t20\t2\t2\t80\t8\t3\t1\t5\t0\t25\t5.5\t120\t3\n";
     const string Grid = "0\t1\t2\t3\t4\t5\n";
+    const string Parts = "gear\tA\ta1\t100\t1\t2\t3\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n" +
+                         "item\tB\tc1\t400\t1\t2\t3\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
     static string Troops()
     {
@@ -99,7 +101,7 @@ public static class GameFuzzSupport
         return new Dictionary<string, string> {
             { GameLiterals.TroopLevelTable, TroopLevels }, { GameLiterals.TroopSkillTable, TroopSkills },
             { GameLiterals.TroopDefaultsTable, TroopDefaults }, { GameLiterals.TroopTable, Troops() },
-            { GameLiterals.UnitTable, Units }, { GameLiterals.UnitGridTable, Grid },
+            { GameLiterals.UnitTable, Units }, { GameLiterals.UnitGridTable, Grid }, { GameLiterals.PartTable, Parts },
         };
     }
 
@@ -119,6 +121,8 @@ public static class GameFuzzSupport
             GameData.UnitsA.Load(0);
             GameData.UnitsB = new DictionaryTable();
             GameData.UnitsB.Load(1);
+            GameData.Parts = new PartCatalog();
+            GameData.Parts.Load();
         }
         finally
         {
@@ -143,7 +147,7 @@ public static class GameFuzzSupport
         catch (System.IndexOutOfRangeException) { }
         catch (System.FormatException) { }
         catch (System.OverflowException) { }
-        catch (System.NullReferenceException) when (table == GameLiterals.TroopTable) { }
+        catch (System.NullReferenceException) when (table == GameLiterals.TroopTable || table == GameLiterals.OwnedItemTable) { }
         finally
         {
             GameTable.testSource = null;
@@ -171,6 +175,13 @@ public static class GameFuzzSupport
     {
         return ReadTable(GameLiterals.BalanceIndexTable, plain, () => new BalanceConstants().Load());
     }
+    // The start table over the fixtures' catalogue: a counted row without its count or naming a
+    // part the catalogue lacks fails the load, as the game accepts (the content tool refuses it).
+    public static int ReadStartItems(string plain)
+    {
+        return ReadTable(GameLiterals.OwnedItemTable, plain, () => new ItemTable().Load());
+    }
+    public static int ReadSkills(string plain) { return ReadTable(GameLiterals.SkillTable, plain, SkillTable.Load); }
     // A failed load leaves the catalogue's earlier arrays.
     public static int ReadParts(string plain)
     {

@@ -330,3 +330,26 @@ TEST_F(GameManagedTests, PartCatalogTests)
 {
     RunGameTests("PartCatalogTests");
 }
+
+TEST_F(GameManagedTests, ItemTableTests)
+{
+    RunGameTests("ItemTableTests");
+}
+
+// Saved items the catalogue cannot rebuild are skipped, one line each naming the entry; a saved
+// count past the entries present reads only those.
+TEST_F(GameManagedTests, DamagedSavedItemsAreSkippedWithALine)
+{
+    LogCapture log;
+    EXPECT_TRUE(CallTrueTest("ItemTableTests", "DamagedEntriesAreSkipped"));
+    EXPECT_EQ(log.CountInConsole("items: saved entry 2 (kind 0, id 999) names no catalogue part; skipped"), 1)
+        << log.Console();
+    EXPECT_EQ(log.CountInConsole("items: saved entry 3 (kind 5, id 100) names no catalogue part; skipped"), 1)
+        << log.Console();
+    EXPECT_EQ(log.CountInConsole("names no catalogue part"), 2) << log.Console();
+}
+
+TEST_F(GameManagedTests, SkillTableTests)
+{
+    RunGameTests("SkillTableTests");
+}
