@@ -143,6 +143,12 @@ bool ApplySetting(const std::string& key, const std::string& value, SimulatedDev
         return ParseBool(value, record.idleTimerDisabled);
     else if (key == "gameCenterPlayer")
         record.gameCenterPlayer = value;
+    else if (key == "cameras")
+    {
+        if (value != "none" && value != "default")
+            return false;
+        record.hasCameras = value == "default";
+    }
     else
         return false;
     return true;

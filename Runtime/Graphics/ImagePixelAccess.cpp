@@ -164,7 +164,8 @@ int WrapCoordinate(int coordinate, int size, int wrapMode)
     return wrapped < 0 ? wrapped + size : wrapped;
 }
 
-ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int format, int x, int y, int wrapMode)
+ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int format, int x, int y, int wrapMode,
+                          int rowPixels)
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return kOpaqueWhite;
@@ -172,7 +173,8 @@ ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int f
     y = WrapCoordinate(y, height, wrapMode);
     if (IsReadableUncompressed(format))
     {
-        const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * GetBytesPerPixel(format);
+        const int stride = rowPixels > 0 ? rowPixels : width;
+        const std::size_t offset = (static_cast<std::size_t>(y) * stride + x) * GetBytesPerPixel(format);
         return ReadUncompressed(data + offset, format);
     }
     if (IsDXTFormat(format))
@@ -187,7 +189,7 @@ ColorRGBA32 GetImagePixel(const std::uint8_t* data, int width, int height, int f
 }
 
 bool GetImagePixelBlock(const std::uint8_t* data, int width, int height, int format, int x, int y, int blockWidth,
-                        int blockHeight, ColorRGBAf* output)
+                        int blockHeight, ColorRGBAf* output, int rowPixels)
 {
     if (blockWidth <= 0 || blockHeight <= 0)
     {
@@ -205,9 +207,10 @@ bool GetImagePixelBlock(const std::uint8_t* data, int width, int height, int for
     if (IsReadableUncompressed(format))
     {
         const int bytes = GetBytesPerPixel(format);
+        const int stride = rowPixels > 0 ? rowPixels : width;
         for (int row = 0; row < blockHeight; ++row)
         {
-            const std::uint8_t* p = data + (static_cast<std::size_t>(y + row) * width + x) * bytes;
+            const std::uint8_t* p = data + (static_cast<std::size_t>(y + row) * stride + x) * bytes;
             for (int column = 0; column < blockWidth; ++column, p += bytes)
                 *output++ = ColorRGBAf(ReadUncompressed(p, format));
         }

@@ -17,5 +17,15 @@ namespace TovakEngine
         {
             get { return (m_Flags & kFrontFacingFlag) != 0; }
         }
+
+        public string name
+        {
+            get { return m_Name; }
+        }
+
+        public bool frontFacing
+        {
+            get { return (m_Flags & kFrontFacingFlag) != 0; }
+        }
     }
 }

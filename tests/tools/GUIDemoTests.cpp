@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,23 @@ std::string DemoInputScript()
 }
 
 const std::vector<int> kDemoBlue = {51, 102, 204};
+
+// The camera picture the bundle also shows at the upper left, which changes from frame to frame.
+bool InCameraPicture(unsigned x, unsigned y)
+{
+    return x >= 8 && x < 72 && y >= 30 && y < 78;
+}
+
+// The frame's pixels with the camera picture blanked.
+std::vector<std::uint8_t> WithoutCameraPicture(const GUIDemoFrame& frame)
+{
+    std::vector<std::uint8_t> pixels = frame.rgba;
+    for (unsigned y = 0; y < frame.height; ++y)
+        for (unsigned x = 0; x < frame.width; ++x)
+            if (InCameraPicture(x, y))
+                std::fill_n(pixels.begin() + (static_cast<size_t>(y) * frame.width + x) * 4, 4, 0);
+    return pixels;
+}
 } // namespace
 
 TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
@@ -90,7 +108,7 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
         size_t outside = 0;
         for (unsigned y = 0; y < frame->height; ++y)
             for (unsigned x = 0; x < frame->width; ++x)
-                if (!(x >= 136 && x < 400 && y >= 4 && y < 58))
+                if (!(x >= 136 && x < 400 && y >= 4 && y < 58) && !InCameraPicture(x, y))
                     outside += frame->At(x, y) != kDemoBlue;
         EXPECT_EQ(outside, 0u);
     }
@@ -109,5 +127,5 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 0u) << quiet.output;
     const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000070.png"));
     ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
-    EXPECT_TRUE(unchanged.rgba == first.rgba);
+    EXPECT_TRUE(WithoutCameraPicture(unchanged) == WithoutCameraPicture(first));
 }

@@ -40,13 +40,16 @@ public:
     bool Create(BuilderObjectStore& store, std::string& error)
     {
         MonoScript* script = DemoLevel::CreateScript(DemoLevel::kGUIScriptClassName);
+        // The camera picture stands in this bundle too, at the upper left.
+        MonoScript* webCamScript = DemoLevel::CreateScript(kWebCamScriptClassName);
         m_Preload = CreateBuilderAsset<PreloadData>();
-        if (script == nullptr || m_Preload == nullptr)
+        if (script == nullptr || webCamScript == nullptr || m_Preload == nullptr)
         {
             error = "cannot create the GUI demo's assets";
             return false;
         }
         m_Assets.push_back(script);
+        m_Assets.push_back(webCamScript);
 
         Tovak::GameObject* holder = CreateGameObject(kGUIDemoObjectName, "Transform", nullptr);
         if (holder == nullptr)
@@ -55,7 +58,7 @@ public:
             return false;
         }
         m_GameObjects.push_back(holder);
-        if (!DemoLevel::AddScript(*holder, *script, error))
+        if (!DemoLevel::AddScript(*holder, *script, error) || !DemoLevel::AddScript(*holder, *webCamScript, error))
             return false;
 
         Tovak::GameObject* cameraObject = CreateGameObject(DemoLevel::kCameraName, "Transform", "Camera", nullptr);

@@ -12,3 +12,5 @@ bool BuildGUIDemoBundle(const std::string& bundleFolder, const std::string& shad
 
 // The GUI demo's game object; its script draws the controls demo when it carries this name.
 constexpr const char* kGUIDemoObjectName = "GUI Demo";
+// The game script that shows the first camera's picture.
+constexpr const char* kWebCamScriptClassName = "DemoWebCam";
