@@ -15,10 +15,16 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Math/Vector4f.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Threads/JobScheduler.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererParticle, label, mode)
@@ -75,6 +81,7 @@ void ParticleSystemRenderer::AfterLoad(int mode)
 void ParticleSystemRenderer::UpdateCachedMesh()
 {
     m_CachedMesh = nullptr;
+    m_MeshReported = false;
     m_CachedIndices.clear();
     Mesh* mesh = m_Mesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
@@ -283,8 +290,117 @@ void ParticleSystemRenderer::DrawStorage(const ParticleRenderContext& context, c
                                          const ParticleRenderValues& values, const ChannelAssigns& channels)
 {
     if (context.renderMode == ParticleSystemRenderMode::Mesh)
+        DrawMeshes(context, particles, values, channels);
+    else
+        DrawQuads(context, particles, values, channels);
+}
+
+void ParticleSystemRenderer::DrawMeshes(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
+                                        const ParticleRenderValues& values, const ChannelAssigns& channels)
+{
+    Mesh* mesh = context.mesh;
+    if (mesh == nullptr)
         return;
-    DrawQuads(context, particles, values, channels);
+    const int vertexCount = static_cast<int>(mesh->GetVertexCount());
+    const int indexCount = context.meshIndexCount;
+    // Too many vertices or indices leave no room for one particle per chunk; an index past the
+    // vertices would reach into the next particle's or beyond the chunk.
+    const bool indicesInRange =
+        std::all_of(context.meshIndices, context.meshIndices + indexCount,
+                    [vertexCount](std::uint16_t index) { return static_cast<int>(index) < vertexCount; });
+    const int perChunk = vertexCount > 0 && indexCount > 0
+                             ? std::min(65536 / vertexCount - 1, 32000 / indexCount - 1)
+                             : 0;
+    if (perChunk < 1 || !indicesInRange)
+    {
+        if (!m_MeshReported)
+        {
+            m_MeshReported = true;
+            char message[256];
+            std::snprintf(message, sizeof(message),
+                          "ParticleSystemRenderer: mesh '%s' cannot be drawn per particle (%d vertices, %d indices)",
+                          mesh->GetName(), vertexCount, indexCount);
+            LogMessage(message, GetInstanceID(), "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer", __LINE__,
+                       kLogModeError);
+        }
+        return;
+    }
+    const std::size_t vc = static_cast<std::size_t>(vertexCount);
+    const std::uint32_t available = mesh->GetAvailableChannels();
+    std::vector<float> positions(3 * vc);
+    std::vector<Vector3f> normals(vc, Vector3f(0.0f, 0.0f, 0.0f));
+    std::vector<Vector4f> tangents(vc, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    std::vector<Vector2f> uvs(vc, Vector2f(0.0f, 0.0f));
+    std::vector<ColorRGBA32> colors(vc, ColorRGBA32(255, 255, 255, 255));
+    mesh->GetVertices(positions.data());
+    const bool hasNormals = (available & (1u << kShaderChannelNormal)) != 0;
+    if (hasNormals)
+        mesh->GetNormals(normals.data());
+    const bool hasTangents = hasNormals && (available & (1u << kShaderChannelTangent)) != 0;
+    if (hasTangents)
+        mesh->GetTangents(tangents.data());
+    if (available & (1u << kShaderChannelTexCoord0))
+        mesh->GetUV(0, uvs.data());
+    if (available & (1u << kShaderChannelColor))
+        mesh->GetColors32(colors.data());
+
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr)
+        return;
+    const int total = particles.GetCount();
+    const int triangles = indexCount / 3;
+    for (int first = 0; first < total;)
+    {
+        const int n = std::min(perChunk, total - first);
+        const std::uint32_t vertices = static_cast<std::uint32_t>(n * vertexCount);
+        const std::uint32_t indices = static_cast<std::uint32_t>(n * indexCount);
+        void* vertexMemory = nullptr;
+        void* indexMemory = nullptr;
+        if (!vbo->GetChunk(kParticleChannelMask, vertices, indices, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
+                           &indexMemory) ||
+            vertexMemory == nullptr || indexMemory == nullptr)
+            return;
+        auto* out = static_cast<ParticleVertex*>(vertexMemory);
+        auto* outIndices = static_cast<std::uint16_t*>(indexMemory);
+        for (int i = first; i < first + n; ++i)
+        {
+            const std::size_t p = static_cast<std::size_t>(i);
+            const Vector3f axis = particles.usesAxisOfRotation ? particles.axisOfRotation[p] : Vector3f(0, 1, 0);
+            const Quaternionf q = AxisAngleToQuaternion(axis, particles.rotation[p]);
+            const float size = values.size[p];
+            Matrix4x4f trs;
+            trs.SetTRS(particles.position[p], q, Vector3f(size, size, size));
+            const Matrix4x4f vertexMatrix = context.localToWorld * trs;
+            trs.SetTRS(particles.position[p], q, Vector3f(1.0f, 1.0f, 1.0f));
+            const Matrix4x4f normalMatrix = context.localToWorld * trs;
+            const ColorRGBA32 color = values.color[p];
+            for (std::size_t v = 0; v < vc; ++v, ++out)
+            {
+                out->position = vertexMatrix.MultiplyPoint3(
+                    Vector3f(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]));
+                out->normal = hasNormals ? normalMatrix.MultiplyVector3(normals[v]) : Vector3f(0.0f, 0.0f, 0.0f);
+                const ColorRGBA32 mixed = MultiplyColorRGBA32(color, colors[v]);
+                std::memcpy(&out->color, &mixed, sizeof(out->color));
+                out->uv[0] = uvs[v].x;
+                out->uv[1] = uvs[v].y;
+                const Vector3f t = hasTangents ? normalMatrix.MultiplyVector3(
+                                                     Vector3f(tangents[v].x, tangents[v].y, tangents[v].z))
+                                               : Vector3f(0.0f, 0.0f, 0.0f);
+                out->tangent[0] = t.x;
+                out->tangent[1] = t.y;
+                out->tangent[2] = t.z;
+                out->tangent[3] = hasTangents ? tangents[v].w : 0.0f;
+            }
+            const std::uint16_t base = static_cast<std::uint16_t>((i - first) * vertexCount);
+            for (int k = 0; k < indexCount; ++k)
+                *outIndices++ = static_cast<std::uint16_t>(base + context.meshIndices[k]);
+        }
+        vbo->ReleaseChunk(vertices, indices);
+        device.SetViewMatrix(context.view);
+        vbo->DrawChunk(channels, n * triangles);
+        first += n;
+    }
 }
 
 void ParticleSystemRenderer::EnsureAxisOfRotation(ParticleSystem& system)

@@ -75,6 +75,8 @@ public:
 private:
     void DrawStorage(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
                      const ParticleRenderValues& values, const ChannelAssigns& channels);
+    void DrawMeshes(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
+                    const ParticleRenderValues& values, const ChannelAssigns& channels);
 
     std::int32_t m_RenderMode = ParticleSystemRenderMode::Billboard;
     float m_MaxParticleSize = 0.5f;
@@ -87,6 +89,7 @@ private:
 
     Mesh* m_CachedMesh = nullptr;
     std::vector<std::uint16_t> m_CachedIndices;
+    bool m_MeshReported = false; // the cached mesh was found undrawable and said so
     AABB m_ParticleWorldAABB{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
 };
 

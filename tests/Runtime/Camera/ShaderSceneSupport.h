@@ -18,7 +18,7 @@
 
 // A dynamic vertex buffer for tests: records chunk requests (every argument), releases and draws
 // (with their counts) in order, and keeps the first floats of every released chunk, its written
-// vertex bytes and the keywords of every draw. Refuses every chunk while refuse is set.
+// vertex bytes and indices and the keywords of every draw. Refuses every chunk while refuse is set.
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
@@ -40,6 +40,7 @@ public:
         std::uint32_t indices = 0;  // gets: the maximum asked for; releases: the count written
         int triangles = 0;          // draws: the primitive count given
         std::vector<std::uint8_t> bytes; // released chunks: the written vertices
+        std::vector<std::uint16_t> indexData; // released chunks: the written indices
     };
 
     bool refuse = false;
@@ -64,8 +65,9 @@ public:
         const size_t floats = std::max<size_t>(4096, (static_cast<size_t>(maxVertices) * m_Stride + 3) / 4);
         m_Buffer.assign(floats, 1.0f);
         *outVertices = m_Buffer.data();
+        m_Indices.assign(std::max<size_t>(1, maxIndices), 0xFFFF);
         if (outIndices != nullptr)
-            *outIndices = nullptr;
+            *outIndices = maxIndices > 0 ? m_Indices.data() : nullptr;
         return true;
     }
     void ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices) override
@@ -77,6 +79,8 @@ public:
         call.data.assign(m_Buffer.begin(), m_Buffer.begin() + 64);
         const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(m_Buffer.data());
         call.bytes.assign(bytes, bytes + static_cast<size_t>(actualVertices) * m_Stride);
+        call.indexData.assign(m_Indices.begin(),
+                              m_Indices.begin() + std::min<size_t>(actualIndices, m_Indices.size()));
         calls.push_back(call);
     }
     void DrawChunk(const ChannelAssigns& channels, int triangleCount) override
@@ -118,6 +122,7 @@ public:
 
 private:
     std::vector<float> m_Buffer;
+    std::vector<std::uint16_t> m_Indices;
     std::uint32_t m_Stride = 0;
 };
 

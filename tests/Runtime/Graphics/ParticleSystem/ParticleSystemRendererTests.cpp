@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleQuads.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
@@ -466,4 +468,118 @@ TEST_F(ParticleRendererTest, SubEmittersWithoutARendererAreDrawnByTheParent)
         EXPECT_NEAR(merged[static_cast<std::size_t>(4 * i)].position.z, depths[i], 1e-5f) << i;
     // The parent's storage keeps its order when merged.
     EXPECT_EQ(parent->GetParticles().position[0], Vector3f(0, 0, 0));
+}
+
+namespace
+{
+// A mesh of vertexCount vertices along x (uv (i, 0), optional colours) and triangles (0, 1, 2)
+// repeated to indexCount indices, in one sub-mesh; listed in objects.
+Mesh* NewMesh(std::vector<int>& objects, int vertexCount, int indexCount, bool withColors)
+{
+    Mesh* mesh = NewTestObject<Mesh>();
+    objects.push_back(mesh->GetInstanceID());
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        positions.emplace_back(static_cast<float>(i), 0.0f, 0.0f);
+        uvs.emplace_back(static_cast<float>(i), 0.0f);
+        colors.emplace_back(128, 255, 255, 255);
+    }
+    mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(vertexCount));
+    mesh->SetUV(0, uvs.data(), static_cast<std::uint32_t>(vertexCount));
+    if (withColors)
+        mesh->SetColors32(colors.data(), static_cast<std::uint32_t>(vertexCount));
+    std::vector<std::uint16_t> indices;
+    for (int k = 0; k < indexCount; ++k)
+        indices.push_back(static_cast<std::uint16_t>(k % std::min(vertexCount, 3)));
+    mesh->SetTrianglesU16(indices.data(), static_cast<std::uint32_t>(indexCount), 0, false);
+    return mesh;
+}
+} // namespace
+
+TEST_F(ParticleRendererTest, MeshModeDrawsTheMeshPerParticleInChunks)
+{
+    // A 24-vertex, 36-index mesh: min(65536 div 24 − 1, 32000 div 36 − 1) = 887 a chunk.
+    Mesh* cube = NewMesh(m_Objects, 24, 36, false);
+    ParticleSystem* system = NewSystem(888, ColorRGBA32(200, 100, 50, 255), 2.0f);
+    ParticleSystemRenderer& renderer = RendererOf(*system);
+    renderer.SetRenderMode(ParticleSystemRenderMode::Mesh);
+    renderer.SetMesh(PPtr<Mesh>(cube));
+    renderer.UpdateCachedMesh();
+    Render(*system);
+    const auto gets = Calls(RecordingDynamicVBO::kGet);
+    const auto releases = Calls(RecordingDynamicVBO::kRelease);
+    const auto draws = Calls(RecordingDynamicVBO::kDraw);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0]->vertices, 887u * 24u);
+    EXPECT_EQ(gets[0]->indices, 887u * 36u);
+    EXPECT_EQ(gets[0]->renderMode, DynamicVBO::kDrawIndexedTriangles);
+    EXPECT_EQ(gets[0]->channelMask, 47u);
+    EXPECT_EQ(gets[1]->vertices, 24u);
+    EXPECT_EQ(draws[0]->triangles, 887 * 12);
+    EXPECT_EQ(draws[1]->triangles, 12);
+    // Meshes are in world space: drawn under the context's view.
+    EXPECT_TRUE(CompareApproximately(m_VBO.drawViews[0], m_View, 1e-6f));
+    // Each particle's indices are offset by its first vertex and stay 16-bit.
+    const std::vector<std::uint16_t>& indices = releases[0]->indexData;
+    ASSERT_EQ(indices.size(), 887u * 36u);
+    EXPECT_EQ(indices[36], 24);
+    EXPECT_EQ(indices.back(), 886 * 24 + 2);
+    // Vertex 1 of the first particle: scaled by its size 2, at its position, white mesh colour.
+    std::vector<ParticleVertex> v(887u * 24u);
+    std::memcpy(v.data(), releases[0]->bytes.data(), v.size() * sizeof(ParticleVertex));
+    EXPECT_EQ(v[1].position, Vector3f(2, 0, 0));
+    EXPECT_EQ(v[1].normal, Vector3f(0, 0, 0)); // the mesh has no normals
+    EXPECT_EQ(v[1].uv[0], 1.0f);
+    EXPECT_EQ(ColorOf(v[1]), ColorRGBA32(200, 100, 50, 255));
+    // Particle 1 sits one unit further along −z.
+    EXPECT_EQ(v[24 + 1].position, Vector3f(2, 0, -1));
+
+    // Vertex colours multiply the particle's.
+    m_VBO.calls.clear();
+    renderer.SetMesh(PPtr<Mesh>(NewMesh(m_Objects, 3, 3, true)));
+    renderer.UpdateCachedMesh();
+    SetParticles(*system, 1, ColorRGBA32(200, 100, 50, 255), 1.0f);
+    Render(*system);
+    EXPECT_EQ(ColorOf(m_VBO.LastVertices<ParticleVertex>()[0]), ColorRGBA32(100, 100, 50, 255));
+}
+
+TEST_F(ParticleRendererTest, MeshesThatCannotBeDrawnPerParticleAreSkippedAndReportedOnce)
+{
+    ParticleSystem* system = NewSystem(3);
+    ParticleSystemRenderer& renderer = RendererOf(*system);
+    renderer.SetRenderMode(ParticleSystemRenderMode::Mesh);
+    struct Case
+    {
+        const char* label;
+        int vertices;
+        int indices;
+        int reports;
+    };
+    // Without indices, with too many vertices or indices for one particle a chunk, and with two
+    // sub-meshes (not cached at all, so nothing to report).
+    const Case cases[] = {{"no indices", 3, 0, 1}, {"too many vertices", 32769, 3, 1}, {"too many indices", 3, 16002, 1}};
+    for (const Case& c : cases)
+    {
+        renderer.SetMesh(PPtr<Mesh>(NewMesh(m_Objects, c.vertices, c.indices, false)));
+        renderer.UpdateCachedMesh();
+        LogCapture log;
+        m_VBO.calls.clear();
+        Render(*system);
+        Render(*system);
+        EXPECT_TRUE(m_VBO.calls.empty()) << c.label;
+        ASSERT_EQ(static_cast<int>(log.Entries().size()), c.reports) << c.label;
+        EXPECT_NE(log.Entries()[0].message.find("cannot be drawn per particle"), std::string::npos) << c.label;
+    }
+    Mesh* two = NewMesh(m_Objects, 3, 3, false);
+    two->SetSubMeshCount(2);
+    renderer.SetMesh(PPtr<Mesh>(two));
+    renderer.UpdateCachedMesh();
+    m_VBO.calls.clear();
+    Render(*system);
+    EXPECT_TRUE(m_VBO.calls.empty());
+    // Mesh mode gives the system its axis array.
+    EXPECT_TRUE(system->GetParticles().usesAxisOfRotation);
 }
