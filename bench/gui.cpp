@@ -427,6 +427,76 @@ public static class GUIBench
         return GC.GetAllocatedBytesForCurrentThread() - before;
     }
 
+    // --- Automatic layout: 200 buttons in 20 nested groups against explicit rectangles ---
+
+    delegate object OpenGroupCall(GUIStyle style, LayoutOption[] options, Type groupType);
+    static Action<int> beginLayout;
+    static OpenGroupCall openGroup;
+    static Action closeGroup;
+    static Action finishLayout;
+    static Type groupType;
+    static FieldInfo isVertical;
+    static GUIStyle layoutButton;
+    static GUIStyle noStyle;
+    static GUIControlContent buttonContent;
+
+    static void SetupLayout()
+    {
+        Type u = typeof(GUILayoutUtility);
+        beginLayout = (Action<int>)Delegate.CreateDelegate(typeof(Action<int>), u.GetMethod("BeginLayout", kInternal));
+        openGroup = (OpenGroupCall)Delegate.CreateDelegate(typeof(OpenGroupCall), u.GetMethod("OpenGroup", kInternal));
+        closeGroup = (Action)Delegate.CreateDelegate(typeof(Action), u.GetMethod("CloseGroup", kInternal));
+        finishLayout = (Action)Delegate.CreateDelegate(typeof(Action), u.GetMethod("FinishLayout", kInternal));
+        groupType = typeof(GUI).Assembly.GetType("TovakEngine.LayoutGroup");
+        isVertical = groupType.GetField("isVertical");
+        noStyle = (GUIStyle)typeof(GUIStyle).GetProperty("GUIStyleNone", kInternal).GetValue(null, null);
+        layoutButton = new GUIStyle();
+        layoutButton.margin = new GUIEdgeInsets(4, 4, 4, 4);
+        buttonContent = new GUIControlContent("Button text");
+    }
+
+    static long LaidOut(EventType type)
+    {
+        if (beginLayout == null)
+            SetupLayout();
+        Event evt = new Event();
+        evt.storedType = type;
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        Event.current = evt;
+        beginLayout(1);
+        for (int g = 0; g < 20; ++g)
+        {
+            object group = openGroup(noStyle, null, groupType);
+            if (type == EventType.Layout)
+                isVertical.SetValue(group, (g & 1) == 0);
+            for (int i = 0; i < 10; ++i)
+                GUI.Button(GUILayoutUtility.GetRect(buttonContent, layoutButton), buttonContent, layoutButton);
+        }
+        for (int g = 0; g < 20; ++g)
+            closeGroup();
+        finishLayout();
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+
+    public static long LayoutEvent() { return LaidOut(EventType.Layout); }
+    public static long LayoutRepaint() { return LaidOut(EventType.Repaint); }
+
+    static long Explicit(EventType type)
+    {
+        if (beginLayout == null)
+            SetupLayout();
+        Event evt = new Event();
+        evt.storedType = type;
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        Event.current = evt;
+        for (int i = 0; i < 200; ++i)
+            GUI.Button(new Rect(10 + (i % 10) * 40, 2 * (i / 10), 36, 20), buttonContent, layoutButton);
+        return GC.GetAllocatedBytesForCurrentThread() - before;
+    }
+
+    public static long ExplicitLayout() { return Explicit(EventType.Layout); }
+    public static long ExplicitRepaint() { return Explicit(EventType.Repaint); }
+
     // The same number of labels.
     public static long LabelsRepaint()
     {
@@ -583,6 +653,62 @@ void BM_GUIControlsRepaint(benchmark::State& state)
                                                      : 0.0;
 }
 BENCHMARK(BM_GUIControlsRepaint);
+
+// The layout pass lays out at the screen's size: 480 x 320 here.
+int BenchScreenWidth()
+{
+    return 480;
+}
+int BenchScreenHeight()
+{
+    return 320;
+}
+const MonoTestRuntime::InternalCall kBenchScreenWidth("TovakEngine.Screen::get_width",
+                                                      reinterpret_cast<const void*>(&BenchScreenWidth));
+const MonoTestRuntime::InternalCall kBenchScreenHeight("TovakEngine.Screen::get_height",
+                                                       reinterpret_cast<const void*>(&BenchScreenHeight));
+
+// One layout and one repaint event of 200 buttons in 20 nested groups, placed by the layout
+// engine, against the same buttons at explicit rectangles, alternating in one run.
+void BM_GUI_LayoutOnGUI(benchmark::State& state)
+{
+    ManagedGUI& managed = GetManagedGUI();
+    if (!managed.error.empty() || managed.Call("LayoutEvent") < 0 || managed.Call("LayoutRepaint") < 0 ||
+        managed.Call("ExplicitLayout") < 0 || managed.Call("ExplicitRepaint") < 0)
+    {
+        state.SkipWithError(managed.error.empty() ? "the layout events raised" : managed.error.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration laidOut{}, explicitly{};
+    long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        Clock::time_point start = Clock::now();
+        layoutBytes = std::max(layoutBytes, managed.Call("LayoutEvent"));
+        repaintBytes = std::max(repaintBytes, managed.Call("LayoutRepaint"));
+        laidOut += Clock::now() - start;
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        start = Clock::now();
+        explicitBytes = std::max(explicitBytes, managed.Call("ExplicitLayout") + managed.Call("ExplicitRepaint"));
+        explicitly += Clock::now() - start;
+    }
+    const double runs = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["layout_event_us"] = std::chrono::duration<double, std::micro>(laidOut).count() / runs / 2.0;
+    state.counters["explicit_event_us"] = std::chrono::duration<double, std::micro>(explicitly).count() / runs / 2.0;
+    state.counters["layout_allocations"] = static_cast<double>(layoutBytes);
+    state.counters["repaint_allocations"] = static_cast<double>(repaintBytes);
+    state.counters["explicit_allocations"] = static_cast<double>(explicitBytes);
+    state.counters["vs_explicit"] = explicitly.count() > 0 ? std::chrono::duration<double>(laidOut).count() /
+                                                                 std::chrono::duration<double>(explicitly).count()
+                                                           : 0.0;
+}
+BENCHMARK(BM_GUI_LayoutOnGUI);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -44,11 +44,12 @@ namespace
 constexpr int kSteps = 300;
 constexpr float kStep = 0.02f;
 
-PhysicsManager* InitializeOnce()
+void RegisterClassesOnce()
 {
-    static PhysicsManager* manager = nullptr;
-    if (manager != nullptr)
-        return manager;
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
@@ -56,12 +57,31 @@ PhysicsManager* InitializeOnce()
     MeshCollider::InitializeClass();
     Rigidbody::InitializeClass();
     InitializeMessageHandlers();
-    InitializePhysics();
-    manager = static_cast<PhysicsManager*>(
-        CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    SetManagerInContext(kPhysicsManager, manager);
-    return manager;
 }
+
+// A fresh kit, scene and physics manager for one case, released at its end: what one case leaves
+// in the scene (broadphase trees, pair caches, controller state) must not weigh on the next.
+struct PhysicsWorld
+{
+    PhysicsManager* manager = nullptr;
+
+    PhysicsWorld()
+    {
+        RegisterClassesOnce();
+        InitializePhysics();
+        manager = static_cast<PhysicsManager*>(
+            CreateObjectOfClass(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(kPhysicsManager, manager);
+    }
+    ~PhysicsWorld()
+    {
+        SetManagerInContext(kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        CleanupPhysics();
+    }
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+};
 
 // Columns of 10 boxes 1.05 m apart, columns 1.5 m apart on a square grid.
 Vector3f BoxPosition(int i, int count)
@@ -100,7 +120,8 @@ GameObject* MakeObject(const Vector3f& position, const Vector3f& scale, bool dyn
 
 double EngineSecondsPerStep(int count)
 {
-    PhysicsManager* manager = InitializeOnce();
+    PhysicsWorld physics;
+    PhysicsManager* manager = physics.manager;
     std::vector<GameObject*> objects{MakeObject(Vector3f(0, -0.5f, 0), Vector3f(1000, 1, 1000), false)};
     for (int i = 0; i < count; ++i)
         objects.push_back(MakeObject(BoxPosition(i, count), Vector3f(1, 1, 1), true));
@@ -119,7 +140,7 @@ double EngineSecondsPerStep(int count)
 
 // The same scene built directly in Bullet: same world parts, iterations, gravity, masses,
 // friction (Bullet multiplies the two, the kit averages), restitution, sleep thresholds.
-double BulletSecondsPerStep(int count)
+double BulletSecondsPerStep(int count, int solverIterations)
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
@@ -127,7 +148,7 @@ double BulletSecondsPerStep(int count)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
     world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = InitializeOnce()->GetSolverIterationCount();
+    world.getSolverInfo().m_numIterations = solverIterations;
     btBoxShape floorShape(btVector3(500, 0.5f, 500));
     btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -172,12 +193,14 @@ double BulletSecondsPerStep(int count)
 void BM_FallingBoxesAgainstRawBullet(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    // The manager's default, read from a manager of its own before either world is built.
+    const int solverIterations = PhysicsWorld().manager->GetSolverIterationCount();
     double engine = 0.0;
     double raw = 0.0;
     for (auto _ : state)
     {
         engine = EngineSecondsPerStep(count);
-        raw = BulletSecondsPerStep(count);
+        raw = BulletSecondsPerStep(count, solverIterations);
         state.SetIterationTime(engine);
     }
     state.counters["engine_ms_per_step"] = engine * 1e3;
@@ -292,7 +315,8 @@ void BM_RaycastAgainstBruteForce(benchmark::State& state)
     constexpr int kBoxes = 1000;
     constexpr int kRays = 10000;
     constexpr float kExtent = 100.0f;
-    PhysicsManager* manager = InitializeOnce();
+    PhysicsWorld physics;
+    PhysicsManager* manager = physics.manager;
     Sequence random;
     std::vector<GameObject*> objects;
     std::vector<BoxBounds> bounds;
@@ -364,7 +388,8 @@ BENCHMARK(BM_RaycastAgainstBruteForce)->UseManualTime()->Iterations(1)->Unit(ben
 // scene. move_ratio is a move's time over a ray's; sweeps_per_move counts the kit's sweeps.
 void BM_ControllerMoveAgainstRaycast(benchmark::State& state)
 {
-    PhysicsManager* manager = InitializeOnce();
+    PhysicsWorld physics;
+    PhysicsManager* manager = physics.manager;
     std::vector<GameObject*> objects{MakeObject(Vector3f(0, -0.5f, 0), Vector3f(1000, 1, 1000), false)};
     // A wall along z at x = 1.5, and 200 boxes in a grid beside the walk.
     objects.push_back(MakeObject(Vector3f(2, 2, 50), Vector3f(1, 4, 120), false));
@@ -485,7 +510,7 @@ double SecondsPerMeshCollider(Mesh& mesh, const Vector3f& scale)
 // scaled ones cook their own.
 void BM_SharedAgainstPrivateMeshCooking(benchmark::State& state)
 {
-    InitializeOnce();
+    PhysicsWorld physics;
     Mesh* mesh = GridMesh();
     double shared = 0.0;
     double scaled = 0.0;

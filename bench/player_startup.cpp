@@ -171,10 +171,16 @@ void PlayerStartup(benchmark::State& state)
     int runs = 0;
     for (auto _ : state)
     {
-        const std::string sandbox = bundle.path + "/Sandbox" + std::to_string(runs);
+        // A sandbox no earlier run has touched, removed again after the run: the count of runs
+        // starts again with each repetition, and a left-over sandbox makes the player's start
+        // differ (saved preferences, its own files).
+        static int sandboxes = 0;
+        const std::string sandbox = bundle.path + "/Sandbox" + std::to_string(sandboxes++);
         const ChildRun run = RunChild({player, "--bundle", bundle.path, "--prefs", sandbox + "/prefs", "--frames", "1"},
                                       {"TOVAK_SANDBOX_ROOT=" + sandbox}, "DemoMover: started",
                                       "-> applicationWillTerminate()");
+        std::error_code removed;
+        std::filesystem::remove_all(sandbox, removed);
         if (run.status != 0 || run.firstMarkSeconds < 0.0 || run.secondMarkSeconds < 0.0)
         {
             state.SkipWithError(("the player failed: " + run.output).c_str());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 
@@ -24,7 +25,7 @@ struct LoopFixture
 {
     MonoBehaviourTesting::Scripts scripts;
     std::string error;
-    bool populated = false;
+    std::vector<Tovak::GameObject*> populated;
 
     LoopFixture()
     {
@@ -37,19 +38,34 @@ struct LoopFixture
 
     void Populate()
     {
-        if (populated)
-            return;
-        populated = true;
         MonoScript* script = scripts.Script("EmptyUpdate");
         for (int i = 0; i < kBehaviourCount; ++i)
         {
             MonoBehaviour* behaviour = scripts.Behaviour("EmptyUpdate");
             behaviour->SetScript(script);
             behaviour->AfterLoad(kAfterLoadActivated);
+            populated.push_back(behaviour->GetGameObject());
         }
         // The start calls run in the first frame; afterwards the lists hold only Update.
         PlayerLoop();
     }
+
+    // Each case that fills the scene empties it again, so that no case depends on the order of cases.
+    void Depopulate()
+    {
+        for (Tovak::GameObject* gameObject : populated)
+            DestroyGameObjectHierarchy(*gameObject);
+        populated.clear();
+        PlayerLoop();
+    }
+};
+
+// The behaviours for the length of one case.
+struct Populated
+{
+    LoopFixture& fixture;
+    explicit Populated(LoopFixture& loop) : fixture(loop) { fixture.Populate(); }
+    ~Populated() { fixture.Depopulate(); }
 };
 
 LoopFixture& Fixture()
@@ -61,9 +77,9 @@ LoopFixture& Fixture()
 void BM_PlayerLoopEmptyScene(benchmark::State& state)
 {
     LoopFixture& fixture = Fixture();
-    if (!fixture.error.empty() || fixture.populated)
+    if (!fixture.error.empty() || !fixture.populated.empty())
     {
-        state.SkipWithError(fixture.populated ? "the scene is no longer empty" : fixture.error.c_str());
+        state.SkipWithError(!fixture.populated.empty() ? "the scene is no longer empty" : fixture.error.c_str());
         return;
     }
     for (auto _ : state)
@@ -79,7 +95,7 @@ void BM_PlayerLoop1000Behaviours(benchmark::State& state)
         state.SkipWithError(fixture.error.c_str());
         return;
     }
-    fixture.Populate();
+    Populated behaviours(fixture);
     for (auto _ : state)
         PlayerLoop();
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
@@ -94,7 +110,7 @@ void BM_BehaviourListDispatch(benchmark::State& state)
         state.SkipWithError(fixture.error.c_str());
         return;
     }
-    fixture.Populate();
+    Populated behaviours(fixture);
     BehaviourManager& manager = GetBehaviourManager();
     for (auto _ : state)
         manager.Update();

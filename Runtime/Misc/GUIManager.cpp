@@ -94,9 +94,8 @@ GUIManagerScriptCalls GetDefaultGUIManagerScriptCalls()
     GUIManagerScriptCalls calls;
     calls.usesGUILayout = &DefaultUsesGUILayout;
     calls.handleGUIEvent = &DefaultHandleGUIEvent;
-    // The windows step's managed GUI begins through MonoBehaviour::DoGUI; until the managed GUI
-    // has windows there is nothing to begin, and the step reports the event unused.
-    calls.beginWindows = nullptr;
+    // The windows step's managed GUI begins through MonoBehaviour::DoGUI without a behaviour.
+    calls.beginWindows = &MonoBehaviour::BeginWindowsGUI;
     calls.beginTabControlSearch = &DefaultBeginTabControlSearch;
     calls.endTabControlSearch = &DefaultEndTabControlSearch;
     calls.setKeyboardControl = &DefaultSetKeyboardControl;

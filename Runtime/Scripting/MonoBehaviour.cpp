@@ -768,6 +768,20 @@ bool MonoBehaviour::DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEve
     return after.type == InputEvent::kUsed;
 }
 
+void MonoBehaviour::BeginWindowsGUI(InputEvent& event)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common == nullptr || common->beginWindows == nullptr)
+        return;
+    const uint32_t handle = GetGUIState().windowListHandle;
+    MonoObject* idList = handle != 0 ? ToMonoObject(GetScriptingHost().GetHandleTarget(handle)) : nullptr;
+    int skinMode = 0;
+    int instanceNumber = 0;
+    void* arguments[] = {&skinMode, idList, &instanceNumber};
+    if (DoGUI(nullptr, common->beginWindows, event, 0, arguments, true, false, false))
+        event.type = InputEvent::kUsed;
+}
+
 MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (m_GUIState == nullptr)

@@ -103,6 +103,9 @@ public:
     // Immediate-mode GUI.
     static bool DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int mode, void** arguments,
                       bool begin, bool endA, bool endB);
+    // The GUI manager's windows step: the managed "BeginWindows" in a GUI begun without a
+    // behaviour, on the windows' ID list; a window that used the event leaves its type used.
+    static void BeginWindowsGUI(InputEvent& event);
     MonoObject* GetGUIIDList();
     // Disable calls before the unused-asset collector unloads a scriptable object; whether the
     // instance is still alive.

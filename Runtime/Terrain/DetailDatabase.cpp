@@ -3,7 +3,13 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+#include <climits>
 
 template <class TransferFunction>
 void DetailPatch::Transfer(TransferFunction& transfer)
@@ -90,4 +96,231 @@ void DetailDatabase::RefreshPrototypes()
 
 void DetailDatabase::SetupPreloadTextureAtlas()
 {
+}
+
+namespace
+{
+constexpr const char* kZeroResolution = "Terrain has zero detail resolution";
+// Layer indices are single bytes.
+constexpr int kMaxLayerPrototypes = 256;
+constexpr int kMaxPatchCount = 10000;
+constexpr int kMinPatchSamples = 8;
+constexpr int kMaxPatchSamples = 1000;
+
+bool BlocksMatchLayers(const DetailPatch& patch, int samples)
+{
+    return patch.numberOfObjects.size() ==
+           patch.layerIndices.size() * static_cast<size_t>(samples) * static_cast<size_t>(samples);
+}
+} // namespace
+
+int DetailDatabase::ContextInstanceID() const
+{
+    return m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
+}
+
+template <class Visit>
+void DetailDatabase::ForEachTouchingPatch(int xBase, int yBase, int width, int height, Visit visit) const
+{
+    const int n = m_PatchCount;
+    const int s = m_PatchSamples;
+    if (n <= 0 || s <= 0 || m_Patches.size() != static_cast<size_t>(n) * static_cast<size_t>(n))
+        return;
+    // 64-bit sums: a rectangle near the int range must not wrap.
+    const long long xEnd = static_cast<long long>(xBase) + width;
+    const long long yEnd = static_cast<long long>(yBase) + height;
+    const int px0 = static_cast<int>(std::clamp<long long>(xBase / s, 0, n - 1));
+    const int px1 = static_cast<int>(std::clamp<long long>(xEnd / s, 0, n - 1));
+    const int py0 = static_cast<int>(std::clamp<long long>(yBase / s, 0, n - 1));
+    const int py1 = static_cast<int>(std::clamp<long long>(yEnd / s, 0, n - 1));
+    for (int py = py0; py <= py1; ++py)
+    {
+        for (int px = px0; px <= px1; ++px)
+        {
+            // A start past the patch gives an empty range, so a rectangle beyond the last patch
+            // touches nothing instead of reaching before its values.
+            const int x0 = static_cast<int>(std::clamp<long long>(static_cast<long long>(xBase) - px * s, 0, s));
+            const int x1 = static_cast<int>(std::clamp<long long>(xEnd - static_cast<long long>(px) * s, 0, s));
+            const int y0 = static_cast<int>(std::clamp<long long>(static_cast<long long>(yBase) - py * s, 0, s));
+            const int y1 = static_cast<int>(std::clamp<long long>(yEnd - static_cast<long long>(py) * s, 0, s));
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            const DetailPatch& patch = m_Patches[static_cast<size_t>(px) + static_cast<size_t>(py) * n];
+            if (!BlocksMatchLayers(patch, s))
+                continue;
+            visit(const_cast<DetailPatch&>(patch), px, py, x0, x1, y0, y1);
+        }
+    }
+}
+
+void DetailDatabase::SetLayers(int xBase, int yBase, int width, int height, int layer, const int* values)
+{
+    if (static_cast<unsigned>(layer) >= m_DetailPrototypes.size() || layer >= kMaxLayerPrototypes)
+    {
+        ErrorStringObject("Detail index out of bounds in DetailDatabase.SetLayers", ContextInstanceID());
+        return;
+    }
+    if (m_PatchCount <= 0)
+    {
+        ErrorStringObject(kZeroResolution, ContextInstanceID());
+        return;
+    }
+    const int s = m_PatchSamples;
+    const size_t blockSize = static_cast<size_t>(s) * static_cast<size_t>(s);
+    ForEachTouchingPatch(xBase, yBase, width, height, [&](DetailPatch& patch, int px, int py, int x0, int x1, int y0, int y1) {
+        auto found = std::find(patch.layerIndices.begin(), patch.layerIndices.end(), static_cast<std::uint8_t>(layer));
+        const size_t position = static_cast<size_t>(found - patch.layerIndices.begin());
+        if (found == patch.layerIndices.end())
+        {
+            patch.layerIndices.push_back(static_cast<std::uint8_t>(layer));
+            patch.numberOfObjects.resize(patch.numberOfObjects.size() + blockSize, 0);
+        }
+        std::uint8_t* block = &patch.numberOfObjects[position * blockSize];
+        for (int ly = y0; ly < y1; ++ly)
+        {
+            const long long row = static_cast<long long>(py) * s + ly - yBase;
+            for (int lx = x0; lx < x1; ++lx)
+            {
+                const long long column = static_cast<long long>(px) * s + lx - xBase;
+                const auto value = static_cast<std::uint8_t>(std::clamp(values[row * width + column], 0, 255));
+                std::uint8_t& stored = block[static_cast<size_t>(ly) * s + lx];
+                if (stored != value)
+                {
+                    stored = value;
+                    patch.dirty = true;
+                }
+            }
+        }
+        unsigned sum = 0;
+        for (size_t i = 0; i < blockSize; ++i)
+            sum += block[i];
+        if (sum == 0)
+            RemoveLayerIndex(patch, s, static_cast<int>(position));
+    });
+    if (m_Owner != nullptr)
+        m_Owner->NotifyUsers(kDetailLayersChanged);
+    ResetDirtyDetails();
+}
+
+void DetailDatabase::GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const
+{
+    if (m_PatchCount <= 0)
+    {
+        ErrorStringObject(kZeroResolution, ContextInstanceID());
+        return;
+    }
+    const int s = m_PatchSamples;
+    const size_t blockSize = static_cast<size_t>(s) * static_cast<size_t>(s);
+    ForEachTouchingPatch(xBase, yBase, width, height, [&](DetailPatch& patch, int px, int py, int x0, int x1, int y0, int y1) {
+        for (size_t position = 0; position < patch.layerIndices.size(); ++position)
+        {
+            if (patch.layerIndices[position] != layer)
+                continue;
+            const std::uint8_t* block = &patch.numberOfObjects[position * blockSize];
+            for (int ly = y0; ly < y1; ++ly)
+            {
+                const long long row = static_cast<long long>(py) * s + ly - yBase;
+                for (int lx = x0; lx < x1; ++lx)
+                    out[row * width + static_cast<long long>(px) * s + lx - xBase] = block[static_cast<size_t>(ly) * s + lx];
+            }
+        }
+    });
+}
+
+int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const
+{
+    if (m_PatchCount <= 0)
+    {
+        ErrorStringObject(kZeroResolution, ContextInstanceID());
+        return 0;
+    }
+    std::vector<bool> used(m_DetailPrototypes.size(), false);
+    ForEachTouchingPatch(xBase, yBase, width, height, [&](DetailPatch& patch, int, int, int, int, int, int) {
+        for (std::uint8_t index : patch.layerIndices)
+            if (index < used.size())
+                used[index] = true;
+    });
+    int count = 0;
+    for (size_t i = 0; i < used.size(); ++i)
+    {
+        if (!used[i])
+            continue;
+        if (out != nullptr)
+            out[count] = static_cast<int>(i);
+        ++count;
+    }
+    return count;
+}
+
+void DetailDatabase::SetDetailResolution(int detailResolution, int resolutionPerPatch)
+{
+    // The count divides by the value before its clamping; 0 or less per patch gives no patches.
+    const int count = resolutionPerPatch > 0 ? std::clamp(detailResolution / resolutionPerPatch, 0, kMaxPatchCount) : 0;
+    m_PatchSamples = std::clamp(resolutionPerPatch, kMinPatchSamples, kMaxPatchSamples);
+    m_PatchCount = count;
+    m_Patches.assign(static_cast<size_t>(count) * static_cast<size_t>(count), DetailPatch());
+}
+
+void DetailDatabase::ResetDirtyDetails()
+{
+    for (DetailPatch& patch : m_Patches)
+        patch.dirty = false;
+}
+
+const DetailPatch* DetailDatabase::FindPatch(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_PatchCount || y >= m_PatchCount ||
+        m_Patches.size() != static_cast<size_t>(m_PatchCount) * static_cast<size_t>(m_PatchCount))
+        return nullptr;
+    return &m_Patches[static_cast<size_t>(x) + static_cast<size_t>(y) * m_PatchCount];
+}
+
+bool DetailDatabase::IsPatchDirty(int x, int y) const
+{
+    const DetailPatch* patch = FindPatch(x, y);
+    return patch != nullptr && patch->dirty;
+}
+
+bool DetailDatabase::IsPatchEmpty(int x, int y) const
+{
+    const DetailPatch* patch = FindPatch(x, y);
+    return patch == nullptr || patch->layerIndices.empty();
+}
+
+void DetailDatabase::RemoveDetailPrototype(int)
+{
+    ErrorString("only implemented in editor");
+}
+
+void DetailDatabase::RemoveLayerIndex(DetailPatch& patch, int samples, int position)
+{
+    const size_t blockSize = static_cast<size_t>(samples) * static_cast<size_t>(samples);
+    if (position < 0 || static_cast<size_t>(position) >= patch.layerIndices.size() ||
+        (static_cast<size_t>(position) + 1) * blockSize > patch.numberOfObjects.size())
+        return;
+    const auto start = patch.numberOfObjects.begin() + static_cast<std::ptrdiff_t>(position * blockSize);
+    patch.numberOfObjects.erase(start, start + static_cast<std::ptrdiff_t>(blockSize));
+    patch.layerIndices.erase(patch.layerIndices.begin() + position);
+}
+
+void DetailDatabase::ValidateLoadedPatches()
+{
+    const bool countFits = m_PatchCount >= 0 && m_PatchCount <= kMaxPatchCount && m_PatchSamples > 0;
+    if (!countFits || m_Patches.size() != static_cast<size_t>(m_PatchCount) * static_cast<size_t>(m_PatchCount))
+    {
+        if (m_PatchCount != 0 || !m_Patches.empty())
+            ErrorStringObject(FormatString("Terrain data '%s' has %zu detail patches for a patch count of %d; its details are dropped",
+                                           m_Owner != nullptr ? m_Owner->GetName() : "", m_Patches.size(), m_PatchCount)
+                                  .c_str(),
+                              ContextInstanceID());
+        m_PatchCount = 0;
+        m_Patches.clear();
+        return;
+    }
+    for (DetailPatch& patch : m_Patches)
+        if (!BlocksMatchLayers(patch, m_PatchSamples))
+        {
+            patch.layerIndices.clear();
+            patch.numberOfObjects.clear();
+        }
 }

@@ -103,6 +103,24 @@ public:
     // Loading thread: packs the stored atlas textures into a new atlas, uploaded later.
     void SetupPreloadTextureAtlas();
 
+    // The layer operations take a rectangle (xBase, yBase, width, height) in detail samples of the
+    // whole terrain and width x height values, row by row.
+    void SetLayers(int xBase, int yBase, int width, int height, int layer, const int* values);
+    // Writes only the samples the layer covers; the caller zeroes the array.
+    void GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const;
+    // The prototype indices the touching patches use, ascending; with a null array only counted.
+    int GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const;
+    void SetDetailResolution(int detailResolution, int resolutionPerPatch);
+    void ResetDirtyDetails();
+    bool IsPatchDirty(int x, int y) const;
+    bool IsPatchEmpty(int x, int y) const;
+    void RemoveDetailPrototype(int index);
+    static void RemoveLayerIndex(DetailPatch& patch, int samples, int position);
+    // Loaded grids are checked before their first use: a patch list that is not patch count²
+    // long empties the grid (an error names the asset); a patch whose blocks do not match its
+    // layers loses its layers.
+    void ValidateLoadedPatches();
+
     std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     const std::vector<DetailPatch>& GetPatches() const { return m_Patches; }
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
@@ -123,6 +141,14 @@ public:
     TerrainData* GetOwner() const { return m_Owner; }
 
 private:
+    // Calls visit(patch, px, py, x0, x1, y0, y1) for every patch the rectangle touches with its
+    // non-empty local sample range [x0, x1) x [y0, y1).
+    template <class Visit>
+    void ForEachTouchingPatch(int xBase, int yBase, int width, int height, Visit visit) const;
+    int ContextInstanceID() const;
+    // Null outside the grid or when the list does not match the patch count.
+    const DetailPatch* FindPatch(int x, int y) const;
+
     bool m_PrototypesDirty = true;
     std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_DetailPrototypes;

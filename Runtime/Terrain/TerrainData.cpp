@@ -56,6 +56,7 @@ void TerrainData::AfterLoadOnLoadingThread()
     Super::AfterLoadOnLoadingThread();
     Step(kStepSplatRecalculateBasemapUnregistered);
     m_SplatDatabase.RecalculateBasemap(false);
+    m_DetailDatabase.ValidateLoadedPatches();
     Step(kStepDetailSetPrototypesDirty);
     m_DetailDatabase.SetPrototypesDirty();
     Step(kStepDetailSetupPreloadTextureAtlas);
@@ -68,6 +69,7 @@ void TerrainData::AfterLoad(int mode)
     const bool fromLoadingThread = (mode & kAfterLoadedOnLoadingThread) != 0;
     Step(kStepSplatAfterLoad);
     m_SplatDatabase.AfterLoad(mode);
+    m_DetailDatabase.ValidateLoadedPatches();
     Step(kStepDetailSetPrototypesDirty);
     m_DetailDatabase.SetPrototypesDirty();
     if (fromLoadingThread)

@@ -3,7 +3,8 @@ using TovakEngine;
 
 // The demo's immediate-mode GUI. In the engine demo: a boxed label with the frame number in the
 // sky at the top. In the GUI demo bundle (its object is named "GUI Demo"): a strip of controls at
-// the top centre that logs what the player does with them.
+// the top centre and a window below it that can be dragged by its title, logging what the
+// player does with them.
 public class DemoGUI : MonoBehaviour
 {
     const string kGUIDemoObjectName = "GUI Demo";
@@ -14,12 +15,15 @@ public class DemoGUI : MonoBehaviour
     static readonly Rect kToolbarRect = new Rect(268, 8, 128, 28);
     static readonly Rect kSliderRect = new Rect(140, 40, 256, 12);
     static readonly string[] kSegments = { "1", "2", "3" };
+    static readonly Rect kLabelInWindowRect = new Rect(8, 22, 134, 22);
 
     bool m_Controls;
     bool m_Toggle;
     int m_Toolbar;
     float m_Slider;
     float m_LoggedSlider;
+    Rect m_Window = new Rect(150, 64, 150, 52);
+    Rect m_LoggedWindow = new Rect(150, 64, 150, 52);
 
     void Start()
     {
@@ -50,5 +54,18 @@ public class DemoGUI : MonoBehaviour
             m_LoggedSlider = m_Slider;
             Debug.LogObjectToString("DemoGUI: slider " + m_Slider.ToString("0.00", CultureInfo.InvariantCulture));
         }
+        m_Window = GUI.Window(1, m_Window, WindowBody, "Window");
+        if (Event.current.type == EventType.Repaint && Input.touchCount == 0 && m_Window != m_LoggedWindow)
+        {
+            m_LoggedWindow = m_Window;
+            Debug.LogObjectToString(string.Format(CultureInfo.InvariantCulture, "DemoGUI: window at ({0}, {1})",
+                                                  m_Window.x, m_Window.y));
+        }
+    }
+
+    void WindowBody(int id)
+    {
+        GUI.Label(kLabelInWindowRect, "Drag me");
+        GUI.DragWindow();
     }
 }

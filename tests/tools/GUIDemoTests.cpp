@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,30 +89,38 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     ASSERT_EQ(built.status, 0) << built.output;
 
     const ProgramRun played = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 70 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
-                    "' --capture-every 69"));
+        bundle, "--frames 90 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
+                    "' --capture-every 89"));
     ASSERT_EQ(played.status, 0) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: Tap pressed"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar "), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar 2"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: slider "), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: slider 1.00"), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: window at "), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: window at (130, 64)"), 1u) << played.output;
 
     const GUIDemoFrame first = ReadGUIDemoFrame(bundle.Join("input/frame-000001.png"));
-    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000070.png"));
+    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000090.png"));
     ASSERT_EQ(first.width, 480u);
     ASSERT_EQ(last.width, 480u);
     // On the ES 2.0 device the box, button, toggle, toolbar and slider light pixels only inside
-    // the strip's box (136, 4, 264, 54); the rest of the frame is the demo's blue.
-    for (const GUIDemoFrame* frame : {&first, &last})
+    // the strip's box (136, 4, 264, 54), the window only inside its rectangle (150, 64, 150, 52),
+    // 20 points further left after the drag; the rest of the frame is the demo's blue.
+    for (const auto& [frame, windowX] : {std::pair{&first, 150u}, std::pair{&last, 130u}})
     {
         size_t outside = 0;
         for (unsigned y = 0; y < frame->height; ++y)
             for (unsigned x = 0; x < frame->width; ++x)
-                if (!(x >= 136 && x < 400 && y >= 4 && y < 58) && !InCameraPicture(x, y))
+                if (!(x >= 136 && x < 400 && y >= 4 && y < 58) &&
+                    !(x >= windowX && x < windowX + 150 && y >= 64 && y < 116) && !InCameraPicture(x, y))
                     outside += frame->At(x, y) != kDemoBlue;
-        EXPECT_EQ(outside, 0u);
+        EXPECT_EQ(outside, 0u) << windowX;
     }
+    EXPECT_NE(first.At(155, 90), kDemoBlue);
+    EXPECT_EQ(first.At(140, 90), kDemoBlue);
+    EXPECT_NE(last.At(140, 90), kDemoBlue);
+    EXPECT_EQ(last.At(290, 90), kDemoBlue);
     EXPECT_NE(first.At(138, 55), kDemoBlue);
     EXPECT_NE(first.At(170, 22), kDemoBlue);
     // The thumb moved from the slider's left end to its right end, and the third segment is on.
@@ -122,10 +131,10 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
 
     // Without the script the strip is drawn unchanged and nothing is logged.
     const ProgramRun quiet = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 70 --capture '" + bundle.Join("quiet") + "' --capture-every 69"));
+        bundle, "--frames 90 --capture '" + bundle.Join("quiet") + "' --capture-every 89"));
     ASSERT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 0u) << quiet.output;
-    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000070.png"));
+    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000090.png"));
     ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
     EXPECT_TRUE(WithoutCameraPicture(unchanged) == WithoutCameraPicture(first));
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -160,6 +161,10 @@ TEST(GUIFoundationDispatch, TabKeysMoveFocusThroughTheDispatchedPasses)
         GUINativeDouble::Get().bools["GUIClip::get_enabled"] = true;
         ASSERT_NE(GetCommonScriptingClassesPtr()->idList, nullptr);
         ASSERT_NE(GetCommonScriptingClassesPtr()->beginTabControlSearch, nullptr);
+        // The layout pass lays out at the screen's size.
+        ScreenManager screen;
+        screen.SetSize(480, 320);
+        SetScreenManager(&screen);
         MonoBehaviour* fields = scripts.Behaviour("FocusFields");
         GUIManager manager(DispatchScriptCalls());
         manager.AddBehaviour(fields->GetGUINode());

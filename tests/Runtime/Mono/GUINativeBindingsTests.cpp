@@ -14,6 +14,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -93,6 +94,36 @@ public class ClipFront : MonoBehaviour
     public static string Outside() { return P(GUIUtility.GUIToScreenPoint(new Vector2(3, 4))) + P(GUIUtility.ScreenToGUIPoint(new Vector2(3, 4))); }
 }
 
+// Two windows declared every pass; each function logs its event and can be dragged.
+public class WindowPair : MonoBehaviour
+{
+    public static string seen = "";
+    public static bool declareB = true;
+    public static Rect a = new Rect(10, 10, 100, 100), b = new Rect(50, 50, 100, 100);
+    void OnGUI()
+    {
+        a = GUI.Window(1, a, Body, "A");
+        if (declareB)
+            b = GUI.Window(2, b, Body, "B");
+    }
+    void Body(int id)
+    {
+        seen += (int)Event.current.type + "w" + id + ";";
+        GUI.DragWindow();
+    }
+    public static string Take() { string taken = seen; seen = ""; return taken; }
+    public static string State()
+    {
+        const BindingFlags all = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic | BindingFlags.Public;
+        object list = typeof(GUI).GetProperty("gameWindowList", all).GetValue(null, null);
+        System.Collections.IDictionary windows = (System.Collections.IDictionary)list.GetType().GetField("windows", all).GetValue(list);
+        string text = "focused " + typeof(GUI).GetField("focusedWindow", all).GetValue(null);
+        foreach (int id in new int[] { 1, 2 })
+            text += windows.Contains(id) ? " " + id + ":" + windows[id].GetType().GetField("depth", all).GetValue(windows[id]) : " " + id + ":-";
+        return text;
+    }
+}
+
 public static class NativeProbe
 {
     const BindingFlags kInternal = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic;
@@ -129,6 +160,34 @@ public static class NativeProbe
         copyInternal.Invoke(null, new object[] { named, named });
         text += " " + named.commandName + " " + Raised(copyInternal, null, null, copy);
         return text;
+    }
+
+    // Copies between live events, a copy onto itself, and every event left to the finalizer:
+    // each command name is freed once (the sanitizer build judges it; nothing here raises).
+    public static string EventCopies()
+    {
+        MethodInfo copyInternal = typeof(Event).GetMethod("CopyInternal", kInternal);
+        string names = "";
+        for (int i = 0; i < 4; ++i)
+            names += CopyPair(copyInternal, i);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        return names;
+    }
+
+    static string CopyPair(MethodInfo copyInternal, int i)
+    {
+        Event a = new Event();
+        a.commandName = "Copy" + i;
+        Event b = new Event(a);
+        b.commandName = "Paste" + i;
+        copyInternal.Invoke(null, new object[] { a, b });
+        copyInternal.Invoke(null, new object[] { b, b });
+        Event blank = new Event();
+        copyInternal.Invoke(null, new object[] { blank, a });
+        return a.commandName + b.commandName + blank.commandName + " ";
     }
 
     public static string Skins()
@@ -230,6 +289,17 @@ TEST(GUINativeBindings, ListsTextsEventCopiesAndSkinSlots)
     });
 }
 
+TEST(GUINativeBindings, EventCopiesOwnTheirNamesAndFreeThemOnce)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        // CopyInternal (source, destination): b takes a's name over its own, then a takes the
+        // blank one's none.
+        EXPECT_EQ(NativeProbe(scripts, "EventCopies()"), "Copy0 Copy1 Copy2 Copy3 ");
+    });
+}
+
 // The twin takes every field by name (the inset orders differ); a second cleanup frees nothing
 // and later calls raise; a record laid out otherwise is refused with one line.
 TEST(GUINativeBindings, StyleRecordsAreFilledByNameAndFreedOnce)
@@ -322,6 +392,11 @@ void SetUpDispatchProcess()
     mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
     CreateGUIClipState();
     InitGUIManager();
+    // The layout pass of every script reads the screen's size; a screen of no size leaves the
+    // device (these processes have none) out of the clip set-up.
+    static ScreenManager screen;
+    screen.SetSize(0, 0);
+    SetScreenManager(&screen);
 }
 
 std::string TakeSeen(Scripts& scripts, const char* className)
@@ -385,5 +460,69 @@ TEST(GUINativeBindings, TheClipFrontRoundTripsThroughGroupsAndScrollViews)
             messages.push_back(entry.message);
         EXPECT_EQ(messages, (std::vector<std::string>{"GUI Error: You are pushing more GUIClips than you are popping. "
                                                       "Make sure they are balanced (type:7)"}));
+    });
+}
+
+namespace
+{
+std::string WindowState(Scripts& scripts)
+{
+    MonoMethod* state = mono_class_get_method_from_name(scripts.Class("", "WindowPair"), "State", 0);
+    return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(mono_runtime_invoke(state, nullptr, nullptr, nullptr)));
+}
+
+void DispatchAt(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    GetGUIManager().DispatchEvent(event, true);
+}
+} // namespace
+
+// Through the dispatcher: the window declared first is in front and draws last; a press raises
+// and focuses the window under it before the scripts see it; a press outside every window
+// focuses none; a window left out of a pass is gone after its layout and comes back behind.
+TEST(GUINativeBindings, WindowsRaiseFocusAndDropThroughTheDispatcher)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        SetUpDispatchProcess();
+        GetGUIManager().AddBehaviour(scripts.Behaviour("WindowPair")->GetGUINode());
+        LogCapture log;
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        EXPECT_EQ(TakeSeen(scripts, "WindowPair"), "8w1;8w2;7w2;7w1;");
+        EXPECT_EQ(WindowState(scripts), "focused -1 1:0 2:1");
+        // (120, 120) is inside B only: the windows' step runs B's function and uses the press.
+        InputEvent press;
+        press.type = InputEvent::kMouseDown;
+        press.mousePosition = Vector2f(120, 120);
+        EXPECT_TRUE(GetGUIManager().DoWindows(press));
+        EXPECT_EQ(TakeSeen(scripts, "WindowPair"), "0w2;");
+        EXPECT_EQ(WindowState(scripts), "focused 2 1:1 2:0");
+        // The release goes to the window under the pointer, before the script's pass.
+        DispatchAt(InputEvent::kMouseUp, 120, 120);
+        EXPECT_EQ(TakeSeen(scripts, "WindowPair"), "8w1;8w2;1w2;");
+        InputEvent outside;
+        outside.type = InputEvent::kMouseDown;
+        outside.mousePosition = Vector2f(300, 300);
+        EXPECT_FALSE(GetGUIManager().DoWindows(outside));
+        EXPECT_EQ(WindowState(scripts), "focused -1 1:1 2:0");
+        // B left out of a pass: dropped at that layout; declared again, it is new and behind A.
+        MonoBoolean no = 0, yes = 1;
+        MonoClassField* declare = mono_class_get_field_from_name(scripts.Class("", "WindowPair"), "declareB");
+        MonoVTable* vtable = mono_class_vtable(mono_domain_get(), scripts.Class("", "WindowPair"));
+        mono_field_static_set_value(vtable, declare, &no);
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        EXPECT_EQ(WindowState(scripts), "focused -1 1:1 2:-");
+        mono_field_static_set_value(vtable, declare, &yes);
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        // Its depth is the count of windows then in the list.
+        EXPECT_EQ(WindowState(scripts), "focused -1 1:1 2:1");
+        EXPECT_EQ(TakeSeen(scripts, "WindowPair"), "8w1;7w1;8w1;8w2;7w2;7w1;");
+        // The frames' titles find no font in this process; nothing else is logged.
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_EQ(entry.message, "Couldn't load default font or font material!");
     });
 }

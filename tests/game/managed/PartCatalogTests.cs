@@ -118,7 +118,9 @@ public static class PartCatalogTests
     [GameTest]
     public static void TheCodeListsAreDistinctLowerCaseWords()
     {
-        foreach (string[] set in new[] { GameLiterals.PartKindCodes, GameLiterals.PartClassCodes, GameLiterals.BalanceKeys })
+        foreach (string[] set in new[] { GameLiterals.PartKindCodes, GameLiterals.PartClassCodes, GameLiterals.BalanceKeys,
+                                         GameLiterals.OwnedItemKeys,
+                                         new[] { GameLiterals.SkillTrueWord, GameLiterals.SkillZeroWord } })
             for (int i = 0; i < set.Length; ++i)
             {
                 Check.Equal(set[i].ToLowerInvariant().Trim(), set[i], "lower case, no spaces: " + set[i]);
@@ -127,5 +129,6 @@ public static class PartCatalogTests
             }
         Check.Equal(18, GameLiterals.BalanceKeys.Length, "18 balance keys");
         Check.Equal(8, GameLiterals.PartClassCodes.Length, "8 class codes");
+        Check.Equal(4, GameLiterals.OwnedItemKeys.Length, "4 start keys");
     }
 }
