@@ -163,6 +163,12 @@ public static class GameLiterals
     public const string HomeBoardProgressKey = "boardProgress";
     public const string HomeBoardTimerKey = "boardTimer";
     public const string HomeStampKey = "stamp";
+    // Slot n's part id is saved under the prefix and n; -1 for an empty place.
+    public const string HomeMainSlotKey = "main";
+    public const string HomeSideSlotKey = "side";
+    public static readonly string[] HomeSpecialKeys = { "special1", "special2", "special3" };
+    public const string HomeCountersKey = "skills";
+    public const string HomePicksKey = "picks";
 
     // The store: the bridge object's name, six product groups per table (a prefix and five item
     // codes; purchases use group 5 of the table in use) and the identifier's separator, the ad

@@ -2,13 +2,27 @@ using System;
 using System.Globalization;
 using TovakEngine;
 
-// The player's home state: the two currencies, energy with its maximum and the stamp it
-// regenerates from, the reward board's values and what other screens keep here. A start table
-// fills it for a new game. The placed parts and skills come with the part catalogue.
+// The player's home state: the parts in its slots, the skill counters and picks, the two
+// currencies, energy with its maximum and the stamp it regenerates from, the reward board's values
+// and what other screens keep here. A start table fills it for a new game.
 public class HomeState
 {
     // Fewer whole intervals than this show no regenerated energy yet.
     public const int PreviewIntervals = 5;
+    public const int SlotCount = 3;
+    public const int PickGroups = 3;
+    public const int PicksPerGroup = 3;
+
+    // Weapon-slot parts by class A - 1, and further parts by class B.
+    public PartRecord[] mainSlots = new PartRecord[SlotCount];
+    public PartRecord[] sideSlots = new PartRecord[SlotCount];
+    public PartRecord specialPart1;
+    public PartRecord specialPart2;
+    // The extra part the profile's bonuses count.
+    public PartRecord specialPart3;
+    public SkillTable skills = new SkillTable();
+    // Per skill group, the ids of the unlocked entries; -1 a free place.
+    public int[][] skillPicks = NewPicks();
 
     public string homeText = "";
     public int currencyA;
@@ -24,8 +38,20 @@ public class HomeState
     public float boardTimer;
     public DateTime regenerationStamp = LocalClock.Now;
 
+    static int[][] NewPicks()
+    {
+        var picks = new int[PickGroups][];
+        for (int g = 0; g < PickGroups; ++g)
+            picks[g] = new[] { -1, -1, -1 };
+        return picks;
+    }
+
     public void Load()
     {
+        mainSlots = new PartRecord[SlotCount];
+        sideSlots = new PartRecord[SlotCount];
+        skillPicks = NewPicks();
+        SkillTable.Load();
         homeText = "";
         homeFlag = true;
         hintIndex = 0;
@@ -38,6 +64,29 @@ public class HomeState
                 currencyB = GameTable.Int(columns, 1);
             else if (key == keys[2])
                 energy = energyMaximum = GameTable.Int(columns, 1);
+            else if (key == keys[3] || key == keys[4] || key == keys[5] || key == keys[6])
+            {
+                PartRecord part = GameData.Equipment.FindById(GameTable.Int(columns, 1));
+                if (part == null)
+                    return;
+                if (key == keys[3])
+                    mainSlots[part.classA - 1] = part;
+                else if (key == keys[4])
+                    sideSlots[part.classB] = part;
+                else if (key == keys[5])
+                    specialPart1 = part;
+                else
+                    specialPart2 = part;
+            }
+            else if (key == keys[7])
+            {
+                int v = GameTable.Int(columns, 1);
+                skills.counters[v] = 1;
+                int[] places = skillPicks[v / SkillTable.Steps];
+                int free = System.Array.IndexOf(places, -1);
+                if (free >= 0)
+                    places[free] = v;
+            }
         });
         int bonusEnergy, bonusA, bonusB;
         if (ReadStartBonus(out bonusEnergy, out bonusA, out bonusB))
@@ -127,6 +176,39 @@ public class HomeState
         SaveData.SetFloat(group, GameLiterals.HomeBoardTimerKey, boardTimer);
         SaveData.SetString(group, GameLiterals.HomeStampKey,
                            regenerationStamp.Ticks.ToString(CultureInfo.InvariantCulture));
+        for (int n = 0; n < SlotCount; ++n)
+        {
+            SaveData.SetInt(group, SlotKey(GameLiterals.HomeMainSlotKey, n), PartId(mainSlots[n]));
+            SaveData.SetInt(group, SlotKey(GameLiterals.HomeSideSlotKey, n), PartId(sideSlots[n]));
+        }
+        PartRecord[] specials = { specialPart1, specialPart2, specialPart3 };
+        for (int k = 0; k < specials.Length; ++k)
+            SaveData.SetInt(group, GameLiterals.HomeSpecialKeys[k], PartId(specials[k]));
+        SaveData.SetIntList(group, GameLiterals.HomeCountersKey, skills.counters);
+        for (int g = 0; g < PickGroups; ++g)
+            SaveData.SetIntList(group, SlotKey(GameLiterals.HomePicksKey, g), skillPicks[g]);
+    }
+
+    static string SlotKey(string prefix, int n)
+    {
+        return prefix + n.ToString(CultureInfo.InvariantCulture);
+    }
+
+    static int PartId(PartRecord part)
+    {
+        return part != null ? part.id : -1;
+    }
+
+    // A saved id: the owned part, or none for -1 or a part the restored equipment no longer holds
+    // (keeping the start table's part would count an item the player no longer owns). A missing
+    // or unparsable id keeps the place as it is.
+    static PartRecord RestorePart(SaveEntry group, string key, PartRecord current)
+    {
+        int id = 0;
+        SaveEntry found = null;
+        if (!SaveData.GetInt(group, key, ref id, ref found))
+            return current;
+        return id == -1 ? null : GameData.Equipment.FindById(id);
     }
 
     // A missing or unparsable value keeps its field; so does a stamp outside the dates a clock
@@ -154,5 +236,16 @@ public class HomeState
             long.TryParse(stamp, NumberStyles.Integer, CultureInfo.InvariantCulture, out ticks) &&
             ticks >= DateTime.MinValue.Ticks && ticks <= DateTime.MaxValue.Ticks)
             regenerationStamp = new DateTime(ticks);
+        for (int n = 0; n < SlotCount; ++n)
+        {
+            mainSlots[n] = RestorePart(group, SlotKey(GameLiterals.HomeMainSlotKey, n), mainSlots[n]);
+            sideSlots[n] = RestorePart(group, SlotKey(GameLiterals.HomeSideSlotKey, n), sideSlots[n]);
+        }
+        specialPart1 = RestorePart(group, GameLiterals.HomeSpecialKeys[0], specialPart1);
+        specialPart2 = RestorePart(group, GameLiterals.HomeSpecialKeys[1], specialPart2);
+        specialPart3 = RestorePart(group, GameLiterals.HomeSpecialKeys[2], specialPart3);
+        SaveData.GetIntList(group, GameLiterals.HomeCountersKey, skills.counters, ref found);
+        for (int g = 0; g < PickGroups; ++g)
+            SaveData.GetIntList(group, SlotKey(GameLiterals.HomePicksKey, g), skillPicks[g], ref found);
     }
 }

@@ -9,13 +9,12 @@ public class WorldDemo : MonoBehaviour
     void Start()
     {
         GameData.LoadAll();
-        // Until the home state's start load reads it.
-        SkillTable.Load();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored");
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
+        ShowHome();
         // One more part a run: the next run restores it.
         GameData.Equipment.Add(2, 401);
         GameData.SaveAll();
@@ -39,6 +38,22 @@ public class WorldDemo : MonoBehaviour
             if (entry != null)
                 ++skills;
         Debug.LogObjectToString("skills: " + skills + " entries");
+    }
+
+    static string Ids(PartRecord[] slots)
+    {
+        var ids = new string[slots.Length];
+        for (int n = 0; n < slots.Length; ++n)
+            ids[n] = slots[n] != null ? slots[n].id.ToString() : "-";
+        return string.Join("/", ids);
+    }
+
+    static void ShowHome()
+    {
+        HomeState home = GameData.Home;
+        Debug.LogObjectToString("home: currency A " + home.currencyA + ", currency B " + home.currencyB + ", energy " +
+                                home.energy + "/" + home.energyMaximum + ", main " + Ids(home.mainSlots) + ", side " +
+                                Ids(home.sideSlots));
     }
 
     static void ShowTroopsAndUnits()

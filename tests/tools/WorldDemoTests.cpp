@@ -60,7 +60,10 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         // Both runs come within one regeneration interval of the first run's stamp.
         EXPECT_NE(play.output.find("regeneration: preview 0, granted 0\n"), std::string::npos) << play.output;
         // Every script log entry names the log binding's file: these are the only ones.
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 10u) << play.output;
+        EXPECT_NE(play.output.find("home: currency A 20, currency B 500, energy 30/30, main 100/-/-, side 200/210/220\n"),
+                  std::string::npos)
+            << play.output;
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 11u) << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());

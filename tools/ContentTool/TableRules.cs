@@ -205,6 +205,8 @@ public static class TableRules
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.OwnedItemTable;
             CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
+            table = GameLiterals.HomeStartTable;
+            CheckHomeParts(SplitLines(plain[GameLiterals.HomeStartTable]), SplitLines(plain[GameLiterals.OwnedItemTable]));
             return null;
         }
         catch (RuleBroken broken)
@@ -368,6 +370,23 @@ public static class TableRules
             if (!known.Contains(word + " " + Int(line, 2).ToString(CultureInfo.InvariantCulture)))
                 throw new RuleBroken(line.number, "the shop sells part " + line.fields[2].Trim() + " of kind '" + word +
                                                       "', which the part catalogue does not hold");
+        }
+    }
+
+    // The parts a new game places (start keys 4 to 7) are parts it owns.
+    static void CheckHomeParts(List<Line> home, List<Line> owned)
+    {
+        var ids = new HashSet<string>();
+        foreach (Line line in owned)
+            if (!line.blank && line.fields.Length >= 2)
+                ids.Add(line.fields[1].Trim());
+        foreach (Line line in home)
+        {
+            if (line.blank || line.fields.Length < 2)
+                continue;
+            int key = Array.IndexOf(GameLiterals.HomeStartKeys, line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim());
+            if (key >= 3 && key <= 6 && !ids.Contains(line.fields[1].Trim()))
+                throw new RuleBroken(line.number, "the part " + line.fields[1].Trim() + " is not in the owned items");
         }
     }
 

@@ -139,4 +139,50 @@ public static class HomeStateTests
         untouched.Restore();
         Check.Equal(9, untouched.currencyA, "no saved home");
     }
+
+    [GameTest]
+    public static void TheStartTablePlacesPartsAndSkillsAndASavedEmptySlotStaysEmpty()
+    {
+        Fresh();
+        GameData.LoadAll();
+        HomeState home = GameData.Home;
+        Check.That(home.mainSlots[0] != null && home.mainSlots[0].id == 100 && home.mainSlots[1] == null,
+                   "the weapon in slot class A - 1");
+        Check.That(home.sideSlots[0].id == 200 && home.sideSlots[1].id == 210 && home.sideSlots[2].id == 220,
+                   "the looks by class B");
+        Check.That(home.specialPart1.id == 400 && home.specialPart2.id == 410 && home.specialPart3 == null, "specials");
+        Check.That(home.skills.counters[0] == 1 && home.skills.counters[5] == 1 && home.skills.counters[10] == 1,
+                   "three skills counted");
+        Check.Equal("0 -1 -1|5 -1 -1|10 -1 -1", string.Join("|", System.Array.ConvertAll(home.skillPicks,
+                    g => string.Join(" ", System.Array.ConvertAll(g, v => v.ToString())))), "one pick per group");
+
+        // Skill values 0 to 3 in one group: three places, the fourth only counted.
+        GameTable.testSource = new Dictionary<string, string> {
+            { GameLiterals.HomeStartTable, "skill\t0\nskill\t1\nskill\t2\nskill\t3\nmainpart\t999\n" } };
+        var picks = new HomeState();
+        try
+        {
+            picks.Load();
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        Check.Equal("0 1 2", string.Join(" ", System.Array.ConvertAll(picks.skillPicks[0], v => v.ToString())), "group 0");
+        Check.That(picks.skills.counters[3] == 1 && picks.mainSlots[0] == null, "counted; an unknown part places nothing");
+
+        home.Save();
+        SaveEntry group = SaveData.root.children[SaveData.root.children.Count - 1];
+        SaveData.SetInt(group, GameLiterals.HomeSideSlotKey + "1", -1);
+        SaveData.SetInt(group, GameLiterals.HomeSideSlotKey + "2", 999);
+        SaveData.SetString(group, GameLiterals.HomeMainSlotKey + "0", "x");
+        SaveData.SetIntList(group, GameLiterals.HomePicksKey + "1", new[] { 5, 6, -1 });
+        var back = new HomeState();
+        back.Load();
+        back.Restore();
+        Check.That(back.sideSlots[0].id == 200 && back.sideSlots[1] == null && back.sideSlots[2] == null,
+                   "-1 and an id no longer owned empty the slot");
+        Check.That(back.mainSlots[0] != null && back.mainSlots[0].id == 100, "an unparsable id keeps the slot");
+        Check.Equal(6, back.skillPicks[1][1], "the picks come back");
+    }
 }
