@@ -1117,3 +1117,30 @@ TEST(DemoCamera, AfterTheSurfaceIsRebuiltForLandscapeTheFramesAreDrawn)
         ExpectClearCornersAndLitSpinner(rotated, width, height);
     }
 }
+
+TEST(DemoCamera, TheSparksRiseAsAnOrangePlumeAtTheLowerRight)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle).status, 0);
+    for (const char* api : {"2", "1"})
+    {
+        const std::string folder = bundle.Join(std::string("gles") + api);
+        const ProgramRun run = RunProgram(DemoPlayerCommand(
+            bundle, std::string("--gles ") + api + " --frames 61 --capture-every 60 --capture '" + folder + "'"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        unsigned width = 0;
+        unsigned height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/frame-000061.png", width, height);
+        ASSERT_EQ(pixels.size(), 480u * 320u * 4u) << api;
+        size_t plume = 0;
+        for (unsigned y = 170; y <= 234; ++y)
+            for (unsigned x = 432; x <= 474; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                plume += p[0] - p[2] > 60;
+            }
+        EXPECT_GE(plume, 20u) << "ES " << api;
+        EXPECT_EQ(CountOtherCornerPixels(pixels, width, height), 0u) << api;
+    }
+}

@@ -9,6 +9,9 @@
 
 class Mesh;
 class ParticleSystem;
+class ParticleSystemParticles;
+struct ParticleRenderContext;
+struct ParticleRenderValues;
 
 namespace ParticleSystemRenderMode
 {
@@ -70,6 +73,9 @@ public:
     const std::vector<std::uint16_t>& GetCachedIndices() const { return m_CachedIndices; }
 
 private:
+    void DrawStorage(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
+                     const ParticleRenderValues& values, const ChannelAssigns& channels);
+
     std::int32_t m_RenderMode = ParticleSystemRenderMode::Billboard;
     float m_MaxParticleSize = 0.5f;
     float m_CameraVelocityScale = 0.0f;
