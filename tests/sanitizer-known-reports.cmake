@@ -41,6 +41,9 @@ set(TOVAK_SANITIZER_KNOWN_REPORTS
   "asan|ScriptingHostTests|AnimationBindings.EventHandlersReadButDoNotWriteAndCannotFreeTheUpdate|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|GLBindings.BeginMapsTheModesAndRefusesTheRest|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|RendererBindings.SlotsPrivateCopiesLightmapIndexSubsetsAndPropertyBlocks|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|Notifications.UserInformationBothWays|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|Notifications.ScheduledNotificationsFireOnTheRunLoopsClock|managed exception unwinding leaves stale stack poisoning"
+  "asan|ScriptingHostTests|WebCamScripts.MembersReadTheCameraThroughThePlayerLoop|managed exception unwinding leaves stale stack poisoning"
   "asan|ScriptingHostTests|GUINativeBindings.ListsTextsEventCopiesAndSkinSlots|managed exception unwinding leaves stale stack poisoning"
   "asan|PhysicsTests|PhysicsManagerTest.SettingsMapOntoTheKitParameters|gcc's alignment check on an unoptimised member-function-pointer call names an address that is no object"
 )

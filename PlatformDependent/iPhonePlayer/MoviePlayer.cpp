@@ -159,7 +159,11 @@ void CancelMovieView::TouchesEnded()
     // Held here until the touch is handled: the view goes away with it.
     std::unique_ptr<SimulatedView> self = RemoveFromSuperview();
     if (context != nullptr)
+    {
+        if (self != nullptr)
+            context->ForgetCancelView(this);
         context->Stop();
+    }
 }
 
 // --- The older way

@@ -56,6 +56,12 @@ public:
     virtual void MoviePlayBackDidFinish(const PlatformNotification& notification);
     virtual void Stop();
     virtual void Finish();
+    // The cancel view tells its context before it frees itself.
+    void ForgetCancelView(const SimulatedView* view)
+    {
+        if (m_CancelView == view)
+            m_CancelView = nullptr;
+    }
 
     std::unique_ptr<SimulatedMoviePlayer> moviePlayer;
     int movieControlMode = 0;
