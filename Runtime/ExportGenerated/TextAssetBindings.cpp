@@ -7,14 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Utilities/UTF8Conversion.h"
 
-// Exported by the runtime library, declared in a header it does not install.
-extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
-extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
 
 namespace
 {
@@ -67,12 +65,8 @@ MonoString* CreateScriptingStringFromTextBytes(const char* bytes, size_t length)
     }
     // Internal calls run in the runtime's GC-safe state and this allocation does not leave it: a
     // collection it starts there aborts the runtime, so the allocation runs GC-unsafe.
-    void* stackData = nullptr;
-    void* cookie = mono_threads_enter_gc_unsafe_region(&stackData);
-    MonoString* string =
-        mono_string_new_utf16(mono_domain_get(), units.data(), static_cast<int32_t>(target - units.data()));
-    mono_threads_exit_gc_unsafe_region(cookie, &stackData);
-    return string;
+    MonoGCUnsafeRegion region;
+    return mono_string_new_utf16(mono_domain_get(), units.data(), static_cast<int32_t>(target - units.data()));
 }
 
 std::span<const ScriptingInternalCall> GetTextAssetInternalCalls()

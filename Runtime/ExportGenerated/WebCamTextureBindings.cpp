@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/WebCamTexture.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/ImagePixelAccess.h"
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -22,27 +23,8 @@
 #include <new>
 #include <vector>
 
-// Exported by the runtime library, declared in a header it does not install.
-extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
-extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
-
 namespace
 {
-// Internal calls run in the runtime's GC-safe state, where a collection that an allocation starts
-// aborts the runtime; allocations that may collect run inside this.
-class GCUnsafeRegion
-{
-public:
-    GCUnsafeRegion() : m_Cookie(mono_threads_enter_gc_unsafe_region(&m_StackData)) {}
-    ~GCUnsafeRegion() { mono_threads_exit_gc_unsafe_region(m_Cookie, &m_StackData); }
-    GCUnsafeRegion(const GCUnsafeRegion&) = delete;
-    GCUnsafeRegion& operator=(const GCUnsafeRegion&) = delete;
-
-private:
-    void* m_StackData = nullptr;
-    void* m_Cookie;
-};
-
 constexpr const char* kNotRunning = "Cannot get pixels when webcam is not running";
 
 void (*s_DevicesFillHook)() = nullptr;
@@ -158,7 +140,7 @@ MonoArray* WebCamTexture_Get_Custom_PropDevices()
         klass = static_cast<MonoManager*>(manager)->FindEngineClassByName("WebCamDevice", true);
     if (klass == nullptr)
         RaiseNullReferenceException();
-    GCUnsafeRegion region;
+    MonoGCUnsafeRegion region;
     MonoArray* array = mono_array_new(mono_domain_get(), klass, devices.size());
     if (s_DevicesFillHook != nullptr)
         s_DevicesFillHook();

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -44,6 +45,7 @@ bool FieldHasAttribute(MonoClass* klass, MonoClassField* field, MonoClass* attri
 {
     if (attribute == nullptr)
         return false;
+    MonoGCUnsafeRegion unsafeRegion;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
     if (attributes == nullptr)
         return false;
@@ -335,6 +337,7 @@ bool HasSerializePrivateVariables(MonoClass* klass, const CommonScriptingClasses
 {
     if (klass == nullptr || common.serializePrivateVariables == nullptr)
         return false;
+    MonoGCUnsafeRegion unsafeRegion;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_class(klass);
     if (attributes == nullptr)
         return false;

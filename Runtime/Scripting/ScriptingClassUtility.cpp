@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Mono/MonoManager.h"
 
 #include <mono/metadata/appdomain.h>
@@ -96,6 +97,7 @@ bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass)
 {
     if (method == nullptr || attributeClass == nullptr)
         return false;
+    MonoGCUnsafeRegion unsafeRegion;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
     if (attributes == nullptr)
         return false;
