@@ -1,18 +1,27 @@
-// A particle system read from outside bytes onto a game object, loaded and run for ten frames:
-// the read leaves every setting and module in its legal range, and the frames stay inside the
-// particle limit without reading or writing past an array.
+// A particle system read from outside bytes onto a game object, and its renderer from the bytes
+// the system's read left over, loaded and run for ten frames with one render each on the
+// recording device: the reads leave every setting and module in its legal range, and the frames
+// stay inside the particle limit without reading or writing past an array or a vertex chunk.
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Shaders/ChannelAssigns.h"
+#include "tests/TestSupport/RecordingDynamicVBO.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tests/TestSupport/TestObjects.h"
+
+#include <cmath>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +35,23 @@ bool GradientKeysFit(MinMaxGradient& gradient)
         if (g->GetNumColorKeys() > Gradient::kMaxKeys || g->GetNumAlphaKeys() > Gradient::kMaxKeys)
             return false;
     return true;
+}
+
+// Every chunk was released with no more than it asked for, and nothing was written past it.
+void CheckChunks(const RecordingDynamicVBO& vbo)
+{
+    TOVAK_FUZZ_CHECK(vbo.GuardsIntact());
+    const RecordingDynamicVBO::Call* get = nullptr;
+    for (const RecordingDynamicVBO::Call& call : vbo.calls)
+    {
+        if (call.kind == RecordingDynamicVBO::kGet)
+            get = &call;
+        else if (call.kind == RecordingDynamicVBO::kRelease)
+        {
+            TOVAK_FUZZ_CHECK(get != nullptr);
+            TOVAK_FUZZ_CHECK(call.vertices <= get->vertices && call.indices <= get->indices);
+        }
+    }
 }
 } // namespace
 
@@ -44,10 +70,35 @@ TOVAK_FUZZ_TARGET(particle_system)
     BinaryReadTransfer transfer(kIgnoreOwnershipLinks);
     transfer.Init(&reader, 0, size);
 
+    static RecordingGfxDevice device;
+    static RecordingDynamicVBO vbo;
+    const bool ownDevice = !IsGfxDevice();
+    if (ownDevice)
+        SetGfxDevice(&device);
+    vbo.exact = true;
+    device.dynamicVBOAnswer = &vbo;
+    Tovak::GameObject* cameraObject = CreateGameObject("fuzz camera", "Transform", "Camera", nullptr);
+    GetRenderManager().SetCurrentCamera(cameraObject->QueryComponent<Camera>());
+
     Tovak::GameObject* gameObject = CreateGameObject("fuzz", "Transform", "ParticleSystem", nullptr);
     auto* system = gameObject->QueryComponent<ParticleSystem>();
     system->TransferBinaryRead(transfer);
-    (void)transfer.End();
+    const std::size_t used = std::min(transfer.End(), size);
+
+    // The renderer reads what the system left.
+    auto* renderer = gameObject->QueryComponent<ParticleSystemRenderer>();
+    TOVAK_FUZZ_CHECK(renderer != nullptr);
+    std::vector<std::uint8_t> rest(data + used, data + size);
+    rest.push_back(0);
+    std::uint8_t* restBlock = rest.data();
+    MemoryCacherReadBlocks restReader(&restBlock, size - used, size - used + 1);
+    BinaryReadTransfer restTransfer(kIgnoreOwnershipLinks);
+    restTransfer.Init(&restReader, 0, size - used);
+    renderer->TransferBinaryRead(restTransfer);
+    (void)restTransfer.End();
+    renderer->CheckConsistency();
+    TOVAK_FUZZ_CHECK(renderer->GetMaxParticleSize() >= 0.0f && !std::isnan(renderer->GetMaxParticleSize()));
+    renderer->AfterLoad(0);
 
     const ParticleSystemSettings& settings = system->GetSettings();
     TOVAK_FUZZ_CHECK(settings.lengthInSec >= 0.1f);
@@ -59,9 +110,21 @@ TOVAK_FUZZ_TARGET(particle_system)
 
     system->AfterLoad(0);
     system->Play();
+    const ChannelAssigns channels;
     for (int frame = 0; frame < 10; ++frame)
+    {
         ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), 1.0f / 30.0f, false, nullptr);
+        vbo.calls.clear();
+        renderer->Render(0, channels);
+        CheckChunks(vbo);
+        device.ClearCalls();
+    }
     TOVAK_FUZZ_CHECK(system->GetParticleCount() <= std::max(system->GetInitialModule().GetMaxNumParticles(), 0));
     DestroyObjectImmediate(gameObject);
+    GetRenderManager().SetCurrentCamera(nullptr);
+    DestroyObjectImmediate(cameraObject);
+    device.dynamicVBOAnswer = nullptr;
+    if (ownDevice)
+        SetGfxDevice(nullptr);
     return 0;
 }

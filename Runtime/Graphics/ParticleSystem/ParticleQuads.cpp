@@ -3,10 +3,12 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Threads/JobScheduler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 ParticleSheetRect ComputeSheetFrameUV(unsigned frame, int tilesX, int tilesY)
 {
@@ -205,4 +207,32 @@ void* GenerateParticleQuadsJob(void* job)
 {
     GenerateParticleQuads(*static_cast<const ParticleQuadJob*>(job));
     return nullptr;
+}
+
+// Generates one chunk's quads: a large chunk in jobs of at most 1024 particles, a small one (or
+// any chunk when no job group is free) on the calling thread.
+void GenerateParticleQuadChunk(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
+                   const ParticleRenderValues& values, int first, int count, void* out)
+{
+    constexpr int kJobThreshold = 1536;
+    constexpr int kJobSize = 1024;
+    JobScheduler* scheduler = GetJobSchedulerPtr();
+    const int group = count >= kJobThreshold && scheduler != nullptr ? scheduler->AcquireJobGroup(1) : -1;
+    if (group < 0)
+    {
+        GenerateParticleQuads(ParticleQuadJob{&context, &particles, &values, first, count, out});
+        return;
+    }
+    const int jobCount = (count + kJobSize - 1) / kJobSize;
+    std::vector<ParticleQuadJob> jobs(static_cast<std::size_t>(jobCount));
+    for (int j = 0; j < jobCount; ++j)
+    {
+        ParticleQuadJob& job = jobs[static_cast<std::size_t>(j)];
+        job = ParticleQuadJob{&context, &particles, &values, first + j * kJobSize,
+                              std::min(kJobSize, count - j * kJobSize),
+                              static_cast<ParticleVertex*>(out) + 4 * j * kJobSize};
+        if (!scheduler->SubmitJob(group, &GenerateParticleQuadsJob, &job, nullptr))
+            GenerateParticleQuads(job);
+    }
+    scheduler->WaitForGroup(group);
 }

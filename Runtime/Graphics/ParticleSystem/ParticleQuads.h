@@ -69,3 +69,7 @@ Vector3f StretchOffset(const Vector3f& head, const Vector3f& direction, float ha
 // Writes the slice's vertices for the context's render mode; modes outside 0-3 draw billboards.
 void GenerateParticleQuads(const ParticleQuadJob& job);
 void* GenerateParticleQuadsJob(void* job);
+// Particles [first, first + count) into out: from 1536 on in jobs of at most 1024 in one job
+// group (waited for), below that, or with no group free, on the calling thread.
+void GenerateParticleQuadChunk(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
+                               const ParticleRenderValues& values, int first, int count, void* out);

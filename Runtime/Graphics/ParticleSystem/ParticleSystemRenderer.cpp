@@ -20,7 +20,6 @@
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Threads/JobScheduler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -157,34 +156,6 @@ void CollectDrawnSystems(ParticleSystem& system, std::vector<ParticleSystem*>& o
     }
 }
 
-// Generates one chunk's quads: a large chunk in jobs of at most 1024 particles, a small one (or
-// any chunk when no job group is free) on the calling thread.
-void GenerateChunk(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
-                   const ParticleRenderValues& values, int first, int count, void* out)
-{
-    constexpr int kJobThreshold = 1536;
-    constexpr int kJobSize = 1024;
-    JobScheduler* scheduler = GetJobSchedulerPtr();
-    const int group = count >= kJobThreshold && scheduler != nullptr ? scheduler->AcquireJobGroup(1) : -1;
-    if (group < 0)
-    {
-        GenerateParticleQuads(ParticleQuadJob{&context, &particles, &values, first, count, out});
-        return;
-    }
-    const int jobCount = (count + kJobSize - 1) / kJobSize;
-    std::vector<ParticleQuadJob> jobs(static_cast<std::size_t>(jobCount));
-    for (int j = 0; j < jobCount; ++j)
-    {
-        ParticleQuadJob& job = jobs[static_cast<std::size_t>(j)];
-        job = ParticleQuadJob{&context, &particles, &values, first + j * kJobSize,
-                              std::min(kJobSize, count - j * kJobSize),
-                              static_cast<ParticleVertex*>(out) + 4 * j * kJobSize};
-        if (!scheduler->SubmitJob(group, &GenerateParticleQuadsJob, &job, nullptr))
-            GenerateParticleQuads(job);
-    }
-    scheduler->WaitForGroup(group);
-}
-
 void DrawQuads(const ParticleRenderContext& context, const ParticleSystemParticles& particles,
                const ParticleRenderValues& values, const ChannelAssigns& channels)
 {
@@ -202,7 +173,7 @@ void DrawQuads(const ParticleRenderContext& context, const ParticleSystemParticl
         if (!vbo->GetChunk(kParticleChannelMask, vertices, 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
             memory == nullptr)
             return;
-        GenerateChunk(context, particles, values, first, n, memory);
+        GenerateParticleQuadChunk(context, particles, values, first, n, memory);
         vbo->ReleaseChunk(vertices, 0);
         device.SetViewMatrix(Matrix4x4f());
         vbo->DrawChunk(channels, 2 * n);

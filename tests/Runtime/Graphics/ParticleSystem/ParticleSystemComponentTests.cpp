@@ -7,9 +7,11 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -484,6 +486,52 @@ TEST_F(ParticleComponentTest, RendererFieldsMeshAndAxisWalk)
     renderer->SetParticleWorldAABB(AABB(Vector3f(2, 2, 3), Vector3f(1, 2, 3)));
     EXPECT_EQ(renderer->GetParticleLocalAABB().m_Center, Vector3f(1, 0, 0));
     EXPECT_EQ(renderer->GetParticleLocalAABB().m_Extent, Vector3f(1, 2, 3));
+    // A quarter turn about z: world +x is the root's −y, and the extents swap x and y.
+    place.SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.57079632679f));
+    const AABB turned = renderer->GetParticleLocalAABB();
+    EXPECT_NEAR(turned.m_Center.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.m_Center.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(turned.m_Extent.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(turned.m_Extent.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.m_Extent.z, 3.0f, 1e-5f);
+
+    // With its system the update makes the renderer visible; without one it only leaves the
+    // pending list.
+    renderer->SetVisible(false);
+    renderer->UpdateRenderer();
+    EXPECT_TRUE(renderer->GetVisible());
+    Tovak::GameObject* lone = CreateGameObject("lone", "Transform", "ParticleSystemRenderer", nullptr);
+    m_Objects.push_back(lone->GetInstanceID());
+    auto* loneRenderer = lone->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_FALSE(loneRenderer->GetVisible());
+    loneRenderer->SetParticleWorldAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    ASSERT_TRUE(loneRenderer->IsInPendingUpdateList());
+    loneRenderer->UpdateRenderer();
+    EXPECT_FALSE(loneRenderer->GetVisible());
+    EXPECT_FALSE(loneRenderer->IsInPendingUpdateList());
+
+    // Round trip of every field, the mesh reference included; a reset brings the defaults back.
+    renderer->SetRenderMode(ParticleSystemRenderMode::VerticalBillboard);
+    renderer->SetMaxParticleSize(0.25f);
+    renderer->SetCameraVelocityScale(0.5f);
+    renderer->SetVelocityScale(1.5f);
+    renderer->SetLengthScale(3.0f);
+    renderer->SetSortingFudge(4.0f);
+    renderer->SetSortMode(2);
+    renderer->SetMesh(mesh);
+    const std::vector<uint8_t> rendererBytes = WriteObject(*renderer, kIgnoreOwnershipLinks);
+    ReadObject(rendererBytes, *loneRenderer, kIgnoreOwnershipLinks);
+    EXPECT_EQ(WriteObject(*loneRenderer, kIgnoreOwnershipLinks), rendererBytes);
+    EXPECT_EQ(loneRenderer->GetRenderMode(), ParticleSystemRenderMode::VerticalBillboard);
+    EXPECT_EQ(loneRenderer->GetLengthScale(), 3.0f);
+    EXPECT_EQ(loneRenderer->GetSortingFudge(), 4.0f);
+    EXPECT_EQ(loneRenderer->GetSortMode(), 2);
+    EXPECT_EQ(loneRenderer->GetMesh(), PPtr<Mesh>(mesh));
+    loneRenderer->ResetDefaults();
+    EXPECT_EQ(loneRenderer->GetRenderMode(), ParticleSystemRenderMode::Billboard);
+    EXPECT_EQ(loneRenderer->GetMaxParticleSize(), 0.5f);
+    EXPECT_TRUE(loneRenderer->GetMesh().IsNull());
+    EXPECT_EQ(loneRenderer->GetParticleWorldAABB().m_Extent, Vector3f(0, 0, 0));
 
     // The axis walk: the system, its renderer-less subs once each, loops ended; a sub with a
     // renderer of its own (and what lies below it) is left alone.
