@@ -4,6 +4,11 @@
 
 #include "Platform/NetKit/VirtualNetwork.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorBySpeedModule.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -45,7 +51,20 @@ namespace
 {
 void Write(const std::filesystem::path& folder, const char* name, const std::vector<uint8_t>& bytes);
 
-// The demo's "Sparks" and a system with every module enabled, read without their game object link.
+// A system's bytes followed by its renderer's, both without their game object link.
+std::vector<uint8_t> SystemAndRendererBytes(ParticleSystem& system)
+{
+    std::vector<uint8_t> bytes = SerializedFileWriter::ObjectBytes(system, kIgnoreOwnershipLinks);
+    if (auto* renderer = system.GetGameObject()->QueryComponent<ParticleSystemRenderer>())
+    {
+        const std::vector<uint8_t> more = SerializedFileWriter::ObjectBytes(*renderer, kIgnoreOwnershipLinks);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    return bytes;
+}
+
+// The demo's "Sparks" and a system with every module enabled (drawn stretched and sorted, then as
+// meshes), each followed by its renderer.
 void WriteParticleSystemSeeds(const std::filesystem::path& folder, BuilderObjectStore& store)
 {
     DemoLevel level;
@@ -54,7 +73,7 @@ void WriteParticleSystemSeeds(const std::filesystem::path& folder, BuilderObject
         for (const auto& [id, object] : level.GetSceneObjects())
             if (object->GetClassID() == ParticleSystem::GetClassIDStatic() &&
                 std::string(static_cast<ParticleSystem*>(object)->GetGameObject()->GetName()) == "Sparks")
-                Write(folder, "seed-demo-sparks", SerializedFileWriter::ObjectBytes(*object, kIgnoreOwnershipLinks));
+                Write(folder, "seed-demo-sparks", SystemAndRendererBytes(*static_cast<ParticleSystem*>(object)));
     Tovak::GameObject* gameObject = CreateGameObject("every module", "Transform", "ParticleSystem", nullptr);
     Tovak::GameObject* other = CreateGameObject("sub", "Transform", "ParticleSystem", nullptr);
     auto* system = gameObject->QueryComponent<ParticleSystem>();
@@ -72,9 +91,59 @@ void WriteParticleSystemSeeds(const std::filesystem::path& folder, BuilderObject
     system->GetCollisionModule().SetPlane(0, other->QueryComponent<Transform>());
     for (int kind = 0; kind < SubEmitterKind::Count; ++kind)
         system->GetSubModule().SetReference(kind, other->QueryComponent<ParticleSystem>());
-    Write(folder, "seed-every-module", SerializedFileWriter::ObjectBytes(*system, kIgnoreOwnershipLinks));
+    auto* renderer = gameObject->QueryComponent<ParticleSystemRenderer>();
+    renderer->SetRenderMode(ParticleSystemRenderMode::Stretch);
+    renderer->SetSortMode(1);
+    renderer->SetVelocityScale(0.5f);
+    Write(folder, "seed-every-module", SystemAndRendererBytes(*system));
+    renderer->SetRenderMode(ParticleSystemRenderMode::Mesh);
+    Write(folder, "seed-every-module-mesh", SystemAndRendererBytes(*system));
     DestroyObjectImmediate(gameObject);
     DestroyObjectImmediate(other);
+}
+
+// The demo's "Embers" through each of its three components, and one fixture per class: the
+// first byte picks the class, the mesh emitter's seed carries a four-index strip first.
+void WriteLegacyParticleSeeds(const std::filesystem::path& folder, BuilderObjectStore& store)
+{
+    auto seed = [](std::uint8_t kind, const std::vector<uint8_t>& prefix, Object& object) {
+        std::vector<uint8_t> bytes{kind};
+        bytes.insert(bytes.end(), prefix.begin(), prefix.end());
+        const std::vector<uint8_t> more = SerializedFileWriter::ObjectBytes(object, kIgnoreOwnershipLinks);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return bytes;
+    };
+    DemoLevel level;
+    std::string error;
+    if (level.Create(store, error))
+        for (const auto& [id, object] : level.GetSceneObjects())
+        {
+            if (object->GetClassID() == EllipsoidParticleEmitter::GetClassIDStatic())
+                Write(folder, "seed-embers-emitter", seed(0, {}, *object));
+            else if (object->GetClassID() == ParticleAnimator::GetClassIDStatic())
+                Write(folder, "seed-embers-animator", seed(2, {}, *object));
+            else if (object->GetClassID() == ParticleRenderer::GetClassIDStatic())
+                Write(folder, "seed-embers-renderer", seed(4, {}, *object));
+        }
+    Tovak::GameObject* gameObject = CreateGameObject("legacy", "Transform", "MeshParticleEmitter", "ParticleAnimator",
+                                                     "WorldParticleCollider", "ParticleRenderer", nullptr);
+    auto* mesh = gameObject->QueryComponent<MeshParticleEmitter>();
+    mesh->m_InterpolateTriangles = true;
+    mesh->m_MaxNormalVelocity = 1.0f;
+    Write(folder, "seed-mesh-emitter-strip", seed(1, {4, 0, 1, 2, 3, 1}, *mesh));
+    auto* animator = gameObject->QueryComponent<ParticleAnimator>();
+    animator->m_SizeGrow = 0.5f;
+    animator->m_RndForce = Vector3f(1, 1, 1);
+    Write(folder, "seed-animator", seed(2, {}, *animator));
+    auto* collider = gameObject->QueryComponent<WorldParticleCollider>();
+    collider->m_SendCollisionMessage = true;
+    Write(folder, "seed-collider", seed(3, {}, *collider));
+    auto* renderer = gameObject->QueryComponent<ParticleRenderer>();
+    renderer->m_StretchParticles = ParticleRenderMode::SortedBillboard;
+    renderer->SetUVAnimationXTile(4);
+    renderer->SetUVAnimationYTile(4);
+    Write(folder, "seed-renderer-sorted-tiles", seed(4, {}, *renderer));
+    DestroyObjectImmediate(gameObject);
 }
 
 void Write(const std::filesystem::path& folder, const char* name, const std::vector<uint8_t>& bytes)
@@ -225,6 +294,7 @@ int main(int argc, char** argv)
         if (demo.CreateDemo(diffuse, error))
             Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
         WriteParticleSystemSeeds(root / "particle_system", store);
+        WriteLegacyParticleSeeds(root / "legacy_particles", store);
     }
     CleanupDataBuilderEngine();
     // The generated navigation mesh of Demo Terrain, and its damaged variants.
