@@ -31,6 +31,7 @@
 #include "Runtime/ExportGenerated/KeyboardBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
+#include "Runtime/ExportGenerated/ParticleSystemBindings.h"
 #include "Runtime/ExportGenerated/TerrainBindings.h"
 #include "Runtime/ExportGenerated/CullingBindings.h"
 #include "Runtime/ExportGenerated/LODGroupBindings.h"
@@ -163,6 +164,15 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetParticleSystemsInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetParticleSystemInternalCalls(),
+        GetParticleSystemRendererInternalCalls(),
+    });
+    return calls;
+}
+
 std::span<const InternalCallEntry> GetGizmosAndEventsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
@@ -245,7 +255,7 @@ const InternalCallArea kAreas[] = {
     {"math", &GetMathInternalCalls},
     {"networking", &GetBitStreamInternalCalls},
     {"physics", &GetPhysicsAreaInternalCalls},
-    {"particle systems", nullptr},
+    {"particle systems", &GetParticleSystemsInternalCalls},
     {"text assets", &GetTextAssetInternalCalls},
     {"procedural materials", &GetProceduralMaterialInternalCalls},
     {"terrain", &GetTerrainInternalCalls},

@@ -23,6 +23,9 @@
 #include "tools/ForkedChild.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <png.h>
 
 #include <cmath>
@@ -1142,5 +1145,50 @@ TEST(DemoCamera, TheSparksRiseAsAnOrangePlumeAtTheLowerRight)
             }
         EXPECT_GE(plume, 20u) << "ES " << api;
         EXPECT_EQ(CountOtherCornerPixels(pixels, width, height), 0u) << api;
+        // The legacy "Embers" below it, yellow to red.
+        size_t embers = 0;
+        for (unsigned y = 236; y <= 274; ++y)
+            for (unsigned x = 434; x <= 470; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                embers += p[0] - p[2] > 60;
+            }
+        EXPECT_GE(embers, 15u) << "ES " << api;
     }
+}
+
+TEST(DemoCamera, TheParticleScriptCountsTheSparksAndTurnsThemCyanAtFrame120)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle).status, 0);
+    const std::string folder = bundle.Join("recolour");
+    const ProgramRun run =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 300 --capture-every 40 --capture '" + folder + "'"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    int lines = 0;
+    for (std::size_t at = run.output.find("DemoParticles: sparks "); at != std::string::npos;
+         at = run.output.find("DemoParticles: sparks ", at + 1))
+    {
+        const int count = std::atoi(run.output.c_str() + at + std::strlen("DemoParticles: sparks "));
+        EXPECT_GE(count, 25) << run.output.substr(at, 40);
+        EXPECT_LE(count, 35) << run.output.substr(at, 40);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 5) << run.output;
+    auto count = [&](const char* name, bool cyan) {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/" + name, width, height);
+        size_t found = 0;
+        for (unsigned y = 170; y <= 234 && !pixels.empty(); ++y)
+            for (unsigned x = 432; x <= 474; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                found += cyan ? (p[2] > p[0] + 60 && p[1] > 150) : (p[0] - p[2] > 60);
+            }
+        return found;
+    };
+    EXPECT_GE(count("frame-000121.png", true), 10u);
+    EXPECT_GE(count("frame-000161.png", false), 20u);
+    EXPECT_LT(count("frame-000161.png", true), 10u);
 }
