@@ -20,6 +20,12 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -202,6 +208,12 @@ void RegisterAllClasses()
     RegisterSkinnedClothCallbacks();
     RegisterParticleSystemCallbacks();
     RegisterParticleSystemRendererCallbacks();
+    RegisterParticleEmitterCallbacks();
+    RegisterEllipsoidParticleEmitterCallbacks();
+    RegisterMeshParticleEmitterCallbacks();
+    RegisterParticleAnimatorCallbacks();
+    RegisterWorldParticleColliderCallbacks();
+    RegisterParticleRendererCallbacks();
     RegisterPreloadDataCallbacks();
     RegisterResourceManagerCallbacks();
     RegisterMonoManagerCallbacks();

@@ -1,3 +1,6 @@
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
@@ -73,6 +76,50 @@ TEST(DemoLevelParticles, SparksPopIntoTheirDeathSubEmitter)
             EXPECT_LE(sparks->GetParticleCount(), 35);
             EXPECT_GT(pop->GetParticleCount(), 0);
             EXPECT_TRUE(pop->GetState().isSubEmitter);
+        }
+        CleanupDataBuilderEngine();
+    });
+}
+
+TEST(DemoLevelParticles, EmbersAreALegacySetBelowTheSparks)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        {
+            BuilderObjectStore store;
+            DemoLevel level;
+            std::string error;
+            ASSERT_TRUE(level.Create(store, error)) << error;
+            EllipsoidParticleEmitter* emitter = nullptr;
+            for (const auto& [id, object] : level.GetSceneObjects())
+                if (object->GetClassID() == EllipsoidParticleEmitter::GetClassIDStatic())
+                    emitter = static_cast<EllipsoidParticleEmitter*>(object);
+            ASSERT_NE(emitter, nullptr);
+            Tovak::GameObject& embers = *emitter->GetGameObject();
+            EXPECT_STREQ(embers.GetName(), "Embers");
+            EXPECT_LT(Magnitude(embers.QueryComponent<Transform>()->GetPosition() - Vector3f(4.5f, -2.1f, -1.0f)), 1e-5f);
+            EXPECT_EQ(emitter->m_Ellipsoid, Vector3f(0.2f, 0.02f, 0.2f));
+            EXPECT_EQ(emitter->m_MinSize, 0.12f);
+            EXPECT_EQ(emitter->m_MaxSize, 0.18f);
+            EXPECT_EQ(emitter->m_MinEnergy, 1.0f);
+            EXPECT_EQ(emitter->m_MaxEnergy, 1.5f);
+            EXPECT_EQ(emitter->m_MinEmission, 12.0f);
+            EXPECT_EQ(emitter->m_MaxEmission, 16.0f);
+            EXPECT_EQ(emitter->m_LocalVelocity, Vector3f(0, 0.5f, 0));
+            EXPECT_EQ(emitter->m_RndVelocity, Vector3f(0.1f, 0.05f, 0.1f));
+            auto* animator = embers.QueryComponent<ParticleAnimator>();
+            ASSERT_NE(animator, nullptr);
+            EXPECT_TRUE(animator->m_DoesAnimateColor);
+            EXPECT_EQ(animator->m_ColorAnimation[0], ColorRGBA32(255, 240, 120, 40));
+            EXPECT_EQ(animator->m_ColorAnimation[4], ColorRGBA32(160, 40, 10, 20));
+            EXPECT_EQ(animator->m_Damping, 1.0f);
+            EXPECT_FALSE(animator->GetAutodestruct());
+            auto* renderer = embers.QueryComponent<ParticleRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_EQ(renderer->m_StretchParticles, ParticleRenderMode::Billboard);
+            EXPECT_EQ(renderer->m_MaxParticleSize, 0.25f);
+            EXPECT_EQ(renderer->GetMaterialCount(), 1);
+            EXPECT_FALSE(renderer->GetMaterial(0).IsNull());
         }
         CleanupDataBuilderEngine();
     });

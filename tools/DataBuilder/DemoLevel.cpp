@@ -44,6 +44,9 @@
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/SubstanceArchive.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
@@ -379,6 +382,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     m_PortalScript = CreateScript(kPortalScriptClassName);
     if (m_PortalScript != nullptr)
         m_Assets.push_back(m_PortalScript);
+    m_ParticlesScript = CreateScript(kParticlesScriptClassName);
+    if (m_ParticlesScript == nullptr)
+    {
+        error = "cannot create the demo's particles script";
+        return false;
+    }
+    m_Assets.push_back(m_ParticlesScript);
     m_MediaScript = CreateScript(kMediaScriptClassName);
     if (m_MediaScript == nullptr)
     {
@@ -511,7 +521,7 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     if (m_ParticleMaterial != nullptr && !AddLineAndTrail(error))
         return false;
-    if (!AddSparks(error))
+    if (!AddSparks(error) || !AddEmbers(error))
         return false;
     Tovak::GameObject* spot = AddGameObject(kProjectorName, kProjectorTarget - Vector3f(0.0f, 0.0f, 3.0f),
                                             Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
@@ -1475,6 +1485,51 @@ bool DemoLevel::AddSparks(std::string& error)
         error = "the demo's sparks have no particle renderer";
         return false;
     }
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(m_BuiltinParticleMaterial), 0);
+    return AddScript(*sparksObject, *m_ParticlesScript, error);
+}
+
+// "Embers" rises below "Sparks" as a small cluster of legacy particles, yellow turning red.
+bool DemoLevel::AddEmbers(std::string& error)
+{
+    Tovak::GameObject* embers =
+        AddGameObject("Embers", Vector3f(4.5f, -2.1f, -1.0f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), error);
+    if (embers == nullptr)
+        return false;
+    std::string addError;
+    auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+        AddComponentUnchecked(*embers, EllipsoidParticleEmitter::GetClassIDStatic(), nullptr, &addError));
+    auto* animator = emitter != nullptr ? static_cast<ParticleAnimator*>(AddComponentUnchecked(
+                                              *embers, ParticleAnimator::GetClassIDStatic(), nullptr, &addError))
+                                        : nullptr;
+    auto* renderer = animator != nullptr ? static_cast<ParticleRenderer*>(AddComponentUnchecked(
+                                               *embers, ParticleRenderer::GetClassIDStatic(), nullptr, &addError))
+                                         : nullptr;
+    if (renderer == nullptr)
+    {
+        error = "cannot add the demo's embers: " + addError;
+        return false;
+    }
+    emitter->m_Ellipsoid = Vector3f(0.2f, 0.02f, 0.2f);
+    emitter->m_MinSize = 0.12f;
+    emitter->m_MaxSize = 0.18f;
+    emitter->m_MinEnergy = 1.0f;
+    emitter->m_MaxEnergy = 1.5f;
+    emitter->m_MinEmission = 12.0f;
+    emitter->m_MaxEmission = 16.0f;
+    emitter->m_LocalVelocity = Vector3f(0.0f, 0.5f, 0.0f);
+    emitter->m_RndVelocity = Vector3f(0.1f, 0.05f, 0.1f);
+    animator->m_DoesAnimateColor = true;
+    const ColorRGBA32 keys[5] = {ColorRGBA32(255, 240, 120, 40), ColorRGBA32(255, 200, 60, 200),
+                                 ColorRGBA32(255, 140, 30, 255), ColorRGBA32(230, 80, 20, 180),
+                                 ColorRGBA32(160, 40, 10, 20)};
+    for (int i = 0; i < 5; ++i)
+        animator->m_ColorAnimation[i] = keys[i];
+    animator->m_Damping = 1.0f;
+    animator->SetAutodestruct(false);
+    renderer->m_StretchParticles = ParticleRenderMode::Billboard;
+    renderer->m_MaxParticleSize = 0.25f;
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Tovak::Material>(m_BuiltinParticleMaterial), 0);
     return true;

@@ -128,6 +128,8 @@ public:
     static constexpr const char* kHiddenCubeName = "Hidden Cube";
     // The demo object's script of game/ that opens the portal at its 120th frame.
     static constexpr const char* kPortalScriptClassName = "DemoPortal";
+    // The sparks' script of game/ that counts them and recolours them through the particle API.
+    static constexpr const char* kParticlesScriptClassName = "DemoParticles";
     // Vibrates, opens an address and plays the intro movie near the end of the demo.
     static constexpr const char* kMediaScriptClassName = "DemoMedia";
     static const Vector3f kDoorwayCenter;
@@ -292,6 +294,7 @@ private:
     bool AddMirrorAndMonitor(std::string& error);
     bool AddLineAndTrail(std::string& error);
     bool AddSparks(std::string& error);
+    bool AddEmbers(std::string& error);
     bool CreateProceduralAssets(std::string& error);
     bool AddProceduralCube(std::string& error);
     bool CreateClothAssets(std::string& error);
@@ -339,6 +342,7 @@ private:
     MonoScript* m_GUIScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;
+    MonoScript* m_ParticlesScript = nullptr;
     MonoScript* m_MediaScript = nullptr;
     Mesh* m_BarMesh = nullptr;
     Tovak::Material* m_BarMaterial = nullptr;

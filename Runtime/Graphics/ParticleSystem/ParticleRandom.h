@@ -3,6 +3,8 @@
 #include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -55,4 +57,41 @@ inline Vector3f GetParticleRandom3(std::uint32_t randomValue)
     const float y = RandomFraction(random);
     const float z = RandomFraction(random);
     return Vector3f(RandomValueToFloat(randomValue), y, z);
+}
+
+// Each draw is one fraction of the module's generator, in the order written.
+inline Vector3f RandomPointOnUnitSphere(RandomGenerator& random)
+{
+    const float z = 1.0f - 2.0f * RandomFraction(random);
+    const float a = 6.28318530717958647692f * (1.0f - RandomFraction(random));
+    const float r = std::sqrt(std::max(1.0f - z * z, 0.0f));
+    return Vector3f(r * std::cos(a), r * std::sin(a), z);
+}
+
+inline Vector3f RandomPointInsideUnitSphere(RandomGenerator& random)
+{
+    const Vector3f onSphere = RandomPointOnUnitSphere(random);
+    return onSphere * std::cbrt(RandomFraction(random));
+}
+
+// a + (next mod (b - a)) for a < b.
+inline int RandomRangeInt(RandomGenerator& random, int a, int b)
+{
+    if (a < b)
+        return a + static_cast<int>(random.Next() % static_cast<std::uint32_t>(b - a));
+    if (b < a)
+        return a - static_cast<int>(random.Next() % static_cast<std::uint32_t>(a - b));
+    return a;
+}
+
+inline Vector3f RandomBarycentric(RandomGenerator& random)
+{
+    float u = RandomFraction(random);
+    float v = RandomFraction(random);
+    if (u + v > 1.0f)
+    {
+        u = 1.0f - u;
+        v = 1.0f - v;
+    }
+    return Vector3f(u, v, 1.0f - u - v);
 }

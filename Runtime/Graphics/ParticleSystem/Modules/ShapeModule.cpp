@@ -20,48 +20,11 @@ namespace
 {
 constexpr float kTwoPi = 6.28318530717958647692f;
 
-// Each draw is one fraction of the module's generator, in the order written.
-Vector3f RandomPointOnUnitSphere(RandomGenerator& random)
-{
-    const float z = 1.0f - 2.0f * RandomFraction(random);
-    const float a = kTwoPi * (1.0f - RandomFraction(random));
-    const float r = std::sqrt(std::max(1.0f - z * z, 0.0f));
-    return Vector3f(r * std::cos(a), r * std::sin(a), z);
-}
-
-Vector3f RandomPointInsideUnitSphere(RandomGenerator& random)
-{
-    const Vector3f onSphere = RandomPointOnUnitSphere(random);
-    return onSphere * std::cbrt(RandomFraction(random));
-}
-
 Vector3f RandomPointInsideUnitCircle(RandomGenerator& random)
 {
     const float a = kTwoPi * (1.0f - RandomFraction(random));
     const float r = std::sqrt(1.0f - RandomFraction(random));
     return Vector3f(r * std::cos(a), r * std::sin(a), 0.0f);
-}
-
-// a + (next mod (b - a)) for a < b.
-int RandomRangeInt(RandomGenerator& random, int a, int b)
-{
-    if (a < b)
-        return a + static_cast<int>(random.Next() % static_cast<std::uint32_t>(b - a));
-    if (b < a)
-        return a - static_cast<int>(random.Next() % static_cast<std::uint32_t>(a - b));
-    return a;
-}
-
-Vector3f RandomBarycentric(RandomGenerator& random)
-{
-    float u = RandomFraction(random);
-    float v = RandomFraction(random);
-    if (u + v > 1.0f)
-    {
-        u = 1.0f - u;
-        v = 1.0f - v;
-    }
-    return Vector3f(u, v, 1.0f - u - v);
 }
 
 // Edge 0 joins vertices 0 and 1, edge 1 joins 1 and 2, edge 2 joins 2 and 0; the opposite
