@@ -17,6 +17,8 @@
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -38,6 +40,12 @@ TOVAK_FUZZ_TARGET(legacy_particles)
     static const bool messages = (GetMessageHandler().InitializeMessageIdentifiers(), CallClassInitFunctions(),
                                   InitializeMessageHandlers(), true);
     (void)messages;
+    static TimeManager* const time = [] {
+        TimeManager* manager = NewTestObject<TimeManager>();
+        SetManagerInContext(kTimeManager, manager);
+        return manager;
+    }();
+    (void)time;
     if (size < 1)
         return 0;
     const int kind = data[0] % 5;

@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int id : m_Made)
+        for (int id : m_Emitters)
             if (Object* object = FindObjectByInstanceId(id))
                 DestroyObjectImmediate(object);
         PhysicsComponentTest::TearDown();
@@ -46,8 +46,9 @@ protected:
     {
         Tovak::GameObject* gameObject =
             CreateGameObject("sparks", "Transform", "EllipsoidParticleEmitter", "WorldParticleCollider", nullptr);
-        m_Made.push_back(gameObject->GetInstanceID());
-        Attach<TestComponent>(*gameObject);
+        m_Emitters.push_back(gameObject->GetInstanceID());
+        // Goes with its game object, not with the fixture's own list.
+        Forget(Attach<TestComponent>(*gameObject));
         auto* emitter = gameObject->QueryComponent<EllipsoidParticleEmitter>();
         emitter->SetEmit(false);
         return emitter;
@@ -68,7 +69,7 @@ protected:
 
     TimeManager* m_Time = nullptr;
     Party m_Floor{};
-    std::vector<int> m_Made;
+    std::vector<int> m_Emitters;
 };
 } // namespace
 

@@ -96,6 +96,9 @@ struct ParticleWorld
             GetTransformOf(*gameObject)->SetParent(GetTransformOf(*parent), kKeepLocalValues);
         ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>();
         system->GetEmissionModule().SetEnabled(false);
+        // The world plays, so the system started on awake: stopped and empty instead.
+        system->Stop();
+        system->Clear();
         return system;
     }
     // count live particles: position (i, 0, 0), lifetime given.

@@ -91,8 +91,9 @@ TEST_F(LegacyEmitterTest, EmissionCountsStayWithinTheReservedCapacity)
         {"0.4 a second, before 2.5 s", 0.4f, 100.0f, false, 70, 1.0f / 30.0f, 0},
         {"0.4 a second, after 2.5 s", 0.4f, 100.0f, false, 80, 1.0f / 30.0f, 1},
         {"0.4 a second, after 5 s", 0.4f, 100.0f, false, 160, 1.0f / 30.0f, 2},
-        // maxEnergy × maxEmission = 30 reserved: two-second frames ask for 60, then 60 more.
-        {"capacity", 30.0f, 1.0f, false, 2, 2.0f, 30},
+        // maxEnergy × maxEmission = 30, plus 0.99999994 in float: 31 reserved. Two-second frames
+        // ask for 60, then 60 more.
+        {"capacity", 30.0f, 1.0f, false, 2, 2.0f, 31},
         {"one shot", 50.0f, 1.0f, true, 1, 1.0f / 30.0f, 50},
         {"one shot, later frames", 50.0f, 1.0f, true, 10, 1.0f / 30.0f, 50},
     };
@@ -106,7 +107,7 @@ TEST_F(LegacyEmitterTest, EmissionCountsStayWithinTheReservedCapacity)
     }
     EllipsoidParticleEmitter* reserved = NewEmitter(false, 30.0f, 1.0f);
     Frames(*reserved, 1);
-    EXPECT_EQ(reserved->GetParticles().capacity(), 30);
+    EXPECT_EQ(reserved->GetParticles().capacity(), 31);
 
     // A file's negative or NaN settings load as 0: no conversion of them is undefined.
     EllipsoidParticleEmitter* bad = NewEmitter(false);
@@ -301,6 +302,7 @@ TEST_F(LegacyEmitterTest, MeshPlacementsAndUnusableMeshes)
                           {"degenerate strip", {0, 0, 1, 1, 2, 2}, true},
                           {"index past the vertices", {0, 1, 7}, false},
                           {"list of two", {0, 1}, false}};
+    LogCapture quiet; // the mesh may report indices it refuses
     for (const Case& c : cases)
     {
         MeshParticleEmitter* emitter =

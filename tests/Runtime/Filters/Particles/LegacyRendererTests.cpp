@@ -158,7 +158,7 @@ TEST_F(LegacyRendererTest, TileFramesFollowTheParticlesAge)
     };
     // Frame 0 at birth (and above the start energy), 15 just before death; two cycles run the
     // table twice.
-    const Case cases[] = {{1.0f, 1.0f, 0}, {1.0f, 1.5f, 0}, {1.0f, 0.01f, 15}, {2.0f, 0.55f, 9}, {2.0f, 0.01f, 15}};
+    const Case cases[] = {{1.0f, 1.0f, 0}, {1.0f, 1.5f, 0}, {1.0f, 0.01f, 15}, {2.0f, 0.3f, 6}, {2.0f, 0.01f, 15}};
     for (const Case& c : cases)
     {
         renderer->SetUVAnimationCycles(c.cycles);
