@@ -5,7 +5,9 @@
 // Readers by selector, in filing order, append only:
 //   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
 //   3 territory levels   4 territory skills    5 territory defaults   6 territories   7 units   8 upgrade grid
-//   9 balance   10 balance index   11 parts   12 start items   13 skills
+//   9 balance   10 balance index   11 parts   12 start items   13 skills   14 home start   15 start bonus
+//   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
+//   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -32,6 +34,20 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadParts(string)",
     "GameFuzzSupport:ReadStartItems(string)",
     "GameFuzzSupport:ReadSkills(string)",
+    "GameFuzzSupport:ReadHomeStart(string)",
+    "GameFuzzSupport:ReadStartBonus(string)",
+    "GameFuzzSupport:ReadProfileRow(string)",
+    "GameFuzzSupport:ReadFixedRows(string)",
+    "GameFuzzSupport:ReadLevelRows(string)",
+    "GameFuzzSupport:ReadSmallRows(string)",
+    "GameFuzzSupport:ReadGrowthRows(string)",
+    "GameFuzzSupport:ReadPairRows(string)",
+    "GameFuzzSupport:ReadRivalTemplates(string)",
+    "GameFuzzSupport:ReadCalendar(string)",
+    "GameFuzzSupport:ReadStages(string)",
+    "GameFuzzSupport:ReadEventPlans(string)",
+    "GameFuzzSupport:ReadRandomEvents(string)",
+    "GameFuzzSupport:ReadHints(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()
