@@ -11,6 +11,7 @@
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <iterator>
@@ -86,9 +87,7 @@ TOVAK_FUZZ_TARGET(game_tables)
     const std::vector<MonoMethod*>& readers = TableReaders();
     // One character per byte.
     std::vector<mono_unichar2> units(data + 1, data + size);
-    mono_unichar2 none = 0;
-    MonoString* text = mono_string_new_utf16(MonoTestRuntime::Get().Domain(), units.empty() ? &none : units.data(),
-                                             static_cast<int32_t>(units.size()));
+    MonoString* text = TovakFuzz::NewManagedString(units);
     void* args[] = {text};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(readers[data[0] % readers.size()], nullptr, args, &exception);

@@ -5,6 +5,7 @@
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <vector>
@@ -35,9 +36,7 @@ TOVAK_FUZZ_TARGET(game_web_answer)
 {
     MonoMethod* reader = WebAnswerReader();
     std::vector<mono_unichar2> units(data, data + size);
-    mono_unichar2 none = 0;
-    MonoString* text = mono_string_new_utf16(MonoTestRuntime::Get().Domain(), units.empty() ? &none : units.data(),
-                                             static_cast<int32_t>(units.size()));
+    MonoString* text = TovakFuzz::NewManagedString(units);
     void* args[] = {text};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(reader, nullptr, args, &exception);

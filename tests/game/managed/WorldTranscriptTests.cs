@@ -16,6 +16,7 @@ public static class WorldTranscriptTests
     [GameTest]
     public static void AMonthOfTheWorld()
     {
+        UIText.Load(TextLanguage.English);
         GameData.LoadAll();
         TroopInfo[] troops = GameData.Troops.troops;
         TroopInfo home = troops[0];
@@ -71,6 +72,7 @@ public static class WorldTranscriptTests
         Check.Equal(1, GameData.Rivals.rivals.Count, "the rival stays a month");
         Check.That(end.EndsWith(", plan 0 active"), end);
         Check.That(all.Contains("[0/1] " + UIText.StageCompletedNews), "a stage completed: " + all);
+        Check.That(all.Contains("[1/0] " + home.troopName + " paid "), "the income's text: " + all);
         int events = 0;
         foreach (string line in news)
             if (line.Contains(" [6/1] ") || line.Contains(" [7/1] "))
