@@ -8,10 +8,15 @@ public class WorldDemo : MonoBehaviour
 {
     void Start()
     {
+        DeviceProfile.Init();
+        ScreenLayout.FitCamerasToScreen();
+        Debug.LogObjectToString("device: tier " + DeviceProfile.qualityTier + ", large " + DeviceProfile.largeScreen +
+                                ", quality " + QualitySettings.currentLevel);
         GameData.LoadAll();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored");
+        GameData.Sounds.PlayByIndex((int)GameSound.StructureFall, Vector3.zero);
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
         ShowHome();
