@@ -5,7 +5,7 @@
 // Readers by selector, in filing order, append only:
 //   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
 //   3 territory levels   4 territory skills    5 territory defaults   6 territories   7 units   8 upgrade grid
-//   9 balance   10 balance index   11 parts   12 start items   13 skills
+//   9 balance   10 balance index   11 parts   12 start items   13 skills   14 tips
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -32,6 +32,7 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadParts(string)",
     "GameFuzzSupport:ReadStartItems(string)",
     "GameFuzzSupport:ReadSkills(string)",
+    "TipLists:ReadTable(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()
