@@ -396,6 +396,13 @@ public static class GameLiterals
     public const string GameSoundFolder = "Sounds/Game";
     public const string OneShotObjectName = "One Shot Sound";
 
+    // Units: the prefab folders, and the separators of clip names (weapon _ state _v variant).
+    public const string UnitPrefabFolder = "Prefabs/Units";
+    public const string EffectPrefabFolder = "Prefabs/Effects";
+    public const string ClipWeaponSeparator = "_";
+    public const string ClipVariantSeparator = "_v";
+    public const string BuildFailedLine = "UnitBuilder: nothing to build of kind ";
+
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {

@@ -171,6 +171,44 @@ public static class SceneServiceTests
         Check.Near(new Vector3(11f, 1f, 1f), bounds.max, "z stays the root's");
     }
 
+    static TextMesh MakeText(string text)
+    {
+        var gameObject = new GameObject("Wrapped Text");
+        gameObject.AddComponent(typeof(MeshRenderer));
+        var mesh = (TextMesh)gameObject.AddComponent(typeof(TextMesh));
+        mesh.font = Resources.GetBuiltinResource(typeof(Font), "Arial.ttf") as Font;
+        mesh.renderer.sharedMaterial = mesh.font.material;
+        mesh.text = text;
+        return mesh;
+    }
+
+    static float Width(TextMesh mesh, string text)
+    {
+        mesh.text = text;
+        return mesh.renderer.bounds.size.x;
+    }
+
+    [GameTest]
+    public static void WrappingPutsASeparatorAfterEveryWordAndABreakAfterEveryLine()
+    {
+        TextMesh mesh = MakeText("");
+        float one = Width(mesh, "one");
+        float both = Width(mesh, "one two");
+        Check.That(one > 0f && both > one, "the text has a width");
+        mesh.text = "one two";
+        SceneBase.WrapText(mesh, both + 1f);
+        Check.Equal("one two", mesh.text, "a text that fits is left");
+        mesh.text = "one two";
+        SceneBase.WrapText(mesh, both - 0.01f);
+        Check.Equal("one \ntwo \n", mesh.text, "wrapped before the word that does not fit");
+        mesh.text = "one two";
+        SceneBase.WrapText(mesh, one * 0.5f);
+        Check.Equal("\none \ntwo \n", mesh.text, "an over-long first word leaves an empty line");
+        mesh.text = "one two";
+        SceneBase.FitTextWidth(mesh, both * 0.5f);
+        Check.Near(new Vector3(0.5f, 1f, 1f), mesh.transform.localScale, "squeezed to half");
+    }
+
     static LoadingScreen MakeLoadingScreen(string name)
     {
         var root = new GameObject(name);
