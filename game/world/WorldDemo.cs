@@ -27,6 +27,32 @@ public class WorldDemo : MonoBehaviour
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
         int preview = GameData.Home.PreviewRegeneration();
         Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+        BuildUnits();
+    }
+
+    // The home mode's prefabs: the hero and two workers standing on the ground.
+    void BuildUnits()
+    {
+        var builder = (UnitBuilder)gameObject.AddComponent(typeof(UnitBuilder));
+        builder.LoadPrefabs(0);
+        Report(builder.BuildAt(new Vector3(0f, 5f, 0f), 0, 0));
+        Report(builder.BuildAt(new Vector3(2f, 0f, 1f), 2, 0));
+        Report(builder.BuildAt(new Vector3(-2f, 0f, 1f), 2, 1));
+    }
+
+    static string Number(float value)
+    {
+        return value.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    static void Report(UnitCharactor model)
+    {
+        if (model == null)
+            return;
+        Vector3 p = model.transform.position;
+        Debug.LogObjectToString("built kind " + model.kind + " id " + model.id + " at (" + Number(p.x) + ", " +
+                                Number(p.y) + ", " + Number(p.z) + ")");
+        model.SetAction(0);
     }
 
     static void ShowBalanceAndParts()

@@ -10,19 +10,26 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/WorldUnits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +76,8 @@ WorldDemoLevel::~WorldDemoLevel()
         DestroySingleObject(*it);
 }
 
-bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options)
+bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options,
+                            const BuiltinAssets* builtins)
 {
     MonoScript* script = DemoLevel::CreateScript(kScriptClassName);
     m_Preload = CreateBuilderAsset<PreloadData>();
@@ -124,6 +132,42 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const
     lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     lightComponent->SetIntensity(1.0f);
 
+    if (builtins != nullptr && builtins->FindShader("Diffuse") != nullptr)
+    {
+        Mesh* cube = CreateBuiltinCubeMesh();
+        auto* material = Tovak::Material::CreateMaterialFromShader(builtins->FindShader("Diffuse"), 0);
+        Tovak::GameObject* ground = CreateGameObject(kGroundName, "Transform", nullptr);
+        if (cube != nullptr)
+            m_Assets.push_back(cube);
+        if (material != nullptr)
+            m_Assets.push_back(material);
+        if (ground != nullptr)
+            m_GameObjects.push_back(ground);
+        std::string groundError;
+        auto* filter = ground != nullptr ? static_cast<MeshFilter*>(AddComponentUnchecked(
+                                               *ground, MeshFilter::GetClassIDStatic(), nullptr, &groundError))
+                                         : nullptr;
+        auto* renderer = ground != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                                 *ground, MeshRenderer::GetClassIDStatic(), nullptr, &groundError))
+                                           : nullptr;
+        if (cube == nullptr || material == nullptr || filter == nullptr || renderer == nullptr ||
+            AddComponentUnchecked(*ground, BoxCollider::GetClassIDStatic(), nullptr, &groundError) == nullptr)
+        {
+            error = "cannot create the world demo's ground: " + groundError;
+            return false;
+        }
+        material->SetName("World Ground");
+        FastPropertyName color;
+        color.Init("_Color");
+        material->SetColor(color, ColorRGBAf(0.45f, 0.4f, 0.3f, 1.0f));
+        filter->SetSharedMeshFromMesh(cube);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+        ground->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                         Vector3f(40.0f, 1.0f, 40.0f));
+        ground->SetLayer(kGroundLayer);
+    }
+
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
     auto* settings = CreateBuilderAsset<RenderSettings>();
     if (scene == nullptr || settings == nullptr)
@@ -158,7 +202,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     WorldDemoLevel level;
-    if (!level.Create(store, error, bundleOptions))
+    if (!level.Create(store, error, bundleOptions, &builtins))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
@@ -177,6 +221,10 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
         return false;
     }
     tables.AddAsset(sound, kWorldSoundPath);
+    WorldUnits units;
+    if (!units.Create(builtins, error))
+        return false;
+    units.AddTo(tables);
     if (!tables.Write(dataFolder, store, error))
         return false;
 

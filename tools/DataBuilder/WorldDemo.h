@@ -9,6 +9,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
 class MonoScript;
 class Object;
 class PreloadData;
@@ -30,6 +31,8 @@ public:
     static constexpr const char* kScriptClassName = "WorldDemo";
     static constexpr const char* kCameraName = "Main Camera";
     static constexpr const char* kLightName = "Directional Light";
+    static constexpr const char* kGroundName = "Ground";
+    static constexpr int kGroundLayer = 9;
     static constexpr float kCameraPitchDegrees = 25.0f;
     static const Vector3f kCameraPosition;
     // The clear colour (60, 90, 60).
@@ -41,8 +44,10 @@ public:
     WorldDemoLevel& operator=(const WorldDemoLevel&) = delete;
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
-    // The options add the test runner's and the probe's objects.
-    bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {});
+    // The options add the test runner's and the probe's objects; with the built-in assets the
+    // level also gets its ground, a drawn box of 40 x 1 x 40 with its top at y = 0 on layer 9.
+    bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {},
+                const BuiltinAssets* builtins = nullptr);
     // "sharedassets0.assets": the preload table at local ID 1, then the level's scripts.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
