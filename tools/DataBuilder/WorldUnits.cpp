@@ -54,7 +54,7 @@ Quaternionf AboutX(float degrees)
 // for run, a swing of the head for attacks, a fall for the dead.
 void FillClip(AnimationClip& clip, const std::string& name)
 {
-    clip.SetName(name);
+    clip.SetName(name.c_str());
     const bool loops = name.find("Idle") != std::string::npos || name.find("Walk") != std::string::npos ||
                        name.find("Run") != std::string::npos || name.find("Ready") != std::string::npos;
     clip.SetWrapMode(loops ? kWrapModeLoop : kWrapModeOnce);
@@ -102,6 +102,8 @@ Tovak::GameObject* WorldUnits::NewObject(const char* name, Tovak::GameObject* pa
         object->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
     else
         m_Roots.push_back(object);
+    // Stored inactive, as every game object in an asset file: only their copies join the scene.
+    object->SetActiveFlag(false);
     return object;
 }
 

@@ -115,8 +115,7 @@ public static class SceneServiceTests
         yield return null;
         Check.That(!view.isOpen && !view.gameObject.active, "a new box is hidden");
         MessageView.MsgButton answer = MessageView.MsgButton.Button3;
-        view.Open("Question?", 0, false,
-                  new[] { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1, (MessageView.MsgButton)7 },
+        view.Open("Question?", 0, false, new[] { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 },
                   false, pressed => answer = pressed);
         Check.That(AuiButton.messageLock, "the message lock is held");
         Check.Equal(5f, view.buttons[0].transform.position.x, "button 0 of two");
@@ -127,6 +126,8 @@ public static class SceneServiceTests
         Check.That(!view.isOpen && !AuiButton.messageLock, "closed before the callback");
         view.Open("One", 0, false, new[] { MessageView.MsgButton.Button0 }, false, null);
         Check.Equal(0f, view.buttons[0].transform.position.x, "a single button at 0");
+        view.Open("Odd", 0, false, new[] { (MessageView.MsgButton)7, MessageView.MsgButton.Button1 }, false, null);
+        Check.Equal(5f, view.buttons[1].transform.position.x, "a value outside 0..3 is skipped");
     }
 
     [GameTest]
@@ -167,8 +168,9 @@ public static class SceneServiceTests
         child.transform.parent = root.transform;
         child.transform.position = new Vector3(10f, 0f, 30f);
         Bounds bounds = SceneBase.CalcBounds(root);
-        Check.Near(new Vector3(-1f, -1f, -1f), bounds.min, "the child widens x and y");
-        Check.Near(new Vector3(11f, 1f, 1f), bounds.max, "z stays the root's");
+        Check.Near(new Vector3(-1f, -1f, -1f), bounds.min, "the child widens x only to the right");
+        // The child keeps its world scale of 1 under the root.
+        Check.Near(new Vector3(10.5f, 1f, 1f), bounds.max, "z stays the root's");
     }
 
     static TextMesh MakeText(string text)

@@ -37,6 +37,7 @@ public static class UnitBuilderTests
 
     static UnitBuilder Builder()
     {
+        GameData.Parts.Load();
         var builder = (UnitBuilder)new GameObject("Builder").AddComponent(typeof(UnitBuilder));
         builder.basePrefab = Prefab("Base");
         builder.kindTwoPrefabs[0] = Prefab("Worker");
@@ -68,14 +69,15 @@ public static class UnitBuilderTests
                     Check.Near(new Vector3(3f, 0f, -2f), built.transform.position, what + " at height 0");
                     if (t == 0 && !variant)
                     {
-                        var capsule = built.collider as CapsuleCollider;
-                        Check.That(capsule != null, what + " has a capsule");
+                        var capsule = built.GetComponent(typeof(CapsuleCollider)) as CapsuleCollider;
+                        Check.That(capsule != null && builder.colliders[builder.colliders.Count - 1] == capsule,
+                                   what + " has a capsule, registered");
                         Check.Near(new Vector3(1.4142f, 2.8284f, 1.3642f), new Vector3(capsule.radius, capsule.height, capsule.center.y),
                                    what + " capsule");
                     }
                     else
                     {
-                        var box = built.collider as BoxCollider;
+                        var box = built.GetComponent(typeof(BoxCollider)) as BoxCollider;
                         Check.That(box != null, what + " keeps its box");
                         Check.Near(new Vector3(0f, 0.51f, 0f), box.center, what + " box raised");
                     }
@@ -146,6 +148,7 @@ public static class UnitBuilderTests
 
     static UnitCharactor Model(int[] counts, params string[] clips)
     {
+        GameData.Parts.Load();
         GameObject gameObject = Prefab("Model", clips);
         var model = (UnitCharactor)gameObject.GetComponent(typeof(UnitCharactor));
         model.variantCounts = counts;
