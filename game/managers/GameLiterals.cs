@@ -175,6 +175,8 @@ public static class GameLiterals
     // unit of the banner, and how often the bridge polls a running purchase before it gives up
     // (1,200 polls of 0.1 s: two minutes of game time).
     public const string StoreBridgeName = "Store Bridge";
+    // The product group the store sells from.
+    public const int PurchaseGroup = 5;
     public const string ProductSeparator = ".";
     public static readonly string[] PrimaryProductPrefixes = {
         "", "tovak.castle.pack", "tovak.castle.energy", "tovak.castle.parts", "tovak.castle.skills",

@@ -1,3 +1,4 @@
+using System.Collections;
 using TovakEngine;
 
 // The world demo's boot script: the game data from the tables, then the saved game over it, then
@@ -27,7 +28,30 @@ public class WorldDemo : MonoBehaviour
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
         int preview = GameData.Home.PreviewRegeneration();
         Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+        ProductCatalog.Apply();
+        StoreLib.InitBanner(GameLiterals.AdUnitIdentifier);
+        StoreLib.PlaceBanner(4);
+        StartCoroutine(BuyThreeItems());
         BuildUnits();
+    }
+
+    // Items 0, 1 and 2 in turn, each a frame after the previous one reported (a purchase started
+    // from a callback is refused), as the player's --store file answers them.
+    IEnumerator BuyThreeItems()
+    {
+        for (int item = 0; item < 3; ++item)
+        {
+            bool reported = false;
+            StoreLib.Purchase(item, (ok, index) =>
+            {
+                Debug.LogObjectToString("store demo: item " + index + (ok ? " bought" : " failed"));
+                reported = true;
+            });
+            while (!reported)
+                yield return null;
+            yield return null;
+        }
+        StoreLib.HideBanner();
     }
 
     // The home mode's prefabs: the hero and two workers standing on the ground.

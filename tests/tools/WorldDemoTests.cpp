@@ -68,7 +68,10 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
                                   "built kind 2 id 1 at (-2, 0, 1)\n"})
             EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 15u) << play.output;
+        // (the store demo's purchases may already report within these frames).
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
+                  15u + CountWorldDemoText(play.output, "store demo: item "))
+            << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
@@ -124,6 +127,36 @@ TEST(WorldDemo, TheDeviceTierAndTheScreenFit)
         SCOPED_TRACE(x);
         EXPECT_EQ(pixel(x, 10)[1], 90);
     }
+}
+
+// With the content tool's store script the three purchases and the banner show in order.
+TEST(WorldDemo, TheStoreBuysThreeItemsInTurnUnderTheBanner)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(bundle.Join("demo-store.txt")));
+    const ProgramRun play = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 150 --ads served --store '" + bundle.Join("demo-store.txt") + "'"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    const char* const expected[] = {
+        "adView:initBanner:tovak-castle-banner\n", "adView:changePosition:80,270\n", "adView:showBanner\n",
+        "tovak.castle.gems.small\n", "didReceiveResponse\n", "requestDidFinish\n", "Waitting for payment\n",
+        "store demo: item 0 bought", "tovak.castle.gems.medium\n", "didReceiveResponse\n", "requestDidFinish\n",
+        "Waitting for payment\n", "store demo: item 1 failed", "tovak.castle.gems.large\n", "didReceiveResponse\n",
+        "requestDidFinish\n", "store demo: item 2 failed", "adView:hideBanner\n",
+    };
+    size_t at = 0;
+    for (const char* line : expected)
+    {
+        const size_t found = play.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "'" << line << "' after offset " << at << " in\n" << play.output;
+        at = found + std::string(line).size();
+    }
+    // Item 2 was cancelled: no payment waited.
+    const size_t third = play.output.find("tovak.castle.gems.large\n");
+    EXPECT_EQ(play.output.find("Waitting for payment", third), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
 }
 
 // A table the data load needs is missing: the exception ends the boot script's start with its type
