@@ -16,13 +16,19 @@ public class WorldDemo : MonoBehaviour
         GameData.LoadAll();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
-        Debug.LogObjectToString("game data: restored");
+        Debug.LogObjectToString("game data: restored (day " + GameData.Calendar.day + ", hour " + GameData.Calendar.hour + ", " +
+                                GameData.Messages.lines.Count + " news, " + GameData.Rivals.rivals.Count + " rivals)");
         GameData.Sounds.PlayByIndex((int)GameSound.StructureFall, Vector3.zero);
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
         ShowHome();
-        // One more part a run: the next run restores it.
+        ShowProfile();
+        // One more part and some experience a run: the next run restores them.
         GameData.Equipment.Add(2, 401);
+        bool levelled;
+        GameData.AddExperience(GameData.Profile, 25f, out levelled);
+        if (levelled)
+            Debug.LogObjectToString("profile: level up to " + GameData.Profile.level + ", points " + GameData.Profile.points);
         GameData.SaveAll();
         TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
@@ -109,6 +115,19 @@ public class WorldDemo : MonoBehaviour
         Debug.LogObjectToString("home: currency A " + home.currencyA + ", currency B " + home.currencyB + ", energy " +
                                 home.energy + "/" + home.energyMaximum + ", main " + Ids(home.mainSlots) + ", side " +
                                 Ids(home.sideSlots));
+        // The first run's stamp, restored by every later run.
+        Debug.LogObjectToString("home: regeneration stamp " + home.regenerationStamp.Ticks);
+    }
+
+    static void ShowProfile()
+    {
+        UnitStats profile = GameData.Profile;
+        Debug.LogObjectToString("profile: level " + profile.level + ", experience " +
+                                profile.experience.ToString(System.Globalization.CultureInfo.InvariantCulture) + "/" +
+                                GameData.ExperienceToNext(profile).ToString(System.Globalization.CultureInfo.InvariantCulture) +
+                                ", attack " + profile.GetAttack() + ", defence " + profile.GetDefence() + ", life " +
+                                profile.GetMaxLife() + ", energy " + profile.GetMaxEnergy() + ", critical " +
+                                profile.GetCritical());
     }
 
     static void ShowTroopsAndUnits()

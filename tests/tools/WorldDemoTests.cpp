@@ -24,10 +24,10 @@ size_t CountWorldDemoText(const std::string& text, const std::string& part)
 }
 } // namespace
 
-// Two runs over one sandbox and one preferences file: each loads and restores the game data and
-// prints its lines and no other script line; the first run's save is in the preferences for the
-// second, which shows the same restored state.
-TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
+// Three runs over one sandbox and one preferences file: each loads and restores the game data and
+// prints its lines and no other script line; each run's save is in the preferences for the next,
+// which shows the restored state (the first run's stamp, the experience each run adds).
+TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
@@ -35,14 +35,15 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Info.plist")));
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Data/resources.assets")));
     EXPECT_TRUE(std::filesystem::exists(bundle.Join("Data/Managed/Assembly-CSharp.dll")));
-    for (int run = 1; run <= 2; ++run)
+    std::string firstStamp;
+    for (int run = 1; run <= 3; ++run)
     {
         SCOPED_TRACE(run);
         const ProgramRun play = RunProgram(
             DemoPlayerCommand(bundle, "--frames 5" + (run == 1 ? " --capture '" + bundle.Join("frames") + "'" : "")));
         EXPECT_EQ(play.status, 0) << play.output;
         const size_t loaded = play.output.find("game data: loaded\n");
-        const size_t restored = play.output.find("game data: restored\n");
+        const size_t restored = play.output.find("game data: restored (day 0, hour 0, 0 news, 0 rivals)\n");
         ASSERT_NE(loaded, std::string::npos) << play.output;
         ASSERT_NE(restored, std::string::npos) << play.output;
         EXPECT_LT(loaded, restored);
@@ -68,9 +69,22 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
                                   "built kind 2 id 1 at (-2, 0, 1)\n"})
             EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
+        // The stamp the first run made and saved comes back in the second.
+        const size_t stamp = play.output.find("home: regeneration stamp ");
+        ASSERT_NE(stamp, std::string::npos) << play.output;
+        const std::string stampLine = play.output.substr(stamp, play.output.find('\n', stamp) - stamp);
+        if (run == 1)
+            firstStamp = stampLine;
+        else
+            EXPECT_EQ(stampLine, firstStamp);
+        EXPECT_NE(play.output.find("profile: level 1, experience " + std::to_string(25 * (run - 1)) +
+                                   "/60, attack 8, defence 4, life 170, energy 29, critical 5\n"),
+                  std::string::npos)
+            << play.output;
+        EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
         // (the store demo's purchases may already report within these frames).
         EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
-                  15u + CountWorldDemoText(play.output, "store demo: item "))
+                  (run == 3 ? 18u : 17u) + CountWorldDemoText(play.output, "store demo: item "))
             << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
