@@ -24,10 +24,10 @@ size_t CountWorldDemoText(const std::string& text, const std::string& part)
 }
 } // namespace
 
-// Two runs over one sandbox and one preferences file: each loads and restores the game data and
-// prints its lines and no other script line; the first run's save is in the preferences for the
-// second, which shows the same restored state.
-TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
+// Three runs over one sandbox and one preferences file: each loads and restores the game data and
+// prints its lines and no other script line; each run's save is in the preferences for the next,
+// which shows the restored state (the first run's stamp, the experience each run adds).
+TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
@@ -35,14 +35,15 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Info.plist")));
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Data/resources.assets")));
     EXPECT_TRUE(std::filesystem::exists(bundle.Join("Data/Managed/Assembly-CSharp.dll")));
-    for (int run = 1; run <= 2; ++run)
+    std::string firstStamp;
+    for (int run = 1; run <= 3; ++run)
     {
         SCOPED_TRACE(run);
         const ProgramRun play = RunProgram(
             DemoPlayerCommand(bundle, "--frames 5" + (run == 1 ? " --capture '" + bundle.Join("frames") + "'" : "")));
         EXPECT_EQ(play.status, 0) << play.output;
         const size_t loaded = play.output.find("game data: loaded\n");
-        const size_t restored = play.output.find("game data: restored\n");
+        const size_t restored = play.output.find("game data: restored (day 0, hour 0, 0 news, 0 rivals)\n");
         ASSERT_NE(loaded, std::string::npos) << play.output;
         ASSERT_NE(restored, std::string::npos) << play.output;
         EXPECT_LT(loaded, restored);
@@ -63,25 +64,113 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         EXPECT_NE(play.output.find("home: currency A 20, currency B 500, energy 30/30, main 100/-/-, side 200/210/220\n"),
                   std::string::npos)
             << play.output;
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 11u) << play.output;
+        // The device on this host's processors at 480 x 320, and the three units on the ground.
+        EXPECT_NE(play.output.find("device: tier 2, large False, quality Good\n"), std::string::npos) << play.output;
+        for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
+                                  "built kind 2 id 1 at (-2, 0, 1)\n"})
+            EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
+        // The stamp the first run made and saved comes back in the second.
+        const size_t stamp = play.output.find("home: regeneration stamp ");
+        ASSERT_NE(stamp, std::string::npos) << play.output;
+        const std::string stampLine = play.output.substr(stamp, play.output.find('\n', stamp) - stamp);
+        if (run == 1)
+            firstStamp = stampLine;
+        else
+            EXPECT_EQ(stampLine, firstStamp);
+        EXPECT_NE(play.output.find("profile: level 1, experience " + std::to_string(25 * (run - 1)) +
+                                   "/60, attack 8, defence 4, life 170, energy 29, critical 5\n"),
+                  std::string::npos)
+            << play.output;
+        EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
+        // (the store demo's purchases may already report within these frames).
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
+                  (run == 3 ? 18u : 17u) + CountWorldDemoText(play.output, "store demo: item "))
+            << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
         EXPECT_NE(stored.find("castle.save.0"), std::string::npos) << stored;
     }
-    // Landscape from the first frame, the camera's dark green over an empty level.
+    // Landscape from the first frame: the camera's dark green above the horizon, the ground
+    // below it in the lower corners.
     std::ifstream file(bundle.Join("frames/frame-000001.png"), std::ios::binary);
     const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
                                                                  std::istreambuf_iterator<char>()));
     ASSERT_EQ(frame.width, 480);
     ASSERT_EQ(frame.height, 320);
-    for (size_t pixel : {size_t{0}, size_t{160 * 480 + 240}, size_t{319 * 480 + 479}})
+    const std::uint8_t* sky = &frame.rgba[0];
+    EXPECT_EQ(sky[0], 60);
+    EXPECT_EQ(sky[1], 90);
+    EXPECT_EQ(sky[2], 60);
+    const std::uint8_t* ground = &frame.rgba[(319 * 480 + 479) * 4];
+    EXPECT_FALSE(ground[0] == 60 && ground[1] == 90 && ground[2] == 60);
+}
+
+// A single-core device at 320 x 480 is tier 0; a 1136 x 640 screen gets black bars 88 pixels
+// wide at the left and right around the demo's view.
+TEST(WorldDemo, TheDeviceTierAndTheScreenFit)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    const std::string device = bundle.WriteFile("device.txt", "processors = 1\n");
+    const ProgramRun single =
+        RunProgram("TOVAK_DEVICE_SETTINGS='" + device + "' " + DemoPlayerCommand(bundle, "--frames 2 --screen 320x480"));
+    EXPECT_EQ(single.status, 0) << single.output;
+    EXPECT_NE(single.output.find("device: tier 0, large False, quality Fastest\n"), std::string::npos) << single.output;
+
+    const ProgramRun wide =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 2 --screen 1136x640 --capture '" + bundle.Join("wide") + "'"));
+    EXPECT_EQ(wide.status, 0) << wide.output;
+    EXPECT_NE(wide.output.find("device: tier 2, large True, quality Good\n"), std::string::npos) << wide.output;
+    std::ifstream file(bundle.Join("wide/frame-000002.png"), std::ios::binary);
+    const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                                                 std::istreambuf_iterator<char>()));
+    ASSERT_EQ(frame.width, 1136);
+    ASSERT_EQ(frame.height, 640);
+    auto pixel = [&](int x, int y) { return &frame.rgba[(static_cast<size_t>(y) * 1136 + x) * 4]; };
+    for (int x : {0, 86, 1049, 1135})
     {
-        const std::uint8_t* rgb = &frame.rgba[pixel * 4];
-        EXPECT_EQ(rgb[0], 60);
-        EXPECT_EQ(rgb[1], 90);
-        EXPECT_EQ(rgb[2], 60);
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixel(x, 10)[0], 0);
+        EXPECT_EQ(pixel(x, 10)[1], 0);
+        EXPECT_EQ(pixel(x, 10)[2], 0);
     }
+    for (int x : {90, 1045})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixel(x, 10)[1], 90);
+    }
+}
+
+// With the content tool's store script the three purchases and the banner show in order.
+TEST(WorldDemo, TheStoreBuysThreeItemsInTurnUnderTheBanner)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(bundle.Join("demo-store.txt")));
+    const ProgramRun play = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 150 --ads served --store '" + bundle.Join("demo-store.txt") + "'"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    const char* const expected[] = {
+        "adView:initBanner:tovak-castle-banner\n", "adView:changePosition:80,270\n", "adView:showBanner\n",
+        "tovak.castle.gems.small\n", "didReceiveResponse\n", "requestDidFinish\n", "Waitting for payment\n",
+        "store demo: item 0 bought", "tovak.castle.gems.medium\n", "didReceiveResponse\n", "requestDidFinish\n",
+        "Waitting for payment\n", "store demo: item 1 failed", "tovak.castle.gems.large\n", "didReceiveResponse\n",
+        "requestDidFinish\n", "store demo: item 2 failed", "adView:hideBanner\n",
+    };
+    size_t at = 0;
+    for (const char* line : expected)
+    {
+        const size_t found = play.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "'" << line << "' after offset " << at << " in\n" << play.output;
+        at = found + std::string(line).size();
+    }
+    // Item 2 was cancelled: no payment waited.
+    const size_t third = play.output.find("tovak.castle.gems.large\n");
+    EXPECT_EQ(play.output.find("Waitting for payment", third), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
 }
 
 // A table the data load needs is missing: the exception ends the boot script's start with its type

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     std::string worldDemo;
     std::string netFixture;
     bool navMeshReport = false;
+    GameBundleOptions bundleOptions;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
                        "  --net-fixture DIR     write the networked scene the headless peers run into DIR (a Data folder)\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
+                       "  --with-tests          give the world demo the game-tests assembly and its runner\n"
+                       "  --probe               put the game's probe on an object of level 0 (world demo, game tests)\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -98,6 +101,14 @@ int main(int argc, char** argv)
         else if (argument == "--navmesh-report")
         {
             navMeshReport = true;
+        }
+        else if (argument == "--with-tests")
+        {
+            bundleOptions.withTests = true;
+        }
+        else if (argument == "--probe")
+        {
+            bundleOptions.probe = true;
         }
         else if (argument == "--terrain-demo" && i + 1 < argc)
         {
@@ -139,6 +150,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TovakDataBuilder: unknown option '%s'\n", argument.c_str());
             return 2;
         }
+    }
+    if ((bundleOptions.withTests && worldDemo.empty()) ||
+        (bundleOptions.probe && worldDemo.empty() && gameTestsBundle.empty()))
+    {
+        std::fprintf(stderr, "TovakDataBuilder: --with-tests needs --world-demo, --probe --world-demo or --game-tests\n");
+        return 2;
     }
     if (!fontAtlas.empty() && dataFolder.empty())
     {
@@ -189,7 +206,7 @@ int main(int argc, char** argv)
         const bool built = BuildGameTestBundle(
             gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
             tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
-            error);
+            error, bundleOptions.probe);
         if (!built)
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
         CleanupDataBuilderEngine();
@@ -242,9 +259,19 @@ int main(int argc, char** argv)
         int status = 0;
         if (!BuildWorldDemoBundle(worldDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(program) : shaderFolder,
                                   tablesFolder.empty() ? program + "/content/tables" : tablesFolder,
-                                  program + "/Data/Managed", error))
+                                  program + "/Data/Managed", error, nullptr, bundleOptions))
         {
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+            status = 1;
+        }
+        // The payment service's answers the content tool wrote, for the player's --store.
+        std::error_code copyError;
+        if (status == 0 &&
+            !std::filesystem::copy_file(program + "/content/demo-store.txt", worldDemo + "/demo-store.txt",
+                                        std::filesystem::copy_options::overwrite_existing, copyError))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: cannot copy %s/content/demo-store.txt into %s: %s\n",
+                         program.c_str(), worldDemo.c_str(), copyError.message().c_str());
             status = 1;
         }
         CleanupDataBuilderEngine();
