@@ -43,6 +43,7 @@
 #include "Runtime/ExportGenerated/MovieBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/NetworkBindings.h"
+#include "Runtime/ExportGenerated/NetworkManagerBindings.h"
 #include "Runtime/ExportGenerated/NotificationBindings.h"
 #include "Runtime/ExportGenerated/ObjectBindings.h"
 #include "Runtime/ExportGenerated/PhysicsBindings.h"
@@ -173,6 +174,17 @@ std::span<const InternalCallEntry> GetParticleSystemsInternalCalls()
     return calls;
 }
 
+std::span<const InternalCallEntry> GetNetworkingInternalCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
+        GetBitStreamInternalCalls(),
+        GetNetworkInternalCalls(),
+        GetNetworkPlayerInternalCalls(),
+        GetNetworkViewInternalCalls(),
+    });
+    return calls;
+}
+
 std::span<const InternalCallEntry> GetGizmosAndEventsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
@@ -253,7 +265,7 @@ const InternalCallArea kAreas[] = {
     {"iOS services", &GetIOSServicesInternalCalls},
     {"light-probe groups", &GetLightProbeGroupInternalCalls},
     {"math", &GetMathInternalCalls},
-    {"networking", &GetBitStreamInternalCalls},
+    {"networking", &GetNetworkingInternalCalls},
     {"physics", &GetPhysicsAreaInternalCalls},
     {"particle systems", &GetParticleSystemsInternalCalls},
     {"text assets", &GetTextAssetInternalCalls},

@@ -40,7 +40,8 @@ endif()
 
 # The networking tool: kit and engine roles over UDP on 127.0.0.1.
 if(EXISTS "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
-  add_executable(TovakNetPeer "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
+  file(GLOB TOVAK_NET_PEER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/NetPeer/*.cpp")
+  add_executable(TovakNetPeer ${TOVAK_NET_PEER_SOURCES})
   target_compile_options(TovakNetPeer PRIVATE ${TOVAK_WARNINGS})
   target_link_libraries(TovakNetPeer PRIVATE TovakRuntime)
 endif()

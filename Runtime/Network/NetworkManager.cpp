@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Platform/NetKit/NatPlugins.h"
+#include "Runtime/Network/ConnectivityTester.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Platform/NetSys/NetSystem.h"
@@ -22,11 +24,6 @@ double RealtimeSinceStartup(void*)
 {
     TimeManager* time = GetTimeManagerPtr();
     return time ? time->GetRealtimeSinceStartup() : 0.0;
-}
-
-// The built-in RPCs' handlers arrive with view-ID batches and network instantiation.
-void BuiltinRPCPlaceholder(const NetRPCParameters&)
-{
 }
 
 bool GroupBit(int group, uint32_t& bit)
@@ -55,14 +52,17 @@ NetworkManager::~NetworkManager()
     for (PingTime* record : m_PendingPings)
         record->Release();
     m_PendingPings.clear();
+    m_Tester.reset();
+    if (m_Peer && m_PunchThrough)
+        m_Peer->DetachPlugin(m_PunchThrough.get());
     if (m_Peer)
         m_Peer->Shutdown(0);
 }
 
 void NetworkManager::RegisterBuiltinRPCs()
 {
-    for (const char* name : {"__RPCNetworkInstantiate", "__RPCNetworkDestroy"})
-        m_Peer->RegisterRPC(name, &BuiltinRPCPlaceholder, this);
+    m_Peer->RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::NetworkInstantiateRPC, this);
+    m_Peer->RegisterRPC("__RPCNetworkDestroy", &NetworkManager::NetworkDestroyRPC, this);
     m_Peer->RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::ReceiveViewIDBatchRPC, this);
     m_Peer->RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RequestViewIDBatchRPC, this);
 }
@@ -147,10 +147,16 @@ void NetworkManager::ReceiveViewIDBatchRPC(const NetRPCParameters& parameters)
 void NetworkManager::SetPeer(std::unique_ptr<NetPeer> peer)
 {
     if (m_Peer)
+    {
+        if (m_PunchThrough)
+            m_Peer->DetachPlugin(m_PunchThrough.get());
         m_Peer->Shutdown(0);
+    }
     m_Peer = std::move(peer);
     RegisterBuiltinRPCs();
     m_Peer->SetOccasionalPing(true);
+    if (m_UseNat && m_PunchThrough)
+        m_Peer->AttachPlugin(m_PunchThrough.get());
 }
 
 template <class TransferFunction>
@@ -231,8 +237,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     InfoLog(nullptr, "Running as server. Player ID is 0.");
     if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
     {
-        ResolveServiceAddress(*m_Peer, m_FacilitatorAddress, "facilitator.tovak.invalid",
-                              "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server with NAT punchthrough enabled");
+        ResolveFacilitatorAddress();
         if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, "", 0))
             ErrorString("Failed to connect to NAT facilitator\n");
     }
@@ -241,7 +246,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
         SendNetworkMessageToAll(kOnServerInitialized, 0);
         return kNetNoError;
     }
-    ResolveServiceAddress(*m_Peer, m_ProxyAddress, "proxy.tovak.invalid", "Cannot resolve proxy address");
+    ResolveProxyAddress();
     if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                          static_cast<int>(m_ProxyPassword.size())))
     {
@@ -274,7 +279,7 @@ int NetworkManager::ConnectInternal(const std::string& host, int remotePort, con
     }
     if (m_UseProxy)
     {
-        ResolveServiceAddress(*m_Peer, m_ProxyAddress, "proxy.tovak.invalid", "Cannot resolve proxy address");
+        ResolveProxyAddress();
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                              static_cast<int>(m_ProxyPassword.size())))
         {
@@ -728,7 +733,8 @@ void NetworkManager::NetworkUpdate()
         ErrorString("Unable to connect internally to NAT target(s), no response.");
         FailedToConnect(kNetInternalDirectConnectFailed);
     }
-    // The connectivity tester joins here with its own issue.
+    if (m_Tester)
+        m_TesterStatus = m_Tester->Update();
     if (!m_PendingPings.empty() && !m_PingThread.IsRunning())
     {
         PingTime* record = m_PendingPings.front();
@@ -779,10 +785,11 @@ void NetworkManager::NetworkReset()
         return;
     Disconnect(100, true);
     SetMinimumAllocatableViewIDs(100);
-    m_UseNat = false;
+    SetUseNat(false);
     m_FacilitatorAddress = SystemAddress(0, kDefaultFacilitatorPort);
     m_TesterAddress = SystemAddress(0, kDefaultTesterPort);
     m_TesterStatus = -1;
+    m_Tester.reset();
     m_MaxConnections = 0;
     m_PingThread.StopAndJoin();
     m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);

@@ -18,10 +18,15 @@
 #include <string>
 #include <vector>
 
+class ConnectivityTester;
+class NatPunchthroughClient;
 class NetSystem;
 class NetworkView;
 class PingTime;
+class Transform;
 struct MessageIdentifier;
+struct Quaternionf;
+struct Vector3f;
 namespace Tovak
 {
 class GameObject;
@@ -94,6 +99,10 @@ public:
     static constexpr uint16_t kDefaultFacilitatorPort = 50005;
     static constexpr uint16_t kDefaultProxyPort = 10746;
     static constexpr uint16_t kDefaultTesterPort = 10737;
+    // The services' default hosts, looked up only while their address is unset.
+    static constexpr const char* kDefaultFacilitatorHost = "127.0.0.1";
+    static constexpr const char* kDefaultProxyHost = "127.0.0.1";
+    static constexpr const char* kDefaultTesterHost = "127.0.0.1";
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -128,15 +137,39 @@ public:
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
     void SetSendRate(float rate) { m_Sendrate = rate; }
     float GetSendRate() const { return m_Sendrate; }
-    void SetUseNat(bool use) { m_UseNat = use; }
+    // A change attaches the kit's punch-through client (on) or detaches it (off).
+    void SetUseNat(bool use);
     bool GetUseNat() const { return m_UseNat; }
     void SetUseProxy(bool use) { m_UseProxy = use; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
     SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    std::string GetProxyPassword() const { return m_ProxyPassword; }
     void SetFacilitatorAddress(const SystemAddress& address) { m_FacilitatorAddress = address; }
-    SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // With resolve, the default facilitator host is looked up first while no address is set.
+    SystemAddress GetFacilitatorAddress(bool resolve = false);
+    bool ResolveFacilitatorAddress();
+    bool ResolveProxyAddress();
+    // Connects through the NAT facilitator to the system of that GUID: 0, or -2 (logged).
+    int ConnectToGUID(uint64_t guid, int guidIndex, int localPort, const std::string& password);
+    // The master-server client moves the facilitator and remembers where it was.
+    void SwitchFacilitator(const SystemAddress& address);
+    void SetOldMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
+    // The connection tester: a stored result other than -1 is kept unless a test is forced.
+    int TestConnection(bool forceNAT, bool force);
+    void SetConnectionTesterAddress(const SystemAddress& address);
+    SystemAddress GetConnectionTesterAddress() const { return m_TesterAddress; }
+    ConnectivityTester* GetConnectivityTester() { return m_Tester.get(); }
+    // Kit peers the manager makes for its services (the tester's); the kit's factory by default.
+    using PeerFactory = std::unique_ptr<NetPeer> (*)(void* userData);
+    void SetPeerFactory(PeerFactory factory, void* userData)
+    {
+        m_PeerFactory = factory;
+        m_PeerFactoryData = userData;
+    }
+    bool HasPublicAddress();
+    double GetClockSeconds() const { return Now(); }
     uint16_t GetRelayPort() const { return m_RelayPort; }
 
     // Groups (a group of 32 or more maps to no bit).
@@ -202,6 +235,22 @@ public:
     }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
 
+    // Instantiation on every peer with agreed view IDs: the local clone, or null (logged).
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    Object* InstantiateFromPayload(BitStream& stream, const SystemAddress& sender, uint64_t timestamp);
+    // Depth first from the root: each game object's components in order, then its children.
+    // Counting adds one per view to count; assigning hands out count IDs in that order and leaves
+    // count at 0, or at -1 when a view was left without one.
+    void AssignViewIDs(Transform& root, const NetworkViewID* viewIDs, int& count, bool assign);
+    void CallOnNetworkInstantiate(Transform& root, const SystemAddress& sender, uint64_t timestamp);
+    // Destruction of a view's object here and on every peer.
+    void DestroyViewID(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int playerID);
+    // The kit's handlers of "__RPCNetworkInstantiate" and "__RPCNetworkDestroy"; the user data is
+    // the manager.
+    static void NetworkInstantiateRPC(const NetRPCParameters& parameters);
+    static void NetworkDestroyRPC(const NetRPCParameters& parameters);
+
     // Pings: the record waits for the ping thread, which runs one at a time.
     void QueuePing(PingTime* record);
     bool IsPingThreadRunning() const { return m_PingThread.IsRunning(); }
@@ -249,6 +298,9 @@ public:
 
 private:
     void RegisterBuiltinRPCs();
+    void StartPunchThrough();
+    std::unique_ptr<NetPeer> MakeServicePeer();
+    void EnsureConnectivityTester();
     static void RequestViewIDBatchRPC(const NetRPCParameters& parameters);
     static void ReceiveViewIDBatchRPC(const NetRPCParameters& parameters);
     int ConnectInternal(const std::string& host, int remotePort, const std::string& password);
@@ -298,6 +350,10 @@ private:
     BitArray m_ScopeIndexes;
     int m_TesterStatus = -1;
     SystemAddress m_TesterAddress = SystemAddress(0, kDefaultTesterPort);
+    std::unique_ptr<ConnectivityTester> m_Tester;
+    std::unique_ptr<NatPunchthroughClient> m_PunchThrough;
+    PeerFactory m_PeerFactory = nullptr;
+    void* m_PeerFactoryData = nullptr;
     int m_MaxConnections = 0;
     Thread m_PingThread;
     std::deque<PingTime*> m_PendingPings;

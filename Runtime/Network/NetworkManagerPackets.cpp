@@ -2,6 +2,8 @@
 // and the initialisation handshake between client and server.
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Network/NetworkManager.h"
+
+#include "Runtime/Network/ConnectivityTester.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -80,6 +82,12 @@ void NetworkManager::HandlePacket(int messageNumber)
             FailedToConnect(kNetAlreadyConnected);
             return;
         case kNetNewIncomingConnection:
+            // The tester reaching the game port is the public-address test's success.
+            if (m_Tester && sender == m_TesterAddress)
+            {
+                m_TesterStatus = 2;
+                m_Tester->ReportTestSucceeded();
+            }
             if (IsServer())
                 InfoLog(nullptr, "New connection established (%s)", senderText.c_str());
             else
@@ -222,9 +230,11 @@ void NetworkManager::HandleConnectionAccepted()
     {
         InfoLog(nullptr, "Connected to facilitator at %s\n", senderText.c_str());
         if (m_UseNat && !IsServer())
+        {
             InfoLog(nullptr, "Doing NAT punch through to %s using %s\n", m_NatTargetGUID.ToString().c_str(),
                     senderText.c_str());
-        // The punch-through client joins with NAT support.
+            StartPunchThrough();
+        }
         return;
     }
     if (sender == m_ProxyAddress && IsServer())

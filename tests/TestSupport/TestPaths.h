@@ -17,6 +17,8 @@ const char* FuzzCorpusDir();
 // tables the content tool wrote from them.
 const char* GameTableSourcesDir();
 const char* GameTablesDir();
+// The source tree, whose scripts/ some tests run.
+const char* SourceDir();
 } // namespace TovakTestPaths
 
 #define TOVAK_TEST_MANAGED_DIR (::TovakTestPaths::ManagedDir())

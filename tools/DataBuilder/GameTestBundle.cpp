@@ -8,6 +8,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -15,17 +17,20 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -104,6 +109,49 @@ bool LinkManagedFolder(const std::string& dataFolder, const std::string& managed
     {
         error = "cannot link " + link.string() + " to " + managedFolder + ": " + code.message();
         return false;
+    }
+    return true;
+}
+
+// The text factory's fixture: one face in its three sizes, each font with a plain and a shadow
+// material on the font shader, under the names the game's factory builds from its enumerations
+// ("Texts/Font<face>_<size>", "Texts/TextMaterial<face>_<size>_<style>").
+bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shaders, std::string& error)
+{
+    auto shader = std::find_if(shaders.begin(), shaders.end(),
+                               [](const Shader* s) { return std::string(s->GetName()) == "Font"; });
+    if (shader == shaders.end())
+    {
+        error = "the text fixture needs the shader 'Font'";
+        return false;
+    }
+    constexpr const char* kSizes[] = {"Small", "Medium", "Large"};
+    // One atlas size serves: the factory sets the character size.
+    constexpr int kPixels = 16;
+    constexpr const char* kStyles[] = {"Plain", "Shadow"};
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    for (int size = 0; size < 3; ++size)
+    {
+        BakedFont baked;
+        if (!BakeBuiltinFont(DefaultBuiltinFontFace(), kPixels, baked, error))
+            return false;
+        const std::string font = std::string("Texts/FontSans_") + kSizes[size];
+        tables.AddAsset(baked.atlas, font + " Atlas");
+        tables.AddAsset(baked.font, font);
+        for (int style = 0; style < 2; ++style)
+        {
+            Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(*shader, 0);
+            if (material == nullptr)
+            {
+                error = "cannot create a text fixture material";
+                return false;
+            }
+            material->GetSavedProperties().texEnvs[mainTex].texture = baked.atlas;
+            if (style == 0)
+                baked.font->SetMaterial(material);
+            tables.AddAsset(material, std::string("Texts/TextMaterialSans_") + kSizes[size] + "_" + kStyles[style]);
+        }
     }
     return true;
 }
@@ -262,7 +310,8 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     Shader* sprite = nullptr;
     if (!AddGameSharedAssets(tables, shaderFolder, sprite, error))
         return false;
-    if (!tables.Write(dataFolder, store, error))
+    // The text factory's fixture serves the game's script tests.
+    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) || !tables.Write(dataFolder, store, error))
         return false;
 
     MainDataOptions options;

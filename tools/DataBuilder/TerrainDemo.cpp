@@ -11,7 +11,13 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/FloatMath.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -22,6 +28,7 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
@@ -48,6 +55,8 @@ public:
     {
         for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
             DestroyObjectImmediate(*it, true);
+        if (m_Marker != nullptr)
+            DestroyObjectImmediate(m_Marker, true);
         for (auto it = m_LevelObjects.rbegin(); it != m_LevelObjects.rend(); ++it)
             DestroySingleObject(*it);
         for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
@@ -61,16 +70,25 @@ public:
     const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
     int GetScriptLocalID() const { return m_ScriptLocalID; }
+    int GetNetScriptLocalID() const { return m_NetScriptLocalID; }
     TerrainData* GetTerrainData() const { return m_Terrain.GetTerrainData(); }
+    Tovak::GameObject* GetMarkerPrefab() const { return m_Marker; }
 
 private:
     bool CreateShaders(const std::string& shaderFolder, std::string& error);
     bool AddScene(std::string& error);
+    bool CreateMarkerPrefab(Shader* diffuse, std::string& error);
 
     BuilderTerrainAsset m_Terrain;
     PreloadData* m_Preload = nullptr;
     MonoScript* m_Script = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
+    MonoScript* m_NetScript = nullptr;
+    MonoScript* m_MarkerScript = nullptr;
+    MonoBehaviour* m_NetBehaviour = nullptr;
+    // The networked marker: a prefab of the shared assets, destroyed with them.
+    Tovak::GameObject* m_Marker = nullptr;
+    std::vector<Object*> m_MarkerObjects;
     std::vector<Shader*> m_Shaders;
     // The shared assets after the preload table, in file order; the terrain asset's own objects
     // are among them but destroyed by it.
@@ -80,6 +98,7 @@ private:
     std::vector<Object*> m_LevelObjects;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
     int m_ScriptLocalID = 0;
+    int m_NetScriptLocalID = 0;
 };
 
 bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::string& error)
@@ -117,28 +136,78 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
 {
     m_Preload = CreateBuilderAsset<PreloadData>();
     m_Script = DemoLevel::CreateScript(TerrainDemo::kScriptClassName);
-    if (m_Preload == nullptr || m_Script == nullptr)
+    m_NetScript = DemoLevel::CreateScript(TerrainDemo::kNetScriptClassName);
+    m_MarkerScript = DemoLevel::CreateScript(TerrainDemo::kMarkerScriptClassName);
+    if (m_Preload != nullptr)
+        m_Assets.push_back(m_Preload);
+    for (MonoScript* script : {m_Script, m_NetScript, m_MarkerScript})
+        if (script != nullptr)
+            m_Assets.push_back(script);
+    if (m_Preload == nullptr || m_Script == nullptr || m_NetScript == nullptr || m_MarkerScript == nullptr)
     {
-        if (m_Preload != nullptr)
-            m_Assets.push_back(m_Preload);
-        if (m_Script != nullptr)
-            m_Assets.push_back(m_Script);
         error = "cannot create the terrain demo's assets";
         return false;
     }
-    m_Assets.push_back(m_Preload);
-    m_Assets.push_back(m_Script);
-    if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error))
+    if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error) ||
+        !CreateMarkerPrefab(diffuse, error))
         return false;
 
-    // The script, the terrain data with what it references, then the splat shaders.
-    m_FileAssets.push_back(m_Script);
+    // The scripts, the terrain data with what it references, the splat shaders, then the marker.
+    m_FileAssets.insert(m_FileAssets.end(), {m_Script, m_NetScript, m_MarkerScript});
     m_FileAssets.insert(m_FileAssets.end(), m_Terrain.GetObjects().begin(), m_Terrain.GetObjects().end());
     m_FileAssets.insert(m_FileAssets.end(), m_Shaders.begin(), m_Shaders.end());
+    m_FileAssets.insert(m_FileAssets.end(), m_MarkerObjects.begin(), m_MarkerObjects.end());
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_FileAssets, m_GameObjects, m_LevelObjects);
     for (const auto& [id, object] : m_SceneObjects)
+    {
         if (object == m_Behaviour)
             m_ScriptLocalID = id;
+        if (object == m_NetBehaviour)
+            m_NetScriptLocalID = id;
+    }
+    return true;
+}
+
+bool TerrainDemoLevel::CreateMarkerPrefab(Shader* diffuse, std::string& error)
+{
+    using namespace TerrainDemo;
+    Mesh* cube = CreateBuiltinCubeMesh();
+    Tovak::Material* material = diffuse != nullptr ? Tovak::Material::CreateMaterialFromShader(diffuse, 0) : nullptr;
+    for (Object* object : {static_cast<Object*>(cube), static_cast<Object*>(material)})
+        if (object != nullptr)
+            m_Assets.push_back(object);
+    m_Marker = CreateGameObject(kMarkerName, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    if (cube == nullptr || material == nullptr || m_Marker == nullptr)
+    {
+        error = "cannot create the net marker";
+        return false;
+    }
+    material->SetName(kMarkerName);
+    FastPropertyName color;
+    color.Init("_Color");
+    material->SetColor(color, kMarkerColor);
+    m_Marker->QueryComponent<MeshFilter>()->SetSharedMeshFromMesh(cube);
+    MeshRenderer* renderer = m_Marker->QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+    std::string addError;
+    auto* view = static_cast<NetworkView*>(
+        AddComponentUnchecked(*m_Marker, NetworkView::GetClassIDStatic(), nullptr, &addError));
+    if (view == nullptr)
+    {
+        error = "cannot add the net marker's network view: " + addError;
+        return false;
+    }
+    // Synchronisation 1 observing the Transform; a prefab's view takes its ID when instantiated.
+    view->SetStateSynchronization(1);
+    view->m_ViewID = NetworkViewID::GetUnassignedViewID();
+    if (!DemoLevel::AddScript(*m_Marker, *m_MarkerScript, error))
+        return false;
+    m_MarkerObjects.push_back(cube);
+    m_MarkerObjects.push_back(material);
+    m_MarkerObjects.push_back(m_Marker);
+    for (int i = 0; i < m_Marker->GetComponentCount(); ++i)
+        m_MarkerObjects.push_back(m_Marker->GetComponentPtrAtIndex(i));
     return true;
 }
 
@@ -148,14 +217,18 @@ bool TerrainDemoLevel::AddScene(std::string& error)
     Tovak::GameObject* cameraObject = CreateGameObject(kCameraName, "Transform", "Camera", nullptr);
     Tovak::GameObject* light = CreateGameObject(kLightName, "Transform", "Light", nullptr);
     Tovak::GameObject* terrain = CreateGameObject(kTerrainName, "Transform", nullptr);
-    for (Tovak::GameObject* gameObject : {cameraObject, light, terrain})
+    Tovak::GameObject* network = CreateGameObject(kNetworkName, "Transform", nullptr);
+    for (Tovak::GameObject* gameObject : {cameraObject, light, terrain, network})
         if (gameObject != nullptr)
             m_GameObjects.push_back(gameObject);
-    if (cameraObject == nullptr || light == nullptr || terrain == nullptr)
+    if (cameraObject == nullptr || light == nullptr || terrain == nullptr || network == nullptr)
     {
         error = "cannot create the terrain demo's game objects";
         return false;
     }
+    if (!DemoLevel::AddScript(*network, *m_NetScript, error))
+        return false;
+    m_NetBehaviour = network->QueryComponent<MonoBehaviour>();
 
     cameraObject->SetTag(kMainCameraTag);
     cameraObject->QueryComponent<Transform>()->SetLocalPosition(kCameraPosition);
@@ -233,6 +306,14 @@ bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& sh
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
     options.scriptReferenceFields[level.GetScriptLocalID()] = {level.GetTerrainData()};
+    options.scriptReferenceFields[level.GetNetScriptLocalID()] = {level.GetMarkerPrefab()};
+    // The network manager lists the marker as the prefab of an asset GUID of ours.
+    Tovak::GameObject* marker = level.GetMarkerPrefab();
+    options.adjustManager = [marker](Object& manager) {
+        if (manager.GetClassID() == NetworkManager::GetClassIDStatic())
+            static_cast<NetworkManager&>(manager).m_AssetToPrefab[TerrainDemo::kMarkerAssetGUID] =
+                PPtr<Tovak::GameObject>(marker);
+    };
     options.mappedShaders.assign(shaders.begin(), shaders.end());
     options.mappedShaders.insert(options.mappedShaders.end(), level.GetShaders().begin(), level.GetShaders().end());
     options.store = &store;

@@ -8,6 +8,7 @@
 #include "tools/DataBuilder/GUIDemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/NavMeshReport.h"
+#include "tools/DataBuilder/NetFixture.h"
 #include "tools/DataBuilder/TerrainDemo.h"
 #include "tools/DataBuilder/WorldDemo.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     std::string guiDemo;
     std::string terrainDemo;
     std::string worldDemo;
+    std::string netFixture;
     bool navMeshReport = false;
     GameBundleOptions bundleOptions;
     MainDataOptions options;
@@ -56,7 +58,7 @@ int main(int argc, char** argv)
     {
         if (std::string(argv[i]) == "--help")
         {
-            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report | --gui-demo DIR | --terrain-demo DIR\n"
+            std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report | --gui-demo DIR | --terrain-demo DIR | --net-fixture DIR\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
                        "  --world-demo DIR      write the world demo bundle (DIR/Data, DIR/Info.plist) with the game tables\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
                        "  --terrain-data FILE   write \"Demo Terrain\" with what it references into FILE and read it back\n"
                        "  --gui-demo DIR        write the GUI demo bundle into DIR (DIR/Data, DIR/Info.plist)\n"
                        "  --terrain-demo DIR    write the terrain demo's Data folder into DIR, its Info.plist beside it\n"
+                       "  --net-fixture DIR     write the networked scene the headless peers run into DIR (a Data folder)\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
                        "  --with-tests          give the world demo the game-tests assembly and its runner\n"
@@ -110,6 +113,10 @@ int main(int argc, char** argv)
         else if (argument == "--terrain-demo" && i + 1 < argc)
         {
             terrainDemo = argv[++i];
+        }
+        else if (argument == "--net-fixture" && i + 1 < argc)
+        {
+            netFixture = argv[++i];
         }
         else if (argument == "--gui-demo" && i + 1 < argc)
         {
@@ -211,6 +218,18 @@ int main(int argc, char** argv)
         std::string error;
         const bool built = BuildTerrainDemoFolder(
             terrainDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
+            ProgramFolder() + "/Data/Managed", error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
+    }
+    if (!netFixture.empty() && dataFolder.empty())
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const bool built = BuildNetFixtureFolder(
+            netFixture, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
             ProgramFolder() + "/Data/Managed", error);
         if (!built)
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());

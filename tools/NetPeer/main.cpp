@@ -3,6 +3,8 @@
 //   --kit-connect HOST:PORT [--messages N] [--bytes B] send N reliable-ordered messages and leave
 //   --server PORT [--players N] [--seconds S]         a network manager serving N players in turn
 //   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
+//   --data DIR                                        with --server or --client: run the Data folder's
+//                                                     level 0 headless around the manager
 #include "Platform/NetKit/NetPeer.h"
 #include "Platform/NetKit/NetWire.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -11,6 +13,9 @@
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "tools/NetPeer/ScenePeer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,6 +54,8 @@ void Help()
                 "--players N           with --server: end once N players have connected and left (1)\n"
                 "--client H:PORT       run a network manager as client of a server\n"
                 "--stay S              with --client: seconds to stay connected (1)\n"
+                "--data DIR            with --server or --client: boot the engine on the Data folder DIR, run its\n"
+                "                      level 0 at 60 frames a second and print the net fixture's state\n"
                 "--help                print these options and exit\n");
 }
 
@@ -203,7 +210,8 @@ int Connect(const std::string& target, long messages, long bytes)
     return 0;
 }
 
-// Engine roles: one network manager in slot 15, updated 60 times a second.
+// Engine roles: one network manager in slot 15, updated 60 times a second; with a Data folder
+// the manager is the folder's and runs inside the player loop of its level 0.
 struct EngineRole
 {
     static int& Connected()
@@ -226,6 +234,11 @@ struct EngineRole
         static bool joined = false;
         return joined;
     }
+    static bool& ForwardToScripts()
+    {
+        static bool forward = false;
+        return forward;
+    }
     static void Sink(const MessageIdentifier& message, int argument, bool hasArgument)
     {
         const std::string name = message.messageName;
@@ -238,6 +251,11 @@ struct EngineRole
             Failure() = argument;
         else if (name == "OnConnectedToServer")
             JoinedServer() = true;
+        if (ForwardToScripts())
+        {
+            MessageData data = hasArgument ? MessageData::Int(argument) : MessageData();
+            SendMessageToEveryActiveGameObject(message, data);
+        }
     }
     static double Seconds(void*)
     {
@@ -246,25 +264,53 @@ struct EngineRole
     }
 
     NetworkManager* manager = nullptr;
+    bool owned = false;
+    std::unique_ptr<ScenePeer> scene;
 
-    EngineRole()
+    // Without a Data folder a bare manager of its own; false when the folder does not start.
+    bool Start(const std::string& dataFolder)
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        manager = static_cast<NetworkManager*>(
-            CreateObjectOfClass(NetworkManager::GetClassIDStatic(), 0, kMemNetwork, kCreateObjectDefault));
-        SetManagerInContext(kNetworkManager, manager);
+        if (dataFolder.empty())
+        {
+            RegisterAllClasses();
+            Object::InitializeAllClasses();
+            manager = static_cast<NetworkManager*>(
+                CreateObjectOfClass(NetworkManager::GetClassIDStatic(), 0, kMemNetwork, kCreateObjectDefault));
+            SetManagerInContext(kNetworkManager, manager);
+            manager->SetClock(&Seconds, nullptr);
+            owned = true;
+        }
+        else
+        {
+            scene = std::make_unique<ScenePeer>();
+            if (!scene->Start(dataFolder))
+                return false;
+            manager = scene->GetManager();
+            ForwardToScripts() = true;
+        }
         manager->SetDebugLevel(1);
-        manager->SetClock(&Seconds, nullptr);
         SetNetworkMessageSink(&Sink);
+        return true;
     }
     ~EngineRole()
     {
         SetNetworkMessageSink(nullptr);
-        DestroySingleObject(manager);
+        if (owned)
+            DestroySingleObject(manager);
+        if (scene)
+            ScenePeer::EndForProcessExit();
     }
     void Frame()
     {
+        if (scene)
+        {
+            if (manager->IsServer())
+                scene->MoveMover();
+            scene->Frame();
+            if (scene->GetFrameCount() % 60 == 0 && (manager->IsServer() || manager->IsClient()))
+                Say(scene->DescribeFixture());
+            return;
+        }
         manager->NetworkUpdate();
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
@@ -280,11 +326,15 @@ void WritePortFile(const std::string& portFile, int port)
     std::rename((portFile + ".tmp").c_str(), portFile.c_str());
 }
 
-int Serve(long port, long players, long seconds, const std::string& portFile)
+int Serve(long port, long players, long seconds, const std::string& portFile, const std::string& dataFolder)
 {
     EngineRole role;
+    if (!role.Start(dataFolder))
+        return 1;
     if (role.manager->InitializeServer(4, static_cast<int>(port), false) != 0)
         return 2;
+    if (role.scene && !role.scene->SendGreeting())
+        Say("the Data folder has no greeter");
     WritePortFile(portFile, role.manager->GetPort());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (EngineRole::Connected() < players || EngineRole::Disconnected() < players)
@@ -297,13 +347,15 @@ int Serve(long port, long players, long seconds, const std::string& portFile)
     return 0;
 }
 
-int Join(const std::string& target, long stay)
+int Join(const std::string& target, long stay, const std::string& dataFolder)
 {
     const size_t colon = target.rfind(':');
     long port = 0;
     if (colon == std::string::npos || !ParseNumber(target.c_str() + colon + 1, 1, 65535, port))
         Usage("--client needs HOST:PORT");
     EngineRole role;
+    if (!role.Start(dataFolder))
+        return 1;
     if (role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0, "") != 0)
         return 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -327,7 +379,7 @@ int Join(const std::string& target, long stay)
 
 int main(int argc, char** argv)
 {
-    std::string listen, connect, portFile, client;
+    std::string listen, connect, portFile, client, dataFolder;
     long seconds = 20, messages = 100, bytes = 1024, serverPort = -1, players = 1, stay = 1;
     bool haveListen = false, haveConnect = false, haveClient = false;
     for (int i = 1; i < argc; ++i)
@@ -372,6 +424,13 @@ int main(int argc, char** argv)
             haveClient = true;
             ++i;
         }
+        else if (option == "--data")
+        {
+            if (value == nullptr || *value == '\0')
+                Usage("--data needs a Data folder");
+            dataFolder = value;
+            ++i;
+        }
         else if (option == "--stay")
             number(0, 86400, stay);
         else if (option == "--port-file")
@@ -393,10 +452,12 @@ int main(int argc, char** argv)
     const int roles = (haveListen ? 1 : 0) + (haveConnect ? 1 : 0) + (serverPort >= 0 ? 1 : 0) + (haveClient ? 1 : 0);
     if (roles != 1)
         Usage("give one of --kit-listen, --kit-connect, --server and --client");
+    if (!dataFolder.empty() && serverPort < 0 && !haveClient)
+        Usage("--data goes with --server or --client");
     if (serverPort >= 0)
-        return Serve(serverPort, players, seconds, portFile);
+        return Serve(serverPort, players, seconds, portFile, dataFolder);
     if (haveClient)
-        return Join(client, stay);
+        return Join(client, stay, dataFolder);
     if (haveListen)
         return Listen(std::strtol(listen.c_str(), nullptr, 10), portFile, seconds);
     return Connect(connect, messages, bytes);

@@ -13,6 +13,7 @@
 #include "Classes/RegisterAllInternalCalls.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/NetworkBindings.h"
+#include "Runtime/ExportGenerated/NetworkManagerBindings.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
@@ -50,6 +51,83 @@ public class Greeter : MonoBehaviour
     [RPC] IEnumerator Later(int n) { Trace.Add("Later " + n); yield return null; Trace.Add("Later done"); }
     [RPC] void Twice(int n) { Trace.Add("first " + n); if (fail) throw new System.Exception("first failed"); }
     void Plain(int n) { Trace.Add("Plain"); }
+}
+public static class NetApi
+{
+    static string B(bool b) { return b ? "1" : "0"; }
+    public static string Players()
+    {
+        NetworkPlayer none = NetworkPlayer.unassigned;
+        NetworkPlayer other = new NetworkPlayer();
+        return none + " " + none.GetHashCode() + " " + (none == Network.player) + " " + (none.ipAddress == Network.player.ipAddress) +
+               " " + none.port + " " + B(none.Equals(Network.player)) + B(none.Equals(-1)) + B(none != other) + " " +
+               Network.connections.Length + " " + Network.GetLastPing(other) + "/" + Network.GetAveragePing(other);
+    }
+    public static string Settings()
+    {
+        Network.proxyPort = 70000;
+        Network.maxConnections = -1;
+        Network.incomingPassword = "secret";
+        Network.sendRate = 20;
+        Network.logLevel = NetworkLogLevel.Full;
+        Network.natFacilitatorIP = "127.0.0.1";
+        Network.natFacilitatorPort = 50006;
+        string text = Network.proxyPort + " " + Network.maxConnections + " " + Network.incomingPassword + " " +
+                      Network.sendRate + " " + Network.logLevel + " " + Network.natFacilitatorIP + " " + Network.proxyIP;
+        Network.logLevel = NetworkLogLevel.ErrorsOnly;
+        return text;
+    }
+    public static string Connects()
+    {
+        string text = (int)Network.Connect((string[])null, 25300) + " " + (int)Network.Connect(new string[0], 25300);
+        Network.incomingPassword = "kept";
+        text += " " + (int)Network.InitializeServer(4, 0, false) + " " + Network.incomingPassword + " " + Network.isServer +
+                " " + (int)Network.peerType + " " + Network.player + " " + Network.connections.Length;
+        text += " " + (int)Network.Connect("127.0.0.1", 25301) + " [" + Network.incomingPassword + "] " + B(Network.useNat);
+        text += " " + (int)Network.Connect("letters") + " " + B(Network.useNat);
+        HostData host = new HostData();
+        host.useNat = true;
+        host.guid = "";
+        host.ip = new string[] { "127.0.0.1" };
+        host.port = 25302;
+        text += " " + (int)Network.Connect(host) + " " + B(Network.useNat);
+        host.guid = "12345";
+        text += " " + (int)Network.Connect(host) + " " + B(Network.useNat);
+        try { Network.Connect(new HostData()); text += " no exception"; }
+        catch (System.NullReferenceException) { text += " NullReferenceException"; }
+        Network.Disconnect();
+        return text + " " + (int)Network.peerType;
+    }
+    public static string Tester()
+    {
+        Network.connectionTesterIP = "127.0.0.1";
+        Network.connectionTesterPort = 25303;
+        int first = (int)Network.TestConnectionNAT(true);
+        int second = (int)Network.TestConnection();
+        return first + " " + second + " " + Network.connectionTesterIP + ":" + Network.connectionTesterPort;
+    }
+    public static string ViewIDs()
+    {
+        NetworkViewID unassigned = NetworkViewID.unassigned;
+        NetworkViewID made = new NetworkViewID();
+        return B(unassigned == made) + B(unassigned.Equals(made)) + B(unassigned.Equals(0)) + " " + unassigned.GetHashCode() +
+               " " + unassigned + " " + B(unassigned.isMine) + " " + unassigned.owner;
+    }
+}
+public class Viewer : MonoBehaviour
+{
+    public static string Check(NetworkView view)
+    {
+        view.group = 32;
+        string text = view.group + " ";
+        view.group = 5;
+        view.stateSynchronization = (NetworkStateSynchronization)7;
+        text += view.group + " " + (int)view.stateSynchronization + " " + (view.observed == view.transform);
+        view.observed = null;
+        text += " " + (view.observed == null) + " " + view.viewID + " " + (NetworkView.Find(view.viewID) == view);
+        return text;
+    }
+    public string Run() { return Check(networkView); }
 }
 public class Echo : MonoBehaviour
 {
@@ -179,14 +257,50 @@ struct NetworkScripting
 };
 } // namespace
 
-TEST(NetworkScripting, BitStreamTableMatchesTheManagedExternsInTheNetworkingArea)
+TEST(NetworkScripting, TheTablesMatchTheManagedExternsInTheNetworkingArea)
 {
     EXPECT_EQ(RegisteredInternalCallNames(GetBitStreamInternalCalls()), ExternMembersOf({"BitStream"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetNetworkInternalCalls()), ExternMembersOf({"Network"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetNetworkPlayerInternalCalls()), ExternMembersOf({"NetworkPlayer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetNetworkViewInternalCalls()),
+              ExternMembersOf({"NetworkView", "NetworkViewID", "NetworkMessageInfo"}));
     size_t inArea = 0;
     for (const InternalCallArea& area : GetInternalCallAreas())
         if (std::string(area.name) == "networking" && area.calls)
             inArea = area.calls().size();
-    EXPECT_EQ(inArea, GetBitStreamInternalCalls().size());
+    EXPECT_EQ(inArea, GetBitStreamInternalCalls().size() + GetNetworkInternalCalls().size() +
+                          GetNetworkPlayerInternalCalls().size() + GetNetworkViewInternalCalls().size());
+}
+
+TEST(NetworkScripting, TheNetworkMembersReachTheManager)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        LogCapture log;
+        // Own index -1: the unassigned player is this system's own and answers with its local address.
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "Players"), "-1 -1 True True 0 101 0 -1/-1");
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "Settings"),
+                  "4464 0 secret 20 Full 127.0.0.1:50006 UNASSIGNED_SYSTEM_ADDRESS");
+        EXPECT_EQ(net.manager->GetProxyAddress().port, 4464);
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "Connects"),
+                  "-4 -4 0 kept True 1 0 0 0 [] 0 0 1 0 0 0 1 NullReferenceException 0");
+        EXPECT_TRUE(NetworkScriptingLogged(log, "Empty host IP list given in Connect"));
+        EXPECT_EQ(net.manager->GetFacilitatorAddress().port, 50006);
+        // A running test answers -1 until its result arrives.
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "Tester"), "-1 -1 127.0.0.1:25303");
+        EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "ViewIDs"), "110 0 AllocatedID: 0 0 0");
+
+        Tovak::GameObject* viewer = net.Make({"Viewer"});
+        MonoBehaviour* script = viewer->QueryComponent<MonoBehaviour>();
+        MonoMethod* run = mono_class_get_method_from_name(script->GetClass(), "Run", 0);
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(run, script->GetInstance(), nullptr, &exception);
+        ASSERT_EQ(exception, nullptr);
+        const std::string viewed = ScriptingStringToStdString(reinterpret_cast<MonoString*>(result));
+        EXPECT_EQ(viewed, "0 5 7 True True AllocatedID: 0 True");
+        EXPECT_TRUE(NetworkScriptingLogged(log, "Groups must be between 0 and 31."));
+    });
 }
 
 TEST(NetworkScripting, ArgumentsAreCheckedAgainstTheDeclaration)

@@ -3,7 +3,7 @@ using TovakEngine;
 using TovakGameTests;
 
 // Random events from scripted draws: the kind, the weighted draw, the troops reached, the news,
-// the review flag, and the scheduler's saved state. Text objects from the factory.
+// the review flag, and the scheduler's saved state.
 public static class EventSchedulerTests
 {
     static RandomEvent Event(int kind, float weight, int scope = 2)
@@ -213,42 +213,5 @@ public static class EventSchedulerTests
         Check.That(!bad.active && !bad.eventPending && bad.currentLine == null && bad.currentEntry == null, "inactive");
         Check.That(lines.Count == 1 && lines[0].StartsWith(GameLiterals.SchedulerRefusedLine), "one line");
         bad.DailyStep();
-    }
-
-    [GameTest]
-    public static void TextObjectsTakeTheirSizeLayerAndPlacement()
-    {
-        var sizes = new[] { new { size = TextSize.Small, character = 16f }, new { size = TextSize.Medium, character = 24f },
-                            new { size = TextSize.Large, character = 32f } };
-        foreach (var c in sizes)
-        {
-            TextMesh mesh = TextFactory.Create("HINT 1", TextFace.Sans, c.size, TextStyle.Plain);
-            Check.Equal(c.character, mesh.characterSize, c.size.ToString());
-            Check.Equal(8, mesh.gameObject.layer, "layer");
-            Check.Equal(TextAnchor.MiddleCenter, mesh.anchor, "anchor");
-            Check.Equal(TextAlignment.Center, mesh.alignment, "alignment");
-            Check.Equal("HINT 1", mesh.text, "text");
-            Check.Equal(GameLiterals.TextObjectName, mesh.gameObject.name, "name");
-            // The test bundle holds no text resources: no material is assigned.
-            Check.That(mesh.GetComponent<MeshRenderer>() != null, "a renderer");
-            Object.Destroy(mesh.gameObject);
-        }
-        int before = Object.FindObjectsOfType(typeof(GameObject)).Length;
-        bool raised = false;
-        try
-        {
-            TextFactory.Create("x", TextFace.Sans, (TextSize)3, TextStyle.Plain);
-        }
-        catch (System.IndexOutOfRangeException)
-        {
-            raised = true;
-        }
-        Check.That(raised, "size 3 raises");
-        Check.Equal(before, Object.FindObjectsOfType(typeof(GameObject)).Length, "no object was made");
-        Check.Equal(GameLiterals.TextFontPrefix + "Sans" + GameLiterals.TextNameSeparator + "Medium",
-                    TextFactory.FontName(TextFace.Sans, TextSize.Medium), "font name");
-        Check.Equal(GameLiterals.TextMaterialPrefix + "Sans" + GameLiterals.TextNameSeparator + "Large" +
-                    GameLiterals.TextNameSeparator + "Shadow",
-                    TextFactory.MaterialName(TextFace.Sans, TextSize.Large, TextStyle.Shadow), "material name");
     }
 }

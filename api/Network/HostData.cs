@@ -1,0 +1,30 @@
+namespace TovakEngine
+{
+    // One host of a master server's list.
+    public sealed class HostData
+    {
+#pragma warning disable 649
+        bool m_Nat;
+        string m_GameType;
+        string m_GameName;
+        int m_ConnectedPlayers;
+        int m_PlayerLimit;
+        string[] m_IP;
+        int m_Port;
+        bool m_PasswordProtected;
+        string m_Comment;
+        string m_GUID;
+#pragma warning restore 649
+
+        public bool useNat { get { return m_Nat; } set { m_Nat = value; } }
+        public string gameType { get { return m_GameType; } set { m_GameType = value; } }
+        public string gameName { get { return m_GameName; } set { m_GameName = value; } }
+        public int connectedPlayers { get { return m_ConnectedPlayers; } set { m_ConnectedPlayers = value; } }
+        public int playerLimit { get { return m_PlayerLimit; } set { m_PlayerLimit = value; } }
+        public string[] ip { get { return m_IP; } set { m_IP = value; } }
+        public int port { get { return m_Port; } set { m_Port = value; } }
+        public bool passwordProtected { get { return m_PasswordProtected; } set { m_PasswordProtected = value; } }
+        public string comment { get { return m_Comment; } set { m_Comment = value; } }
+        public string guid { get { return m_GUID; } set { m_GUID = value; } }
+    }
+}

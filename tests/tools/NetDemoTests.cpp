@@ -1,0 +1,54 @@
+// The two-player terrain demo as scripts/net-demo runs it: two player processes on 127.0.0.1.
+#include "Runtime/Graphics/Textures/PNGTestSupport.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/DemoBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder folder;
+    const std::string port = std::to_string(FreeLoopbackUdpPort());
+    const ProgramRun run = RunProgram("TOVAK_NET_DEMO_PORT=" + port + " '" + TovakTestPaths::SourceDir() +
+                                      "/scripts/net-demo' --no-build --capture '" + folder.Join("frames") + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line :
+         {"[1] DemoNet: server on port " + port, "[2] DemoNet: port " + port + " in use, connecting as client",
+          std::string("[2] DemoNet: connected as player 1"), std::string("[1] DemoNet: player 1 connected"),
+          std::string("[1] DemoNet: marker of player 1 appeared"), std::string("[2] DemoNet: marker of player 0 appeared"),
+          std::string("[1] DemoNet: player 1 left")})
+        EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+
+    // The second player's view of the first one's marker: cyan where it said. It reports on every
+    // 60th frame of its own while the marker exists, the last time on its last frame, 300.
+    const std::regex other("\\[2\\] DemoNet: other marker at pixel \\((-?\\d+), (-?\\d+)\\)");
+    int x = -1, y = -1;
+    bool found = false;
+    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), other); it != std::sregex_iterator(); ++it)
+    {
+        x = std::stoi((*it)[1]);
+        y = std::stoi((*it)[2]);
+        found = true;
+    }
+    ASSERT_TRUE(found) << run.output;
+    const char* name = "frame-000300.png";
+    std::ifstream file(folder.Join(std::string("frames/2/") + name), std::ios::binary);
+    const DecodedPNG frame = DecodePNG(
+        std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(x >= 0 && x < frame.width && y >= 0 && y < frame.height) << name << " " << x << ", " << y;
+    const std::uint8_t* pixel = &frame.rgba[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + x) * 4];
+    EXPECT_GT(pixel[1], 150) << name;
+    EXPECT_GT(pixel[2], 150) << name;
+    EXPECT_LT(pixel[0], 120) << name;
+}

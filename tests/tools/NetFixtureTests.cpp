@@ -1,0 +1,121 @@
+// The net fixture run by headless peers as separate processes on 127.0.0.1: a server and two
+// clients, the second joining once the first has run two seconds of frames.
+#include "TestSupport/TestTempFolder.h"
+#include "tests/TestSupport/TestPaths.h"
+#include "tools/BuilderPrograms.h"
+#include "tools/ProcessLines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct FixtureSample
+{
+    double seconds;
+    float x;
+    int counter;
+};
+
+// The "Mover x X, counter N" lines of a peer.
+std::vector<FixtureSample> FixtureSamples(const ProcessLines::Process& process)
+{
+    std::vector<FixtureSample> samples;
+    for (const ProcessLines::Line& line : process.lines)
+    {
+        const size_t at = line.text.find("TovakNetPeer: Mover x ");
+        FixtureSample sample{line.seconds, 0.0f, 0};
+        if (at != std::string::npos &&
+            std::sscanf(line.text.c_str() + at, "TovakNetPeer: Mover x %f, counter %d", &sample.x, &sample.counter) == 2)
+            samples.push_back(sample);
+    }
+    return samples;
+}
+
+// The server's mover at that moment, between the two lines around it.
+bool ServerXAt(const std::vector<FixtureSample>& server, double seconds, float& x)
+{
+    for (size_t i = 1; i < server.size(); ++i)
+        if (server[i - 1].seconds <= seconds && seconds <= server[i].seconds)
+        {
+            const double span = server[i].seconds - server[i - 1].seconds;
+            const double t = span > 0.0 ? (seconds - server[i - 1].seconds) / span : 0.0;
+            x = static_cast<float>(server[i - 1].x + t * (server[i].x - server[i - 1].x));
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
+{
+    TestTempFolder folder;
+    const std::string data = folder.Join("NetFixture/Data");
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, data + "/Managed");
+    const ProgramRun built =
+        RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --net-fixture '" + data + "'");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    const std::string peer = BuildFolderProgram("TovakNetPeer");
+    const std::string portFile = folder.Join("port");
+    ProcessLines processes;
+    ProcessLines::Process* server = processes.Start(
+        {peer, "--server", "0", "--players", "2", "--port-file", portFile, "--data", data, "--seconds", "20"});
+    ASSERT_NE(server, nullptr);
+    std::string port;
+    processes.RunUntil(
+        [&] {
+            std::ifstream in(portFile);
+            in >> port;
+            return !port.empty();
+        },
+        20.0);
+    ASSERT_FALSE(port.empty()) << server->Output();
+
+    const std::string address = "127.0.0.1:" + port;
+    ProcessLines::Process* first = processes.Start({peer, "--client", address, "--stay", "6", "--data", data});
+    ASSERT_NE(first, nullptr);
+    // The second joins once the first has shown two seconds of the scene.
+    processes.RunUntil([&] { return first->Count("TovakNetPeer: Mover x ") >= 2; }, 20.0);
+    ProcessLines::Process* second = processes.Start({peer, "--client", address, "--stay", "3", "--data", data});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(processes.WaitAll(25.0)) << server->Output();
+
+    EXPECT_EQ(server->status, 0) << server->Output();
+    EXPECT_EQ(server->Count("NetGreeter: Hello 'welcome'"), 1) << server->Output();
+    const std::vector<FixtureSample> served = FixtureSamples(*server);
+    int player = 1;
+    for (ProcessLines::Process* client : {first, second})
+    {
+        SCOPED_TRACE("player " + std::to_string(player));
+        EXPECT_EQ(client->status, 0) << client->Output();
+        // The buffered greeting arrives after the handshake, once.
+        const int joined = client->Find("Set player ID to " + std::to_string(player));
+        ASSERT_GE(joined, 0) << client->Output();
+        EXPECT_GT(client->Find("NetGreeter: Hello 'welcome'", joined), joined) << client->Output();
+        EXPECT_EQ(client->Count("NetGreeter: Hello 'welcome'"), 1) << client->Output();
+
+        const std::vector<FixtureSample> samples = FixtureSamples(*client);
+        ASSERT_GE(samples.size(), 2u) << client->Output();
+        for (size_t i = 1; i < samples.size(); ++i)
+        {
+            EXPECT_GT(samples[i].x, samples[i - 1].x) << client->Output();
+            EXPECT_GT(samples[i].counter, samples[i - 1].counter) << client->Output();
+        }
+        for (const FixtureSample& sample : samples)
+        {
+            float expected = 0.0f;
+            if (ServerXAt(served, sample.seconds, expected))
+            {
+                EXPECT_NEAR(sample.x, expected, 0.2f) << "at " << sample.seconds << " s\n" << server->Output();
+            }
+        }
+        ++player;
+    }
+}

@@ -1,0 +1,136 @@
+#include "tools/NetPeer/ScenePeer.h"
+
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/MonoPreloadManagerHost.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Utilities/PathUtility.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
+#include "tools/DataBuilder/NetFixture.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kFrameRate = 60;
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
+}
+
+Tovak::GameObject* FindNamed(const char* name)
+{
+    std::vector<Object*> found;
+    Object::FindAllDerivedObjectPointers(Tovak::GameObject::GetClassIDStatic(), &found, true);
+    for (Object* object : found)
+        if (std::string(object->GetName()) == name)
+            return static_cast<Tovak::GameObject*>(object);
+    return nullptr;
+}
+} // namespace
+
+bool ScenePeer::Start(const std::string& dataFolder)
+{
+    const std::string managed = PathJoin(dataFolder, "Managed");
+    if (!InitializeMonoRuntime({managed}, managed))
+    {
+        std::printf("TovakNetPeer: cannot start the script runtime on %s\n", managed.c_str());
+        return false;
+    }
+    InstallMonoPreloadManagerHost();
+    // Nothing is drawn, yet the level's shaders and materials are built: a recording device of the
+    // ES 2.0 renderer type, kept for the process, serves them as the data builder's does.
+    static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+    SetGfxDevice(&device);
+    if (!PlayerInitEngineNoGraphics(dataFolder, PathParentDirectory(dataFolder)) || !PlayerInitEngineGraphics())
+    {
+        std::printf("TovakNetPeer: cannot start the engine on %s\n", dataFolder.c_str());
+        return false;
+    }
+    SetPlayerFixedFrameRate(kFrameRate);
+    PlayerLoadFirstLevel();
+    if (GetNetworkManagerPtr() == nullptr)
+    {
+        std::printf("TovakNetPeer: the Data folder has no network manager\n");
+        return false;
+    }
+    m_Mover = FindNamed(NetFixture::kMoverName);
+    if (Tovak::GameObject* counter = FindNamed(NetFixture::kCounterName))
+        m_Counter = counter->QueryComponent<MonoBehaviour>();
+    if (Tovak::GameObject* greeter = FindNamed(NetFixture::kGreeterName))
+        m_Greeter = greeter->QueryComponent<NetworkView>();
+    m_NextFrame = Now();
+    return true;
+}
+
+NetworkManager* ScenePeer::GetManager() const
+{
+    return GetNetworkManagerPtr();
+}
+
+void ScenePeer::Frame()
+{
+    PlayerLoop();
+    ++m_Frames;
+    m_NextFrame += 1.0 / kFrameRate;
+    const double now = Now();
+    // A peer that fell behind starts its pace again instead of racing to catch up.
+    if (m_NextFrame < now - 1.0 / kFrameRate)
+        m_NextFrame = now;
+    else if (m_NextFrame > now)
+        std::this_thread::sleep_for(std::chrono::duration<double>(m_NextFrame - now));
+}
+
+void ScenePeer::MoveMover()
+{
+    if (m_Mover == nullptr)
+        return;
+    // One unit a second of game time along x.
+    Transform& transform = *m_Mover->QueryComponent<Transform>();
+    Vector3f position = transform.GetLocalPosition();
+    position.x = static_cast<float>(m_Frames) / kFrameRate;
+    transform.SetLocalPosition(position);
+}
+
+bool ScenePeer::SendGreeting()
+{
+    if (m_Greeter == nullptr)
+        return false;
+    MonoDomain* domain = mono_domain_get();
+    MonoArray* arguments = mono_array_new(domain, mono_get_object_class(), 1);
+    mono_array_setref(arguments, 0, reinterpret_cast<MonoObject*>(mono_string_new(domain, "welcome")));
+    // To everyone, kept for those who join later.
+    m_Greeter->RPCCall(NetFixture::kGreeterRPCName, 6, reinterpret_cast<ScriptingObjectPtr>(arguments));
+    return true;
+}
+
+std::string ScenePeer::DescribeFixture() const
+{
+    const float x = m_Mover != nullptr ? m_Mover->QueryComponent<Transform>()->GetLocalPosition().x : 0.0f;
+    int32_t count = -1;
+    if (m_Counter != nullptr && m_Counter->GetInstance() != nullptr && m_Counter->GetClass() != nullptr)
+        if (MonoClassField* field = mono_class_get_field_from_name(m_Counter->GetClass(), NetFixture::kCounterFieldName))
+            mono_field_get_value(m_Counter->GetInstance(), field, &count);
+    char line[96];
+    std::snprintf(line, sizeof(line), "Mover x %.3f, counter %d", x, count);
+    return line;
+}
+
+void ScenePeer::EndForProcessExit()
+{
+    ShutdownMonoRuntimeForProcessExit();
+}

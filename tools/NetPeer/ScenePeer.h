@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+class NetworkManager;
+class NetworkView;
+class MonoBehaviour;
+namespace Tovak
+{
+class GameObject;
+class Transform;
+}
+
+// A headless player of a Data folder for the engine roles: the engine without graphics, level 0,
+// and frames at a fixed step of 1/60 s, paced to 60 a second so that the peers' clocks agree.
+class ScenePeer
+{
+public:
+    // Starts the script runtime on dataFolder/Managed and the engine on the folder, then loads
+    // level 0. False, with the reason printed, when any step fails.
+    bool Start(const std::string& dataFolder);
+    NetworkManager* GetManager() const;
+    // One player-loop frame, then waits for the next frame's turn.
+    void Frame();
+    int GetFrameCount() const { return m_Frames; }
+
+    // The fixture's roles: the server moves the mover and greets every peer.
+    void MoveMover();
+    bool SendGreeting();
+    // "Mover x X, counter N", read from this peer's copies.
+    std::string DescribeFixture() const;
+
+    // Stops the script runtime before the process ends.
+    static void EndForProcessExit();
+
+private:
+    Tovak::GameObject* m_Mover = nullptr;
+    MonoBehaviour* m_Counter = nullptr;
+    NetworkView* m_Greeter = nullptr;
+    int m_Frames = 0;
+    double m_NextFrame = 0.0;
+};
