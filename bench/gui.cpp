@@ -7,7 +7,8 @@
 // lookups by mixed-case name in a skin of 20 slots and 50 custom styles against a Dictionary
 // probe of the pre-lowered names in the same run (target: find_over_dictionary at most 3), and a
 // repaint of 100 labels with string content, whose managed allocation in bytes is reported as
-// allocations_per_repaint (target 0).
+// allocations_per_repaint (target 0). Allocations are the runtime's own count (its profiler's
+// allocation events), checked first against a call that allocates (probe_bytes).
 // A frame of 50 labels of 20 characters through a native style, each measured (CalcSize) and drawn
 // on the recording device (recording off), with the text layouts cached against the same frame
 // after the layout cache was flushed, same run: cached_over_flushed (target at most 0.5).
@@ -47,6 +48,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/GUINativeDouble.h"
+#include "tests/TestSupport/ManagedAllocationCounter.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tests/TestSupport/SerializedFileBuilder.h"
@@ -335,9 +337,25 @@ const char* const kManagedGUISource = R"cs(
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using TovakEngine;
 public static class GUIBench
 {
+    // The runtime's own count of this thread's managed bytes (the profiler's allocation events).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern long AllocatedBytes();
+
+    static object kept;
+
+    // Proves the count moves: 100 references and a string of 50 characters.
+    public static long Allocates()
+    {
+        long before = AllocatedBytes();
+        kept = new object[100];
+        kept = new string('x', 50);
+        return AllocatedBytes() - before;
+    }
+
     const BindingFlags kInternal = BindingFlags.Instance | BindingFlags.Static | BindingFlags.NonPublic;
     static GUISkin skin;
     static string[] names;
@@ -410,21 +428,21 @@ public static class GUIBench
     // Managed bytes allocated by a repaint of 100 labels.
     public static long Repaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 100; ++i)
             GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     // Managed bytes allocated by a repaint of 200 buttons and 50 horizontal sliders.
     public static long ControlsRepaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 200; ++i)
             GUI.Button(new Rect(10, 2 * i, 100, 20), "Button text");
         for (int i = 0; i < 50; ++i)
             GUI.HorizontalSlider(new Rect(120, 4 * i, 100, 12), 0.5f, 0.0f, 1.0f);
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     // --- Automatic layout: 200 buttons in 20 nested groups against explicit rectangles ---
@@ -461,7 +479,7 @@ public static class GUIBench
             SetupLayout();
         Event evt = new Event();
         evt.storedType = type;
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         Event.current = evt;
         beginLayout(1);
         for (int g = 0; g < 20; ++g)
@@ -475,7 +493,7 @@ public static class GUIBench
         for (int g = 0; g < 20; ++g)
             closeGroup();
         finishLayout();
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     public static long LayoutEvent() { return LaidOut(EventType.Layout); }
@@ -487,11 +505,11 @@ public static class GUIBench
             SetupLayout();
         Event evt = new Event();
         evt.storedType = type;
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         Event.current = evt;
         for (int i = 0; i < 200; ++i)
             GUI.Button(new Rect(10 + (i % 10) * 40, 2 * (i / 10), 36, 20), buttonContent, layoutButton);
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     public static long ExplicitLayout() { return Explicit(EventType.Layout); }
@@ -500,10 +518,10 @@ public static class GUIBench
     // The same number of labels.
     public static long LabelsRepaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 250; ++i)
             GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 }
 )cs";
@@ -567,6 +585,23 @@ ManagedGUI& GetManagedGUI()
     return managed;
 }
 
+// Switched on before the runtime starts; the allocation figures below come from it.
+const ManagedAllocationCounter kAllocationCounter("GUIBench::AllocatedBytes");
+
+// The allocation figures mean nothing unless the counter sees a call that does allocate: 100
+// references and 50 characters are at least 900 bytes.
+bool AllocationCounterWorks(benchmark::State& state, ManagedGUI& managed)
+{
+    const long long probe = managed.Call("Allocates");
+    state.counters["probe_bytes"] = static_cast<double>(probe);
+    if (!ManagedAllocationCounter::Enabled() || probe < 900)
+    {
+        state.SkipWithError("the managed allocation counter does not count");
+        return false;
+    }
+    return true;
+}
+
 // Lookups and their baseline alternate in one run, so the machine's state skews no ratio.
 void BM_FindStyleOrNull(benchmark::State& state)
 {
@@ -603,6 +638,8 @@ void BM_LabelRepaint(benchmark::State& state)
         state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     long long bytes = 0;
     for (auto _ : state)
     {
@@ -625,6 +662,8 @@ void BM_GUIControlsRepaint(benchmark::State& state)
         state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     using Clock = std::chrono::steady_clock;
     Clock::duration controls{}, labels{};
     long long controlBytes = 0, labelBytes = 0;
@@ -679,6 +718,8 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
         state.SkipWithError(managed.error.empty() ? "the layout events raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     using Clock = std::chrono::steady_clock;
     Clock::duration laidOut{}, explicitly{};
     long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0;

@@ -89,8 +89,8 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     ASSERT_EQ(built.status, 0) << built.output;
 
     const ProgramRun played = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 90 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
-                    "' --capture-every 89"));
+        bundle, "--frames 170 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
+                    "' --capture-every 84"));
     ASSERT_EQ(played.status, 0) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: Tap pressed"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar "), 1u) << played.output;
@@ -99,13 +99,18 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     EXPECT_EQ(CountLines(played.output, "DemoGUI: slider 1.00"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: window at "), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: window at (130, 64)"), 1u) << played.output;
+    // The tap on the window's field opens the keyboard; the typing and done finish the edit.
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: text field "), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: text field 'Hello'"), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "no keyboard is shown"), 0u) << played.output;
 
     const GUIDemoFrame first = ReadGUIDemoFrame(bundle.Join("input/frame-000001.png"));
-    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000090.png"));
+    const GUIDemoFrame before = ReadGUIDemoFrame(bundle.Join("input/frame-000085.png"));
+    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000169.png"));
     ASSERT_EQ(first.width, 480u);
     ASSERT_EQ(last.width, 480u);
     // On the ES 2.0 device the box, button, toggle, toolbar and slider light pixels only inside
-    // the strip's box (136, 4, 264, 54), the window only inside its rectangle (150, 64, 150, 52),
+    // the strip's box (136, 4, 264, 54), the laid-out window only inside its rectangle (150, 64, 152, 52),
     // 20 points further left after the drag; the rest of the frame is the demo's blue.
     for (const auto& [frame, windowX] : {std::pair{&first, 150u}, std::pair{&last, 130u}})
     {
@@ -113,7 +118,7 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
         for (unsigned y = 0; y < frame->height; ++y)
             for (unsigned x = 0; x < frame->width; ++x)
                 if (!(x >= 136 && x < 400 && y >= 4 && y < 58) &&
-                    !(x >= windowX && x < windowX + 150 && y >= 64 && y < 116) && !InCameraPicture(x, y))
+                    !(x >= windowX && x < windowX + 152 && y >= 64 && y < 116) && !InCameraPicture(x, y))
                     outside += frame->At(x, y) != kDemoBlue;
         EXPECT_EQ(outside, 0u) << windowX;
     }
@@ -128,13 +133,19 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     EXPECT_NE(first.At(145, 46), last.At(145, 46));
     EXPECT_NE(first.At(360, 32), last.At(360, 32));
     EXPECT_EQ(first.At(316, 32), last.At(316, 32));
+    // The field (8, 22, 134, 22) inside the window at (130, 64) shows "Hello" for "Tovak".
+    size_t changed = 0;
+    for (unsigned y = 88; y < 106; ++y)
+        for (unsigned x = 140; x < 270; ++x)
+            changed += before.At(x, y) != last.At(x, y);
+    EXPECT_GT(changed, 0u);
 
     // Without the script the strip is drawn unchanged and nothing is logged.
     const ProgramRun quiet = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 90 --capture '" + bundle.Join("quiet") + "' --capture-every 89"));
+        bundle, "--frames 170 --capture '" + bundle.Join("quiet") + "' --capture-every 84"));
     ASSERT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 0u) << quiet.output;
-    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000090.png"));
+    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000169.png"));
     ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
     EXPECT_TRUE(WithoutCameraPicture(unchanged) == WithoutCameraPicture(first));
 }
