@@ -496,6 +496,54 @@ public static class GUIBench
         return AllocatedBytes() - before;
     }
 
+    static GUIControlContent[] segments;
+
+    // The same 200 buttons through the automatic-layout front end, in two nested scroll views,
+    // with a toolbar of three segments opening every other group.
+    static long AutoLaidOut(EventType type)
+    {
+        if (beginLayout == null)
+            SetupLayout();
+        if (segments == null)
+            segments = new GUIControlContent[] { new GUIControlContent("1"), new GUIControlContent("2"),
+                                                 new GUIControlContent("3") };
+        Event evt = new Event();
+        evt.storedType = type;
+        long before = AllocatedBytes();
+        Event.current = evt;
+        beginLayout(1);
+        GUIAutoLayout.BeginScrollView(Vector2.zero);
+        GUIAutoLayout.BeginScrollView(Vector2.zero);
+        for (int g = 0; g < 20; ++g)
+        {
+            if ((g & 1) == 0)
+            {
+                GUIAutoLayout.Toolbar(0, segments);
+                GUIAutoLayout.BeginVertical();
+            }
+            else
+            {
+                GUIAutoLayout.BeginHorizontal();
+            }
+            for (int i = 0; i < 10; ++i)
+                GUIAutoLayout.Button(buttonContent, layoutButton);
+        }
+        for (int g = 19; g >= 0; --g)
+        {
+            if ((g & 1) == 0)
+                GUIAutoLayout.EndVertical();
+            else
+                GUIAutoLayout.EndHorizontal();
+        }
+        GUIAutoLayout.EndScrollView();
+        GUIAutoLayout.EndScrollView();
+        finishLayout();
+        return AllocatedBytes() - before;
+    }
+
+    public static long AutoLayoutEvent() { return AutoLaidOut(EventType.Layout); }
+    public static long AutoLayoutRepaint() { return AutoLaidOut(EventType.Repaint); }
+
     public static long LayoutEvent() { return LaidOut(EventType.Layout); }
     public static long LayoutRepaint() { return LaidOut(EventType.Repaint); }
 
@@ -708,11 +756,14 @@ const MonoTestRuntime::InternalCall kBenchScreenHeight("TovakEngine.Screen::get_
                                                        reinterpret_cast<const void*>(&BenchScreenHeight));
 
 // One layout and one repaint event of 200 buttons in 20 nested groups, placed by the layout
-// engine, against the same buttons at explicit rectangles, alternating in one run.
+// engine through GetRect (vs_explicit) and through the automatic-layout front end inside two
+// nested scroll views with ten toolbars (auto_vs_explicit), against the same buttons at explicit
+// rectangles, alternating in one run.
 void BM_GUI_LayoutOnGUI(benchmark::State& state)
 {
     ManagedGUI& managed = GetManagedGUI();
     if (!managed.error.empty() || managed.Call("LayoutEvent") < 0 || managed.Call("LayoutRepaint") < 0 ||
+        managed.Call("AutoLayoutEvent") < 0 || managed.Call("AutoLayoutRepaint") < 0 ||
         managed.Call("ExplicitLayout") < 0 || managed.Call("ExplicitRepaint") < 0)
     {
         state.SkipWithError(managed.error.empty() ? "the layout events raised" : managed.error.c_str());
@@ -721,8 +772,8 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
     if (!AllocationCounterWorks(state, managed))
         return;
     using Clock = std::chrono::steady_clock;
-    Clock::duration laidOut{}, explicitly{};
-    long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0;
+    Clock::duration laidOut{}, autoLaidOut{}, explicitly{};
+    long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0, autoRepaintBytes = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -732,6 +783,13 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
         layoutBytes = std::max(layoutBytes, managed.Call("LayoutEvent"));
         repaintBytes = std::max(repaintBytes, managed.Call("LayoutRepaint"));
         laidOut += Clock::now() - start;
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        start = Clock::now();
+        managed.Call("AutoLayoutEvent");
+        autoRepaintBytes = std::max(autoRepaintBytes, managed.Call("AutoLayoutRepaint"));
+        autoLaidOut += Clock::now() - start;
         state.PauseTiming();
         GUINativeDouble::Get().calls.clear();
         state.ResumeTiming();
@@ -748,6 +806,11 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
     state.counters["vs_explicit"] = explicitly.count() > 0 ? std::chrono::duration<double>(laidOut).count() /
                                                                  std::chrono::duration<double>(explicitly).count()
                                                            : 0.0;
+    state.counters["auto_repaint_allocations"] = static_cast<double>(autoRepaintBytes);
+    state.counters["auto_vs_explicit"] = explicitly.count() > 0
+                                             ? std::chrono::duration<double>(autoLaidOut).count() /
+                                                   std::chrono::duration<double>(explicitly).count()
+                                             : 0.0;
 }
 BENCHMARK(BM_GUI_LayoutOnGUI);
 } // namespace
