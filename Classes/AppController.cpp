@@ -1,7 +1,9 @@
 #include "Classes/AppController.h"
 
 #include "Classes/DisplayLinkTiming.h"
+#include "Platform/Ads/AdBannerView.h"
 #include "Platform/GLES/GLESPlatform.h"
+#include "Platform/StoreKit/PaymentQueue.h"
 #include "Platform/UIKit/CATransaction.h"
 #include "Platform/UIKit/MainBundle.h"
 #include "Platform/UIKit/NotificationCenter.h"
@@ -317,7 +319,14 @@ void AppController::StartTovak()
         return;
     // Downloads hear from the network between frames, on this thread.
     if (SimulatedRunLoop* runLoop = MainRunLoop())
+    {
         runLoop->AddSource([] { UrlLoadingPump(0); });
+        // The payment and ad services answer between frames too.
+        runLoop->AddSource([] {
+            storekit::PaymentQueue::pump();
+            ads::PumpAds();
+        });
+    }
     if (m_ActivityIndicator)
         m_ActivityIndicator->StartAnimating();
     if (SimulatedRunLoop* runLoop = MainRunLoop())

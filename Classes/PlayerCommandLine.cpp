@@ -71,6 +71,8 @@ const char* PlayerUsageText()
            "  --audio-wav FILE      write the mixed audio output to a WAV file\n"
            "  --prefs FILE          the user-defaults file (default: under the sandbox's Library/Preferences)\n"
            "  --gles 1|2            the highest OpenGL ES API to try (default 2)\n"
+           "  --store FILE          what the payment service answers (products, outcomes; see the README)\n"
+           "  --ads ANSWER          what the ad service answers: served (default), failed or failed:TEXT\n"
            "  --help                print these options and exit\n";
 }
 
@@ -91,7 +93,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
         const bool known = option == "--bundle" || option == "--screen" || option == "--device" || option == "--ios" ||
                            option == "--frames" || option == "--input" || option == "--capture" ||
                            option == "--capture-every" || option == "--audio-wav" || option == "--prefs" ||
-                           option == "--gles";
+                           option == "--gles" || option == "--store" || option == "--ads";
         if (!known)
         {
             error = "unknown option '" + option + "'";
@@ -162,6 +164,24 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
                 return false;
             }
             options.gles = value == "1" ? 1 : 2;
+        }
+        else if (option == "--store")
+        {
+            if (!IsReadableFile(value))
+            {
+                error = "cannot read store script '" + value + "'";
+                return false;
+            }
+            options.store = value;
+        }
+        else if (option == "--ads")
+        {
+            if (value != "served" && value != "failed" && (value.rfind("failed:", 0) != 0 || value.size() == 7))
+            {
+                error = "bad value for --ads '" + value + "' (expected served, failed or failed:TEXT)";
+                return false;
+            }
+            options.ads = value;
         }
         else if (option == "--audio-wav")
         {

@@ -18,6 +18,8 @@ struct PlayerOptions
     std::string audioWav;
     std::string prefs;    // empty: under the bundle's Library/Preferences
     int gles = 2;         // the highest OpenGL ES API to try: 1 or 2
+    std::string store;    // the payment service's script; empty: payments on, no products
+    std::string ads = "served"; // what the ad service answers: served, failed or failed:TEXT
     bool help = false;    // --help: print the options and end
 };
 
@@ -25,6 +27,6 @@ struct PlayerOptions
 const char* PlayerUsageText();
 
 // False with a one-line reason for an unknown option, a missing or malformed value, a bundle
-// that is not a folder, an input script that cannot be read, an empty --audio-wav path or
+// that is not a folder, an input script or store script that cannot be read, a bad --ads value, an empty --audio-wav path or
 // --capture-every without --capture. --help anywhere sets help and ends parsing.
 bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error);

@@ -4,7 +4,9 @@
 #include "Classes/PlayerCommandLine.h"
 #include "Classes/PlayerEngineSteps.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/Ads/AdBannerView.h"
 #include "Platform/AudioKit/AudioKitConfig.h"
+#include "Platform/StoreKit/PaymentQueue.h"
 #include "Platform/Foundation/PlatformFolders.h"
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/UIKit/InputScript.h"
@@ -122,6 +124,17 @@ int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
         std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
         return 2;
     }
+    // So is a bad store script: one line naming the file and the line.
+    storekit::StoreScript store;
+    if (!options.store.empty() && !storekit::LoadStoreScript(options.store, store, error))
+    {
+        std::fprintf(stderr, "TovakPlayer: %s\n", error.c_str());
+        return 2;
+    }
+    storekit::PaymentQueue::defaultQueue().configure(store);
+    ads::AdsConfig adsConfig;
+    ads::ParseAdsOption(options.ads, adsConfig);
+    ads::ConfigureAds(adsConfig);
     if (!options.capture.empty())
     {
         std::error_code failure;

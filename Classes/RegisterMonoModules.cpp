@@ -1,6 +1,6 @@
 #include "Classes/RegisterMonoModules.h"
 
-#include "Classes/TovakStore.h"
+#include "game/plugins/PluginEntryPoints.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/jit/jit.h>

@@ -82,4 +82,13 @@ add_custom_command(
   DEPENDS "${TOVAK_CONTENT_TOOL}" ${TOVAK_TABLE_SOURCES}
   COMMENT "Enciphering the game tables"
   VERBATIM)
-add_custom_target(TovakGameTables ALL DEPENDS "${tables_stamp}")
+# What the world demo's payment service answers, from the same product registry as the game.
+set(TOVAK_DEMO_STORE_SCRIPT "${CMAKE_BINARY_DIR}/content/demo-store.txt")
+add_custom_command(
+  OUTPUT "${TOVAK_DEMO_STORE_SCRIPT}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/content"
+  COMMAND "${TOVAK_MONO}" "${TOVAK_CONTENT_TOOL}" --store-demo "${TOVAK_DEMO_STORE_SCRIPT}"
+  DEPENDS "${TOVAK_CONTENT_TOOL}"
+  COMMENT "Writing the world demo's store script"
+  VERBATIM)
+add_custom_target(TovakGameTables ALL DEPENDS "${tables_stamp}" "${TOVAK_DEMO_STORE_SCRIPT}")

@@ -1,6 +1,6 @@
 # The native runtime: every C++ source of the engine's folders, one static library.
 # Sources are found by folder so that new files join the build without editing this list.
-set(TOVAK_SOURCE_FOLDERS Classes Runtime PlatformDependent External Platform)
+set(TOVAK_SOURCE_FOLDERS Classes Runtime PlatformDependent External Platform game/plugins)
 set(TOVAK_RUNTIME_SOURCES)
 foreach(folder IN LISTS TOVAK_SOURCE_FOLDERS)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS

@@ -4,4 +4,6 @@ public class ArmyRoster
     public void Reset() { }
     public void Save() { }
     public void Load() { }
+    // Run by the calendar every game hour.
+    public void HourlyStep() { }
 }

@@ -147,6 +147,77 @@ public static class GameLiterals
     public const string ButtonFewStatesLine = "AuiButton: a button needs at least two states; this one is never pressed";
     public const string ButtonNoCameraLine = "AuiButton: no camera maps this button to the screen";
 
+    // The fixed rows by code: the row of a won battle, then of a lost one.
+    public const string FixedRowWonCode = "won";
+    public const string FixedRowLostCode = "lost";
+    // The saved profile: one group and its eight value keys.
+    public const string ProfileSaveKey = "profile";
+    public const string ProfileLevelKey = "level";
+    public const string ProfilePointsKey = "points";
+    public const string ProfilePowerKey = "power";
+    public const string ProfileExperienceKey = "experience";
+    public const string ProfileExperienceTotalKey = "experienceTotal";
+    public const string ProfileValue1Key = "value1";
+    public const string ProfileSkillKey = "skill";
+    public const string ProfileGuardKey = "guard";
+    // Logged (with the amount) when experience that is no finite number is refused.
+    public const string ExperienceRefusedLine = "GameData: experience that is no finite number is refused: ";
+
+    // The saved message log: its line count, under it the new-line count and per line (named by
+    // its index) category, level, day, hour, text, title and shown.
+    public const string MessagesSaveKey = "news";
+    public const string MessagesNewKey = "unread";
+    public static readonly string[] MessageLineKeys = { "category", "level", "day", "hour", "text", "title", "shown" };
+    // The calendar: the balance table's seconds-per-day key, the saved group and its two keys,
+    // the separator after each part of a duration and the date text (month, day, year, hour).
+    public const string SecondsPerDayKey = "secondsperday";
+    public const string CalendarSaveKey = "calendar";
+    public const string CalendarDayKey = "day";
+    public const string CalendarHourKey = "hour";
+    public const string DurationSeparator = " ";
+    public const string DateFormat = "Year {2}, month {0}, day {1}, hour {3}";
+    // The rivals: the saved count and per rival (named by its index) its values in save order;
+    // the label's two texts and the texts around a territory's name after a rival's news.
+    public const string RivalsSaveKey = "rivals";
+    public static readonly string[] RivalSaveKeys = {
+        "troop", "template", "level", "statA", "endurance", "statB", "statBExtra", "profile1", "statC", "profile2",
+        "codesA", "codesB", "statD", "profile3", "factorE", "factorF", "factorG", "timer",
+    };
+    public const string RivalLabelStart = "Lv ";
+    public const string RivalLabelMiddle = " ";
+    public const string RivalTroopStart = " (";
+    public const string RivalTroopEnd = ")";
+    public const string RivalTroopRefusedLine = "rivals: the saved territory of rival is outside the table; it stays unattached: ";
+    public const string RivalTemplateRefusedLine = "rivals: the saved template of rival is unknown; template 0 is used: ";
+
+    // The saved stage progress: one group and its four keys; the line of a refused saved value.
+    public const string ProgressSaveKey = "stage";
+    public const string ProgressCursorKey = "cursor";
+    public const string ProgressIndexKey = "index";
+    public const string ProgressStateKey = "state";
+    public const string ProgressDaysKey = "days";
+    public const string ProgressRefusedLine = "stages: the saved progress is out of range; no stage runs: ";
+    // The random events: the event table's kind-0 text and scope texts (any other scope reaches
+    // every troop), the marker replaced in news and what replaces it, the saved group and its six
+    // keys, and the lines of a kind without events and of refused saved indices.
+    public const string EventKindText = "good";
+    public const string EventKindOtherText = "bad";
+    public const string EventScopeOne = "one";
+    public const string EventScopeAll = "all";
+    public const string EventScopeNone = "none";
+    public const string EventMarker = "|";
+    public const string EventMarkerSeparator = ":";
+    public const string SchedulerSaveKey = "events";
+    public static readonly string[] SchedulerKeys = { "review", "active", "pending", "daysLeft", "line", "plan" };
+    public const string EventKindMissingLine = "events: the event table has no event of kind ";
+    public const string SchedulerRefusedLine = "events: the saved event is outside the tables; no plan runs: ";
+    // Text objects: their resources' folder, name prefixes and separator, and the object's name.
+    public const string TextResourceFolder = "Texts";
+    public const string TextFontPrefix = "Font";
+    public const string TextMaterialPrefix = "TextMaterial";
+    public const string TextNameSeparator = "_";
+    public const string TextObjectName = "Text Object";
+
     // The home state's start table keys (compared lower-cased and trimmed), in the order they are
     // tested; currency A and B are also their saved keys.
     public static readonly string[] HomeStartKeys = {
@@ -175,6 +246,8 @@ public static class GameLiterals
     // unit of the banner, and how often the bridge polls a running purchase before it gives up
     // (1,200 polls of 0.1 s: two minutes of game time).
     public const string StoreBridgeName = "Store Bridge";
+    // The product group the store sells from.
+    public const int PurchaseGroup = 5;
     public const string ProductSeparator = ".";
     public static readonly string[] PrimaryProductPrefixes = {
         "", "tovak.castle.pack", "tovak.castle.energy", "tovak.castle.parts", "tovak.castle.skills",

@@ -343,4 +343,19 @@ public static class SaveData
             return "";
         }
     }
+
+    // The entries under the node named by the decimal texts of 0 to count - 1, in index order (the
+    // first of a repeated name): a damaged count costs no more than the entries there are.
+    public static List<SaveEntry> IndexedEntries(SaveEntry node, int count)
+    {
+        var found = new SortedDictionary<int, SaveEntry>();
+        foreach (SaveEntry child in (node ?? root).children)
+        {
+            int i;
+            if (int.TryParse(child.key, NumberStyles.None, CultureInfo.InvariantCulture, out i) && i < count &&
+                child.key == i.ToString(CultureInfo.InvariantCulture) && !found.ContainsKey(i))
+                found[i] = child;
+        }
+        return new List<SaveEntry>(found.Values);
+    }
 }

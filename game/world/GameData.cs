@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using TovakEngine;
 
 // The game's long-lived data objects: created once, re-created and filled from the tables by
 // LoadAll, written to and read from the saved game by SaveAll and RestoreAll. Whoever still holds
@@ -167,13 +168,144 @@ public static class GameData
         Do("Texts.Restore", Texts.Restore);
     }
 
-    // The profile's own tables and saved values come with the profile.
-    public static void LoadProfileRow() { }
-    public static void LoadFixedRows() { }
-    public static void LoadLevelRows() { }
-    public static void LoadSmallRows() { }
-    public static void LoadGrowthRows() { }
-    public static void LoadPairRows() { }
-    public static void SaveProfile() { }
-    public static void RestoreProfile() { }
+    // The profile row: the last row wins.
+    public static void LoadProfileRow()
+    {
+        GameTable.Read(GameLiterals.ProfileTable, columns => {
+            Profile.level = GameTable.Int(columns, 0);
+            Profile.baseValue1 = GameTable.Int(columns, 1);
+            Profile.basePower = GameTable.Int(columns, 2);
+            Profile.baseSkill = GameTable.Int(columns, 3);
+            Profile.baseGuard = GameTable.Int(columns, 4);
+            Profile.baseLife = GameTable.Int(columns, 5);
+            Profile.baseEnergy = GameTable.Int(columns, 6);
+            Profile.baseCritical = GameTable.Int(columns, 7);
+            Profile.moveSpeed = GameTable.Int(columns, 8);
+        });
+    }
+
+    // Written field by field into the two rows that stay from load to load.
+    public static void LoadFixedRows()
+    {
+        GameTable.Read(GameLiterals.FixedRowTable, columns => {
+            DataRowB row = columns[0] == GameLiterals.FixedRowWonCode ? FixedRowA
+                           : columns[0] == GameLiterals.FixedRowLostCode ? FixedRowB : null;
+            if (row == null)
+                return;
+            row.A = GameTable.Int(columns, 1);
+            row.B = GameTable.Int(columns, 2);
+            row.F0 = GameTable.Real(columns, 3);
+            row.F1 = GameTable.Real(columns, 4);
+            row.F2 = GameTable.Real(columns, 5);
+            row.F3 = GameTable.Real(columns, 6);
+            row.F4 = GameTable.Real(columns, 7);
+            row.F5 = GameTable.Real(columns, 8);
+        });
+    }
+
+    // New rows from slot 0; a row past the last slot raises.
+    public static void LoadLevelRows()
+    {
+        int slot = 0;
+        GameTable.Read(GameLiterals.LevelTable, columns => {
+            var row = new DataRowC {
+                levelNumber = GameTable.Int(columns, 0),
+                experienceToNext = GameTable.Int(columns, 1),
+                pointsBonus = GameTable.Int(columns, 2),
+            };
+            LevelRows[slot++] = row;
+        });
+    }
+
+    public static void LoadSmallRows()
+    {
+        int slot = 0;
+        GameTable.Read(GameLiterals.SmallRowTable, columns => {
+            var row = new DataRowD { A = GameTable.Int(columns, 0), B = GameTable.Int(columns, 1) };
+            SmallRows[slot++] = row;
+        });
+    }
+
+    // Column 0 is a label nothing reads.
+    public static void LoadGrowthRows()
+    {
+        GrowthRows.Clear();
+        GameTable.Read(GameLiterals.GrowthRowTable, columns => GrowthRows.Add(new DataRowE { value = GameTable.Int(columns, 1) }));
+    }
+
+    public static void LoadPairRows()
+    {
+        PairRows.Clear();
+        GameTable.Read(GameLiterals.PairRowTable,
+                       columns => PairRows.Add(new DataRowF { A = GameTable.Int(columns, 0), B = GameTable.Int(columns, 1) }));
+    }
+
+    public static float ExperienceToNext(UnitStats record)
+    {
+        int level = record.level < 1 ? 1 : record.level >= 99 ? 98 : record.level;
+        return LevelRows[level].experienceToNext;
+    }
+
+    // One level-up step; level 99 is the last.
+    public static bool TryLevelUp(UnitStats record)
+    {
+        if (record.level == 99)
+            return false;
+        float need = ExperienceToNext(record);
+        if (!(record.experience >= need))
+            return false;
+        record.level += 1;
+        record.experience = (float)(record.experience - need);
+        int slot = record.level - 1;
+        slot = slot < 0 ? 0 : slot > 98 ? 98 : slot;
+        record.points += LevelRows[slot].pointsBonus;
+        return true;
+    }
+
+    // An amount that is no finite number changes nothing: a NaN would stop every later level-up.
+    public static void AddExperience(UnitStats record, float amount, out bool levelled)
+    {
+        levelled = false;
+        if (float.IsNaN(amount) || float.IsInfinity(amount))
+        {
+            Debug.LogWarningObject(GameLiterals.ExperienceRefusedLine +
+                                   amount.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            return;
+        }
+        record.experience = (float)(record.experience + amount);
+        record.experienceTotal = (int)(float)(record.experienceTotal + amount);
+        while (TryLevelUp(record))
+            levelled = true;
+    }
+
+    public static void SaveProfile()
+    {
+        SaveEntry group = SaveData.SetString(null, GameLiterals.ProfileSaveKey, "");
+        SaveData.SetInt(group, GameLiterals.ProfileLevelKey, Profile.level);
+        SaveData.SetInt(group, GameLiterals.ProfilePointsKey, Profile.points);
+        SaveData.SetFloat(group, GameLiterals.ProfilePowerKey, Profile.basePower);
+        SaveData.SetFloat(group, GameLiterals.ProfileExperienceKey, Profile.experience);
+        SaveData.SetInt(group, GameLiterals.ProfileExperienceTotalKey, Profile.experienceTotal);
+        SaveData.SetInt(group, GameLiterals.ProfileValue1Key, Profile.baseValue1);
+        SaveData.SetFloat(group, GameLiterals.ProfileSkillKey, Profile.baseSkill);
+        SaveData.SetFloat(group, GameLiterals.ProfileGuardKey, Profile.baseGuard);
+    }
+
+    // A missing or unparsable value keeps its field.
+    public static void RestoreProfile()
+    {
+        string text = null;
+        SaveEntry group = null;
+        if (!SaveData.GetString(null, GameLiterals.ProfileSaveKey, ref text, ref group))
+            return;
+        SaveEntry found = null;
+        SaveData.GetInt(group, GameLiterals.ProfileLevelKey, ref Profile.level, ref found);
+        SaveData.GetInt(group, GameLiterals.ProfilePointsKey, ref Profile.points, ref found);
+        SaveData.GetFloat(group, GameLiterals.ProfilePowerKey, ref Profile.basePower, ref found);
+        SaveData.GetFloat(group, GameLiterals.ProfileExperienceKey, ref Profile.experience, ref found);
+        SaveData.GetInt(group, GameLiterals.ProfileExperienceTotalKey, ref Profile.experienceTotal, ref found);
+        SaveData.GetInt(group, GameLiterals.ProfileValue1Key, ref Profile.baseValue1, ref found);
+        SaveData.GetFloat(group, GameLiterals.ProfileSkillKey, ref Profile.baseSkill, ref found);
+        SaveData.GetFloat(group, GameLiterals.ProfileGuardKey, ref Profile.baseGuard, ref found);
+    }
 }

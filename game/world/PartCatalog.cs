@@ -20,6 +20,25 @@ public class StatBlock
     {
         return (StatBlock)MemberwiseClone();
     }
+
+    // The i-th float value (0 to 9); any other index raises.
+    public float Value(int i)
+    {
+        switch (i)
+        {
+        case 0: return Value0;
+        case 1: return Value1;
+        case 2: return Value2;
+        case 3: return Value3;
+        case 4: return Value4;
+        case 5: return Value5;
+        case 6: return Value6;
+        case 7: return Value7;
+        case 8: return Value8;
+        case 9: return Value9;
+        default: throw new System.IndexOutOfRangeException("stat value " + i);
+        }
+    }
 }
 
 // A part the player can own: its kind, name, values, classes, id, the four values (required

@@ -47,9 +47,11 @@ public static class ProductCatalog
 public class StoreLib : MonoBehaviour
 {
     // The purchase group of the table in use.
-    public const int PurchaseGroup = 5;
+    public const int PurchaseGroup = GameLiterals.PurchaseGroup;
 
     public static ProductInfo[] productTable;
+    // Polls before a purchase that never ends is given up (tests shorten it).
+    public static int pollLimit = GameLiterals.StorePollLimit;
     public static bool bannerReady;
     public static int bannerPosition;
 
@@ -128,16 +130,19 @@ public class StoreLib : MonoBehaviour
     public IEnumerator WaitRoutine()
     {
         int polls = 0;
-        do
+        while (true)
         {
             yield return new WaitForSeconds(GameLiterals.StorePollSeconds);
-            if (++polls > GameLiterals.StorePollLimit)
+            if (!_CheckTransaction())
+                break;
+            // A platform that never answers must not hold the bridge for the rest of the run.
+            if (++polls >= pollLimit)
             {
                 Debug.LogWarningObject(GameLiterals.StoreTimedOutLine);
                 Report(false);
                 yield break;
             }
-        } while (_CheckTransaction());
+        }
         // Anything but a finished purchase (also a store reset while it ran) reports a failure.
         Report(_ResultTranscation() == 1);
     }

@@ -31,17 +31,21 @@ public class TimeChecker : MonoBehaviour
             request = new WWW(timeAddress);
         yield return request;
         bool ok = false;
-        if (request != null && request.error == null)
+        DateTime parsed;
+        if (request != null && request.error == null && ReadTime(request.decodedText, out parsed))
         {
-            string text = WebRequester.DecodeText(request.decodedText);
-            DateTime parsed;
-            if (text.Length > 0 && DateTime.TryParse(text, out parsed))
-            {
-                checkedTime = parsed;
-                ok = true;
-            }
+            checkedTime = parsed;
+            ok = true;
         }
         if (callback != null)
             callback(ok);
+    }
+
+    // The date of a time answer; false for an empty text or one that is no date.
+    public static bool ReadTime(string body, out DateTime time)
+    {
+        time = default(DateTime);
+        string text = WebRequester.DecodeText(body ?? "");
+        return text.Length > 0 && DateTime.TryParse(text, out time);
     }
 }

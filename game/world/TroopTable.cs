@@ -3,7 +3,7 @@ using System.Globalization;
 using TovakEngine;
 
 // The 45 territories of the world map, read from the territory table, with the save layout of
-// their running values. Their rules over time come with the territories' activities.
+// their running values.
 public class TroopTable
 {
     public const int TroopCount = 45;
@@ -319,6 +319,319 @@ public class TroopInfo
         incomeHours = GameData.Balance.incomePeriodDays * 24;
     }
 
-    // Comes with the territories' activities.
-    public void UpdateLevelUpDays() { }
+    // Stock a kind-1 territory grows to at most.
+    public const int GrowthLimit = 300;
+
+    // The growth row for the count of player-held territories.
+    static int GrowthRowIndex()
+    {
+        int k = GameData.Troops.CountByKind(0) - 1;
+        if (k < 0)
+            k = 0;
+        if (k >= GameData.GrowthRows.Count)
+            k = GameData.GrowthRows.Count - 1;
+        return k;
+    }
+
+    public void UpdateLevelUpDays()
+    {
+        if (kind == 0 || level >= LevelCount)
+            return;
+        levelUpDays = (int)(levelRows[level].statValue9 * GameData.GrowthRows[GrowthRowIndex()].value / 100.0);
+    }
+
+    // The derived values, in doubles and truncated.
+    public int GetCommandBase()
+    {
+        return assignedRival != null ? assignedRival.statA : baseCommand;
+    }
+
+    public int GetCommand()
+    {
+        return (int)(condition + GetCommandBase() / 5.0);
+    }
+
+    public int GetStockTotal()
+    {
+        int total = 0;
+        foreach (int count in stock)
+            total += count;
+        return total;
+    }
+
+    public int GetRecruitLimit()
+    {
+        int room = levelRows[level - 1].statValue4 - GetStockTotal();
+        if (room <= 0)
+            return 0;
+        int limit = GetCommand() / 3 + (assignedRival != null ? assignedRival.statA : 0);
+        return room < limit ? room : limit;
+    }
+
+    public int GetStrength()
+    {
+        double sum = skillPower * 3.0;
+        for (int k = 0; k < SkillCount; ++k)
+            if (skillStates[k] == TroopSkillState.Learned)
+                sum += skillRows[k].skillValue4;
+        if (assignedRival != null)
+            sum += assignedRival.statC * 30;
+        return (int)(sum * (GetCommand() / 100.0));
+    }
+
+    public int GetLevelValue()
+    {
+        return levelRows[level - 1].statValue6 + (assignedRival != null ? 20 * assignedRival.statC : 0);
+    }
+
+    public void StartSkill(int k)
+    {
+        if (skillStates[k] != TroopSkillState.None)
+            return;
+        skillStates[k] = TroopSkillState.Learning;
+        skillHours[k] = skillRows[k].skillValue6 * 24;
+    }
+
+    // The next level's row gives the training time.
+    public void StartLevelUp()
+    {
+        if (level >= LevelCount)
+            return;
+        levelUpActive = true;
+        levelUpHours = levelRows[level].statValue3 * 24;
+    }
+
+    public void StartGain(int[] amounts)
+    {
+        if (gainActive)
+            return;
+        gainActive = true;
+        gainHours = GameData.Balance.gainDays * 24;
+        for (int j = 0; j < pendingGain.Length; ++j)
+            pendingGain[j] = amounts[j];
+    }
+
+    // What the stock cannot give is not sent.
+    public void StartDispatch(int[] amounts, int targetIndex, TroopInfo target)
+    {
+        if (dispatchActive)
+            return;
+        dispatchActive = true;
+        dispatchHours = GameData.Balance.dispatchDays * 24;
+        for (int j = 0; j < dispatchAmounts.Length; ++j)
+        {
+            dispatchAmounts[j] = amounts[j];
+            stock[j] -= amounts[j];
+            if (stock[j] < 0)
+            {
+                dispatchAmounts[j] += stock[j];
+                stock[j] = 0;
+            }
+        }
+        dispatchTargetIndex = targetIndex;
+        dispatchTarget = target;
+    }
+
+    // Also while one runs: it starts over.
+    public void StartCooldown()
+    {
+        cooldownActive = true;
+        cooldownHours = GameData.Balance.cooldownDays * 24;
+    }
+
+    // The template with the name placeholder replaced, then the value placeholder.
+    static void Post(int category, int level, string template, string name, string value)
+    {
+        GameData.Messages.Add(category, level, template.Replace(UIText.Placeholder, name).Replace(UIText.Placeholder2, value));
+    }
+
+    static string Decimal(int value)
+    {
+        return value.ToString(CultureInfo.InvariantCulture);
+    }
+
+    public void FinishSkill(int k)
+    {
+        if (skillStates[k] != TroopSkillState.Learning)
+            return;
+        skillStates[k] = TroopSkillState.Learned;
+        int gain = skillRows[k].skillValue5;
+        if (gain > 0)
+        {
+            skillPower += gain;
+            int cap = levelRows[level - 1].statValue5;
+            if (skillPower > cap)
+                skillPower = cap;
+        }
+        Post(0, 0, UIText.SkillDoneNews, UIText.BuildingNames[k], troopName);
+    }
+
+    public void FinishLevelUp()
+    {
+        if (!levelUpActive)
+            return;
+        levelUpActive = false;
+        if (level < LevelCount)
+            ++level;
+        Post(8, 0, UIText.TrainedNews, troopName, Decimal(level));
+    }
+
+    public void FinishGain()
+    {
+        if (!gainActive)
+            return;
+        gainActive = false;
+        for (int j = 0; j < stock.Length; ++j)
+            stock[j] += pendingGain[j];
+        Post(4, 0, UIText.GainDoneNews, troopName, "");
+    }
+
+    public void FinishDispatch()
+    {
+        if (!dispatchActive)
+            return;
+        dispatchActive = false;
+        for (int j = 0; j < dispatchAmounts.Length; ++j)
+            dispatchTarget.stock[j] += dispatchAmounts[j];
+        if (kind == 0)
+            Post(3, 0, UIText.DispatchDoneNews, troopName, dispatchTarget.troopName);
+    }
+
+    void CallOffDispatch()
+    {
+        dispatchActive = false;
+        for (int j = 0; j < dispatchAmounts.Length; ++j)
+            stock[j] += dispatchAmounts[j];
+    }
+
+    public void PayIncome()
+    {
+        if (kind != 0)
+            return;
+        int amount = (int)(GetStrength() * (GameData.Balance.incomePeriodDays / 30.0));
+        GameData.Home.currencyB += amount;
+        Post(1, 0, UIText.IncomeNews, troopName, Decimal(amount));
+    }
+
+    // Once per game hour. A skill is learned, and income paid, only when the counter drops below 0.
+    public void HourTick()
+    {
+        if (kind != 0)
+        {
+            if (cooldownActive)
+            {
+                cooldownHours -= 1;
+                if (cooldownHours <= 0)
+                    cooldownActive = false;
+            }
+            return;
+        }
+        if (gainActive)
+        {
+            gainHours -= 1;
+            if (gainHours <= 0)
+                FinishGain();
+        }
+        for (int k = 0; k < SkillCount; ++k)
+            if (skillStates[k] == TroopSkillState.Learning)
+            {
+                skillHours[k] -= 1;
+                if (skillHours[k] < 0)
+                    FinishSkill(k);
+            }
+        if (levelUpActive)
+        {
+            levelUpHours -= 1;
+            if (levelUpHours <= 0)
+                FinishLevelUp();
+        }
+        if (dispatchActive)
+        {
+            dispatchHours -= 1;
+            // A target that changed hands (or a restored dispatch whose target is gone) calls it
+            // off: the units come back without news.
+            if (dispatchTarget == null || dispatchTarget.kind != 0)
+                CallOffDispatch();
+            else if (dispatchHours <= 0)
+                FinishDispatch();
+        }
+        incomeHours -= 1;
+        if (incomeHours < 0)
+        {
+            PayIncome();
+            incomeHours = GameData.Balance.incomePeriodDays * 24;
+        }
+    }
+
+    // Once per game day: an enemy-held territory rises in level and grows its units; the others
+    // lose condition.
+    public void DayTick()
+    {
+        if (kind == 1)
+        {
+            int days = GameData.Calendar.day - sinceDay;
+            if (level < LevelCount)
+            {
+                levelUpDays -= 1;
+                if (levelUpDays <= 0)
+                {
+                    ++level;
+                    UpdateLevelUpDays();
+                }
+            }
+            int total = 0;
+            for (int j = 0; j < stock.Length; ++j)
+            {
+                if (stock[j] < 0)
+                    stock[j] = 0;
+                total += stock[j];
+            }
+            if (total >= GrowthLimit)
+                return;
+            int k = GrowthRowIndex();
+            int n = tableIndex == TroopTable.TroopCount - 1 ? 4 : 5;
+            for (int j = 0; j < n; ++j)
+            {
+                UnitStats unit = GameData.UnitsB.FindById(unitIds[j]);
+                if (unit == null || unit.tableValue4 <= 0)
+                    continue;
+                double p = unit.tableValue4 * GameData.GrowthRows[k].value / 100.0;
+                // A growth value of 0 grows nothing (1 / 0 would be a huge negative amount).
+                if (p == 0.0)
+                    continue;
+                int amount, period;
+                if (p < 1.0)
+                {
+                    if (p < 0.0)
+                        p = 0.1;
+                    amount = (int)(1.0 / p);
+                    period = 1;
+                }
+                else
+                {
+                    amount = 1;
+                    period = (int)p;
+                }
+                if (days % period != 0)
+                    continue;
+                total += amount;
+                if (total > GrowthLimit)
+                {
+                    amount -= total - GrowthLimit;
+                    total = GrowthLimit;
+                }
+                stock[j] += amount;
+            }
+            return;
+        }
+        conditionDays -= 1;
+        if (conditionDays > 0)
+            return;
+        conditionDays = GameData.Balance.conditionPeriodDays;
+        condition -= GameData.Balance.conditionDrop;
+        if (condition < 0)
+            condition = 0;
+        if (condition <= GameData.Balance.conditionWarning)
+            Post(0, 1, UIText.ConditionWarningNews, troopName, "");
+    }
 }

@@ -1,6 +1,8 @@
 // A unit's record: identity, level, growth factors, base combat values, the current life and
 // energy and the profile's experience. The unit tables fill one per unit type; the player's own
-// profile is one. The profile's rules and the part bonuses of the getters come with the unit records.
+// profile is one, and only it wears the home state's parts. The derived values are computed on
+// every call, in 32-bit floats step by step (the device's arithmetic: 2.3 + 0.2 + 0.5 is 3 there,
+// 2.99999995 in doubles), and truncated toward zero.
 public class UnitStats
 {
     public string unitName = "";
@@ -43,10 +45,120 @@ public class UnitStats
     public int linkId = -1;
     public int weaponSlot;
 
-    // Maximum life of a record without equipment: it grows with the level (integer divisions
-    // before the sum).
+    // A new record with every field but the equipment and the weapon slot.
+    public UnitStats Clone()
+    {
+        var copy = new UnitStats();
+        copy.unitName = unitName;
+        copy.side = side;
+        copy.unitId = unitId;
+        copy.level = level;
+        copy.points = points;
+        copy.attackGrowth = attackGrowth;
+        copy.lifeGrowth = lifeGrowth;
+        copy.baseValue1 = baseValue1;
+        copy.spareValue2 = spareValue2;
+        copy.baseAttack = baseAttack;
+        copy.baseDefence = baseDefence;
+        copy.basePower = basePower;
+        copy.baseSkill = baseSkill;
+        copy.baseGuard = baseGuard;
+        copy.baseCritical = baseCritical;
+        copy.moveSpeed = moveSpeed;
+        copy.baseLife = baseLife;
+        copy.baseEnergy = baseEnergy;
+        copy.life = life;
+        copy.energy = energy;
+        copy.experience = experience;
+        copy.experienceTotal = experienceTotal;
+        copy.levelOffset = levelOffset;
+        copy.tableValue4 = tableValue4;
+        copy.tableValue5 = tableValue5;
+        copy.tableValue16 = tableValue16;
+        copy.tableValue17 = tableValue17;
+        copy.ranged = ranged;
+        copy.attackAngle = attackAngle;
+        copy.attackRange = attackRange;
+        copy.linkId = linkId;
+        return copy;
+    }
+
+    public int GetLevelSum()
+    {
+        return levelOffset + level;
+    }
+
+    // Bonus b (1 to 10) of the worn parts: the main slot of the weapon slot, every side slot and
+    // the third special part; special parts 1 and 2 are not worn.
+    public float GetBonus(int b)
+    {
+        if (equipment == null)
+            return 0f;
+        float sum = 0f;
+        PartRecord weapon = equipment.mainSlots[weaponSlot];
+        if (weapon != null)
+            sum = (float)(sum + weapon.stats.Value(b - 1));
+        foreach (PartRecord part in equipment.sideSlots)
+            if (part != null)
+                sum = (float)(sum + part.stats.Value(b - 1));
+        if (equipment.specialPart3 != null)
+            sum = (float)(sum + equipment.specialPart3.stats.Value(b - 1));
+        return sum;
+    }
+
+    public int GetPower()
+    {
+        return equipment == null ? (int)basePower : (int)(float)(basePower + GetBonus(3));
+    }
+
+    public int GetSkill()
+    {
+        return equipment == null ? (int)baseSkill : (int)(float)(baseSkill + GetBonus(4));
+    }
+
+    public int GetGuard()
+    {
+        return equipment == null ? (int)baseGuard : (int)(float)(baseGuard + GetBonus(5));
+    }
+
+    public int GetCritical()
+    {
+        return equipment == null ? (int)baseCritical : (int)(float)(baseCritical + GetBonus(6));
+    }
+
+    public int GetAttack()
+    {
+        if (equipment == null)
+        {
+            float growth = (float)(baseAttack + (float)(level * attackGrowth / 5f));
+            return (int)(float)(growth + (float)(level / 2f));
+        }
+        float sum = (float)(baseAttack + GetBonus(1));
+        return (int)(float)(sum + (float)(GetPower() / 2f));
+    }
+
+    public int GetDefence()
+    {
+        if (equipment == null)
+            return (int)baseDefence;
+        float sum = (float)(baseDefence + GetBonus(2));
+        return (int)(float)(sum + (float)(GetGuard() / 4f));
+    }
+
+    // Without equipment the integer divisions come before the sum.
     public int GetMaxLife()
     {
-        return (int)(baseLife + (level * lifeGrowth) / 2 + level / 2);
+        if (equipment == null)
+            return (int)(float)((float)(baseLife + (level * lifeGrowth) / 2) + level / 2);
+        float sum = (float)(baseLife + GetBonus(9));
+        return (int)(float)(sum + 5 * GetGuard());
+    }
+
+    public int GetMaxEnergy()
+    {
+        if (equipment == null)
+            return (int)baseEnergy;
+        float sum = (float)(baseEnergy + GetBonus(10));
+        return (int)(float)(sum + GetSkill());
     }
 }

@@ -207,18 +207,32 @@ public class WebRequester : MonoBehaviour
         return new WWW(address, form);
     }
 
+    // True (failed) unless the answer text holds the marker and then a status of 0.
+    public static bool ReadUploadAnswer(string body)
+    {
+        string[] lines = AnswerLines(body);
+        int index = 0;
+        return !FindMarker(lines, ref index) || ScanStatus(lines, ref index) != 0;
+    }
+
+    // True with the page's rows when the answer text holds the marker, a status of 0 and rows
+    // that all read; else false, with nothing.
+    public static bool ReadDownloadAnswer(string body, out int count, out object[] columns)
+    {
+        count = 0;
+        columns = null;
+        string[] lines = AnswerLines(body);
+        int index = 0;
+        if (!FindMarker(lines, ref index) || ScanStatus(lines, ref index) != 0)
+            return false;
+        return ReadRows(lines, index, out count, out columns);
+    }
+
     IEnumerator UploadRoutine(string first, string second, int third)
     {
         WWW request = Post(uploadAddress, UploadLines(first, second, third));
         yield return request;
-        bool failed = true;
-        if (request != null && request.error == null)
-        {
-            string[] lines = AnswerLines(request.decodedText);
-            int index = 0;
-            if (FindMarker(lines, ref index))
-                failed = ScanStatus(lines, ref index) != 0;
-        }
+        bool failed = request == null || request.error != null || ReadUploadAnswer(request.decodedText);
         if (uploadCallback != null)
             uploadCallback(failed);
     }
@@ -229,19 +243,12 @@ public class WebRequester : MonoBehaviour
         yield return request;
         if (rankingCallback == null)
             yield break;
-        if (request != null && request.error == null)
-        {
-            string[] lines = AnswerLines(request.decodedText);
-            int index = 0;
-            int count;
-            object[] c;
-            if (FindMarker(lines, ref index) && ScanStatus(lines, ref index) == 0 && ReadRows(lines, index, out count, out c))
-            {
-                rankingCallback(false, count, (int[])c[0], (int[])c[1], (string[])c[2], (string[])c[3], (string[])c[4],
-                                (int[])c[5], (string[])c[6], (float[])c[7]);
-                yield break;
-            }
-        }
-        rankingCallback(true, 0, null, null, null, null, null, null, null, null);
+        int count;
+        object[] c;
+        if (request != null && request.error == null && ReadDownloadAnswer(request.decodedText, out count, out c))
+            rankingCallback(false, count, (int[])c[0], (int[])c[1], (string[])c[2], (string[])c[3], (string[])c[4],
+                            (int[])c[5], (string[])c[6], (float[])c[7]);
+        else
+            rankingCallback(true, 0, null, null, null, null, null, null, null, null);
     }
 }

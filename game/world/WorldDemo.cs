@@ -1,3 +1,4 @@
+using System.Collections;
 using TovakEngine;
 
 // The world demo's boot script: the game data from the tables, then the saved game over it, then
@@ -11,17 +12,46 @@ public class WorldDemo : MonoBehaviour
         GameData.LoadAll();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
-        Debug.LogObjectToString("game data: restored");
+        Debug.LogObjectToString("game data: restored (day " + GameData.Calendar.day + ", hour " + GameData.Calendar.hour + ", " +
+                                GameData.Messages.lines.Count + " news, " + GameData.Rivals.rivals.Count + " rivals)");
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
         ShowHome();
-        // One more part a run: the next run restores it.
+        ShowProfile();
+        // One more part and some experience a run: the next run restores them.
         GameData.Equipment.Add(2, 401);
+        bool levelled;
+        GameData.AddExperience(GameData.Profile, 25f, out levelled);
+        if (levelled)
+            Debug.LogObjectToString("profile: level up to " + GameData.Profile.level + ", points " + GameData.Profile.points);
         GameData.SaveAll();
         TimeChecker clock = (TimeChecker)gameObject.AddComponent(typeof(TimeChecker));
         clock.Check(ok => Debug.LogObjectToString("time check: " + (ok ? "ok" : "failed")));
         int preview = GameData.Home.PreviewRegeneration();
         Debug.LogObjectToString("regeneration: preview " + preview + ", granted " + GameData.Home.GrantRegeneration());
+        ProductCatalog.Apply();
+        StoreLib.InitBanner(GameLiterals.AdUnitIdentifier);
+        StoreLib.PlaceBanner(4);
+        StartCoroutine(BuyThreeItems());
+    }
+
+    // Items 0, 1 and 2 in turn, each a frame after the previous one reported (a purchase started
+    // from a callback is refused), as the player's --store file answers them.
+    IEnumerator BuyThreeItems()
+    {
+        for (int item = 0; item < 3; ++item)
+        {
+            bool reported = false;
+            StoreLib.Purchase(item, (ok, index) =>
+            {
+                Debug.LogObjectToString("store demo: item " + index + (ok ? " bought" : " failed"));
+                reported = true;
+            });
+            while (!reported)
+                yield return null;
+            yield return null;
+        }
+        StoreLib.HideBanner();
     }
 
     static void ShowBalanceAndParts()
@@ -54,6 +84,19 @@ public class WorldDemo : MonoBehaviour
         Debug.LogObjectToString("home: currency A " + home.currencyA + ", currency B " + home.currencyB + ", energy " +
                                 home.energy + "/" + home.energyMaximum + ", main " + Ids(home.mainSlots) + ", side " +
                                 Ids(home.sideSlots));
+        // The first run's stamp, restored by every later run.
+        Debug.LogObjectToString("home: regeneration stamp " + home.regenerationStamp.Ticks);
+    }
+
+    static void ShowProfile()
+    {
+        UnitStats profile = GameData.Profile;
+        Debug.LogObjectToString("profile: level " + profile.level + ", experience " +
+                                profile.experience.ToString(System.Globalization.CultureInfo.InvariantCulture) + "/" +
+                                GameData.ExperienceToNext(profile).ToString(System.Globalization.CultureInfo.InvariantCulture) +
+                                ", attack " + profile.GetAttack() + ", defence " + profile.GetDefence() + ", life " +
+                                profile.GetMaxLife() + ", energy " + profile.GetMaxEnergy() + ", critical " +
+                                profile.GetCritical());
     }
 
     static void ShowTroopsAndUnits()

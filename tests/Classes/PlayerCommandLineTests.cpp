@@ -60,6 +60,9 @@ TEST(PlayerCommandLine, GlesPicksTheHighestAPI)
     EXPECT_EQ(options.gles, 1);
     ASSERT_TRUE(Parse({"--gles", "2"}, options, error)) << error;
     EXPECT_EQ(options.gles, 2);
+    EXPECT_EQ(options.ads, "served");
+    ASSERT_TRUE(Parse({"--ads", "failed:No fill"}, options, error)) << error;
+    EXPECT_EQ(options.ads, "failed:No fill");
 }
 
 TEST(PlayerCommandLine, RejectsWithOneLine)
@@ -82,6 +85,9 @@ TEST(PlayerCommandLine, RejectsWithOneLine)
         {"--gles", "3"},
         {"--gles", "es1"},
         {"--gles"},
+        {"--store", folder.Join("missing.txt")},
+        {"--ads", "maybe"},
+        {"--ads", "failed:"},
         // An empty path would mean no audio file; a series step with no series means nothing.
         {"--audio-wav", ""},
         {"--capture-every", "3"},
@@ -110,7 +116,7 @@ TEST(PlayerCommandLine, HelpAnywhereAsksForTheOptionsList)
     const std::string usage = PlayerUsageText();
     for (const char* option : {"--bundle DIR", "--screen WxH[@S]", "--device MODEL", "--ios VERSION", "--frames N",
                                "--input FILE", "--capture DIR", "--capture-every K", "--audio-wav FILE",
-                               "--prefs FILE", "--gles 1|2", "--help"})
+                               "--prefs FILE", "--gles 1|2", "--store FILE", "--ads ANSWER", "--help"})
         EXPECT_NE(usage.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 } // namespace

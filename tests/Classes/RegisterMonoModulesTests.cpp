@@ -1,6 +1,9 @@
 #include "Classes/RegisterAllInternalCalls.h"
 #include "Classes/RegisterMonoModules.h"
-#include "Classes/TovakStore.h"
+#include "game/plugins/PluginEntryPoints.h"
+#include "game/plugins/TovakAdMob.h"
+#include "Platform/StoreKit/PaymentQueue.h"
+#include "Platform/UIKit/SimulatedViews.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
 #include "Runtime/ExportGenerated/MathBindings.h"
 #include "TestSupport/MonoTestRuntime.h"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,32 +77,6 @@ TEST(RegisterScriptingModules, OnlyRegisteredNamesResolve)
     EXPECT_EQ(FindRegisteredPluginSymbol(nullptr), nullptr);
 }
 
-TEST(TovakStorePlugin, AnswersNothingWithoutItsObjects)
-{
-    CloseStore();
-    EXPECT_FALSE(BuyItem("com.example.item"));
-    EXPECT_FALSE(CheckTransaction());
-    EXPECT_EQ(ResultTranscation(), 0);
-    ShowAdMob();
-    ResizeAdMob(0, 10, 20);
-    TovakStoreState state = GetTovakStoreState();
-    EXPECT_FALSE(state.storeExists);
-    EXPECT_FALSE(state.bannerShown);
-
-    InitStore();
-    InitAdMob(nullptr);
-    ShowAdMob();
-    ResizeAdMob(1, 10, 20);
-    EXPECT_FALSE(BuyItem("com.example.item"));
-    state = GetTovakStoreState();
-    EXPECT_TRUE(state.observingTransactions);
-    EXPECT_TRUE(state.bannerShown);
-    EXPECT_EQ(state.bannerY, 20);
-    CloseStore();
-    EXPECT_FALSE(GetTovakStoreState().storeExists);
-    CloseStore();
-}
-
 TEST(RegisterAllInternalCalls, AreasRunInOrderWithoutDuplicateNames)
 {
     std::span<const InternalCallArea> areas = GetInternalCallAreas();
@@ -144,8 +122,13 @@ public static class PluginProbe
 {
     [DllImport("__Internal")] static extern void _InitStore();
     [DllImport("__Internal")] static extern void _CloseStore();
-    [DllImport("__Internal")] static extern bool _CheckTransaction();
+    [DllImport("__Internal")] [return: MarshalAs(UnmanagedType.I1)] static extern bool _BuyItem(byte[] id);
+    [DllImport("__Internal")] [return: MarshalAs(UnmanagedType.I1)] static extern bool _CheckTransaction();
     [DllImport("__Internal")] static extern int _ResultTranscation();
+    [DllImport("__Internal")] static extern void _InitAdMob(byte[] id);
+    [DllImport("__Internal")] static extern void _ShowAdMob();
+    [DllImport("__Internal")] static extern void _HideAdMob();
+    [DllImport("__Internal")] static extern void _ResizeAdMob(bool portrait, int x, int y);
     [DllImport("__Internal")] static extern void _NoSuchEntry();
     [DllImport("__Internal", EntryPoint = "strlen")] static extern int HostStrlen(string text);
 
@@ -155,6 +138,29 @@ public static class PluginProbe
         int answer = (_CheckTransaction() ? 10 : 0) + _ResultTranscation();
         _CloseStore();
         return answer == 0 ? 1 : 0;
+    }
+    static byte[] Text(string text) { return System.Text.Encoding.UTF8.GetBytes(text + "\0"); }
+    // Each entry with its real shape; a wrong marshalling shows in the answers.
+    public static int CallAllNine()
+    {
+        _CloseStore();
+        if (_BuyItem(Text("tovak.x"))) return 0;
+        _InitStore();
+        bool bought = _BuyItem(Text("tovak.x"));
+        bool running = _CheckTransaction();
+        int result = _ResultTranscation();
+        _CloseStore();
+        if (!(bought == true && running == true && result == 0 && !_CheckTransaction())) return 0;
+        _InitAdMob(Text("tovak-banner"));
+        _HideAdMob();
+        _ShowAdMob();
+        _ResizeAdMob(true, 1, 1);
+        return 1;
+    }
+    public static int ResizeLandscape()
+    {
+        _ResizeAdMob(false, 1, 1);
+        return 1;
     }
     public static int CallUnregistered()
     {
@@ -208,5 +214,26 @@ TEST(PluginEntries, ManagedCallsReachOnlyTheTable)
     EXPECT_EQ(InvokeProbe(image, "CallUnregistered"), 1);
     EXPECT_EQ(InvokeProbe(image, "CallExportedButUnregistered"), 1);
     EXPECT_EQ(InvokeProbe(image, "CallRegistered"), 1);
+
+    storekit::PaymentQueue::defaultQueue().configure(storekit::StoreScript());
+    SimulatedWindow window(SimulatedRect{0.0f, 0.0f, 480.0f, 320.0f});
+    auto controller = std::make_unique<SimulatedViewController>();
+    auto view = std::make_unique<SimulatedView>(SimulatedRect{0.0f, 0.0f, 480.0f, 320.0f});
+    controller->view = view.get();
+    window.AddSubview(std::move(view));
+    window.SetRootViewController(std::move(controller));
+    SetKeyWindow(&window);
+    EXPECT_EQ(InvokeProbe(image, "CallAllNine"), 1);
+    ASSERT_NE(GetTovakAdMob(), nullptr);
+    ads::BannerView* banner = GetTovakAdMob()->banner();
+    EXPECT_EQ(banner->adUnitID, "tovak-banner");
+    EXPECT_FALSE(banner->hidden);
+    // The portrait flag arrives: true exchanges the sides, false does not.
+    EXPECT_EQ(banner->GetFrame().y, 430.0f);
+    EXPECT_EQ(InvokeProbe(image, "ResizeLandscape"), 1);
+    EXPECT_EQ(banner->GetFrame().x, 160.0f);
+    EXPECT_EQ(banner->GetFrame().y, 270.0f);
+    DestroyTovakAdMobForTests();
+    SetKeyWindow(nullptr);
 }
 } // namespace

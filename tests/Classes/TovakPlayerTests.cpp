@@ -78,6 +78,15 @@ TEST(TovakPlayer, BadCommandLinesEndWithOneLineAndStatusTwo)
     }
 }
 
+TEST(TovakPlayer, ABadStoreScriptLineEndsThePlayerNamingFileAndLine)
+{
+    TestTempFolder folder;
+    folder.WriteFile("store.txt", std::string("product tovak.a\noutcome tovak.a bought\n"));
+    const PlayerRun run = RunPlayer("--store '" + folder.Join("store.txt") + "' --frames 1");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "TovakPlayer: " + folder.Join("store.txt") + ": line 2: unknown step 'bought'\n");
+}
+
 TEST(TovakPlayer, BundleWithoutMainDataQuitsWithStatusOneBeforeStartingAnything)
 {
     TestTempFolder folder;

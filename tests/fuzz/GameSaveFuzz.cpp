@@ -9,6 +9,7 @@
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Platform/UIKit/UserDefaults.h"
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <algorithm>
@@ -69,12 +70,9 @@ TOVAK_FUZZ_TARGET(game_save)
     if (size == 0)
         return 0;
     const SaveMethods& save = SaveReader();
-    MonoDomain* domain = MonoTestRuntime::Get().Domain();
     // One character per byte.
     std::vector<mono_unichar2> units(data + 1, data + size);
-    mono_unichar2 none = 0;
-    MonoString* text =
-        mono_string_new_utf16(domain, units.empty() ? &none : units.data(), static_cast<int32_t>(units.size()));
+    MonoString* text = TovakFuzz::NewManagedString(units);
     const uint8_t selector = data[0] % 3;
     if (selector != 0)
     {

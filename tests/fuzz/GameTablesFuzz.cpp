@@ -5,10 +5,13 @@
 // Readers by selector, in filing order, append only:
 //   0 UIText.ReadTable   1 ItemText.ReadTable   2 the shared table reader, every column as each kind
 //   3 territory levels   4 territory skills    5 territory defaults   6 territories   7 units   8 upgrade grid
-//   9 balance   10 balance index   11 parts   12 start items   13 skills
+//   9 balance   10 balance index   11 parts   12 start items   13 skills   14 home start   15 start bonus
+//   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
+//   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <iterator>
@@ -32,6 +35,20 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadParts(string)",
     "GameFuzzSupport:ReadStartItems(string)",
     "GameFuzzSupport:ReadSkills(string)",
+    "GameFuzzSupport:ReadHomeStart(string)",
+    "GameFuzzSupport:ReadStartBonus(string)",
+    "GameFuzzSupport:ReadProfileRow(string)",
+    "GameFuzzSupport:ReadFixedRows(string)",
+    "GameFuzzSupport:ReadLevelRows(string)",
+    "GameFuzzSupport:ReadSmallRows(string)",
+    "GameFuzzSupport:ReadGrowthRows(string)",
+    "GameFuzzSupport:ReadPairRows(string)",
+    "GameFuzzSupport:ReadRivalTemplates(string)",
+    "GameFuzzSupport:ReadCalendar(string)",
+    "GameFuzzSupport:ReadStages(string)",
+    "GameFuzzSupport:ReadEventPlans(string)",
+    "GameFuzzSupport:ReadRandomEvents(string)",
+    "GameFuzzSupport:ReadHints(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()
@@ -70,9 +87,7 @@ TOVAK_FUZZ_TARGET(game_tables)
     const std::vector<MonoMethod*>& readers = TableReaders();
     // One character per byte.
     std::vector<mono_unichar2> units(data + 1, data + size);
-    mono_unichar2 none = 0;
-    MonoString* text = mono_string_new_utf16(MonoTestRuntime::Get().Domain(), units.empty() ? &none : units.data(),
-                                             static_cast<int32_t>(units.size()));
+    MonoString* text = TovakFuzz::NewManagedString(units);
     void* args[] = {text};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(readers[data[0] % readers.size()], nullptr, args, &exception);

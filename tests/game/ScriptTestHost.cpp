@@ -6,7 +6,10 @@
 //   TovakScriptTestHost --bundle DIR --tests CLASS[,CLASS] [--test NAME] [player options...]
 #include "Classes/AppController.h"
 #include "Classes/PlayerMain.h"
+#include "game/plugins/PluginEntryPoints.h"
+#include "game/plugins/TovakAdMob.h"
 #include "Platform/AudioKit/AudioKitConfig.h"
+#include "Platform/StoreKit/PaymentQueue.h"
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -14,6 +17,9 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/LoopbackHttpServer.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
 #include <cmath>
 #include <cstdio>
@@ -291,6 +297,36 @@ MonoArray* Host_Requests()
     return CreateScriptingStringArray(requests);
 }
 
+// The payment service starts over with the script's text; the parse error, or null.
+MonoString* Host_ConfigureStore(MonoString* text)
+{
+    storekit::StoreScript script;
+    std::string error;
+    if (!storekit::ParseStoreScript(ScriptingStringToUTF8(text), script, error))
+        return CreateScriptingStringFromStd(error);
+    storekit::PaymentQueue::defaultQueue().configure(script);
+    return nullptr;
+}
+
+MonoBoolean Host_StoreIsOpen()
+{
+    return GetTovakStore() != nullptr;
+}
+
+// The banner's frame origin and hidden flag (1 hidden), or null without a banner.
+MonoArray* Host_BannerState()
+{
+    TovakAdMob* adMob = GetTovakAdMob();
+    if (adMob == nullptr || adMob->banner() == nullptr)
+        return nullptr;
+    const SimulatedRect frame = adMob->banner()->GetFrame();
+    const float values[] = {frame.x, frame.y, adMob->banner()->hidden ? 1.0f : 0.0f};
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_single_class(), 3);
+    for (int i = 0; i < 3; ++i)
+        mono_array_set(array, float, i, values[i]);
+    return array;
+}
+
 // The options of the host alone; the rest go to the player.
 bool IsHostOption(const std::string& argument)
 {
@@ -333,6 +369,9 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::QueueAnswer", &Host_QueueAnswer),
         MakeScriptingInternalCall("TovakGameTests.Host::ReleaseAnswer", &Host_ReleaseAnswer),
         MakeScriptingInternalCall("TovakGameTests.Host::Requests", &Host_Requests),
+        MakeScriptingInternalCall("TovakGameTests.Host::ConfigureStore", &Host_ConfigureStore),
+        MakeScriptingInternalCall("TovakGameTests.Host::StoreIsOpen", &Host_StoreIsOpen),
+        MakeScriptingInternalCall("TovakGameTests.Host::BannerState", &Host_BannerState),
         MakeScriptingInternalCall("TovakEngine.Application::get_isEditor", &Application_IsEditor),
         MakeScriptingInternalCall("TovakEngine.Random::RandomRangeInt", &Random_RangeInt),
         MakeScriptingInternalCall("TovakEngine.Random::Range", &Random_Range),

@@ -24,10 +24,10 @@ size_t CountWorldDemoText(const std::string& text, const std::string& part)
 }
 } // namespace
 
-// Two runs over one sandbox and one preferences file: each loads and restores the game data and
-// prints its lines and no other script line; the first run's save is in the preferences for the
-// second, which shows the same restored state.
-TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
+// Three runs over one sandbox and one preferences file: each loads and restores the game data and
+// prints its lines and no other script line; each run's save is in the preferences for the next,
+// which shows the restored state (the first run's stamp, the experience each run adds).
+TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
@@ -35,14 +35,15 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Info.plist")));
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle.Join("Data/resources.assets")));
     EXPECT_TRUE(std::filesystem::exists(bundle.Join("Data/Managed/Assembly-CSharp.dll")));
-    for (int run = 1; run <= 2; ++run)
+    std::string firstStamp;
+    for (int run = 1; run <= 3; ++run)
     {
         SCOPED_TRACE(run);
         const ProgramRun play = RunProgram(
             DemoPlayerCommand(bundle, "--frames 5" + (run == 1 ? " --capture '" + bundle.Join("frames") + "'" : "")));
         EXPECT_EQ(play.status, 0) << play.output;
         const size_t loaded = play.output.find("game data: loaded\n");
-        const size_t restored = play.output.find("game data: restored\n");
+        const size_t restored = play.output.find("game data: restored (day 0, hour 0, 0 news, 0 rivals)\n");
         ASSERT_NE(loaded, std::string::npos) << play.output;
         ASSERT_NE(restored, std::string::npos) << play.output;
         EXPECT_LT(loaded, restored);
@@ -63,7 +64,23 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         EXPECT_NE(play.output.find("home: currency A 20, currency B 500, energy 30/30, main 100/-/-, side 200/210/220\n"),
                   std::string::npos)
             << play.output;
-        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"), 11u) << play.output;
+        // The stamp the first run made and saved comes back in the second.
+        const size_t stamp = play.output.find("home: regeneration stamp ");
+        ASSERT_NE(stamp, std::string::npos) << play.output;
+        const std::string stampLine = play.output.substr(stamp, play.output.find('\n', stamp) - stamp);
+        if (run == 1)
+            firstStamp = stampLine;
+        else
+            EXPECT_EQ(stampLine, firstStamp);
+        EXPECT_NE(play.output.find("profile: level 1, experience " + std::to_string(25 * (run - 1)) +
+                                   "/60, attack 8, defence 4, life 170, energy 29, critical 5\n"),
+                  std::string::npos)
+            << play.output;
+        EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
+        // (the store demo's purchases may already report within these frames).
+        EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
+                  (run == 3 ? 14u : 13u) + CountWorldDemoText(play.output, "store demo: item "))
+            << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
@@ -82,6 +99,36 @@ TEST(WorldDemo, TwoRunsLoadRestoreAndSaveTheGameData)
         EXPECT_EQ(rgb[1], 90);
         EXPECT_EQ(rgb[2], 60);
     }
+}
+
+// With the content tool's store script the three purchases and the banner show in order.
+TEST(WorldDemo, TheStoreBuysThreeItemsInTurnUnderTheBanner)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(bundle.Join("demo-store.txt")));
+    const ProgramRun play = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 150 --ads served --store '" + bundle.Join("demo-store.txt") + "'"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    const char* const expected[] = {
+        "adView:initBanner:tovak-castle-banner\n", "adView:changePosition:80,270\n", "adView:showBanner\n",
+        "tovak.castle.gems.small\n", "didReceiveResponse\n", "requestDidFinish\n", "Waitting for payment\n",
+        "store demo: item 0 bought", "tovak.castle.gems.medium\n", "didReceiveResponse\n", "requestDidFinish\n",
+        "Waitting for payment\n", "store demo: item 1 failed", "tovak.castle.gems.large\n", "didReceiveResponse\n",
+        "requestDidFinish\n", "store demo: item 2 failed", "adView:hideBanner\n",
+    };
+    size_t at = 0;
+    for (const char* line : expected)
+    {
+        const size_t found = play.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "'" << line << "' after offset " << at << " in\n" << play.output;
+        at = found + std::string(line).size();
+    }
+    // Item 2 was cancelled: no payment waited.
+    const size_t third = play.output.find("tovak.castle.gems.large\n");
+    EXPECT_EQ(play.output.find("Waitting for payment", third), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
 }
 
 // A table the data load needs is missing: the exception ends the boot script's start with its type

@@ -9,6 +9,7 @@ using System.Text;
 // "resources-prefix" with the folder and separator the game loads every table under.
 //   GameContentTool.exe --in DIR --out DIR [--key TEXT]
 //   GameContentTool.exe --encode FILE OUT [--key TEXT]   (one file, unchecked: test fixtures)
+//   GameContentTool.exe --store-demo FILE   (what the world demo's payment service answers)
 public static class ContentTool
 {
     const string Tool = "GameContentTool";
@@ -22,7 +23,7 @@ public static class ContentTool
 
     public static int Run(string[] args, TextWriter output, TextWriter error)
     {
-        string input = null, outputFolder = null, encodeIn = null, encodeOut = null;
+        string input = null, outputFolder = null, encodeIn = null, encodeOut = null, storeDemo = null;
         string key = GameLiterals.TableKey;
         for (int i = 0; i < args.Length; ++i)
         {
@@ -34,6 +35,7 @@ public static class ContentTool
                 output.WriteLine("  --out DIR       where the enciphered tables are written");
                 output.WriteLine("  --encode F O    encipher one file as it stands (no table rules)");
                 output.WriteLine("  --key TEXT      the key text (default: the game's table key)");
+                output.WriteLine("  --store-demo F  write the world demo's store script from the product registry");
                 return 0;
             }
             if (argument == "--in" && i + 1 < args.Length)
@@ -42,6 +44,8 @@ public static class ContentTool
                 outputFolder = args[++i];
             else if (argument == "--key" && i + 1 < args.Length)
                 key = args[++i];
+            else if (argument == "--store-demo" && i + 1 < args.Length)
+                storeDemo = args[++i];
             else if (argument == "--encode" && i + 2 < args.Length)
             {
                 encodeIn = args[++i];
@@ -57,6 +61,14 @@ public static class ContentTool
         {
             error.WriteLine(Tool + ": the key text needs at least 8 characters");
             return 2;
+        }
+        if (storeDemo != null)
+        {
+            string failure = Write(storeDemo, StoreDemoScript());
+            if (failure == null)
+                return 0;
+            error.WriteLine(Tool + ": " + failure);
+            return 1;
         }
         if (encodeIn != null)
         {
@@ -111,6 +123,22 @@ public static class ContentTool
         {
             return "cannot write " + path + ": " + e.Message;
         }
+    }
+
+    // The five purchasable items of the primary table, each known to the store, with the outcomes
+    // the world demo shows: item 0 bought, 1 failed, 2 cancelled, 3 and 4 bought.
+    public static string StoreDemoScript()
+    {
+        string[] outcomes = { "purchasing purchased", "purchasing failed", "cancel", "purchasing purchased",
+                              "purchasing purchased" };
+        string prefix = GameLiterals.PrimaryProductPrefixes[GameLiterals.PurchaseGroup];
+        var text = new StringBuilder("# The world demo's payment service (written by the content tool).\n");
+        for (int item = 0; item < GameLiterals.ProductCodes.Length; ++item)
+            text.Append("product ").Append(GameLiterals.ProductIdentifier(prefix, GameLiterals.ProductCodes[item])).Append('\n');
+        for (int item = 0; item < GameLiterals.ProductCodes.Length; ++item)
+            text.Append("outcome ").Append(GameLiterals.ProductIdentifier(prefix, GameLiterals.ProductCodes[item]))
+                .Append(' ').Append(outcomes[item]).Append('\n');
+        return text.ToString();
     }
 
     static string EncodeFile(string input, string output, string key)

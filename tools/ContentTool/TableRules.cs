@@ -123,8 +123,29 @@ public static class TableRules
             CheckOwnedItems(lines);
         else if (table == GameLiterals.SkillTable)
             CheckSkills(lines);
-        else if (Array.IndexOf(GameLiterals.WorldTableNames(), table) >= 0)
-            CheckNotYetRead(lines);
+        else if (table == GameLiterals.RivalTemplateTable)
+            CheckRivalTemplates(lines);
+        else if (table == GameLiterals.StageInfoTable)
+            CheckStages(lines);
+        else if (table == GameLiterals.EventPlanTable)
+            CheckEventPlans(lines);
+        else if (table == GameLiterals.RandomEventTable)
+            CheckRandomEvents(lines);
+        else if (table == GameLiterals.HintTable)
+            AtLeast(lines, 3, "a hint row", 1, 2);
+        else if (table == GameLiterals.ProfileTable)
+            NeedRows(lines, AtLeast(lines, 9, "a profile row", Span(0, 8)), 1, -1, "the profile table");
+        else if (table == GameLiterals.FixedRowTable)
+            CheckFixedRows(lines);
+        else if (table == GameLiterals.LevelTable)
+            CheckLevels(lines);
+        else if (table == GameLiterals.SmallRowTable)
+            NeedRows(lines, AtLeast(lines, 2, "a support offer row", 0, 1), 0, 3, "the support offer table");
+        else if (table == GameLiterals.GrowthRowTable)
+            // The daily growth reads a row for every count of player-held territories.
+            NeedRows(lines, AtLeast(lines, 2, "a growth row", 1), 1, -1, "the growth table");
+        else if (table == GameLiterals.PairRowTable)
+            CheckPairRows(lines);
         else
             throw new RuleBroken(1, "the table " + table + " has no rules");
     }
@@ -206,7 +227,8 @@ public static class TableRules
             table = GameLiterals.OwnedItemTable;
             CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.HomeStartTable;
-            CheckHomeParts(SplitLines(plain[GameLiterals.HomeStartTable]), SplitLines(plain[GameLiterals.OwnedItemTable]));
+            CheckHomeParts(SplitLines(plain[GameLiterals.HomeStartTable]), SplitLines(plain[GameLiterals.OwnedItemTable]),
+                           SplitLines(plain[GameLiterals.PartTable]));
             return null;
         }
         catch (RuleBroken broken)
@@ -256,15 +278,18 @@ public static class TableRules
         {
             string key = line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim();
             int index = Array.IndexOf(GameLiterals.BalanceKeys, key);
-            if (index < 0)
+            // The calendar's day length, a real, is read by the calendar alone.
+            if (key == GameLiterals.SecondsPerDayKey)
+                index = -2;
+            if (index == -1)
                 throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a balance key");
             int first;
             if (seen.TryGetValue(key, out first))
                 throw new RuleBroken(line.number, "the balance key '" + key + "' was already given on line " +
                                                       first.ToString(CultureInfo.InvariantCulture));
             seen[key] = line.number;
-            // The cooldown alone is a real.
-            if (index == 0)
+            // The cooldown and the day length are reals.
+            if (index == 0 || index == -2)
             {
                 Float(line, 1);
                 continue;
@@ -373,21 +398,160 @@ public static class TableRules
         }
     }
 
-    // The parts a new game places (start keys 4 to 7) are parts it owns.
-    static void CheckHomeParts(List<Line> home, List<Line> owned)
+    // The parts a new game places (start keys 4 to 7) are parts it owns, and a main or side part
+    // has the class its slot is chosen by (the start load indexes the slots with it).
+    static void CheckHomeParts(List<Line> home, List<Line> owned, List<Line> parts)
     {
-        var ids = new HashSet<string>();
+        var classes = new Dictionary<string, string>();
+        foreach (Line line in parts)
+            if (!line.blank && line.fields.Length >= 18)
+                classes[Array.IndexOf(GameLiterals.PartKindCodes, line.fields[0]).ToString(CultureInfo.InvariantCulture) +
+                        " " + Int(line, 3).ToString(CultureInfo.InvariantCulture)] = line.fields[2];
+        // The owned items by id, the first of an id first (the start load takes the first).
+        var ownedClass = new Dictionary<string, string>();
         foreach (Line line in owned)
-            if (!line.blank && line.fields.Length >= 2)
-                ids.Add(line.fields[1].Trim());
+        {
+            if (line.blank || line.fields.Length < 2)
+                continue;
+            string id = line.fields[1].Trim();
+            if (ownedClass.ContainsKey(id))
+                continue;
+            int key = Array.IndexOf(GameLiterals.OwnedItemKeys, line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim());
+            string klass;
+            classes.TryGetValue((key < 2 ? key : 2).ToString(CultureInfo.InvariantCulture) + " " + id, out klass);
+            ownedClass[id] = klass ?? "";
+        }
         foreach (Line line in home)
         {
             if (line.blank || line.fields.Length < 2)
                 continue;
             int key = Array.IndexOf(GameLiterals.HomeStartKeys, line.fields[0].ToLower(CultureInfo.InvariantCulture).Trim());
-            if (key >= 3 && key <= 6 && !ids.Contains(line.fields[1].Trim()))
-                throw new RuleBroken(line.number, "the part " + line.fields[1].Trim() + " is not in the owned items");
+            if (key < 3 || key > 6)
+                continue;
+            string id = line.fields[1].Trim();
+            string klass;
+            if (!ownedClass.TryGetValue(id, out klass))
+                throw new RuleBroken(line.number, "the part " + id + " is not in the owned items");
+            // Class codes: a1-a3 give class A 1-3, b0-b2 class B 0-2.
+            int code = Array.IndexOf(GameLiterals.PartClassCodes, klass);
+            if (key == 3 && (code < 0 || code > 2))
+                throw new RuleBroken(line.number, "the main part " + id + " needs class a1, a2 or a3, not '" + klass + "'");
+            if (key == 4 && (code < 3 || code > 5))
+                throw new RuleBroken(line.number, "the side part " + id + " needs class b0, b1 or b2, not '" + klass + "'");
         }
+    }
+
+    static void CheckFixedRows(List<Line> lines)
+    {
+        var codes = new[] { GameLiterals.FixedRowWonCode, GameLiterals.FixedRowLostCode };
+        var found = new bool[codes.Length];
+        foreach (Line line in lines)
+        {
+            if (line.blank || line.fields.Length < 2)
+                continue;
+            int code = Array.IndexOf(codes, line.fields[0]);
+            if (code < 0)
+                continue;
+            if (line.fields.Length < 9)
+                throw new RuleBroken(line.number, "a fixed row needs at least 9 tab-separated columns, this line has " +
+                                                      line.fields.Length.ToString(CultureInfo.InvariantCulture));
+            Int(line, 1);
+            Int(line, 2);
+            for (int c = 3; c <= 8; ++c)
+                Float(line, c);
+            found[code] = true;
+        }
+        for (int code = 0; code < codes.Length; ++code)
+            if (!found[code])
+                throw new RuleBroken(EndLine(lines), "the fixed rows need a row of code '" + codes[code] + "'");
+    }
+
+    // Every level the profile can reach reads its row; a need of 0 would pass every level at once.
+    static void CheckLevels(List<Line> lines)
+    {
+        List<Line> rows = AtLeast(lines, 3, "a level row", 0, 1, 2);
+        foreach (Line line in rows)
+            if (Int(line, 1) <= 0)
+                throw new RuleBroken(line.number, "the experience to the next level must be above 0, not " +
+                                                      line.fields[1].Trim());
+        NeedRows(lines, rows, 99, 99, "the level table");
+    }
+
+    static void CheckPairRows(List<Line> lines)
+    {
+        Line previous = null;
+        foreach (Line line in AtLeast(lines, 2, "a pair row", 0, 1))
+        {
+            if (previous != null && Int(line, 0) <= Int(previous, 0))
+                throw new RuleBroken(line.number, "the pair rows must ascend in column 0: " + line.fields[0].Trim() +
+                                                      " follows " + previous.fields[0].Trim());
+            previous = line;
+        }
+    }
+
+    // Generation draws one of the first three templates.
+    static void CheckRivalTemplates(List<Line> lines)
+    {
+        List<Line> rows = AtLeast(lines, 10, "a rival template", 9);
+        foreach (Line line in rows)
+            foreach (int real in new[] { 1, 2, 3, 4, 6, 7, 8 })
+                Float(line, real);
+        NeedRows(lines, rows, 3, -1, "the rival template table");
+    }
+
+    // News texts are built by plain replacement: a name holding a placeholder would be replaced again.
+    static void NoPlaceholder(Line line, string text, string what)
+    {
+        foreach (string placeholder in new[] { GameLiterals.TextPlaceholder, GameLiterals.TextPlaceholder2 })
+            if (text.Contains(placeholder))
+                throw new RuleBroken(line.number, what + " goes into news and may not hold the placeholder '" +
+                                                      placeholder + "'");
+    }
+
+    // The stage loader silently takes an unknown condition name as kind 0.
+    static readonly string[] StageConditionNames = {
+        "TroopRival", "TroopLevel", "TroopCommand", "ProfileStat", "OwnsPart", "UnitLevel", "HoldsTroop",
+        "SkillCounter", "RivalCount", "PlayerLevel", "BoardProgress",
+    };
+
+    static void CheckStages(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 8, "a stage row", Span(1, 7)))
+            if (Array.IndexOf(StageConditionNames, line.fields[0]) < 0)
+                throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a stage condition (" +
+                                                      string.Join(", ", StageConditionNames) + ")");
+    }
+
+    static void CheckEventPlans(List<Line> lines)
+    {
+        foreach (Line line in AtLeast(lines, 10, "an event plan", 2, 3, 4, 6, 8))
+        {
+            foreach (int real in new[] { 1, 5, 7, 9 })
+                Float(line, real);
+            if (Int(line, 2) < 1 || Int(line, 3) < Int(line, 2))
+                throw new RuleBroken(line.number, "an event plan needs 1 or more least days and most days not below them");
+        }
+    }
+
+    // Both kinds have events: a kind without any would draw nothing.
+    static void CheckRandomEvents(List<Line> lines)
+    {
+        var kinds = new bool[2];
+        string[] scopes = { GameLiterals.EventScopeOne, GameLiterals.EventScopeAll, GameLiterals.EventScopeNone };
+        foreach (Line line in AtLeast(lines, 9, "a random event", Span(4, 8)))
+        {
+            Float(line, 2);
+            string kind = line.fields[0].Trim();
+            if (kind != GameLiterals.EventKindText && kind != GameLiterals.EventKindOtherText)
+                throw new RuleBroken(line.number, "the event kind must be '" + GameLiterals.EventKindText + "' or '" +
+                                                      GameLiterals.EventKindOtherText + "', not '" + kind + "'");
+            kinds[kind == GameLiterals.EventKindText ? 0 : 1] = true;
+            if (Array.IndexOf(scopes, line.fields[3].Trim()) < 0)
+                throw new RuleBroken(line.number, "the event scope must be one of " + string.Join(", ", scopes) + ", not '" +
+                                                      line.fields[3].Trim() + "'");
+        }
+        if (!kinds[0] || !kinds[1])
+            throw new RuleBroken(EndLine(lines), "the random events need events of both kinds");
     }
 
     static void CheckStartBonus(List<Line> lines)
@@ -445,6 +609,7 @@ public static class TableRules
             Float(line, 4);
             Float(line, 5);
             SavableText(line, line.fields[1].Trim(), "the territory name");
+            NoPlaceholder(line, line.fields[1].Trim(), "the territory name");
             int level = Int(line, 3);
             if (level < 1 || level > TroopLevels)
                 throw new RuleBroken(line.number, "the territory level must be 1 to 3, not " +
@@ -491,15 +656,6 @@ public static class TableRules
                                                               " is no enemy unit of the unit table");
     }
 
-    // A world table whose rows nothing reads yet: its source may hold comment lines (no tab) only,
-    // so that no row waits silently for a reader that would take it differently.
-    static void CheckNotYetRead(List<Line> lines)
-    {
-        foreach (Line line in lines)
-            if (!line.blank && line.fields.Length >= 2)
-                throw new RuleBroken(line.number, "this table has no rows yet: a line may not hold a tab");
-    }
-
     static void CheckUiTexts(List<Line> lines)
     {
         var known = new Dictionary<string, bool>();
@@ -523,6 +679,8 @@ public static class TableRules
             seen[key] = line.number;
             if (saved)
                 SavableText(line, line.fields[1].Trim(), "the text of '" + key + "'");
+            if (key.StartsWith("BuildingNames" + GameLiterals.ListIndexSeparator, StringComparison.Ordinal))
+                NoPlaceholder(line, line.fields[1].Trim(), "the skill name '" + key + "'");
         }
         foreach (string key in known.Keys)
             if (!seen.ContainsKey(key))

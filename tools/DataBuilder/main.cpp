@@ -228,6 +228,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
             status = 1;
         }
+        // The payment service's answers the content tool wrote, for the player's --store.
+        std::error_code copyError;
+        if (status == 0 &&
+            !std::filesystem::copy_file(program + "/content/demo-store.txt", worldDemo + "/demo-store.txt",
+                                        std::filesystem::copy_options::overwrite_existing, copyError))
+        {
+            std::fprintf(stderr, "TovakDataBuilder: cannot copy %s/content/demo-store.txt into %s: %s\n",
+                         program.c_str(), worldDemo.c_str(), copyError.message().c_str());
+            status = 1;
+        }
         CleanupDataBuilderEngine();
         return status;
     }

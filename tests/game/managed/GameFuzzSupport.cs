@@ -87,6 +87,7 @@ public static class GameFuzzSupport
     const string Grid = "0\t1\t2\t3\t4\t5\n";
     const string Parts = "gear\tA\ta1\t100\t1\t2\t3\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n" +
                          "item\tB\tc1\t400\t1\t2\t3\t4\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
+    const string OwnedItems = "gear\t100\nitem\t400\t2\n";
 
     static string Troops()
     {
@@ -102,6 +103,10 @@ public static class GameFuzzSupport
             { GameLiterals.TroopLevelTable, TroopLevels }, { GameLiterals.TroopSkillTable, TroopSkills },
             { GameLiterals.TroopDefaultsTable, TroopDefaults }, { GameLiterals.TroopTable, Troops() },
             { GameLiterals.UnitTable, Units }, { GameLiterals.UnitGridTable, Grid }, { GameLiterals.PartTable, Parts },
+            { GameLiterals.OwnedItemTable, OwnedItems }, { GameLiterals.SkillTable, "" },
+            { GameLiterals.HomeStartTable, "" }, { GameLiterals.StartBonusTable, "" },
+            { GameLiterals.EventPlanTable, "a\t50\t2\t5\t99\t50\t99\t50\t99\t50\n" },
+            { GameLiterals.RandomEventTable, "good\tA\t10\tone\t1\t2\t3\t4\t5\nbad\tB\t10\tall\t0\t0\t0\t0\t0\n" },
         };
     }
 
@@ -123,6 +128,8 @@ public static class GameFuzzSupport
             GameData.UnitsB.Load(1);
             GameData.Parts = new PartCatalog();
             GameData.Parts.Load();
+            GameData.Equipment = new ItemTable();
+            GameData.Equipment.Load();
         }
         finally
         {
@@ -197,4 +204,78 @@ public static class GameFuzzSupport
             throw new System.InvalidOperationException("a failed part load replaced the catalogue");
         return catalog.all.Length;
     }
+
+    // The home start table over the fixtures' owned items (a main part of class A 1): a part class
+    // outside its slots or a skill outside 0-14 is the index error the game accepts.
+    public static int ReadHomeStart(string plain)
+    {
+        return ReadTable(GameLiterals.HomeStartTable, plain, () => new HomeState().Load());
+    }
+
+    // The start bonus with the feature switch on; a failed read leaves nothing to add.
+    public static int ReadStartBonus(string plain)
+    {
+        bool was = FeatureSwitch.enabled;
+        FeatureSwitch.enabled = true;
+        try
+        {
+            int energy = 0, a = 0, b = 0;
+            bool read = false;
+            ReadTable(GameLiterals.StartBonusTable, plain, () => read = new HomeState().ReadStartBonus(out energy, out a, out b));
+            if (!read && (energy != 0 || a != 0 || b != 0))
+                throw new System.InvalidOperationException("a failed start bonus read gave values");
+            return energy;
+        }
+        finally
+        {
+            FeatureSwitch.enabled = was;
+        }
+    }
+
+    // An answer body through the upload, the download and the time readers: each succeeds or
+    // fails, and a page's eight columns hold exactly its row count. The count of readers that
+    // succeeded.
+    public static int ReadWebAnswer(string body)
+    {
+        int succeeded = WebRequester.ReadUploadAnswer(body) ? 0 : 1;
+        int count;
+        object[] columns;
+        if (WebRequester.ReadDownloadAnswer(body, out count, out columns))
+        {
+            if (columns == null || columns.Length != WebRequester.RankingColumns)
+                throw new System.InvalidOperationException("a page without its eight columns");
+            foreach (object column in columns)
+                if (((System.Array)column).Length != count)
+                    throw new System.InvalidOperationException("a column's length is not the page's count " + count);
+            ++succeeded;
+        }
+        else if (count != 0 || columns != null)
+            throw new System.InvalidOperationException("a failed page gave rows");
+        System.DateTime time;
+        if (TimeChecker.ReadTime(body, out time))
+            ++succeeded;
+        return succeeded;
+    }
+
+    // The profile's tables, each over the game data's own rows: only the format's exceptions and a
+    // row past the level or support-offer slots' end leave them.
+    public static int ReadProfileRow(string plain) { return ReadTable(GameLiterals.ProfileTable, plain, GameData.LoadProfileRow); }
+    public static int ReadFixedRows(string plain) { return ReadTable(GameLiterals.FixedRowTable, plain, GameData.LoadFixedRows); }
+    public static int ReadLevelRows(string plain) { return ReadTable(GameLiterals.LevelTable, plain, GameData.LoadLevelRows); }
+    public static int ReadSmallRows(string plain) { return ReadTable(GameLiterals.SmallRowTable, plain, GameData.LoadSmallRows); }
+    public static int ReadGrowthRows(string plain) { return ReadTable(GameLiterals.GrowthRowTable, plain, GameData.LoadGrowthRows); }
+    public static int ReadPairRows(string plain) { return ReadTable(GameLiterals.PairRowTable, plain, GameData.LoadPairRows); }
+
+    // The rival templates and the calendar's day length from the balance table.
+    public static int ReadRivalTemplates(string plain)
+    {
+        return ReadTable(GameLiterals.RivalTemplateTable, plain, () => new RivalList().LoadTemplates());
+    }
+    public static int ReadCalendar(string plain) { return ReadTable(GameLiterals.BalanceTable, plain, () => new GameCalendar().Load()); }
+
+    // The stage, event plan, random event and hint tables.
+    public static int ReadStages(string plain) { return ReadTable(GameLiterals.StageInfoTable, plain, () => new StageProgress().LoadStageInfoTable()); }
+    public static int ReadEventPlans(string plain) { return ReadTable(GameLiterals.EventPlanTable, plain, EventScheduler.LoadStatic); }
+    public static int ReadRandomEvents(string plain) { return ReadTable(GameLiterals.RandomEventTable, plain, EventScheduler.LoadStatic); }
+    public static int ReadHints(string plain) { return ReadTable(GameLiterals.HintTable, plain, HintTable.Load); }
 }

@@ -60,6 +60,19 @@ namespace TovakGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string[] Requests();
 
+        // The payment service starts over with this script (the --store file's format); the
+        // parse error, or null.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string ConfigureStore(string script);
+
+        // Whether the native store object exists.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool StoreIsOpen();
+
+        // The native banner's frame origin and hidden flag (1 hidden), or null without a banner.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float[] BannerState();
+
         // Ends the run after this frame: status 0 when failures is 0, else 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void End(int failures);

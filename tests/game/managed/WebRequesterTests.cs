@@ -28,6 +28,9 @@ public static class WebRequesterTests
         string download = WebRequester.RequestText(WebRequester.DownloadPairs("dev1", "castle", "Ann", -3, 10), out key);
         Check.Equal("device\tdev1\nsecond\tAnn\nfirst\tcastle\nthird\t-3\nfourth\t10\n", download, "download");
         Check.That(upload.IndexOf('\r') < 0, "no carriage return");
+        string german = WebRequester.RequestText(
+            WebRequester.UploadPairs("d", (int)TovakEngine.SystemLanguage.German, "c", "n", 1), out key);
+        Check.That(german.Contains("language\tGerman\n"), "the language by its name: " + german);
         string odd = WebRequester.RequestText(WebRequester.UploadPairs("d", 99, "c", "n", 1), out key);
         Check.That(odd.Contains("language\t99\n"), "a language outside the enumeration as its number");
         Check.Equal("SerbianCroatian", ((TovakEngine.SystemLanguage)31).ToString(), "value 31");

@@ -61,6 +61,8 @@ public static class WebServiceTests
         Check.That(requests[0].StartsWith("POST /upload\n"), "posted: " + requests[0]);
         string body = requests[0].Substring(requests[0].IndexOf("\n\n") + 2);
         Check.That(body.StartsWith(GameLiterals.WebFieldName + "="), "one form field: " + body);
+        Check.That(requests[0].ToLowerInvariant().Contains("content-type: application/x-www-form-urlencoded"),
+                   "the URL-encoded form: " + requests[0]);
         string text = WebRequester.DecodeText(WWW.UnescapeFromUrl(body.Substring(GameLiterals.WebFieldName.Length + 1)));
         Check.Equal("device\t" + SystemInfo.deviceUniqueIdentifier + "\nsecond\tAnn\nfirst\tcastle\nlanguage\tEnglish\nnumber\t250\n",
                     text, "the request lines");
@@ -148,11 +150,16 @@ public static class WebServiceTests
         Check.That(failed && n == 0, "no service address");
         Check.Equal(0, Host.Requests().Length, "no request was made");
 
-        // A stopped request calls nothing.
+        // A stopped request calls nothing; another component's request still answers.
         Host.QueueAnswer("/upload", 200, Answer("#castle-answer", "result\t0"), -1, true);
+        var other = (WebRequester)new GameObject("Other Requester").AddComponent(typeof(WebRequester));
         web.Upload("castle", "Ann", 1, f => ++calls);
         web.StopRequests();
+        int others = 0;
+        other.Upload("castle", "Bob", 2, f => ++others);
         Host.ReleaseAnswer("/upload");
+        Host.ReleaseAnswer("/upload");
+        yield return Until(() => others == 1, "the other component's upload");
         for (int frame = 0; frame < 30; ++frame)
             yield return null;
         Check.Equal(2, calls, "a stopped request");
@@ -184,7 +191,23 @@ public static class WebServiceTests
             Check.Equal(c.expect, ok, "answer " + c.body);
         }
         Check.Equal(new System.DateTime(2030, 1, 2, 3, 4, 5), TimeChecker.checkedTime, "the last good time stays");
-        TimeChecker.timeAddress = GameLiterals.TimeAddress;
+        // A request error fails; a checker that was never given a callback reports to nobody.
         Host.StopServer();
+        checker.StartCoroutine(checker.FetchServerTime());
+        int failedBefore = results;
+        yield return Until(() => results == failedBefore + 1, "time request error");
+        Check.That(!ok, "a request error is a failure");
+        var silent = (TimeChecker)new GameObject("Silent Time").AddComponent(typeof(TimeChecker));
+        bool ended = false;
+        silent.StartCoroutine(Run(silent.FetchServerTime(), () => ended = true));
+        yield return Until(() => ended, "a fetch without a callback");
+        TimeChecker.timeAddress = GameLiterals.TimeAddress;
+    }
+
+    static IEnumerator Run(IEnumerator routine, System.Action done)
+    {
+        while (routine.MoveNext())
+            yield return routine.Current;
+        done();
     }
 }

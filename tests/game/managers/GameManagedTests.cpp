@@ -312,6 +312,47 @@ TEST_F(GameManagedTests, HomeStateTests)
     RunGameTests("HomeStateTests");
 }
 
+TEST_F(GameManagedTests, ProfileTests)
+{
+    RunGameTests("ProfileTests");
+}
+
+// Experience that is no finite number is refused with one line naming it.
+TEST_F(GameManagedTests, NonFiniteExperienceIsLoggedOnce)
+{
+    LogCapture log;
+    EXPECT_TRUE(CallTrueTest("ProfileTests", "ANonFiniteAmountIsRefused"));
+    EXPECT_EQ(log.CountInConsole("GameData: experience that is no finite number is refused: NaN"), 1) << log.Console();
+}
+
+TEST_F(GameManagedTests, MessageLogTests)
+{
+    RunGameTests("MessageLogTests");
+}
+
+TEST_F(GameManagedTests, CalendarTests)
+{
+    RunGameTests("CalendarTests");
+}
+
+TEST_F(GameManagedTests, TroopActivityTests)
+{
+    RunGameTests("TroopActivityTests");
+}
+
+TEST_F(GameManagedTests, StageProgressTests)
+{
+    RunGameTests("StageProgressTests");
+}
+
+// Saved progress that would leave the stage walk stuck or the start-up failing: one line each.
+TEST_F(GameManagedTests, DamagedStageProgressIsLoggedOnceEach)
+{
+    LogCapture log;
+    EXPECT_TRUE(CallTrueTest("StageProgressTests", "DamagedSavesRestoreIdle"));
+    EXPECT_EQ(log.CountInConsole("stages: the saved progress is out of range; no stage runs: "), 4) << log.Console();
+}
+
 TEST_F(GameManagedTests, BalanceTests)
 {
     RunGameTests("BalanceTests");
@@ -324,6 +365,9 @@ TEST_F(GameManagedTests, ADamagedBalanceTableIsLoggedOnce)
     LogCapture log;
     EXPECT_TRUE(CallTrueTest("BalanceTests", "ADamagedTableLeavesTheDefaults"));
     EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
+    // The calendar reads its day length from the same table.
+    EXPECT_TRUE(CallTrueTest("CalendarTests", "ADamagedTableKeepsTheDayLength"));
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 2) << log.Console();
 }
 
 TEST_F(GameManagedTests, PartCatalogTests)
