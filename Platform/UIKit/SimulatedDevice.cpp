@@ -149,6 +149,14 @@ bool ApplySetting(const std::string& key, const std::string& value, SimulatedDev
             return false;
         record.hasCameras = value == "default";
     }
+    else if (key == "processors")
+    {
+        int count = 0;
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (result.ec != std::errc() || result.ptr != value.data() + value.size() || count < 1)
+            return false;
+        record.processorCount = count;
+    }
     else
         return false;
     return true;

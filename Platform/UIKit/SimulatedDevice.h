@@ -51,6 +51,8 @@ struct SimulatedDeviceRecord
     std::string gameCenterPlayer;
     // The two synthetic cameras; false: the device lists none.
     bool hasCameras = true;
+    // The processor count the device answers; 0: the host's.
+    int processorCount = 0;
 };
 
 // Copy of the current record. The first use reads the settings file named by the environment
@@ -61,7 +63,8 @@ void SetSimulatedDevice(const SimulatedDeviceRecord& record);
 // "key = value" lines over the record ('#' starts a comment line). Keys: machine, systemName,
 // systemVersion, name, model, languages (comma-separated), idiom (phone or pad), screenScale,
 // en0 (six hex bytes with colons, or none), reachability (flags, or unavailable),
-// idleTimerDisabled (0/1/true/false), gameCenterPlayer (an alias), cameras (none or default). On failure the record is unchanged and error says why.
+// idleTimerDisabled (0/1/true/false), gameCenterPlayer (an alias), cameras (none or default),
+// processors (a count of 1 or more). On failure the record is unchanged and error says why.
 bool ParseSimulatedDeviceSettings(const std::string& text, SimulatedDeviceRecord& record, std::string& error);
 bool LoadSimulatedDeviceSettings(const std::string& path, SimulatedDeviceRecord& record, std::string& error);
 

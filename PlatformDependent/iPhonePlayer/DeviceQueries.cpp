@@ -274,7 +274,8 @@ int QueryProcessorCount()
 
 int GetProcessorCount()
 {
-    return QueryProcessorCount();
+    const int simulated = GetSimulatedDevice().processorCount;
+    return simulated > 0 ? simulated : QueryProcessorCount();
 }
 
 float GetScreenDPI()

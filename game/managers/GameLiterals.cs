@@ -430,6 +430,52 @@ public static class GameLiterals
         return UiTextListNames[list] + ListIndexSeparator + element.ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
+    // Device settings: the seven preference keys in the profile's order, and ours for the ad number.
+    public static readonly string[] DeviceKeys = {
+        "device.largeScreen", "device.soundVolume", "device.musicVolume", "device.qualityTier",
+        "device.language", "device.lastSlot", "device.infoPage",
+    };
+    public const string DeviceAdNumberKey = "device.adNumber";
+    // The two device texts: the first is also the tablet model.
+    public static readonly string[] DeviceTexts = { "iPad", "iPhone 4" };
+    public const int SaveSlotCount = 3;
+
+    // Screen fit: the camera that fills the whole screen and the backdrop that paints the bars.
+    public const string FullScreenCameraName = "Full Screen Camera";
+    public const string BackdropCameraName = "Screen Backdrop";
+    // The interface camera every panel's buttons are mapped through.
+    public const string UiCameraName = "UI Camera";
+
+    // Scene services: the shared interface prefabs, the message box and the loading screen.
+    public const string UiPrefabFolder = "Prefabs/UI";
+    public const string MessageBoxPrefab = "MessageBox";
+    public const string MessageBoxObjectName = "Message Box";
+    public const string LoadingScreenPrefab = "LoadingScreen";
+    public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
+    // Word wrap: every word is followed by the separator and every line by the break.
+    public const string WrapSeparator = " ";
+    public const string WrapBreak = TextEscapeReplacement;
+    // Font sets of the languages from 2 on: language 2 has the second set, the others the first.
+    public static readonly string[] FontNames = { "Fonts/GameFontA", "Fonts/GameFontB" };
+    public static readonly string[] FontMaterialPrefixes = { "Fonts/MaterialsA/", "Fonts/MaterialsB/" };
+    public static readonly string[] FontMaterialNames = {
+        "Text", "TextBold", "TextShadow", "TextOutline", "Title", "TitleShadow", "Button", "ButtonDark",
+        "Caption", "CaptionDark", "Number", "NumberGold", "NumberGem", "Warning", "Notice", "Small",
+        "SmallDark", "Large", "LargeShadow", "Ticker",
+    };
+
+    // Sounds: the clip groups of the two sets and the object a one-shot plays on.
+    public const string UnitSoundFolder = "Sounds/Units";
+    public const string GameSoundFolder = "Sounds/Game";
+    public const string OneShotObjectName = "One Shot Sound";
+
+    // Units: the prefab folders, and the separators of clip names (weapon _ state _v variant).
+    public const string UnitPrefabFolder = "Prefabs/Units";
+    public const string EffectPrefabFolder = "Prefabs/Effects";
+    public const string ClipWeaponSeparator = "_";
+    public const string ClipVariantSeparator = "_v";
+    public const string BuildFailedLine = "UnitBuilder: nothing to build of kind ";
+
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {

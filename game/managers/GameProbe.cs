@@ -1,12 +1,32 @@
+using System;
+using System.Collections.Generic;
 using TovakEngine;
 
 // One-line facts about the running game for tests and demo checks, in the form
-// "probe: <fact>": every level change, every press of the pointer (in design units through the
-// interface camera, with the button under it) and every one-shot sound. It only reads; facts whose
-// sources have not landed are not printed.
+// "probe: <fact>": every level change with the scene controller, every press of the pointer (in
+// design units through the interface camera, with the button under it), every panel switched on
+// or off, every message box opened, every one-shot sound, and the game state after each level or
+// panel change. It only reads.
 public class GameProbe : MonoBehaviour
 {
+    // The panels and popups whose roots it watches.
+    static readonly Type[] s_PanelTypes = {
+        typeof(AttackSetupPopup), typeof(BuildingsPanel), typeof(BulkBoostPanel), typeof(CampaignEventPopup),
+        typeof(CurrencyStorePanel), typeof(FirstRunGuide), typeof(HeroPanel), typeof(InfoPage),
+        typeof(LeaderBoostPopup), typeof(LeaderList), typeof(LeaderPanel), typeof(LoadingScreen),
+        typeof(MapNoticePopup), typeof(NewsListPopup), typeof(OrderBoard), typeof(PartShopPanel),
+        typeof(PartStoragePanel), typeof(PauseMenu), typeof(PictureGuide), typeof(QuizBoard),
+        typeof(RankingPanel), typeof(RecruitPanel), typeof(ResultPanel), typeof(RewardPopup),
+        typeof(ScoutPopup), typeof(SettingsPanel), typeof(SkillLoadoutPanel), typeof(SkillTrainingPanel),
+        typeof(StorePanel), typeof(SupportPopup), typeof(TerritoryPanel), typeof(TrainPanel),
+        typeof(TroopMovePanel), typeof(UnitUpgradePanel), typeof(WorldMap),
+    };
+
     string m_Level;
+    // Panel objects seen switched on, by instance id, with the name they were reported by.
+    readonly Dictionary<int, KeyValuePair<GameObject, string>> m_OpenPanels =
+        new Dictionary<int, KeyValuePair<GameObject, string>>();
+    readonly Dictionary<int, string> m_ShownMessages = new Dictionary<int, string>();
 
     void Awake()
     {
@@ -52,14 +72,81 @@ public class GameProbe : MonoBehaviour
         return panel + "/" + button.name;
     }
 
+    static void PrintState()
+    {
+        TroopInfo[] troops = GameData.Troops.troops;
+        int own = 0;
+        foreach (TroopInfo troop in troops)
+            if (troop != null && troop.kind == 0)
+                ++own;
+        int garrison = 0;
+        if (troops.Length > 0 && troops[0] != null)
+            foreach (int count in troops[0].stock)
+                garrison += count;
+        HomeState home = GameData.Home;
+        Print("state day " + GameData.Calendar.day + " gold " + home.currencyB + " gems " + home.currencyA +
+              " energy " + home.energy + "/" + home.energyMaximum + " own " + own + " garrison0 " + garrison +
+              " guide " + home.homeFlag + " slot " + SaveData.slot);
+    }
+
+    // Panels switched on since the last frame, then those switched off; true when any changed.
+    bool WatchPanels()
+    {
+        bool changed = false;
+        foreach (Type type in s_PanelTypes)
+            foreach (TovakEngine.Object found in FindObjectsOfType(type))
+            {
+                GameObject root = ((Component)found).gameObject;
+                int id = root.GetInstanceID();
+                if (m_OpenPanels.ContainsKey(id))
+                    continue;
+                m_OpenPanels[id] = new KeyValuePair<GameObject, string>(root, root.name);
+                Print("panel " + root.name + " on");
+                changed = true;
+            }
+        var closed = new List<int>();
+        foreach (KeyValuePair<int, KeyValuePair<GameObject, string>> open in m_OpenPanels)
+            if (open.Value.Key == null || !open.Value.Key.active)
+                closed.Add(open.Key);
+        foreach (int id in closed)
+        {
+            Print("panel " + m_OpenPanels[id].Value + " off");
+            m_OpenPanels.Remove(id);
+            changed = true;
+        }
+        return changed;
+    }
+
+    void WatchMessages()
+    {
+        foreach (TovakEngine.Object found in FindObjectsOfType(typeof(MessageView)))
+        {
+            var view = (MessageView)found;
+            int id = view.GetInstanceID();
+            string text = view.isOpen && view.text != null ? view.text.text : null;
+            string shown;
+            m_ShownMessages.TryGetValue(id, out shown);
+            if (text != null && text != shown)
+                Print("message " + text.Replace("\n", " "));
+            m_ShownMessages[id] = text;
+        }
+    }
+
     void Update()
     {
         string level = Application.loadedLevelName;
-        if (level != m_Level)
+        bool levelChanged = level != m_Level;
+        if (levelChanged)
         {
             m_Level = level;
             Print("level " + level + " frame " + Time.frameCount);
+            foreach (TovakEngine.Object found in FindObjectsOfType(typeof(SceneBase)))
+                Print("controller " + found.GetType().Name + " mode " + GameBootstrap.battleMode);
         }
+        bool panelsChanged = WatchPanels();
+        WatchMessages();
+        if (levelChanged || panelsChanged)
+            PrintState();
         if (!Input.GetMouseButtonDown(0))
             return;
         Vector3 point = Input.mousePosition;

@@ -9,11 +9,16 @@ public class WorldDemo : MonoBehaviour
 {
     void Start()
     {
+        DeviceProfile.Init();
+        ScreenLayout.FitCamerasToScreen();
+        Debug.LogObjectToString("device: tier " + DeviceProfile.qualityTier + ", large " + DeviceProfile.largeScreen +
+                                ", quality " + QualitySettings.currentLevel);
         GameData.LoadAll();
         Debug.LogObjectToString("game data: loaded");
         GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored (day " + GameData.Calendar.day + ", hour " + GameData.Calendar.hour + ", " +
                                 GameData.Messages.lines.Count + " news, " + GameData.Rivals.rivals.Count + " rivals)");
+        GameData.Sounds.PlayByIndex((int)GameSound.StructureFall, Vector3.zero);
         ShowTroopsAndUnits();
         ShowBalanceAndParts();
         ShowHome();
@@ -33,6 +38,7 @@ public class WorldDemo : MonoBehaviour
         StoreLib.InitBanner(GameLiterals.AdUnitIdentifier);
         StoreLib.PlaceBanner(4);
         StartCoroutine(BuyThreeItems());
+        BuildUnits();
     }
 
     // Items 0, 1 and 2 in turn, each a frame after the previous one reported (a purchase started
@@ -52,6 +58,31 @@ public class WorldDemo : MonoBehaviour
             yield return null;
         }
         StoreLib.HideBanner();
+    }
+
+    // The home mode's prefabs: the hero and two workers standing on the ground.
+    void BuildUnits()
+    {
+        var builder = (UnitBuilder)gameObject.AddComponent(typeof(UnitBuilder));
+        builder.LoadPrefabs(0);
+        Report(builder.BuildAt(new Vector3(0f, 5f, 0f), 0, 0));
+        Report(builder.BuildAt(new Vector3(2f, 0f, 1f), 2, 0));
+        Report(builder.BuildAt(new Vector3(-2f, 0f, 1f), 2, 1));
+    }
+
+    static string Number(float value)
+    {
+        return value.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    static void Report(UnitCharactor model)
+    {
+        if (model == null)
+            return;
+        Vector3 p = model.transform.position;
+        Debug.LogObjectToString("built kind " + model.kind + " id " + model.id + " at (" + Number(p.x) + ", " +
+                                Number(p.y) + ", " + Number(p.z) + ")");
+        model.SetAction(0);
     }
 
     static void ShowBalanceAndParts()

@@ -7,7 +7,7 @@
 //   3 territory levels   4 territory skills    5 territory defaults   6 territories   7 units   8 upgrade grid
 //   9 balance   10 balance index   11 parts   12 start items   13 skills   14 home start   15 start bonus
 //   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
-//   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints
+//   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints   28 tips
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -49,6 +49,7 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadEventPlans(string)",
     "GameFuzzSupport:ReadRandomEvents(string)",
     "GameFuzzSupport:ReadHints(string)",
+    "TipLists:ReadTable(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

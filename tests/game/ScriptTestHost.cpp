@@ -51,6 +51,7 @@ std::map<int, const SimulatedTouch*> s_Fingers;
 std::deque<std::variant<int, float>> s_RandomQueue;
 std::string s_Failure;
 bool s_Editor = false;
+int s_Platform = 8;
 double s_LastMixTime = -1.0;
 double s_PendingSamples = 0.0;
 
@@ -175,6 +176,16 @@ void Host_SetEditor(MonoBoolean editor)
 MonoBoolean Application_IsEditor()
 {
     return s_Editor ? 1 : 0;
+}
+
+void Host_SetPlatform(int platform)
+{
+    s_Platform = platform;
+}
+
+int Application_Platform()
+{
+    return s_Platform;
 }
 
 MonoArray* Host_Arguments()
@@ -361,6 +372,7 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::QueueFloat", &Host_QueueFloat),
         MakeScriptingInternalCall("TovakGameTests.Host::ClearQueue", &Host_ClearQueue),
         MakeScriptingInternalCall("TovakGameTests.Host::SetEditor", &Host_SetEditor),
+        MakeScriptingInternalCall("TovakGameTests.Host::SetPlatform", &Host_SetPlatform),
         MakeScriptingInternalCall("TovakGameTests.Host::Arguments", &Host_Arguments),
         MakeScriptingInternalCall("TovakGameTests.Host::TakeFailure", &Host_TakeFailure),
         MakeScriptingInternalCall("TovakGameTests.Host::End", &Host_End),
@@ -373,6 +385,7 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::StoreIsOpen", &Host_StoreIsOpen),
         MakeScriptingInternalCall("TovakGameTests.Host::BannerState", &Host_BannerState),
         MakeScriptingInternalCall("TovakEngine.Application::get_isEditor", &Application_IsEditor),
+        MakeScriptingInternalCall("TovakEngine.Application::get_platform", &Application_Platform),
         MakeScriptingInternalCall("TovakEngine.Random::RandomRangeInt", &Random_RangeInt),
         MakeScriptingInternalCall("TovakEngine.Random::Range", &Random_Range),
     };

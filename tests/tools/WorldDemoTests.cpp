@@ -64,6 +64,11 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         EXPECT_NE(play.output.find("home: currency A 20, currency B 500, energy 30/30, main 100/-/-, side 200/210/220\n"),
                   std::string::npos)
             << play.output;
+        // The device on this host's processors at 480 x 320, and the three units on the ground.
+        EXPECT_NE(play.output.find("device: tier 2, large False, quality Good\n"), std::string::npos) << play.output;
+        for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
+                                  "built kind 2 id 1 at (-2, 0, 1)\n"})
+            EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
         // The stamp the first run made and saved comes back in the second.
         const size_t stamp = play.output.find("home: regeneration stamp ");
         ASSERT_NE(stamp, std::string::npos) << play.output;
@@ -79,25 +84,62 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
         // (the store demo's purchases may already report within these frames).
         EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
-                  (run == 3 ? 14u : 13u) + CountWorldDemoText(play.output, "store demo: item "))
+                  (run == 3 ? 18u : 17u) + CountWorldDemoText(play.output, "store demo: item "))
             << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
         EXPECT_NE(stored.find("castle.save.0"), std::string::npos) << stored;
     }
-    // Landscape from the first frame, the camera's dark green over an empty level.
+    // Landscape from the first frame: the camera's dark green above the horizon, the ground
+    // below it in the lower corners.
     std::ifstream file(bundle.Join("frames/frame-000001.png"), std::ios::binary);
     const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
                                                                  std::istreambuf_iterator<char>()));
     ASSERT_EQ(frame.width, 480);
     ASSERT_EQ(frame.height, 320);
-    for (size_t pixel : {size_t{0}, size_t{160 * 480 + 240}, size_t{319 * 480 + 479}})
+    const std::uint8_t* sky = &frame.rgba[0];
+    EXPECT_EQ(sky[0], 60);
+    EXPECT_EQ(sky[1], 90);
+    EXPECT_EQ(sky[2], 60);
+    const std::uint8_t* ground = &frame.rgba[(319 * 480 + 479) * 4];
+    EXPECT_FALSE(ground[0] == 60 && ground[1] == 90 && ground[2] == 60);
+}
+
+// A single-core device at 320 x 480 is tier 0; a 1136 x 640 screen gets black bars 88 pixels
+// wide at the left and right around the demo's view.
+TEST(WorldDemo, TheDeviceTierAndTheScreenFit)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    const std::string device = bundle.WriteFile("device.txt", "processors = 1\n");
+    const ProgramRun single =
+        RunProgram("TOVAK_DEVICE_SETTINGS='" + device + "' " + DemoPlayerCommand(bundle, "--frames 2 --screen 320x480"));
+    EXPECT_EQ(single.status, 0) << single.output;
+    EXPECT_NE(single.output.find("device: tier 0, large False, quality Fastest\n"), std::string::npos) << single.output;
+
+    const ProgramRun wide =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 2 --screen 1136x640 --capture '" + bundle.Join("wide") + "'"));
+    EXPECT_EQ(wide.status, 0) << wide.output;
+    EXPECT_NE(wide.output.find("device: tier 2, large True, quality Good\n"), std::string::npos) << wide.output;
+    std::ifstream file(bundle.Join("wide/frame-000002.png"), std::ios::binary);
+    const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                                                 std::istreambuf_iterator<char>()));
+    ASSERT_EQ(frame.width, 1136);
+    ASSERT_EQ(frame.height, 640);
+    auto pixel = [&](int x, int y) { return &frame.rgba[(static_cast<size_t>(y) * 1136 + x) * 4]; };
+    for (int x : {0, 86, 1049, 1135})
     {
-        const std::uint8_t* rgb = &frame.rgba[pixel * 4];
-        EXPECT_EQ(rgb[0], 60);
-        EXPECT_EQ(rgb[1], 90);
-        EXPECT_EQ(rgb[2], 60);
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixel(x, 10)[0], 0);
+        EXPECT_EQ(pixel(x, 10)[1], 0);
+        EXPECT_EQ(pixel(x, 10)[2], 0);
+    }
+    for (int x : {90, 1045})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixel(x, 10)[1], 90);
     }
 }
 

@@ -84,12 +84,20 @@ bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store,
     std::vector<Object*> objects(m_Assets.begin(), m_Assets.end());
     for (const auto& [asset, name] : m_Shared)
         objects.push_back(asset);
+    for (const auto& [object, name] : m_Objects)
+        objects.push_back(object);
     int localID = 1;
     for (const Object* asset : objects)
         store.Assign(*asset, kFileName, localID++);
     store.BeginFile(kFileName);
+    // Prefabs refer to the default resources' shaders.
+    SerializedFileWriter writer;
+    localID = 1;
+    for (Object* object : objects)
+        writer.AddObject(localID++, *object);
+    store.AddExternalsTo(writer);
     const std::string path = PathJoin(dataFolder, kFileName);
-    if (!SerializedFileWriter::WriteFile(path, BuildObjectFile(objects)))
+    if (!SerializedFileWriter::WriteFile(path, writer.Build()))
     {
         error = "could not write " + path;
         return false;
@@ -102,10 +110,18 @@ void GameTables::AddAsset(Object* asset, const std::string& path)
     m_Shared.emplace_back(asset, path);
 }
 
+void GameTables::AddObject(Object* object, const std::string& path)
+{
+    m_Objects.emplace_back(object, path);
+}
+
 void GameTables::AddToContainer(ResourceManager& manager) const
 {
     for (const auto& [asset, path] : m_Shared)
         manager.GetContainer().emplace(LowerAscii(path), PPtr<Object>(asset));
+    for (const auto& [object, path] : m_Objects)
+        if (!path.empty())
+            manager.GetContainer().emplace(LowerAscii(path), PPtr<Object>(object));
     for (TextAsset* asset : m_Assets)
         manager.GetContainer().emplace(LowerAscii(m_Prefix + asset->GetName()), PPtr<Object>(asset));
 }

@@ -36,6 +36,9 @@ public:
     // Another asset of the file (owned from here on), listed under the path as given: the
     // game's shared assets beside its tables.
     void AddAsset(Object* asset, const std::string& path);
+    // An object of the file that its caller owns (a prefab's game objects and components), listed
+    // under the path unless it is empty.
+    void AddObject(Object* object, const std::string& path = std::string());
 
     const std::vector<TextAsset*>& GetAssets() const { return m_Assets; }
     const std::string& GetPrefix() const { return m_Prefix; }
@@ -43,5 +46,6 @@ public:
 private:
     std::vector<TextAsset*> m_Assets;
     std::vector<std::pair<Object*, std::string>> m_Shared;
+    std::vector<std::pair<Object*, std::string>> m_Objects;
     std::string m_Prefix;
 };

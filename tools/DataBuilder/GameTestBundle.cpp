@@ -109,8 +109,76 @@ bool LinkManagedFolder(const std::string& dataFolder, const std::string& managed
 }
 } // namespace
 
+bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>& scripts,
+                          std::vector<Tovak::GameObject*>& objects, std::string& error)
+{
+    struct Entry
+    {
+        bool wanted;
+        const char* className;
+        const char* assembly;
+        const char* objectName;
+    };
+    const Entry entries[] = {
+        {options.withTests, kGameTestRunnerClassName, kGameTestsAssemblyName, kGameTestRunnerObjectName},
+        {options.probe, kGameProbeClassName, DemoLevel::kScriptAssemblyName, kGameProbeObjectName},
+    };
+    for (const Entry& entry : entries)
+    {
+        if (!entry.wanted)
+            continue;
+        MonoScript* script = DemoLevel::CreateScript(entry.className);
+        if (script == nullptr)
+        {
+            error = std::string("cannot create the script ") + entry.className;
+            return false;
+        }
+        scripts.push_back(script);
+        script->SetAssemblyName(entry.assembly);
+        Tovak::GameObject* gameObject = CreateGameObject(entry.objectName, "Transform", nullptr);
+        if (gameObject == nullptr)
+        {
+            error = std::string("cannot create the object ") + entry.objectName;
+            return false;
+        }
+        objects.push_back(gameObject);
+        if (!DemoLevel::AddScript(*gameObject, *script, error))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& options)
+{
+    std::vector<std::string> names = {"TovakEngine.dll", "Reserved.dll", DemoLevel::kScriptAssemblyName};
+    if (options.withTests)
+        names.push_back(kGameTestsAssemblyName);
+    return names;
+}
+
+bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error)
+{
+    sprite = nullptr;
+    Mesh* quad = CreateSpriteQuadMesh();
+    if (quad == nullptr)
+    {
+        error = "cannot create the sprite quad";
+        return false;
+    }
+    sprite = ReadSpriteShader(shaderFolder, error);
+    if (sprite == nullptr)
+    {
+        DestroySingleObject(quad);
+        return false;
+    }
+    tables.AddAsset(quad, kGameSpriteQuadPath);
+    tables.AddAsset(sprite, std::string("Shaders/") + sprite->GetName());
+    return true;
+}
+
 bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& shaderFolder,
-                         const std::string& tablesFolder, const std::string& managedFolder, std::string& error)
+                         const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
+                         bool probe)
 {
     const std::string dataFolder = PathJoin(bundleFolder, "Data");
     std::error_code code;
@@ -127,26 +195,34 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
         return false;
 
     Made made;
-    // The level's shared assets: its preload table and the runner's script.
+    // The level's shared assets: its preload table and the runner's (and probe's) scripts.
     PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
-    MonoScript* runnerScript = made.Keep(DemoLevel::CreateScript(kGameTestRunnerClassName));
-    if (preload == nullptr || runnerScript == nullptr)
+    if (preload == nullptr)
     {
         error = "cannot create the game test level's assets";
         return false;
     }
-    runnerScript->SetAssemblyName(kGameTestsAssemblyName);
 
     std::vector<Tovak::GameObject*> objects;
     Camera* main = AddCamera("Main Camera", objects, made);
     Camera* ui = AddCamera("UI Camera", objects, made);
-    Tovak::GameObject* runner = made.Keep(CreateGameObject("Test Runner", "Transform", nullptr));
-    if (main == nullptr || ui == nullptr || runner == nullptr)
+    if (main == nullptr || ui == nullptr)
     {
         error = "cannot create the game test level's objects";
         return false;
     }
-    objects.push_back(runner);
+    GameBundleOptions bundleOptions;
+    bundleOptions.withTests = true;
+    bundleOptions.probe = probe;
+    std::vector<Object*> scripts;
+    std::vector<Tovak::GameObject*> added;
+    const bool addedAll = AddGameBundleObjects(bundleOptions, scripts, added, error);
+    for (Object* script : scripts)
+        made.Keep(script);
+    for (Tovak::GameObject* gameObject : added)
+        objects.push_back(made.Keep(gameObject));
+    if (!addedAll)
+        return false;
     main->GetGameObject()->SetTag(kMainCameraTag);
     main->SetClearFlags(2);
     main->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
@@ -162,8 +238,6 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     ui->SetDepth(10.0f);
     ui->SetClearFlags(3);
     ui->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -100.0f));
-    if (!DemoLevel::AddScript(*runner, *runnerScript, error))
-        return false;
     Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
     Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
     if (scene == nullptr || renderSettings == nullptr)
@@ -173,9 +247,9 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     }
 
     const std::vector<std::pair<int, Object*>> sceneObjects =
-        DemoLevel::PlaceLevel(store, *preload, {runnerScript}, objects, {scene, renderSettings});
+        DemoLevel::PlaceLevel(store, *preload, scripts, objects, {scene, renderSettings});
     const std::string sharedPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
-    if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, {runnerScript})))
+    if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, scripts)))
     {
         error = "could not write " + sharedPath;
         return false;
@@ -185,23 +259,14 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     GameTables tables;
     if (!tables.Read(tablesFolder, error))
         return false;
-    Mesh* quad = CreateSpriteQuadMesh();
-    Shader* sprite = ReadSpriteShader(shaderFolder, error);
-    if (quad == nullptr || sprite == nullptr)
-    {
-        if (quad != nullptr)
-            DestroySingleObject(quad);
-        if (error.empty())
-            error = "cannot create the sprite quad";
+    Shader* sprite = nullptr;
+    if (!AddGameSharedAssets(tables, shaderFolder, sprite, error))
         return false;
-    }
-    tables.AddAsset(quad, kGameSpriteQuadPath);
-    tables.AddAsset(sprite, std::string("Shaders/") + sprite->GetName());
     if (!tables.Write(dataFolder, store, error))
         return false;
 
     MainDataOptions options;
-    options.assemblyNames = {"TovakEngine.dll", "Reserved.dll", DemoLevel::kScriptAssemblyName, kGameTestsAssemblyName};
+    options.assemblyNames = GameBundleAssemblyNames(bundleOptions);
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);

@@ -1,6 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+class GameTables;
+class MonoScript;
+class Object;
+class Shader;
+namespace Tovak
+{
+class GameObject;
+}
 
 // The names the game's scripts load their shared assets by (the game's literal registry holds
 // the same texts): the sprite quad mesh through the resources, the sprite shader by name.
@@ -9,12 +19,38 @@ constexpr const char* kGameSpriteShaderFile = "Game-Sprite.shader";
 constexpr const char* kGameTestsAssemblyName = "GameTests.dll";
 constexpr const char* kGameTestRunnerClassName = "GameTestRunner";
 constexpr const char* kGameTestLevelName = "Game Tests";
+constexpr const char* kGameTestRunnerObjectName = "Test Runner";
+constexpr const char* kGameProbeClassName = "GameProbe";
+constexpr const char* kGameProbeObjectName = "Game Probe";
+
+// What a bundle with game scripts carries besides its own level: --with-tests adds the game-tests
+// assembly and an object with its runner, --probe an object with the game's probe.
+struct GameBundleOptions
+{
+    bool withTests = false;
+    bool probe = false;
+};
+
+// The scripts and objects of the options for level 0, appended to the level's asset and object
+// lists (the caller owns and destroys them). False, with the reason, when one cannot be made.
+bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>& scripts,
+                          std::vector<Tovak::GameObject*>& objects, std::string& error);
+
+// The script assemblies of a bundle with game scripts under the options.
+std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& options);
+
+// The shared assets every bundle with game scripts holds beside its tables: the sprite quad and
+// the sprite shader (handed back so that the caller maps it for Shader.Find). False, with the
+// reason, when either cannot be made.
+bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error);
 
 // The bundle the game's script tests run in: bundleFolder/Data with its main data file, the
 // default resources, the level's shared assets and "resources.assets" (the game tables, the
 // sprite quad and the sprite shader), Data/Managed linked to managedFolder when it is missing,
 // and the landscape Info.plist. Level 0 "Game Tests" holds "Main Camera" (tag "MainCamera"),
 // "UI Camera" (orthographic, size 320, depth 10, clearing depth only) and "Test Runner" with the
-// game-tests runner. False, with the reason, when something cannot be made or written.
+// game-tests runner (and with --probe the probe's object). False, with the reason, when
+// something cannot be made or written.
 bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& shaderFolder,
-                         const std::string& tablesFolder, const std::string& managedFolder, std::string& error);
+                         const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
+                         bool probe = false);

@@ -1,5 +1,7 @@
 #include "tools/DataBuilder/WorldDemo.h"
 
+#include "Platform/AudioKit/WavWriter.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -8,24 +10,59 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathUtility.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/WorldUnits.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 const Vector3f WorldDemoLevel::kCameraPosition(0.0f, 6.0f, -12.0f);
+
+namespace
+{
+// The game's sound 25 (the game scripts load it under the effect group and its member name): a
+// 0.3 s tone of 660 Hz.
+constexpr const char* kWorldSoundPath = "Sounds/Game/StructureFall";
+constexpr int kWorldSoundRate = 22050;
+
+AudioClip* CreateWorldSound()
+{
+    AudioClip* clip = CreateBuilderAsset<AudioClip>();
+    if (clip == nullptr)
+        return nullptr;
+    const int frames = kWorldSoundRate * 3 / 10;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] =
+            0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 660.0 * i / kWorldSoundRate));
+    const std::vector<uint8_t> wav =
+        audiokit::EncodeWavFromFloat(samples.data(), samples.size(), 1, kWorldSoundRate, audiokit::kFormatPcm16);
+    clip->SetName("StructureFall");
+    clip->m_Type = audiokit::kSoundTypeWav;
+    clip->m_Stream = AudioClip::kDecompressOnLoad;
+    clip->m_AudioData.Assign(wav.data(), wav.data() + wav.size());
+    return clip;
+}
+} // namespace
 
 WorldDemoLevel::~WorldDemoLevel()
 {
@@ -39,7 +76,8 @@ WorldDemoLevel::~WorldDemoLevel()
         DestroySingleObject(*it);
 }
 
-bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error)
+bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options,
+                            const BuiltinAssets* builtins)
 {
     MonoScript* script = DemoLevel::CreateScript(kScriptClassName);
     m_Preload = CreateBuilderAsset<PreloadData>();
@@ -94,6 +132,42 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error)
     lightComponent->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     lightComponent->SetIntensity(1.0f);
 
+    if (builtins != nullptr && builtins->FindShader("Diffuse") != nullptr)
+    {
+        Mesh* cube = CreateBuiltinCubeMesh();
+        auto* material = Tovak::Material::CreateMaterialFromShader(builtins->FindShader("Diffuse"), 0);
+        Tovak::GameObject* ground = CreateGameObject(kGroundName, "Transform", nullptr);
+        if (cube != nullptr)
+            m_Assets.push_back(cube);
+        if (material != nullptr)
+            m_Assets.push_back(material);
+        if (ground != nullptr)
+            m_GameObjects.push_back(ground);
+        std::string groundError;
+        auto* filter = ground != nullptr ? static_cast<MeshFilter*>(AddComponentUnchecked(
+                                               *ground, MeshFilter::GetClassIDStatic(), nullptr, &groundError))
+                                         : nullptr;
+        auto* renderer = ground != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                                 *ground, MeshRenderer::GetClassIDStatic(), nullptr, &groundError))
+                                           : nullptr;
+        if (cube == nullptr || material == nullptr || filter == nullptr || renderer == nullptr ||
+            AddComponentUnchecked(*ground, BoxCollider::GetClassIDStatic(), nullptr, &groundError) == nullptr)
+        {
+            error = "cannot create the world demo's ground: " + groundError;
+            return false;
+        }
+        material->SetName("World Ground");
+        FastPropertyName color;
+        color.Init("_Color");
+        material->SetColor(color, ColorRGBAf(0.45f, 0.4f, 0.3f, 1.0f));
+        filter->SetSharedMeshFromMesh(cube);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+        ground->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                         Vector3f(40.0f, 1.0f, 40.0f));
+        ground->SetLayer(kGroundLayer);
+    }
+
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
     auto* settings = CreateBuilderAsset<RenderSettings>();
     if (scene == nullptr || settings == nullptr)
@@ -102,6 +176,8 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_LevelObjects = {scene, settings};
+    if (!AddGameBundleObjects(options, m_Assets, m_GameObjects, error))
+        return false;
     settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
 
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, m_LevelObjects);
@@ -115,7 +191,8 @@ std::vector<uint8_t> WorldDemoLevel::BuildSharedAssets(BuilderObjectStore& store
 
 bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& shaderFolder,
                           const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
-                          const std::function<void(MainDataOptions&)>& adjust)
+                          const std::function<void(MainDataOptions&)>& adjust,
+                          const GameBundleOptions& bundleOptions)
 {
     const std::string dataFolder = PathJoin(bundleFolder, "Data");
     if (!MakeBundleDataFolder(dataFolder, managedFolder, error))
@@ -125,7 +202,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
     WorldDemoLevel level;
-    if (!level.Create(store, error))
+    if (!level.Create(store, error, bundleOptions, &builtins))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
@@ -134,13 +211,29 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
         return false;
     }
     GameTables tables;
-    if (!tables.Read(tablesFolder, error) || !tables.Write(dataFolder, store, error))
+    Shader* sprite = nullptr;
+    if (!tables.Read(tablesFolder, error) || !AddGameSharedAssets(tables, shaderFolder, sprite, error))
+        return false;
+    AudioClip* sound = CreateWorldSound();
+    if (sound == nullptr)
+    {
+        error = "cannot create the world demo's sound";
+        return false;
+    }
+    tables.AddAsset(sound, kWorldSoundPath);
+    WorldUnits units;
+    if (!units.Create(builtins, error))
+        return false;
+    units.AddTo(tables);
+    if (!tables.Write(dataFolder, store, error))
         return false;
 
     MainDataOptions options;
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
+    options.mappedShaders.push_back(sprite);
+    options.assemblyNames = GameBundleAssemblyNames(bundleOptions);
     options.store = &store;
     options.adjustManager = [](Object& manager) {
         if (manager.GetClassID() == BuildSettings::GetClassIDStatic())

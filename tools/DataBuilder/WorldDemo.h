@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Math/Vector3f.h"
+#include "tools/DataBuilder/GameTestBundle.h"
 
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuiltinAssets;
 class MonoScript;
 class Object;
 class PreloadData;
@@ -29,6 +31,8 @@ public:
     static constexpr const char* kScriptClassName = "WorldDemo";
     static constexpr const char* kCameraName = "Main Camera";
     static constexpr const char* kLightName = "Directional Light";
+    static constexpr const char* kGroundName = "Ground";
+    static constexpr int kGroundLayer = 9;
     static constexpr float kCameraPitchDegrees = 25.0f;
     static const Vector3f kCameraPosition;
     // The clear colour (60, 90, 60).
@@ -40,7 +44,10 @@ public:
     WorldDemoLevel& operator=(const WorldDemoLevel&) = delete;
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
-    bool Create(BuilderObjectStore& store, std::string& error);
+    // The options add the test runner's and the probe's objects; with the built-in assets the
+    // level also gets its ground, a drawn box of 40 x 1 x 40 with its top at y = 0 on layer 9.
+    bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {},
+                const BuiltinAssets* builtins = nullptr);
     // "sharedassets0.assets": the preload table at local ID 1, then the level's scripts.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -55,10 +62,12 @@ private:
 
 // Writes the world demo bundle into bundleFolder: Data/mainData (the global managers, the script
 // assemblies, level 0 and the game tables listed by the resource manager), the level's shared
-// assets, the default resources, the game tables' "resources.assets", Data/Managed linked to the
+// assets, the default resources, the game tables' "resources.assets" with the game's sprite quad and
+// shader, Data/Managed linked to the
 // build's managed folder when the bundle has none, and the bundle's Info.plist (landscape, as the
 // engine demo). False, with the reason, when something cannot be made or written. adjust sees the
 // main data file's options just before the file is written (fixtures damage the demo there).
 bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& shaderFolder,
                           const std::string& tablesFolder, const std::string& managedFolder, std::string& error,
-                          const std::function<void(MainDataOptions&)>& adjust = nullptr);
+                          const std::function<void(MainDataOptions&)>& adjust = nullptr,
+                          const GameBundleOptions& bundleOptions = {});

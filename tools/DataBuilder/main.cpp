@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     std::string terrainDemo;
     std::string worldDemo;
     bool navMeshReport = false;
+    GameBundleOptions bundleOptions;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
     {
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
                        "  --terrain-demo DIR    write the terrain demo's Data folder into DIR, its Info.plist beside it\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
+                       "  --with-tests          give the world demo the game-tests assembly and its runner\n"
+                       "  --probe               put the game's probe on an object of level 0 (world demo, game tests)\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -95,6 +98,14 @@ int main(int argc, char** argv)
         else if (argument == "--navmesh-report")
         {
             navMeshReport = true;
+        }
+        else if (argument == "--with-tests")
+        {
+            bundleOptions.withTests = true;
+        }
+        else if (argument == "--probe")
+        {
+            bundleOptions.probe = true;
         }
         else if (argument == "--terrain-demo" && i + 1 < argc)
         {
@@ -132,6 +143,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TovakDataBuilder: unknown option '%s'\n", argument.c_str());
             return 2;
         }
+    }
+    if ((bundleOptions.withTests && worldDemo.empty()) ||
+        (bundleOptions.probe && worldDemo.empty() && gameTestsBundle.empty()))
+    {
+        std::fprintf(stderr, "TovakDataBuilder: --with-tests needs --world-demo, --probe --world-demo or --game-tests\n");
+        return 2;
     }
     if (!fontAtlas.empty() && dataFolder.empty())
     {
@@ -182,7 +199,7 @@ int main(int argc, char** argv)
         const bool built = BuildGameTestBundle(
             gameTestsBundle, shaderFolder.empty() ? DefaultBuiltinShaderFolder(ProgramFolder()) : shaderFolder,
             tablesFolder.empty() ? ProgramFolder() + "/content/tables" : tablesFolder, ProgramFolder() + "/Data/Managed",
-            error);
+            error, bundleOptions.probe);
         if (!built)
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
         CleanupDataBuilderEngine();
@@ -223,7 +240,7 @@ int main(int argc, char** argv)
         int status = 0;
         if (!BuildWorldDemoBundle(worldDemo, shaderFolder.empty() ? DefaultBuiltinShaderFolder(program) : shaderFolder,
                                   tablesFolder.empty() ? program + "/content/tables" : tablesFolder,
-                                  program + "/Data/Managed", error))
+                                  program + "/Data/Managed", error, nullptr, bundleOptions))
         {
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
             status = 1;

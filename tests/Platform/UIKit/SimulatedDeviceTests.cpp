@@ -32,7 +32,8 @@ TEST(SimulatedDevice, SettingsOverTheDefaults)
                                              "\n"
                                              "en0 = A0:b1:C2:d3:E4:f5\n"
                                              "reachability = 0x40002\n"
-                                             "idleTimerDisabled = true",
+                                             "idleTimerDisabled = true\n"
+                                             "processors = 1",
                                              record, error))
         << error;
     EXPECT_EQ(record.hardwareModel, "iPad2,5");
@@ -47,6 +48,7 @@ TEST(SimulatedDevice, SettingsOverTheDefaults)
     EXPECT_EQ(std::memcmp(record.en0Address, address, 6), 0);
     EXPECT_EQ(record.reachabilityFlags, 0x40002u);
     EXPECT_TRUE(record.idleTimerDisabled);
+    EXPECT_EQ(record.processorCount, 1);
 
     ASSERT_TRUE(ParseSimulatedDeviceSettings("en0 = none\nreachability = unavailable\nlanguages =", record, error));
     EXPECT_FALSE(record.hasEn0);
@@ -58,7 +60,8 @@ TEST(SimulatedDevice, BadSettingsChangeNothing)
 {
     const char* bad[] = {"colour = red",        "machine iPhone4,1",       "idiom = watch",
                          "screenScale = 0",     "screenScale = two",       "en0 = 00:11:22:33:44",
-                         "en0 = 00-11-22-33-44-55", "reachability = 2x",   "idleTimerDisabled = maybe"};
+                         "en0 = 00-11-22-33-44-55", "reachability = 2x",   "idleTimerDisabled = maybe",
+                         "processors = 0",      "processors = 2 cores"};
     for (const char* text : bad)
     {
         SimulatedDeviceRecord record;

@@ -60,7 +60,7 @@ public static class GameDataTests
                    "the fixed rows, level and small rows, row lists and sound set stay");
         Check.Equal(99, GameData.LevelRows.Length, "level slots");
         Check.Equal(3, GameData.SmallRows.Length, "small row slots");
-        Check.Equal(5, GameData.Sounds.oneShots.Length, "one-shot slots");
+        Check.Equal(5, GameData.Sounds.slots.Length, "source slots");
         Check.That(GameData.Current == null, "no battle is set up");
     }
 

@@ -29,6 +29,10 @@ namespace TovakGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetEditor(bool editor);
 
+        // What Application.platform answers (8, the device player, until set).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetPlatform(int platform);
+
         // The host's whole command line.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string[] Arguments();

@@ -22,5 +22,11 @@ public static class ProbeTests
         yield return null;
         Check.That(GameProbe.ButtonAt(new Vector3(490f, 325f, 0f)) == button, "the button under the point");
         SoundPlayer.probeHook(3);
+
+        var settings = new GameObject("Probe Settings");
+        settings.AddComponent(typeof(SettingsPanel));
+        yield return null;
+        settings.active = false;
+        yield return null;
     }
 }

@@ -1,0 +1,31 @@
+using TovakEngine;
+
+// The main level in battle mode: the battle's panels, music, touch areas and camera.
+public class CombatScene : SceneBase
+{
+    public BattleInput input;
+    public CameraRig cameraRig;
+    public GameObject linkTarget;
+    public HeroGaugePanel heroGaugePanel;
+    public TopBar topBar;
+    public SpriteView topBarSpriteA;
+    public SpriteView topBarSpriteB;
+    public HeroPanel heroPanel;
+    public SkillLoadoutPanel skillLoadoutPanel;
+    public QuickBar quickBar;
+    public ResultPanel resultPanel;
+    public PauseMenu pauseMenu;
+    public SettingsPanel settingsPanel;
+    public InfoPage infoPage;
+    public BattleStatusBar statusBar;
+    public BattleStartBanner startBanner;
+    public LinkPanel linkPanel;
+}
+
+// The link panel of the battle result: three buttons that open fixed web addresses.
+public class LinkPanel : MonoBehaviour
+{
+    public AuiButton button1;
+    public AuiButton button2;
+    public AuiButton button3;
+}

@@ -1,0 +1,243 @@
+using System.Collections.Generic;
+using System.Text;
+using TovakEngine;
+
+// Base of the scene controllers and the static hub of scene-wide services: message boxes, level
+// loading behind the loading screen, text fitting, word wrapping and the language's font set.
+// Everything it shares is static and survives level loads.
+public class SceneBase : MonoBehaviour
+{
+    // The message box of the current scene; after a level load it is a destroyed object, which
+    // counts as none.
+    static MessageView s_MessageView;
+    // The language whose font set is loaded; no language has the starting value, so the first
+    // refresh of any language from 2 on loads its set.
+    static int s_LoadedFontSet = -1;
+    static List<Material> s_FontMaterials = new List<Material>();
+    static Font s_Font;
+
+    public void StartScene()
+    {
+        ScreenLayout.FitCamerasToScreen();
+        CreateMessageBox();
+        SetupScene();
+        RefreshAllTextFonts();
+    }
+
+    // Builds the scene; the controllers override it.
+    public virtual void SetupScene() { }
+
+    public static MessageView CurrentMessageView() { return s_MessageView != null ? s_MessageView : null; }
+
+    public static void CreateMessageBox()
+    {
+        s_MessageView = null;
+        var prefab = AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.MessageBoxPrefab, typeof(GameObject)) as GameObject;
+        if (prefab == null)
+        {
+            Debug.Internal_LogFront(GameLiterals.MissingPrefabLine + GameLiterals.MessageBoxPrefab);
+            return;
+        }
+        var copy = Instantiate(prefab) as GameObject;
+        if (copy == null)
+            return;
+        copy.name = GameLiterals.MessageBoxObjectName;
+        s_MessageView = copy.GetComponent(typeof(MessageView)) as MessageView;
+    }
+
+    public static void ShowMessage(string text, int icon)
+    {
+        OpenMessage(text, icon, true, null, false, null);
+    }
+
+    public static void ShowMessageFlagged(string text, int icon, bool autoClose)
+    {
+        OpenMessage(text, icon, autoClose, null, false, null);
+    }
+
+    public static void ShowMessageButtons(string text, int icon, MessageView.MsgButton[] buttons, MsgButtonCallback callback)
+    {
+        OpenMessage(text, icon, false, buttons, false, callback);
+    }
+
+    public static void ShowMessageButtonsFlagged(string text, int icon, bool autoClose, MessageView.MsgButton[] buttons,
+                                                 MsgButtonCallback callback)
+    {
+        OpenMessage(text, icon, autoClose, buttons, false, callback);
+    }
+
+    public static void OpenMessage(string text, int icon, bool autoClose, MessageView.MsgButton[] buttons,
+                                   bool playOpenSound, MsgButtonCallback callback)
+    {
+        MessageView view = CurrentMessageView();
+        if (view != null)
+            view.Open(text, icon, autoClose, buttons, playOpenSound, callback);
+    }
+
+    public static void ReopenMessage(bool autoClose)
+    {
+        MessageView view = CurrentMessageView();
+        if (view != null)
+            view.Reopen(autoClose);
+    }
+
+    public static void CloseMessage()
+    {
+        MessageView view = CurrentMessageView();
+        if (view != null)
+            view.Close();
+    }
+
+    public static void LoadLevelWithLoadingScreen(string levelName, int kind)
+    {
+        AuiButton.panelLock = false;
+        AuiButton.popupLock = false;
+        AuiButton.messageLock = false;
+        var prefab = AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.LoadingScreenPrefab, typeof(GameObject)) as GameObject;
+        if (prefab == null)
+            Debug.Internal_LogFront(GameLiterals.MissingPrefabLine + GameLiterals.LoadingScreenPrefab);
+        else
+        {
+            var copy = Instantiate(prefab) as GameObject;
+            var screen = copy != null ? copy.GetComponent(typeof(LoadingScreen)) as LoadingScreen : null;
+            if (screen != null)
+                screen.Show(kind);
+        }
+        Application.LoadLevelAsyncByName(levelName);
+    }
+
+    static Bounds BoundsOf(Transform t)
+    {
+        return new Bounds(t.position, t.lossyScale);
+    }
+
+    // Every rendered transform's extent is its position and lossy scale; z is never merged.
+    public static Bounds CalcBounds(GameObject root)
+    {
+        Bounds bounds = BoundsOf(root.transform);
+        Vector3 min = bounds.min;
+        Vector3 max = bounds.max;
+        foreach (Component found in root.GetComponentsInChildren(typeof(Transform), true))
+        {
+            var t = (Transform)found;
+            if (t.renderer == null)
+                continue;
+            Bounds own = BoundsOf(t);
+            min.x = Mathf.Min(min.x, own.min.x);
+            min.y = Mathf.Min(min.y, own.min.y);
+            max.x = Mathf.Max(max.x, own.max.x);
+            max.y = Mathf.Max(max.y, own.max.y);
+            bounds.SetMinMax(min, max);
+        }
+        return bounds;
+    }
+
+    public static Rect CalcRect(GameObject root)
+    {
+        Bounds bounds = CalcBounds(root);
+        return new Rect(bounds.min.x, bounds.min.y, bounds.size.x, bounds.size.y);
+    }
+
+    static float RenderedWidth(TextMesh text)
+    {
+        Renderer renderer = text.renderer;
+        return renderer != null ? renderer.bounds.size.x : 0f;
+    }
+
+    public static void FitTextWidth(TextMesh text, float maximum)
+    {
+        text.transform.localScale = new Vector3(1f, 1f, 1f);
+        float width = RenderedWidth(text);
+        if (width > maximum)
+            text.transform.localScale = new Vector3(maximum / width, 1f, 1f);
+    }
+
+    // Rebuilds the text once per word, as the measured width needs; every word is followed by the
+    // separator and every line by the break.
+    public static void WrapText(TextMesh text, float maximum)
+    {
+        text.transform.localScale = new Vector3(1f, 1f, 1f);
+        if (RenderedWidth(text) < maximum)
+            return;
+        string[] lines = text.text.Split('\n');
+        var result = new StringBuilder();
+        foreach (string line in lines)
+        {
+            foreach (string word in line.Split(' '))
+            {
+                text.text = result.ToString() + word;
+                if (RenderedWidth(text) <= maximum)
+                    result.Append(word).Append(GameLiterals.WrapSeparator);
+                else
+                    result.Append(GameLiterals.WrapBreak).Append(word).Append(GameLiterals.WrapSeparator);
+            }
+            result.Append(GameLiterals.WrapBreak);
+        }
+        text.text = result.ToString();
+    }
+
+    public static void LoadFontSet()
+    {
+        int language = DeviceProfile.language;
+        if (language == 0 || language == 1 || language == s_LoadedFontSet)
+            return;
+        int set = language == 2 ? 1 : 0;
+        s_Font = Resources.Load(GameLiterals.FontNames[set], typeof(Font)) as Font;
+        s_FontMaterials.Clear();
+        foreach (string name in GameLiterals.FontMaterialNames)
+            s_FontMaterials.Add(Resources.Load(GameLiterals.FontMaterialPrefixes[set] + name, typeof(Material)) as Material);
+        s_LoadedFontSet = language;
+    }
+
+    public static void ApplyFontSet(TextMesh text)
+    {
+        text.font = s_Font;
+        Renderer renderer = text.renderer;
+        if (renderer == null)
+            return;
+        Material current = renderer.sharedMaterial;
+        string currentName = current != null ? current.name : "";
+        foreach (Material material in s_FontMaterials)
+            if (material != null && currentName.StartsWith(material.name, System.StringComparison.Ordinal))
+            {
+                renderer.sharedMaterial = material;
+                return;
+            }
+    }
+
+    // Depth first in child order; the root itself is not visited.
+    public static void ApplyFontSetRecursive(Transform root)
+    {
+        for (int i = 0; i < root.childCount; ++i)
+        {
+            Transform child = root.GetChild(i);
+            var text = child.GetComponent(typeof(TextMesh)) as TextMesh;
+            if (text != null)
+                ApplyFontSet(text);
+            if (child.childCount > 0)
+                ApplyFontSetRecursive(child);
+        }
+    }
+
+    static bool FontsApply()
+    {
+        return DeviceProfile.language != 0 && DeviceProfile.language != 1;
+    }
+
+    public static void RefreshAllTextFonts()
+    {
+        if (!FontsApply())
+            return;
+        LoadFontSet();
+        foreach (Object found in FindObjectsOfType(typeof(TextMesh)))
+            ApplyFontSet((TextMesh)found);
+    }
+
+    public static void RefreshTextFonts(Transform root)
+    {
+        if (!FontsApply())
+            return;
+        LoadFontSet();
+        ApplyFontSetRecursive(root);
+    }
+}

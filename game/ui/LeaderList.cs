@@ -1,0 +1,19 @@
+using System.Collections.Generic;
+using TovakEngine;
+
+// The scrolling list of the player's leaders.
+public class LeaderList : MonoBehaviour
+{
+    public AuiButton closeButton;
+    public GameObject scrollKnob;
+    public LeaderRow rowTemplate;
+    public LeaderBoostPopup boostPopup;
+    public float rowSpacing = 100;
+    public float barBottom = -269;
+    public float barTop = 169;
+    public LeaderRow[] rows = new LeaderRow[5];
+    public List<Rival> leaders = new List<Rival>();
+    public int firstIndex;
+    public int count;
+    public bool dragging;
+}
