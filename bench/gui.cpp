@@ -7,7 +7,8 @@
 // lookups by mixed-case name in a skin of 20 slots and 50 custom styles against a Dictionary
 // probe of the pre-lowered names in the same run (target: find_over_dictionary at most 3), and a
 // repaint of 100 labels with string content, whose managed allocation in bytes is reported as
-// allocations_per_repaint (target 0).
+// allocations_per_repaint (target 0). Allocations are the runtime's own count (its profiler's
+// allocation events), checked first against a call that allocates (probe_bytes).
 // A frame of 50 labels of 20 characters through a native style, each measured (CalcSize) and drawn
 // on the recording device (recording off), with the text layouts cached against the same frame
 // after the layout cache was flushed, same run: cached_over_flushed (target at most 0.5).
@@ -47,6 +48,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/GUINativeDouble.h"
+#include "tests/TestSupport/ManagedAllocationCounter.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tests/TestSupport/SerializedFileBuilder.h"
@@ -335,9 +337,25 @@ const char* const kManagedGUISource = R"cs(
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using TovakEngine;
 public static class GUIBench
 {
+    // The runtime's own count of this thread's managed bytes (the profiler's allocation events).
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern long AllocatedBytes();
+
+    static object kept;
+
+    // Proves the count moves: 100 references and a string of 50 characters.
+    public static long Allocates()
+    {
+        long before = AllocatedBytes();
+        kept = new object[100];
+        kept = new string('x', 50);
+        return AllocatedBytes() - before;
+    }
+
     const BindingFlags kInternal = BindingFlags.Instance | BindingFlags.Static | BindingFlags.NonPublic;
     static GUISkin skin;
     static string[] names;
@@ -410,21 +428,21 @@ public static class GUIBench
     // Managed bytes allocated by a repaint of 100 labels.
     public static long Repaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 100; ++i)
             GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     // Managed bytes allocated by a repaint of 200 buttons and 50 horizontal sliders.
     public static long ControlsRepaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 200; ++i)
             GUI.Button(new Rect(10, 2 * i, 100, 20), "Button text");
         for (int i = 0; i < 50; ++i)
             GUI.HorizontalSlider(new Rect(120, 4 * i, 100, 12), 0.5f, 0.0f, 1.0f);
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     // --- Automatic layout: 200 buttons in 20 nested groups against explicit rectangles ---
@@ -461,7 +479,7 @@ public static class GUIBench
             SetupLayout();
         Event evt = new Event();
         evt.storedType = type;
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         Event.current = evt;
         beginLayout(1);
         for (int g = 0; g < 20; ++g)
@@ -475,8 +493,56 @@ public static class GUIBench
         for (int g = 0; g < 20; ++g)
             closeGroup();
         finishLayout();
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
+
+    static GUIControlContent[] segments;
+
+    // The same 200 buttons through the automatic-layout front end, in two nested scroll views,
+    // with a toolbar of three segments opening every other group.
+    static long AutoLaidOut(EventType type)
+    {
+        if (beginLayout == null)
+            SetupLayout();
+        if (segments == null)
+            segments = new GUIControlContent[] { new GUIControlContent("1"), new GUIControlContent("2"),
+                                                 new GUIControlContent("3") };
+        Event evt = new Event();
+        evt.storedType = type;
+        long before = AllocatedBytes();
+        Event.current = evt;
+        beginLayout(1);
+        GUIAutoLayout.BeginScrollView(Vector2.zero);
+        GUIAutoLayout.BeginScrollView(Vector2.zero);
+        for (int g = 0; g < 20; ++g)
+        {
+            if ((g & 1) == 0)
+            {
+                GUIAutoLayout.Toolbar(0, segments);
+                GUIAutoLayout.BeginVertical();
+            }
+            else
+            {
+                GUIAutoLayout.BeginHorizontal();
+            }
+            for (int i = 0; i < 10; ++i)
+                GUIAutoLayout.Button(buttonContent, layoutButton);
+        }
+        for (int g = 19; g >= 0; --g)
+        {
+            if ((g & 1) == 0)
+                GUIAutoLayout.EndVertical();
+            else
+                GUIAutoLayout.EndHorizontal();
+        }
+        GUIAutoLayout.EndScrollView();
+        GUIAutoLayout.EndScrollView();
+        finishLayout();
+        return AllocatedBytes() - before;
+    }
+
+    public static long AutoLayoutEvent() { return AutoLaidOut(EventType.Layout); }
+    public static long AutoLayoutRepaint() { return AutoLaidOut(EventType.Repaint); }
 
     public static long LayoutEvent() { return LaidOut(EventType.Layout); }
     public static long LayoutRepaint() { return LaidOut(EventType.Repaint); }
@@ -487,11 +553,11 @@ public static class GUIBench
             SetupLayout();
         Event evt = new Event();
         evt.storedType = type;
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         Event.current = evt;
         for (int i = 0; i < 200; ++i)
             GUI.Button(new Rect(10 + (i % 10) * 40, 2 * (i / 10), 36, 20), buttonContent, layoutButton);
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 
     public static long ExplicitLayout() { return Explicit(EventType.Layout); }
@@ -500,10 +566,10 @@ public static class GUIBench
     // The same number of labels.
     public static long LabelsRepaint()
     {
-        long before = GC.GetAllocatedBytesForCurrentThread();
+        long before = AllocatedBytes();
         for (int i = 0; i < 250; ++i)
             GUI.Label(new Rect(10, 2 * i, 100, 20), "Label text");
-        return GC.GetAllocatedBytesForCurrentThread() - before;
+        return AllocatedBytes() - before;
     }
 }
 )cs";
@@ -567,6 +633,23 @@ ManagedGUI& GetManagedGUI()
     return managed;
 }
 
+// Switched on before the runtime starts; the allocation figures below come from it.
+const ManagedAllocationCounter kAllocationCounter("GUIBench::AllocatedBytes");
+
+// The allocation figures mean nothing unless the counter sees a call that does allocate: 100
+// references and 50 characters are at least 900 bytes.
+bool AllocationCounterWorks(benchmark::State& state, ManagedGUI& managed)
+{
+    const long long probe = managed.Call("Allocates");
+    state.counters["probe_bytes"] = static_cast<double>(probe);
+    if (!ManagedAllocationCounter::Enabled() || probe < 900)
+    {
+        state.SkipWithError("the managed allocation counter does not count");
+        return false;
+    }
+    return true;
+}
+
 // Lookups and their baseline alternate in one run, so the machine's state skews no ratio.
 void BM_FindStyleOrNull(benchmark::State& state)
 {
@@ -603,6 +686,8 @@ void BM_LabelRepaint(benchmark::State& state)
         state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     long long bytes = 0;
     for (auto _ : state)
     {
@@ -625,6 +710,8 @@ void BM_GUIControlsRepaint(benchmark::State& state)
         state.SkipWithError(managed.error.empty() ? "the repaint raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     using Clock = std::chrono::steady_clock;
     Clock::duration controls{}, labels{};
     long long controlBytes = 0, labelBytes = 0;
@@ -669,19 +756,24 @@ const MonoTestRuntime::InternalCall kBenchScreenHeight("TovakEngine.Screen::get_
                                                        reinterpret_cast<const void*>(&BenchScreenHeight));
 
 // One layout and one repaint event of 200 buttons in 20 nested groups, placed by the layout
-// engine, against the same buttons at explicit rectangles, alternating in one run.
+// engine through GetRect (vs_explicit) and through the automatic-layout front end inside two
+// nested scroll views with ten toolbars (auto_vs_explicit), against the same buttons at explicit
+// rectangles, alternating in one run.
 void BM_GUI_LayoutOnGUI(benchmark::State& state)
 {
     ManagedGUI& managed = GetManagedGUI();
     if (!managed.error.empty() || managed.Call("LayoutEvent") < 0 || managed.Call("LayoutRepaint") < 0 ||
+        managed.Call("AutoLayoutEvent") < 0 || managed.Call("AutoLayoutRepaint") < 0 ||
         managed.Call("ExplicitLayout") < 0 || managed.Call("ExplicitRepaint") < 0)
     {
         state.SkipWithError(managed.error.empty() ? "the layout events raised" : managed.error.c_str());
         return;
     }
+    if (!AllocationCounterWorks(state, managed))
+        return;
     using Clock = std::chrono::steady_clock;
-    Clock::duration laidOut{}, explicitly{};
-    long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0;
+    Clock::duration laidOut{}, autoLaidOut{}, explicitly{};
+    long long layoutBytes = 0, repaintBytes = 0, explicitBytes = 0, autoRepaintBytes = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -691,6 +783,13 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
         layoutBytes = std::max(layoutBytes, managed.Call("LayoutEvent"));
         repaintBytes = std::max(repaintBytes, managed.Call("LayoutRepaint"));
         laidOut += Clock::now() - start;
+        state.PauseTiming();
+        GUINativeDouble::Get().calls.clear();
+        state.ResumeTiming();
+        start = Clock::now();
+        managed.Call("AutoLayoutEvent");
+        autoRepaintBytes = std::max(autoRepaintBytes, managed.Call("AutoLayoutRepaint"));
+        autoLaidOut += Clock::now() - start;
         state.PauseTiming();
         GUINativeDouble::Get().calls.clear();
         state.ResumeTiming();
@@ -707,6 +806,11 @@ void BM_GUI_LayoutOnGUI(benchmark::State& state)
     state.counters["vs_explicit"] = explicitly.count() > 0 ? std::chrono::duration<double>(laidOut).count() /
                                                                  std::chrono::duration<double>(explicitly).count()
                                                            : 0.0;
+    state.counters["auto_repaint_allocations"] = static_cast<double>(autoRepaintBytes);
+    state.counters["auto_vs_explicit"] = explicitly.count() > 0
+                                             ? std::chrono::duration<double>(autoLaidOut).count() /
+                                                   std::chrono::duration<double>(explicitly).count()
+                                             : 0.0;
 }
 BENCHMARK(BM_GUI_LayoutOnGUI);
 } // namespace

@@ -163,6 +163,7 @@ const BuiltinResource kBuiltinResources[] = {
     {11024, "GameSkin/textfield.png", "Texture2D"},
     {11025, "GameSkin/textfield on.png", "Texture2D"},
     {11026, "GameSkin/textfield hover.png", "Texture2D"},
+    {11999, "UserAuthorizationDialog", "MonoScript"},
     {12001, "GUISkin", "MonoScript"},
 };
 

@@ -2,12 +2,27 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 constexpr int kMonoBehaviourClassID = 114;
 constexpr int kDialogHideFlags = 1;
+constexpr const char* kDialogScript = "UserAuthorizationDialog";
+// The dialog adds itself by class name and makes its skin by class name.
+constexpr const char* kDialogScripts[] = {kDialogScript, "GUISkin"};
+
+// Those scripts ship in the default resources, which no scene lists: make them known to the
+// script lookup by class name before the dialog is added.
+void RegisterBuiltinDialogScripts()
+{
+    for (const char* name : kDialogScripts)
+        if (Object* script = GetDefaultResourceManager().GetResource(MonoScript::GetClassIDStatic(), name))
+            MonoScriptCache::Register(*static_cast<MonoScript*>(script));
+}
 } // namespace
 
 UserAuthorizationManager::~UserAuthorizationManager()
@@ -64,7 +79,8 @@ Tovak::Component* UserAuthorizationManager::GetAuthorizationDialog()
     Tovak::GameObject* dialog = m_AuthorizationDialog;
     if (dialog == nullptr)
     {
-        dialog = CreateGameObject("", "Transform", "UserAuthorizationDialog", nullptr);
+        RegisterBuiltinDialogScripts();
+        dialog = CreateGameObject("", "Transform", kDialogScript, nullptr);
         if (dialog == nullptr)
             return nullptr;
         dialog->SetHideFlags(kDialogHideFlags);

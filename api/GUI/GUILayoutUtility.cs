@@ -958,8 +958,9 @@ namespace TovakEngine
                 return;
             LayoutGroup root = new LayoutGroup();
             root.style = style;
+            // Only a laid-out window's own call marks the root as a window, so a plain window
+            // keeps the rectangle it was declared with.
             root.windowID = windowID;
-            root.isWindow = true;
             if (options != null)
                 root.ApplyOptions(options);
             StartTree(layout, root);

@@ -1,8 +1,6 @@
 using System;
 using System.Collections;
-
-// Some fields are read and written only by members still to be built.
-#pragma warning disable 0169, 0414, 0649
+using System.Globalization;
 
 namespace TovakEngine
 {
@@ -74,7 +72,7 @@ namespace TovakEngine
     public class GUITextEditor : GUIFocusListener
     {
         // The on-screen keyboard opened for this control, or null.
-        internal object screenKeyboard;
+        internal TouchScreenKeyboard screenKeyboard;
         public GUIControlContent content;
         public GUIStyle style;
         internal string backupText;
@@ -94,198 +92,808 @@ namespace TovakEngine
         internal int backupCursor;
         internal int backupSelect;
 
+        // Key events to boxed operations; built at the first key event and kept.
         static Hashtable s_KeyOps;
 
         public GUITextEditor()
         {
-            throw new NotImplementedException();
+            content = new GUIControlContent();
+            style = GUIStyle.GUIStyleNone;
+            m_DragUnit = GUITextDragUnit.Words;
+            dropIndex = -1;
         }
+
+        string Text
+        {
+            get { return content.text ?? ""; }
+            set { content.text = value; }
+        }
+
+        int Low { get { return Math.Min(cursorIndex, selectIndex); } }
+        int High { get { return Math.Max(cursorIndex, selectIndex); } }
 
         public void FocusGained()
         {
-            throw new NotImplementedException();
+            if (multiLineMode)
+            {
+                cursorIndex = 0;
+                selectIndex = 0;
+            }
+            else
+            {
+                RunOp(GUITextEditOp.SelectEverything);
+            }
         }
 
         public void FocusLost()
         {
-            throw new NotImplementedException();
+            textScroll = Vector2.zero;
         }
+
+        // --- Operations ----------------------------------------------------------------------
 
         public bool RunOp(GUITextEditOp op)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int length = text.Length;
+            int old = cursorIndex;
+            int anchor = selectIndex;
+            int index;
+            switch (op)
+            {
+            case GUITextEditOp.CursorLeft:
+                if (HasSelection())
+                    cursorIndex = selectIndex = Low;
+                else
+                    selectIndex = cursorIndex = Math.Max(cursorIndex - 1, 0);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorRight:
+                if (HasSelection())
+                {
+                    cursorIndex = selectIndex = High;
+                }
+                else
+                {
+                    ++cursorIndex;
+                    ClampIndices();
+                    selectIndex = cursorIndex;
+                }
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorUp:
+                cursorIndex = selectIndex = High;
+                index = LineAbove();
+                cursorIndex = selectIndex = index;
+                if (index <= 0)
+                    dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorDown:
+                cursorIndex = selectIndex = Low;
+                index = LineBelow();
+                cursorIndex = selectIndex = index;
+                if (index >= length)
+                    dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorLineStart:
+                index = Clamp(Low, length) - 1;
+                cursorIndex = selectIndex = index >= 0 ? text.LastIndexOf('\n', index) + 1 : 0;
+                return false;
+            case GUITextEditOp.CursorLineEnd:
+                index = text.IndexOf('\n', Clamp(High, length));
+                cursorIndex = selectIndex = index >= 0 ? index : length;
+                return false;
+            case GUITextEditOp.CursorTextStart:
+                cursorIndex = selectIndex = 0;
+                return false;
+            case GUITextEditOp.CursorTextEnd:
+                cursorIndex = selectIndex = length;
+                return false;
+            case GUITextEditOp.CursorVisualLineStart:
+                cursorIndex = selectIndex = VisualLineStart(Low);
+                return false;
+            case GUITextEditOp.CursorVisualLineEnd:
+                cursorIndex = selectIndex = VisualLineEnd(High);
+                return false;
+            case GUITextEditOp.CursorWordLeft:
+                cursorIndex = selectIndex = PreviousWordStart(Low);
+                return false;
+            case GUITextEditOp.CursorWordRight:
+                cursorIndex = selectIndex = NextWordEnd(High);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorParagraphNext:
+                cursorIndex = High;
+                if (cursorIndex < length)
+                    cursorIndex = selectIndex = LineBreakFrom(text, cursorIndex + 1, length);
+                return false;
+            case GUITextEditOp.CursorParagraphPrevious:
+                cursorIndex = selectIndex = ParagraphStart(Low);
+                return false;
+            case GUITextEditOp.CursorNextWordStart:
+                if (HasSelection())
+                    return RunOp(GUITextEditOp.CursorRight);
+                cursorIndex = selectIndex = NextWordStart(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.CursorPreviousWordStart:
+                if (HasSelection())
+                    return RunOp(GUITextEditOp.CursorLeft);
+                cursorIndex = selectIndex = PreviousRunStart(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendLeft:
+                if (wordJustSelected && cursorIndex > selectIndex)
+                    Swap();
+                wordJustSelected = false;
+                cursorIndex = Math.Max(cursorIndex - 1, 0);
+                return false;
+            case GUITextEditOp.ExtendRight:
+                if (wordJustSelected && cursorIndex < selectIndex)
+                    Swap();
+                wordJustSelected = false;
+                cursorIndex = Math.Min(cursorIndex + 1, length);
+                return false;
+            case GUITextEditOp.ExtendUp:
+                cursorIndex = LineAbove();
+                return false;
+            case GUITextEditOp.ExtendDown:
+                cursorIndex = LineBelow();
+                return false;
+            case GUITextEditOp.ExtendTextStart:
+                cursorIndex = 0;
+                return false;
+            case GUITextEditOp.ExtendTextEnd:
+                cursorIndex = length;
+                return false;
+            case GUITextEditOp.GrowToVisualLineStart:
+                if (cursorIndex < selectIndex)
+                {
+                    cursorIndex = VisualLineStart(cursorIndex);
+                }
+                else
+                {
+                    cursorIndex = VisualLineStart(selectIndex);
+                    selectIndex = old;
+                }
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.GrowToVisualLineEnd:
+                if (cursorIndex > selectIndex)
+                {
+                    cursorIndex = VisualLineEnd(cursorIndex);
+                }
+                else
+                {
+                    cursorIndex = VisualLineEnd(selectIndex);
+                    selectIndex = old;
+                }
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendVisualLineStart:
+                cursorIndex = VisualLineStart(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendVisualLineEnd:
+                cursorIndex = VisualLineEnd(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendWordLeft:
+                cursorIndex = PreviousWordStart(cursorIndex);
+                selectIndex = anchor;
+                if (old > anchor && cursorIndex < anchor)
+                    cursorIndex = anchor;
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendWordRight:
+                cursorIndex = NextWordEnd(cursorIndex);
+                selectIndex = anchor;
+                if (old < anchor && cursorIndex > anchor)
+                    cursorIndex = anchor;
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendPreviousWordStart:
+                cursorIndex = PreviousRunStart(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendNextWordStart:
+                cursorIndex = NextWordStart(cursorIndex);
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendParagraphPrevious:
+                cursorIndex = ParagraphStart(cursorIndex);
+                if (old > selectIndex && cursorIndex < selectIndex)
+                    cursorIndex = selectIndex;
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.ExtendParagraphNext:
+                if (cursorIndex < length)
+                    cursorIndex = LineBreakFrom(text, Math.Max(cursorIndex + 1, 0), length);
+                if (old < selectIndex && cursorIndex > selectIndex)
+                    cursorIndex = selectIndex;
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.DeleteForward:
+                if (HasSelection())
+                    return DeleteSelected();
+                if (cursorIndex >= 0 && cursorIndex < length)
+                {
+                    Text = text.Remove(cursorIndex, 1);
+                    return true;
+                }
+                return false;
+            case GUITextEditOp.DeleteBackward:
+                if (HasSelection())
+                    return DeleteSelected();
+                if (cursorIndex > 0 && cursorIndex <= length)
+                {
+                    Text = text.Remove(cursorIndex - 1, 1);
+                    cursorIndex = selectIndex = cursorIndex - 1;
+                    dropIndex = -1;
+                    return true;
+                }
+                return false;
+            case GUITextEditOp.DeleteWordBackward:
+                if (HasSelection())
+                    return DeleteSelected();
+                index = PreviousRunStart(cursorIndex);
+                if (index != cursorIndex && cursorIndex <= length)
+                {
+                    Text = text.Remove(index, cursorIndex - index);
+                    cursorIndex = selectIndex = index;
+                    return true;
+                }
+                return false;
+            case GUITextEditOp.DeleteWordForward:
+                if (HasSelection())
+                    return DeleteSelected();
+                index = NextWordStart(cursorIndex);
+                if (cursorIndex >= 0 && cursorIndex < length)
+                {
+                    Text = text.Remove(cursorIndex, index - cursorIndex);
+                    return true;
+                }
+                return false;
+            case GUITextEditOp.CutText:
+                if (isSecret)
+                    return false;
+                RunOp(GUITextEditOp.CopyText);
+                return DeleteSelected();
+            case GUITextEditOp.CopyText:
+                if (HasSelection() && !isSecret)
+                    GUIUtility.systemCopyBuffer = SelectionText();
+                return false;
+            case GUITextEditOp.PasteText:
+                if (!CopyBufferHasText())
+                    return false;
+                ReplaceSelected(GUIUtility.systemCopyBuffer);
+                return true;
+            case GUITextEditOp.SelectEverything:
+                cursorIndex = 0;
+                selectIndex = length;
+                dropIndex = -1;
+                return false;
+            case GUITextEditOp.CollapseSelection:
+                selectIndex = cursorIndex;
+                dropIndex = -1;
+                return false;
+            default:
+                Debug.LogObjectToString("GUITextEditor: operation " + ((int)op).ToString(CultureInfo.InvariantCulture) +
+                                        " has no action");
+                return false;
+            }
         }
+
+        void Swap()
+        {
+            int index = cursorIndex;
+            cursorIndex = selectIndex;
+            selectIndex = index;
+        }
+
+        static int Clamp(int index, int length)
+        {
+            return index < 0 ? 0 : (index > length ? length : index);
+        }
+
+        // The first line break at or after the index, or the end of the text.
+        static int LineBreakFrom(string text, int index, int length)
+        {
+            int found = index <= length ? text.IndexOf('\n', index) : -1;
+            return found >= 0 ? found : length;
+        }
+
+        // --- Key events ----------------------------------------------------------------------
+
+        // Both platform sets bind by the key strings below; entries sharing a key within a set
+        // do not occur.
+        static readonly string[] kCommonKeys = { "left", "right", "up", "down", "#left", "#right", "#up", "#down",
+                                                 "delete", "backspace", "#backspace" };
+        static readonly GUITextEditOp[] kCommonOps = { (GUITextEditOp)0, (GUITextEditOp)1, (GUITextEditOp)2,
+                                                       (GUITextEditOp)3, (GUITextEditOp)18, (GUITextEditOp)19,
+                                                       (GUITextEditOp)20, (GUITextEditOp)21, (GUITextEditOp)36,
+                                                       (GUITextEditOp)37, (GUITextEditOp)37 };
+        internal static readonly string[] kSetBKeys = {
+            "home", "end", "&left", "&right", "&up", "&down", "%left", "%right", "%up", "%down", "#home", "#end",
+            "#%left", "#%right", "#&up", "#&down", "#&left", "#&right", "#^up", "#^down", "#^left", "#^right",
+            "#%up", "#%down", "%a", "%x", "%c", "%v", "^d", "^h", "^b", "^f", "^a", "^e", "&delete", "&backspace" };
+        internal static readonly int[] kSetBOps = { 10, 11, 12, 13, 15, 14, 10, 11, 6, 7, 22, 23, 26, 27, 34, 35, 30, 31,
+                                                    34, 35, 26, 27, 22, 23, 43, 40, 41, 42, 36, 37, 0, 1, 4, 5, 39, 38 };
+        static readonly string[] kSetAKeys = {
+            "&home", "&end", "%left", "%right", "%up", "%down", "home", "end", "^up", "^down", "#%left", "#%right",
+            "#&up", "#&down", "#home", "#end", "^delete", "^backspace", "^a", "^x", "^c", "^v", "#delete",
+            "^insert", "#insert" };
+        static readonly int[] kSetAOps = { 10, 11, 12, 13, 15, 14, 17, 16, 15, 14, 32, 33, 34, 35, 28, 29, 39, 38, 43,
+                                           40, 41, 42, 40, 41, 42 };
 
         public bool ApplyKeyEvent(Event e)
         {
-            throw new NotImplementedException();
+            BuildKeyTable();
+            KeyModifiers modifiers = e.modifiers;
+            e.modifiers = modifiers & ~KeyModifiers.Modifier32;
+            object op = s_KeyOps[e];
+            if (op != null)
+                RunOp((GUITextEditOp)op);
+            e.modifiers = modifiers;
+            return op != null;
         }
 
         static void BuildKeyTable()
         {
-            throw new NotImplementedException();
+            if (s_KeyOps != null)
+                return;
+            s_KeyOps = new Hashtable();
+            for (int i = 0; i < kCommonKeys.Length; ++i)
+                BindKey(kCommonKeys[i], kCommonOps[i]);
+            int platform = Application.platform;
+            bool setA = platform == 2 || platform == 5 || platform == 7;
+            string[] keys = setA ? kSetAKeys : kSetBKeys;
+            int[] ops = setA ? kSetAOps : kSetBOps;
+            for (int i = 0; i < keys.Length; ++i)
+                BindKey(keys[i], (GUITextEditOp)ops[i]);
         }
 
         static void BindKey(string key, GUITextEditOp op)
         {
-            throw new NotImplementedException();
+            s_KeyOps[Event.FromKeyString(key)] = op;
         }
+
+        // --- Selection and editing primitives ------------------------------------------------
 
         public bool HasSelection()
         {
-            throw new NotImplementedException();
+            return cursorIndex != selectIndex;
         }
 
         public string SelectionText()
         {
-            throw new NotImplementedException();
+            string text = Text;
+            LowerToLength(text.Length);
+            if (cursorIndex == selectIndex)
+                return "";
+            return text.Substring(Low, High - Low);
+        }
+
+        void LowerToLength(int length)
+        {
+            if (cursorIndex > length)
+                cursorIndex = length;
+            if (selectIndex > length)
+                selectIndex = length;
         }
 
         public bool DeleteSelected()
         {
-            throw new NotImplementedException();
+            string text = Text;
+            LowerToLength(text.Length);
+            if (cursorIndex == selectIndex)
+                return false;
+            int low = Math.Max(Low, 0);
+            Text = text.Remove(low, High - low);
+            cursorIndex = selectIndex = low;
+            dropIndex = -1;
+            return true;
         }
 
         public void ReplaceSelected(string replace)
         {
-            throw new NotImplementedException();
+            DeleteSelected();
+            string text = Text;
+            int at = Clamp(cursorIndex, text.Length);
+            Text = text.Insert(at, replace);
+            cursorIndex = selectIndex = at + replace.Length;
+            dropIndex = -1;
         }
 
         public void InsertChar(char c)
         {
-            throw new NotImplementedException();
+            ReplaceSelected(c.ToString());
         }
 
         public bool CopyBufferHasText()
         {
-            throw new NotImplementedException();
+            return !string.IsNullOrEmpty(GUIUtility.systemCopyBuffer);
         }
 
         public void TakeBackup()
         {
-            throw new NotImplementedException();
+            backupText = content.text;
+            backupCursor = cursorIndex;
+            backupSelect = selectIndex;
         }
 
         public void RestoreBackup()
         {
-            throw new NotImplementedException();
+            content.text = backupText;
+            cursorIndex = backupCursor;
+            selectIndex = backupSelect;
         }
 
         public void ClampIndices()
         {
-            throw new NotImplementedException();
+            int length = Text.Length;
+            cursorIndex = Clamp(cursorIndex, length);
+            selectIndex = Clamp(selectIndex, length);
+            if (dropIndex > length)
+                dropIndex = length;
         }
 
         public void ForgetDrop()
         {
-            throw new NotImplementedException();
-        }
-
-        public void PlaceCursorAt(Vector2 point)
-        {
-            throw new NotImplementedException();
-        }
-
-        public void SetDropIndexAt(Vector2 point)
-        {
-            throw new NotImplementedException();
-        }
-
-        public bool PointInSelection(Vector2 point)
-        {
-            throw new NotImplementedException();
-        }
-
-        public void ExtendToPoint(Vector2 point)
-        {
-            throw new NotImplementedException();
-        }
-
-        public void BeginUnitDrag(bool byUnits)
-        {
-            throw new NotImplementedException();
-        }
-
-        public GUITextDragUnit dragUnit
-        {
-            set { throw new NotImplementedException(); }
-        }
-
-        public void SelectRunAtCursor()
-        {
-            throw new NotImplementedException();
-        }
-
-        public void SelectParagraphAtCursor()
-        {
-            throw new NotImplementedException();
+            dropIndex = -1;
         }
 
         public void MoveSelectionToDrop()
         {
-            throw new NotImplementedException();
+            if (dropIndex == -1)
+                return;
+            int drop = Clamp(dropIndex, Text.Length);
+            string moved = SelectionText();
+            Text = Text.Insert(drop, moved);
+            if (drop < cursorIndex)
+            {
+                cursorIndex += moved.Length;
+                selectIndex += moved.Length;
+            }
+            DeleteSelected();
+            cursorIndex = selectIndex = drop;
+            dropIndex = -1;
+        }
+
+        // --- Pointer selection ---------------------------------------------------------------
+
+        int IndexAt(Vector2 point)
+        {
+            return style.GetCursorStringIndex(position, content, point);
+        }
+
+        public void PlaceCursorAt(Vector2 point)
+        {
+            selectIndex = IndexAt(point + textScroll);
+            Event evt = Event.current;
+            if (evt == null || (evt.modifiers & KeyModifiers.Shift) == 0)
+                cursorIndex = selectIndex;
+            ClampIndices();
+        }
+
+        public void SetDropIndexAt(Vector2 point)
+        {
+            dropIndex = IndexAt(point + textScroll);
+            ClampIndices();
+        }
+
+        public bool PointInSelection(Vector2 point)
+        {
+            int index = IndexAt(point + textScroll);
+            return Low < index && index < High;
+        }
+
+        public void ExtendToPoint(Vector2 point)
+        {
+            int index = IndexAt(point + textScroll);
+            string text = Text;
+            int length = text.Length;
+            if (!dragByUnits)
+            {
+                cursorIndex = index;
+                return;
+            }
+            if (m_DragUnit == GUITextDragUnit.Words)
+            {
+                if (index < dragAnchor)
+                {
+                    cursorIndex = RunEdge(index, -1);
+                    selectIndex = RunEdge(dragAnchor, 1);
+                }
+                else
+                {
+                    if (index >= length)
+                        index = length - 1;
+                    cursorIndex = RunEdge(index, 1);
+                    selectIndex = RunEdge(dragAnchor - 1, -1);
+                }
+                return;
+            }
+            if (index < dragAnchor)
+            {
+                cursorIndex = ParagraphStart(index);
+                // Without a line break at or before the anchor the selection runs to the start.
+                int from = Math.Min(dragAnchor, length - 1);
+                selectIndex = Clamp(from >= 0 ? text.LastIndexOf('\n', from) : -1, length);
+            }
+            else
+            {
+                cursorIndex = index < length && index >= -1 ? LineBreakAfter(text, index + 1, length) : length;
+                selectIndex = Clamp(ParagraphStart(dragAnchor), length);
+            }
+        }
+
+        // Just past the first line break at or after the index; the end without one.
+        static int LineBreakAfter(string text, int index, int length)
+        {
+            int found = text.IndexOf('\n', Clamp(index, length));
+            return found >= 0 ? found + 1 : length;
+        }
+
+        public void BeginUnitDrag(bool byUnits)
+        {
+            dragByUnits = byUnits;
+            dragAnchor = cursorIndex;
+        }
+
+        public GUITextDragUnit dragUnit
+        {
+            set { m_DragUnit = value; }
+        }
+
+        public void SelectRunAtCursor()
+        {
+            dropIndex = -1;
+            selectIndex = cursorIndex;
+            int length = Text.Length;
+            if (length == 0)
+                return;
+            if (cursorIndex >= length)
+                cursorIndex = length - 1;
+            if (selectIndex >= length)
+                selectIndex -= 1;
+            if (cursorIndex < selectIndex)
+            {
+                cursorIndex = RunEdge(cursorIndex, -1);
+                selectIndex = RunEdge(selectIndex, 1);
+            }
+            else
+            {
+                cursorIndex = RunEdge(cursorIndex, 1);
+                selectIndex = RunEdge(selectIndex, -1);
+            }
+            wordJustSelected = true;
+        }
+
+        public void SelectParagraphAtCursor()
+        {
+            dropIndex = -1;
+            string text = Text;
+            int length = text.Length;
+            if (cursorIndex < length)
+                cursorIndex = LineBreakAfter(text, cursorIndex, length);
+            if (selectIndex != 0)
+            {
+                int from = Math.Min(selectIndex - 1, length - 1);
+                selectIndex = from >= 0 ? text.LastIndexOf('\n', from) + 1 : 0;
+            }
         }
 
         public void RefreshCursorPixelPos()
         {
-            throw new NotImplementedException();
+            cursorPixelPos = style.GetCursorPixelPosition(position, content, cursorIndex);
         }
+
+        int LineAbove()
+        {
+            RefreshCursorPixelPos();
+            cursorPixelPos.y -= 1.0f;
+            return IndexAt(cursorPixelPos);
+        }
+
+        int LineBelow()
+        {
+            RefreshCursorPixelPos();
+            cursorPixelPos.y += style.lineHeight + 5.0f;
+            return IndexAt(cursorPixelPos);
+        }
+
+        // --- Drawing -------------------------------------------------------------------------
 
         public void ScrollAndDraw(string shownText)
         {
-            throw new NotImplementedException();
+            string remembered = content.text;
+            string shown = shownText ?? "";
+            string composition = Input.compositionString;
+            // The composition replaces the selection of the shown text, which may be shorter
+            // than the edited one (cut or masked), and the selection may run backwards.
+            int low = Clamp(Low, shown.Length), high = Clamp(High, shown.Length);
+            bool composing = !string.IsNullOrEmpty(composition);
+            try
+            {
+                content.text = composing ? shown.Substring(0, low) + composition + shown.Substring(high) : shown;
+                cursorPixelPos = style.GetCursorPixelPosition(new Rect(0, 0, position.width, position.height), content,
+                                                              cursorIndex);
+                Input.compositionCursorPos = cursorPixelPos + new Vector2(position.x, position.y + style.lineHeight);
+                GUIEdgeInsets padding = style.padding;
+                Rect inner = padding.Shrink(position);
+                Vector2 size = style.CalcSize(content);
+                ScrollTo(size, inner, padding);
+                style.contentShift = -textScroll;
+                style.clipShift = textScroll;
+                if (composing)
+                    style.DrawWithTextSelection(position, content, controlID, low, low + composition.Length, true);
+                else
+                    style.DrawWithTextSelection(position, content, controlID, cursorIndex, selectIndex);
+                if (dropIndex != -1)
+                    style.DrawCursor(position, content, controlID, dropIndex);
+            }
+            finally
+            {
+                style.contentShift = Vector2.zero;
+                style.clipShift = Vector2.zero;
+                content.text = remembered;
+            }
+        }
+
+        // Keeps the cursor inside the padded rectangle.
+        void ScrollTo(Vector2 size, Rect inner, GUIEdgeInsets padding)
+        {
+            float lineHeight = style.lineHeight;
+            if (size.x < inner.width)
+            {
+                textScroll.x = 0;
+            }
+            else
+            {
+                if (textScroll.x + inner.width < cursorPixelPos.x + 1)
+                    textScroll.x = cursorPixelPos.x - inner.width;
+                if (cursorPixelPos.x < textScroll.x + padding.left)
+                    textScroll.x = cursorPixelPos.x - padding.left;
+            }
+            if (size.y < inner.height)
+            {
+                textScroll.y = 0;
+            }
+            else
+            {
+                if (textScroll.y + inner.height + padding.top < cursorPixelPos.y + lineHeight)
+                    textScroll.y = cursorPixelPos.y - inner.height - padding.top + lineHeight;
+                if (cursorPixelPos.y < textScroll.y + padding.top)
+                    textScroll.y = cursorPixelPos.y - padding.top;
+            }
+            if (textScroll.y > 0 && size.y - textScroll.y < inner.height)
+                textScroll.y = size.y - inner.height - padding.top - padding.bottom;
+            if (textScroll.y < 0)
+                textScroll.y = 0;
         }
 
         // --- Index functions -----------------------------------------------------------------
 
         internal static bool IsWordLetter(char c)
         {
-            throw new NotImplementedException();
+            return char.IsLetterOrDigit(c) || c == '\'';
         }
 
         internal static GUICharClass ClassOf(char c)
         {
-            throw new NotImplementedException();
+            if (char.IsWhiteSpace(c))
+                return GUICharClass.SpaceChar;
+            if (IsWordLetter(c))
+                return GUICharClass.WordChar;
+            return GUICharClass.OtherChar;
         }
 
         internal int NextWordEnd(int index)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int i = Clamp(index, text.Length);
+            while (i < text.Length && !IsWordLetter(text[i]))
+                ++i;
+            while (i < text.Length && IsWordLetter(text[i]))
+                ++i;
+            return i;
         }
 
         internal int PreviousWordStart(int index)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int i = Clamp(index, text.Length) - 1;
+            while (i > 0 && !IsWordLetter(text[i]))
+                --i;
+            while (i >= 0 && IsWordLetter(text[i]))
+                --i;
+            return i + 1;
         }
 
         internal int NextWordStart(int index)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int length = text.Length;
+            int i = Clamp(index, length);
+            if (i >= length)
+                return length;
+            char c = text[i];
+            if (!char.IsWhiteSpace(c))
+            {
+                GUICharClass kind = ClassOf(c);
+                while (i < length && ClassOf(text[i]) == kind)
+                    ++i;
+            }
+            else if (c == '\t' || c == '\n')
+            {
+                return i + 1;
+            }
+            if (i >= length)
+                return length;
+            if (text[i] != ' ')
+                return i;
+            while (i < length && char.IsWhiteSpace(text[i]))
+                ++i;
+            return i;
         }
 
         internal int PreviousRunStart(int index)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int i = Clamp(index, text.Length);
+            if (i == 0)
+                return 0;
+            --i;
+            while (i > 0 && text[i] == ' ')
+                --i;
+            if (char.IsWhiteSpace(text[i]))
+                return i;
+            GUICharClass kind = ClassOf(text[i]);
+            while (i > 0 && ClassOf(text[i - 1]) == kind)
+                --i;
+            return i;
         }
 
         internal int RunEdge(int index, int direction)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int length = text.Length;
+            if (index < 0 || index >= length)
+                return index;
+            GUICharClass kind = ClassOf(text[index]);
+            for (int i = index + direction;; i += direction)
+            {
+                if (i < 0)
+                    return 0;
+                if (i >= length)
+                    return length;
+                if (ClassOf(text[i]) != kind)
+                    return direction > 0 ? i : i + 1;
+            }
         }
 
         internal int ParagraphStart(int index)
         {
-            throw new NotImplementedException();
+            string text = Text;
+            int i = Clamp(index, text.Length);
+            if (i < 2)
+                return 0;
+            return text.LastIndexOf('\n', i - 2) + 1;
         }
 
         internal int VisualLineStart(int index)
         {
-            throw new NotImplementedException();
+            Vector2 point = style.GetCursorPixelPosition(position, content, index);
+            point.x = 0;
+            return IndexAt(point);
         }
 
         internal int VisualLineEnd(int index)
         {
-            throw new NotImplementedException();
+            Vector2 point = style.GetCursorPixelPosition(position, content, index);
+            point.x += 5000;
+            return IndexAt(point);
         }
     }
 }

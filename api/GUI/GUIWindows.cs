@@ -276,11 +276,20 @@ namespace TovakEngine
         // Runs the target's function as a window container and restores the caller's ID list.
         static void RunAsContainer(GUIWindow window, IDList idList)
         {
+            RunAsContainer(window, idList, false);
+        }
+
+        // With layOut the window's own layout, still selected after its function, is laid out
+        // before the script's list and layout come back.
+        static void RunAsContainer(GUIWindow window, IDList idList, bool layOut)
+        {
             IDList remembered = GUIUtility.currentIDList;
             GUIUtility.SetupIDList(idList, window.id, true, true, true);
             try
             {
                 window.Run();
+                if (layOut)
+                    GUILayoutUtility.LayoutCurrent();
             }
             finally
             {
@@ -403,8 +412,7 @@ namespace TovakEngine
                                                      : null;
                         GUILayoutUtility.BeginWindowLayout(window.id, window.style, options);
                         window.ApplyCapturedState();
-                        RunAsContainer(window, idList);
-                        GUILayoutUtility.LayoutCurrent();
+                        RunAsContainer(window, idList, true);
                         declared[window.id] = window;
                     }
                     list.windows = declared;

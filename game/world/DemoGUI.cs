@@ -3,8 +3,10 @@ using TovakEngine;
 
 // The demo's immediate-mode GUI. In the engine demo: a boxed label with the frame number in the
 // sky at the top. In the GUI demo bundle (its object is named "GUI Demo"): a strip of controls at
-// the top centre and a window below it that can be dragged by its title, logging what the
-// player does with them.
+// the top centre and a laid-out window below it that can be dragged by its title and holds a text
+// field edited through the on-screen keyboard and a button that clears it, logging what the
+// player does with them; late in the run it asks for a device permission, which shows the
+// engine's authorization dialog.
 public class DemoGUI : MonoBehaviour
 {
     const string kGUIDemoObjectName = "GUI Demo";
@@ -15,7 +17,9 @@ public class DemoGUI : MonoBehaviour
     static readonly Rect kToolbarRect = new Rect(268, 8, 128, 28);
     static readonly Rect kSliderRect = new Rect(140, 40, 256, 12);
     static readonly string[] kSegments = { "1", "2", "3" };
-    static readonly Rect kLabelInWindowRect = new Rect(8, 22, 134, 22);
+    const int kPermissionFrame = 270;
+    // A capability bit nothing grants, so the request shows the authorization dialog.
+    const UserAuthorization kPermission = (UserAuthorization)4;
 
     bool m_Controls;
     bool m_Toggle;
@@ -24,10 +28,28 @@ public class DemoGUI : MonoBehaviour
     float m_LoggedSlider;
     Rect m_Window = new Rect(150, 64, 150, 52);
     Rect m_LoggedWindow = new Rect(150, 64, 150, 52);
+    string m_Text = "Tovak";
+    AsyncOperation m_Permission;
 
     void Start()
     {
         m_Controls = gameObject.name == kGUIDemoObjectName;
+    }
+
+    void Update()
+    {
+        if (!m_Controls)
+            return;
+        if (Time.frameCount == kPermissionFrame && m_Permission == null)
+        {
+            Debug.LogObjectToString("DemoGUI: asking for permission 4");
+            m_Permission = Application.RequestUserAuthorization(kPermission);
+        }
+        if (m_Permission != null && m_Permission.isDone)
+        {
+            Debug.LogObjectToString("DemoGUI: permission 4 granted " + Application.HasUserAuthorization(kPermission));
+            m_Permission = null;
+        }
     }
 
     void OnGUI()
@@ -54,8 +76,11 @@ public class DemoGUI : MonoBehaviour
             m_LoggedSlider = m_Slider;
             Debug.LogObjectToString("DemoGUI: slider " + m_Slider.ToString("0.00", CultureInfo.InvariantCulture));
         }
-        m_Window = GUI.Window(1, m_Window, WindowBody, "Window");
-        if (Event.current.type == EventType.Repaint && Input.touchCount == 0 && m_Window != m_LoggedWindow)
+        // Laid out: the rectangle follows the content's measured size.
+        m_Window = GUIAutoLayout.Window(1, m_Window, WindowBody, "Window");
+        // The position only: the laid-out window takes its size from its content.
+        if (Event.current.type == EventType.Repaint && Input.touchCount == 0 &&
+            (m_Window.x != m_LoggedWindow.x || m_Window.y != m_LoggedWindow.y))
         {
             m_LoggedWindow = m_Window;
             Debug.LogObjectToString(string.Format(CultureInfo.InvariantCulture, "DemoGUI: window at ({0}, {1})",
@@ -65,7 +90,20 @@ public class DemoGUI : MonoBehaviour
 
     void WindowBody(int id)
     {
-        GUI.Label(kLabelInWindowRect, "Drag me");
+        GUIAutoLayout.BeginHorizontal();
+        bool changedBefore = GUI.changed;
+        GUI.changed = false;
+        m_Text = GUIAutoLayout.TextField(m_Text, 12, GUIAutoLayout.Width(90));
+        // Set only at the repaint in which the keyboard finishes.
+        if (GUI.changed)
+            Debug.LogObjectToString("DemoGUI: text field '" + m_Text + "'");
+        GUI.changed = GUI.changed || changedBefore;
+        if (GUIAutoLayout.Button("Clear"))
+        {
+            m_Text = "";
+            Debug.LogObjectToString("DemoGUI: text cleared");
+        }
+        GUIAutoLayout.EndHorizontal();
         GUI.DragWindow();
     }
 }

@@ -44,6 +44,8 @@ struct State
     std::map<std::string, ScriptingRect> rects;
     std::map<std::string, ScriptingMatrix4x4> matrices;
     std::string copyBuffer;
+    // CalcSize's answers by the measured text; other texts measure zero.
+    std::map<std::string, ScriptingVector2> textSizes;
     int nextControlID = 1;
     // Command-name texts by handle; handles count from 1.
     std::map<intptr_t, std::string> texts;
@@ -451,7 +453,8 @@ inline float GUIStyle_GetLineHeight(intptr_t style)
 inline void GUIStyle_CalcSize(intptr_t style, MonoString* text, MonoObject* image, ScriptingVector2* size)
 {
     Record("GUIStyle::Internal_CalcSize", {Text(style), Text(text), Text(image)});
-    *size = ScriptingVector2{};
+    auto found = text != nullptr ? Get().textSizes.find(ScriptingStringToUTF8(text)) : Get().textSizes.end();
+    *size = found != Get().textSizes.end() ? found->second : ScriptingVector2{};
 }
 inline float GUIStyle_CalcHeight(intptr_t style, MonoString* text, MonoObject* image, float width)
 {

@@ -193,7 +193,7 @@ TEST(BuiltinSkin, TheDefaultResourcesHoldTheFilledSkinAndItsBackgrounds)
                       panel + "\nlabel[-,-,-,-,-,-,- p2222 m4 b0 f0x0 0.9,0.9,0.9,1.0]" +
                       "\ntextfield[textfield,textfield hover,-,textfield on,-,-,-" + panel +
                       "\ntextarea[textfield,textfield hover,-,textfield on,-,-,-" + panel +
-                      "\nwindow[window,-,-,-,window on,-,-" + panel +
+                      "\nwindow[window,-,-,-,window on,-,- p44204 m4 b6 f0x0 0.9,0.9,0.9,1.0]" +
                       "\nhorizontalslider[horizontalslider,-,-,-,-,-,- p0000 m4 b6 f0x12 0.0,0.0,0.0,1.0]"
                       "\nhorizontalsliderthumb[slider thumb,slidert humb hover,slider thumb active,-,-,-,- p0000 m0 b6 "
                       "f12x12 0.0,0.0,0.0,1.0]"

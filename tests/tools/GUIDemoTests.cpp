@@ -89,8 +89,8 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     ASSERT_EQ(built.status, 0) << built.output;
 
     const ProgramRun played = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 90 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
-                    "' --capture-every 89"));
+        bundle, "--frames 300 --input '" + DemoInputScript() + "' --capture '" + bundle.Join("input") +
+                    "' --capture-every 93"));
     ASSERT_EQ(played.status, 0) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: Tap pressed"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: toolbar "), 1u) << played.output;
@@ -99,13 +99,27 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     EXPECT_EQ(CountLines(played.output, "DemoGUI: slider 1.00"), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: window at "), 1u) << played.output;
     EXPECT_EQ(CountLines(played.output, "DemoGUI: window at (130, 64)"), 1u) << played.output;
+    // The tap on the window's field opens the keyboard; the typing and done finish the edit.
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: text field "), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "DemoGUI: text field 'Hello'"), 1u) << played.output;
+    EXPECT_EQ(CountLines(played.output, "no keyboard is shown"), 0u) << played.output;
+    // "Clear", then the permission request at frame 270 and the dialog's "Allow", in that order.
+    const size_t cleared = played.output.find("DemoGUI: text cleared");
+    const size_t asked = played.output.find("DemoGUI: asking for permission 4");
+    const size_t granted = played.output.find("DemoGUI: permission 4 granted True");
+    ASSERT_NE(cleared, std::string::npos) << played.output;
+    ASSERT_NE(asked, std::string::npos) << played.output;
+    ASSERT_NE(granted, std::string::npos) << played.output;
+    EXPECT_LT(cleared, asked);
+    EXPECT_LT(asked, granted);
 
     const GUIDemoFrame first = ReadGUIDemoFrame(bundle.Join("input/frame-000001.png"));
-    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000090.png"));
+    const GUIDemoFrame before = ReadGUIDemoFrame(bundle.Join("input/frame-000094.png"));
+    const GUIDemoFrame last = ReadGUIDemoFrame(bundle.Join("input/frame-000187.png"));
     ASSERT_EQ(first.width, 480u);
     ASSERT_EQ(last.width, 480u);
     // On the ES 2.0 device the box, button, toggle, toolbar and slider light pixels only inside
-    // the strip's box (136, 4, 264, 54), the window only inside its rectangle (150, 64, 150, 52),
+    // the strip's box (136, 4, 264, 54), the laid-out window only inside its rectangle (150, 64, 152, 52),
     // 20 points further left after the drag; the rest of the frame is the demo's blue.
     for (const auto& [frame, windowX] : {std::pair{&first, 150u}, std::pair{&last, 130u}})
     {
@@ -113,7 +127,7 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
         for (unsigned y = 0; y < frame->height; ++y)
             for (unsigned x = 0; x < frame->width; ++x)
                 if (!(x >= 136 && x < 400 && y >= 4 && y < 58) &&
-                    !(x >= windowX && x < windowX + 150 && y >= 64 && y < 116) && !InCameraPicture(x, y))
+                    !(x >= windowX && x < windowX + 152 && y >= 64 && y < 116) && !InCameraPicture(x, y))
                     outside += frame->At(x, y) != kDemoBlue;
         EXPECT_EQ(outside, 0u) << windowX;
     }
@@ -128,13 +142,28 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     EXPECT_NE(first.At(145, 46), last.At(145, 46));
     EXPECT_NE(first.At(360, 32), last.At(360, 32));
     EXPECT_EQ(first.At(316, 32), last.At(316, 32));
+    // The window's field shows "Tovak" before the typing and nothing after "Clear".
+    size_t changed = 0;
+    for (unsigned y = 88; y < 106; ++y)
+        for (unsigned x = 140; x < 270; ++x)
+            changed += before.At(x, y) != last.At(x, y);
+    EXPECT_GT(changed, 0u);
+    // While the dialog is up it is the only GUI: it covers (48, 83, 385, 155) and the strip is gone.
+    const GUIDemoFrame dialog = ReadGUIDemoFrame(bundle.Join("input/frame-000280.png"));
+    ASSERT_EQ(dialog.width, 480u);
+    EXPECT_NE(dialog.At(60, 150), kDemoBlue);
+    EXPECT_NE(dialog.At(420, 120), kDemoBlue);
+    EXPECT_EQ(dialog.At(170, 22), kDemoBlue);
+    EXPECT_EQ(dialog.At(40, 150), kDemoBlue);
 
-    // Without the script the strip is drawn unchanged and nothing is logged.
+    // Without the script the strip is drawn unchanged.
     const ProgramRun quiet = RunProgram(DemoPlayerCommand(
-        bundle, "--frames 90 --capture '" + bundle.Join("quiet") + "' --capture-every 89"));
+        bundle, "--frames 300 --capture '" + bundle.Join("quiet") + "' --capture-every 93"));
     ASSERT_EQ(quiet.status, 0) << quiet.output;
-    EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 0u) << quiet.output;
-    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000090.png"));
+    // Only the permission request is logged; nobody answers the dialog, which stays to the end.
+    EXPECT_EQ(CountLines(quiet.output, "DemoGUI:"), 1u) << quiet.output;
+    EXPECT_EQ(CountLines(quiet.output, "DemoGUI: asking for permission 4"), 1u) << quiet.output;
+    const GUIDemoFrame unchanged = ReadGUIDemoFrame(bundle.Join("quiet/frame-000187.png"));
     ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
     EXPECT_TRUE(WithoutCameraPicture(unchanged) == WithoutCameraPicture(first));
 }

@@ -29,6 +29,9 @@ constexpr const char* kSkinTextureFolder = "GameSkin/";
 constexpr const char* kSkinObjectRow = "GameSkin/GameSkin.guiskin";
 constexpr const char* kSkinScriptRow = "GUISkin";
 constexpr const char* kSkinObjectName = "GameSkin";
+constexpr const char* kDialogScriptRow = "UserAuthorizationDialog";
+constexpr const char* kWarningSignRow = "WarningSign.psd";
+constexpr int kWarningSignSize = 32;
 constexpr const char* kEngineAssembly = "TovakEngine.dll";
 constexpr int kBackgroundSize = 16;
 constexpr int kMonoBehaviourClassID = 114;
@@ -91,6 +94,34 @@ void PanelLevels(const std::string& fileName, uint8_t& level, uint8_t& rim)
     rim = static_cast<uint8_t>(std::min(255, level + 64));
 }
 
+// A yellow warning triangle with a dark exclamation mark on a clear background.
+void PaintWarningSign(Texture2D& texture)
+{
+    uint8_t* pixels = texture.GetRawImageData();
+    const int size = kWarningSignSize;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            // Row 0 is the bottom: the apex is at the top, the base two rows above the bottom.
+            const float up = static_cast<float>(y) + 0.5f - 2.0f;
+            const float fromCentre = std::fabs(static_cast<float>(x) + 0.5f - size * 0.5f);
+            const bool inside = up >= 0.0f && up <= size - 4.0f && fromCentre <= (size - 4.0f - up) * 0.55f;
+            const bool bar = fromCentre <= 1.5f && y >= 11 && y <= 22;
+            const bool dot = fromCentre <= 1.5f && y >= 6 && y <= 8;
+            uint8_t* pixel = pixels + (y * size + x) * 4;
+            if (!inside)
+            {
+                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+                continue;
+            }
+            const bool mark = bar || dot;
+            pixel[0] = mark ? 40 : 250;
+            pixel[1] = mark ? 32 : 204;
+            pixel[2] = mark ? 16 : 32;
+            pixel[3] = 255;
+        }
+}
+
 MonoObject* Invoke(MonoClass* klass, const char* method, int arguments, void** values, std::string& error)
 {
     MonoMethod* found = klass != nullptr ? mono_class_get_method_from_name(klass, method, arguments) : nullptr;
@@ -125,6 +156,9 @@ void BuiltinSkin::Release()
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
     m_Script = nullptr;
+    if (m_DialogScript != nullptr)
+        DestroySingleObject(m_DialogScript);
+    m_DialogScript = nullptr;
     for (Texture2D* texture : m_Textures)
         DestroySingleObject(texture);
     m_Textures.clear();
@@ -236,5 +270,42 @@ bool BuiltinSkin::Create(const std::vector<BuiltinResourceRow>& rows, BuilderObj
         return false;
     m_Objects.emplace_back(skinRow->localID, m_Skin);
     store.Assign(*m_Skin, resourcePath, skinRow->localID);
+
+    // The authorization dialog reuses the skin's backgrounds; its script and icon go beside them.
+    if (const BuiltinResourceRow* dialogRow = find(kDialogScriptRow, MonoScript::GetClassIDStatic()))
+    {
+        m_DialogScript = static_cast<MonoScript*>(
+            CreateObjectOfClass(MonoScript::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
+        m_DialogScript->ResetDefaults();
+        m_DialogScript->SetName(kDialogScriptRow);
+        m_DialogScript->SetClassName("UserAuthorizationDialog");
+        m_DialogScript->SetNameSpace("TovakEngine");
+        m_DialogScript->SetAssemblyName(kEngineAssembly);
+        m_DialogScript->AfterLoad(0);
+        m_Objects.emplace_back(dialogRow->localID, m_DialogScript);
+        store.Assign(*m_DialogScript, resourcePath, dialogRow->localID);
+    }
+    if (const BuiltinResourceRow* signRow = find(kWarningSignRow, Texture2D::GetClassIDStatic()))
+    {
+        Texture2D* sign = static_cast<Texture2D*>(
+            CreateObjectOfClass(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (sign == nullptr)
+        {
+            error = "cannot create the warning sign";
+            return false;
+        }
+        sign->ResetDefaults();
+        m_Textures.push_back(sign);
+        if (!sign->InitTexture(kWarningSignSize, kWarningSignSize, kTexFormatRGBA32, 0, 1) ||
+            sign->GetRawImageData() == nullptr)
+        {
+            error = "cannot create the warning sign";
+            return false;
+        }
+        sign->SetName("WarningSign");
+        PaintWarningSign(*sign);
+        m_Objects.emplace_back(signRow->localID, sign);
+        store.Assign(*sign, resourcePath, signRow->localID);
+    }
     return true;
 }

@@ -20,7 +20,7 @@ struct BuiltinResourceRow
 };
 
 // The built-in GUI skin of the default resources: its script, the skin object and its 26
-// generated backgrounds. The builder starts the script runtime on the build's managed
+// generated backgrounds; beside them the authorization dialog's script and warning icon. The builder starts the script runtime on the build's managed
 // assemblies and lets the managed skin builder fill a skin of the engine's own GUISkin class,
 // so the stored fields are exactly what that class declares. The runtime, the manager and the
 // objects live until Release (or the destructor); the file must be written before.
@@ -46,6 +46,7 @@ public:
 private:
     std::vector<Texture2D*> m_Textures;
     MonoScript* m_Script = nullptr;
+    MonoScript* m_DialogScript = nullptr;
     MonoBehaviour* m_Skin = nullptr;
     MonoManager* m_Manager = nullptr;
     std::vector<std::pair<int, Object*>> m_Objects;

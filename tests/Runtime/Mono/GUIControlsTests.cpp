@@ -109,6 +109,27 @@ public static class ControlProbe
 
     static string Used(Event e) { return e.storedType == EventType.Used ? "used" : "free"; }
 
+    // A label's tooltip under the pointer, and one set by a script, both outlive ResetState
+    // through frameTooltip; only a new pass's begin clears that.
+    public static string Tooltips()
+    {
+        return Run(() => {
+            Ev(EventType.Repaint, 20, 15);
+            GUI.Label(new Rect(100, 100, 50, 20), new GUIControlContent("far", "not here"));
+            string t = "[" + GUI.tooltip + "]";
+            GUI.Label(new Rect(10, 10, 50, 20), new GUIControlContent("l", "tip"));
+            t += " " + GUI.tooltip + " " + R((Rect)Get(typeof(GUI), "tooltipRect"));
+            Call(typeof(GUI), "ResetState");
+            t += " " + Get(typeof(GUI), "hoverTooltip") + "|" + GUI.tooltip;
+            GUI.tooltip = "set";
+            t += " " + Get(typeof(GUI), "hoverTooltip") + Get(typeof(GUI), "assignedTooltip") +
+                 Get(typeof(GUI), "frameTooltip");
+            Call(typeof(GUI), "ResetState");
+            t += " " + GUI.tooltip;
+            return t;
+        });
+    }
+
     // --- Buttons, toggles, repeat buttons ---
 
     public static string Buttons()
@@ -707,6 +728,12 @@ TEST_F(GUIControls, ButtonsClickOnceOnAReleaseInside)
     GUINativeDouble::Get().bools["GUIClip::get_enabled"] = true;
     // With the clip enabled the press reaches it, and it takes the pointer.
     EXPECT_EQ(ControlProbe("ButtonWhileOtherHot()"), "False 1 used");
+}
+
+TEST_F(GUIControls, TooltipsOutliveTheResetThroughTheFrameTooltip)
+{
+    GUINativeDouble::Get().rects["GUIClip::get_visibleRect"] = ScriptingRect{0, 0, 480, 320};
+    EXPECT_EQ(ControlProbe("Tooltips()"), "[] tip (10, 10, 50, 20) |tip setsetset set");
 }
 
 TEST_F(GUIControls, TogglesFlipOnlyOnTheReleaseInsideAndShowTheValue)

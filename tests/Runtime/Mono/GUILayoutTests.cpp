@@ -108,9 +108,20 @@ public static class LayoutProbe
     // space of 10 between them when asked.
     public static string Margins(bool space)
     {
+        return Margins(space, null);
+    }
+
+    // The same row in a column with a style of no padding, which takes the row's outer margins.
+    public static string MarginsInStyledColumn()
+    {
+        return Margins(false, Style(0, 0));
+    }
+
+    static string Margins(bool space, GUIStyle columnStyle)
+    {
         return Run(() => {
             GUIStyle button = Style(4, 0);
-            object column = Group(true, null, "LayoutGroup");
+            object column = Group(true, columnStyle, "LayoutGroup");
             object row = Group(false, null, "LayoutGroup");
             object a = Entry(40, 40, 0, 0, button, 0), b = Entry(40, 40, 0, 0, button, 0);
             object gap = Entry(10, 10, 0, 0, Space(), 0);
@@ -330,6 +341,9 @@ TEST_F(GUILayout, MarginsMergeAndSpacesCarryNone)
     MonoBoolean no = 0, yes = 1;
     EXPECT_EQ(LayoutProbe("Margins(bool)", {&no}), "4,4 | 0,200 | 0,40 44,40");
     EXPECT_EQ(LayoutProbe("Margins(bool)", {&yes}), "4,4 | 0,200 | 0,40 40,10 54,40");
+    // An unstyled column passes the row's outer margins on in turn, so the row stays at the
+    // column's edge; a styled column keeps them and places the row 4 in.
+    EXPECT_EQ(LayoutProbe("MarginsInStyledColumn()"), "4,4 | 4,192 | 4,40 48,40");
     // A styled column's padding of 6 wins over its stretching child's margin of 4.
     EXPECT_EQ(LayoutProbe("Padded()"), "26,88");
 }
@@ -380,6 +394,9 @@ TEST_F(GUILayout, OptionsSetSizesStretchAndGroupFlags)
         {4, 25, true, "10 20 25 25 11 0 TrueFalse"},
         {13, 7, true, "10 20 10 20 11 7 FalseFalse"},
         {6, 3, true, "10 20 10 20 31 0 FalseFalse"},
+        {2, 25, true, "25 25 10 20 11 0 FalseTrue"},
+        {5, 5, true, "10 20 5 5 10 0 TrueFalse"},
+        {7, 2, true, "10 20 10 20 12 0 FalseFalse"},
     };
     for (const OptionCase& c : cases)
     {

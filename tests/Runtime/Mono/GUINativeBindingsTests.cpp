@@ -124,6 +124,46 @@ public class WindowPair : MonoBehaviour
     }
 }
 
+// One window declared at a fixed rectangle every pass. Its function logs its event and can raise at repaint.
+public class WindowOne : MonoBehaviour
+{
+    public static string seen = "";
+    public static bool raise;
+    void OnGUI()
+    {
+        GUI.Window(3, new Rect(10, 10, 100, 100), Body, "One");
+    }
+    void Body(int id)
+    {
+        seen += (int)Event.current.type + ";";
+        if (raise && Event.current.type == EventType.Repaint)
+            throw new InvalidOperationException("window body");
+        GUI.DragWindow();
+    }
+    public static string Take() { string taken = seen; seen = ""; return taken; }
+    // After a pass: whether a window still counts as running, and where the clip maps a point.
+    public static string After()
+    {
+        const BindingFlags all = BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public;
+        object current = typeof(GUI).Assembly.GetType("TovakEngine.GUIWindow").GetField("currentWindow", all).GetValue(null);
+        Vector2 p = GUIUtility.GUIToScreenPoint(new Vector2(3, 4));
+        return (current == null ? "none" : "running") + " (" + p.x + "," + p.y + ")";
+    }
+    // Fills both layout tables, as passes of a script and a window do; answers their sizes.
+    public static string Tables(bool fill)
+    {
+        const BindingFlags all = BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public;
+        Type u = typeof(GUILayoutUtility);
+        if (fill)
+        {
+            u.GetMethod("SelectLayout", all).Invoke(null, new object[] { 5, false });
+            u.GetMethod("SelectLayout", all).Invoke(null, new object[] { 6, true });
+        }
+        return ((System.Collections.ICollection)u.GetField("s_ScriptLayouts", all).GetValue(null)).Count + " " +
+               ((System.Collections.ICollection)u.GetField("s_WindowLayouts", all).GetValue(null)).Count;
+    }
+}
+
 public static class NativeProbe
 {
     const BindingFlags kInternal = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic;
@@ -132,6 +172,17 @@ public static class NativeProbe
     {
         try { method.Invoke(target, args); return "none"; }
         catch (TargetInvocationException e) { return e.InnerException.GetType().Name + ": " + e.InnerException.Message; }
+    }
+
+    // Operations without an action, and values outside the table.
+    public static string NoActionOps()
+    {
+        GUITextEditor editor = new GUITextEditor();
+        editor.content.text = "ab";
+        string answers = "";
+        foreach (int op in new int[] { 8, 9, 24, 25, 45, -1 })
+            answers += editor.RunOp((GUITextEditOp)op) + " ";
+        return answers + editor.content.text + " " + editor.cursorIndex + "," + editor.selectIndex;
     }
 
     public static string NullLists()
@@ -524,5 +575,111 @@ TEST(GUINativeBindings, WindowsRaiseFocusAndDropThroughTheDispatcher)
         // The frames' titles find no font in this process; nothing else is logged.
         for (const LogCapture::Entry& entry : log.Entries())
             EXPECT_EQ(entry.message, "Couldn't load default font or font material!");
+    });
+}
+
+namespace
+{
+std::string CallWindowOne(Scripts& scripts, const char* member, std::vector<void*> args = {})
+{
+    ManagedOutcome outcome = CallManaged(scripts.Class("", "WindowOne"), member, nullptr, std::move(args));
+    return outcome.raised.empty() ? outcome.Text() : outcome.raised;
+}
+
+void SetWindowOne(Scripts& scripts, const char* field, bool value)
+{
+    MonoBoolean flag = value ? 1 : 0;
+    MonoClass* klass = scripts.Class("", "WindowOne");
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass),
+                                mono_class_get_field_from_name(klass, field), &flag);
+}
+
+bool DoWindowsAt(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    return GetGUIManager().DoWindows(event);
+}
+} // namespace
+
+// Key events go to the focused window only; with none focused no window function runs. At
+// repaint the windows' step runs no function (the window pass draws them later).
+TEST(GUINativeBindings, KeyEventsGoToTheFocusedWindow)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        SetUpDispatchProcess();
+        GetGUIManager().AddBehaviour(scripts.Behaviour("WindowOne")->GetGUINode());
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        CallWindowOne(scripts, "Take()");
+        EXPECT_FALSE(DoWindowsAt(InputEvent::kRepaint, 20, 15));
+        EXPECT_EQ(CallWindowOne(scripts, "Take()"), "");
+        EXPECT_FALSE(DoWindowsAt(InputEvent::kMouseDown, 300, 300));
+        CallWindowOne(scripts, "Take()");
+        DoWindowsAt(InputEvent::kKeyDown, 300, 300);
+        EXPECT_EQ(CallWindowOne(scripts, "Take()"), "");
+        EXPECT_TRUE(DoWindowsAt(InputEvent::kMouseDown, 20, 15));
+        DispatchAt(InputEvent::kMouseUp, 20, 15);
+        CallWindowOne(scripts, "Take()");
+        DoWindowsAt(InputEvent::kKeyDown, 300, 300);
+        EXPECT_EQ(CallWindowOne(scripts, "Take()"), "4;");
+    });
+}
+
+// A window function that raises still pops its clip and stops counting as the running window.
+TEST(GUINativeBindings, AWindowFunctionThatRaisesStillPopsItsClip)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        SetUpDispatchProcess();
+        SetWindowOne(scripts, "raise", true);
+        GetGUIManager().AddBehaviour(scripts.Behaviour("WindowOne")->GetGUINode());
+        LogCapture log;
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        EXPECT_EQ(CallWindowOne(scripts, "Take()"), "8;7;");
+        EXPECT_EQ(CallWindowOne(scripts, "After()"), "none (3,4)");
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_EQ(entry.message.find("pushing more GUIClips"), std::string::npos) << entry.message;
+    });
+}
+
+// The host finds the operation by name and it empties the script and window layout tables.
+TEST(GUINativeBindings, TheHostClearsBothLayoutTablesByName)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        MonoBoolean fill = 1, look = 0;
+        EXPECT_EQ(CallWindowOne(scripts, "Tables(bool)", {&fill}), "1 1");
+        MonoMethod* clear = GetCommonScriptingClassesPtr()->clearCachedLayouts;
+        ASSERT_NE(clear, nullptr);
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(clear, nullptr, nullptr, &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(CallWindowOne(scripts, "Tables(bool)", {&look}), "0 0");
+    });
+}
+
+// Each operation without an action logs one line (a plain log line) and changes nothing.
+TEST(GUINativeBindings, TextEditorOperationsWithoutActionLogOnce)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        LogCapture log;
+        ManagedOutcome outcome = CallManaged(scripts.Class("", "NativeProbe"), "NoActionOps()", nullptr, {});
+        ASSERT_EQ(outcome.raised, "");
+        EXPECT_EQ(outcome.Text(), "False False False False False False ab 0,0");
+        std::vector<std::string> messages;
+        for (const LogCapture::Entry& entry : log.Entries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(messages,
+                  (std::vector<std::string>{
+                      "GUITextEditor: operation 8 has no action", "GUITextEditor: operation 9 has no action",
+                      "GUITextEditor: operation 24 has no action", "GUITextEditor: operation 25 has no action",
+                      "GUITextEditor: operation 45 has no action", "GUITextEditor: operation -1 has no action"}));
     });
 }

@@ -123,6 +123,10 @@ namespace TovakDataBuilder
             window.normalLook.backgroundImage = Image("window.png");
             window.normalOnLook.backgroundImage = Image("window on.png");
             window.textAnchor = TextAnchor.UpperCenter;
+            // Laid-out content starts below the title bar; the title keeps its place 4 below
+            // the top edge.
+            window.padding = new GUIEdgeInsets(4, 4, 20, 4);
+            window.contentShift = new Vector2(0, -16);
             skin.windowStyle = window;
 
             skin.horizontalSliderStyle = Trough("horizontalslider.png", false, 12);
