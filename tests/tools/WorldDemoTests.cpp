@@ -161,9 +161,8 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
         RunProgram(DemoPlayerCommand(bundle, "--frames 200 --capture '" + bundle.Join("frames") + "'"));
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
-    const char* const expected[] = {"effect A0 shown at ", "effect A0 hidden at ", "hero: attack variant ",
-                                    "hero: trail on\n", "hero: trail off\n", "hero: attack variant ",
-                                    "hero: trail on\n"};
+    const char* const expected[] = {"effect A0 shown at ", "hero: attack variant ", "hero: trail on\n",
+                                    "hero: trail off\n", "hero: attack variant ", "hero: trail on\n"};
     size_t at = 0;
     for (const char* line : expected)
     {
@@ -177,6 +176,7 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
     };
     const double shown = secondsAfter("effect A0 shown at ");
     const double hidden = secondsAfter("effect A0 hidden at ");
+    EXPECT_NEAR(shown, 1.0, 0.1) << play.output;
     EXPECT_NEAR(hidden - shown, 2.0, 0.1) << play.output;
 
     // Bright yellow pixels in front of the hero, right of its shield: the ribbon's texture. The
