@@ -149,8 +149,8 @@ TEST(WorldDemo, TheDeviceTierAndTheScreenFit)
     }
 }
 
-// The hero attacks every 3 s with its blade: the trail switches on with the attack and off 2.5 s
-// later, the effect shown at 1 s hides 2 s after, and the frames of an attack show the yellow
+// The hero attacks with its blade before the drive: the trail switches on with the attack and off
+// again, the effect shown at 1 s hides 2 s after, and the frames of the attack show the yellow
 // ribbon that the first frame has none of.
 TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
 {
@@ -158,7 +158,7 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
     const ProgramRun build = BuildWorldDemoBundle(bundle);
     ASSERT_EQ(build.status, 0) << build.output;
     const ProgramRun play =
-        RunProgram(DemoPlayerCommand(bundle, "--frames 200 --capture '" + bundle.Join("frames") + "'"));
+        RunProgram(DemoPlayerCommand(bundle, "--frames 110 --capture '" + bundle.Join("frames") + "'"));
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
     const char* const expected[] = {"hero: attack variant ", "hero: trail on\n", "hero: trail off\n"};
@@ -179,7 +179,7 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
     EXPECT_NEAR(hidden - shown, 2.0, 0.1) << play.output;
 
     // Bright yellow pixels in front of the hero, right of its shield: the ribbon's texture. The
-    // slash crosses there about 1 s into the first attack (frames 121 to 124).
+    // slash crosses there about 1 s into the first attack, which starts at 0.25 s (frames 39 to 42).
     auto yellow = [&](int number) {
         char name[32];
         std::snprintf(name, sizeof(name), "frames/frame-%06d.png", number);
@@ -200,7 +200,7 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
     };
     EXPECT_EQ(yellow(1), 0);
     int most = 0;
-    for (int number = 118; number <= 128; ++number)
+    for (int number = 36; number <= 46; ++number)
         most = std::max(most, yellow(number));
     EXPECT_GT(most, 150);
 }
