@@ -481,6 +481,10 @@ public static class GameLiterals
     public const string TrailMaterialName = "WeaponTrail";
     public const string MissingEffectLine = "EffectAnimator: the effect prefab could not be loaded: ";
     public const string MissingTrailPointsLine = "MeshStrip: no trail points under ";
+    public const string CameraRigNoCameraLine = "CameraRig: no camera object named ";
+    public const string MissingMarkerLine = "BattleInput: the marker prefab could not be loaded: ";
+    // Before the number a struck unit lost.
+    public const string DamagePrefix = "-";
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
