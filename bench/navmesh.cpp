@@ -338,8 +338,12 @@ void InitializeObjectsOnce()
     initialized = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    // What the player's class init callbacks do for navigation: the agent's transform messages
+    // and the crowd manager.
     GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeNavMeshAgentClass();
     InitializeMessageHandlers();
+    CreateCrowdManager();
 }
 
 template <class T>
