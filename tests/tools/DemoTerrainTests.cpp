@@ -8,7 +8,9 @@
 #include "Runtime/NavMesh/HeightMeshQuery.h"
 #include "Runtime/NavMesh/NavMesh.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DataBuilder/NavMeshReport.h"
@@ -131,7 +133,10 @@ TEST(DemoTerrain, ThePlayerLoadsTheNavigationDataIntoTheCrowd)
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_IN_FORKED_CHILD({
         ASSERT_TRUE(InitializeMonoRuntimeForDataFolder(bundle.Join("Data")));
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
         ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle.Join("Data"), bundle.Path()));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
         LogCapture log;
         PlayerLoadFirstLevel();
         EXPECT_EQ(log.Count("Creating NavMesh failed"), 0u);
