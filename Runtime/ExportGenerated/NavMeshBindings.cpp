@@ -29,18 +29,12 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 NavMeshAgent& Agent(MonoObject* self)
 {
-    NavMeshAgent* agent = ScriptingObjectToObject<NavMeshAgent>(self);
-    if (agent == nullptr)
-        RaiseNullReferenceException();
-    return *agent;
+    return ScriptingReceiver<NavMeshAgent>(self);
 }
 
 OffMeshLink& Link(MonoObject* self)
 {
-    OffMeshLink* link = ScriptingObjectToObject<OffMeshLink>(self);
-    if (link == nullptr)
-        RaiseNullReferenceException();
-    return *link;
+    return ScriptingReceiver<OffMeshLink>(self);
 }
 
 MonoClass* Vector3Class()
