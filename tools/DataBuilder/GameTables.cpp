@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace
 {
@@ -81,6 +82,21 @@ bool GameTables::Read(const std::string& tablesFolder, std::string& error)
 
 bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store, std::string& error) const
 {
+    // The container answers one object per path: a second one under the same path would make
+    // loads pick either, so two fixtures claiming one name is the builder's error.
+    std::set<std::string> paths;
+    for (const auto& [asset, path] : m_Shared)
+        if (!paths.insert(LowerAscii(path)).second)
+        {
+            error = "two objects of " + std::string(kFileName) + " are listed under the path " + path;
+            return false;
+        }
+    for (const auto& [object, path] : m_Objects)
+        if (!path.empty() && !paths.insert(LowerAscii(path)).second)
+        {
+            error = "two objects of " + std::string(kFileName) + " are listed under the path " + path;
+            return false;
+        }
     std::vector<Object*> objects(m_Assets.begin(), m_Assets.end());
     for (const auto& [asset, name] : m_Shared)
         objects.push_back(asset);

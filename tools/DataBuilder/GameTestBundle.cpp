@@ -163,7 +163,9 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
 
 // Bare prefabs under some of the unit builder's names, so its script tests can see which slots
 // a load mode fills: two kind-1 slots of the defender's list and one that is not in it, the first
-// of each other kind and variant set, the home worker, the hero and the shadow.
+// of each other kind and variant set. The hero, the home worker and the shadow come from the
+// world units, which the bundle also holds: a second object under one path would make a load
+// answer either.
 void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
 {
     struct Prefab
@@ -172,10 +174,9 @@ void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
         const char* name;
     };
     const Prefab prefabs[] = {
-        {"Prefabs/Units/", "Hero"},     {"Prefabs/Units/", "Troop196"}, {"Prefabs/Units/", "Troop200"},
-        {"Prefabs/Units/", "Troop201"}, {"Prefabs/Units/", "Raider1"},  {"Prefabs/Units/", "Leader0"},
-        {"Prefabs/Units/", "Tower0"},   {"Prefabs/Units/", "Gate0"},    {"Prefabs/Units/", "Worker0"},
-        {"Prefabs/Effects/", "UnitShadow"},
+        {"Prefabs/Units/", "Troop196"}, {"Prefabs/Units/", "Troop200"}, {"Prefabs/Units/", "Troop201"},
+        {"Prefabs/Units/", "Raider1"},  {"Prefabs/Units/", "Leader0"},  {"Prefabs/Units/", "Tower0"},
+        {"Prefabs/Units/", "Gate0"},
     };
     for (const Prefab& prefab : prefabs)
     {
