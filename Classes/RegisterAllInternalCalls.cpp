@@ -30,6 +30,7 @@
 #include "Runtime/ExportGenerated/JointBindings.h"
 #include "Runtime/ExportGenerated/KeyboardBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
+#include "Runtime/ExportGenerated/LegacyParticleBindings.h"
 #include "Runtime/ExportGenerated/LineRendererBindings.h"
 #include "Runtime/ExportGenerated/ParticleSystemBindings.h"
 #include "Runtime/ExportGenerated/TerrainBindings.h"
@@ -122,9 +123,9 @@ std::span<const InternalCallEntry> GetUtilitiesRestInternalCalls()
 std::span<const InternalCallEntry> GetGraphicsInternalCalls()
 {
     static const std::vector<InternalCallEntry> calls = ConcatenateScriptingInternalCalls({
-        // The screen, materials, shaders, property blocks, renderers (line and trail ones too), text
-        // meshes, fonts and GUI texts, meshes, then the texture classes and the quality setting render
-        // textures read
+        // The screen, materials, shaders, property blocks, renderers (line and trail ones too, and the
+        // older particle components), text meshes, fonts and GUI texts, meshes, then the texture
+        // classes and the quality setting render textures read
         GetScreenInternalCalls(),
         GetMaterialInternalCalls(),
         GetShaderInternalCalls(),
@@ -132,6 +133,9 @@ std::span<const InternalCallEntry> GetGraphicsInternalCalls()
         GetRendererInternalCalls(),
         GetLineRendererInternalCalls(),
         GetTrailRendererInternalCalls(),
+        GetParticleEmitterInternalCalls(),
+        GetParticleAnimatorInternalCalls(),
+        GetParticleRendererInternalCalls(),
         GetTextMeshInternalCalls(),
         GetFontInternalCalls(),
         GetGUITextInternalCalls(),

@@ -2,6 +2,9 @@
 // into and out of a managed array through the embedded runtime (the method warmed up first),
 // against a memcpy of the same 800,000 bytes in the same iterations ("binding_over_memcpy"; the
 // target is 4 or less: the copy goes field by field through the system's twelve arrays).
+// The older emitter's particles property, read and assigned with 16,250 particles, against the
+// emitter's own conversions over a native array in the same iterations ("binding_over_native";
+// the target is 1.5 or less).
 #include <benchmark/benchmark.h>
 
 #include <mono/metadata/appdomain.h>
@@ -15,7 +18,9 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/ExportGenerated/LegacyParticleBindings.h"
 #include "Runtime/ExportGenerated/ParticleSystemBindings.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -27,6 +32,19 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 constexpr int kParticles = 10000;
+
+// Once per process, whichever fixture comes first.
+void PrepareObjectModel()
+{
+    static const bool prepared = [] {
+        EnsureObjectModelInitialized();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        CallClassInitFunctions();
+        InitializeMessageHandlers();
+        return true;
+    }();
+    (void)prepared;
+}
 
 struct Fixture
 {
@@ -48,10 +66,7 @@ struct Fixture
             error = runtime.Error();
             return;
         }
-        EnsureObjectModelInitialized();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        CallClassInitFunctions();
-        InitializeMessageHandlers();
+        PrepareObjectModel();
         MonoClass* klass = runtime.FindClass("ParticleSystem");
         MonoClass* particle = runtime.FindClass("ParticleSystem/Particle");
         if (klass == nullptr || particle == nullptr)
@@ -136,6 +151,104 @@ void BM_ParticleSystemCopies(benchmark::State& state)
         plain.count() > 0 ? static_cast<double>(binding.count()) / static_cast<double>(plain.count()) : 0.0;
 }
 BENCHMARK(BM_ParticleSystemCopies)->Unit(benchmark::kMicrosecond);
+
+struct LegacyFixture
+{
+    MonoMethod* get = nullptr;
+    MonoMethod* set = nullptr;
+    MonoObject* wrapper = nullptr;
+    MonoArray* array = nullptr;
+    ParticleEmitter* emitter = nullptr;
+    std::string error;
+
+    LegacyFixture()
+    {
+        static std::vector<MonoTestRuntime::InternalCall> calls;
+        for (const ScriptingInternalCall& call : GetParticleEmitterInternalCalls())
+            calls.emplace_back(call.name, call.function);
+        MonoTestRuntime& runtime = MonoTestRuntime::Get();
+        if (!runtime.Error().empty())
+        {
+            error = runtime.Error();
+            return;
+        }
+        PrepareObjectModel();
+        MonoClass* klass = runtime.FindClass("EllipsoidParticleEmitter");
+        MonoClass* base = runtime.FindClass("ParticleEmitter");
+        MonoClass* particle = runtime.FindClass("Particle");
+        if (klass == nullptr || base == nullptr || particle == nullptr)
+        {
+            error = "no managed ParticleEmitter";
+            return;
+        }
+        get = mono_class_get_method_from_name(base, "get_particles", 0);
+        set = mono_class_get_method_from_name(base, "set_particles", 1);
+        Tovak::GameObject* gameObject = CreateGameObject("legacy", "Transform", "EllipsoidParticleEmitter", nullptr);
+        emitter = gameObject->QueryComponent<EllipsoidParticleEmitter>();
+        wrapper = mono_object_new(runtime.Domain(), klass);
+        mono_gchandle_new(wrapper, 1);
+        BindScriptingWrapper(wrapper, *emitter);
+        array = mono_array_new(runtime.Domain(), particle, kMaxLegacyParticles);
+        mono_gchandle_new(reinterpret_cast<MonoObject*>(array), 1);
+        auto* records = reinterpret_cast<ScriptParticle*>(mono_array_addr_with_size(array, sizeof(ScriptParticle), 0));
+        for (int i = 0; i < kMaxLegacyParticles; ++i)
+        {
+            ScriptParticle& r = records[i];
+            r = ScriptParticle{};
+            r.position = Vector3f(static_cast<float>(i), 1.0f, 2.0f);
+            r.size = 1.0f;
+            r.rotation = 30.0f;
+            r.energy = r.startEnergy = 5.0f;
+            r.color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+        }
+    }
+};
+
+LegacyFixture& LegacyParticles()
+{
+    static LegacyFixture fixture;
+    return fixture;
+}
+
+void BM_LegacyParticleCopies(benchmark::State& state)
+{
+    LegacyFixture& fixture = LegacyParticles();
+    if (!fixture.error.empty() || fixture.get == nullptr || fixture.set == nullptr)
+    {
+        state.SkipWithError(fixture.error.empty() ? "the emitter externs are missing" : fixture.error.c_str());
+        return;
+    }
+    void* setArguments[] = {fixture.array};
+    // Compiled and run once before timing.
+    if (!Invoke(fixture.set, fixture.wrapper, setArguments) || !Invoke(fixture.get, fixture.wrapper, nullptr))
+    {
+        state.SkipWithError("a copy raised");
+        return;
+    }
+    std::vector<ScriptParticle> native(kMaxLegacyParticles);
+    Clock::duration binding{}, plain{};
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        Invoke(fixture.get, fixture.wrapper, nullptr);
+        Invoke(fixture.set, fixture.wrapper, setArguments);
+        binding += Clock::now() - start;
+        start = Clock::now();
+        fixture.emitter->ReadParticles(native.data(), 0, kMaxLegacyParticles);
+        benchmark::ClobberMemory();
+        fixture.emitter->WriteParticles(native.data(), kMaxLegacyParticles);
+        benchmark::ClobberMemory();
+        plain += Clock::now() - start;
+    }
+    if (fixture.emitter->GetParticleCount() != kMaxLegacyParticles)
+        state.SkipWithError("particles were lost");
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["binding_us"] = std::chrono::duration<double, std::micro>(binding).count() / iterations;
+    state.counters["native_us"] = std::chrono::duration<double, std::micro>(plain).count() / iterations;
+    state.counters["binding_over_native"] =
+        plain.count() > 0 ? static_cast<double>(binding.count()) / static_cast<double>(plain.count()) : 0.0;
+}
+BENCHMARK(BM_LegacyParticleCopies)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

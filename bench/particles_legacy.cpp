@@ -196,8 +196,10 @@ void BM_WorldParticleCollider(benchmark::State& state)
     std::vector<ScriptParticle> records(kCount);
     for (ScriptParticle& r : records)
     {
-        // Just above the top (0.5) or well above it, moving down: about half the steps hit.
-        r.position = Vector3f(unit(random) * 9.0f, unit(random) > 0.0f ? 0.52f : 3.0f, unit(random) * 9.0f);
+        // Just above the top (0.5) or well above it, moving down: about half the steps hit. A ray
+        // runs from one step back to half a size past the particle, so the low ones must sit
+        // within half a size of the top to reach it.
+        r.position = Vector3f(unit(random) * 9.0f, unit(random) > 0.0f ? 0.504f : 3.0f, unit(random) * 9.0f);
         r.velocity = Vector3f(0, -1.0f, 0);
         r.size = 0.02f;
         r.rotation = r.angularVelocity = 0.0f;
@@ -227,6 +229,8 @@ void BM_WorldParticleCollider(benchmark::State& state)
         plain += Clock::now() - start;
     }
     benchmark::DoNotOptimize(hits);
+    if (hits == 0)
+        state.SkipWithError("no ray reached the floor");
     const double iterations = static_cast<double>(state.iterations());
     state.counters["collider_us"] = std::chrono::duration<double, std::micro>(engine).count() / iterations;
     state.counters["raycast_us"] = std::chrono::duration<double, std::micro>(plain).count() / iterations;

@@ -27,24 +27,14 @@
 // may raise) before it owns anything.
 namespace
 {
-// The live native object of the wrapper's class, or NullReferenceException.
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* object = ScriptingObjectToObject<T>(self);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 AudioClip& ClipReceiver(MonoObject* self)
 {
-    return Receiver<AudioClip>(self);
+    return ScriptingReceiver<AudioClip>(self);
 }
 
 AudioListener& ListenerReceiver(MonoObject* self)
 {
-    return Receiver<AudioListener>(self);
+    return ScriptingReceiver<AudioListener>(self);
 }
 
 float* FloatElements(MonoArray* array)
@@ -306,7 +296,7 @@ void Microphone_CUSTOM_GetDeviceCaps(MonoString* deviceName, int* minFreq, int* 
 
 AudioSource& SourceReceiver(MonoObject* self)
 {
-    return Receiver<AudioSource>(self);
+    return ScriptingReceiver<AudioSource>(self);
 }
 
 // The kit's output rate; 44100 (the delay's own rate) when the kit has none to give.
@@ -429,7 +419,7 @@ void AudioSource_CUSTOM_PlayOneShot(MonoObject* self, MonoObject* clip, float vo
     if (ScriptingObjectToObject<AudioClip>(clip) == nullptr)
         return;
     AudioSource& source = SourceReceiver(self);
-    AudioClip& live = Receiver<AudioClip>(clip);
+    AudioClip& live = ScriptingReceiver<AudioClip>(clip);
     source.PlayOneShot(live, volumeScale);
 }
 
@@ -480,20 +470,20 @@ void AudioSource_Set_Custom_PropMaxVolume(MonoObject*, float) { ErrorString(kMax
 template <class T, class V, V T::*Field>
 V GetField(MonoObject* self)
 {
-    return Receiver<T>(self).*Field;
+    return ScriptingReceiver<T>(self).*Field;
 }
 
 template <class T, class V, void (T::*Setter)(V)>
 void CallSetter(MonoObject* self, V value)
 {
-    (Receiver<T>(self).*Setter)(value);
+    (ScriptingReceiver<T>(self).*Setter)(value);
 }
 
 // Filters store unclamped and push every parameter through their `Update`.
 template <class T, float T::*Field>
 void SetFilterField(MonoObject* self, float value)
 {
-    T& filter = Receiver<T>(self);
+    T& filter = ScriptingReceiver<T>(self);
     filter.*Field = value;
     filter.Update();
 }
@@ -510,12 +500,12 @@ uint32_t EchoDelayMilliseconds(float delay)
 
 float AudioEchoFilter_Get_Custom_PropDelay(MonoObject* self)
 {
-    return static_cast<float>(Receiver<AudioEchoFilter>(self).m_Delay);
+    return static_cast<float>(ScriptingReceiver<AudioEchoFilter>(self).m_Delay);
 }
 
 void AudioEchoFilter_Set_Custom_PropDelay(MonoObject* self, float value)
 {
-    AudioEchoFilter& filter = Receiver<AudioEchoFilter>(self);
+    AudioEchoFilter& filter = ScriptingReceiver<AudioEchoFilter>(self);
     filter.m_Delay = EchoDelayMilliseconds(value);
     filter.Update();
 }

@@ -21,28 +21,19 @@
 // Managed bools arrive as one byte (MonoBoolean) on this runtime: any non-zero byte is true.
 namespace
 {
-template <class T>
-T& Receiver(MonoObject* self, int classID)
-{
-    auto* object = static_cast<T*>(ScriptingObjectToPhysicsClass(self, classID));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 Tovak::Cloth& ClothOf(MonoObject* self)
 {
-    return Receiver<Tovak::Cloth>(self, kScriptingCloth);
+    return PhysicsReceiver<Tovak::Cloth>(self, kScriptingCloth);
 }
 
 Tovak::InteractiveCloth& InteractiveOf(MonoObject* self)
 {
-    return Receiver<Tovak::InteractiveCloth>(self, kScriptingInteractiveCloth);
+    return PhysicsReceiver<Tovak::InteractiveCloth>(self, kScriptingInteractiveCloth);
 }
 
 Tovak::SkinnedCloth& SkinnedOf(MonoObject* self)
 {
-    return Receiver<Tovak::SkinnedCloth>(self, kScriptingSkinnedCloth);
+    return PhysicsReceiver<Tovak::SkinnedCloth>(self, kScriptingSkinnedCloth);
 }
 
 MonoArray* Vector3Array(const std::vector<Vector3f>& values, size_t count)
@@ -174,11 +165,11 @@ void SkinnedCloth_SetEnabledFading(MonoObject* self, MonoBoolean enabled, float 
 // ClothRenderer
 MonoBoolean ClothRenderer_Get_PauseWhenNotVisible(MonoObject* self)
 {
-    return Receiver<ClothRenderer>(self, kScriptingClothRenderer).GetPauseWhenNotVisible();
+    return PhysicsReceiver<ClothRenderer>(self, kScriptingClothRenderer).GetPauseWhenNotVisible();
 }
 void ClothRenderer_Set_PauseWhenNotVisible(MonoObject* self, MonoBoolean value)
 {
-    Receiver<ClothRenderer>(self, kScriptingClothRenderer).SetPauseWhenNotVisible(value != 0);
+    PhysicsReceiver<ClothRenderer>(self, kScriptingClothRenderer).SetPauseWhenNotVisible(value != 0);
 }
 
 const ScriptingInternalCall kClothInternalCalls[] = {

@@ -20,19 +20,9 @@
 
 namespace
 {
-// A dead or missing native object behind the wrapper raises NullReferenceException.
-template <class T>
-T& Receiver(MonoObject* self, int classID)
-{
-    auto* object = static_cast<T*>(ScriptingObjectToPhysicsClass(self, classID));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 Collider& Self(MonoObject* self)
 {
-    return Receiver<Collider>(self, kScriptingCollider);
+    return PhysicsReceiver<Collider>(self, kScriptingCollider);
 }
 
 MonoObject* Wrap(Object* object)
@@ -125,7 +115,7 @@ MonoBoolean Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, con
 
 BoxCollider& Box(MonoObject* self)
 {
-    return Receiver<BoxCollider>(self, kScriptingBoxCollider);
+    return PhysicsReceiver<BoxCollider>(self, kScriptingBoxCollider);
 }
 
 void BoxCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value)
@@ -152,7 +142,7 @@ void BoxCollider_CUSTOM_INTERNAL_set_size(MonoObject* self, const Vector3f* valu
 
 SphereCollider& Sphere(MonoObject* self)
 {
-    return Receiver<SphereCollider>(self, kScriptingSphereCollider);
+    return PhysicsReceiver<SphereCollider>(self, kScriptingSphereCollider);
 }
 
 void SphereCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value)
@@ -179,7 +169,7 @@ void SphereCollider_Set_Custom_PropRadius(MonoObject* self, float value)
 
 MeshCollider& MeshSelf(MonoObject* self)
 {
-    return Receiver<MeshCollider>(self, kScriptingMeshCollider);
+    return PhysicsReceiver<MeshCollider>(self, kScriptingMeshCollider);
 }
 
 MonoObject* MeshCollider_Get_Custom_PropSharedMesh(MonoObject* self)
@@ -217,7 +207,7 @@ void MeshCollider_Set_Custom_PropSmoothSphereCollisions(MonoObject* self, MonoBo
 
 CapsuleCollider& Capsule(MonoObject* self)
 {
-    return Receiver<CapsuleCollider>(self, kScriptingCapsuleCollider);
+    return PhysicsReceiver<CapsuleCollider>(self, kScriptingCapsuleCollider);
 }
 
 void CapsuleCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value)
@@ -264,7 +254,7 @@ void CapsuleCollider_Set_Custom_PropDirection(MonoObject* self, int value)
 
 RaycastCollider& RaySelf(MonoObject* self)
 {
-    return Receiver<RaycastCollider>(self, kScriptingRaycastCollider);
+    return PhysicsReceiver<RaycastCollider>(self, kScriptingRaycastCollider);
 }
 
 void RaycastCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value)

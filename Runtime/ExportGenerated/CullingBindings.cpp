@@ -31,15 +31,6 @@ std::uint32_t ScriptPlaneTestMask(std::int64_t count)
 
 namespace
 {
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* component = ScriptingObjectToObject<T>(self);
-    if (component == nullptr)
-        RaiseNullReferenceException();
-    return *component;
-}
-
 // Only an array of six planes is written: a shorter one (reached through reflection) would be
 // written past its end.
 void GeometryUtility_CUSTOM_INTERNAL_CALL_Internal_ExtractPlanes(MonoArray* planes, const Matrix4x4f* matrix)
@@ -63,23 +54,23 @@ MonoBoolean GeometryUtility_CUSTOM_INTERNAL_CALL_TestPlanesAABB(MonoArray* plane
 template <auto Getter>
 void OcclusionArea_GetVector(MonoObject* self, Vector3f* value)
 {
-    *value = (Receiver<OcclusionArea>(self).*Getter)();
+    *value = (ScriptingReceiver<OcclusionArea>(self).*Getter)();
 }
 
 template <auto Setter>
 void OcclusionArea_SetVector(MonoObject* self, const Vector3f* value)
 {
-    (Receiver<OcclusionArea>(self).*Setter)(*value);
+    (ScriptingReceiver<OcclusionArea>(self).*Setter)(*value);
 }
 
 MonoBoolean OcclusionPortal_Get_Custom_PropOpen(MonoObject* self)
 {
-    return Receiver<OcclusionPortal>(self).GetOpen() ? 1 : 0;
+    return ScriptingReceiver<OcclusionPortal>(self).GetOpen() ? 1 : 0;
 }
 
 void OcclusionPortal_Set_Custom_PropOpen(MonoObject* self, MonoBoolean value)
 {
-    Receiver<OcclusionPortal>(self).SetOpen(value != 0);
+    ScriptingReceiver<OcclusionPortal>(self).SetOpen(value != 0);
 }
 
 const ScriptingInternalCall kGeometryUtilityInternalCalls[] = {

@@ -23,16 +23,6 @@
 
 namespace
 {
-// Every call resolves its receiver first: nothing with a destructor is alive when it raises.
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* object = ScriptingObjectToObject<T>(self);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 MonoObject* Wrap(Object* object)
 {
     return object != nullptr ? GetOrCreateScriptingWrapperOfType(object, nullptr) : nullptr;
@@ -48,7 +38,7 @@ Rectf CameraOrWindowRect(MonoObject* camera)
 
 bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* position, MonoObject* camera)
 {
-    GUIElement& element = Receiver<GUIElement>(self);
+    GUIElement& element = ScriptingReceiver<GUIElement>(self);
     Vector3f p;
     std::memcpy(static_cast<void*>(&p), position, sizeof(p));
     return element.HitTest(Vector2f(p.x, p.y), CameraOrWindowRect(camera));
@@ -56,7 +46,7 @@ bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* p
 
 ScriptingRect GUIElement_CUSTOM_GetScreenRect(MonoObject* self, MonoObject* camera)
 {
-    GUIElement& element = Receiver<GUIElement>(self);
+    GUIElement& element = ScriptingReceiver<GUIElement>(self);
     const Rectf rect = element.GetScreenRect(CameraOrWindowRect(camera));
     return ScriptingRect{rect.x, rect.y, rect.width, rect.height};
 }
@@ -65,7 +55,7 @@ ScriptingRect GUIElement_CUSTOM_GetScreenRect(MonoObject* self, MonoObject* came
 
 MonoObject* GUILayer_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* position)
 {
-    GUILayer& layer = Receiver<GUILayer>(self);
+    GUILayer& layer = ScriptingReceiver<GUILayer>(self);
     Vector3f p;
     std::memcpy(static_cast<void*>(&p), position, sizeof(p));
     return Wrap(layer.HitTest(Vector2f(p.x, p.y)));
@@ -75,36 +65,36 @@ MonoObject* GUILayer_CUSTOM_INTERNAL_CALL_HitTest(MonoObject* self, const Vector
 
 void GUITexture_CUSTOM_INTERNAL_get_color(MonoObject* self, ScriptingColor* value)
 {
-    const ColorRGBAf& color = Receiver<GUITexture>(self).GetColor();
+    const ColorRGBAf& color = ScriptingReceiver<GUITexture>(self).GetColor();
     *value = ScriptingColor{color.r, color.g, color.b, color.a};
 }
 
 void GUITexture_CUSTOM_INTERNAL_set_color(MonoObject* self, const ScriptingColor* value)
 {
-    GUITexture& texture = Receiver<GUITexture>(self);
+    GUITexture& texture = ScriptingReceiver<GUITexture>(self);
     texture.SetColor(ColorRGBAf(value->r, value->g, value->b, value->a));
 }
 
 MonoObject* GUITexture_Get_Custom_PropTexture(MonoObject* self)
 {
-    return Wrap(Receiver<GUITexture>(self).GetTexture());
+    return Wrap(ScriptingReceiver<GUITexture>(self).GetTexture());
 }
 
 void GUITexture_Set_Custom_PropTexture(MonoObject* self, MonoObject* value)
 {
-    GUITexture& element = Receiver<GUITexture>(self);
+    GUITexture& element = ScriptingReceiver<GUITexture>(self);
     element.SetTexture(value != nullptr ? ScriptingObjectToObject<Texture>(value) : nullptr);
 }
 
 void GUITexture_CUSTOM_INTERNAL_get_pixelInset(MonoObject* self, ScriptingRect* value)
 {
-    const Rectf& inset = Receiver<GUITexture>(self).GetPixelInset();
+    const Rectf& inset = ScriptingReceiver<GUITexture>(self).GetPixelInset();
     *value = ScriptingRect{inset.x, inset.y, inset.width, inset.height};
 }
 
 void GUITexture_CUSTOM_INTERNAL_set_pixelInset(MonoObject* self, const ScriptingRect* value)
 {
-    GUITexture& element = Receiver<GUITexture>(self);
+    GUITexture& element = ScriptingReceiver<GUITexture>(self);
     element.SetPixelInset(Rectf(value->x, value->y, value->width, value->height));
 }
 
@@ -112,19 +102,19 @@ void GUITexture_CUSTOM_INTERNAL_set_pixelInset(MonoObject* self, const Scripting
 
 MonoString* GUIText_Get_Custom_PropText(MonoObject* self)
 {
-    return CreateScriptingStringFromStd(Receiver<GUIText>(self).GetText());
+    return CreateScriptingStringFromStd(ScriptingReceiver<GUIText>(self).GetText());
 }
 
 void GUIText_Set_Custom_PropText(MonoObject* self, MonoString* value)
 {
-    GUIText& text = Receiver<GUIText>(self);
+    GUIText& text = ScriptingReceiver<GUIText>(self);
     text.SetText(ScriptingStringToStdString(value));
 }
 
 // The component gets its own instance of the material drawing would use at the first read.
 MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self)
 {
-    GUIText& text = Receiver<GUIText>(self);
+    GUIText& text = ScriptingReceiver<GUIText>(self);
     Tovak::Material* material = text.GetMaterial();
     if (material == nullptr)
         material = GetBuiltinMaterial("Font.mat");
@@ -136,92 +126,92 @@ MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self)
 
 void GUIText_Set_Custom_PropMaterial(MonoObject* self, MonoObject* value)
 {
-    GUIText& text = Receiver<GUIText>(self);
+    GUIText& text = ScriptingReceiver<GUIText>(self);
     text.SetMaterial(value != nullptr ? ScriptingObjectToObject<Tovak::Material>(value) : nullptr);
 }
 
 void GUIText_CUSTOM_Internal_GetPixelOffset(MonoObject* self, ScriptingVector2* value)
 {
-    const Vector2f& offset = Receiver<GUIText>(self).GetPixelOffset();
+    const Vector2f& offset = ScriptingReceiver<GUIText>(self).GetPixelOffset();
     *value = ScriptingVector2{offset.x, offset.y};
 }
 
 void GUIText_CUSTOM_INTERNAL_CALL_Internal_SetPixelOffset(MonoObject* self, const ScriptingVector2* value)
 {
-    GUIText& text = Receiver<GUIText>(self);
+    GUIText& text = ScriptingReceiver<GUIText>(self);
     text.SetPixelOffset(Vector2f(value->x, value->y));
 }
 
 MonoObject* GUIText_Get_Custom_PropFont(MonoObject* self)
 {
-    return Wrap(Receiver<GUIText>(self).GetFont());
+    return Wrap(ScriptingReceiver<GUIText>(self).GetFont());
 }
 
 // The carried instance ID, unchecked: a destroyed font reads as the built-in one later.
 void GUIText_Set_Custom_PropFont(MonoObject* self, MonoObject* value)
 {
-    GUIText& text = Receiver<GUIText>(self);
+    GUIText& text = ScriptingReceiver<GUIText>(self);
     text.SetFont(value != nullptr ? GetScriptingWrapperInstanceID(value) : 0);
 }
 
 int GUIText_Get_Custom_PropAlignment(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetAlignment();
+    return ScriptingReceiver<GUIText>(self).GetAlignment();
 }
 
 void GUIText_Set_Custom_PropAlignment(MonoObject* self, int value)
 {
-    Receiver<GUIText>(self).SetAlignment(static_cast<int16_t>(value));
+    ScriptingReceiver<GUIText>(self).SetAlignment(static_cast<int16_t>(value));
 }
 
 int GUIText_Get_Custom_PropAnchor(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetAnchor();
+    return ScriptingReceiver<GUIText>(self).GetAnchor();
 }
 
 void GUIText_Set_Custom_PropAnchor(MonoObject* self, int value)
 {
-    Receiver<GUIText>(self).SetAnchor(static_cast<int16_t>(value));
+    ScriptingReceiver<GUIText>(self).SetAnchor(static_cast<int16_t>(value));
 }
 
 float GUIText_Get_Custom_PropLineSpacing(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetLineSpacing();
+    return ScriptingReceiver<GUIText>(self).GetLineSpacing();
 }
 
 void GUIText_Set_Custom_PropLineSpacing(MonoObject* self, float value)
 {
-    Receiver<GUIText>(self).SetLineSpacing(value);
+    ScriptingReceiver<GUIText>(self).SetLineSpacing(value);
 }
 
 float GUIText_Get_Custom_PropTabSize(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetTabSize();
+    return ScriptingReceiver<GUIText>(self).GetTabSize();
 }
 
 void GUIText_Set_Custom_PropTabSize(MonoObject* self, float value)
 {
-    Receiver<GUIText>(self).SetTabSize(value);
+    ScriptingReceiver<GUIText>(self).SetTabSize(value);
 }
 
 int GUIText_Get_Custom_PropFontSize(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetFontSize();
+    return ScriptingReceiver<GUIText>(self).GetFontSize();
 }
 
 void GUIText_Set_Custom_PropFontSize(MonoObject* self, int value)
 {
-    Receiver<GUIText>(self).SetFontSize(value);
+    ScriptingReceiver<GUIText>(self).SetFontSize(value);
 }
 
 int GUIText_Get_Custom_PropFontStyle(MonoObject* self)
 {
-    return Receiver<GUIText>(self).GetFontStyle();
+    return ScriptingReceiver<GUIText>(self).GetFontStyle();
 }
 
 void GUIText_Set_Custom_PropFontStyle(MonoObject* self, int value)
 {
-    Receiver<GUIText>(self).SetFontStyle(value);
+    ScriptingReceiver<GUIText>(self).SetFontStyle(value);
 }
 
 const ScriptingInternalCall kGUIElementInternalCalls[] = {

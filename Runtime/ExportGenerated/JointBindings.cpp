@@ -42,13 +42,13 @@ static_assert(sizeof(ScriptingJointMotor) == sizeof(JointMotor));
 
 MonoObject* Joint_Get_connectedBody(MonoObject* self)
 {
-    Rigidbody* body = Receiver<Joint>(self).GetConnectedBody();
+    Rigidbody* body = PhysicsReceiver<Joint>(self).GetConnectedBody();
     return body != nullptr ? ToMonoObject(GetOrCreateScriptingWrapper(body)) : nullptr;
 }
 
 void Joint_Set_connectedBody(MonoObject* self, MonoObject* body)
 {
-    Joint& joint = Receiver<Joint>(self);
+    Joint& joint = PhysicsReceiver<Joint>(self);
     joint.SetConnectedBody(PPtr<Rigidbody>::FromInstanceID(body != nullptr ? GetScriptingWrapperInstanceID(body) : 0));
 }
 
@@ -69,7 +69,7 @@ const ScriptingInternalCall kJointCalls[] = {
 
 void HingeJoint_Get_motor(MonoObject* self, ScriptingJointMotor* value)
 {
-    const JointMotor& motor = Receiver<HingeJoint>(self).GetMotor();
+    const JointMotor& motor = PhysicsReceiver<HingeJoint>(self).GetMotor();
     value->targetVelocity = motor.targetVelocity;
     value->force = motor.force;
     value->freeSpin = motor.freeSpin != 0 ? 1 : 0;
@@ -77,7 +77,7 @@ void HingeJoint_Get_motor(MonoObject* self, ScriptingJointMotor* value)
 
 void HingeJoint_Set_motor(MonoObject* self, const ScriptingJointMotor* value)
 {
-    HingeJoint& hinge = Receiver<HingeJoint>(self);
+    HingeJoint& hinge = PhysicsReceiver<HingeJoint>(self);
     JointMotor motor;
     motor.targetVelocity = value->targetVelocity;
     motor.force = value->force;
@@ -144,7 +144,7 @@ const ScriptingInternalCall kCharacterJointCalls[] = {
 template <int Index>
 int ConfigurableJoint_Get_motion(MonoObject* self)
 {
-    return Receiver<ConfigurableJoint>(self).GetMotion(Index);
+    return PhysicsReceiver<ConfigurableJoint>(self).GetMotion(Index);
 }
 
 #define CONFIGURABLE_VALUE(...) PHYSICS_VALUE_PROPERTY("ConfigurableJoint", ConfigurableJoint, __VA_ARGS__)

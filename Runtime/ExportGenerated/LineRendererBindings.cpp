@@ -13,48 +13,39 @@
 
 namespace
 {
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* renderer = ScriptingObjectToObject<T>(self);
-    if (renderer == nullptr)
-        RaiseNullReferenceException();
-    return *renderer;
-}
-
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetWidth(MonoObject* self, float start, float end)
 {
-    Receiver<LineRenderer>(self).SetWidth(start, end);
+    ScriptingReceiver<LineRenderer>(self).SetWidth(start, end);
 }
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetColors(MonoObject* self, const ColorRGBAf* start, const ColorRGBAf* end)
 {
-    Receiver<LineRenderer>(self).SetColors(*start, *end);
+    ScriptingReceiver<LineRenderer>(self).SetColors(*start, *end);
 }
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetVertexCount(MonoObject* self, int count)
 {
-    Receiver<LineRenderer>(self).SetVertexCount(count);
+    ScriptingReceiver<LineRenderer>(self).SetVertexCount(count);
 }
 
 void LineRenderer_CUSTOM_INTERNAL_CALL_SetPosition(MonoObject* self, int index, const Vector3f* position)
 {
-    Receiver<LineRenderer>(self).SetPosition(index, *position);
+    ScriptingReceiver<LineRenderer>(self).SetPosition(index, *position);
 }
 
 MonoBoolean LineRenderer_Get_Custom_PropUseWorldSpace(MonoObject* self)
 {
-    return Receiver<LineRenderer>(self).GetUseWorldSpace() ? 1 : 0;
+    return ScriptingReceiver<LineRenderer>(self).GetUseWorldSpace() ? 1 : 0;
 }
 
 void LineRenderer_Set_Custom_PropUseWorldSpace(MonoObject* self, MonoBoolean value)
 {
-    Receiver<LineRenderer>(self).SetUseWorldSpace(value != 0);
+    ScriptingReceiver<LineRenderer>(self).SetUseWorldSpace(value != 0);
 }
 
 #define TRAIL_FLOAT_PROPERTY(Name, Getter, Setter)                                                                   \
-    float TrailRenderer_Get_Custom_Prop##Name(MonoObject* self) { return Receiver<TrailRenderer>(self).Getter(); } \
-    void TrailRenderer_Set_Custom_Prop##Name(MonoObject* self, float value) { Receiver<TrailRenderer>(self).Setter(value); }
+    float TrailRenderer_Get_Custom_Prop##Name(MonoObject* self) { return ScriptingReceiver<TrailRenderer>(self).Getter(); } \
+    void TrailRenderer_Set_Custom_Prop##Name(MonoObject* self, float value) { ScriptingReceiver<TrailRenderer>(self).Setter(value); }
 
 TRAIL_FLOAT_PROPERTY(Time, GetTime, SetTime)
 TRAIL_FLOAT_PROPERTY(StartWidth, GetStartWidth, SetStartWidth)
@@ -64,12 +55,12 @@ TRAIL_FLOAT_PROPERTY(EndWidth, GetEndWidth, SetEndWidth)
 
 MonoBoolean TrailRenderer_Get_Custom_PropAutodestruct(MonoObject* self)
 {
-    return Receiver<TrailRenderer>(self).GetAutodestruct() ? 1 : 0;
+    return ScriptingReceiver<TrailRenderer>(self).GetAutodestruct() ? 1 : 0;
 }
 
 void TrailRenderer_Set_Custom_PropAutodestruct(MonoObject* self, MonoBoolean value)
 {
-    Receiver<TrailRenderer>(self).SetAutodestruct(value != 0);
+    ScriptingReceiver<TrailRenderer>(self).SetAutodestruct(value != 0);
 }
 
 const ScriptingInternalCall kLineRendererInternalCalls[] = {

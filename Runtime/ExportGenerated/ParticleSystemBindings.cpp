@@ -15,23 +15,14 @@
 
 namespace
 {
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* object = ScriptingObjectToObject<T>(self);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 ParticleSystem& System(MonoObject* self)
 {
-    return Receiver<ParticleSystem>(self);
+    return ScriptingReceiver<ParticleSystem>(self);
 }
 
 ParticleSystemRenderer& Drawer(MonoObject* self)
 {
-    return Receiver<ParticleSystemRenderer>(self);
+    return ScriptingReceiver<ParticleSystemRenderer>(self);
 }
 
 // The records cross as raw bytes: an array whose elements are not the native record's size

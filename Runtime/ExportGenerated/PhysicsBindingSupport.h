@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 
 class Object;
 struct RaycastHit;
@@ -46,6 +47,16 @@ enum PhysicsScriptingClassID
 
 // Null for a null or dead wrapper, or one whose object is not of the class.
 Object* ScriptingObjectToPhysicsClass(MonoObject* wrapper, int classID);
+// The receiver of a physics binding body: the live object of the class ID (by default the
+// class's own), else NullReferenceException.
+template <class T>
+T& PhysicsReceiver(MonoObject* self, int classID = T::GetClassIDStatic())
+{
+    auto* object = static_cast<T*>(ScriptingObjectToPhysicsClass(self, classID));
+    if (object == nullptr)
+        RaiseNullReferenceException();
+    return *object;
+}
 
 // Into a managed RaycastHit (the unboxed value): the value fields, then the collider's wrapper
 // through the runtime's reference store. The reference slot never holds a native pointer.

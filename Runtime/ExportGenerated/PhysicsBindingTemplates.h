@@ -13,51 +13,42 @@
 
 namespace PhysicsBinding
 {
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    auto* object = static_cast<T*>(ScriptingObjectToPhysicsClass(self, T::GetClassIDStatic()));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 // "INTERNAL_get_" and "INTERNAL_set_" of a value-type property.
 template <class T, class Value, auto Getter>
 void GetValue(MonoObject* self, Value* value)
 {
-    *value = (Receiver<T>(self).*Getter)();
+    *value = (PhysicsReceiver<T>(self).*Getter)();
 }
 
 template <class T, class Value, auto Setter>
 void SetValue(MonoObject* self, const Value* value)
 {
-    (Receiver<T>(self).*Setter)(*value);
+    (PhysicsReceiver<T>(self).*Setter)(*value);
 }
 
 // "get_" and "set_" of a float, integer or enumeration property.
 template <class T, class Value, auto Getter>
 Value Get(MonoObject* self)
 {
-    return static_cast<Value>((Receiver<T>(self).*Getter)());
+    return static_cast<Value>((PhysicsReceiver<T>(self).*Getter)());
 }
 
 template <class T, class Value, auto Setter>
 void Set(MonoObject* self, Value value)
 {
-    (Receiver<T>(self).*Setter)(value);
+    (PhysicsReceiver<T>(self).*Setter)(value);
 }
 
 template <class T, auto Getter>
 MonoBoolean GetBool(MonoObject* self)
 {
-    return (Receiver<T>(self).*Getter)() ? 1 : 0;
+    return (PhysicsReceiver<T>(self).*Getter)() ? 1 : 0;
 }
 
 template <class T, auto Setter>
 void SetBool(MonoObject* self, MonoBoolean value)
 {
-    (Receiver<T>(self).*Setter)(value != 0);
+    (PhysicsReceiver<T>(self).*Setter)(value != 0);
 }
 } // namespace PhysicsBinding
 

@@ -17,16 +17,6 @@ using Tovak::Material;
 
 namespace
 {
-// Every call resolves its component before touching anything.
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* component = ScriptingObjectToObject<T>(self);
-    if (component == nullptr)
-        RaiseNullReferenceException();
-    return *component;
-}
-
 MonoObject* Wrap(Object* object)
 {
     return ToMonoObject(GetOrCreateScriptingWrapper(object));
@@ -36,88 +26,88 @@ MonoObject* Wrap(Object* object)
 template <auto Field>
 float Projector_GetFloat(MonoObject* self)
 {
-    return Receiver<Projector>(self).*Field;
+    return ScriptingReceiver<Projector>(self).*Field;
 }
 
 template <auto Field>
 void Projector_SetFloat(MonoObject* self, float value)
 {
-    Receiver<Projector>(self).*Field = value;
+    ScriptingReceiver<Projector>(self).*Field = value;
 }
 
 MonoBoolean Projector_Get_Custom_PropOrthographic(MonoObject* self)
 {
-    return Receiver<Projector>(self).m_Orthographic ? 1 : 0;
+    return ScriptingReceiver<Projector>(self).m_Orthographic ? 1 : 0;
 }
 
 void Projector_Set_Custom_PropOrthographic(MonoObject* self, MonoBoolean value)
 {
-    Receiver<Projector>(self).m_Orthographic = value != 0;
+    ScriptingReceiver<Projector>(self).m_Orthographic = value != 0;
 }
 
 int Projector_Get_Custom_PropIgnoreLayers(MonoObject* self)
 {
-    return static_cast<int>(Receiver<Projector>(self).m_IgnoreLayers.m_Bits);
+    return static_cast<int>(ScriptingReceiver<Projector>(self).m_IgnoreLayers.m_Bits);
 }
 
 void Projector_Set_Custom_PropIgnoreLayers(MonoObject* self, int value)
 {
-    Receiver<Projector>(self).m_IgnoreLayers.m_Bits = static_cast<std::uint32_t>(value);
+    ScriptingReceiver<Projector>(self).m_IgnoreLayers.m_Bits = static_cast<std::uint32_t>(value);
 }
 
 // Resolving loads a stored material that is not in memory.
 MonoObject* Projector_Get_Custom_PropMaterial(MonoObject* self)
 {
-    return Wrap(Receiver<Projector>(self).m_Material.Resolve());
+    return Wrap(ScriptingReceiver<Projector>(self).m_Material.Resolve());
 }
 
 // The argument's instance ID, unresolved: a destroyed material keeps its ID.
 void Projector_Set_Custom_PropMaterial(MonoObject* self, MonoObject* material)
 {
-    Projector& projector = Receiver<Projector>(self);
+    Projector& projector = ScriptingReceiver<Projector>(self);
     projector.m_Material.SetInstanceID(material != nullptr ? GetScriptingWrapperInstanceID(material) : 0);
 }
 
 MonoObject* Skybox_Get_Custom_PropMaterial(MonoObject* self)
 {
-    return Wrap(Receiver<Skybox>(self).GetMaterial());
+    return Wrap(ScriptingReceiver<Skybox>(self).GetMaterial());
 }
 
 void Skybox_Set_Custom_PropMaterial(MonoObject* self, MonoObject* material)
 {
-    Skybox& skybox = Receiver<Skybox>(self);
+    Skybox& skybox = ScriptingReceiver<Skybox>(self);
     skybox.SetMaterial(ScriptingObjectToObject<Material>(material));
 }
 
 MonoObject* LensFlare_Get_Custom_PropFlare(MonoObject* self)
 {
-    return Wrap(Receiver<LensFlare>(self).GetFlare());
+    return Wrap(ScriptingReceiver<LensFlare>(self).GetFlare());
 }
 
 void LensFlare_Set_Custom_PropFlare(MonoObject* self, MonoObject* flare)
 {
-    LensFlare& lensFlare = Receiver<LensFlare>(self);
+    LensFlare& lensFlare = ScriptingReceiver<LensFlare>(self);
     lensFlare.SetFlare(ScriptingObjectToObject<Flare>(flare));
 }
 
 float LensFlare_Get_Custom_PropBrightness(MonoObject* self)
 {
-    return Receiver<LensFlare>(self).GetBrightness();
+    return ScriptingReceiver<LensFlare>(self).GetBrightness();
 }
 
 void LensFlare_Set_Custom_PropBrightness(MonoObject* self, float value)
 {
-    Receiver<LensFlare>(self).SetBrightness(value);
+    ScriptingReceiver<LensFlare>(self).SetBrightness(value);
 }
 
 void LensFlare_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
 {
-    *value = Receiver<LensFlare>(self).GetColor();
+    *value = ScriptingReceiver<LensFlare>(self).GetColor();
 }
 
 void LensFlare_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value)
 {
-    Receiver<LensFlare>(self).SetColor(*value);
+    ScriptingReceiver<LensFlare>(self).SetColor(*value);
 }
 
 #define PROJECTOR_FLOAT_PROPERTY(name, Field)                                                                  \

@@ -38,19 +38,9 @@ const char kInvalidParameters[] = "Failed to create texture because of invalid p
 const char kScreenReadDenied[] = "Reading from the screen is not allowed when you have used a downloaded texture "
                                  "without proper crossdomain.xml authorization";
 
-// Every call resolves (and checks) before it owns anything: a raise skips native destructors.
-template <class T>
-T& Receiver(MonoObject* self)
-{
-    T* object = ScriptingObjectToObject<T>(self);
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
-
 Texture2D& ReadableReceiver(MonoObject* self)
 {
-    Texture2D& texture = Receiver<Texture2D>(self);
+    Texture2D& texture = ScriptingReceiver<Texture2D>(self);
     if (!texture.IsReadable())
         RaiseTovakException(kNotReadable, texture.GetName());
     return texture;
@@ -145,63 +135,63 @@ void Texture_Set_Custom_PropAnisotropicFiltering(int mode)
 
 int Texture_CUSTOM_Internal_GetWidth(MonoObject* texture)
 {
-    return Receiver<Texture>(texture).GetDataWidth();
+    return ScriptingReceiver<Texture>(texture).GetDataWidth();
 }
 
 int Texture_CUSTOM_Internal_GetHeight(MonoObject* texture)
 {
-    return Receiver<Texture>(texture).GetDataHeight();
+    return ScriptingReceiver<Texture>(texture).GetDataHeight();
 }
 
 int Texture_Get_Custom_PropFilterMode(MonoObject* self)
 {
-    return Receiver<Texture>(self).GetFilterMode();
+    return ScriptingReceiver<Texture>(self).GetFilterMode();
 }
 
 void Texture_Set_Custom_PropFilterMode(MonoObject* self, int mode)
 {
-    Receiver<Texture>(self).SetFilterMode(mode);
+    ScriptingReceiver<Texture>(self).SetFilterMode(mode);
 }
 
 int Texture_Get_Custom_PropAnisoLevel(MonoObject* self)
 {
-    return Receiver<Texture>(self).GetAnisoLevel();
+    return ScriptingReceiver<Texture>(self).GetAnisoLevel();
 }
 
 void Texture_Set_Custom_PropAnisoLevel(MonoObject* self, int level)
 {
-    Receiver<Texture>(self).SetAnisoLevel(level);
+    ScriptingReceiver<Texture>(self).SetAnisoLevel(level);
 }
 
 int Texture_Get_Custom_PropWrapMode(MonoObject* self)
 {
-    return Receiver<Texture>(self).GetWrapMode();
+    return ScriptingReceiver<Texture>(self).GetWrapMode();
 }
 
 void Texture_Set_Custom_PropWrapMode(MonoObject* self, int mode)
 {
-    Receiver<Texture>(self).SetWrapMode(mode);
+    ScriptingReceiver<Texture>(self).SetWrapMode(mode);
 }
 
 float Texture_Get_Custom_PropMipMapBias(MonoObject* self)
 {
-    return Receiver<Texture>(self).GetMipBias();
+    return ScriptingReceiver<Texture>(self).GetMipBias();
 }
 
 void Texture_Set_Custom_PropMipMapBias(MonoObject* self, float bias)
 {
-    Receiver<Texture>(self).SetMipMapBias(bias);
+    ScriptingReceiver<Texture>(self).SetMipMapBias(bias);
 }
 
 void Texture_CUSTOM_Internal_GetTexelSize(MonoObject* texture, ScriptingVector2* output)
 {
-    const Texture& native = Receiver<Texture>(texture);
+    const Texture& native = ScriptingReceiver<Texture>(texture);
     *output = {native.GetTexelWidth(), native.GetTexelHeight()};
 }
 
 int Texture_CUSTOM_GetNativeTextureID(MonoObject* self)
 {
-    return static_cast<int>(Receiver<Texture>(self).GetTextureID());
+    return static_cast<int>(ScriptingReceiver<Texture>(self).GetTextureID());
 }
 
 // --- Texture2D
@@ -219,12 +209,12 @@ void Texture2D_CUSTOM_Internal_Create(MonoObject* self, int width, int height, i
 
 int Texture2D_Get_Custom_PropMipmapCount(MonoObject* self)
 {
-    return Receiver<Texture2D>(self).CountMipmaps();
+    return ScriptingReceiver<Texture2D>(self).CountMipmaps();
 }
 
 int Texture2D_Get_Custom_PropFormat(MonoObject* self)
 {
-    return Receiver<Texture2D>(self).GetTextureFormat();
+    return ScriptingReceiver<Texture2D>(self).GetTextureFormat();
 }
 
 void Texture2D_CUSTOM_INTERNAL_CALL_SetPixel(MonoObject* self, int x, int y, const ScriptingColor* color)
@@ -258,7 +248,7 @@ void Texture2D_CUSTOM_SetPixels32(MonoObject* self, MonoArray* colors, int mipLe
 
 MonoBoolean Texture2D_CUSTOM_LoadImage(MonoObject* self, MonoArray* data)
 {
-    Texture2D& texture = Receiver<Texture2D>(self);
+    Texture2D& texture = ScriptingReceiver<Texture2D>(self);
     const int format = texture.GetTextureFormat();
     const bool dxt = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
     return LoadMemoryImageIntoTexture(texture, ArrayElements<std::uint8_t>(data), ArrayLength(data), dxt ? 2 : 0,
@@ -309,7 +299,7 @@ void Texture2D_CUSTOM_Apply(MonoObject* self, MonoBoolean updateMipmaps, MonoBoo
 MonoBoolean Texture2D_CUSTOM_INTERNAL_CALL_Resize(MonoObject* self, int width, int height, int format,
                                                   MonoBoolean hasMipMap)
 {
-    return Receiver<Texture2D>(self).Resize(width, height, format, hasMipMap != 0) ? 1 : 0;
+    return ScriptingReceiver<Texture2D>(self).Resize(width, height, format, hasMipMap != 0) ? 1 : 0;
 }
 
 MonoBoolean Texture2D_CUSTOM_Internal_ResizeWH(MonoObject* self, int width, int height)
@@ -320,14 +310,14 @@ MonoBoolean Texture2D_CUSTOM_Internal_ResizeWH(MonoObject* self, int width, int 
 
 void Texture2D_CUSTOM_INTERNAL_CALL_Compress(MonoObject* self, MonoBoolean highQuality)
 {
-    Receiver<Texture2D>(self).Compress(highQuality != 0);
+    ScriptingReceiver<Texture2D>(self).Compress(highQuality != 0);
 }
 
 MonoArray* Texture2D_CUSTOM_PackTextures(MonoObject* self, MonoArray* textures, int padding, int maximumAtlasSize,
                                          MonoBoolean makeNoLongerReadable)
 {
     // The atlas resolves before the list exists, so its raise leaves nothing owned.
-    Texture2D& atlas = Receiver<Texture2D>(self);
+    Texture2D& atlas = ScriptingReceiver<Texture2D>(self);
     const std::size_t count = ArrayLength(textures);
     MonoArray* rects = NewValueArray(&CommonScriptingClasses::rect, static_cast<std::int64_t>(count));
     std::vector<Texture2D*> inputs(count, nullptr);
@@ -386,12 +376,12 @@ void Cubemap_CUSTOM_Internal_Create(MonoObject* self, int size, int format, Mono
 
 void Cubemap_CUSTOM_INTERNAL_CALL_SetPixel(MonoObject* self, int face, int x, int y, const ScriptingColor* color)
 {
-    Receiver<Cubemap>(self).SetPixel(face, x, y, FromScripting(*color));
+    ScriptingReceiver<Cubemap>(self).SetPixel(face, x, y, FromScripting(*color));
 }
 
 ScriptingColor Cubemap_CUSTOM_GetPixel(MonoObject* self, int face, int x, int y)
 {
-    return ToScripting(Receiver<Cubemap>(self).GetPixel(face, x, y));
+    return ToScripting(ScriptingReceiver<Cubemap>(self).GetPixel(face, x, y));
 }
 
 // The face size at a mip level: 0 past a shift of 31, 1 at least; a level below 0 (an undefined
@@ -414,7 +404,7 @@ bool IsCubemapFace(int face)
 
 MonoArray* Cubemap_CUSTOM_GetPixels(MonoObject* self, int face, int mipLevel)
 {
-    const Cubemap& cubemap = Receiver<Cubemap>(self);
+    const Cubemap& cubemap = ScriptingReceiver<Cubemap>(self);
     const std::int64_t size = CubemapLevelSize(cubemap, mipLevel);
     MonoArray* colors = NewValueArray(&CommonScriptingClasses::color, size * size);
     if (IsCubemapFace(face))
@@ -425,7 +415,7 @@ MonoArray* Cubemap_CUSTOM_GetPixels(MonoObject* self, int face, int mipLevel)
 
 void Cubemap_CUSTOM_SetPixels(MonoObject* self, MonoArray* colors, int face, int mipLevel)
 {
-    Cubemap& cubemap = Receiver<Cubemap>(self);
+    Cubemap& cubemap = ScriptingReceiver<Cubemap>(self);
     const int size = CubemapLevelSize(cubemap, mipLevel);
     if (!IsCubemapFace(face))
         return;
@@ -434,7 +424,7 @@ void Cubemap_CUSTOM_SetPixels(MonoObject* self, MonoArray* colors, int face, int
 
 void Cubemap_CUSTOM_Apply(MonoObject* self, MonoBoolean updateMipmaps)
 {
-    Cubemap& cubemap = Receiver<Cubemap>(self);
+    Cubemap& cubemap = ScriptingReceiver<Cubemap>(self);
     if (updateMipmaps != 0)
         cubemap.UpdateImageData();
     else
@@ -443,7 +433,7 @@ void Cubemap_CUSTOM_Apply(MonoObject* self, MonoBoolean updateMipmaps)
 
 int Cubemap_Get_Custom_PropFormat(MonoObject* self)
 {
-    return Receiver<Cubemap>(self).GetTextureFormat();
+    return ScriptingReceiver<Cubemap>(self).GetTextureFormat();
 }
 
 const ScriptingInternalCall kTextureInternalCalls[] = {

@@ -13,7 +13,7 @@ static_assert(sizeof(WheelFrictionCurve) == 20 && sizeof(JointSpring) == 12);
 MonoBoolean WheelCollider_GetGroundHit(MonoObject* self, void* managedHit)
 {
     WheelHit hit;
-    if (!Receiver<WheelCollider>(self).GetGroundHit(hit))
+    if (!PhysicsReceiver<WheelCollider>(self).GetGroundHit(hit))
         return 0;
     CopyWheelHitToScript(hit, managedHit);
     return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingHost.h"
 
 #include <mono/metadata/class.h>
@@ -68,6 +69,16 @@ T* ScriptingObjectToObject(MonoObject* wrapper)
     if (object == nullptr || !object->IsDerivedFrom(T::GetClassIDStatic()))
         return nullptr;
     return static_cast<T*>(object);
+}
+// The receiver of a binding body: the live object of class T, else NullReferenceException.
+// Resolve it before creating anything with a destructor (the raise skips native frames).
+template <class T>
+T& ScriptingReceiver(MonoObject* wrapper)
+{
+    T* object = ScriptingObjectToObject<T>(wrapper);
+    if (object == nullptr)
+        RaiseNullReferenceException();
+    return *object;
 }
 // A side counts as null when its wrapper is null or its object is gone; two live sides are
 // equal when their instance IDs are.

@@ -7,6 +7,8 @@ using TovakEngine;
 // is printed.
 public class WorldDemo : MonoBehaviour
 {
+    const int kDriveFrame = 90;
+
     void Start()
     {
         DeviceProfile.Init();
@@ -65,9 +67,60 @@ public class WorldDemo : MonoBehaviour
     {
         var builder = (UnitBuilder)gameObject.AddComponent(typeof(UnitBuilder));
         builder.LoadPrefabs(0);
-        Report(builder.BuildAt(new Vector3(0f, 5f, 0f), 0, 0));
-        Report(builder.BuildAt(new Vector3(2f, 0f, 1f), 2, 0));
-        Report(builder.BuildAt(new Vector3(-2f, 0f, 1f), 2, 1));
+        UnitCharactor hero = Report(builder.BuildAt(new Vector3(0f, 5f, 0f), 0, 0));
+        UnitCharactor walker = Report(builder.BuildAt(new Vector3(2f, 0f, 1f), 2, 0));
+        UnitCharactor target = Report(builder.BuildAt(new Vector3(-2f, 0f, 1f), 2, 1));
+        if (hero != null && walker != null && target != null)
+            StartCoroutine(DriveUnits(hero.owner, walker.owner, target));
+    }
+
+    // The bundle's prefabs carry no script field values (its builder runs no script runtime), so
+    // the demo gives its units the values their classes start with.
+    static void TakeClassDefaults(BattleUnit unit)
+    {
+        UnitCharactor model = unit.model;
+        model.canMove = true;
+        model.canAct = true;
+        model.canBeHit = true;
+        model.runSpeed = 1.2f;
+        model.moveVariant = 1;
+        unit.autoAttack = true;
+        unit.sceneFlag = true;
+    }
+
+    // From frame 90: the hero runs into the wall across its path, then walks up to a worker,
+    // while the other worker walks off on its own.
+    IEnumerator DriveUnits(BattleUnit hero, BattleUnit walker, UnitCharactor target)
+    {
+        for (int frame = 0; frame < kDriveFrame; ++frame)
+            yield return null;
+        foreach (BattleUnit unit in new[] { hero, walker, target.owner })
+            TakeClassDefaults(unit);
+        // Home workers carry no record of their own: this one walks at 5 x 0.3.
+        walker.stats.moveSpeed = 0.3f;
+        walker.Setup(walker.stats);
+        walker.MoveTo(new Vector3(-4f, 0f, 3f));
+        hero.RunTo(new Vector3(6f, 0f, 0f), true);
+        bool heroMoving = true;
+        bool walkerMoving = true;
+        while (heroMoving || walkerMoving)
+        {
+            yield return null;
+            if (heroMoving && !hero.moving)
+            {
+                heroMoving = false;
+                // Its 2-wide body meets the wall before the move's ray stops it, and the physics
+                // pushes it back out by an amount that depends on the frame's pacing.
+                Debug.LogObjectToString("hero stopped at x=" +
+                                        hero.transform.position.x.ToString("0.0", System.Globalization.CultureInfo.InvariantCulture));
+                hero.SetTarget(target, reached => Debug.LogObjectToString("hero reached target"));
+            }
+            if (walkerMoving && !walker.moving)
+            {
+                walkerMoving = false;
+                Debug.LogObjectToString("worker arrived, state " + walker.state);
+            }
+        }
     }
 
     static string Number(float value)
@@ -75,14 +128,15 @@ public class WorldDemo : MonoBehaviour
         return value.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture);
     }
 
-    static void Report(UnitCharactor model)
+    static UnitCharactor Report(UnitCharactor model)
     {
         if (model == null)
-            return;
+            return null;
         Vector3 p = model.transform.position;
         Debug.LogObjectToString("built kind " + model.kind + " id " + model.id + " at (" + Number(p.x) + ", " +
                                 Number(p.y) + ", " + Number(p.z) + ")");
         model.SetAction(0);
+        return model;
     }
 
     static void ShowBalanceAndParts()

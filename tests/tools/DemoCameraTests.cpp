@@ -1157,7 +1157,8 @@ TEST(DemoCamera, TheSparksRiseAsAnOrangePlumeAtTheLowerRight)
     }
 }
 
-TEST(DemoCamera, TheParticleScriptCountsTheSparksAndTurnsThemCyanAtFrame120)
+// The particle script also counts the older "Embers" and turns them green at frame 150.
+TEST(DemoCamera, TheParticleScriptCountsSparksAndEmbersAndRecoloursBoth)
 {
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder bundle;
@@ -1176,6 +1177,30 @@ TEST(DemoCamera, TheParticleScriptCountsTheSparksAndTurnsThemCyanAtFrame120)
         ++lines;
     }
     EXPECT_EQ(lines, 5) << run.output;
+    int emberLines = 0;
+    for (std::size_t at = run.output.find("DemoParticles: embers "); at != std::string::npos;
+         at = run.output.find("DemoParticles: embers ", at + 1))
+    {
+        const int embers = std::atoi(run.output.c_str() + at + std::strlen("DemoParticles: embers "));
+        EXPECT_GE(embers, 8) << run.output.substr(at, 40);
+        EXPECT_LE(embers, 26) << run.output.substr(at, 40);
+        ++emberLines;
+    }
+    EXPECT_EQ(emberLines, 5) << run.output;
+    auto green = [&](const char* name) {
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/" + name, width, height);
+        size_t found = 0;
+        for (unsigned y = 236; y <= 274 && !pixels.empty(); ++y)
+            for (unsigned x = 434; x <= 470; ++x)
+            {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                found += p[1] > p[0] + 40 && p[1] > p[2]; // the sky is bluer than green
+            }
+        return found;
+    };
+    EXPECT_LT(green("frame-000121.png"), 10u);
+    EXPECT_GE(green("frame-000161.png"), 10u);
     auto count = [&](const char* name, bool cyan) {
         unsigned width = 0, height = 0;
         const std::vector<std::uint8_t> pixels = ReadPNGPixels(folder + "/" + name, width, height);

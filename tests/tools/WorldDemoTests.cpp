@@ -193,3 +193,23 @@ TEST(WorldDemo, AMissingTableEndsTheLoadInTheLog)
     EXPECT_NE(play.output.find("GameData.LoadAll"), std::string::npos) << play.output;
     EXPECT_EQ(play.output.find("game data: loaded"), std::string::npos) << play.output;
 }
+
+// From frame 90 the hero runs into the wall across its path and halts in front of its near face
+// (x = 2.8), then walks up to a worker, while the other worker walks off and rests idle.
+TEST(WorldDemo, TheHeroHaltsAtTheWallAndReachesItsTarget)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 300"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    const std::string stopped = "hero stopped at x=";
+    const size_t at = play.output.find(stopped);
+    ASSERT_NE(at, std::string::npos) << play.output;
+    const float x = std::stof(play.output.substr(at + stopped.size()));
+    EXPECT_GT(x, 1.5f);
+    EXPECT_LE(x, 2.8f);
+    EXPECT_NE(play.output.find("hero reached target\n", at), std::string::npos) << play.output;
+    EXPECT_NE(play.output.find("worker arrived, state 0\n"), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
+}

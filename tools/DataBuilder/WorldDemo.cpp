@@ -36,6 +36,8 @@
 #include <filesystem>
 
 const Vector3f WorldDemoLevel::kCameraPosition(0.0f, 6.0f, -12.0f);
+const Vector3f WorldDemoLevel::kWallPosition(3.0f, 0.75f, 0.0f);
+const Vector3f WorldDemoLevel::kWallSize(0.4f, 2.5f, 4.0f);
 
 namespace
 {
@@ -135,37 +137,18 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const
     if (builtins != nullptr && builtins->FindShader("Diffuse") != nullptr)
     {
         Mesh* cube = CreateBuiltinCubeMesh();
-        auto* material = Tovak::Material::CreateMaterialFromShader(builtins->FindShader("Diffuse"), 0);
-        Tovak::GameObject* ground = CreateGameObject(kGroundName, "Transform", nullptr);
-        if (cube != nullptr)
-            m_Assets.push_back(cube);
-        if (material != nullptr)
-            m_Assets.push_back(material);
-        if (ground != nullptr)
-            m_GameObjects.push_back(ground);
-        std::string groundError;
-        auto* filter = ground != nullptr ? static_cast<MeshFilter*>(AddComponentUnchecked(
-                                               *ground, MeshFilter::GetClassIDStatic(), nullptr, &groundError))
-                                         : nullptr;
-        auto* renderer = ground != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
-                                                 *ground, MeshRenderer::GetClassIDStatic(), nullptr, &groundError))
-                                           : nullptr;
-        if (cube == nullptr || material == nullptr || filter == nullptr || renderer == nullptr ||
-            AddComponentUnchecked(*ground, BoxCollider::GetClassIDStatic(), nullptr, &groundError) == nullptr)
+        if (cube == nullptr)
         {
-            error = "cannot create the world demo's ground: " + groundError;
+            error = "cannot create the world demo's cube mesh";
             return false;
         }
-        material->SetName("World Ground");
-        FastPropertyName color;
-        color.Init("_Color");
-        material->SetColor(color, ColorRGBAf(0.45f, 0.4f, 0.3f, 1.0f));
-        filter->SetSharedMeshFromMesh(cube);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
-        ground->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, -0.5f, 0.0f), Quaternionf(0, 0, 0, 1),
-                                                         Vector3f(40.0f, 1.0f, 40.0f));
-        ground->SetLayer(kGroundLayer);
+        m_Assets.push_back(cube);
+        Shader* diffuse = builtins->FindShader("Diffuse");
+        if (!AddBox(kGroundName, "World Ground", ColorRGBAf(0.45f, 0.4f, 0.3f, 1.0f), Vector3f(0.0f, -0.5f, 0.0f),
+                    Vector3f(40.0f, 1.0f, 40.0f), kGroundLayer, *cube, *diffuse, error) ||
+            !AddBox(kWallName, "World Wall", ColorRGBAf(0.55f, 0.55f, 0.6f, 1.0f), kWallPosition, kWallSize,
+                    kWallLayer, *cube, *diffuse, error))
+            return false;
     }
 
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
@@ -181,6 +164,47 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const
     settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
 
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, m_LevelObjects);
+    return true;
+}
+
+// A drawn box with its collider: a unit cube scaled to size around position.
+bool WorldDemoLevel::AddBox(const char* name, const char* materialName, const ColorRGBAf& color,
+                            const Vector3f& position, const Vector3f& size, int layer, Mesh& cube,
+                            Shader& shader, std::string& error)
+{
+    auto* material = Tovak::Material::CreateMaterialFromShader(&shader, 0);
+    Tovak::GameObject* box = CreateGameObject(name, "Transform", nullptr);
+    if (material != nullptr)
+        m_Assets.push_back(material);
+    if (box != nullptr)
+        m_GameObjects.push_back(box);
+    std::string addError;
+    auto* filter = box != nullptr ? static_cast<MeshFilter*>(
+                                        AddComponentUnchecked(*box, MeshFilter::GetClassIDStatic(), nullptr, &addError))
+                                  : nullptr;
+    auto* renderer = box != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                          *box, MeshRenderer::GetClassIDStatic(), nullptr, &addError))
+                                    : nullptr;
+    auto* collider = box != nullptr ? static_cast<BoxCollider*>(AddComponentUnchecked(
+                                          *box, BoxCollider::GetClassIDStatic(), nullptr, &addError))
+                                    : nullptr;
+    if (material == nullptr || filter == nullptr || renderer == nullptr || collider == nullptr)
+    {
+        error = std::string("cannot create the world demo's ") + name + ": " + addError;
+        return false;
+    }
+    material->SetName(materialName);
+    FastPropertyName colorName;
+    colorName.Init("_Color");
+    material->SetColor(colorName, color);
+    filter->SetSharedMeshFromMesh(&cube);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+    // The unit cube's own extent; the transform's scale sizes it.
+    collider->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    collider->SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
+    box->QueryComponent<Transform>()->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), size);
+    box->SetLayer(layer);
     return true;
 }
 

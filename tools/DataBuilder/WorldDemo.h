@@ -10,9 +10,12 @@
 
 class BuilderObjectStore;
 class BuiltinAssets;
+class Mesh;
 class MonoScript;
 class Object;
 class PreloadData;
+class Shader;
+struct ColorRGBAf;
 struct MainDataOptions;
 namespace Tovak
 {
@@ -33,6 +36,12 @@ public:
     static constexpr const char* kLightName = "Directional Light";
     static constexpr const char* kGroundName = "Ground";
     static constexpr int kGroundLayer = 9;
+    // Across the hero's path: rays at unit height meet its near face at x = 2.8. Walls stop the
+    // battle units' moves on layer 0; rays along the ground never meet it on its own layer.
+    static constexpr const char* kWallName = "Wall";
+    static constexpr int kWallLayer = 0;
+    static const Vector3f kWallPosition;
+    static const Vector3f kWallSize;
     static constexpr float kCameraPitchDegrees = 25.0f;
     static const Vector3f kCameraPosition;
     // The clear colour (60, 90, 60).
@@ -45,7 +54,8 @@ public:
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     // The options add the test runner's and the probe's objects; with the built-in assets the
-    // level also gets its ground, a drawn box of 40 x 1 x 40 with its top at y = 0 on layer 9.
+    // level also gets its ground, a drawn box of 40 x 1 x 40 with its top at y = 0 on layer 9, and
+    // a drawn wall of 0.4 x 2.5 x 4 centred at (3, 0.75, 0) on layer 0.
     bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {},
                 const BuiltinAssets* builtins = nullptr);
     // "sharedassets0.assets": the preload table at local ID 1, then the level's scripts.
@@ -53,6 +63,9 @@ public:
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddBox(const char* name, const char* materialName, const ColorRGBAf& color, const Vector3f& position,
+                const Vector3f& size, int layer, Mesh& cube, Shader& shader, std::string& error);
+
     std::vector<Object*> m_Assets;
     PreloadData* m_Preload = nullptr;
     std::vector<Tovak::GameObject*> m_GameObjects;

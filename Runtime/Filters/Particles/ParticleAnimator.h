@@ -25,6 +25,8 @@ public:
     int GetAutodestructState() const { return m_Autodestruct; }
     bool GetAutodestruct() const { return m_Autodestruct != 0; }
     void SetAutodestruct(bool on) { m_Autodestruct = on ? (m_Autodestruct != 0 ? m_Autodestruct : 1) : 0; }
+    // Replaces the state, an advanced one too.
+    void SetAutodestructState(int state) { m_Autodestruct = state; }
 
     bool m_DoesAnimateColor = true;
     ColorRGBA32 m_ColorAnimation[5] = {ColorRGBA32(255, 255, 255, 10), ColorRGBA32(255, 255, 255, 180),

@@ -42,6 +42,9 @@ public:
     LegacyParticleArray& GetParticles() { return m_Particles; }
     int GetParticleCount() const { return m_Particles.size(); }
     ParticleEmitterInfo& GetInfo() { return m_Info; }
+    // The remembered emission positions, current and previous.
+    const Vector3f& GetEmitterPosition() const { return m_EmitterPosition; }
+    const Vector3f& GetPreviousEmitterPosition() const { return m_PreviousEmitterPosition; }
 
     bool GetEnabled() const { return m_Enabled; }
     bool GetEmit() const { return m_Emit; }

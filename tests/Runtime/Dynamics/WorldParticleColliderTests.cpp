@@ -1,5 +1,6 @@
 // The world particle collider over the recording kit: bounces off a static box floor, energy
-// loss and kill speed, the layer mask, the two messages, and receivers that change the scene.
+// loss and kill speed, the layer mask, the two messages, and receivers that change the scene;
+// the bounce and the mask once more over Bullet.
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -15,6 +16,7 @@ namespace
 class WorldParticleColliderTest : public PhysicsComponentTest
 {
 protected:
+    explicit WorldParticleColliderTest(bool overBullet = false) : PhysicsComponentTest(overBullet) {}
     void SetUp() override
     {
         static bool registered = false;
@@ -70,6 +72,12 @@ protected:
     TimeManager* m_Time = nullptr;
     Party m_Floor{};
     std::vector<int> m_Emitters;
+};
+
+class WorldParticleColliderOnBulletTest : public WorldParticleColliderTest
+{
+protected:
+    WorldParticleColliderOnBulletTest() : WorldParticleColliderTest(true) {}
 };
 } // namespace
 
@@ -153,4 +161,29 @@ TEST_F(WorldParticleColliderTest, BothSidesHearOfTheCollisionAndReceiversMayChan
     ParticleEmitter::UpdateAllParticleSystems();
     EXPECT_EQ(emitter->GetParticleCount(), 1);
     ParticleEmitter::UpdateAllParticleSystems();
+}
+
+// The same rays against a floor the kit has just been given: a bounce at once, and the masked
+// layer passing.
+TEST_F(WorldParticleColliderOnBulletTest, BouncesOffAFreshFloorAndPassesMaskedLayers)
+{
+    for (const std::uint32_t mask : {0xFFFFFFFFu, ~1u})
+    {
+        EllipsoidParticleEmitter* emitter = NewEmitter();
+        ColliderOf(*emitter).m_CollidesWith = mask;
+        AddFalling(*emitter);
+        Collide(*emitter);
+        ASSERT_EQ(emitter->GetParticleCount(), 1);
+        const Particle& p = emitter->GetParticles()[0];
+        if (mask == 0xFFFFFFFFu)
+        {
+            EXPECT_NEAR(p.velocity.y, 3.0f, 1e-4f);
+            EXPECT_NEAR(p.position.y, 0.5f + 0.2f * 0.51f, 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(p.velocity.y, -6.0f);
+            EXPECT_EQ(p.position.y, 0.3f);
+        }
+    }
 }

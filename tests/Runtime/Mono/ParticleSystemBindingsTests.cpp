@@ -24,6 +24,7 @@
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
+#include "tests/Runtime/Mono/DestroyedWrapperCalls.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
@@ -393,47 +394,7 @@ TEST(ParticleSystemBindings, DestroyedComponentsRaiseOnEveryMember)
         DestroyObjectImmediate(system->GetGameObject());
         int checked = 0;
         for (auto [className, wrapper] : {std::pair{"ParticleSystem", systemWrapper}, {"ParticleSystemRenderer", rendererWrapper}})
-        {
-            MonoClass* klass = w.world.EngineClass(className);
-            void* iterator = nullptr;
-            while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
-            {
-                std::uint32_t implFlags = 0;
-                mono_method_get_flags(method, &implFlags);
-                if (!(implFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL))
-                    continue;
-                MonoMethodSignature* signature = mono_method_signature(method);
-                const bool isStatic = !mono_signature_is_instance(signature);
-                std::vector<std::vector<std::uint8_t>> storage;
-                storage.reserve(8); // the arguments point into it
-                std::vector<void*> arguments;
-                void* iter = nullptr;
-                int index = 0;
-                while (MonoType* type = mono_signature_get_params(signature, &iter))
-                {
-                    const int kind = mono_type_get_type(type);
-                    if (isStatic && index == 0)
-                        arguments.push_back(wrapper);
-                    else if (kind == MONO_TYPE_SZARRAY)
-                        arguments.push_back(array);
-                    else if (kind == MONO_TYPE_CLASS)
-                        arguments.push_back(nullptr);
-                    else
-                    {
-                        storage.emplace_back(64, 0);
-                        arguments.push_back(storage.back().data());
-                    }
-                    ++index;
-                }
-                MonoObject* exception = nullptr;
-                mono_runtime_invoke(method, isStatic ? nullptr : wrapper, arguments.empty() ? nullptr : arguments.data(),
-                                    &exception);
-                ASSERT_NE(exception, nullptr) << className << "::" << mono_method_get_name(method);
-                EXPECT_STREQ(mono_class_get_name(mono_object_get_class(exception)), "NullReferenceException")
-                    << className << "::" << mono_method_get_name(method);
-                ++checked;
-            }
-        }
+            checked += ExpectEveryExternRaisesNullReference(w.world.EngineClass(className), wrapper, array);
         EXPECT_EQ(checked, 50);
     });
 }
