@@ -1,5 +1,6 @@
 #include "Classes/RegisterAllInternalCalls.h"
 
+#include "Runtime/ExportGenerated/ADBindings.h"
 #include "Runtime/ExportGenerated/AnimationBindings.h"
 #include "Runtime/ExportGenerated/ApplicationBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
+#include "Runtime/ExportGenerated/DeviceSettingsBindings.h"
 #include "Runtime/ExportGenerated/FontBindings.h"
 #include "Runtime/ExportGenerated/GameCenterBindings.h"
 #include "Runtime/ExportGenerated/GUIBindings.h"
@@ -241,6 +243,13 @@ std::span<const InternalCallEntry> GetIOSServicesInternalCalls()
         // The on-screen keyboard's iOS twin, then the phone's movies and vibration
         GetiPhoneKeyboardInternalCalls(),
         GetiPhoneUtilsInternalCalls(),
+        // The phone's input, settings and device facts
+        GetiPhoneInputInternalCalls(),
+        GetiPhoneSettingsInternalCalls(),
+        GetiPhoneInternalCalls(),
+        // Advertisement banners and interstitials
+        GetADBannerViewInternalCalls(),
+        GetADInterstitialAdInternalCalls(),
     });
     return calls;
 }

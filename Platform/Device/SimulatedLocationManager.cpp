@@ -9,6 +9,7 @@ SimulatedLocationHardware& GetSimulatedLocationHardware()
 void SimulatedLocationManager::StartUpdatingLocation()
 {
     m_UpdatingLocation = true;
+    GetSimulatedLocationHardware().locationStarts.push_back({m_DesiredAccuracy, m_DistanceFilter});
     // The platform answers a start without permission with an error, not at once.
     if (!LocationServicesEnabled())
         ++GetSimulatedLocationHardware().pendingFailures;
@@ -34,6 +35,12 @@ void SimulatedLocationManager::DeliverQueuedEvents()
     {
         SimulatedHeadingSample heading = hardware.headings.front();
         hardware.headings.pop_front();
+        if (!m_CalibrationAsked)
+        {
+            m_CalibrationAsked = true;
+            if (m_Delegate.ShouldDisplayHeadingCalibration())
+                hardware.calibrationShown = true;
+        }
         m_Delegate.DidUpdateHeading(heading);
     }
 }

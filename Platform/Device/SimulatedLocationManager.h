@@ -1,6 +1,10 @@
 #pragma once
 
 #include <deque>
+#include <vector>
+
+// The platform's one-kilometre accuracy constant, in metres on this host.
+constexpr double kLocationAccuracyKilometer = 1000.0;
 
 // One position fix of the simulated device, in the platform's doubles.
 struct SimulatedLocationFix
@@ -34,6 +38,16 @@ struct SimulatedLocationHardware
     std::deque<SimulatedHeadingSample> headings;
     // Failures reported before any queued fix.
     int pendingFailures = 0;
+
+    // What the location manager was asked, for tests: each start of location updates with the
+    // accuracy and filter set at that moment, and whether a heading calibration screen showed.
+    struct LocationStart
+    {
+        double desiredAccuracy;
+        double distanceFilter;
+    };
+    std::vector<LocationStart> locationStarts;
+    bool calibrationShown = false;
 };
 SimulatedLocationHardware& GetSimulatedLocationHardware();
 
@@ -45,6 +59,8 @@ public:
     virtual void DidUpdateLocation(const SimulatedLocationFix& fix) = 0;
     virtual void DidUpdateHeading(const SimulatedHeadingSample& heading) = 0;
     virtual void DidFail() = 0;
+    // Asked before the first heading of each run of heading updates is delivered.
+    virtual bool ShouldDisplayHeadingCalibration() { return true; }
 };
 
 // The location manager of the simulated device. Fixes are delivered only while location updates
@@ -65,7 +81,11 @@ public:
 
     void StartUpdatingLocation();
     void StopUpdatingLocation() { m_UpdatingLocation = false; }
-    void StartUpdatingHeading() { m_UpdatingHeading = true; }
+    void StartUpdatingHeading()
+    {
+        m_UpdatingHeading = true;
+        m_CalibrationAsked = false;
+    }
     void StopUpdatingHeading() { m_UpdatingHeading = false; }
     bool IsUpdatingLocation() const { return m_UpdatingLocation; }
     bool IsUpdatingHeading() const { return m_UpdatingHeading; }
@@ -79,4 +99,5 @@ private:
     double m_DistanceFilter = 0.0;
     bool m_UpdatingLocation = false;
     bool m_UpdatingHeading = false;
+    bool m_CalibrationAsked = false;
 };

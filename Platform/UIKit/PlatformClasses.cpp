@@ -8,7 +8,7 @@ namespace
 struct ClassTable
 {
     std::mutex mutex;
-    std::set<std::string> available = {"AVCaptureDevice", "CADisplayLink", "CMMotionManager", "GKLocalPlayer",
+    std::set<std::string> available = {"ADBannerView", "ADInterstitialAd", "AVCaptureDevice", "CADisplayLink", "CMMotionManager", "GKLocalPlayer",
                                        "MPMoviePlayerViewController", "TovakVideoViewController",
                                        "TovakVideoViewController_IOS6", "TovakVideoViewController_preIOS6",
                                        "UILocalNotification"};

@@ -13,12 +13,16 @@ struct LocationService final : SimulatedLocationDelegate
     std::unique_ptr<SimulatedLocationManager> manager;
     int locationStatus = kLocationServiceStopped;
     int headingStatus = kLocationServiceStopped;
+    // Given to the manager at each start.
+    float desiredAccuracy = static_cast<float>(kLocationAccuracyKilometer);
+    float distanceFilter = 500.0f;
     LocationInfo lastLocation;
     HeadingInfo lastHeading;
 
     void DidUpdateLocation(const SimulatedLocationFix& fix) override;
     void DidUpdateHeading(const SimulatedHeadingSample& heading) override;
     void DidFail() override;
+    bool ShouldDisplayHeadingCalibration() override { return false; }
 };
 
 LocationService& Service()
@@ -51,13 +55,12 @@ float HeadingOffsetForOrientation(int orientation)
 
 float CorrectHeading(double heading, float offset)
 {
-    double corrected = std::fmod(heading + 360.0 + offset, 360.0);
-    // A heading below -360 + 270 (the platform's -1 marks an invalid one) would stay negative,
-    // and a value just below 360 can round up to it as a float.
-    if (corrected < 0.0)
-        corrected += 360.0;
-    float narrowed = static_cast<float>(corrected);
-    return narrowed >= 360.0f || !(narrowed >= 0.0f) ? 0.0f : narrowed;
+    const float turned = static_cast<float>(heading + 360.0 + offset);
+    float corrected = std::fmod(turned, 360.0f);
+    // A heading below -360 + 270 (the platform's -1 marks an invalid one) would stay negative.
+    if (corrected < 0.0f)
+        corrected += 360.0f;
+    return corrected >= 360.0f || !(corrected >= 0.0f) ? 0.0f : corrected;
 }
 
 void LocationService::DidUpdateLocation(const SimulatedLocationFix& fix)
@@ -105,31 +108,34 @@ bool IsLocationServiceEnabledByUser()
 
 void SetDesiredLocationAccuracy(float metres)
 {
-    Manager().SetDesiredAccuracy(metres);
+    Service().desiredAccuracy = metres;
 }
 
 float GetDesiredLocationAccuracy()
 {
-    return static_cast<float>(Manager().GetDesiredAccuracy());
+    return Service().desiredAccuracy;
 }
 
 void SetLocationDistanceFilter(float metres)
 {
-    Manager().SetDistanceFilter(metres);
+    Service().distanceFilter = metres;
 }
 
 float GetLocationDistanceFilter()
 {
-    return static_cast<float>(Manager().GetDistanceFilter());
+    return Service().distanceFilter;
 }
 
 void StartLocationService()
 {
     LocationService& service = Service();
-    if (service.locationStatus == kLocationServiceInitializing || service.locationStatus == kLocationServiceRunning)
+    if (service.locationStatus == kLocationServiceRunning)
         return;
+    SimulatedLocationManager& manager = Manager();
+    manager.SetDesiredAccuracy(service.desiredAccuracy);
+    manager.SetDistanceFilter(service.distanceFilter);
+    manager.StartUpdatingLocation();
     service.locationStatus = kLocationServiceInitializing;
-    Manager().StartUpdatingLocation();
 }
 
 void StopLocationService()
@@ -196,6 +202,8 @@ void ResetLocationServiceForNewRun()
     service.manager.reset();
     service.locationStatus = kLocationServiceStopped;
     service.headingStatus = kLocationServiceStopped;
+    service.desiredAccuracy = static_cast<float>(kLocationAccuracyKilometer);
+    service.distanceFilter = 500.0f;
     service.lastLocation = LocationInfo();
     service.lastHeading = HeadingInfo();
 }

@@ -37,12 +37,13 @@ struct HeadingInfo
 // Creates the location manager when there is none yet.
 void GetLocationManager();
 bool IsLocationServiceEnabledByUser();
+// Kept for the next start: one kilometre and 500 m until set.
 void SetDesiredLocationAccuracy(float metres);
 void SetLocationDistanceFilter(float metres);
 float GetDesiredLocationAccuracy();
 float GetLocationDistanceFilter();
-// Starts a stopped or failed service (initializing until the first fix); a starting or running
-// one carries on.
+// Hands the kept accuracy and filter to the manager and starts it (initializing until the first
+// fix); a starting service is started again, a running one carries on untouched.
 void StartLocationService();
 // Stops only a running service.
 void StopLocationService();

@@ -62,6 +62,8 @@ static_assert(std::is_trivially_copyable_v<Quaternionf>);
 
 constexpr int kLastKeyCode = InputManager::kKeyCount - 1;
 
+bool (*s_TouchCopy)(int index, Touch& touch) = nullptr;
+
 // 0 is no key and reads false; every other code outside 1 to 569 is a script error.
 int CheckedKeyCode(int code)
 {
@@ -174,7 +176,7 @@ ScriptingTouch Input_CUSTOM_GetTouch(int index)
     if (index < 0 || index >= GetTouchCount())
         RaiseTovakException("Index out of bounds.");
     Touch touch;
-    if (!GetTouch(index, touch))
+    if (!(s_TouchCopy != nullptr ? s_TouchCopy(index, touch) : GetTouch(index, touch)))
         RaiseTovakException("Internal error.");
     return ScriptingTouch{touch.fingerId,          touch.position.x, touch.position.y, touch.deltaPosition.x,
                           touch.deltaPosition.y, touch.deltaTime,  touch.tapCount,   touch.phase};
@@ -359,7 +361,8 @@ int LocationService_Get_Custom_PropStatus(MonoObject*)
     return GetLocationServiceStatus();
 }
 
-ScriptingLocationInfo LocationService_Get_Custom_PropLastData(MonoObject*)
+// Stale or all zero unless updates run, which the console is told first.
+ScriptingLocationInfo LastLocationReportingStatus()
 {
     if (GetLocationServiceStatus() != kLocationServiceRunning)
         ConsolePrintf("Location service updates are not enabled. Check Handheld.locationServiceStatus before "
@@ -367,6 +370,11 @@ ScriptingLocationInfo LocationService_Get_Custom_PropLastData(MonoObject*)
     const LocationInfo& info = GetLastLocation();
     return ScriptingLocationInfo{info.timestamp, info.latitude, info.longitude, info.altitude, info.horizontalAccuracy,
                                  info.verticalAccuracy};
+}
+
+ScriptingLocationInfo LocationService_Get_Custom_PropLastData(MonoObject*)
+{
+    return LastLocationReportingStatus();
 }
 
 void LocationService_CUSTOM_Start(MonoObject*, float desiredAccuracyInMeters, float updateDistanceInMeters)
@@ -498,7 +506,30 @@ const ScriptingInternalCall kInputInternalCalls[] = {
                               &Gyroscope_CUSTOM_setUpdateInterval_Internal),
 };
 static_assert(std::size(kInputInternalCalls) == 58);
+
+const ScriptingInternalCall kiPhoneInputInternalCalls[] = {
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::get_touchCount", &Input_Get_Custom_PropTouchCount),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::GetTouch", &Input_CUSTOM_GetTouch),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::get_multiTouchEnabled", &Input_Get_Custom_PropMultiTouchEnabled),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::set_multiTouchEnabled", &Input_Set_Custom_PropMultiTouchEnabled),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::get_accelerationEventCount",
+                              &Input_Get_Custom_PropAccelerationEventCount),
+    MakeOutSlotInternalCall<&Input_CUSTOM_GetAccelerationEvent>("TovakEngine.iPhoneInput::GetAccelerationEvent"),
+    MakeOutSlotInternalCall<&Input_Get_Custom_PropAcceleration>("TovakEngine.iPhoneInput::get_acceleration"),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::get_orientation", &Input_Get_Custom_PropDeviceOrientation),
+    MakeScriptingInternalCall("TovakEngine.iPhoneInput::get_lastLocation", &LastLocationReportingStatus),
+};
 } // namespace
+
+std::span<const ScriptingInternalCall> GetiPhoneInputInternalCalls()
+{
+    return kiPhoneInputInternalCalls;
+}
+
+void SetTouchCopyStandIn(bool (*copy)(int index, Touch& touch))
+{
+    s_TouchCopy = copy;
+}
 
 std::span<const ScriptingInternalCall> GetInputInternalCalls()
 {

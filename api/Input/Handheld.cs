@@ -2,7 +2,7 @@ using System.Runtime.CompilerServices;
 
 namespace TovakEngine
 {
-    // The handheld device's movie playback and vibration.
+    // The handheld device's movie playback, vibration and display buffer.
     public sealed class Handheld
     {
         // Answers true also when the request is ignored because a movie already plays.
@@ -33,5 +33,12 @@ namespace TovakEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Vibrate();
+
+        // Read when the display surface is made.
+        public static extern bool use32BitDisplayBuffer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

@@ -63,4 +63,7 @@ public class BattleField : MonoBehaviour
     public CombatScene sceneController;
     public BoobyTrap traps;
     public float elapsed;
+
+    // A unit of a troop slot died; the slot counts come with the battle AI.
+    public void OnTroopLost(BattleUnit unit, int side) { }
 }

@@ -475,6 +475,10 @@ public static class GameLiterals
     public const string ClipWeaponSeparator = "_";
     public const string ClipVariantSeparator = "_v";
     public const string BuildFailedLine = "UnitBuilder: nothing to build of kind ";
+    public const string CameraRigNoCameraLine = "CameraRig: no camera object named ";
+    public const string MissingMarkerLine = "BattleInput: the marker prefab could not be loaded: ";
+    // Before the number a struck unit lost.
+    public const string DamagePrefix = "-";
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()

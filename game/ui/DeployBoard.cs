@@ -38,4 +38,12 @@ public class DeployBoard : MonoBehaviour
 
     // The overlay of the running main scene.
     public static DeployBoard instance;
+
+    // The battle units' calls; what they show comes with the battle overlay.
+    public void ShowSmallText(Vector3 point, string text) { }
+    public void ShowLargeText(Vector3 point, string text, bool critical) { }
+    public void ShowHitMarker(Transform followed, float height) { }
+    public void ShowLoopMarker(Transform followed, float height) { }
+    public void HideLoopMarkers() { }
+    public void RefreshLevel() { }
 }

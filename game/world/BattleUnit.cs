@@ -22,6 +22,19 @@ public class BattleUnit : MonoBehaviour
     const string kChaseRoutine = "ChaseRoutine";
     const string kAttackRoutine = "AttackRoutine";
     const string kHitRecoveryRoutine = "HitRecoveryRoutine";
+    const string kRemovalRoutine = "RemovalRoutine";
+    const string kDefenceTimer = "DefenceTimer";
+    const string kSlowTimer = "SlowTimer";
+    const string kSkillTimer = "SkillTimer";
+    const int kEffectDamage = 0;
+    const int kEffectHeal = 1;
+    const int kEffectBuff = 2;
+    const int kEffectDash = 3;
+    const float kKnockBackForce = 600f;
+    const float kDashSpeed = 40.0f;
+    const float kDeathSlide = 2.0f;
+    const float kDeathSlideSpeed = 7.0f;
+    const int kLevelUpSound = 34;
 
     static int s_Serials;
 
@@ -290,6 +303,12 @@ public class BattleUnit : MonoBehaviour
         StartCoroutine(routine);
     }
 
+    void Restart(string routine, float duration)
+    {
+        StopCoroutine(routine);
+        StartCoroutine(routine, duration);
+    }
+
     public void ApplyPendingState()
     {
         if (dead || !statePending)
@@ -437,14 +456,378 @@ public class BattleUnit : MonoBehaviour
         }
     }
 
-    // The strikes of an attack and the recovery from a knock-back come with unit combat.
+    // Heard by a demo or a test; none in the game.
+    public static BattleLog Log;
+
     IEnumerator AttackRoutine()
     {
-        yield break;
+        int type = model.GetAttackType();
+        int variant = model.GetAttackVariant();
+        float[] hitTimes = CurveTables.Lookup(model.kind, model.id, model.weaponKind, type, variant);
+        float bonus = 0f;
+        float reach = 1.0f;
+        float halfAngle = 0f;
+        bool ranged = false;
+        if (stats.ranged)
+        {
+            ranged = true;
+            reach = stats.attackRange;
+            halfAngle = stats.attackAngle;
+        }
+        SkillEntry skill = currentSkill;
+        if (skill == null)
+        {
+            if (model.weaponKind == 3)
+            {
+                ranged = true;
+                reach = 3.0f * model.footprint;
+                halfAngle = 90.0f;
+            }
+        }
+        else
+        {
+            ranged = skill.Col8;
+            bonus = skill.Col4;
+            reach = skill.Col7;
+            halfAngle = skill.Col9 * 0.5f;
+        }
+        int effect = kEffectDamage;
+        if (type == 1)
+        {
+            int code = 5 * (model.weaponKind - 1) + variant;
+            effect = code == 1 ? kEffectHeal : code == 3 ? kEffectBuff : code == 6 ? kEffectDash : kEffectDamage;
+        }
+        // The tables may hand out shared arrays: the waits are a copy.
+        var waits = (float[])hitTimes.Clone();
+        for (int i = waits.Length - 1; i >= 1; --i)
+            waits[i] -= waits[i - 1];
+        bool critical = isPlayerSide && type == 0 && Random.Range(0, 100) < stats.GetCritical();
+        int last = waits.Length - 1;
+        for (int i = 0; i < waits.Length; ++i)
+        {
+            yield return new WaitForSeconds(waits[i]);
+            if (type != 1 && TargetGone(target))
+                yield break;
+            if (effect == kEffectDash)
+            {
+                if (skill != null)
+                    Dash(skill.Col7);
+                continue;
+            }
+            float damage = (float)(attack + bonus + stats.baseSkill / 3.0);
+            bool knockBack = skill != null && skill.Col11 && i == last;
+            Vector3 own = transform.position;
+            if (effect == kEffectDamage && engaged && target != null)
+                StrikeTarget(own, damage, knockBack, critical, i == last, ranged, reach);
+            if (effect == kEffectHeal && skill != null)
+                Heal(skill.Col5);
+            if (effect == kEffectBuff && skill != null)
+            {
+                BuffDefence(skill.Col6, skill.Col15);
+                Restart(kSkillTimer, skill.Col15);
+            }
+            if (ranged)
+                StrikeArea(own, damage, knockBack, critical, effect, skill, reach, halfAngle);
+        }
+    }
+
+    void StrikeTarget(Vector3 own, float damage, bool knockBack, bool critical, bool lastHit, bool ranged, float reach)
+    {
+        BattleUnit struck = target;
+        float d = Vector3.Distance(own, struck.transform.position);
+        float hitReach = ranged ? reach : (model.footprint + struck.model.footprint) * 1.4f;
+        if (hitReach < d)
+            return;
+        bool killed;
+        struck.TakeHit(this, own, own, damage, false, knockBack, critical, out killed);
+        if (!killed)
+            return;
+        ClearTarget();
+        if (!isPlayerSide || !lastHit || model.builder == null)
+            return;
+        foreach (UnitCharactor next in model.builder.NearestOfKind(own, 1))
+        {
+            BattleUnit unit = next.owner;
+            if (unit == null || !unit.active || unit.dead)
+                continue;
+            SetTarget(next, null);
+            var input = (BattleInput)model.builder.GetComponent(typeof(BattleInput));
+            if (input != null)
+                input.SelectTarget(next);
+            if (Log != null)
+                Log.TargetChosen(serial, unit.serial);
+            break;
+        }
+    }
+
+    // Units of the other side in the cone (damage), or of the own side that are no structures
+    // (heal, buff), in the builder's order; the target only through the direct strike.
+    void StrikeArea(Vector3 own, float damage, bool knockBack, bool critical, int effect, SkillEntry skill, float reach,
+                    float halfAngle)
+    {
+        if (model.builder == null)
+            return;
+        float yaw = transform.rotation.eulerAngles.y;
+        foreach (UnitCharactor other in model.builder.models.ToArray())
+        {
+            if (other == null || other == model || (target != null && other == target.model))
+                continue;
+            BattleUnit unit = other.owner;
+            if (unit == null)
+                continue;
+            if (effect == kEffectDamage && unit.side == side)
+                continue;
+            if ((effect == kEffectHeal || effect == kEffectBuff) && (unit.side != side || other.isStructure))
+                continue;
+            Vector3 at = unit.transform.position;
+            if (Vector3.Distance(own, at) > reach)
+                continue;
+            int difference = Mathf.Abs((int)(Quaternion.LookRotation(at - own).eulerAngles.y - yaw));
+            if (difference > 180)
+                difference = 360 - difference;
+            if (difference > halfAngle)
+                continue;
+            if (effect == kEffectDamage)
+            {
+                bool killed;
+                unit.TakeHit(this, own, own, damage, false, knockBack, critical, out killed);
+            }
+            else if (effect == kEffectHeal)
+                unit.Heal(skill.Col5);
+            else
+                unit.BuffDefence(skill.Col6, skill.Col15);
+        }
+    }
+
+    static float Top(BattleUnit unit)
+    {
+        Collider own = unit.collider;
+        return own != null ? own.bounds.max.y : 0f;
+    }
+
+    public void TakeHit(BattleUnit attacker, Vector3 point, Vector3 second, float damage, bool forceKnockBack,
+                        bool knockBack, bool critical, out bool killed)
+    {
+        killed = false;
+        if (dead)
+        {
+            killed = true;
+            return;
+        }
+        if (!model.canBeHit)
+            return;
+        if (critical)
+        {
+            damage = (float)(damage * 1.5);
+            knockBack = true;
+        }
+        lastHitTime = Time.timeSinceLevelLoad;
+        model.PlayHitSound();
+        if (forceKnockBack || knockBack)
+        {
+            Vector3 source = attacker != null ? attacker.transform.position : point;
+            Vector3 away = transform.position - source;
+            away.y = 0f;
+            Rigidbody body = rigidbody;
+            if (body != null)
+                body.AddForceAtPosition(away.normalized * 5f * kKnockBackForce, source);
+            lastAttacker = attacker;
+            RequestState(KnockedBack);
+            ApplyPendingState();
+        }
+        float dealt = Mathf.Max(damage - defence, 1f);
+        // Without a battle record no troop fights itself.
+        DataRowA battle = GameData.Current;
+        if (battle != null && side == 0 && battle.attacker != null && battle.attacker == battle.defender)
+            dealt = 0f;
+        stats.life = (float)(stats.life - dealt);
+        if (stats.life < 0f)
+            dealt = (float)(dealt + stats.life);
+        ShowDamage(attacker, dealt, critical);
+        if (Log != null)
+            Log.Hit(attacker != null ? attacker.serial : -1, serial, dealt, Mathf.Max(stats.life, 0f));
+        if (stats.life <= 0f)
+        {
+            stats.life = 0f;
+            killed = true;
+            Die(point);
+        }
+        else if (attacker != null)
+            Retarget(attacker);
+        if (attacker != null && attacker.isPlayerSide)
+            GiveExperience(attacker, dealt);
+    }
+
+    void ShowDamage(BattleUnit attacker, float dealt, bool critical)
+    {
+        DeployBoard board = DeployBoard.instance;
+        if (board == null)
+            return;
+        string text = GameLiterals.DamagePrefix + Mathf.Max(1, (int)dealt);
+        Vector3 at = transform.position;
+        if (attacker != null && attacker.isPlayerSide)
+        {
+            at.y = transform.position.y + Top(this);
+            float low = Top(attacker) + 1f;
+            if (low < at.y)
+                at.y = low;
+            board.ShowLargeText(at, text, critical);
+        }
+        if (isPlayerSide)
+        {
+            at.y = transform.position.y + Top(this);
+            board.ShowSmallText(at, text);
+        }
+    }
+
+    void Retarget(BattleUnit attacker)
+    {
+        if (isPlayerSide && (moving || target != null || state == Attacking))
+            return;
+        if (target == null)
+            Engage(attacker, null);
+        else if (Vector3.Distance(transform.position, attacker.transform.position) <
+                 Vector3.Distance(transform.position, target.transform.position))
+            Engage(attacker, null);
+    }
+
+    // A unit of no life (a structure's default record) is worth the least, never NaN.
+    void GiveExperience(BattleUnit attacker, float dealt)
+    {
+        int maxLife = stats.GetMaxLife();
+        float x = 1.0f;
+        if (maxLife > 0)
+            x = Mathf.Max(1.0f, (float)(((stats.level + 5) * (stats.lifeGrowth / 2.0) + stats.level) * dealt / maxLife));
+        bool levelled;
+        GameData.AddExperience(GameData.Profile, x, out levelled);
+        if (Log != null)
+            Log.Experience(x, levelled);
+        if (!levelled)
+            return;
+        GameData.Sounds.PlayByIndex(kLevelUpSound, Vector3.zero);
+        if (DeployBoard.instance != null)
+            DeployBoard.instance.RefreshLevel();
+    }
+
+    public void Heal(float amount)
+    {
+        if (dead)
+            return;
+        stats.life = Mathf.Min((float)(stats.life + amount), stats.GetMaxLife());
+        if (DeployBoard.instance != null)
+            DeployBoard.instance.ShowHitMarker(transform, Top(this));
+    }
+
+    public void BuffDefence(float amount, float duration)
+    {
+        if (dead)
+            return;
+        defence = (float)(stats.GetDefence() + amount);
+        if (DeployBoard.instance != null)
+            DeployBoard.instance.ShowLoopMarker(transform, Top(this));
+        Restart(kDefenceTimer, duration);
+    }
+
+    public void Slow(float percent, float duration)
+    {
+        if (dead)
+            return;
+        slowedSpeed = (float)(model.walkSpeed * (100 - percent) / 100);
+        SetMoveSpeed(slowedSpeed);
+        Restart(kSlowTimer, duration);
+    }
+
+    public void Dash(float distance)
+    {
+        if (rigidbody == null)
+            return;
+        Vector3 forward = (transform.rotation * Vector3.forward).normalized;
+        float length = distance;
+        foreach (RaycastHit hit in Physics.RaycastAll(transform.position, forward, distance, LayerConstants.Layer1))
+            if (hit.distance < length)
+                length = hit.distance;
+        // Short of the wall as a walk stops: a move ending on its surface may pass it next time.
+        if (length < distance)
+            length = Mathf.Max(length - kWallSkin, 0f);
+        StartMove(transform.position + transform.rotation * new Vector3(0f, 0f, length), false, kDashSpeed);
+    }
+
+    public void Die(Vector3 point)
+    {
+        if (dead)
+            return;
+        if (model.kind != 0 && GameBootstrap.battleField != null)
+            GameBootstrap.battleField.OnTroopLost(this, side);
+        RequestState(Dead);
+        ApplyPendingState();
+        if (!model.isStructure)
+        {
+            Vector3 own = transform.position;
+            Vector3 away = (own - point).normalized * kDeathSlide;
+            LookAtPoint(own + away);
+            StartMove(own + away, false, kDeathSlideSpeed);
+        }
+        dead = true;
+        Collider body = collider;
+        if (body != null)
+            body.enabled = false;
+        StopAllCoroutines();
+        model.PlayDeathSound();
+        if (Log != null)
+            Log.Died(serial, side);
+        Restart(kRemovalRoutine);
     }
 
     IEnumerator HitRecoveryRoutine()
     {
-        yield break;
+        yield return new WaitForSeconds(1.0f);
+        if (lastAttacker != null)
+        {
+            Engage(lastAttacker, null);
+            lastAttacker = null;
+        }
+    }
+
+    // Without its rival template a leader's body stays the template's default count.
+    float RemovalDelay()
+    {
+        if (model.kind != 4)
+            return 3.0f;
+        RivalTemplate[] templates = RivalList.Templates;
+        int id = model.id;
+        RivalTemplate template = templates != null && id >= 0 && id < templates.Length ? templates[id] : null;
+        return template != null ? template.countH : new RivalTemplate().countH;
+    }
+
+    IEnumerator RemovalRoutine()
+    {
+        yield return new WaitForSeconds(RemovalDelay());
+        if (!isPlayerSide && !model.isStructure)
+            gameObject.SetActiveRecursively(false);
+        model.selectable = false;
+        active = false;
+        if (Log != null)
+            Log.Removed(serial);
+    }
+
+    IEnumerator DefenceTimer(float duration)
+    {
+        yield return new WaitForSeconds(duration);
+        if (!dead && active)
+            defence = stats.GetDefence();
+    }
+
+    IEnumerator SlowTimer(float duration)
+    {
+        yield return new WaitForSeconds(duration);
+        SetMoveSpeed(model.walkSpeed);
+        slowedSpeed = 0f;
+    }
+
+    IEnumerator SkillTimer(float duration)
+    {
+        yield return new WaitForSeconds(duration);
+        if (DeployBoard.instance != null)
+            DeployBoard.instance.HideLoopMarkers();
     }
 }

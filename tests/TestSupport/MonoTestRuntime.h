@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/ExportGenerated/ADBindings.h"
 #include "Runtime/ExportGenerated/AnimationBindings.h"
 #include "Runtime/ExportGenerated/ApplicationBindings.h"
 #include "Runtime/ExportGenerated/AssetBundleBindings.h"
@@ -41,6 +42,7 @@
 #include "Runtime/ExportGenerated/ComponentBindings.h"
 #include "Runtime/ExportGenerated/CoroutineBindings.h"
 #include "Runtime/ExportGenerated/DebugBindings.h"
+#include "Runtime/ExportGenerated/DeviceSettingsBindings.h"
 #include "Runtime/ExportGenerated/GameObjectBindings.h"
 #include "Runtime/ExportGenerated/InputBindings.h"
 #include "Runtime/ExportGenerated/LayerMaskBindings.h"
@@ -196,6 +198,11 @@ private:
         RegisterTimeInternalCalls();
         RegisterRandomInternalCalls();
         RegisterInputInternalCalls();
+        AddScriptingInternalCalls(GetiPhoneInputInternalCalls());
+        AddScriptingInternalCalls(GetiPhoneSettingsInternalCalls());
+        AddScriptingInternalCalls(GetiPhoneInternalCalls());
+        AddScriptingInternalCalls(GetADBannerViewInternalCalls());
+        AddScriptingInternalCalls(GetADInterstitialAdInternalCalls());
         RegisterTransformInternalCalls();
         RegisterObjectInternalCalls();
         RegisterComponentInternalCalls();

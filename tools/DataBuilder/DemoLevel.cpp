@@ -372,6 +372,13 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_Assets.push_back(m_NotificationsScript);
+    m_DeviceScript = CreateScript(kDeviceScriptClassName);
+    if (m_DeviceScript == nullptr)
+    {
+        error = "cannot create the demo's device script";
+        return false;
+    }
+    m_Assets.push_back(m_DeviceScript);
     m_GUIScript = CreateScript(kGUIScriptClassName);
     if (m_GUIScript == nullptr)
     {
@@ -446,7 +453,8 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
     if (!AddScript(*m_GameObject, *m_Script, error) || !AddScript(*m_GameObject, *m_SocialScript, error) ||
         !AddScript(*m_GameObject, *m_NotificationsScript, error) || !AddScript(*m_GameObject, *m_GUIScript, error))
         return false;
-    if (!AddScript(*m_GameObject, *m_PortalScript, error) || !AddScript(*m_GameObject, *m_MediaScript, error))
+    if (!AddScript(*m_GameObject, *m_PortalScript, error) || !AddScript(*m_GameObject, *m_MediaScript, error) ||
+        !AddScript(*m_GameObject, *m_DeviceScript, error))
         return false;
 
     // The camera looks down at the origin from behind and clears to the demo's blue.

@@ -82,6 +82,8 @@ public:
     static constexpr const char* kSocialScriptClassName = "DemoSocial";
     // The notifications script of game/ on the demo game object.
     static constexpr const char* kNotificationsScriptClassName = "DemoNotifications";
+    // The device script of game/ on the demo game object: device facts, location, compass and a banner.
+    static constexpr const char* kDeviceScriptClassName = "DemoDevice";
     static constexpr const char* kGUIScriptClassName = "DemoGUI";
     static constexpr const char* kLabelName = "Label";
     // The main camera's overlay script of game/: a texture square, a GL bar and a queued ghost mesh.
@@ -339,6 +341,7 @@ private:
     MonoScript* m_LabelScript = nullptr;
     MonoScript* m_SocialScript = nullptr;
     MonoScript* m_NotificationsScript = nullptr;
+    MonoScript* m_DeviceScript = nullptr;
     MonoScript* m_GUIScript = nullptr;
     MonoScript* m_OverlayScript = nullptr;
     MonoScript* m_PortalScript = nullptr;

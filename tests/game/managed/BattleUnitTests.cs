@@ -7,41 +7,7 @@ using TovakEngine;
 // Every frame is 1/30 s of game time in the host, so moves are deterministic.
 public static class BattleUnitTests
 {
-    const int kGroundLayer = 9;
     const float kFrame = 1f / 30f;
-
-    static AnimationClip Clip(float seconds)
-    {
-        var clip = new AnimationClip();
-        // On a child: a curve on the root would hold the unit in place.
-        clip.SetCurve("Body", typeof(Transform), "localPosition.y", AnimationCurve.Linear(0f, 0.5f, seconds, 0.5f));
-        return clip;
-    }
-
-    // A 2 x 1 x 2 box unit (footprint 2) with body, model, battle unit and 0.5-s clips: one-shots
-    // wait 2 s on the model's clip timer.
-    static GameObject Prefab(string name, string[] prefixes)
-    {
-        var prefab = new GameObject(name);
-        var box = (BoxCollider)prefab.AddComponent(typeof(BoxCollider));
-        box.size = new Vector3(2f, 1f, 2f);
-        prefab.AddComponent(typeof(Rigidbody));
-        prefab.AddComponent(typeof(UnitCharactor));
-        prefab.AddComponent(typeof(BattleUnit));
-        new GameObject("Body").transform.parent = prefab.transform;
-        var animation = (Animation)prefab.AddComponent(typeof(Animation));
-        foreach (string prefix in prefixes)
-            foreach (string state in new[] { "Idle", "Ready", "Run", "Walk", "Hit", "Dead" })
-                animation.AddClip(Clip(0.5f), prefix + state);
-        foreach (string prefix in prefixes)
-            if (prefix.Length == 0)
-                animation.AddClip(Clip(0.5f), "Attack");
-            else
-                for (int v = 1; v <= 3; ++v)
-                    animation.AddClip(Clip(0.5f), prefix + "Attack_v" + v);
-        prefab.transform.position = new Vector3(0f, -500f, 0f);
-        return prefab;
-    }
 
     static UnitStats Record(float life, float moveSpeed)
     {
@@ -64,19 +30,15 @@ public static class BattleUnitTests
         GameData.UnitsB = new DictionaryTable();
         GameData.UnitsB.records.Add(Record(40f, 0.3f));
         GameData.UnitsB.records.Add(Record(50f, 0.3f));
-        var ground = new GameObject("Ground");
-        var box = (BoxCollider)ground.AddComponent(typeof(BoxCollider));
-        box.size = new Vector3(80f, 1f, 80f);
-        ground.transform.position = new Vector3(0f, -0.5f, 0f);
-        ground.layer = kGroundLayer;
+        BattleFixtures.Ground();
         var builder = (UnitBuilder)new GameObject("Builder").AddComponent(typeof(UnitBuilder));
-        builder.basePrefab = Prefab("Hero", new[] { "Blade_", "Spear_", "Bow_" });
-        builder.unitPrefabs[0] = Prefab("Troop A", new[] { "" });
-        builder.unitPrefabs[1] = Prefab("Troop B", new[] { "" });
-        builder.kindTwoPrefabs[0] = Prefab("Worker", new[] { "" });
-        builder.kindThreePrefabs[0] = Prefab("Raider", new[] { "" });
-        builder.kindFourPrefabs[0] = Prefab("Leader", new[] { "" });
-        builder.variantOnePrefabs[0] = Prefab("Tower", new[] { "" });
+        builder.basePrefab = BattleFixtures.UnitPrefab("Hero", "Blade_", "Spear_", "Bow_");
+        builder.unitPrefabs[0] = BattleFixtures.UnitPrefab("Troop A");
+        builder.unitPrefabs[1] = BattleFixtures.UnitPrefab("Troop B");
+        builder.kindTwoPrefabs[0] = BattleFixtures.UnitPrefab("Worker");
+        builder.kindThreePrefabs[0] = BattleFixtures.UnitPrefab("Raider");
+        builder.kindFourPrefabs[0] = BattleFixtures.UnitPrefab("Leader");
+        builder.variantOnePrefabs[0] = BattleFixtures.UnitPrefab("Tower");
         return builder;
     }
 
@@ -394,6 +356,9 @@ public static class BattleUnitTests
             chasers[r].autoAttack = rows[r].autoAttack;
             BattleUnit target = builder.BuildAt(new Vector3(3f, 0f, z), 1, 0).owner;
             target.side = rows[r].side;
+            // It neither fights back nor is struck: only the chaser's attacks move its time.
+            target.model.canAct = false;
+            target.model.canBeHit = false;
             last[r] = chasers[r].lastHitTime;
             chasers[r].SetTarget(target.model, null);
         }
