@@ -167,3 +167,41 @@ TEST(GUIDemo, TheStripAnswersTheInputScriptAndShowsItsState)
     ASSERT_EQ(unchanged.rgba.size(), first.rgba.size());
     EXPECT_TRUE(WithoutCameraPicture(unchanged) == WithoutCameraPicture(first));
 }
+
+// On a 1024 x 768 screen the permission dialog sits at (320, 307, 385, 155): the same layout as
+// on the demo's screen, moved by (272, 224). A tap on its "Allow" answers the request, which the
+// script sees completed and granted, and the dialog is gone from the next frames.
+TEST(GUIDemo, ThePermissionDialogCentresOnALargeScreenAndATapOnAllowGrants)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildGUIDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string input = bundle.WriteFile("allow.txt", "285 touch began 0 668 437\n286 touch ended 0\n");
+    const ProgramRun played = RunProgram(DemoPlayerCommand(
+        bundle, "--screen 1024x768 --frames 300 --input '" + input + "' --capture '" + bundle.Join("large") +
+                    "' --capture-every 10"));
+    ASSERT_EQ(played.status, 0) << played.output;
+    const size_t asked = played.output.find("DemoGUI: asking for permission 4");
+    const size_t granted = played.output.find("DemoGUI: permission 4 granted True");
+    ASSERT_NE(asked, std::string::npos) << played.output;
+    ASSERT_NE(granted, std::string::npos) << played.output;
+    EXPECT_LT(asked, granted);
+
+    const GUIDemoFrame shown = ReadGUIDemoFrame(bundle.Join("large/frame-000281.png"));
+    const GUIDemoFrame after = ReadGUIDemoFrame(bundle.Join("large/frame-000291.png"));
+    ASSERT_EQ(shown.width, 1024u);
+    ASSERT_EQ(after.width, 1024u);
+    // Inside each edge of the window and just outside it.
+    struct Probe
+    {
+        unsigned x, y;
+        bool inside;
+    };
+    const Probe probes[] = {{323, 384, true}, {317, 384, false}, {702, 384, true},  {708, 384, false},
+                            {512, 310, true}, {512, 304, false}, {512, 459, true}, {512, 465, false}};
+    for (const Probe& p : probes)
+    {
+        EXPECT_EQ(shown.At(p.x, p.y) != kDemoBlue, p.inside) << p.x << "," << p.y;
+        EXPECT_EQ(after.At(p.x, p.y), kDemoBlue) << p.x << "," << p.y;
+    }
+}

@@ -155,6 +155,37 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
     }
     return true;
 }
+
+// Bare prefabs under some of the unit builder's names, so its script tests can see which slots
+// a load mode fills: two kind-1 slots of the defender's list and one that is not in it, the first
+// of each other kind and variant set, the home worker, the hero and the shadow.
+void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
+{
+    struct Prefab
+    {
+        const char* folder;
+        const char* name;
+    };
+    const Prefab prefabs[] = {
+        {"Prefabs/Units/", "Hero"},     {"Prefabs/Units/", "Troop196"}, {"Prefabs/Units/", "Troop200"},
+        {"Prefabs/Units/", "Troop201"}, {"Prefabs/Units/", "Raider1"},  {"Prefabs/Units/", "Leader0"},
+        {"Prefabs/Units/", "Tower0"},   {"Prefabs/Units/", "Gate0"},    {"Prefabs/Units/", "Worker0"},
+        {"Prefabs/Effects/", "UnitShadow"},
+    };
+    for (const Prefab& prefab : prefabs)
+    {
+        Tovak::GameObject* root = made.Keep(CreateGameObject(prefab.name, "Transform", nullptr));
+        if (root == nullptr)
+        {
+            error = std::string("cannot create the unit fixture ") + prefab.name;
+            return;
+        }
+        // Stored inactive, as every game object in an asset file.
+        root->SetActiveFlag(false);
+        tables.AddObject(root, std::string(prefab.folder) + prefab.name);
+        tables.AddObject(root->QueryComponent<Transform>());
+    }
+}
 } // namespace
 
 bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>& scripts,
@@ -311,7 +342,10 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!AddGameSharedAssets(tables, shaderFolder, sprite, error))
         return false;
     // The text factory's fixture serves the game's script tests.
-    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) || !tables.Write(dataFolder, store, error))
+    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error))
+        return false;
+    AddUnitPrefabFixture(tables, made, error);
+    if (!error.empty() || !tables.Write(dataFolder, store, error))
         return false;
 
     MainDataOptions options;

@@ -519,3 +519,60 @@ TEST(AssetLoadingBindings, BundlesFromFileAndMemory)
         StopPreloadManager();
     });
 }
+
+// The game's one loader by folder and name asks a bundle it is given first, and the resources
+// under folder + "/" + name when the bundle has nothing of that name or there is no bundle.
+TEST(AssetLoadingBindings, TheGamesLoaderAsksItsBundleBeforeTheResources)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        World world;
+        ASSERT_TRUE(world.Ready());
+        TestTempFolder folder;
+        const std::string resourcesPath = folder.WriteFile(
+            "resources.assets", WriteFile({NewText("notes", "resource notes"), NewText("extra", "resource extra")}));
+        TextAsset* notes = NewText("notes", "bundle notes");
+        AssetBundle* table = NewTestObject<AssetBundle>();
+        table->GetPreloadTable() = {PPtr<Object>(notes)};
+        AssetInfo notesEntry;
+        notesEntry.preloadIndex = 0;
+        notesEntry.preloadSize = 1;
+        notesEntry.asset = PPtr<Object>(notes);
+        table->GetContainer().insert({"notes", notesEntry});
+        const std::string bundlePath =
+            folder.WriteFile("notes.tovak3d", RawBundle("CustomAssetBundle-1", WriteFile({table, notes})));
+        PathNamePersistentManager persistent(2);
+        ResourceManager* resources = NewTestObject<ResourceManager>();
+        SetManagerInContext(kResourceManager, resources);
+        resources->GetContainer().insert(
+            {"texts/notes", Ref(persistent.GetInstanceIDFromPathAndLocalID(resourcesPath, 1))});
+        resources->GetContainer().insert(
+            {"texts/extra", Ref(persistent.GetInstanceIDFromPathAndLocalID(resourcesPath, 2))});
+
+        MonoAssembly* game = mono_domain_assembly_open(
+            world.Domain(), (MonoTestRuntime::DefaultManagedDir() + "/Assembly-CSharp.dll").c_str());
+        ASSERT_NE(game, nullptr);
+        MonoImage* image = mono_assembly_get_image(game);
+        MonoClass* loader = mono_class_from_name(image, "", "AssetLoader");
+        ASSERT_NE(loader, nullptr);
+        MonoReflectionType* textType = world.EngineType("TextAsset");
+        auto loaded = [&](const char* name) -> std::string {
+            Outcome outcome = ManagedObjectTest::CallManaged(image, "AssetLoader:Load(string,string,System.Type)", nullptr,
+                                          {world.String("Texts"), world.String(name), textType});
+            if (!outcome.raised.empty())
+                return outcome.raised;
+            return outcome.result != nullptr ? TextOf(world, outcome.result) : "none";
+        };
+        EXPECT_EQ(loaded("notes"), "resource notes");
+
+        MonoObject* bundle =
+            world.Call("TovakEngine.AssetBundle:CreateFromFile(string)", nullptr, {world.String(bundlePath.c_str())})
+                .result;
+        ASSERT_NE(bundle, nullptr);
+        mono_field_static_set_value(mono_class_vtable(world.Domain(), loader),
+                                    mono_class_get_field_from_name(loader, "bundle"), bundle);
+        EXPECT_EQ(loaded("notes"), "bundle notes");
+        EXPECT_EQ(loaded("extra"), "resource extra");
+        EXPECT_EQ(loaded("missing"), "none");
+        StopPreloadManager();
+    });
+}

@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,22 @@ TEST_F(GUIAutoLayoutFront, TheDialogCentresOnScreensThatHoldIt)
         int width = c.width, height = c.height;
         EXPECT_EQ(AutoProbe("Place(int,int)", {&width, &height}), c.expected) << c.width << "x" << c.height;
     }
+}
+
+// Without the warning sign the upper row's label is drawn with no image and the message beside
+// it as always.
+TEST_F(GUIAutoLayoutFront, AMissingIconLeavesTheLabelWithoutAnImage)
+{
+    GUINativeDouble::Get().textSizes = {{"Deny", {40, 20}}, {"Always Allow", {80, 20}}, {"Allow", {40, 20}}};
+    int index = 4;
+    AutoProbe("DialogButton(int)", {&index});
+    std::vector<std::string> drawn;
+    for (const GUINativeDouble::Call& call : GUINativeDouble::CallsOf("GUIStyle::Internal_Draw"))
+        drawn.push_back(call.arguments[0] + " " + call.arguments[3]);
+    const std::vector<std::string> wanted = {
+        "null \"\"", "null \"The game asks to use a capability of this device. Allow it?\""};
+    for (const std::string& draw : wanted)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), draw), drawn.end()) << draw;
 }
 
 // Deny at the left, the two allow buttons at the right, 5 apart; each answers its reply.

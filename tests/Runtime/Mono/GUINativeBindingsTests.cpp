@@ -6,6 +6,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/UserAuthorizationManager.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -32,6 +35,7 @@ using MonoBehaviourTesting::Scripts;
 
 constexpr const char* kNativeProbeSource = R"cs(
 using System;
+using System.Collections;
 using System.Reflection;
 using System.Runtime.InteropServices;
 using TovakEngine;
@@ -164,6 +168,29 @@ public class WindowOne : MonoBehaviour
     }
 }
 
+// One window declared every pass under a GUI matrix of the given scale, either at its fixed
+// rectangle or at what the last declaration returned; logs each declaration's answer.
+public class WindowDrag : MonoBehaviour
+{
+    public static string seen = "";
+    static float scale = 1;
+    static bool keep;
+    static Rect s_Rect = new Rect(10, 10, 100, 100);
+    public static void Configure(float s, bool k) { scale = s; keep = k; }
+    void OnGUI()
+    {
+        GUI.matrix = Matrix4x4.Scale(new Vector3(scale, scale, 1));
+        Rect declared = keep ? s_Rect : new Rect(10, 10, 100, 100);
+        s_Rect = GUI.Window(4, declared, Body, "Drag");
+        seen += (int)Event.current.type + ":" + s_Rect.x + "," + s_Rect.y + ";";
+    }
+    void Body(int id)
+    {
+        GUI.DragWindow();
+    }
+    public static string Take() { string taken = seen; seen = ""; return taken; }
+}
+
 public static class NativeProbe
 {
     const BindingFlags kInternal = BindingFlags.Static | BindingFlags.Instance | BindingFlags.NonPublic;
@@ -287,6 +314,43 @@ public static class NativeProbe
     }
 
     public static object Swapped() { return new SwappedStyle(); }
+
+    static Type DialogType() { return typeof(GUI).Assembly.GetType("TovakEngine.UserAuthorizationDialog"); }
+
+    static object Field(object o, string name)
+    {
+        for (Type t = o.GetType(); t != null; t = t.BaseType)
+        {
+            FieldInfo field = t.GetField(name, kInternal | BindingFlags.Public | BindingFlags.DeclaredOnly);
+            if (field != null)
+                return field.GetValue(o);
+        }
+        return null;
+    }
+
+    // The shown dialog's window and icon, and the skins alive in the process.
+    public static string DialogState()
+    {
+        TovakEngine.Object[] found = TovakEngine.Object.FindObjectsOfType(DialogType());
+        string skins = " skins " + Resources.FindObjectsOfTypeAll(typeof(GUISkin)).Length;
+        if (found.Length == 0)
+            return "none" + skins;
+        Rect r = (Rect)Field(found[0], "windowRect");
+        return "(" + r.x + "," + r.y + "," + r.width + "," + r.height + ") icon " +
+               (Field(found[0], "warningIcon") == null ? "none" : "set") + skins;
+    }
+
+    // Where "Allow" is on the screen: the window's corner plus the button's place in the lower
+    // row of the window's layout.
+    public static string AllowCentre()
+    {
+        TovakEngine.Object dialog = TovakEngine.Object.FindObjectsOfType(DialogType())[0];
+        Rect window = (Rect)Field(dialog, "windowRect");
+        IDictionary layouts = (IDictionary)typeof(GUILayoutUtility).GetField("s_WindowLayouts", kInternal).GetValue(null);
+        IList rows = (IList)Field(Field(layouts[0], "topLevel"), "entries");
+        Rect allow = (Rect)Field(((IList)Field(rows[3], "entries"))[4], "rect");
+        return (window.x + allow.x + allow.width / 2) + " " + (window.y + allow.y + allow.height / 2);
+    }
 
     public static object WindowList()
     {
@@ -643,6 +707,109 @@ TEST(GUINativeBindings, AWindowFunctionThatRaisesStillPopsItsClip)
         EXPECT_EQ(CallWindowOne(scripts, "After()"), "none (3,4)");
         for (const LogCapture::Entry& entry : log.Entries())
             EXPECT_EQ(entry.message.find("pushing more GUIClips"), std::string::npos) << entry.message;
+    });
+}
+
+// A drag moves the window for the declaration that follows it only: a script that declares its
+// fixed rectangle again gets the window back there, one that keeps the answer keeps the move. The
+// press and drag points are the screen's; under a 2x GUI matrix the corner keeps its offset to
+// the pointer in screen units, so the window's own rectangle moves half as far.
+TEST(GUINativeBindings, ADraggedWindowMovesForTheNextDeclarationAndFollowsThePointerUnderItsMatrix)
+{
+    struct Case
+    {
+        float scale;
+        bool keep;
+        const char* afterDrag; // the layout and repaint declarations after the drag
+        const char* later;     // the pass after that
+    };
+    // Pressed at (30, 30), dragged to (50, 40): the corner, at (10, 10) x scale on the screen,
+    // moves by (20, 10) screen units.
+    const Case cases[] = {
+        {1, false, "8:30,20;7:10,10;", "8:10,10;7:10,10;"},
+        {1, true, "8:30,20;7:30,20;", "8:30,20;7:30,20;"},
+        {2, false, "8:20,15;7:10,10;", "8:10,10;7:10,10;"},
+        {2, true, "8:20,15;7:20,15;", "8:20,15;7:20,15;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.keep ? " keep" : " fixed"));
+        EXPECT_IN_FRESH_PROCESS({
+            Scripts scripts;
+            ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+            SetUpDispatchProcess();
+            float scale = c.scale;
+            MonoBoolean keep = c.keep ? 1 : 0;
+            CallManaged(scripts.Class("", "WindowDrag"), "Configure(single,bool)", nullptr, {&scale, &keep});
+            GetGUIManager().AddBehaviour(scripts.Behaviour("WindowDrag")->GetGUINode());
+            DispatchAt(InputEvent::kRepaint, 500, 500);
+            EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), "8:10,10;7:10,10;");
+            // The press and the drag are the window's: the script's pass never sees them.
+            DispatchAt(InputEvent::kMouseDown, 30, 30);
+            DispatchAt(InputEvent::kMouseDrag, 50, 40);
+            EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), "8:10,10;8:10,10;");
+            DispatchAt(InputEvent::kRepaint, 50, 40);
+            EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), c.afterDrag);
+            DispatchAt(InputEvent::kMouseUp, 50, 40);
+            TakeSeen(scripts, "WindowDrag");
+            DispatchAt(InputEvent::kRepaint, 50, 40);
+            EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), c.later);
+        });
+    }
+}
+
+// A request for a mode not granted shows the dialog, which alone gets the GUI while it is up: on
+// a 1024 x 768 screen its window sits at (320, 307, 385, 155), without the warning sign (these
+// processes have no default resources) and with one skin for all its frames. A tap on "Allow"
+// grants the mode, completes the operation and removes the dialog's object; the scripts' GUI
+// comes back.
+TEST(GUINativeBindings, TheAuthorizationDialogIsTheOnlyGUIUntilATapOnAllowAnswersIt)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+        SetUpDispatchProcess();
+        MonoImage* engine = mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour);
+        ASSERT_NE(CreateMonoScriptFromClass(mono_class_from_name(engine, "TovakEngine", "UserAuthorizationDialog")),
+                  nullptr);
+        GetGUIManager().AddBehaviour(scripts.Behaviour("GuiRecorder")->GetGUINode());
+        UserAuthorizationManager& authorization = GetUserAuthorizationManager();
+        AsyncOperation* operation = authorization.RequestUserAuthorization(4);
+        ASSERT_NE(operation, nullptr);
+        EXPECT_FALSE(operation->IsDone());
+        Tovak::Component* dialog = authorization.GetAuthorizationDialog();
+        ASSERT_NE(dialog, nullptr);
+        const int dialogObject = dialog->GetGameObject()->GetInstanceID();
+        // The dialog places itself at its start from the screen's size; the passes run on a screen
+        // of no size, which keeps the missing device out of the clip set-up.
+        GetScreenManager().SetSize(1024, 768);
+        scripts.RunDelayedCalls(kRunDynamicFrameRate | kRunStartupFrame);
+        GetScreenManager().SetSize(0, 0);
+        EXPECT_EQ(NativeProbe(scripts, "DialogState()"), "(320,307,385,155) icon none skins 1");
+
+        LogCapture log;
+        for (int frame = 0; frame < 100; ++frame)
+            DispatchAt(InputEvent::kRepaint, 500, 500);
+        EXPECT_EQ(NativeProbe(scripts, "DialogState()"), "(320,307,385,155) icon none skins 2");
+        EXPECT_EQ(TakeSeen(scripts, "GuiRecorder"), "");
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(NativeProbe(scripts, "AllowCentre()").c_str(), "%f %f", &x, &y), 2);
+        EXPECT_GT(x, 320.0f + 385.0f / 2);
+        EXPECT_GT(y, 307.0f + 155.0f / 2);
+        DispatchAt(InputEvent::kMouseDown, x, y);
+        EXPECT_FALSE(operation->IsDone());
+        DispatchAt(InputEvent::kMouseUp, x, y);
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_TRUE(authorization.HasUserAuthorization(4));
+        EXPECT_EQ(FindObjectByInstanceId(dialogObject), nullptr);
+        EXPECT_EQ(authorization.GetAuthorizationDialog(), nullptr);
+        DispatchAt(InputEvent::kRepaint, 500, 500);
+        EXPECT_EQ(TakeSeen(scripts, "GuiRecorder"), "8:;7:20,20,2:;");
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_TRUE(entry.message == "Couldn't load default font or font material!" ||
+                        entry.message.rfind("Ignoring invalid matrix", 0) == 0)
+                << entry.message;
+        operation->Release();
     });
 }
 

@@ -20,8 +20,17 @@ public class GameTestRunner : MonoBehaviour
     int m_Passed;
     int m_Failed;
 
+    // The runner of a level a test loads again stands down for the one already running.
+    static GameTestRunner s_Running;
+
     void Start()
     {
+        if (s_Running != null)
+        {
+            Destroy(gameObject);
+            return;
+        }
+        s_Running = this;
         StartCoroutine(RunAll());
     }
 

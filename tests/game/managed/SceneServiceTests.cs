@@ -211,7 +211,7 @@ public static class SceneServiceTests
         Check.Near(new Vector3(0.5f, 1f, 1f), mesh.transform.localScale, "squeezed to half");
     }
 
-    static LoadingScreen MakeLoadingScreen(string name)
+    internal static LoadingScreen MakeLoadingScreen(string name)
     {
         var root = new GameObject(name);
         var screen = (LoadingScreen)root.AddComponent(typeof(LoadingScreen));

@@ -112,9 +112,75 @@ public static class UnitBuilderTests
         Check.Equal(196, UnitBuilder.UnitTypeIds[0], "first side-1 id");
         Check.Equal(212, UnitBuilder.UnitTypeIds[16], "last side-1 id");
         Check.Equal(5, UnitBuilder.KindThreeTypeIds[4], "last side-0 id");
+        // The bundle's own unit table: the kind-1 slots are its side-1 ids and the kind-3 slots its
+        // side-0 ids, each in the table's order.
+        foreach (int side in new[] { 0, 1 })
+        {
+            var units = new DictionaryTable();
+            units.Load(side);
+            int[] slots = side == 1 ? UnitBuilder.UnitTypeIds : UnitBuilder.KindThreeTypeIds;
+            Check.Equal(slots.Length, units.records.Count, "side " + side + " rows");
+            for (int i = 0; i < units.records.Count && i < slots.Length; ++i)
+                Check.Equal(units.records[i].unitId, slots[i], "side " + side + " slot " + i);
+        }
         foreach (int[] table in new[] { UnitBuilder.KindTable0, UnitBuilder.KindTable1, UnitBuilder.KindTable2,
                                         UnitBuilder.KindTable3, UnitBuilder.KindTable4, UnitBuilder.VariantKindTable })
             Check.Equal(13, table.Length, "13 states");
+    }
+
+    // The test bundle's unit fixture holds Troop196, Troop200 and Troop201, the first prefab of
+    // every other kind and variant set, Worker0, the hero and the shadow.
+    static UnitBuilder Loaded(int mode, bool playerAttacks)
+    {
+        var record = new DataRowA();
+        record.playerAttacks = playerAttacks;
+        record.defender = new TroopInfo();
+        record.attacker = new TroopInfo();
+        // The side flag picks the defender's list when the player attacks.
+        TroopInfo listed = playerAttacks ? record.defender : record.attacker;
+        TroopInfo other = playerAttacks ? record.attacker : record.defender;
+        listed.unitIds = new[] { 196, 200, 0, 0, 0 };
+        other.unitIds = new[] { 201, 0, 0, 0, 0 };
+        var builder = (UnitBuilder)new GameObject("Loading Builder").AddComponent(typeof(UnitBuilder));
+        DataRowA saved = GameData.Current;
+        GameData.Current = record;
+        try
+        {
+            builder.LoadPrefabs(mode);
+        }
+        finally
+        {
+            GameData.Current = saved;
+        }
+        return builder;
+    }
+
+    [GameTest]
+    public static void EachModeLoadsItsKindsAndTheListedUnitsOnly()
+    {
+        foreach (bool attacks in new[] { true, false })
+        {
+            string what = attacks ? "attacking: " : "defending: ";
+            UnitBuilder battle = Loaded(1, attacks);
+            Check.That(battle.basePrefab != null && battle.shadowPrefab != null, what + "base and shadow");
+            Check.That(battle.unitPrefabs[0] != null && battle.unitPrefabs[0].name == "Troop196", what + "listed 196");
+            Check.That(battle.unitPrefabs[4] != null, what + "listed 200");
+            Check.That(battle.unitPrefabs[5] == null, what + "201 is in the other army's list only");
+            Check.That(battle.kindThreePrefabs[0] != null && battle.kindFourPrefabs[0] != null, what + "kinds 3 and 4");
+            Check.Equal(attacks, battle.variantOnePrefabs[0] != null, what + "the kind-1 variant set");
+            Check.Equal(!attacks, battle.variantThreePrefabs[0] != null, what + "the kind-3 variant set");
+            Check.That(battle.kindTwoPrefabs[0] == null, what + "no kind 2");
+        }
+        foreach (int mode in new[] { 0, 2 })
+        {
+            UnitBuilder home = Loaded(mode, true);
+            string what = "mode " + mode + ": ";
+            Check.That(home.basePrefab != null && home.shadowPrefab != null, what + "base and shadow");
+            Check.That(home.kindTwoPrefabs[0] != null, what + "kind 2");
+            Check.That(home.unitPrefabs[0] == null && home.kindThreePrefabs[0] == null && home.kindFourPrefabs[0] == null &&
+                       home.variantOnePrefabs[0] == null && home.variantThreePrefabs[0] == null,
+                       what + "no battle kinds");
+        }
     }
 
     [GameTest]
