@@ -44,6 +44,7 @@
 #include "Runtime/ExportGenerated/MeshBindings.h"
 #include "Runtime/ExportGenerated/MeshFilterBindings.h"
 #include "Runtime/ExportGenerated/MovieBindings.h"
+#include "Runtime/ExportGenerated/NavMeshBindings.h"
 #include "Runtime/ExportGenerated/MonoBehaviourBindings.h"
 #include "Runtime/ExportGenerated/NetworkBindings.h"
 #include "Runtime/ExportGenerated/NetworkManagerBindings.h"
@@ -300,9 +301,9 @@ const InternalCallArea kAreas[] = {
     {"time", &GetTimeInternalCalls},
     {"random", &GetRandomInternalCalls},
     {"web-camera textures", &GetWebCamTextureInternalCalls},
-    {"navigation agents", nullptr},
-    {"navigation meshes and off-mesh links", nullptr},
-    {"navigation paths", nullptr},
+    {"navigation agents", &GetNavMeshAgentInternalCalls},
+    {"navigation meshes and off-mesh links", &GetNavMeshAndOffMeshLinkInternalCalls},
+    {"navigation paths", &GetNavMeshPathInternalCalls},
 };
 
 void AddToMono(const char* name, const void* function)

@@ -18,6 +18,10 @@
 // mesh alone (no height query) in the same run: heightmesh_over_detail_1 (reported) and
 // heightmesh_over_detail_4 (target <= 3). And us_per_polygon_path: NavMesh::CalculatePolygonPath
 // for the 500 pairs on the asset made from the same tile set.
+//
+// The crowd manager's frame: CrowdManager::Update's step with 100 placed NavMeshAgents (their
+// UpdateState and transform writes included) against Crowd::Update alone on the same agents, the
+// two steps taking turns on one crowd: manager_over_crowd (target <= 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -32,11 +36,18 @@
 #include "External/NavLib/Crowd/Source/Crowd.h"
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "External/NavLib/Mesh/Source/TiledNavMesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/RegisterAllClasses.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/NavMesh/CrowdManager.h"
 #include "Runtime/NavMesh/HeightMeshQuery.h"
 #include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "tools/DataBuilder/NavMeshGenerator.h"
 
@@ -327,6 +338,12 @@ void InitializeObjectsOnce()
     initialized = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    // What the player's class init callbacks do for navigation: the agent's transform messages
+    // and the crowd manager.
+    GetMessageHandler().InitializeMessageIdentifiers();
+    InitializeNavMeshAgentClass();
+    InitializeMessageHandlers();
+    CreateCrowdManager();
 }
 
 template <class T>
@@ -433,6 +450,85 @@ void BM_NavMeshAssetPaths(benchmark::State& state)
     DestroySingleObject(navMesh);
 }
 BENCHMARK(BM_NavMeshAssetPaths)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdManagerUpdate(benchmark::State& state)
+{
+    InitializeObjectsOnce();
+    constexpr int kAgents = 100;
+    static PathWorld world(true);
+    static CrowdRoutes routes;
+    routes.Grow(world, kAgents);
+    NavMesh* navMesh = NewObject<NavMesh>();
+    navMesh->SetMeshData(WriteNavMeshTileSet(PillarTileSet(true)));
+    navMesh->AfterLoad(0);
+    CrowdManager& manager = *GetCrowdManager();
+    manager.SetNavMesh(navMesh->GetNavMesh(), nullptr);
+    SetIsWorldPlaying(true);
+    std::vector<Tovak::GameObject*> walkers;
+    std::vector<NavMeshAgent*> agents;
+    std::vector<bool> towardB;
+    for (int i = 0; i < kAgents; ++i)
+    {
+        const std::size_t k = static_cast<std::size_t>(i);
+        Tovak::GameObject* walker = CreateGameObject("Walker", "Transform", nullptr);
+        const auto& at = routes.placeA[k];
+        walker->QueryComponent<Transform>()->SetPosition(Vector3f(at[0], at[1], at[2]));
+        NavMeshAgent* agent = static_cast<NavMeshAgent*>(
+            AddComponentUnchecked(*walker, NavMeshAgent::GetClassIDStatic(), nullptr, nullptr));
+        walkers.push_back(walker);
+        agents.push_back(agent);
+        towardB.push_back(true);
+    }
+    Crowd* crowd = manager.GetCrowd();
+    const auto walk = [&](std::size_t k) {
+        NavMeshPath path;
+        const std::vector<PolyRef>& polygons = towardB[k] ? routes.toB[k] : routes.toA[k];
+        const auto& goal = towardB[k] ? routes.goalB[k] : routes.goalA[k];
+        path.status = NavMeshPath::kPathComplete;
+        path.polygonCount = static_cast<int>(std::min<std::size_t>(polygons.size(), NavMeshPath::kMaxPolygons));
+        std::copy(polygons.begin(), polygons.begin() + path.polygonCount, path.polygons);
+        path.target = Vector3f(goal[0], goal[1], goal[2]);
+        agents[k]->SetPath(path);
+    };
+    int placed = 0;
+    for (std::size_t k = 0; k < agents.size(); ++k)
+    {
+        placed += agents[k]->IsPlaced();
+        walk(k);
+    }
+    // Both ways: the other way's path on arrival.
+    const auto turn = [&] {
+        for (std::size_t k = 0; k < agents.size(); ++k)
+        {
+            const CrowdAgent* agent = agents[k]->IsPlaced() ? crowd->GetAgent(agents[k]->GetCrowdIndex()) : nullptr;
+            const auto& goal = towardB[k] ? routes.goalB[k] : routes.goalA[k];
+            if (agent == nullptr || Dist2DSqr(agent->npos, goal.data()) > 1.0f)
+                continue;
+            towardB[k] = !towardB[k];
+            walk(k);
+        }
+    };
+    const auto timed = [](auto&& step) {
+        const auto begin = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    double managerSeconds = 0.0, crowdSeconds = 0.0;
+    for (auto _ : state)
+    {
+        managerSeconds += timed([&] { manager.UpdateWithDeltaTime(1.0f / 30.0f); });
+        turn();
+        crowdSeconds += timed([&] { crowd->Update(1.0f / 30.0f, nullptr, nullptr); });
+        turn();
+    }
+    state.counters["manager_over_crowd"] = crowdSeconds > 0.0 ? managerSeconds / crowdSeconds : 0.0;
+    state.counters["agents_placed"] = placed;
+    for (Tovak::GameObject* walker : walkers)
+        DestroyObjectImmediate(walker, true);
+    manager.SetNavMesh(nullptr, nullptr);
+    DestroySingleObject(navMesh);
+}
+BENCHMARK(BM_CrowdManagerUpdate)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -6,8 +6,24 @@
 
 #include <cstdint>
 
+class Crowd;
 class Transform;
+struct CrowdAgent;
 struct CrowdAgentParams;
+struct NavMeshHit;
+struct NavMeshPath;
+
+// What an agent crossing an off-mesh link reads of it; the same layout on the managed side.
+struct OffMeshLinkData
+{
+    int valid;
+    int activated;
+    int instanceID;
+    int linkType;
+    Vector3f startPosition;
+    Vector3f endPosition;
+};
+static_assert(sizeof(OffMeshLinkData) == 40);
 
 // The behaviour that walks its game object on the navigation mesh (class 195): while enabled and
 // active it is a member of the crowd, which the crowd manager steps; it never enters the
@@ -29,12 +45,52 @@ public:
     void AfterLoad(int mode) override;
     void CheckConsistency() override;
     void ResetDefaults() override;
+    // Size from the renderer's or mesh's bounds.
+    void ResetForOwner() override;
     // Joins the crowd (only while the world plays).
     void AddToUpdateLists() override;
     // Leaves the crowd; the agent is no longer on a mesh.
     void RemoveFromUpdateLists() override;
-    // After every crowd step: the crowd's position into the transform.
+    // After every crowd step: arrival, re-planning, and the crowd's position and a turned heading
+    // into the transform.
     void UpdateState(float dt) override;
+    void OnTransformChanged(int flags);
+
+    // Operations of a placed agent; on one that is not placed most log their name and answer a
+    // neutral value.
+    bool SetDestination(const Vector3f& target);
+    Vector3f GetDestination();
+    void ResetPath();
+    void Stop(bool stopUpdates);
+    void Resume();
+    bool SetPath(const NavMeshPath& path);
+    void CopyPathTo(NavMeshPath& path);
+    int CalculatePolygonPath(const Vector3f& target, NavMeshPath& path);
+    bool Raycast(const Vector3f& target, NavMeshHit& hit);
+    bool DistanceToEdge(NavMeshHit& hit);
+    bool SamplePathPosition(int mask, float maxDistance, NavMeshHit& hit);
+    void Move(const Vector3f& offset);
+    float GetRemainingDistance();
+    bool HasPath();
+    bool IsPathStale();
+    int GetPathStatus();
+    bool PathPending();
+    Vector3f GetPathEndPosition();
+    Vector3f GetSteeringTarget();
+    Vector3f GetVelocity();
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetDesiredVelocity();
+    Vector3f GetNextPosition();
+    void SetNextPosition(const Vector3f& position);
+    bool IsOnOffMeshLink();
+    void CompleteOffMeshLink();
+    void ActivateCurrentOffMeshLink(bool activated);
+    bool GetCurrentOffMeshLinkData(OffMeshLinkData& data);
+    std::uint32_t GetCurrentPolygonMask();
+    float GetLayerCost(int layer);
+    void SetLayerCost(int layer, float cost);
+    // Turns toward the crowd's velocity within the angular speed; pitch and roll are dropped.
+    void UpdateRotation(Transform& transform, float dt);
 
     // The crowd's parameters from the fields and the transform's scale.
     void FillAgentParams(CrowdAgentParams& params);
@@ -59,18 +115,37 @@ public:
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed);
     float GetAngularSpeed() const { return m_AngularSpeed; }
+    void SetAngularSpeed(float speed);
     float GetAcceleration() const { return m_Acceleration; }
+    void SetAcceleration(float acceleration);
     float GetStoppingDistance() const { return m_StoppingDistance; }
+    void SetStoppingDistance(float distance) { m_StoppingDistance = distance; }
     int GetObstacleAvoidanceType() const { return m_ObstacleAvoidanceType; }
     void SetObstacleAvoidanceType(int type);
     std::uint32_t GetWalkableMask() const { return m_WalkableMask; }
+    void SetWalkableMask(std::uint32_t mask);
     bool GetAutoTraverseOffMeshLink() const { return m_AutoTraverseOffMeshLink; }
+    void SetAutoTraverseOffMeshLink(bool on);
     bool GetAutoRepath() const { return m_AutoRepath; }
+    void SetAutoRepath(bool on) { m_AutoRepath = on; }
+    bool GetUpdatePosition() const { return (m_StateFlags & kUpdatePosition) != 0; }
+    void SetUpdatePosition(bool on);
+    bool GetUpdateRotation() const { return (m_StateFlags & kUpdateRotation) != 0; }
+    void SetUpdateRotation(bool on);
     std::uint8_t GetStateFlags() const { return m_StateFlags; }
     float GetHeading() const { return m_Heading; }
 
 private:
     Transform* GetTransform();
+    // The crowd and this agent's record when placed; null otherwise.
+    Crowd* GetPlacedCrowd();
+    const CrowdAgent* GetCrowdAgent();
+    // Logs the not-placed message of the operation; false when placed.
+    bool ReportNotPlaced(const char* operation);
+    Vector3f GetAgentPosition();
+    void UpdateStopping(float remaining);
+    void AutoRepath(float remaining);
+    void UpdateTransform(float dt);
 
     Vector3f m_Destination;
     float m_Radius = 0.5f;
@@ -90,4 +165,9 @@ private:
     std::uint8_t m_StateFlags = kUpdatePosition | kUpdateRotation;
 };
 
+// -π .. π: the turn from one heading to another.
+float DeltaAngleRad(float from, float to);
+
+// The class's init callback: registers its "OnTransformChanged" handler.
+void InitializeNavMeshAgentClass();
 void RegisterNavMeshAgentCallbacks();

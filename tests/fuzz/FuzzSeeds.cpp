@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/NavMesh/NavMesh.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Network/StatePacker.h"
@@ -37,6 +38,7 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tests/External/NavLib/NavMeshFixtures.h"
 #include "tools/DataBuilder/NavMeshReport.h"
 #include "tools/DataBuilder/NavMeshTileWriter.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
@@ -318,6 +320,22 @@ int main(int argc, char** argv)
         BuilderTerrainAsset demo;
         if (demo.CreateDemo(diffuse, error))
             Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));
+        // Navigation data assets in a file of their own, whole and damaged: the load builds the mesh.
+        const std::vector<uint8_t> blob = WriteNavMeshTileSet(DemoTerrainNavMeshTileSet());
+        const std::vector<uint8_t> floor = WriteNavMeshTileSet(NavTileSetOf(8.0f, {NavQuadGridTile(2, 2, 1.0f, 0, 0)}));
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> navBlobs = {{"whole", blob}, {"floor", floor}};
+        for (const NavMalformedTileSet& variant : MakeMalformedNavMeshTileSets(blob))
+            navBlobs.emplace_back(variant.name, variant.bytes);
+        for (const NavMalformedTileSet& variant : MakeMalformedNavMeshTileSets(floor))
+            navBlobs.emplace_back("floor-" + variant.name, variant.bytes);
+        for (const auto& [name, bytes] : navBlobs)
+        {
+            NavMesh* asset = CreateBuilderAsset<NavMesh>();
+            asset->SetName("Demo NavMesh");
+            asset->SetMeshData(bytes);
+            Write(root / "serialized_file", ("seed-navmesh-" + name).c_str(), BuildTerrainDataFile({asset}, "fuzz.assets", &store));
+            DestroySingleObject(asset);
+        }
         WriteParticleSystemSeeds(root / "particle_system", store);
         WriteLegacyParticleSeeds(root / "legacy_particles", store);
     }

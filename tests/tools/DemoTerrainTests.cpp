@@ -1,13 +1,27 @@
 // The terrain demo bundle: the builder's Data folder with "Demo Terrain" and its level, and what
 // the player draws of it: the splatted terrain and the grass strip's blades.
+#include "External/NavLib/Mesh/Source/NavMeshQuery.h"
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Graphics/Textures/PNGTestSupport.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/NavMesh/CrowdManager.h"
+#include "Runtime/NavMesh/HeightMeshQuery.h"
+#include "Runtime/NavMesh/NavMesh.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
+#include "tools/DataBuilder/NavMeshReport.h"
 #include "tools/DemoBundle.h"
+#include "tools/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +41,13 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
 const std::uint8_t* Pixel(const DecodedPNG& frame, int x, int y)
 {
     return &frame.rgba[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4];
+}
+
+std::string FormatFrameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    return name;
 }
 
 bool IsClearColour(const std::uint8_t* p)
@@ -63,6 +84,7 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
         DemoPlayerCommand(bundle, "--frames 40 --capture '" + bundle.Join("frames") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("DemoTerrain: terrain renderer ready"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Creating NavMesh failed"), std::string::npos) << run.output;
     std::smatch points;
     const std::regex report("DemoTerrain: meadow at pixel \\((-?\\d+), (-?\\d+)\\), mesa top at pixel \\((-?\\d+), (-?\\d+)\\)");
     ASSERT_TRUE(std::regex_search(run.output, points, report)) << run.output;
@@ -115,5 +137,105 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
                 blades += std::abs(p[0] - 230) <= 12 && std::abs(p[1] - 210) <= 12 && std::abs(p[2] - 40) <= 12;
             }
         EXPECT_GT(blades, 0) << name << ": grass between columns " << stripFrom << " and " << stripTo;
+    }
+}
+
+// The level's settings name the shared assets' "Demo NavMesh"; loading the level hands its mesh and
+// the terrain to the crowd, whose height query finds the meadow below the probe.
+TEST(DemoTerrain, ThePlayerLoadsTheNavigationDataIntoTheCrowd)
+{
+    TestTempFolder bundle;
+    const ProgramRun built = BuildTerrainDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_IN_FORKED_CHILD({
+        ASSERT_TRUE(InitializeMonoRuntimeForDataFolder(bundle.Join("Data")));
+        static RecordingGfxDevice device(kGfxRendererOpenGLES20);
+        SetGfxDevice(&device);
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle.Join("Data"), bundle.Path()));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        LogCapture log;
+        PlayerLoadFirstLevel();
+        EXPECT_EQ(log.Count("Creating NavMesh failed"), 0u);
+        NavMeshSettings* settings = GetNavMeshSettings();
+        ASSERT_NE(settings, nullptr);
+        NavMesh* navMesh = settings->GetNavMesh();
+        ASSERT_NE(navMesh, nullptr);
+        EXPECT_STREQ(navMesh->GetName(), "Demo NavMesh");
+        ASSERT_NE(navMesh->GetNavMesh(), nullptr);
+        CrowdManager* crowd = GetCrowdManager();
+        ASSERT_NE(crowd, nullptr);
+        EXPECT_EQ(crowd->GetNavMesh(), navMesh->GetNavMesh());
+        ASSERT_NE(crowd->GetHeightQuery(), nullptr);
+        const float probe[3] = {32.0f, 5.0f, 32.0f};
+        const float reach[3] = {1.0f, 10.0f, 1.0f};
+        QueryFilter filter;
+        PolyRef ref = 0;
+        crowd->GetNavMeshQuery()->FindNearestPoly(probe, reach, &filter, &ref, nullptr);
+        float height = 0.0f;
+        crowd->GetHeightQuery()->GetHeight(ref, probe, &height);
+        EXPECT_NEAR(height, 2.4f, 0.01f);
+    });
+}
+
+// The two walkers cross to each other's start round the mesa, on the meadow, and arrive; where
+// they log themselves, the captured frame shows their magenta box unless the mesa hides it.
+TEST(DemoTerrain, TheWalkersGoRoundTheMesaAndArrive)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildTerrainDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(
+        DemoPlayerCommand(bundle, "--frames 1200 --capture '" + bundle.Join("frames") + "' --capture-every 60"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("DemoWalker: Walker A heading to (104, 72)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("DemoWalker: Walker B heading to (24, 56)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Failed to create agent"), std::string::npos) << run.output;
+
+    for (const char* walker : {"Walker A", "Walker B"})
+    {
+        SCOPED_TRACE(walker);
+        std::smatch arrival;
+        ASSERT_TRUE(std::regex_search(run.output, arrival,
+                                      std::regex(std::string("DemoWalker: ") + walker + " arrived at frame (\\d+)")))
+            << run.output;
+        EXPECT_LT(std::stoi(arrival[1]), 1100);
+
+        // The k-th report is the one of frame 60 k, captured as frame 60 k + 1.
+        const std::regex report(std::string("DemoWalker: ") + walker +
+                                " at \\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\), pixel \\((-?\\d+), (-?\\d+)\\)");
+        int reports = 0, shown = 0;
+        for (std::sregex_iterator it(run.output.begin(), run.output.end(), report), end; it != end; ++it)
+        {
+            ++reports;
+            const float x = std::stof((*it)[1]), y = std::stof((*it)[2]), z = std::stof((*it)[3]);
+            EXPECT_GE(std::hypot(x - 64.0f, z - 64.0f), 12.0f) << "report " << reports << " on the mesa";
+            EXPECT_NEAR(y, DemoTerrainWorldHeight(x, z) + 1.0f, 0.3f) << "report " << reports;
+            const std::string name = FormatFrameName(60 * reports + 1);
+            const std::string path = bundle.Join("frames/" + name);
+            if (!std::filesystem::exists(path))
+                continue;
+            const DecodedPNG frame = DecodePNG(ReadFileBytes(path));
+            const int px = std::stoi((*it)[4]), py = std::stoi((*it)[5]);
+            ASSERT_TRUE(px >= 2 && px < frame.width - 2 && py >= 2 && py < frame.height - 2) << name;
+            // The box is about 5 pixels wide and turns with the walker: its shaded side may take
+            // the centre, a lit side is beside it.
+            bool magenta = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                {
+                    const std::uint8_t* p = Pixel(frame, px + dx, py + dy);
+                    magenta = magenta || (p[0] > 150 && p[2] > 150 && p[1] < 100);
+                }
+            shown += magenta;
+            // Behind the mesa as the camera looks (beyond its centre, within 16 of its centre line).
+            const bool behindTheMesa = z > 64.0f && std::fabs(x - 64.0f) < 16.0f;
+            if (!behindTheMesa)
+            {
+                EXPECT_TRUE(magenta) << name << " at (" << px << ", " << py << ")";
+            }
+        }
+        EXPECT_GE(reports, 19);
+        EXPECT_GE(shown, 12);
     }
 }

@@ -31,6 +31,8 @@
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
+#include "tools/DataBuilder/TerrainDemoNavigation.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -82,6 +84,7 @@ private:
     bool CreateMarkerPrefab(Shader* diffuse, std::string& error);
 
     BuilderTerrainAsset m_Terrain;
+    TerrainDemoNavigation m_Navigation;
     PreloadData* m_Preload = nullptr;
     MonoScript* m_Script = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
@@ -153,12 +156,20 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
     if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error) ||
         !CreateMarkerPrefab(diffuse, error))
         return false;
+    const bool navigation = CreateTerrainDemoNavigation(*m_Terrain.GetTerrainData(), diffuse, m_Navigation, error);
+    m_Assets.insert(m_Assets.end(), m_Navigation.assets.begin(), m_Navigation.assets.end());
+    m_GameObjects.insert(m_GameObjects.end(), m_Navigation.gameObjects.begin(), m_Navigation.gameObjects.end());
+    if (m_Navigation.settings != nullptr)
+        m_LevelObjects.push_back(m_Navigation.settings);
+    if (!navigation)
+        return false;
 
     // The scripts, the terrain data with what it references, the splat shaders, then the marker.
     m_FileAssets.insert(m_FileAssets.end(), {m_Script, m_NetScript, m_MarkerScript});
     m_FileAssets.insert(m_FileAssets.end(), m_Terrain.GetObjects().begin(), m_Terrain.GetObjects().end());
     m_FileAssets.insert(m_FileAssets.end(), m_Shaders.begin(), m_Shaders.end());
     m_FileAssets.insert(m_FileAssets.end(), m_MarkerObjects.begin(), m_MarkerObjects.end());
+    m_FileAssets.insert(m_FileAssets.end(), m_Navigation.assets.begin(), m_Navigation.assets.end());
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_FileAssets, m_GameObjects, m_LevelObjects);
     for (const auto& [id, object] : m_SceneObjects)
     {

@@ -16,7 +16,8 @@
 // "Network" carries the game script DemoNet (its field "marker" = the prefab "Net Marker" of the
 // shared assets: a 1 m cyan box with a network view of synchronisation 1 observing its Transform
 // and the game script DemoNetMarker), which the main data's network manager lists under
-// kMarkerAssetGUID. DIR/Managed links to managedFolder (the build's Data/Managed) unless it is
+// kMarkerAssetGUID. The navigation data and the two walkers come from TerrainDemoNavigation.h.
+// DIR/Managed links to managedFolder (the build's Data/Managed) unless it is
 // there already.
 // False, with the reason, when a shader text has an error or a file cannot be written.
 bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& shaderFolder,

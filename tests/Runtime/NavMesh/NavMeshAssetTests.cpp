@@ -16,7 +16,13 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Serialize/AfterLoadQueue.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/TestTempFolder.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderTerrain.h"
+#include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tests/External/NavLib/NavMeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -516,4 +522,104 @@ TEST_F(NavMeshAssetTest, LayoutsAndReferencesOfTheStoredClasses)
     RemapTransfer linkRemap(linkRefs, false);
     link->TransferRemap(linkRemap);
     EXPECT_EQ(linkRefs.seen, (std::vector<int>{owner->GetInstanceID(), start->GetInstanceID(), 0}));
+}
+
+namespace
+{
+// Reads every object of a file and awakens them as a level load does: the level's settings take
+// their manager slot between extraction and awakening.
+std::vector<int> LoadAndAwaken(PersistentManager& manager, const std::string& path)
+{
+    std::vector<int> localIDs, instanceIDs;
+    EXPECT_EQ(manager.LoadWholeFileThreaded(path, localIDs, instanceIDs, -1, true, nullptr), 0);
+    AfterLoadQueue queue;
+    manager.ExtractThreadedObjects(queue);
+    for (int id : instanceIDs)
+        if (auto* settings = dynamic_cast<NavMeshSettings*>(FindObjectByInstanceId(id)))
+            SetManagerInContext(kNavMeshSettings, settings);
+    manager.AwakeExtractedObjects(queue);
+    return instanceIDs;
+}
+} // namespace
+
+// The settings awakened before the asset they name (a lower ID in the same file), and the asset in
+// a shared-assets file read first: either way the crowd ends on the asset's mesh and the link has
+// claimed its connection.
+TEST_F(NavMeshAssetTest, TheCrowdGetsTheMeshWhicheverIsAwakenedFirst)
+{
+    const std::vector<std::uint8_t> blob = FloorBlob(0.0f, true);
+    PolyRef connection = 0;
+    {
+        NavMesh* probe = MakeNavMesh(blob);
+        connection = NavPolyRefAt(*probe->GetNavMesh(), 0, 0, 16);
+        probe->DestroyNavMeshData();
+    }
+    for (const bool shared : {false, true})
+    {
+        SCOPED_TRACE(shared ? "asset in the shared assets" : "asset in the scene file");
+        TestTempFolder folder;
+        const std::string scenePath = folder.Join("level0");
+        const std::string sharedPath = folder.Join("sharedassets0.assets");
+        {
+            NavMeshSettings* settings = Make<NavMeshSettings>();
+            GameObject* owner = MakeGameObject("Link");
+            Transform* transform = Attach<Transform>(*owner);
+            OffMeshLink* link = Attach<OffMeshLink>(*owner);
+            link->SetNavPolyRef(connection);
+            NavMesh* navMesh = Make<NavMesh>();
+            navMesh->SetMeshData(blob);
+            settings->SetNavMesh(navMesh);
+            BuilderObjectStore store;
+            std::vector<Object*> scene = {settings, owner, transform, link};
+            if (shared)
+            {
+                EXPECT_TRUE(SerializedFileWriter::WriteFile(sharedPath, BuildTerrainDataFile({navMesh}, sharedPath, &store)));
+            }
+            else
+            {
+                scene.push_back(navMesh);
+            }
+            ASSERT_TRUE(SerializedFileWriter::WriteFile(scenePath, BuildTerrainDataFile(scene, scenePath, &store)));
+        }
+
+        PathNamePersistentManager manager(2);
+        std::vector<int> loaded;
+        if (shared)
+        {
+            loaded = LoadAndAwaken(manager, sharedPath);
+        }
+        const std::vector<int> level = LoadAndAwaken(manager, scenePath);
+        loaded.insert(loaded.end(), level.begin(), level.end());
+        NavMeshSettings* settings = GetNavMeshSettings();
+        ASSERT_NE(settings, nullptr);
+        NavMesh* navMesh = settings->GetNavMesh();
+        ASSERT_NE(navMesh, nullptr);
+        if (!shared)
+        {
+            EXPECT_GT(navMesh->GetInstanceID(), settings->GetInstanceID()) << "the settings wake first";
+        }
+        ASSERT_NE(navMesh->GetNavMesh(), nullptr);
+        EXPECT_EQ(GetCrowdManager()->GetNavMesh(), navMesh->GetNavMesh());
+        OffMeshLink* link = nullptr;
+        for (int id : loaded)
+            if (auto* found = dynamic_cast<OffMeshLink*>(FindObjectByInstanceId(id)))
+                link = found;
+        ASSERT_NE(link, nullptr);
+        std::uint32_t userID = 0;
+        ASSERT_EQ(navMesh->GetNavMesh()->GetOffMeshConnectionUserId(connection, &userID), kNavSuccess);
+        EXPECT_EQ(static_cast<int>(userID), link->GetInstanceID());
+        RecordingMember member;
+        EXPECT_EQ(AddMember(member, 1.5f, 1.5f), 0) << "the crowd walks on the asset's mesh";
+        GetCrowdManager()->UpdateWithDeltaTime(0.1f);
+        EXPECT_EQ(member.updates.size(), 1u);
+
+        GetCrowdManager()->SetNavMesh(nullptr, nullptr);
+        SetManagerInContext(kNavMeshSettings, nullptr);
+        // Gone before the manager that loaded them.
+        for (const bool components : {true, false})
+            for (int id : loaded)
+                if (Object* object = FindObjectByInstanceId(id))
+                    if (object->IsDerivedFrom(Component::GetClassIDStatic()) == components)
+                        DestroySingleObject(object);
+    }
 }
