@@ -475,6 +475,12 @@ public static class GameLiterals
     public const string ClipWeaponSeparator = "_";
     public const string ClipVariantSeparator = "_v";
     public const string BuildFailedLine = "UnitBuilder: nothing to build of kind ";
+    // Mounted parts, their weapon trails and the effects a unit plays.
+    public const string PartPrefabFolder = "Prefabs/Parts";
+    public const string TrailFolder = "Materials/Trails";
+    public const string TrailMaterialName = "WeaponTrail";
+    public const string MissingEffectLine = "EffectAnimator: the effect prefab could not be loaded: ";
+    public const string MissingTrailPointsLine = "MeshStrip: no trail points under ";
     public const string CameraRigNoCameraLine = "CameraRig: no camera object named ";
     public const string MissingMarkerLine = "BattleInput: the marker prefab could not be loaded: ";
     // Before the number a struck unit lost.

@@ -3,10 +3,42 @@ using TovakEngine;
 // The part prefabs that hero models mount, by part id.
 public class PrefabPool : MonoBehaviour
 {
-    public static int[] partIds = new int[27];
-    public static string namePrefix = "";
-    public static string[] secondNames = new string[9];
+    // Game data: the demo catalogue's one attachable part, the blade 100; the other places are free.
+    public static int[] partIds = { 100, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    public static string namePrefix = "Part";
+    public static string[] secondNames = { "Part100Second", "", "", "", "", "", "", "", "" };
 
     public GameObject[] partPrefabs = new GameObject[27];
     public GameObject[] secondPrefabs = new GameObject[9];
+
+    public void Prepare()
+    {
+        partPrefabs = new GameObject[partIds.Length];
+        for (int i = 0; i < partIds.Length; ++i)
+            partPrefabs[i] = AssetLoader.Load(GameLiterals.PartPrefabFolder, namePrefix + partIds[i], typeof(GameObject)) as GameObject;
+        secondPrefabs = new GameObject[secondNames.Length];
+        for (int i = 0; i < secondNames.Length; ++i)
+            secondPrefabs[i] = AssetLoader.Load(GameLiterals.PartPrefabFolder, secondNames[i], typeof(GameObject)) as GameObject;
+    }
+
+    // A new copy of the part's prefab for mounting styles 1 to 3, or null.
+    public GameObject CreatePart(int style, int id)
+    {
+        int i = System.Array.IndexOf(partIds, id);
+        if (i < 0 || style < 1 || style > 3)
+            return null;
+        if (i < partPrefabs.Length && partPrefabs[i] != null)
+            return Instantiate(partPrefabs[i]) as GameObject;
+        return null;
+    }
+
+    // A new copy of the companion prefab of the part (the first nine ids have one), or null.
+    public GameObject CreateSecondPart(int id)
+    {
+        int i = System.Array.IndexOf(partIds, id);
+        if (i >= 0 && i < secondPrefabs.Length && secondPrefabs[i] != null)
+            return Instantiate(secondPrefabs[i]) as GameObject;
+        return null;
+    }
 }

@@ -18,12 +18,9 @@ public static class CurveTables
                             new[] { 0.75f }, new[] { 1.0f, 1.375f, 2.0f } },
         };
         ModelTable1 = new float[17][];
+        // Game data: the first hits of the kind-1 clips, each below its clip's wait.
         for (int i = 0; i < 17; ++i)
-        {
-            // Game data: a first hit between a quarter and half a clip second.
-            float hit = 0.25f + 0.0625f * (i % 5);
-            ModelTable1[i] = new[] { hit, hit, hit + 0.125f, hit + 0.25f };
-        }
+            ModelTable1[i] = new[] { 0.5f, 0.625f, 0.75f, 0.875f };
         ModelTable3 = new float[][] { new[] { 0.75f, 0.75f }, new[] { 0.375f, 0.375f }, new[] { 0.75f, 0.75f },
                                       new[] { 1.375f, 1.375f }, new[] { 0.875f, 0.875f } };
         ModelTable4 = new float[][] { new[] { 0.25f }, new[] { 0.37f, 0.38f }, new[] { 0.75f } };

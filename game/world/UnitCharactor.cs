@@ -199,7 +199,7 @@ public class UnitCharactor : MonoBehaviour
         return name;
     }
 
-    Animation FindAnimation()
+    public Animation FindAnimation()
     {
         var own = isStructure ? null : (Animation)GetComponent(typeof(Animation));
         if (own != null)

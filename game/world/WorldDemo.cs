@@ -9,6 +9,8 @@ public class WorldDemo : MonoBehaviour
 {
     const int kDriveFrame = 90;
 
+    bool m_DriveDone;
+
     void Start()
     {
         DeviceProfile.Init();
@@ -62,14 +64,19 @@ public class WorldDemo : MonoBehaviour
         StoreLib.HideBanner();
     }
 
-    // The home mode's prefabs: the hero and two workers standing on the ground.
+    // The home mode's prefabs: the hero and two workers standing on the ground; the hero holds
+    // the blade 100 and attacks before the drive and every 3 s after it.
     void BuildUnits()
     {
+        var pool = (PrefabPool)gameObject.AddComponent(typeof(PrefabPool));
+        pool.Prepare();
         var builder = (UnitBuilder)gameObject.AddComponent(typeof(UnitBuilder));
         builder.LoadPrefabs(0);
         UnitCharactor hero = Report(builder.BuildAt(new Vector3(0f, 5f, 0f), 0, 0));
         UnitCharactor walker = Report(builder.BuildAt(new Vector3(2f, 0f, 1f), 2, 0));
         UnitCharactor target = Report(builder.BuildAt(new Vector3(-2f, 0f, 1f), 2, 1));
+        if (hero != null)
+            ShowEquipment(hero);
         if (hero != null && walker != null && target != null)
             StartCoroutine(DriveUnits(hero.owner, walker.owner, target));
     }
@@ -121,6 +128,86 @@ public class WorldDemo : MonoBehaviour
                 Debug.LogObjectToString("worker arrived, state " + walker.state);
             }
         }
+        m_DriveDone = true;
+    }
+
+    void ShowEquipment(UnitCharactor hero)
+    {
+        hero.SetEquipment(1, 100);
+        AttachmentSpawner spawner = hero.spawner;
+        MeshStrip trail = spawner != null ? spawner.mountPartB : null;
+        if (trail != null && trail.sampleSets != null)
+        {
+            var counts = new string[trail.sampleSets.Length];
+            for (int k = 0; k < counts.Length; ++k)
+                counts[k] = trail.sampleSets[k] != null ? trail.sampleSets[k].pointBSamples.Length.ToString() : "-";
+            Debug.LogObjectToString("hero: mounted weapon " + hero.weaponKind + "/" + hero.partId + ", trail sets " +
+                                    counts.Length + " (" + string.Join(", ", counts) + " samples)");
+        }
+        var effects = (EffectAnimator)hero.GetComponent(typeof(EffectAnimator));
+        if (effects != null && effects.effectsA != null)
+        {
+            Debug.LogObjectToString("effects: attached " + Loaded(effects.effectsA) + " + " + Loaded(effects.effectsB));
+            StartCoroutine(ShowEffect(effects));
+        }
+        if (trail != null)
+        {
+            StartCoroutine(Attack(hero));
+            StartCoroutine(WatchTrail(trail));
+        }
+    }
+
+    static int Loaded(GameObject[] effects)
+    {
+        int n = 0;
+        foreach (GameObject effect in effects)
+            if (effect != null)
+                ++n;
+        return n;
+    }
+
+    // One attack ends before the drive starts at 3 s; the next ones follow the drive, every 3 s.
+    IEnumerator Attack(UnitCharactor hero)
+    {
+        yield return new WaitForSeconds(0.25f);
+        while (true)
+        {
+            hero.SetAttack(0, 0);
+            hero.SetAction(3);
+            Debug.LogObjectToString("hero: attack variant " + hero.variant);
+            yield return new WaitForSeconds(2.5f);
+            hero.SetAction(0);
+            yield return new WaitForSeconds(0.5f);
+            while (!m_DriveDone)
+                yield return null;
+        }
+    }
+
+    static IEnumerator WatchTrail(MeshStrip trail)
+    {
+        bool on = trail.IsEmitting();
+        while (trail != null)
+        {
+            if (trail.IsEmitting() != on)
+            {
+                on = !on;
+                Debug.LogObjectToString("hero: trail " + (on ? "on" : "off"));
+            }
+            yield return null;
+        }
+    }
+
+    static IEnumerator ShowEffect(EffectAnimator effects)
+    {
+        GameObject effect = effects.effectsA[0];
+        if (effect == null)
+            yield break;
+        yield return new WaitForSeconds(1f);
+        effects.PlayA(0);
+        Debug.LogObjectToString("effect A0 shown at " + Number(Time.time));
+        while (effect.active)
+            yield return null;
+        Debug.LogObjectToString("effect A0 hidden at " + Number(Time.time));
     }
 
     static string Number(float value)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +71,10 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
                                   "built kind 2 id 1 at (-2, 0, 1)\n"})
             EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
+        EXPECT_NE(play.output.find("hero: mounted weapon 1/100, trail sets 3 (133, 133, 133 samples)\n"),
+                  std::string::npos)
+            << play.output;
+        EXPECT_NE(play.output.find("effects: attached 15 + 2\n"), std::string::npos) << play.output;
         // The stamp the first run made and saved comes back in the second.
         const size_t stamp = play.output.find("home: regeneration stamp ");
         ASSERT_NE(stamp, std::string::npos) << play.output;
@@ -84,7 +90,7 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
         // (the store demo's purchases may already report within these frames).
         EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
-                  (run == 3 ? 18u : 17u) + CountWorldDemoText(play.output, "store demo: item "))
+                  (run == 3 ? 20u : 19u) + CountWorldDemoText(play.output, "store demo: item "))
             << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
@@ -141,6 +147,62 @@ TEST(WorldDemo, TheDeviceTierAndTheScreenFit)
         SCOPED_TRACE(x);
         EXPECT_EQ(pixel(x, 10)[1], 90);
     }
+}
+
+// The hero attacks with its blade before the drive: the trail switches on with the attack and off
+// again, the effect shown at 1 s hides 2 s after, and the frames of the attack show the yellow
+// ribbon that the first frame has none of.
+TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    const ProgramRun play =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 110 --capture '" + bundle.Join("frames") + "'"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
+    const char* const expected[] = {"hero: attack variant ", "hero: trail on\n", "hero: trail off\n"};
+    size_t at = 0;
+    for (const char* line : expected)
+    {
+        const size_t found = play.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "'" << line << "' after offset " << at << " in\n" << play.output;
+        at = found + std::string(line).size();
+    }
+    auto secondsAfter = [&](const std::string& text) {
+        const size_t found = play.output.find(text);
+        return found == std::string::npos ? -1.0 : std::stod(play.output.substr(found + text.size()));
+    };
+    const double shown = secondsAfter("effect A0 shown at ");
+    const double hidden = secondsAfter("effect A0 hidden at ");
+    EXPECT_NEAR(shown, 1.0, 0.1) << play.output;
+    EXPECT_NEAR(hidden - shown, 2.0, 0.1) << play.output;
+
+    // Bright yellow pixels in front of the hero, right of its shield: the ribbon's texture. The
+    // slash crosses there about 1 s into the first attack, which starts at 0.25 s (frames 39 to 42).
+    auto yellow = [&](int number) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frames/frame-%06d.png", number);
+        std::ifstream file(bundle.Join(name), std::ios::binary);
+        const DecodedPNG frame = DecodePNG(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                                                     std::istreambuf_iterator<char>()));
+        int count = 0;
+        if (frame.width != 480 || frame.height != 320)
+            return -1;
+        for (int y = 100; y < 170; ++y)
+            for (int x = 233; x < 265; ++x)
+            {
+                const std::uint8_t* p = &frame.rgba[(static_cast<size_t>(y) * 480 + x) * 4];
+                if (p[0] > 170 && p[1] > 140 && p[2] < 110 && p[0] - p[2] > 90)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(yellow(1), 0);
+    int most = 0;
+    for (int number = 36; number <= 46; ++number)
+        most = std::max(most, yellow(number));
+    EXPECT_GT(most, 150);
 }
 
 // With the content tool's store script the three purchases and the banner show in order.

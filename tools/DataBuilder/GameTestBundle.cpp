@@ -29,6 +29,7 @@
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -73,16 +74,18 @@ Camera* AddCamera(const char* name, std::vector<Tovak::GameObject*>& objects, Ma
     return camera;
 }
 
-Shader* ReadSpriteShader(const std::string& shaderFolder, std::string& error)
+} // namespace
+
+Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::string& error)
 {
-    const std::string path = PathJoin(shaderFolder, kGameSpriteShaderFile);
+    const std::string path = PathJoin(shaderFolder, file);
     std::string text;
     if (!ReadFileToString(text, path))
     {
         error = "cannot read " + path;
         return nullptr;
     }
-    error = CheckBuiltinShaderText(kGameSpriteShaderFile, text);
+    error = CheckBuiltinShaderText(file, text);
     if (!error.empty())
         return nullptr;
     Shader* shader = CreateBuilderAsset<Shader>();
@@ -96,6 +99,8 @@ Shader* ReadSpriteShader(const std::string& shaderFolder, std::string& error)
     return shader;
 }
 
+namespace
+{
 // The bundle's Data/Managed is the build's managed folder, so the bundle runs the assemblies
 // the build just compiled.
 bool LinkManagedFolder(const std::string& dataFolder, const std::string& managedFolder, std::string& error)
@@ -244,7 +249,7 @@ bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Sh
         error = "cannot create the sprite quad";
         return false;
     }
-    sprite = ReadSpriteShader(shaderFolder, error);
+    sprite = ReadGameShader(shaderFolder, kGameSpriteShaderFile, error);
     if (sprite == nullptr)
     {
         DestroySingleObject(quad);
@@ -341,9 +346,11 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     Shader* sprite = nullptr;
     if (!AddGameSharedAssets(tables, shaderFolder, sprite, error))
         return false;
-    // The text factory's fixture serves the game's script tests.
-    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error))
+    // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
+    WorldUnits units;
+    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) || !units.Create(builtins, shaderFolder, error))
         return false;
+    units.AddTo(tables);
     AddUnitPrefabFixture(tables, made, error);
     if (!error.empty() || !tables.Write(dataFolder, store, error))
         return false;
@@ -353,6 +360,7 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);
+    options.mappedShaders.push_back(units.GetTrailShader());
     options.store = &store;
     options.sceneObjects = sceneObjects;
     options.adjustManager = [](Object& manager) {

@@ -39,6 +39,10 @@ bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>
 // The script assemblies of a bundle with game scripts under the options.
 std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& options);
 
+// A shader of the game's own from the shader folder, checked as the built-in ones are; null, with
+// the reason, when it cannot be read or does not compile.
+Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::string& error);
+
 // The shared assets every bundle with game scripts holds beside its tables: the sprite quad and
 // the sprite shader (handed back so that the caller maps it for Shader.Find). False, with the
 // reason, when either cannot be made.

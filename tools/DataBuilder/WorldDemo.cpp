@@ -246,7 +246,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     }
     tables.AddAsset(sound, kWorldSoundPath);
     WorldUnits units;
-    if (!units.Create(builtins, error))
+    if (!units.Create(builtins, shaderFolder, error))
         return false;
     units.AddTo(tables);
     if (!tables.Write(dataFolder, store, error))
@@ -257,6 +257,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);
+    options.mappedShaders.push_back(units.GetTrailShader());
     options.assemblyNames = GameBundleAssemblyNames(bundleOptions);
     options.store = &store;
     options.adjustManager = [](Object& manager) {

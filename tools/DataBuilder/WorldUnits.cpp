@@ -21,6 +21,7 @@
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/GameTestBundle.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,7 +35,38 @@ constexpr const char* kEffectFolder = "Prefabs/Effects/";
 constexpr const char* kHeroName = "Hero";
 constexpr const char* kWorkerNames[] = {"Worker0", "Worker1"};
 constexpr const char* kShadowName = "UnitShadow";
+constexpr const char* kPartFolder = "Prefabs/Parts/";
+constexpr const char* kTrailFolder = "Materials/Trails/";
+constexpr const char* kTrailMaterialName = "WeaponTrail";
+constexpr const char* kTrailShaderFile = "Game-Trail.shader";
+// The blade 100 and its companion, by the prefab pool's names.
+constexpr const char* kBladeName = "Part100";
+constexpr const char* kShieldName = "Part100Second";
+constexpr const char* kEffectNames[] = {
+    "EffectSlash", "EffectThrust", "EffectShot", "EffectHit",  "EffectCritical", "EffectGuard",
+    "EffectHeal",  "EffectPower",  "EffectHaste", "EffectFire", "EffectFrost",   "EffectSpark",
+    "EffectGust",  "EffectDust",   "EffectSmoke", "EffectLevelUp", "EffectCheer",
+};
+// The trail textures of weapon kinds 1 to 3: bright yellow, ice blue, ember red.
+struct TrailTexture
+{
+    const char* name;
+    uint8_t rgb[3];
+};
+constexpr TrailTexture kTrailTextures[] = {
+    {"trail_1", {255, 220, 0}},
+    {"trail_2", {120, 210, 255}},
+    {"trail_3", {255, 90, 40}},
+};
+constexpr int kTrailWidth = 32;
+constexpr int kTrailHeight = 8;
+// The sword arm's bone and the three mount points (left hand, right hand, back).
+constexpr const char* kArmName = "ArmR";
+constexpr const char* kArmPath = "ArmR";
 constexpr float kClipSeconds = 0.5f;
+constexpr float kEffectSeconds = 0.5f;
+// The arm's attack swing about the vertical axis, from one side to the other.
+constexpr float kSwingDegrees = 75.0f;
 constexpr float kPi = 3.14159265358979323846f;
 
 FastPropertyName Property(const char* name)
@@ -48,6 +80,12 @@ Quaternionf AboutX(float degrees)
 {
     const float half = 0.5f * degrees * kPi / 180.0f;
     return Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half));
+}
+
+Quaternionf AboutY(float degrees)
+{
+    const float half = 0.5f * degrees * kPi / 180.0f;
+    return Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
 }
 
 // The clip's motion by the state its name ends in: a bob of the body for idle and walk, a lean
@@ -77,8 +115,34 @@ void FillClip(AnimationClip& clip, const std::string& name)
         position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(0.0f, 0.8f + bob * weight, 0.0f)));
         rotation.curve.AddKey(KeyframeTpl<Quaternionf>(time, AboutX(swing * weight)));
     }
+    // The sword arm rests pointing forward; an attack draws it to one side and slashes across to
+    // the other in the middle fifth of the clip.
+    QuaternionCurve arm;
+    arm.path = kArmPath;
+    const bool attack = name.find("Attack") != std::string::npos;
+    const float armKeys[4][2] = {{0.0f, -1.0f}, {0.4f, -1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& key : armKeys)
+        arm.curve.AddKey(KeyframeTpl<Quaternionf>(kClipSeconds * key[0],
+                                                  AboutY(attack ? kSwingDegrees * key[1] : 0.0f)));
     clip.GetPositionCurves().push_back(position);
     clip.GetRotationCurves().push_back(rotation);
+    clip.GetRotationCurves().push_back(arm);
+}
+
+// A 0.5-s pulse of the effect's quad: grows by half and back.
+void FillEffectClip(AnimationClip& clip)
+{
+    clip.SetName("EffectPulse");
+    clip.SetWrapMode(kWrapModeOnce);
+    Vector3Curve scale;
+    scale.path = "Quad";
+    for (int i = 0; i <= 2; ++i)
+    {
+        const float size = i == 1 ? 0.9f : 0.6f;
+        scale.curve.AddKey(
+            KeyframeTpl<Vector3f>(kEffectSeconds * static_cast<float>(i) / 2.0f, Vector3f(size, size, size)));
+    }
+    clip.GetScaleCurves().push_back(scale);
 }
 } // namespace
 
@@ -86,6 +150,8 @@ WorldUnits::~WorldUnits()
 {
     for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
         DestroyObjectImmediate(*it, true);
+    for (auto it = m_NamedAssets.rbegin(); it != m_NamedAssets.rend(); ++it)
+        DestroySingleObject(it->object);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
         DestroySingleObject(*it);
 }
@@ -105,6 +171,65 @@ Tovak::GameObject* WorldUnits::NewObject(const char* name, Tovak::GameObject* pa
     // Stored inactive, as every game object in an asset file: only their copies join the scene.
     object->SetActiveFlag(false);
     return object;
+}
+
+Object* WorldUnits::NewMaterial(Shader* shader, const char* name, const float color[3], std::string& error)
+{
+    auto* material = Tovak::Material::CreateMaterialFromShader(shader, 0);
+    if (material == nullptr)
+    {
+        error = std::string("cannot create the material ") + name;
+        return nullptr;
+    }
+    m_Assets.push_back(material);
+    material->SetName(name);
+    material->SetTexture(Property("_MainTex"), static_cast<Texture*>(m_White));
+    material->SetColor(Property("_Color"), ColorRGBAf(color[0], color[1], color[2], 1.0f));
+    return material;
+}
+
+// A cube mesh drawn with the material.
+bool WorldUnits::AddBox(Tovak::GameObject& object, Object* material, std::string& error)
+{
+    std::string addError;
+    auto* filter =
+        static_cast<MeshFilter*>(AddComponentUnchecked(object, MeshFilter::GetClassIDStatic(), nullptr, &addError));
+    auto* renderer = static_cast<MeshRenderer*>(
+        AddComponentUnchecked(object, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (filter == nullptr || renderer == nullptr)
+    {
+        error = std::string("cannot add the renderer of ") + object.GetName() + ": " + addError;
+        return false;
+    }
+    filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Mesh));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(material)), 0);
+    return true;
+}
+
+// The sword arm with the right hand's mount point, the left hand's and the back's, and the
+// variant children of the three appearance groups (three of the nine each, all shown).
+bool WorldUnits::AddHeroParts(Tovak::GameObject& root, std::string& error)
+{
+    Tovak::GameObject* arm = NewObject(kArmName, &root, error);
+    Tovak::GameObject* right = arm != nullptr ? NewObject("MountB", arm, error) : nullptr;
+    Tovak::GameObject* left = right != nullptr ? NewObject("MountA", &root, error) : nullptr;
+    Tovak::GameObject* back = left != nullptr ? NewObject("MountC", &root, error) : nullptr;
+    if (back == nullptr)
+        return false;
+    arm->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.55f, 1.1f, 0.0f));
+    // The hand reaches toward the camera side, so that the blade's sweep passes in front of the body.
+    right->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
+    left->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-0.55f, 1.1f, 0.3f));
+    back->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.2f, -0.45f));
+    for (const char* group : {"Head", "Body", "Cape"})
+        for (int k = 1; k <= 3; ++k)
+        {
+            const std::string name = std::string("var_") + group + "_" + std::to_string(k);
+            if (NewObject(name.c_str(), &root, error) == nullptr)
+                return false;
+        }
+    return true;
 }
 
 // A body cube with a head cube under it, the clips on the root's animation.
@@ -172,7 +297,7 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
     return true;
 }
 
-bool WorldUnits::Create(const BuiltinAssets& builtins, std::string& error)
+bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shaderFolder, std::string& error)
 {
     m_Shader = builtins.FindShader("Diffuse");
     auto* white = CreateBuilderAsset<Texture2D>();
@@ -180,11 +305,14 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, std::string& error)
     Mesh* quad = CreateSpriteQuadMesh();
     MonoScript* model = DemoLevel::CreateScript("UnitCharactor");
     MonoScript* unit = DemoLevel::CreateScript("BattleUnit");
-    for (Object* asset : std::initializer_list<Object*>{white, cube, quad, model, unit})
+    MonoScript* effects = DemoLevel::CreateScript("EffectAnimator");
+    MonoScript* spawner = DemoLevel::CreateScript("AttachmentSpawner");
+    for (Object* asset : std::initializer_list<Object*>{white, cube, quad, model, unit, effects, spawner})
         if (asset != nullptr)
             m_Assets.push_back(asset);
     if (m_Shader == nullptr || white == nullptr || cube == nullptr || quad == nullptr || model == nullptr ||
-        unit == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1) || white->GetRawImageData() == nullptr)
+        unit == nullptr || effects == nullptr || spawner == nullptr ||
+        !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1) || white->GetRawImageData() == nullptr)
     {
         error = "cannot create the unit prefabs' assets";
         return false;
@@ -193,6 +321,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, std::string& error)
     std::memset(white->GetRawImageData(), 0xFF, 4 * 4 * 4);
     m_White = white;
     m_Mesh = cube;
+    m_Quad = quad;
     m_ModelScript = model;
     m_UnitScript = unit;
 
@@ -233,6 +362,10 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, std::string& error)
         if (!DemoLevel::AddScript(*root, *model, error) || !DemoLevel::AddScript(*root, *unit, error) ||
             !AddRig(*root, prefab.color, prefab.clips, error))
             return false;
+        if (std::strcmp(prefab.name, kHeroName) == 0 &&
+            (!DemoLevel::AddScript(*root, *effects, error) || !DemoLevel::AddScript(*root, *spawner, error) ||
+             !AddHeroParts(*root, error)))
+            return false;
         m_Entries.push_back({root, std::string(kUnitFolder) + prefab.name});
     }
 
@@ -263,6 +396,140 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, std::string& error)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Tovak::Material>(shade), 0);
     m_Entries.push_back({shadow, std::string(kEffectFolder) + kShadowName});
+    return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error);
+}
+
+// The trail shader, its material and the three textures: the kind's colour, opaque at the
+// ribbon's head (u = 0) and fading to clear at its tail.
+bool WorldUnits::CreateTrailAssets(const std::string& shaderFolder, std::string& error)
+{
+    m_TrailShader = ReadGameShader(shaderFolder, kTrailShaderFile, error);
+    if (m_TrailShader == nullptr)
+        return false;
+    m_Assets.push_back(m_TrailShader);
+    Texture2D* first = nullptr;
+    for (const TrailTexture& made : kTrailTextures)
+    {
+        auto* texture = CreateBuilderAsset<Texture2D>();
+        if (texture == nullptr || !texture->InitTexture(kTrailWidth, kTrailHeight, kTexFormatRGBA32, 0, 1) ||
+            texture->GetRawImageData() == nullptr)
+        {
+            if (texture != nullptr)
+                DestroySingleObject(texture);
+            error = std::string("cannot create the trail texture ") + made.name;
+            return false;
+        }
+        m_NamedAssets.push_back({texture, std::string(kTrailFolder) + made.name});
+        texture->SetName(made.name);
+        uint8_t* texel = texture->GetRawImageData();
+        for (int y = 0; y < kTrailHeight; ++y)
+            for (int x = 0; x < kTrailWidth; ++x, texel += 4)
+            {
+                texel[0] = made.rgb[0];
+                texel[1] = made.rgb[1];
+                texel[2] = made.rgb[2];
+                texel[3] = static_cast<uint8_t>(255 * (kTrailWidth - 1 - x) / (kTrailWidth - 1));
+            }
+        if (first == nullptr)
+            first = texture;
+    }
+    auto* material = Tovak::Material::CreateMaterialFromShader(m_TrailShader, 0);
+    if (material == nullptr)
+    {
+        error = "cannot create the trail material";
+        return false;
+    }
+    m_NamedAssets.push_back({material, std::string(kTrailFolder) + kTrailMaterialName});
+    material->SetName(kTrailMaterialName);
+    material->SetTexture(Property("_MainTex"), first);
+    material->SetColor(Property("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    return true;
+}
+
+// One prefab per effect name: a root whose animation pulses the tinted quad above the unit's head.
+bool WorldUnits::CreateEffects(std::string& error)
+{
+    auto* clip = CreateBuilderAsset<AnimationClip>();
+    if (clip == nullptr)
+    {
+        error = "cannot create the effect clip";
+        return false;
+    }
+    m_Assets.push_back(clip);
+    FillEffectClip(*clip);
+    const int count = static_cast<int>(sizeof(kEffectNames) / sizeof(kEffectNames[0]));
+    for (int i = 0; i < count; ++i)
+    {
+        const char* name = kEffectNames[i];
+        // Hues around the colour wheel.
+        const float hue = static_cast<float>(i) / static_cast<float>(count);
+        const float color[3] = {0.5f + 0.5f * std::cos(2.0f * kPi * hue),
+                                0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 1.0f / 3.0f)),
+                                0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 2.0f / 3.0f))};
+        Object* material = NewMaterial(m_TrailShader, name, color, error);
+        Tovak::GameObject* root = material != nullptr ? NewObject(name, nullptr, error) : nullptr;
+        Tovak::GameObject* quad = root != nullptr ? NewObject("Quad", root, error) : nullptr;
+        if (quad == nullptr)
+            return false;
+        quad->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 2.9f, -0.6f), Quaternionf(0, 0, 0, 1),
+                                                       Vector3f(0.6f, 0.6f, 0.6f));
+        std::string addError;
+        auto* filter =
+            static_cast<MeshFilter*>(AddComponentUnchecked(*quad, MeshFilter::GetClassIDStatic(), nullptr, &addError));
+        auto* renderer = static_cast<MeshRenderer*>(
+            AddComponentUnchecked(*quad, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
+        auto* animation =
+            static_cast<Animation*>(AddComponentUnchecked(*root, Animation::GetClassIDStatic(), nullptr, &addError));
+        if (filter == nullptr || renderer == nullptr || animation == nullptr)
+        {
+            error = std::string("cannot add the components of ") + name + ": " + addError;
+            return false;
+        }
+        filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Quad));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(material)), 0);
+        animation->SetClip(PPtr<AnimationClip>(clip));
+        animation->SetClips(Animation::Clips{PPtr<AnimationClip>(clip)});
+        animation->SetPlayAutomatically(false);
+        m_Entries.push_back({root, std::string(kEffectFolder) + name});
+    }
+    return true;
+}
+
+// The blade 100 (a thin box along its y axis, the trail points at its base and tip, tilted a
+// little out of the hand) and its companion shield.
+bool WorldUnits::CreateParts(std::string& error)
+{
+    MonoScript* strip = DemoLevel::CreateScript("MeshStrip");
+    if (strip == nullptr)
+    {
+        error = "cannot create the trail script";
+        return false;
+    }
+    m_Assets.push_back(strip);
+    const float steel[3] = {0.8f, 0.82f, 0.9f};
+    const float wood[3] = {0.55f, 0.35f, 0.15f};
+    Object* bladeMaterial = NewMaterial(static_cast<Shader*>(m_Shader), "Blade", steel, error);
+    Object* shieldMaterial =
+        bladeMaterial != nullptr ? NewMaterial(static_cast<Shader*>(m_Shader), "Shield", wood, error) : nullptr;
+    Tovak::GameObject* weapon = shieldMaterial != nullptr ? NewObject(kBladeName, nullptr, error) : nullptr;
+    Tovak::GameObject* blade = weapon != nullptr ? NewObject("Blade", weapon, error) : nullptr;
+    Tovak::GameObject* pointA = blade != nullptr ? NewObject("TrailA", weapon, error) : nullptr;
+    Tovak::GameObject* pointB = pointA != nullptr ? NewObject("TrailB", weapon, error) : nullptr;
+    Tovak::GameObject* shieldRoot = pointB != nullptr ? NewObject(kShieldName, nullptr, error) : nullptr;
+    Tovak::GameObject* shield = shieldRoot != nullptr ? NewObject("Shield", shieldRoot, error) : nullptr;
+    if (shield == nullptr || !DemoLevel::AddScript(*weapon, *strip, error) || !AddBox(*blade, bladeMaterial, error) ||
+        !AddBox(*shield, shieldMaterial, error))
+        return false;
+    weapon->QueryComponent<Transform>()->SetLocalRotation(AboutX(-20.0f));
+    blade->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.8f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                    Vector3f(0.08f, 1.1f, 0.03f));
+    pointA->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.3f, 0.0f));
+    pointB->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.3f, 0.0f));
+    shield->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.0f, 0.1f), Quaternionf(0, 0, 0, 1),
+                                                     Vector3f(0.6f, 0.7f, 0.08f));
+    m_Entries.push_back({weapon, std::string(kPartFolder) + kBladeName});
+    m_Entries.push_back({shieldRoot, std::string(kPartFolder) + kShieldName});
     return true;
 }
 
@@ -270,6 +537,8 @@ void WorldUnits::AddTo(GameTables& tables) const
 {
     for (Object* asset : m_Assets)
         tables.AddObject(asset);
+    for (const Entry& entry : m_NamedAssets)
+        tables.AddObject(entry.object, entry.path);
     // Each root with its components, then its children's, depth first.
     std::vector<Tovak::GameObject*> pending;
     for (const Entry& entry : m_Entries)

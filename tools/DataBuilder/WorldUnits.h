@@ -6,15 +6,19 @@
 class BuiltinAssets;
 class GameTables;
 class Object;
+class Shader;
 namespace Tovak
 {
 class GameObject;
 }
 
-// The game's unit prefabs for the world demo's resources, beside its tables: the hero (a box
-// collider of 2 x 1 x 2, rigid body, model, battle unit, audio source and a two-bone rig with
-// the blade clips), two home workers with their idle and walk clips, and the shadow quad. The
-// game scripts load them by the unit builder's names; the clip names are the model's.
+// The game's unit prefabs for the resources of the bundles that run game scripts, beside their
+// tables: the hero (a box collider of 2 x 1 x 2, rigid body, model, battle unit, effects,
+// attachment spawner, audio source, a body and head rig with a sword arm, the blade clips, three
+// mount points and the variant children), two home workers with their idle and walk clips, the
+// shadow quad, the effect prefabs (a tinted quad with a 0.5-s scale pulse each), the blade 100
+// with its trail points and its shield, and the trail material with its three textures. The
+// game scripts load them by their own names; the clip names are the model's.
 class WorldUnits
 {
 public:
@@ -23,9 +27,12 @@ public:
     WorldUnits(const WorldUnits&) = delete;
     WorldUnits& operator=(const WorldUnits&) = delete;
 
-    // Requires InitializeDataBuilderEngine and the built-in assets (their diffuse shader). False,
-    // with the reason, when something cannot be made.
-    bool Create(const BuiltinAssets& builtins, std::string& error);
+    // Requires InitializeDataBuilderEngine and the built-in assets (their diffuse shader); the
+    // trail shader is read from the shader folder. False, with the reason, when something cannot
+    // be made.
+    bool Create(const BuiltinAssets& builtins, const std::string& shaderFolder, std::string& error);
+    // The game's trail shader, for the bundle's shader map (null before Create).
+    Shader* GetTrailShader() const { return m_TrailShader; }
     // Lists everything in the tables' file, the prefab roots under their resource paths.
     void AddTo(GameTables& tables) const;
 
@@ -38,10 +45,20 @@ private:
     Tovak::GameObject* NewObject(const char* name, Tovak::GameObject* parent, std::string& error);
     bool AddRig(Tovak::GameObject& root, const float color[3], const std::vector<std::string>& clips,
                 std::string& error);
+    bool AddHeroParts(Tovak::GameObject& root, std::string& error);
+    bool AddBox(Tovak::GameObject& object, Object* material, std::string& error);
+    Object* NewMaterial(Shader* shader, const char* name, const float color[3], std::string& error);
+    bool CreateEffects(std::string& error);
+    bool CreateParts(std::string& error);
+    bool CreateTrailAssets(const std::string& shaderFolder, std::string& error);
 
     std::vector<Tovak::GameObject*> m_Roots;
     std::vector<Entry> m_Entries;
     std::vector<Object*> m_Assets;
+    // Assets the scripts load by path.
+    std::vector<Entry> m_NamedAssets;
+    Shader* m_TrailShader = nullptr;
+    Object* m_Quad = nullptr;
     Object* m_Mesh = nullptr;
     Object* m_Shader = nullptr;
     Object* m_White = nullptr;

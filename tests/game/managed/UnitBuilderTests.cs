@@ -284,11 +284,18 @@ public static class UnitBuilderTests
     {
         UnitCharactor model = Model(new[] { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
         var spawner = (AttachmentSpawner)model.gameObject.AddComponent(typeof(AttachmentSpawner));
-        model.SetEquipment(1, 100);
-        model.SetEquipment(1, 100);
-        Check.Equal(1, spawner.mountCount, "mounted once");
+        var pool = (PrefabPool)model.gameObject.AddComponent(typeof(PrefabPool));
+        var weapon = new GameObject("Equipment Weapon");
+        weapon.SetActiveRecursively(false);
+        pool.partPrefabs[System.Array.IndexOf(PrefabPool.partIds, 100)] = weapon;
+        model.prefabPool = pool;
+        model.SetEquipment(3, 100);
+        GameObject mounted = spawner.mountA;
+        Check.That(mounted != null, "mounted");
+        model.SetEquipment(3, 100);
+        Check.That(spawner.mountA == mounted, "mounted once");
         model.SetEquipment(2, 100);
-        Check.Equal(2, spawner.mountCount, "another weapon mounts again");
+        Check.That(spawner.mountA != mounted && spawner.mountB != null, "another weapon mounts again");
     }
 
     [GameTest]
