@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -391,5 +392,125 @@ static void BM_RendererStepsSteadyAgainstTeleport(benchmark::State& state)
         frames > 0 ? static_cast<double>(middleTriangles) / static_cast<double>(frames) / (4096.0 * 512.0) : 0.0;
 }
 BENCHMARK(BM_RendererStepsSteadyAgainstTeleport)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// A 129 x 129 hill terrain with 2 x 2 detail patches of 16 x 16 samples, whose prototypes carry
+// their cached geometry directly: three billboard quads, or one mesh of 200 vertices.
+struct DetailScene
+{
+    TerrainData* data = nullptr;
+
+    explicit DetailScene(bool meshes)
+    {
+        InitializeTerrainBenchOnce();
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Heightmap& map = data->GetHeightmap();
+        map.SetResolution(129);
+        map.SetSize(Vector3f(128.0f, 20.0f, 128.0f));
+        DetailDatabase& details = data->GetDetailDatabase();
+        details.SetDetailResolution(32, 16);
+        std::vector<DetailPrototype> prototypes(meshes ? 1 : 3);
+        for (DetailPrototype& prototype : prototypes)
+        {
+            const int n = meshes ? 200 : 4;
+            prototype.renderMode = meshes ? kDetailVertexLitMesh : kDetailBillboardGrass;
+            for (int i = 0; i < n; ++i)
+            {
+                prototype.vertices.emplace_back(0.01f * static_cast<float>(i), static_cast<float>(i % 2), 0.0f);
+                prototype.normals.emplace_back(0.0f, 1.0f, 0.0f);
+                prototype.uvs.emplace_back(0.5f, 0.5f);
+                prototype.colors.emplace_back(255, 255, 255, 255);
+            }
+            for (int i = 0; i + 2 < n; i += 2)
+                for (int k : {0, 1, 2})
+                    prototype.triangles.push_back(static_cast<std::uint16_t>(i + k));
+        }
+        details.GetDetailPrototypes() = prototypes;
+        const std::vector<int> values(32 * 32, 4);
+        for (int layer = 0; layer < static_cast<int>(prototypes.size()); ++layer)
+            details.SetLayers(0, 0, 32, 32, layer, values.data());
+        // No users, no renderer: nothing heard the notification.
+        details.ResetDirtyDetails();
+    }
+    ~DetailScene() { DestroySingleObject(data); }
+    DetailDatabase& Details() { return data->GetDetailDatabase(); }
+};
+
+std::vector<std::uint8_t> MeshBytes(const Mesh& mesh)
+{
+    const VertexData& vertices = mesh.GetVertexData();
+    std::vector<std::uint8_t> bytes(vertices.GetDataPtr(), vertices.GetDataPtr() + vertices.GetDataSize());
+    bytes.insert(bytes.end(), mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end());
+    return bytes;
+}
+} // namespace
+
+// Target: detail_over_plain at most 1.5: BuildPatchMesh of one 16 x 16 patch with three billboard
+// layers of value 4 at density 1, against the same count and generation passes writing into
+// plain arrays without a Mesh. Reported: us_per_billboard_instance of the mesh builds,
+// us_per_mesh_instance of a 200-vertex mesh prototype's builds, and identical_bytes, 1 when every
+// repeated build gives the same vertex and index bytes.
+static void BM_DetailPatchMeshAgainstPlainArrays(benchmark::State& state)
+{
+    DetailScene billboards(false);
+    DetailScene meshes(true);
+    const Vector3f size(128.0f, 20.0f, 128.0f);
+    double built = 0.0, plain = 0.0, meshBuilt = 0.0;
+    long long billboardInstances = 0, meshInstances = 0;
+    bool identical = true;
+    std::vector<std::uint8_t> first;
+    std::vector<std::uint8_t> firstMesh;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        Mesh* mesh = billboards.Details().BuildPatchMesh(1, 0, size, kDetailBillboardGrass, 1.0f);
+        const double b = Seconds(start);
+
+        start = Clock::now();
+        int vertexCount = 0, indexCount = 0;
+        billboards.Details().ComputePatchVertexCount(billboards.Details().GetPatches()[1], kDetailBillboardGrass, 1.0f,
+                                                     vertexCount, indexCount);
+        DetailPatchGeometry geometry;
+        billboards.Details().GeneratePatchGeometry(1, 0, size, kDetailBillboardGrass, 1.0f, vertexCount, indexCount, geometry);
+        benchmark::DoNotOptimize(geometry.vertices.data());
+        const double p = Seconds(start);
+
+        start = Clock::now();
+        Mesh* prototypeMesh = meshes.Details().BuildPatchMesh(1, 0, size, kDetailVertexLitMesh, 1.0f);
+        meshBuilt += Seconds(start);
+
+        if (mesh == nullptr || prototypeMesh == nullptr)
+        {
+            state.SkipWithError("no detail mesh");
+            break;
+        }
+        billboardInstances += mesh->GetVertexCount() / 4;
+        meshInstances += prototypeMesh->GetVertexCount() / 200;
+        std::vector<std::uint8_t> bytes = MeshBytes(*mesh);
+        std::vector<std::uint8_t> meshBytes = MeshBytes(*prototypeMesh);
+        if (first.empty())
+        {
+            first = std::move(bytes);
+            firstMesh = std::move(meshBytes);
+        }
+        else
+        {
+            identical = identical && bytes == first && meshBytes == firstMesh;
+        }
+        DestroySingleObject(mesh);
+        DestroySingleObject(prototypeMesh);
+        built += b;
+        plain += p;
+        state.SetIterationTime(b);
+    }
+    state.counters["detail_over_plain"] = plain > 0.0 ? built / plain : 0.0;
+    state.counters["us_per_billboard_instance"] =
+        billboardInstances > 0 ? built * 1e6 / static_cast<double>(billboardInstances) : 0.0;
+    state.counters["us_per_mesh_instance"] = meshInstances > 0 ? meshBuilt * 1e6 / static_cast<double>(meshInstances) : 0.0;
+    state.counters["identical_bytes"] = identical ? 1.0 : 0.0;
+}
+BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

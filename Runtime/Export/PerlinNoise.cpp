@@ -63,12 +63,13 @@ float Grad(int hash, float x, float y)
 }
 
 // Lattice cell of a non-negative coordinate, modulo 256. A plain int cast is undefined beyond
-// the int range; from 2^24 on every float is an integer, so fmod is exact there. NaN gives 0.
+// the int range; from 2^24 on every float is an integer, so fmod is exact there. NaN and
+// infinity (whose fmod is NaN) give 0.
 int LatticeCell(float v)
 {
     if (v < 16777216.0f)
         return static_cast<int>(v) & 255;
-    if (v >= 16777216.0f)
+    if (v >= 16777216.0f && std::isfinite(v))
         return static_cast<int>(std::fmod(v, 256.0f));
     return 0;
 }

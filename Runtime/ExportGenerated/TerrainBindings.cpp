@@ -9,13 +9,16 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 namespace
 {
-// Where the handle keeps the native renderer's address, read from the runtime once.
-TerrainRenderer** RendererSlot(MonoObject* self)
+// Where a renderer handle keeps the native renderer's address, read from the runtime once per
+// handle class.
+template <class T>
+T** HandleSlot(MonoObject* self)
 {
     static int offset = -1;
     if (self == nullptr)
@@ -27,7 +30,12 @@ TerrainRenderer** RendererSlot(MonoObject* self)
             return nullptr;
         offset = static_cast<int>(mono_field_get_offset(field));
     }
-    return reinterpret_cast<TerrainRenderer**>(reinterpret_cast<char*>(self) + offset);
+    return reinterpret_cast<T**>(reinterpret_cast<char*>(self) + offset);
+}
+
+TerrainRenderer** RendererSlot(MonoObject* self)
+{
+    return HandleSlot<TerrainRenderer>(self);
 }
 
 // A null handle, or one already disposed, raises NullReferenceException.
@@ -130,6 +138,56 @@ void TerrainRenderer_CUSTOM_SetLightmapSize(MonoObject* self, int size)
     Receiver(self).SetLightmapSize(size);
 }
 
+DetailRenderer& DetailReceiver(MonoObject* self)
+{
+    DetailRenderer** slot = HandleSlot<DetailRenderer>(self);
+    if (slot == nullptr || *slot == nullptr)
+        RaiseNullReferenceException();
+    return **slot;
+}
+
+void DetailRenderer_CUSTOM_INTERNAL_CALL_DetailRenderer(MonoObject* self, MonoObject* terrainData,
+                                                       const Vector3f* position, int lightmapIndex)
+{
+    DetailRenderer** slot = HandleSlot<DetailRenderer>(self);
+    if (slot == nullptr)
+        RaiseNullReferenceException();
+    *slot = new DetailRenderer(PPtr<TerrainData>::FromInstanceID(InstanceIDOf(terrainData)), *position, lightmapIndex);
+}
+
+void DetailRenderer_CUSTOM_Dispose(MonoObject* self)
+{
+    DetailRenderer& renderer = DetailReceiver(self);
+    renderer.DestroyMaterials();
+    delete &renderer;
+    *HandleSlot<DetailRenderer>(self) = nullptr;
+}
+
+void DetailRenderer_CUSTOM_Render(MonoObject* self, MonoObject* camera, float detailDistance, int layer, float density)
+{
+    DetailReceiver(self).Render(ScriptingObjectToObject<Camera>(camera), detailDistance, layer, density);
+}
+
+int DetailRenderer_Get_Custom_PropLightmapIndex(MonoObject* self)
+{
+    return DetailReceiver(self).GetLightmapIndex();
+}
+
+void DetailRenderer_Set_Custom_PropLightmapIndex(MonoObject* self, int value)
+{
+    DetailReceiver(self).SetLightmapIndex(value);
+}
+
+void DetailRenderer_CUSTOM_ReloadAllDetails(MonoObject* self)
+{
+    DetailReceiver(self).ReloadAllDetails();
+}
+
+void DetailRenderer_CUSTOM_ReloadDirtyDetails(MonoObject* self)
+{
+    DetailReceiver(self).ReloadDirtyDetails();
+}
+
 const ScriptingInternalCall kTerrainInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.TerrainRenderer::INTERNAL_CALL_TerrainRenderer",
                               &TerrainRenderer_CUSTOM_INTERNAL_CALL_TerrainRenderer),
@@ -152,8 +210,19 @@ const ScriptingInternalCall kTerrainInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.TerrainRenderer::set_lightmapIndex",
                               &TerrainRenderer_Set_Custom_PropLightmapIndex),
     MakeScriptingInternalCall("TovakEngine.TerrainRenderer::SetLightmapSize", &TerrainRenderer_CUSTOM_SetLightmapSize),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::INTERNAL_CALL_DetailRenderer",
+                              &DetailRenderer_CUSTOM_INTERNAL_CALL_DetailRenderer),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::Dispose", &DetailRenderer_CUSTOM_Dispose),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::Render", &DetailRenderer_CUSTOM_Render),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::get_lightmapIndex",
+                              &DetailRenderer_Get_Custom_PropLightmapIndex),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::set_lightmapIndex",
+                              &DetailRenderer_Set_Custom_PropLightmapIndex),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::ReloadAllDetails", &DetailRenderer_CUSTOM_ReloadAllDetails),
+    MakeScriptingInternalCall("TovakEngine.DetailRenderer::ReloadDirtyDetails",
+                              &DetailRenderer_CUSTOM_ReloadDirtyDetails),
 };
-static_assert(std::size(kTerrainInternalCalls) == 14);
+static_assert(std::size(kTerrainInternalCalls) == 21);
 } // namespace
 
 std::span<const ScriptingInternalCall> GetTerrainInternalCalls()

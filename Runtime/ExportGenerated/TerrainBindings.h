@@ -4,5 +4,5 @@
 
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
-// The terrain's internal calls ("TovakEngine.TerrainRenderer::...").
+// The terrain's internal calls ("TovakEngine.TerrainRenderer::...", "TovakEngine.DetailRenderer::...").
 std::span<const ScriptingInternalCall> GetTerrainInternalCalls();

@@ -1,7 +1,12 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
@@ -10,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <new>
 
 template <class TransferFunction>
 void DetailPatch::Transfer(TransferFunction& transfer)
@@ -72,8 +79,15 @@ DetailDatabase::DetailDatabase(TerrainData* owner, TreeDatabase* treeDatabase)
 
 DetailDatabase::~DetailDatabase()
 {
-    if (m_AtlasTexture != nullptr)
-        DestroySingleObject(m_AtlasTexture);
+    if (Texture2D* atlas = GetAtlasTexture())
+        DestroySingleObject(atlas);
+}
+
+Texture2D* DetailDatabase::GetAtlasTexture() const
+{
+    if (m_AtlasInstanceID == 0)
+        return m_AtlasTexture;
+    return FindObjectByInstanceId(m_AtlasInstanceID) == m_AtlasTexture ? m_AtlasTexture : nullptr;
 }
 
 void DetailDatabase::SetStoredGrid(int patchCount, int patchSamples)
@@ -89,13 +103,181 @@ void DetailDatabase::UpdateDetailPrototypesIfDirty()
         RefreshPrototypes();
 }
 
+namespace
+{
+constexpr int kHideAndDontSave = 13;
+constexpr int kAtlasMaximumSize = 2048;
+constexpr int kWrapClamp = 1;
+constexpr int kAfterLoadFromCode = 4;
+
+const Vector3f kQuadVertices[4] = {Vector3f(-0.5f, 0.0f, 0.0f), Vector3f(-0.5f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.0f),
+                                   Vector3f(0.5f, 0.0f, 0.0f)};
+const Vector2f kQuadUVs[4] = {Vector2f(0.0f, 0.0f), Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f), Vector2f(1.0f, 0.0f)};
+// The bottom edge is darker and transparent.
+const ColorRGBA32 kQuadColors[4] = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255),
+                                    ColorRGBA32(255, 255, 255, 255), ColorRGBA32(160, 160, 160, 0)};
+const std::uint16_t kQuadTriangles[6] = {0, 1, 2, 2, 3, 0};
+
+void EmptyGeometry(DetailPrototype& prototype)
+{
+    prototype.vertices.clear();
+    prototype.uvs.clear();
+    prototype.colors.clear();
+    prototype.triangles.clear();
+}
+
+// The geometry of a prototype drawn as a mesh of its game object; false when it has none usable.
+bool CopyPrototypeMesh(DetailPrototype& prototype, Texture2D*& texture)
+{
+    GameObject* gameObject = prototype.prototype.Resolve();
+    if (gameObject == nullptr)
+        return false;
+    Renderer* renderer = gameObject->QueryComponent<Renderer>();
+    if (renderer == nullptr || renderer->GetMaterialCount() != 1)
+        return false;
+    Tovak::Material* material = renderer->GetMaterial(0).Resolve();
+    MeshFilter* filter = gameObject->QueryComponent<MeshFilter>();
+    if (material == nullptr || filter == nullptr)
+        return false;
+    Mesh* mesh = filter->GetSharedMesh().Resolve();
+    if (mesh == nullptr || mesh->GetVertexCount() == 0 || !mesh->GetVertexData().HasChannel(kShaderChannelTexCoord0))
+        return false;
+    GeometryIntList triangles{LabelledAllocator<int>(kMemGeometryTemp)};
+    mesh->GetTriangles(triangles);
+    if (triangles.empty())
+        return false;
+    const std::uint32_t n = mesh->GetVertexCount();
+    prototype.vertices.resize(n);
+    mesh->GetVertices(&prototype.vertices[0].x);
+    prototype.colors.assign(n, ColorRGBA32(255, 255, 255, 255));
+    if (mesh->GetVertexData().HasChannel(kShaderChannelColor))
+        mesh->GetColors32(prototype.colors.data());
+    prototype.normals.assign(n, Vector3f(0.0f, 1.0f, 0.0f));
+    if (mesh->GetVertexData().HasChannel(kShaderChannelNormal))
+        mesh->GetNormals(prototype.normals.data());
+    prototype.uvs.resize(n);
+    mesh->GetUV(0, prototype.uvs.data());
+    prototype.triangles.assign(triangles.begin(), triangles.end());
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    Texture* main = material->GetTexture(mainTex);
+    texture = main != nullptr && main->IsDerivedFrom(Texture2D::GetClassIDStatic()) ? static_cast<Texture2D*>(main)
+                                                                                    : nullptr;
+    return true;
+}
+} // namespace
+
+void DetailDatabase::UpdatePrototypeMeshData(std::vector<Texture2D*>& textures)
+{
+    textures.assign(m_DetailPrototypes.size(), nullptr);
+    for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
+    {
+        DetailPrototype& prototype = m_DetailPrototypes[i];
+        if (prototype.usePrototypeMesh == 0)
+        {
+            Texture2D* texture = prototype.prototypeTexture.Resolve();
+            if (texture == nullptr)
+            {
+                EmptyGeometry(prototype);
+                continue;
+            }
+            prototype.vertices.assign(std::begin(kQuadVertices), std::end(kQuadVertices));
+            prototype.uvs.assign(std::begin(kQuadUVs), std::end(kQuadUVs));
+            prototype.colors.assign(std::begin(kQuadColors), std::end(kQuadColors));
+            prototype.triangles.assign(std::begin(kQuadTriangles), std::end(kQuadTriangles));
+            textures[i] = texture;
+            continue;
+        }
+        if (!CopyPrototypeMesh(prototype, textures[i]))
+        {
+            EmptyGeometry(prototype);
+            textures[i] = nullptr;
+        }
+    }
+}
+
+void DetailDatabase::RemapPrototypeUVs(const std::vector<Rectf>& rects)
+{
+    for (size_t i = 0; i < m_DetailPrototypes.size() && i < rects.size(); ++i)
+    {
+        const Rectf& rect = rects[i];
+        for (Vector2f& uv : m_DetailPrototypes[i].uvs)
+            uv = Vector2f(rect.x + uv.x * rect.width, rect.y + uv.y * rect.height);
+    }
+}
+
 void DetailDatabase::RefreshPrototypes()
 {
+    std::vector<Texture2D*> textures;
+    UpdatePrototypeMeshData(textures);
+    Texture2D* atlas = GetAtlasTexture();
+    if (atlas == nullptr)
+    {
+        atlas = CreateTexture2DFromCode(kAfterLoadFromCode, kMemTerrain);
+        m_AtlasTexture = atlas;
+        m_AtlasInstanceID = atlas != nullptr ? atlas->GetInstanceID() : 0;
+        if (atlas != nullptr)
+        {
+            atlas->SetHideFlags(kHideAndDontSave);
+            atlas->InitTexture(2, 2, kTexFormatARGB32, Texture2D::kMipmapMask, 1);
+            atlas->SetWrapMode(kWrapClamp);
+        }
+    }
+    else if (atlas->GetInstanceID() == 0)
+    {
+        // Packed on the loading thread: it only needs its identity and the upload.
+        Object::AllocateInstanceID(*atlas);
+        m_AtlasInstanceID = atlas->GetInstanceID();
+        atlas->SetHideFlags(kHideAndDontSave);
+        atlas->SetWrapMode(kWrapClamp);
+        RemapPrototypeUVs(m_AtlasRects);
+        atlas->AfterLoad(0);
+        m_PrototypesDirty = false;
+        return;
+    }
+    if (atlas != nullptr && !textures.empty())
+    {
+        std::vector<Rectf> rects(textures.size(), Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+        if (Texture2D::PackTextures(*atlas, kAtlasMaximumSize, static_cast<int>(textures.size()),
+                                    textures.data(), rects.data(), 0, true, false))
+            RemapPrototypeUVs(rects);
+    }
     m_PrototypesDirty = false;
+}
+
+void DetailDatabase::SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes)
+{
+    m_DetailPrototypes = prototypes;
+    RefreshPrototypes();
+    if (m_Owner != nullptr)
+        m_Owner->NotifyUsers(kPrototypesChanged);
 }
 
 void DetailDatabase::SetupPreloadTextureAtlas()
 {
+    if (m_PreloadTextureAtlasData.empty())
+        return;
+    std::vector<Texture2D*> textures;
+    textures.reserve(m_PreloadTextureAtlasData.size());
+    for (const PPtr<Texture2D>& entry : m_PreloadTextureAtlasData)
+    {
+        Texture2D* texture = entry.Resolve();
+        if (texture == nullptr)
+            return;
+        textures.push_back(texture);
+    }
+    auto* atlas = static_cast<Texture2D*>(ProduceObject<Texture2D>(kMemTerrain, kCreateObjectFromNonMainThread));
+    if (atlas == nullptr)
+        return;
+    atlas->ResetDefaults();
+    atlas->AfterLoadOnLoadingThread();
+    if (Texture2D* previous = GetAtlasTexture())
+        DestroySingleObject(previous);
+    m_AtlasTexture = atlas;
+    m_AtlasInstanceID = 0;
+    m_AtlasRects.assign(textures.size(), Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    Texture2D::PackTextures(*atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(),
+                            m_AtlasRects.data(), 0, false, false);
 }
 
 namespace
@@ -256,9 +438,20 @@ void DetailDatabase::SetDetailResolution(int detailResolution, int resolutionPer
 {
     // The count divides by the value before its clamping; 0 or less per patch gives no patches.
     const int count = resolutionPerPatch > 0 ? std::clamp(detailResolution / resolutionPerPatch, 0, kMaxPatchCount) : 0;
+    // Up to 10000² patches from one call: a list that cannot be had leaves the grid as it was.
+    std::vector<DetailPatch> patches;
+    try
+    {
+        patches.resize(static_cast<size_t>(count) * static_cast<size_t>(count));
+    }
+    catch (const std::bad_alloc&)
+    {
+        ErrorStringObject(FormatString("Cannot allocate %d x %d detail patches", count, count).c_str(), ContextInstanceID());
+        return;
+    }
     m_PatchSamples = std::clamp(resolutionPerPatch, kMinPatchSamples, kMaxPatchSamples);
     m_PatchCount = count;
-    m_Patches.assign(static_cast<size_t>(count) * static_cast<size_t>(count), DetailPatch());
+    m_Patches.swap(patches);
 }
 
 void DetailDatabase::ResetDirtyDetails()
@@ -305,7 +498,9 @@ void DetailDatabase::RemoveLayerIndex(DetailPatch& patch, int samples, int posit
 
 void DetailDatabase::ValidateLoadedPatches()
 {
-    const bool countFits = m_PatchCount >= 0 && m_PatchCount <= kMaxPatchCount && m_PatchSamples > 0;
+    // Samples beyond what SetDetailResolution allows would overflow the block sizes.
+    const bool countFits = m_PatchCount >= 0 && m_PatchCount <= kMaxPatchCount && m_PatchSamples > 0 &&
+                           m_PatchSamples <= kMaxPatchSamples;
     if (!countFits || m_Patches.size() != static_cast<size_t>(m_PatchCount) * static_cast<size_t>(m_PatchCount))
     {
         if (m_PatchCount != 0 || !m_Patches.empty())
@@ -315,6 +510,8 @@ void DetailDatabase::ValidateLoadedPatches()
                               ContextInstanceID());
         m_PatchCount = 0;
         m_Patches.clear();
+        if (m_PatchSamples <= 0 || m_PatchSamples > kMaxPatchSamples)
+            m_PatchSamples = kMinPatchSamples;
         return;
     }
     for (DetailPatch& patch : m_Patches)

@@ -8,11 +8,13 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Math/Vector4f.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
 #include <vector>
 
+class Mesh;
 class TerrainData;
 class Texture2D;
 class TreeDatabase;
@@ -81,6 +83,26 @@ struct DetailPrototype
     void Transfer(TransferFunction& transfer);
 };
 
+// The plain arrays of one patch mesh, as the generation pass writes them (tangents only for
+// billboards).
+struct DetailPatchGeometry
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Vector2f> uvs;
+    std::vector<Vector2f> uvs2;
+    std::vector<Vector4f> tangents;
+    std::vector<std::uint16_t> indices;
+    int vertexCount = 0;
+    int indexCount = 0;
+    float maxHalfWidth = 0.0f;
+    float maxHeight = 0.0f;
+};
+
+// The ordered-dither threshold (1 .. 64) of a sample.
+int DetailDitherValue(int x, int y);
+
 // The detail objects of a terrain: a square grid of patches with per-layer densities, the
 // prototypes they draw with their cached geometry and texture atlas, and the waving-grass
 // settings. The tree database's lists are stored inside its record.
@@ -99,7 +121,10 @@ public:
     void SetPrototypesDirty() { m_PrototypesDirty = true; }
     bool ArePrototypesDirty() const { return m_PrototypesDirty; }
     void UpdateDetailPrototypesIfDirty();
+    // Rebuilds every prototype's cached geometry and the texture atlas.
     void RefreshPrototypes();
+    // Replaces the list, refreshes it and tells the users (8).
+    void SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes);
     // Loading thread: packs the stored atlas textures into a new atlas, uploaded later.
     void SetupPreloadTextureAtlas();
 
@@ -121,6 +146,18 @@ public:
     // layers loses its layers.
     void ValidateLoadedPatches();
 
+    // One mesh of the instances of every prototype of the render mode in patch (x, y), placed on
+    // the heightmap of a terrain of the size; null when there is nothing to draw.
+    Mesh* BuildPatchMesh(int x, int y, const Vector3f& size, int renderMode, float density);
+    void ComputePatchVertexCount(const DetailPatch& patch, int renderMode, float density, int& vertexCount,
+                                 int& indexCount) const;
+    // Writes at most the counted vertices and indices into the arrays; false outside the grid.
+    bool GeneratePatchGeometry(int x, int y, const Vector3f& size, int renderMode, float density, int vertexCount,
+                               int indexCount, DetailPatchGeometry& out);
+    void GeneratePatchMesh(Mesh& mesh, int x, int y, const Vector3f& size, int renderMode, float density,
+                           int vertexCount, int indexCount);
+    static void ExpandBoundsForBillboards(Mesh& mesh, float maxHalfWidth, float maxHeight);
+
     std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     const std::vector<DetailPatch>& GetPatches() const { return m_Patches; }
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
@@ -137,7 +174,9 @@ public:
     float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
     float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
-    Texture2D* GetAtlasTexture() const { return m_AtlasTexture; }
+    // Null once something else destroyed it (as the player's shutdown does with every object).
+    Texture2D* GetAtlasTexture() const;
+    const std::vector<Rectf>& GetAtlasRects() const { return m_AtlasRects; }
     TerrainData* GetOwner() const { return m_Owner; }
 
 private:
@@ -148,6 +187,11 @@ private:
     int ContextInstanceID() const;
     // Null outside the grid or when the list does not match the patch count.
     const DetailPatch* FindPatch(int x, int y) const;
+    // The geometry of every prototype; textures[i] is what goes into the atlas for it.
+    void UpdatePrototypeMeshData(std::vector<Texture2D*>& textures);
+    void RemapPrototypeUVs(const std::vector<Rectf>& rects);
+    // The prototype a layer draws in the mode, or null when the layer has nothing for it.
+    const DetailPrototype* LayerPrototype(std::uint8_t layerIndex, int renderMode) const;
 
     bool m_PrototypesDirty = true;
     std::vector<DetailPatch> m_Patches;
@@ -158,6 +202,8 @@ private:
     int m_PatchSamples = 8;
     std::vector<Vector3f> m_RandomRotations;
     Texture2D* m_AtlasTexture = nullptr;
+    // 0 while the atlas made on the loading thread has no ID yet.
+    int m_AtlasInstanceID = 0;
     ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
     float m_WavingGrassStrength = 0.5f;
     float m_WavingGrassAmount = 0.5f;

@@ -292,6 +292,31 @@ int main(int argc, char** argv)
         BuilderTerrainAsset fixture;
         if (fixture.CreateFixture(error))
             Write(root / "terrain_data", "seed-fixture", SerializedFileWriter::ObjectBytes(*fixture.GetTerrainData(), 0));
+        // Detail grids the after-load must make safe: layers naming prototypes the list lacks,
+        // more prototypes than a layer byte names, and a block shorter than its layers.
+        const auto writeDetailVariant = [&](const char* name, void (*change)(DetailDatabase&)) {
+            BuilderTerrainAsset variant;
+            if (!variant.CreateFixture(error))
+                return;
+            change(variant.GetTerrainData()->GetDetailDatabase());
+            Write(root / "terrain_data", name, SerializedFileWriter::ObjectBytes(*variant.GetTerrainData(), 0));
+        };
+        writeDetailVariant("seed-details-shrunk-prototypes", [](DetailDatabase& details) {
+            for (DetailPatch& patch : details.GetPatches())
+                for (std::uint8_t& index : patch.layerIndices)
+                    index = 2;
+        });
+        writeDetailVariant("seed-details-300-prototypes", [](DetailDatabase& details) {
+            details.GetDetailPrototypes().resize(300, details.GetDetailPrototypes()[0]);
+            for (DetailPatch& patch : details.GetPatches())
+                for (std::uint8_t& index : patch.layerIndices)
+                    index = 255;
+        });
+        writeDetailVariant("seed-details-short-block", [](DetailDatabase& details) {
+            for (DetailPatch& patch : details.GetPatches())
+                if (!patch.numberOfObjects.empty())
+                    patch.numberOfObjects.resize(patch.numberOfObjects.size() / 2);
+        });
         BuilderTerrainAsset demo;
         if (demo.CreateDemo(diffuse, error))
             Write(root / "terrain_data", "seed-demo", SerializedFileWriter::ObjectBytes(*demo.GetTerrainData(), 0));

@@ -2,12 +2,16 @@
 // record holds, the read stays inside its vectors, the heightmap comes back consistent with its
 // sizes, the alpha maps cover the splat layers, the splat materials stay inside their 32 passes
 // and the base map blends at its stored resolution (clamped) whatever the tiles and offsets hold.
+// The detail grid is checked before use: every patch builds its mesh of each render mode inside
+// the vertex budget, and layer writes and reads over a strip crossing the whole grid stay inside
+// it, whatever the patch count, samples, layer bytes and prototypes hold.
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -63,6 +67,34 @@ TOVAK_FUZZ_TARGET(terrain_data)
     splats.RecalculateBasemap(false);
     TOVAK_FUZZ_CHECK(splats.GetBaseMap() != nullptr &&
                      splats.GetBaseMap()->GetDataWidth() == std::clamp(splats.GetBaseMapResolution(), 16, 2048));
+    DetailDatabase& details = terrain->GetDetailDatabase();
+    const int n = details.GetPatchCount();
+    const int s = details.GetPatchSamples();
+    TOVAK_FUZZ_CHECK(details.GetPatches().size() == static_cast<size_t>(n) * static_cast<size_t>(n));
+    TOVAK_FUZZ_CHECK(s > 0 && s <= 1000);
+    const Vector3f terrainSize = map.GetSize();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            for (int mode = 0; mode < 3; ++mode)
+                if (Mesh* mesh = details.BuildPatchMesh(x, y, terrainSize, mode, 1.0f))
+                {
+                    TOVAK_FUZZ_CHECK(mesh->GetVertexCount() <= 50000);
+                    DestroySingleObject(mesh);
+                }
+    if (n > 0)
+    {
+        // Two rows across the grid, one sample past each end; a prototype index a byte holds and
+        // one beyond.
+        const int width = n * s + 2;
+        std::vector<int> values(static_cast<size_t>(width) * 2, 7);
+        std::vector<int> out(values.size(), 0);
+        for (int layer : {0, 255, 256})
+        {
+            details.SetLayers(-1, n * s / 2 - 1, width, 2, layer, values.data());
+            details.GetLayer(-1, n * s / 2 - 1, width, 2, layer, out.data());
+        }
+        (void)details.GetSupportedLayers(-1, -1, width, width, nullptr);
+    }
     for (int k = 0; k < splats.GetAlphaTextureCount(); ++k)
         if (Texture2D* map = splats.GetAlphaTexture(k))
             DestroySingleObject(map);

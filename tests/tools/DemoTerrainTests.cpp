@@ -1,5 +1,5 @@
 // The terrain demo bundle: the builder's Data folder with "Demo Terrain" and its level, and what
-// the player draws of it.
+// the player draws of it: the splatted terrain and the grass strip's blades.
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Graphics/Textures/PNGTestSupport.h"
@@ -74,7 +74,7 @@ TEST(DemoTerrain, TheBuilderWritesTheBundleAndItsManagedFolder)
         EXPECT_TRUE(std::filesystem::is_regular_file(fresh.Join(std::string("Data/Managed/") + assembly))) << assembly;
 }
 
-TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsAndNoCracks)
+TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
 {
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder bundle;
@@ -92,6 +92,11 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsAndNoCracks)
     const int meadowY = std::stoi(points[2]);
     const int mesaX = std::stoi(points[3]);
     const int mesaY = std::stoi(points[4]);
+    std::smatch strip;
+    ASSERT_TRUE(std::regex_search(run.output, strip, std::regex("DemoTerrain: grass strip from pixel (-?\\d+) to pixel (-?\\d+)")))
+        << run.output;
+    const int stripFrom = std::max(0, std::min(std::stoi(strip[1]), std::stoi(strip[2])));
+    const int stripTo = std::min(479, std::max(std::stoi(strip[1]), std::stoi(strip[2])));
 
     for (const char* name : {"frame-000001.png", "frame-000031.png"})
     {
@@ -121,6 +126,17 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsAndNoCracks)
         const int high = std::max({mesa[0], mesa[1], mesa[2]});
         EXPECT_LE(high - low, 8) << name << ": the rock";
         EXPECT_FALSE(IsClearColour(mesa)) << name;
+
+        // The grass blades: the blade's yellow, which no splat gives, in the bottom third between
+        // the strip's columns.
+        int blades = 0;
+        for (int y = frame.height * 2 / 3; y < frame.height; ++y)
+            for (int x = stripFrom; x <= stripTo; ++x)
+            {
+                const std::uint8_t* p = Pixel(frame, x, y);
+                blades += std::abs(p[0] - 230) <= 12 && std::abs(p[1] - 210) <= 12 && std::abs(p[2] - 40) <= 12;
+            }
+        EXPECT_GT(blades, 0) << name << ": grass between columns " << stripFrom << " and " << stripTo;
     }
 }
 

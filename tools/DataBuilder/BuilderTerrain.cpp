@@ -399,8 +399,9 @@ bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error)
         const auto rockWeight = static_cast<std::uint8_t>(std::lround(255.0f * std::clamp((h - 0.3f) / 0.1f, 0.0f, 1.0f)));
         return ColorRGBA32(static_cast<std::uint8_t>(255 - rockWeight), rockWeight, 0, 0);
     });
-    // Texture rows run upwards: the blade is opaque in its lower half.
-    FillTexture(*blade, [](int, int y) { return ColorRGBA32(230, 210, 40, y < 8 ? 255 : 0); });
+    // An opaque blade: the quad's transparent bottom edge and the detail shaders' cutoff trim its
+    // foot, and near its top it shows the texture's own yellow.
+    FillTexture(*blade, [](int, int) { return ColorRGBA32(230, 210, 40, 255); });
     alpha->SetIsReadable(true);
 
     SplatDatabase& splats = terrain->GetSplatDatabase();

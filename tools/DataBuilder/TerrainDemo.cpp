@@ -45,8 +45,10 @@
 namespace
 {
 constexpr const char* kSharedAssetsFileName = DemoLevel::kSharedAssetsFileName;
-// The splat shader texts of the terrain subfolder, by file name.
-constexpr const char* kSplatShaderFiles[] = {"Splat-FirstPass.shader", "Splat-AddPass.shader"};
+// The splat and detail shader texts of the terrain subfolder, by file name.
+constexpr const char* kTerrainShaderFiles[] = {"Splat-FirstPass.shader", "Splat-AddPass.shader",
+                                               "Details-BillboardWavingDoublePass.shader", "Details-Vertexlit.shader",
+                                               "Details-WavingDoublePass.shader"};
 
 // The objects of the terrain demo's level and its shared assets; destroys them.
 class TerrainDemoLevel
@@ -106,7 +108,7 @@ private:
 
 bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::string& error)
 {
-    for (const char* fileName : kSplatShaderFiles)
+    for (const char* fileName : kTerrainShaderFiles)
     {
         const std::filesystem::path path = std::filesystem::path(shaderFolder) / TerrainDemo::kShaderSubfolder / fileName;
         std::ifstream file(path, std::ios::binary);
