@@ -48,7 +48,9 @@ public class BattleAI
     public int side;
     public int enemySide;
     public Vector3 keyStart = Vector3.zero;
-    // Orders the last tick gave (target orders, clears and moves), for the demo's log.
+    // Ticks run and the orders the last one gave (target orders, clears and moves), for the
+    // demo's log.
+    public int ticks;
     public int lastOrders;
 
     public void Setup(UnitBuilder unitBuilder, BattleUnit key, int steeredSide, BattleField field)
@@ -119,6 +121,7 @@ public class BattleAI
 
     public void Tick()
     {
+        ++ticks;
         lastOrders = 0;
         // The battle may just have ended: its key unit or builder destroyed.
         if (builder == null || keyUnit == null)

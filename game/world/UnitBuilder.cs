@@ -40,7 +40,7 @@ public class UnitBuilder : MonoBehaviour
     static UnitBuilder()
     {
         //                       Idle Fidg Rdy RFid Run Walk Atk Spc Thd Hit Dead Chr Rest
-        KindTable0 = new int[] { 1,   0,   1,  0,   1,  1,   3,  0,  0,  1,  1,   0,  0 };
+        KindTable0 = new int[] { 1,   0,   1,  0,   1,  1,   3,  2,  0,  1,  1,   0,  0 };
         KindTable1 = new int[] { 1,   0,   1,  0,   1,  1,   1,  0,  0,  1,  1,   0,  0 };
         KindTable2 = new int[] { 1,   0,   0,  0,   0,  1,   0,  0,  0,  0,  0,   0,  0 };
         KindTable3 = new int[] { 1,   0,   1,  0,   1,  1,   1,  0,  0,  1,  1,   0,  0 };

@@ -10,10 +10,16 @@ public class WorldDemo : MonoBehaviour
     // After the first attack: a run ordered while its one-shot clip plays waits for the clip.
     const float kDriveSeconds = 3f;
 
+    // The battle section follows the drive, not before this time.
+    const float kBattleSeconds = 9f;
+
     bool m_DriveDone;
+    bool m_Battle;
+    GameObject m_MainCamera;
 
     void Start()
     {
+        m_MainCamera = GameObject.Find("Main Camera");
         DeviceProfile.Init();
         ScreenLayout.FitCamerasToScreen();
         Debug.LogObjectToString("device: tier " + DeviceProfile.qualityTier + ", large " + DeviceProfile.largeScreen +
@@ -82,20 +88,6 @@ public class WorldDemo : MonoBehaviour
             StartCoroutine(DriveUnits(hero.owner, walker.owner, target));
     }
 
-    // The bundle's prefabs carry no script field values (its builder runs no script runtime), so
-    // the demo gives its units the values their classes start with.
-    static void TakeClassDefaults(BattleUnit unit)
-    {
-        UnitCharactor model = unit.model;
-        model.canMove = true;
-        model.canAct = true;
-        model.canBeHit = true;
-        model.runSpeed = 1.2f;
-        model.moveVariant = 1;
-        unit.autoAttack = true;
-        unit.sceneFlag = true;
-    }
-
     // A move that waits as the pending state has not started yet.
     static bool Moving(BattleUnit unit)
     {
@@ -108,7 +100,7 @@ public class WorldDemo : MonoBehaviour
     {
         yield return new WaitForSeconds(kDriveSeconds);
         foreach (BattleUnit unit in new[] { hero, walker, target.owner })
-            TakeClassDefaults(unit);
+            WorldDemoBattle.TakeClassDefaults(unit);
         // Home workers carry no record of their own: this one walks at 5 x 0.3.
         walker.stats.moveSpeed = 0.3f;
         walker.Setup(walker.stats);
@@ -135,6 +127,17 @@ public class WorldDemo : MonoBehaviour
             }
         }
         m_DriveDone = true;
+        while (Time.timeSinceLevelLoad < kBattleSeconds)
+            yield return null;
+        // The home units and the wall leave the field to the battle.
+        m_Battle = true;
+        foreach (BattleUnit unit in new[] { hero, walker, target.owner })
+            unit.gameObject.SetActiveRecursively(false);
+        GameObject wall = GameObject.Find("Wall");
+        if (wall != null)
+            wall.SetActiveRecursively(false);
+        var battle = (WorldDemoBattle)gameObject.AddComponent(typeof(WorldDemoBattle));
+        StartCoroutine(battle.Run(m_MainCamera));
     }
 
     void ShowEquipment(UnitCharactor hero)
@@ -176,12 +179,15 @@ public class WorldDemo : MonoBehaviour
     IEnumerator Attack(UnitCharactor hero)
     {
         yield return new WaitForSeconds(0.25f);
-        while (true)
+        while (!m_Battle)
         {
             hero.SetAttack(0, 0);
             hero.SetAction(3);
             Debug.LogObjectToString("hero: attack variant " + hero.variant);
             yield return new WaitForSeconds(2.5f);
+            // The hero has left the field with the home section.
+            if (m_Battle)
+                yield break;
             hero.SetAction(0);
             yield return new WaitForSeconds(0.5f);
             while (!m_DriveDone)
@@ -189,10 +195,10 @@ public class WorldDemo : MonoBehaviour
         }
     }
 
-    static IEnumerator WatchTrail(MeshStrip trail)
+    IEnumerator WatchTrail(MeshStrip trail)
     {
         bool on = trail.IsEmitting();
-        while (trail != null)
+        while (trail != null && !m_Battle)
         {
             if (trail.IsEmitting() != on)
             {

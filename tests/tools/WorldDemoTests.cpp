@@ -71,7 +71,7 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         for (const char* built : {"built kind 0 id 0 at (0, 0, 0)\n", "built kind 2 id 0 at (2, 0, 1)\n",
                                   "built kind 2 id 1 at (-2, 0, 1)\n"})
             EXPECT_NE(play.output.find(built), std::string::npos) << built << play.output;
-        EXPECT_NE(play.output.find("hero: mounted weapon 1/100, trail sets 3 (133, 133, 133 samples)\n"),
+        EXPECT_NE(play.output.find("hero: mounted weapon 1/100, trail sets 5 (133, 133, 133, 133, 133 samples)\n"),
                   std::string::npos)
             << play.output;
         EXPECT_NE(play.output.find("effects: attached 15 + 2\n"), std::string::npos) << play.output;
@@ -84,7 +84,7 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         else
             EXPECT_EQ(stampLine, firstStamp);
         EXPECT_NE(play.output.find("profile: level 1, experience " + std::to_string(25 * (run - 1)) +
-                                   "/60, attack 8, defence 4, life 170, energy 29, critical 5\n"),
+                                   "/60, attack 15, defence 4, life 170, energy 29, critical 5\n"),
                   std::string::npos)
             << play.output;
         EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
@@ -281,4 +281,65 @@ TEST(WorldDemo, TheHeroHaltsAtTheWallAndReachesItsTarget)
         EXPECT_NE(play.output.find("worker arrived, state 0\n"), std::string::npos) << rate << " fps\n" << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << rate << " fps\n" << play.output;
     }
+}
+
+// The battle section on the level's battlefield, driven by the demo's input script at 30 frames a
+// second: the hero's special strikes both troops in its cone, the hero kills the first and then
+// the second, the input's taps, drag and pinch reach the hero and the camera rig, and then both
+// sides' AIs take over, the defenders meeting the raiders.
+TEST(WorldDemo, TheBattleSectionFightsTakesTheInputAndHandsOverToTheAIs)
+{
+    TestTempFolder bundle;
+    const ProgramRun build = BuildWorldDemoBundle(bundle);
+    ASSERT_EQ(build.status, 0) << build.output;
+    const std::string script = std::string(TovakTestPaths::SourceDir()) + "/content/input/world-battle.txt";
+    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 1020 --input '" + script + "'"));
+    EXPECT_EQ(play.status, 0) << play.output;
+    const std::string& out = play.output;
+    const size_t begin = out.find("battle: hero ");
+    ASSERT_NE(begin, std::string::npos) << out;
+    int hero = 0, first = 0, second = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + begin, "battle: hero %d, troops %d and %d", &hero, &first, &second), 3) << out;
+    const std::string h = std::to_string(hero), a = std::to_string(first), b = std::to_string(second);
+    const std::string expected[] = {
+        "hero: special skill 0-1\n",
+        "hit: " + h + " -> " + a + " dealt 19.3 life 21.7\n",
+        "hit: " + h + " -> " + b + " dealt 19.3 life 21.7\n",
+        "hero: target " + a + "\n",
+        "died: " + a + " side 1\n",
+        "hero: experience +",
+        "hero: next target " + b + "\n",
+        "input: move to (",
+        "camera: yaw ",
+        "camera: fov ",
+        "removed: " + a + "\n",
+        "input: target " + b + "\n",
+        "died: " + b + " side 1\n",
+        "battle: ai battle, fortress ",
+        "ai side 0: orders ",
+        "ai side 1: orders ",
+    };
+    size_t at = begin;
+    for (const std::string& line : expected)
+    {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "'" << line << "' after offset " << at << " in\n" << out;
+        at = found + line.size();
+    }
+    const size_t fov = out.find("camera: fov ");
+    const float view = std::stof(out.substr(fov + 12));
+    EXPECT_GE(view, 30.0f);
+    EXPECT_LE(view, 60.0f);
+    // The first tick: every raider runs for the zone (the hero is not steered) and every defender
+    // is sent at an intruder.
+    const size_t firstTick = out.find("ai side 0: orders ", begin);
+    ASSERT_NE(firstTick, std::string::npos) << out;
+    EXPECT_EQ(out.compare(firstTick, 20, "ai side 0: orders 4\n"), 0) << out.substr(firstTick, 200);
+    const size_t holdTick = out.find("ai side 1: orders ", firstTick);
+    ASSERT_NE(holdTick, std::string::npos) << out;
+    EXPECT_EQ(out.compare(holdTick, 20, "ai side 1: orders 6\n"), 0) << out.substr(holdTick, 200);
+    // The sides meet: a strike between a raider and a defender.
+    const size_t ai = out.find("battle: ai battle, fortress ");
+    EXPECT_NE(out.find("hit: ", ai), std::string::npos) << out;
+    EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
 }

@@ -162,10 +162,10 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
 }
 
 // Bare prefabs under some of the unit builder's names, so its script tests can see which slots
-// a load mode fills: two kind-1 slots of the defender's list and one that is not in it, the first
-// of each other kind and variant set. The hero, the home worker and the shadow come from the
-// world units, which the bundle also holds: a second object under one path would make a load
-// answer either.
+// a load mode fills: beside the world units' Troop196, Raider1 and Tower0, a kind-1 slot of the
+// defender's list and one that is not in it, the first of the other kinds and variant sets. The
+// hero, the home worker, those three and the shadow come from the world units, which the bundle
+// also holds: a second object under one path would make a load answer either.
 void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
 {
     struct Prefab
@@ -174,8 +174,7 @@ void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
         const char* name;
     };
     const Prefab prefabs[] = {
-        {"Prefabs/Units/", "Troop196"}, {"Prefabs/Units/", "Troop200"}, {"Prefabs/Units/", "Troop201"},
-        {"Prefabs/Units/", "Raider1"},  {"Prefabs/Units/", "Leader0"},  {"Prefabs/Units/", "Tower0"},
+        {"Prefabs/Units/", "Troop200"}, {"Prefabs/Units/", "Troop201"}, {"Prefabs/Units/", "Leader0"},
         {"Prefabs/Units/", "Gate0"},
     };
     for (const Prefab& prefab : prefabs)

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -145,11 +146,14 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const
         m_Assets.push_back(cube);
         Shader* diffuse = builtins->FindShader("Diffuse");
         if (!AddBox(kGroundName, "World Ground", ColorRGBAf(0.45f, 0.4f, 0.3f, 1.0f), Vector3f(0.0f, -0.5f, 0.0f),
-                    Vector3f(40.0f, 1.0f, 40.0f), kGroundLayer, *cube, *diffuse, error) ||
+                    Vector3f(120.0f, 1.0f, 40.0f), kGroundLayer, *cube, *diffuse, error) ||
             !AddBox(kWallName, "World Wall", ColorRGBAf(0.55f, 0.55f, 0.6f, 1.0f), kWallPosition, kWallSize,
                     kWallLayer, *cube, *diffuse, error))
             return false;
     }
+
+    if (!AddBattlefield(error))
+        return false;
 
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
     auto* settings = CreateBuilderAsset<RenderSettings>();
@@ -164,6 +168,68 @@ bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const
     settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
 
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, m_LevelObjects);
+    return true;
+}
+
+bool WorldDemoLevel::AddBattlefield(std::string& error)
+{
+    Tovak::GameObject* field = CreateGameObject(kBattlefieldName, "Transform", nullptr);
+    if (field == nullptr)
+    {
+        error = "cannot create the world demo's battlefield";
+        return false;
+    }
+    m_GameObjects.push_back(field);
+    // Started by the battle section: their Start would look for cameras that are not active yet.
+    for (const char* name : {"UnitBuilder", "BattleInput", "CameraRig"})
+    {
+        MonoScript* script = DemoLevel::CreateScript(name);
+        if (script == nullptr)
+        {
+            error = std::string("cannot create the battlefield's script ") + name;
+            return false;
+        }
+        m_Assets.push_back(script);
+        if (!DemoLevel::AddScript(*field, *script, error))
+            return false;
+        static_cast<Behaviour*>(field->GetComponentPtrAtIndex(field->GetComponentCount() - 1))->SetEnabled(false);
+    }
+    Tovak::GameObject* pivot = CreateGameObject(kPivotName, "Transform", nullptr);
+    Tovak::GameObject* battleCamera = CreateGameObject(kBattleCameraName, "Transform", "Camera", nullptr);
+    Tovak::GameObject* hudCamera = CreateGameObject(kHudCameraName, "Transform", "Camera", nullptr);
+    for (Tovak::GameObject* made : {pivot, battleCamera, hudCamera})
+        if (made != nullptr)
+            m_GameObjects.push_back(made);
+    if (pivot == nullptr || battleCamera == nullptr || hudCamera == nullptr)
+    {
+        error = "cannot create the world demo's battle cameras";
+        return false;
+    }
+    pivot->QueryComponent<Transform>()->SetParent(field->QueryComponent<Transform>());
+    battleCamera->QueryComponent<Transform>()->SetParent(pivot->QueryComponent<Transform>());
+    hudCamera->QueryComponent<Transform>()->SetParent(pivot->QueryComponent<Transform>());
+    battleCamera->SetTag(kMainCameraTag);
+    Camera* view = battleCamera->QueryComponent<Camera>();
+    view->Reset();
+    view->SetClearFlags(2);
+    view->SetBackgroundColor(ColorRGBAf(kClearColor[0], kClearColor[1], kClearColor[2], 1.0f));
+    std::string addError;
+    if (AddComponentUnchecked(*battleCamera, AudioListener::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    {
+        error = "cannot add the battle camera's audio listener: " + addError;
+        return false;
+    }
+    // The HUD's space for the blocked rectangles: it draws nothing and clears nothing.
+    Camera* hud = hudCamera->QueryComponent<Camera>();
+    hud->Reset();
+    hud->SetOrthographic(true);
+    hud->SetOrthographicSize(320.0f);
+    hud->SetClearFlags(4);
+    hud->SetCullingMask(0);
+    hud->SetDepth(1.0f);
+    pivot->SetActiveFlag(false);
+    battleCamera->SetActiveFlag(false);
+    hudCamera->SetActiveFlag(false);
     return true;
 }
 

@@ -25,7 +25,8 @@ class GameObject;
 // The world demo's level 0, "World Demo": the main camera looking down at the origin from behind
 // (clearing to a dark green, with the level's audio listener), a directional light and the object
 // "World Demo" carrying the game's world boot script, which loads, restores and saves the game
-// data. The game's world code shows its work in it until the game's own scenes exist.
+// data, and the battlefield of its battle section. The game's world code shows its work in it
+// until the game's own scenes exist.
 class WorldDemoLevel
 {
 public:
@@ -46,6 +47,13 @@ public:
     static const Vector3f kCameraPosition;
     // The clear colour (60, 90, 60).
     static constexpr float kClearColor[3] = {60.0f / 255.0f, 90.0f / 255.0f, 60.0f / 255.0f};
+    // The battle section's objects: the battlefield with its unit builder, battle input and
+    // camera rig (disabled until the section starts them), and under it the inactive pivot with
+    // the battle camera (tagged as the main camera, with an audio listener) and the HUD camera.
+    static constexpr const char* kBattlefieldName = "Battlefield";
+    static constexpr const char* kPivotName = "BattleCameraPivot";
+    static constexpr const char* kBattleCameraName = "BattleCamera";
+    static constexpr const char* kHudCameraName = "HudCamera";
 
     WorldDemoLevel() = default;
     ~WorldDemoLevel();
@@ -54,7 +62,7 @@ public:
 
     // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
     // The options add the test runner's and the probe's objects; with the built-in assets the
-    // level also gets its ground, a drawn box of 40 x 1 x 40 with its top at y = 0 on layer 9, and
+    // level also gets its ground, a drawn box of 120 x 1 x 40 (x from -60 to 60, room for the battle's two sides) with its top at y = 0 on layer 9, and
     // a drawn wall of 0.4 x 2.5 x 4 centred at (3, 0.75, 0) on layer 0.
     bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {},
                 const BuiltinAssets* builtins = nullptr);
@@ -63,6 +71,7 @@ public:
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
 
 private:
+    bool AddBattlefield(std::string& error);
     bool AddBox(const char* name, const char* materialName, const ColorRGBAf& color, const Vector3f& position,
                 const Vector3f& size, int layer, Mesh& cube, Shader& shader, std::string& error);
 

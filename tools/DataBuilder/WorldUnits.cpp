@@ -35,6 +35,15 @@ constexpr const char* kEffectFolder = "Prefabs/Effects/";
 constexpr const char* kHeroName = "Hero";
 constexpr const char* kWorkerNames[] = {"Worker0", "Worker1"};
 constexpr const char* kShadowName = "UnitShadow";
+// The two kind-1 troops of slots 0 and 1 (unit ids 196 and 197).
+constexpr const char* kTroopNames[] = {"Troop196", "Troop197"};
+// The side-0 troops of kind-3 slots 0 and 1 (unit ids 1 and 2) and the enemy-held fortress, the
+// first of the kind-1 structure set.
+constexpr const char* kRaiderNames[] = {"Raider1", "Raider2"};
+constexpr const char* kTowerName = "Tower0";
+// The battle input's selection and move marker: a flat ring pulsing over 0.5 s.
+constexpr const char* kMarkerName = "SelectionMarker";
+constexpr int kRingSize = 32;
 constexpr const char* kPartFolder = "Prefabs/Parts/";
 constexpr const char* kTrailFolder = "Materials/Trails/";
 constexpr const char* kTrailMaterialName = "WeaponTrail";
@@ -90,7 +99,8 @@ Quaternionf AboutY(float degrees)
 
 // The clip's motion by the state its name ends in: a bob of the body for idle and walk, a lean
 // for run, a swing of the head for attacks, a fall for the dead.
-void FillClip(AnimationClip& clip, const std::string& name)
+// On a structure the clips play on its body: onBody takes the paths from there.
+void FillClip(AnimationClip& clip, const std::string& name, bool onBody = false)
 {
     clip.SetName(name.c_str());
     const bool loops = name.find("Idle") != std::string::npos || name.find("Walk") != std::string::npos ||
@@ -98,47 +108,48 @@ void FillClip(AnimationClip& clip, const std::string& name)
     clip.SetWrapMode(loops ? kWrapModeLoop : kWrapModeOnce);
     float swing = 8.0f;
     float bob = 0.05f;
-    if (name.find("Attack") != std::string::npos)
+    if (name.find("Attack") != std::string::npos || name.find("Special") != std::string::npos)
         swing = 50.0f;
     else if (name.find("Dead") != std::string::npos)
         swing = 85.0f;
     else if (name.find("Walk") != std::string::npos || name.find("Run") != std::string::npos)
         bob = 0.15f;
     Vector3Curve position;
-    position.path = "Body";
+    position.path = onBody ? "" : "Body";
     QuaternionCurve rotation;
-    rotation.path = "Body/Head";
+    rotation.path = onBody ? "Head" : "Body/Head";
     for (int i = 0; i <= 2; ++i)
     {
         const float time = kClipSeconds * static_cast<float>(i) / 2.0f;
         const float weight = i == 1 ? 1.0f : 0.0f;
-        position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(0.0f, 0.8f + bob * weight, 0.0f)));
+        position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(0.0f, (onBody ? 1.5f : 0.8f) + bob * weight, 0.0f)));
         rotation.curve.AddKey(KeyframeTpl<Quaternionf>(time, AboutX(swing * weight)));
     }
     // The sword arm rests pointing forward; an attack draws it to one side and slashes across to
     // the other in the middle fifth of the clip.
     QuaternionCurve arm;
     arm.path = kArmPath;
-    const bool attack = name.find("Attack") != std::string::npos;
+    const bool attack = name.find("Attack") != std::string::npos || name.find("Special") != std::string::npos;
     const float armKeys[4][2] = {{0.0f, -1.0f}, {0.4f, -1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}};
     for (const auto& key : armKeys)
         arm.curve.AddKey(KeyframeTpl<Quaternionf>(kClipSeconds * key[0],
                                                   AboutY(attack ? kSwingDegrees * key[1] : 0.0f)));
     clip.GetPositionCurves().push_back(position);
     clip.GetRotationCurves().push_back(rotation);
-    clip.GetRotationCurves().push_back(arm);
+    if (!onBody)
+        clip.GetRotationCurves().push_back(arm);
 }
 
-// A 0.5-s pulse of the effect's quad: grows by half and back.
-void FillEffectClip(AnimationClip& clip)
+// A 0.5-s pulse of the quad at path: from the low size to the high one and back.
+void FillEffectClip(AnimationClip& clip, const char* path = "Quad", float low = 0.6f, float high = 0.9f)
 {
     clip.SetName("EffectPulse");
     clip.SetWrapMode(kWrapModeOnce);
     Vector3Curve scale;
-    scale.path = "Quad";
+    scale.path = path;
     for (int i = 0; i <= 2; ++i)
     {
-        const float size = i == 1 ? 0.9f : 0.6f;
+        const float size = i == 1 ? high : low;
         scale.curve.AddKey(
             KeyframeTpl<Vector3f>(kEffectSeconds * static_cast<float>(i) / 2.0f, Vector3f(size, size, size)));
     }
@@ -234,7 +245,7 @@ bool WorldUnits::AddHeroParts(Tovak::GameObject& root, std::string& error)
 
 // A body cube with a head cube under it, the clips on the root's animation.
 bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std::vector<std::string>& clips,
-                        std::string& error)
+                        bool structure, std::string& error)
 {
     auto* material = Tovak::Material::CreateMaterialFromShader(static_cast<Shader*>(m_Shader), 0);
     if (material == nullptr)
@@ -270,9 +281,12 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
     }
+    if (structure)
+        body->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 1.5f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                       Vector3f(1.8f, 3.0f, 1.8f));
     std::string addError;
-    auto* animation =
-        static_cast<Animation*>(AddComponentUnchecked(root, Animation::GetClassIDStatic(), nullptr, &addError));
+    auto* animation = static_cast<Animation*>(
+        AddComponentUnchecked(structure ? *body : root, Animation::GetClassIDStatic(), nullptr, &addError));
     if (animation == nullptr)
     {
         error = "cannot add a unit's animation: " + addError;
@@ -288,7 +302,7 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
             return false;
         }
         m_Assets.push_back(clip);
-        FillClip(*clip, name);
+        FillClip(*clip, name, structure);
         list.push_back(PPtr<AnimationClip>(clip));
     }
     animation->SetClip(list.front());
@@ -330,13 +344,26 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
         const char* name;
         float color[3];
         std::vector<std::string> clips;
+        // The collider: the home units' 2 x 1 x 2, the battle troops' their body's size.
+        Vector3f size;
+        bool structure;
     };
+    const Vector3f homeSize(2.0f, 1.0f, 2.0f);
+    const Vector3f troopSize(0.8f, 1.6f, 0.8f);
+    const Vector3f towerSize(1.8f, 3.0f, 1.8f);
+    const std::vector<std::string> troopClips = {"Idle", "Ready", "Run", "Walk", "Attack", "Hit", "Dead"};
     const Prefab prefabs[] = {
         {kHeroName, {0.25f, 0.45f, 0.95f},
          {"Blade_Idle", "Blade_Ready", "Blade_Run", "Blade_Walk", "Blade_Hit", "Blade_Dead", "Blade_Attack_v1",
-          "Blade_Attack_v2", "Blade_Attack_v3"}},
-        {kWorkerNames[0], {0.95f, 0.6f, 0.2f}, {"Idle", "Walk"}},
-        {kWorkerNames[1], {0.75f, 0.3f, 0.8f}, {"Idle", "Walk"}},
+          "Blade_Attack_v2", "Blade_Attack_v3", "Blade_Special_v1", "Blade_Special_v2"},
+         homeSize, false},
+        {kWorkerNames[0], {0.95f, 0.6f, 0.2f}, {"Idle", "Walk"}, homeSize, false},
+        {kWorkerNames[1], {0.75f, 0.3f, 0.8f}, {"Idle", "Walk"}, homeSize, false},
+        {kTroopNames[0], {0.85f, 0.2f, 0.2f}, troopClips, troopSize, false},
+        {kTroopNames[1], {0.6f, 0.1f, 0.15f}, troopClips, troopSize, false},
+        {kRaiderNames[0], {0.2f, 0.7f, 0.9f}, troopClips, troopSize, false},
+        {kRaiderNames[1], {0.1f, 0.5f, 0.7f}, troopClips, troopSize, false},
+        {kTowerName, {0.5f, 0.45f, 0.4f}, {"Idle", "Hit", "Dead"}, towerSize, true},
     };
     for (const Prefab& prefab : prefabs)
     {
@@ -355,12 +382,12 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
             error = std::string("cannot add the components of ") + prefab.name + ": " + addError;
             return false;
         }
-        box->SetSize(Vector3f(2.0f, 1.0f, 2.0f));
+        box->SetSize(prefab.size);
         box->SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
         body->SetUseGravity(false);
         source->m_PlayOnAwake = false;
         if (!DemoLevel::AddScript(*root, *model, error) || !DemoLevel::AddScript(*root, *unit, error) ||
-            !AddRig(*root, prefab.color, prefab.clips, error))
+            !AddRig(*root, prefab.color, prefab.clips, prefab.structure, error))
             return false;
         if (std::strcmp(prefab.name, kHeroName) == 0 &&
             (!DemoLevel::AddScript(*root, *effects, error) || !DemoLevel::AddScript(*root, *spawner, error) ||
@@ -396,7 +423,76 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Tovak::Material>(shade), 0);
     m_Entries.push_back({shadow, std::string(kEffectFolder) + kShadowName});
-    return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error);
+    return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error) && CreateMarker(error);
+}
+
+// A quad laid flat with a yellow ring texture (clear inside and outside), its scale pulsing by
+// the effects' clip.
+bool WorldUnits::CreateMarker(std::string& error)
+{
+    auto* ring = CreateBuilderAsset<Texture2D>();
+    if (ring == nullptr || !ring->InitTexture(kRingSize, kRingSize, kTexFormatRGBA32, 0, 1) ||
+        ring->GetRawImageData() == nullptr)
+    {
+        if (ring != nullptr)
+            DestroySingleObject(ring);
+        error = "cannot create the marker's texture";
+        return false;
+    }
+    m_Assets.push_back(ring);
+    ring->SetName("Marker Ring");
+    uint8_t* texel = ring->GetRawImageData();
+    const float centre = 0.5f * static_cast<float>(kRingSize - 1);
+    for (int y = 0; y < kRingSize; ++y)
+        for (int x = 0; x < kRingSize; ++x, texel += 4)
+        {
+            const float r = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre)) / centre;
+            texel[0] = 255;
+            texel[1] = 240;
+            texel[2] = 80;
+            texel[3] = r > 0.7f && r < 0.95f ? 255 : 0;
+        }
+    auto* material = Tovak::Material::CreateMaterialFromShader(m_TrailShader, 0);
+    auto* clip = CreateBuilderAsset<AnimationClip>();
+    if (material == nullptr || clip == nullptr)
+    {
+        error = "cannot create the marker's material or clip";
+        return false;
+    }
+    m_Assets.push_back(material);
+    m_Assets.push_back(clip);
+    material->SetName(kMarkerName);
+    material->SetTexture(Property("_MainTex"), ring);
+    material->SetColor(Property("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    // One object: the input shows and hides its markers by their own active flag alone.
+    FillEffectClip(*clip, "", 1.4f, 1.8f);
+    Tovak::GameObject* root = NewObject(kMarkerName, nullptr, error);
+    if (root == nullptr)
+        return false;
+    root->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.0f, 0.0f), AboutX(90.0f),
+                                                   Vector3f(1.4f, 1.4f, 1.4f));
+    std::string addError;
+    auto* filter =
+        static_cast<MeshFilter*>(AddComponentUnchecked(*root, MeshFilter::GetClassIDStatic(), nullptr, &addError));
+    auto* renderer = static_cast<MeshRenderer*>(
+        AddComponentUnchecked(*root, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
+    auto* animation =
+        static_cast<Animation*>(AddComponentUnchecked(*root, Animation::GetClassIDStatic(), nullptr, &addError));
+    if (filter == nullptr || renderer == nullptr || animation == nullptr)
+    {
+        error = std::string("cannot add the marker's components: ") + addError;
+        return false;
+    }
+    filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Quad));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+    animation->SetClip(PPtr<AnimationClip>(clip));
+    animation->SetClips(Animation::Clips{PPtr<AnimationClip>(clip)});
+    // Shown as a selection it pulses on; the move marker restarts it at each walk order.
+    animation->SetPlayAutomatically(true);
+    animation->SetWrapMode(kWrapModeLoop);
+    m_Entries.push_back({root, std::string(kEffectFolder) + kMarkerName});
+    return true;
 }
 
 // The trail shader, its material and the three textures: the kind's colour, opaque at the

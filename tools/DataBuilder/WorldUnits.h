@@ -16,7 +16,10 @@ class GameObject;
 // tables: the hero (a box collider of 2 x 1 x 2, rigid body, model, battle unit, effects,
 // attachment spawner, audio source, a body and head rig with a sword arm, the blade clips, three
 // mount points and the variant children), two home workers with their idle and walk clips, the
-// shadow quad, the effect prefabs (a tinted quad with a 0.5-s scale pulse each), the blade 100
+// two kind-1 and two kind-3 battle troops (ids 196, 197, 1 and 2, a body-sized collider, idle,
+// ready, run, walk, attack, hit and dead clips), the kind-1 fortress "Tower0" (its clips on its
+// body), the battle input's ring marker, the shadow quad, the effect
+// prefabs (a tinted quad with a 0.5-s scale pulse each), the blade 100
 // with its trail points and its shield, and the trail material with its three textures. The
 // game scripts load them by their own names; the clip names are the model's.
 class WorldUnits
@@ -43,13 +46,14 @@ private:
         std::string path;
     };
     Tovak::GameObject* NewObject(const char* name, Tovak::GameObject* parent, std::string& error);
-    bool AddRig(Tovak::GameObject& root, const float color[3], const std::vector<std::string>& clips,
+    bool AddRig(Tovak::GameObject& root, const float color[3], const std::vector<std::string>& clips, bool structure,
                 std::string& error);
     bool AddHeroParts(Tovak::GameObject& root, std::string& error);
     bool AddBox(Tovak::GameObject& object, Object* material, std::string& error);
     Object* NewMaterial(Shader* shader, const char* name, const float color[3], std::string& error);
     bool CreateEffects(std::string& error);
     bool CreateParts(std::string& error);
+    bool CreateMarker(std::string& error);
     bool CreateTrailAssets(const std::string& shaderFolder, std::string& error);
 
     std::vector<Tovak::GameObject*> m_Roots;
