@@ -97,6 +97,17 @@ public class BattleField : MonoBehaviour
         enemySideAi.Setup(unitBuilder, keyUnit, 1 - first, this);
     }
 
+    // A battle the player attacks has the hazard prop at the given point.
+    public void SetupProps(Vector3 propPosition)
+    {
+        DataRowA battle = GameData.Current;
+        if (battle == null || !battle.playerAttacks)
+            return;
+        var spawner = (PropSpawner)GetComponent(typeof(PropSpawner));
+        if (spawner != null)
+            spawner.Setup(propPosition, unitBuilder, this);
+    }
+
     IEnumerator BattleLoopRoutine()
     {
         while (true)

@@ -485,6 +485,29 @@ public static class GameLiterals
     public const string MissingMarkerLine = "BattleInput: the marker prefab could not be loaded: ";
     // Before the number a struck unit lost.
     public const string DamagePrefix = "-";
+    // Traps: their table, prefab folder and names (the type number follows), and their lines.
+    public const string TrapTable = "trap_table";
+    public const string TrapPrefabFolder = "Prefabs/Traps";
+    public const string TrapEffectPrefix = "trap_fx_";
+    public const string TrapPrefix = "trap_";
+    public const string TrapNoSettingLine = "BoobyTrap: no setting for trap type ";
+    public const string TrapMissingPrefabLine = "BoobyTrap: the trap prefab could not be loaded: ";
+    public const string TrapNotPreparedLine = "BoobyTrap: trap type not prepared: ";
+    // The castle AI's two save groups (the plan and the pending attack), their keys and its line.
+    public const string CastleAiPlanKey = "castleAiPlan";
+    public const string CastleAiPendingKey = "castleAiAttack";
+    public const string CastleAiReinforceKey = "reinforce";
+    public const string CastleAiCounterKey = "plan";
+    public const string CastleAiActiveKey = "active";
+    public const string CastleAiFromKey = "from";
+    public const string CastleAiToKey = "to";
+    public const string CastleAiCountdownKey = "countdown";
+    public const string CastleAiBadOrderLine = "CastleAI: a saved attack without both its troops is dropped: ";
+    // The hazard prop: its table and prefab (in the effects folder), and its lines.
+    public const string PropTable = "prop_table";
+    public const string PropPrefabName = "hazard_prop";
+    public const string PropNoRowsLine = "PropSpawner: no prop rows; the battle has no prop";
+    public const string PropMissingPrefabLine = "PropSpawner: the prop prefab could not be loaded: ";
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()

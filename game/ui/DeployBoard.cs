@@ -46,4 +46,5 @@ public class DeployBoard : MonoBehaviour
     public void ShowLoopMarker(Transform followed, float height) { }
     public void HideLoopMarkers() { }
     public void RefreshLevel() { }
+    public void SetTrackedB(Transform followed, int iconState) { }
 }

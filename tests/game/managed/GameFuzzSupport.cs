@@ -278,4 +278,8 @@ public static class GameFuzzSupport
     public static int ReadEventPlans(string plain) { return ReadTable(GameLiterals.EventPlanTable, plain, EventScheduler.LoadStatic); }
     public static int ReadRandomEvents(string plain) { return ReadTable(GameLiterals.RandomEventTable, plain, EventScheduler.LoadStatic); }
     public static int ReadHints(string plain) { return ReadTable(GameLiterals.HintTable, plain, HintTable.Load); }
+
+    // The battle's trap settings and prop rows.
+    public static int ReadTraps(string plain) { return ReadTable(GameLiterals.TrapTable, plain, BoobyTrap.LoadSettings); }
+    public static int ReadProps(string plain) { return ReadTable(GameLiterals.PropTable, plain, PropSpawner.LoadTable); }
 }
