@@ -64,6 +64,9 @@ public class BattleField : MonoBehaviour
     public BoobyTrap traps;
     public float elapsed;
 
+    // Starts the town view (mode 0) or a battle (mode 1); the set-up comes with the battlefield.
+    public void SetupBattle(int mode) { }
+
     // A unit of a troop slot died; the slot counts come with the battle AI.
     public void OnTroopLost(BattleUnit unit, int side) { }
 }
