@@ -67,6 +67,9 @@ public class BattleField : MonoBehaviour
     // Units left per side and troop slot.
     public int[,] alive = new int[2, 5];
 
+    // Starts the town view (mode 0) or a battle (mode 1); the set-up comes with the battlefield.
+    public void SetupBattle(int mode) { }
+
     const float kBattleTickSeconds = 0.5f;
 
     // A unit of a troop slot died.

@@ -1,8 +1,8 @@
 using System.Collections;
 using TovakEngine;
 
-// The world demo's boot script: the game data from the tables, then the saved game over it, then
-// saved again, as the game's start-up does. Later parts of the world show their work from here.
+// The world demo's boot script: the game's start-up (the game data from the tables, then the
+// saved game over it), then saved again. Later parts of the world show their work from here.
 // An exception from a table leaves Start at once and reaches the engine's log; nothing after it
 // is printed.
 public class WorldDemo : MonoBehaviour
@@ -24,9 +24,8 @@ public class WorldDemo : MonoBehaviour
         ScreenLayout.FitCamerasToScreen();
         Debug.LogObjectToString("device: tier " + DeviceProfile.qualityTier + ", large " + DeviceProfile.largeScreen +
                                 ", quality " + QualitySettings.currentLevel);
-        GameData.LoadAll();
+        GameBootstrap.EnsureStarted();
         Debug.LogObjectToString("game data: loaded");
-        GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored (day " + GameData.Calendar.day + ", hour " + GameData.Calendar.hour + ", " +
                                 GameData.Messages.lines.Count + " news, " + GameData.Rivals.rivals.Count + " rivals)");
         GameData.Sounds.PlayByIndex((int)GameSound.StructureFall, Vector3.zero);
