@@ -223,6 +223,8 @@ public static class BoobyTrapTests
         BoobyTrap.Settings[0].damageRadius = 3f;
         field.traps.Prepare(0);
         field.traps.Prepare(3);
+        // As the battlefield leaves them: nothing shown before a trap goes off.
+        field.traps.HideAll();
         BattleUnit troop = field.builder.BuildAt(new Vector3(0f, 0f, 2f), 1, 0).owner;
         BattleUnit raider = field.builder.BuildAt(new Vector3(2.2f, 0f, -0.5f), 3, 0).owner;
         BattleUnit hero = field.builder.BuildAt(new Vector3(-2.2f, 0f, -0.5f), 0, 0).owner;

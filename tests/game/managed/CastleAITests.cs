@@ -11,6 +11,7 @@ public static class CastleAITests
         var record = new UnitStats();
         record.unitId = id;
         record.baseAttack = attack;
+        record.attackGrowth = 0;
         return record;
     }
 
