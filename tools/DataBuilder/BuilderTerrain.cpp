@@ -341,12 +341,25 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     details.GetPreloadTextureAtlasData() = {blade};
     FillDetailLayer(details, 4, 8, [](int x, int z) { return x >= 8 && x < 16 && z >= 16 && z < 24 ? (x + z) % 5 : 0; });
 
+    // The tree: a unit cube on a mesh filter and a mesh renderer without materials, so the
+    // prototype loads quietly with its mesh and nothing to draw it with.
     Tovak::GameObject* tree = NewPrefab("Fixture Tree");
-    if (tree == nullptr)
+    Mesh* cube = CreateBuiltinCubeMesh();
+    if (cube != nullptr)
+        m_Objects.push_back(cube);
+    std::string addError;
+    auto* treeFilter = tree != nullptr && cube != nullptr
+                           ? static_cast<MeshFilter*>(AddComponentUnchecked(*tree, MeshFilter::GetClassIDStatic(),
+                                                                            nullptr, &addError))
+                           : nullptr;
+    if (treeFilter == nullptr ||
+        AddComponentUnchecked(*tree, MeshRenderer::GetClassIDStatic(), nullptr, &addError) == nullptr)
     {
-        error = "cannot create the fixture's tree";
+        error = "cannot create the fixture's tree " + addError;
         return false;
     }
+    cube->SetName("Fixture Tree");
+    treeFilter->SetSharedMeshFromMesh(cube);
     TreeDatabase& trees = terrain->GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = tree;
