@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/ImposterRenderTexture.h"
 
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
@@ -96,11 +97,13 @@ ImposterRenderTexture::ImposterRenderTexture(TreeDatabase& database)
         m_Texture->SetMipMap(true);
         m_Texture->SetMipMapBias(-1.0f);
         m_Texture->AfterLoad(4);
+        m_TextureID = m_Texture->GetInstanceID();
     }
 
     Tovak::GameObject* object =
         CreateGameObjectWithHideFlags("Imposter Camera", true, kHideAndDontSave, "Transform", "Camera", nullptr);
     m_Camera = object != nullptr ? object->QueryComponent<Camera>() : nullptr;
+    m_CameraObjectID = object != nullptr ? object->GetInstanceID() : 0;
     if (m_Camera == nullptr)
         return;
     m_Camera->SetTargetTexture(m_Texture);
@@ -113,10 +116,11 @@ ImposterRenderTexture::ImposterRenderTexture(TreeDatabase& database)
 
 ImposterRenderTexture::~ImposterRenderTexture()
 {
-    if (m_Camera != nullptr)
-        DestroyObjectImmediate(m_Camera->GetGameObject());
-    if (m_Texture != nullptr)
-        DestroyObjectImmediate(m_Texture);
+    // By instance ID: at shutdown the engine may have destroyed both already.
+    if (Object* object = FindObjectByInstanceId(m_CameraObjectID))
+        DestroyObjectImmediate(object);
+    if (Object* texture = FindObjectByInstanceId(m_TextureID))
+        DestroyObjectImmediate(texture);
 }
 
 void ImposterRenderTexture::InvalidateAngles()

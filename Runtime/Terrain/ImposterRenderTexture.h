@@ -52,6 +52,8 @@ private:
     float m_CachedYaw;
     Matrix4x4f m_CameraMatrix;
     int m_RenderCount = 0;
+    int m_CameraObjectID = 0;
+    int m_TextureID = 0;
 };
 
 // The width of the imposter texture and the prototypes' normalised areas in it, from the

@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 template <class TransferFunction>
 void TreePrototype::Transfer(TransferFunction& transfer)
@@ -58,6 +60,14 @@ float Clamp01(float value)
 }
 } // namespace
 
+void DestroyOwnedObject(int instanceID)
+{
+    if (instanceID == 0)
+        return;
+    if (Object* object = FindObjectByInstanceId(instanceID))
+        DestroySingleObject(object);
+}
+
 TreeDatabase::Prototype::~Prototype()
 {
     DestroyMaterials();
@@ -65,13 +75,14 @@ TreeDatabase::Prototype::~Prototype()
 
 void TreeDatabase::Prototype::DestroyMaterials()
 {
-    for (std::vector<Tovak::Material*>* list : {&imposterMaterials, &materials})
+    for (std::vector<int>* ids : {&m_ImposterMaterialIDs, &m_MaterialIDs})
     {
-        for (Tovak::Material* material : *list)
-            if (material != nullptr)
-                DestroySingleObject(material);
-        list->clear();
+        for (int id : *ids)
+            DestroyOwnedObject(id);
+        ids->clear();
     }
+    imposterMaterials.clear();
+    materials.clear();
 }
 
 void TreeDatabase::Prototype::Set(PPtr<Tovak::GameObject> newPrefab, float newBendFactor)
@@ -112,6 +123,8 @@ void TreeDatabase::Prototype::Set(PPtr<Tovak::GameObject> newPrefab, float newBe
     materials.assign(static_cast<size_t>(count), nullptr);
     originalMaterialColors.assign(static_cast<size_t>(count), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     imposterMaterials.assign(static_cast<size_t>(count), nullptr);
+    m_MaterialIDs.assign(static_cast<size_t>(count), 0);
+    m_ImposterMaterialIDs.assign(static_cast<size_t>(count), 0);
     for (int j = 0; j < count; ++j)
         if (!UpdateMaterial(j, *sources[static_cast<size_t>(j)]))
             LogPrototypeProblem(std::string("The tree ") + object->GetName() +
@@ -145,11 +158,13 @@ bool TreeDatabase::Prototype::UpdateMaterial(int index, Tovak::Material& materia
     inverseAlphaCutoff[j] = 1.0f;
     if (material.HasProperty(cutoff))
         inverseAlphaCutoff[j] = 0.5f / material.GetFloat(cutoff);
-    for (Tovak::Material** slot : {&materials[j], &imposterMaterials[j]})
+    const std::pair<Tovak::Material**, int*> slots[2] = {{&materials[j], &m_MaterialIDs[j]},
+                                                         {&imposterMaterials[j], &m_ImposterMaterialIDs[j]}};
+    for (const auto& [slot, id] : slots)
     {
-        if (*slot != nullptr)
-            DestroySingleObject(*slot);
+        DestroyOwnedObject(*id);
         *slot = Tovak::Material::CreateCopy(material, kHideAndDontSave);
+        *id = *slot != nullptr ? (*slot)->GetInstanceID() : 0;
     }
     Tovak::Material* imposter = imposterMaterials[j];
     if (imposter == nullptr)

@@ -13,6 +13,10 @@
 
 class Mesh;
 class TerrainData;
+
+// Destroys an object the terrain's tree code made, unless it is gone already: at shutdown the
+// engine destroys every object, in no order the owners can rely on.
+void DestroyOwnedObject(int instanceID);
 namespace Tovak
 {
 class Material;
@@ -95,6 +99,9 @@ public:
 
     private:
         void DestroyMaterials();
+        // The copies by instance ID: at shutdown the engine may have destroyed them first.
+        std::vector<int> m_MaterialIDs;
+        std::vector<int> m_ImposterMaterialIDs;
     };
 
     explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}

@@ -104,6 +104,20 @@ Vector3f NormalizeOrZero(const Vector3f& v)
     return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+// Two triangles per quad, the quads in the given order (k names vertices 4k to 4k + 3).
+std::vector<std::uint16_t> QuadIndices(const std::vector<int>& order)
+{
+    std::vector<std::uint16_t> indices;
+    indices.reserve(order.size() * 6);
+    for (int k : order)
+    {
+        const auto v = static_cast<std::uint16_t>(k * 4);
+        for (int offset : {0, 1, 2, 2, 1, 3})
+            indices.push_back(static_cast<std::uint16_t>(v + offset));
+    }
+    return indices;
+}
+
 bool DeviceSupportsImposters()
 {
     return RenderTexture::IsEnabled() && GetGraphicsCaps().hasVertexPrograms;
@@ -117,9 +131,10 @@ TreeCell::~TreeCell()
 
 void TreeCell::DestroyMeshes()
 {
-    for (Mesh* mesh : meshes)
-        DestroySingleObject(mesh);
+    for (int id : meshIDs)
+        DestroyOwnedObject(id);
     meshes.clear();
+    meshIDs.clear();
     state = kNoMesh;
 }
 
@@ -143,6 +158,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position, int
                    kLogModeLog);
     else
         m_BillboardMaterial = Tovak::Material::CreateMaterialFromShader(shader, kHideAndDontSave);
+    m_BillboardMaterialID = m_BillboardMaterial != nullptr ? m_BillboardMaterial->GetInstanceID() : 0;
     const FastPropertyName mainTex = Name("_MainTex");
     if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex))
         m_BillboardMaterial->SetTexture(mainTex, m_Imposter->GetTexture());
@@ -165,12 +181,13 @@ void TreeRenderer::Cleanup()
     for (TreeCell* cell : m_VisibleCells)
         cell->DestroyMeshes();
     m_VisibleCells.clear();
-    for (Mesh* mesh : m_LooseMeshes)
-        DestroySingleObject(mesh);
+    for (int id : m_LooseMeshIDs)
+        DestroyOwnedObject(id);
     m_LooseMeshes.clear();
-    if (m_BillboardMaterial != nullptr)
-        DestroySingleObject(m_BillboardMaterial);
+    m_LooseMeshIDs.clear();
+    DestroyOwnedObject(m_BillboardMaterialID);
     m_BillboardMaterial = nullptr;
+    m_BillboardMaterialID = 0;
     m_Imposter.reset();
     m_Root.reset();
     m_MeshTrees.clear();
@@ -311,13 +328,15 @@ void TreeRenderer::InjectTree(const TreeInstance& tree)
         BuildCellTree();
 }
 
-void TreeRenderer::FillBillboards(std::vector<Mesh*>& meshes, const std::vector<TreeInstance>& trees, bool withIndices)
+void TreeRenderer::FillBillboards(std::vector<Mesh*>& meshes, std::vector<int>& meshIDs,
+                                  const std::vector<TreeInstance>& trees, bool withIndices)
 {
     const size_t chunkCount = (trees.size() + kMaxBillboardsPerMesh - 1) / kMaxBillboardsPerMesh;
     while (meshes.size() > chunkCount)
     {
-        DestroySingleObject(meshes.back());
+        DestroyOwnedObject(meshIDs.back());
         meshes.pop_back();
+        meshIDs.pop_back();
     }
     const std::vector<Rectf>& areas = m_Imposter->GetAreas();
     for (size_t chunk = 0; chunk < chunkCount; ++chunk)
@@ -330,6 +349,7 @@ void TreeRenderer::FillBillboards(std::vector<Mesh*>& meshes, const std::vector<
             mesh->SetHideFlags(kDontSave);
             mesh->SetName("tree billboard");
             meshes.push_back(mesh);
+            meshIDs.push_back(mesh->GetInstanceID());
         }
         Mesh& mesh = *meshes[chunk];
         const size_t first = chunk * kMaxBillboardsPerMesh;
@@ -386,15 +406,9 @@ void TreeRenderer::FillBillboards(std::vector<Mesh*>& meshes, const std::vector<
         }
         if (withIndices)
         {
-            std::vector<std::uint16_t> indices(count * 6);
-            for (size_t k = 0; k < count; ++k)
-            {
-                const auto v = static_cast<std::uint16_t>(k * 4);
-                const std::uint16_t pattern[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
-                                                  static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 1),
-                                                  static_cast<std::uint16_t>(v + 3)};
-                std::copy_n(pattern, 6, indices.begin() + static_cast<std::ptrdiff_t>(k * 6));
-            }
+            std::vector<int> order(count);
+            std::iota(order.begin(), order.end(), 0);
+            const std::vector<std::uint16_t> indices = QuadIndices(order);
             mesh.SetIndices(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, Mesh::k16BitIndices);
         }
         mesh.SetChannelsDirty(mesh.GetAvailableChannels(), withIndices);
@@ -419,15 +433,7 @@ void TreeRenderer::SortBillboards(TreeCell& cell, int sector)
                 keys[k] = Dot(NormalizeOrZero(cell.trees[first + k].position), direction);
             std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
         }
-        std::vector<std::uint16_t> indices(count * 6);
-        for (size_t k = 0; k < count; ++k)
-        {
-            const auto v = static_cast<std::uint16_t>(order[k] * 4);
-            const std::uint16_t pattern[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
-                                              static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 1),
-                                              static_cast<std::uint16_t>(v + 3)};
-            std::copy_n(pattern, 6, indices.begin() + static_cast<std::ptrdiff_t>(k * 6));
-        }
+        const std::vector<std::uint16_t> indices = QuadIndices(order);
         Mesh& mesh = *cell.meshes[chunk];
         const AABB bounds = mesh.GetBounds();
         mesh.SetIndices(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, Mesh::k16BitIndices);
@@ -465,7 +471,7 @@ void TreeRenderer::Cull(TreeCell& cell, const Plane* planes, const Vector3f& cam
         if (cell.state == TreeCell::kNoMesh)
         {
             cell.DestroyMeshes();
-            FillBillboards(cell.meshes, cell.trees, false);
+            FillBillboards(cell.meshes, cell.meshIDs, cell.trees, false);
             cell.sortedSector = -1;
         }
         cell.state = TreeCell::kUsed;
@@ -512,6 +518,7 @@ void TreeRenderer::EmitBillboards(const std::vector<Mesh*>& meshes, Camera& came
 void TreeRenderer::Render(Camera* camera, const std::vector<Light*>& lights, float billboardDistance,
                           float treeDistance, float crossFadeLength, int maxMeshTrees, int layer)
 {
+    m_LastLightCount = static_cast<int>(lights.size());
     if (m_Root == nullptr || m_Database == nullptr || camera == nullptr)
         return;
     if (DeviceSupportsImposters() != m_Imposter->IsSupported())
@@ -611,7 +618,7 @@ void TreeRenderer::Render(Camera* camera, const std::vector<Light*>& lights, flo
         EmitBillboards(cell->meshes, *camera, layer);
     if (supported && !looseBillboards.empty())
     {
-        FillBillboards(m_LooseMeshes, looseBillboards, true);
+        FillBillboards(m_LooseMeshes, m_LooseMeshIDs, looseBillboards, true);
         EmitBillboards(m_LooseMeshes, *camera, layer);
     }
     RenderMeshTrees(*camera, forward, layer);

@@ -43,6 +43,7 @@ struct TreeCell
     AABB bounds;
     // More than one only for a leaf of more trees than one 16-bit billboard mesh can index.
     std::vector<Mesh*> meshes;
+    std::vector<int> meshIDs;
     int sortedSector = -1;
     int currentSector = 0;
     int state = kNoMesh;
@@ -94,6 +95,8 @@ public:
     float GetMeshLimitSqr() const { return m_MeshLimitSqr; }
     // Index sorts of cell billboards since construction.
     int GetSectorSortCount() const { return m_SectorSorts; }
+    // How many lights the last render was given.
+    int GetLastLightCount() const { return m_LastLightCount; }
 
 private:
     Vector3f WorldPosition(const TreeInstance& tree) const;
@@ -104,7 +107,8 @@ private:
     bool Insert(TreeCell& cell, const TreeInstance& tree);
     void BuildCellTree();
     void Cull(TreeCell& cell, const Plane* planes, const Vector3f& camera, std::vector<TreeInstance>& looseBillboards);
-    void FillBillboards(std::vector<Mesh*>& meshes, const std::vector<TreeInstance>& trees, bool withIndices);
+    void FillBillboards(std::vector<Mesh*>& meshes, std::vector<int>& meshIDs, const std::vector<TreeInstance>& trees,
+                        bool withIndices);
     void SortBillboards(TreeCell& cell, int sector);
     void EmitBillboards(const std::vector<Mesh*>& meshes, Camera& camera, int layer);
     void RenderMeshTrees(Camera& camera, const Vector3f& forward, int layer);
@@ -121,9 +125,12 @@ private:
     float m_MeshLimitSqr = 0.0f;
     int m_LightmapIndex = -1;
     std::vector<Mesh*> m_LooseMeshes;
+    std::vector<int> m_LooseMeshIDs;
+    int m_BillboardMaterialID = 0;
     std::vector<TreeInstance> m_MeshTrees;
     std::vector<TreeCell*> m_VisibleCells;
     std::unique_ptr<ImposterRenderTexture> m_Imposter;
     float m_MeshDistance = 0.0f;
     int m_SectorSorts = 0;
+    int m_LastLightCount = 0;
 };

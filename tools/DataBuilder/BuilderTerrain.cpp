@@ -352,12 +352,15 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
                            ? static_cast<MeshFilter*>(AddComponentUnchecked(*tree, MeshFilter::GetClassIDStatic(),
                                                                             nullptr, &addError))
                            : nullptr;
-    if (treeFilter == nullptr ||
-        AddComponentUnchecked(*tree, MeshRenderer::GetClassIDStatic(), nullptr, &addError) == nullptr)
+    auto* treeRenderer = treeFilter != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                                     *tree, MeshRenderer::GetClassIDStatic(), nullptr, &addError))
+                                               : nullptr;
+    if (treeRenderer == nullptr)
     {
         error = "cannot create the fixture's tree " + addError;
         return false;
     }
+    treeRenderer->SetMaterialCount(0);
     cube->SetName("Fixture Tree");
     treeFilter->SetSharedMeshFromMesh(cube);
     TreeDatabase& trees = terrain->GetTreeDatabase();
@@ -382,7 +385,7 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     return true;
 }
 
-bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error)
+bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error, Shader* treeShader)
 {
     TerrainData* terrain = NewTerrain(kDemoTerrainName);
     if (terrain == nullptr)
@@ -461,7 +464,8 @@ bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error)
         trunk->SetVertices(reinterpret_cast<const Vector3f*>(positions.data()), count);
         trunk->RecalculateBounds();
     }
-    Tovak::Material* bark = diffuse != nullptr ? Tovak::Material::CreateMaterialFromShader(diffuse, 0) : nullptr;
+    Shader* barkShader = treeShader != nullptr ? treeShader : diffuse;
+    Tovak::Material* bark = barkShader != nullptr ? Tovak::Material::CreateMaterialFromShader(barkShader, 0) : nullptr;
     if (bark == nullptr)
     {
         error = "cannot create the demo tree's material (no \"Diffuse\" shader)";

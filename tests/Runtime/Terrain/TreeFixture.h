@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ShaderAssetFixture.h"
+#include "Runtime/Terrain/PropertyBlockValues.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <string>
@@ -26,19 +27,6 @@ inline std::string TreeShaderText(const std::string& name, const std::string& ta
     return "Shader \"" + name + "\" { Properties { _Color (\"C\", Color) = (1,1,1,1) _MainTex (\"M\", 2D) = \"white\" {} " +
            (withCutoff ? "_Cutoff (\"A\", Float) = 0.5 " : "") + "} SubShader { " +
            (tags.empty() ? "" : "Tags { " + tags + " } ") + "Pass { } } }";
-}
-
-inline std::vector<float> BlockProperty(const MaterialPropertyBlock* block, const char* name)
-{
-    FastPropertyName id;
-    id.Init(name);
-    if (block == nullptr)
-        return {};
-    for (const MaterialPropertyBlock::Property& property : block->GetProperties())
-        if (property.name == id)
-            return std::vector<float>(block->GetBuffer() + property.offset,
-                                      block->GetBuffer() + property.offset + property.rows * property.cols);
-    return {};
 }
 
 class TreeTest : public ShaderAssetTest
