@@ -201,13 +201,7 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     }
 
     device.BeforeDrawCall(false);
-    const double start = GetMonotonicTimeSeconds();
-    GL().DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                      indices);
-    const double end = GetMonotonicTimeSeconds();
-    const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
-    device.GetFrameStats().AddDrawCall(triangleCount, static_cast<int>(vertexCount), TicksBetween(start, end),
-                                       primitives);
+    DrawIndexedTrianglesGL(device.GetFrameStats(), strip != 0, indexCount, indices, triangleCount, vertexCount);
     if (useArray)
     {
         GL().BindVertexArrayOES(0);
@@ -478,9 +472,6 @@ DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 
 DynamicGLES2VBO::~DynamicGLES2VBO()
 {
-    FreeWithLabel(m_VertexStaging, kMemDynamicGeometry);
-    FreeWithLabel(m_IndexStaging, kMemDynamicGeometry);
-    delete[] m_QuadIndices;
     if (m_QuadIndexBuffer != 0)
         GL().DeleteBuffers(1, &m_QuadIndexBuffer);
 }
@@ -493,10 +484,7 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
     m_IsLocked = 1;
     m_RenderMode = renderMode;
     m_LastChunkShaderChannelMask = channelMask;
-    std::uint32_t stride = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-        if (channelMask & (1u << channel))
-            stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
+    const std::uint32_t stride = ChunkStride(channelMask);
     m_LastChunkStride = stride;
     const std::size_t vertexBytes =
         RoundUpTo1024(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
@@ -512,12 +500,6 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
             *outIndices = m_IndexStaging;
     }
     return true;
-}
-
-void DynamicGLES2VBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
-{
-    const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
 }
 
 void DynamicGLES2VBO::CreateQuadIndexBuffer()
