@@ -19,10 +19,13 @@
 void PresentSurfaceWithStats(const GfxDeviceStats& stats);
 const GfxDeviceStats& GetPresentedFrameStats();
 
-// glDrawElements of 16-bit indices as a triangle list or strip, timed and counted in the frame
-// statistics: the mesh draw of both devices once their vertex state is set up.
+// glDrawElements of 16-bit indices as a triangle list or strip, counted in the frame statistics:
+// the mesh draw of both devices once their vertex state is set up.
 void DrawIndexedTrianglesGL(GfxDeviceStats& stats, bool strip, std::uint32_t indexCount, const void* indices,
                             int triangleCount, std::uint32_t vertexCount);
+// The ticks a draw just made adds to the statistics: one clock read while they collect (the time
+// since the collection's previous draw, or its start), none and 0 while they do not.
+std::uint64_t TakeDrawTicksGL(const GfxDeviceStats& stats);
 
 // What the two GL devices do alike, kept once: the state objects and the cache of the render
 // state both apply the same way, the transform matrices, viewport and scissor, the bound render
@@ -51,7 +54,13 @@ public:
     {
         return m_StateObjects.CreateRasterState(state);
     }
-    void SetRasterState(const DeviceRasterState* state) override { m_State.ApplyRasterState(state); }
+    // The same object again changes nothing: state objects are immutable, and whatever resets
+    // the cached GL state forgets the current objects too.
+    void SetRasterState(const DeviceRasterState* state) override
+    {
+        if (state != m_State.rasterState || state == nullptr)
+            m_State.ApplyRasterState(state);
+    }
     void SetInvertBackfaces(bool invert) override
     {
         if (invert == m_InvertBackfaces)
@@ -59,7 +68,11 @@ public:
         m_InvertBackfaces = invert;
         ApplyFrontFace();
     }
-    void SetDepthState(const DeviceDepthState* state) override { m_State.ApplyDepthState(state); }
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        if (state != m_State.depthState)
+            m_State.ApplyDepthState(state);
+    }
 
     const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const override { return m_ViewMatrix; }

@@ -258,6 +258,11 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     m_State.stencilRef = stencilRef;
 }
 
+void GfxDeviceGLES20::EndFrame()
+{
+    UnbindVertexArrayGLES20();
+}
+
 bool GfxDeviceGLES20::NeedsFrameAroundCameraRender() const
 {
     return true;

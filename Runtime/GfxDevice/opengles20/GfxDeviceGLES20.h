@@ -170,19 +170,22 @@ public:
     VBO* CreateVBO() override;
     DynamicVBO* GetDynamicVBO() override;
 
-    // Render textures on core framebuffers, cube faces included; grabs resolve a multisampled
-    // screen first. The device wants a frame around each camera's render.
+    // Render targets switch on the work framebuffer, cube faces included; the surfaces are core
+    // framebuffer attachments; grabs resolve a multisampled screen first. The device wants a frame
+    // around each camera's render.
+    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int face) override;
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  std::uint32_t createFlags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
-    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
-                          int face) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
     int ResolveDefaultRenderTextureFormat() override;
     int ResolveDefaultHDRRenderTextureFormat() override;
     bool NeedsFrameAroundCameraRender() const override;
+    // A frame leaves no vertex array object bound for what draws outside the device.
+    void EndFrame() override;
     bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
 
     // Immediate mode streams through the dynamic buffer, three texture coordinates a unit.

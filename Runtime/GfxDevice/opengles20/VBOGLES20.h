@@ -121,6 +121,8 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
 void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
                               int stride, std::uint32_t missingChannels);
 void DisableVertexAttribArraysGLES20();
+// Binds vertex array object 0 unless it is bound already.
+void UnbindVertexArrayGLES20();
 // A dynamic chunk's draw by render mode (quads from quadIndices, the bound element buffer when
 // null), timed and counted; the arrays are set up already.
 void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,
