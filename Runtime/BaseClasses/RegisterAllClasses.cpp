@@ -84,6 +84,8 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -166,6 +168,8 @@ void RegisterAllClasses()
     RegisterLightProbeGroupCallbacks();
     RegisterTerrainColliderCallbacks();
     RegisterTerrainDataCallbacks();
+    RegisterTreeCallbacks();
+    RegisterWindZoneCallbacks();
     RegisterLightCallbacks();
     RegisterLODGroupCallbacks();
     RegisterOcclusionPortalCallbacks();

@@ -78,6 +78,8 @@ void TerrainData::AfterLoad(int mode)
         m_DetailDatabase.UpdateDetailPrototypesIfDirty();
     }
     Step(kStepTreeRefreshPrototypes);
+    // A file's prototype indices are only trusted once checked against its prototypes.
+    m_TreeDatabase.ValidateTrees();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kPrototypesChanged);
     Step(kStepHeightmapRebuildHeightField);

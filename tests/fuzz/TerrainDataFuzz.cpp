@@ -4,7 +4,10 @@
 // and the base map blends at its stored resolution (clamped) whatever the tiles and offsets hold.
 // The detail grid is checked before use: every patch builds its mesh of each render mode inside
 // the vertex budget, and layer writes and reads over a strip crossing the whole grid stay inside
-// it, whatever the patch count, samples, layer bytes and prototypes hold.
+// it, whatever the patch count, samples, layer bytes and prototypes hold. The trees, validated by
+// the after-loads, are split into the tree renderer's cells with prototypes of a small prefab in
+// place of the file's, and one render culls them for a fixed camera (with a null light) whatever
+// the positions, scales, colours and prototype indices hold.
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -15,12 +18,75 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 #include "tests/TestSupport/TestObjects.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+namespace
+{
+// A 1 x 1 x 1 box prefab on a mesh filter and a mesh renderer with one shaderless material, and a
+// camera above the terrain's corner looking across it; made once.
+struct FuzzTreeScene
+{
+    Tovak::GameObject* prefab = nullptr;
+    Camera* camera = nullptr;
+
+    FuzzTreeScene()
+    {
+        prefab = CreateGameObject("Fuzz Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Mesh* mesh = CreateMeshFromCode(4);
+        const Vector3f corners[3] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0), Vector3f(0, 1, 0)};
+        mesh->SetVertices(corners, 3);
+        const std::uint16_t triangle[3] = {0, 1, 2};
+        mesh->SetTrianglesU16(triangle, 3, 0, false);
+        mesh->RecalculateBounds();
+        prefab->QueryComponent<MeshFilter>()->SetSharedMeshFromMesh(mesh);
+        MeshRenderer* renderer = prefab->QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Tovak::Material>(NewTestObject<Tovak::Material>()), 0);
+        Tovak::GameObject* viewer = CreateGameObject("Fuzz Viewer", "Transform", "Camera", nullptr);
+        viewer->QueryComponent<Transform>()->SetPosition(Vector3f(-10.0f, 20.0f, -10.0f));
+        viewer->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(20.0f, 45.0f, 0.0f));
+        camera = viewer->QueryComponent<Camera>();
+        camera->SetFar(5000.0f);
+    }
+};
+
+void CullTrees(TerrainData& terrain)
+{
+    static FuzzTreeScene scene;
+    TreeDatabase& trees = terrain.GetTreeDatabase();
+    // The file's prototypes keep their count (bounded) and bend factors; their prefabs are ours.
+    const size_t count = std::min<size_t>(trees.GetTreePrototypes().size(), 4);
+    trees.GetTreePrototypes().resize(count);
+    for (TreePrototype& prototype : trees.GetTreePrototypes())
+        prototype.prefab = scene.prefab;
+    trees.RefreshPrototypes();
+    // Billboards too: the imposter asks for render textures and vertex programs.
+    GetGraphicsCaps().hasRenderToTexture = true;
+    GetGraphicsCaps().hasVertexPrograms = true;
+    TreeRenderer renderer(trees, Vector3f(0.0f, 0.0f, 0.0f), -1);
+    TOVAK_FUZZ_CHECK(count == 0 || renderer.GetDatabase() != nullptr);
+    renderer.Render(scene.camera, {nullptr}, 70.0f, 200.0f, 5.0f, 50, 0);
+    for (Mesh* mesh : renderer.GetLooseBillboardMeshes())
+        TOVAK_FUZZ_CHECK(mesh->GetVertexCount() <= 4u * TreeRenderer::kMaxBillboardsPerMesh);
+    for (IntermediateRenderer* emitted : scene.camera->GetIntermediateRenderers())
+        delete emitted;
+    scene.camera->GetIntermediateRenderers().clear();
+}
+} // namespace
 
 TOVAK_FUZZ_TARGET(terrain_data)
 {
@@ -95,6 +161,7 @@ TOVAK_FUZZ_TARGET(terrain_data)
         }
         (void)details.GetSupportedLayers(-1, -1, width, width, nullptr);
     }
+    CullTrees(*terrain);
     for (int k = 0; k < splats.GetAlphaTextureCount(); ++k)
         if (Texture2D* map = splats.GetAlphaTexture(k))
             DestroySingleObject(map);

@@ -1,6 +1,8 @@
 // The data builder's terrain assets: the fixture read back through the persistent manager, the
 // demo terrain's heights and records, and the read-back check of --terrain-data.
 #include "tools/DataBuilder/BuilderTerrain.h"
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "TestSupport/RecordingGfxDevice.h"
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -126,6 +128,11 @@ TEST_F(BuilderTerrainTest, DemoTerrainFileReadsBackTheSame)
 
     EXPECT_IN_FORKED_CHILD({
         EnsureGameObjectTestsInitialized();
+        // The tree prototypes copy the tree's material as the asset loads: the shader library and
+        // a device for its render states run.
+        static RecordingGfxDevice device;
+        SetGfxDevice(&device);
+        ShaderLang::InitShaderLang();
         LogCapture log;
         PathNamePersistentManager manager(2);
         auto* demo = PPtrToObject<TerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 1));

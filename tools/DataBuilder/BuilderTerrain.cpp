@@ -341,12 +341,28 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     details.GetPreloadTextureAtlasData() = {blade};
     FillDetailLayer(details, 4, 8, [](int x, int z) { return x >= 8 && x < 16 && z >= 16 && z < 24 ? (x + z) % 5 : 0; });
 
+    // The tree: a unit cube on a mesh filter and a mesh renderer without materials, so the
+    // prototype loads quietly with its mesh and nothing to draw it with.
     Tovak::GameObject* tree = NewPrefab("Fixture Tree");
-    if (tree == nullptr)
+    Mesh* cube = CreateBuiltinCubeMesh();
+    if (cube != nullptr)
+        m_Objects.push_back(cube);
+    std::string addError;
+    auto* treeFilter = tree != nullptr && cube != nullptr
+                           ? static_cast<MeshFilter*>(AddComponentUnchecked(*tree, MeshFilter::GetClassIDStatic(),
+                                                                            nullptr, &addError))
+                           : nullptr;
+    auto* treeRenderer = treeFilter != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                                     *tree, MeshRenderer::GetClassIDStatic(), nullptr, &addError))
+                                               : nullptr;
+    if (treeRenderer == nullptr)
     {
-        error = "cannot create the fixture's tree";
+        error = "cannot create the fixture's tree " + addError;
         return false;
     }
+    treeRenderer->SetMaterialCount(0);
+    cube->SetName("Fixture Tree");
+    treeFilter->SetSharedMeshFromMesh(cube);
     TreeDatabase& trees = terrain->GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = tree;
@@ -369,7 +385,7 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     return true;
 }
 
-bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error)
+bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error, Shader* treeShader)
 {
     TerrainData* terrain = NewTerrain(kDemoTerrainName);
     if (terrain == nullptr)
@@ -448,7 +464,8 @@ bool BuilderTerrainAsset::CreateDemo(Shader* diffuse, std::string& error)
         trunk->SetVertices(reinterpret_cast<const Vector3f*>(positions.data()), count);
         trunk->RecalculateBounds();
     }
-    Tovak::Material* bark = diffuse != nullptr ? Tovak::Material::CreateMaterialFromShader(diffuse, 0) : nullptr;
+    Shader* barkShader = treeShader != nullptr ? treeShader : diffuse;
+    Tovak::Material* bark = barkShader != nullptr ? Tovak::Material::CreateMaterialFromShader(barkShader, 0) : nullptr;
     if (bark == nullptr)
     {
         error = "cannot create the demo tree's material (no \"Diffuse\" shader)";

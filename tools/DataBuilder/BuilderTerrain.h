@@ -56,8 +56,8 @@ public:
     // prototype "Fixture Tree".
     bool CreateFixture(std::string& error);
     // "Demo Terrain" with its splats, alpha map, grass and trees; the tree's material uses the
-    // given "Diffuse" shader, which lives elsewhere.
-    bool CreateDemo(Shader* diffuse, std::string& error);
+    // tree shader when one is given, else the given "Diffuse" shader; both live elsewhere.
+    bool CreateDemo(Shader* diffuse, std::string& error, Shader* treeShader = nullptr);
 
     TerrainData* GetTerrainData() const { return m_Terrain; }
     const std::vector<Object*>& GetObjects() const { return m_Objects; }

@@ -45,10 +45,11 @@
 namespace
 {
 constexpr const char* kSharedAssetsFileName = DemoLevel::kSharedAssetsFileName;
-// The splat and detail shader texts of the terrain subfolder, by file name.
+// The splat, detail and tree shader texts of the terrain subfolder, by file name.
 constexpr const char* kTerrainShaderFiles[] = {"Splat-FirstPass.shader", "Splat-AddPass.shader",
                                                "Details-BillboardWavingDoublePass.shader", "Details-Vertexlit.shader",
-                                               "Details-WavingDoublePass.shader"};
+                                               "Details-WavingDoublePass.shader", "BillboardTree.shader",
+                                               "Demo-Tree.shader", "Demo-TreeImposter.shader"};
 
 // The objects of the terrain demo's level and its shared assets; destroys them.
 class TerrainDemoLevel
@@ -153,8 +154,13 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
         error = "cannot create the terrain demo's assets";
         return false;
     }
-    if (!m_Terrain.CreateDemo(diffuse, error) || !CreateShaders(shaderFolder, error) || !AddScene(error) ||
-        !CreateMarkerPrefab(diffuse, error))
+    if (!CreateShaders(shaderFolder, error))
+        return false;
+    Shader* treeShader = nullptr;
+    for (Shader* shader : m_Shaders)
+        if (std::string(shader->GetName()) == "Demo/Tree")
+            treeShader = shader;
+    if (!m_Terrain.CreateDemo(diffuse, error, treeShader) || !AddScene(error) || !CreateMarkerPrefab(diffuse, error))
         return false;
     const bool navigation = CreateTerrainDemoNavigation(*m_Terrain.GetTerrainData(), diffuse, m_Navigation, error);
     m_Assets.insert(m_Assets.end(), m_Navigation.assets.begin(), m_Navigation.assets.end());

@@ -11,10 +11,14 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/ExportGenerated/TerrainBindings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "TestSupport/FreshProcess.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/ManagedObjectTestSupport.h"
@@ -40,13 +44,13 @@ DetailRenderer* DetailHandleAddress(ManagedObjectTest::World& world, MonoObject*
 
 TEST(TerrainRendererBindings, TableMatchesTheManagedExternsInTheTerrainArea)
 {
-    EXPECT_EQ(RegisteredInternalCallNames(GetTerrainInternalCalls()), ExternMembersOf({"TerrainRenderer", "DetailRenderer"}));
-    EXPECT_EQ(GetTerrainInternalCalls().size(), 21u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetTerrainInternalCalls()), ExternMembersOf({"TerrainRenderer", "DetailRenderer", "TreeRenderer", "WindZone", "Tree"}));
+    EXPECT_EQ(GetTerrainInternalCalls().size(), 45u);
     size_t inArea = 0;
     for (const InternalCallArea& area : GetInternalCallAreas())
         if (std::string(area.name) == "terrain" && area.calls)
             inArea = area.calls().size();
-    EXPECT_EQ(inArea, 21u);
+    EXPECT_EQ(inArea, 45u);
 }
 
 TEST(TerrainRendererBindings, TheHandleOwnsItsRendererUntilDispose)
@@ -163,5 +167,105 @@ TEST(DetailRendererBindings, TheHandleOwnsItsRendererUntilDispose)
         for (const char* member : {"ReloadAllDetails()", "ReloadDirtyDetails()", "get_lightmapIndex()", "Dispose()"})
             EXPECT_EQ(call(member).raised, "System.NullReferenceException") << member;
         DestroySingleObject(data);
+    });
+}
+
+TEST(TreeRendererBindings, TheHandlePassesItsArgumentsAndOwnsItsRendererUntilCleanup)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ManagedObjectTest::World world;
+        ASSERT_TRUE(world.Ready());
+        const std::string ctor = "TovakEngine.TreeRenderer:.ctor(TovakEngine.TerrainData,TovakEngine.Vector3,int)";
+        Vector3f position(0.0f, 0.0f, 0.0f);
+        int lightmap = 2;
+        MonoObject* orphan = mono_object_new(world.Domain(), world.EngineClass("TreeRenderer"));
+        EXPECT_EQ(world.Call(ctor, orphan, {nullptr, &position, &lightmap}).raised, "System.NullReferenceException");
+
+        TerrainData* data = NewTestObject<TerrainData>();
+        data->GetHeightmap().SetResolution(33);
+        MonoObject* handle = mono_object_new(world.Domain(), world.EngineClass("TreeRenderer"));
+        ManagedObjectTest::Outcome made = world.Call(ctor, handle, {world.Wrap(data), &position, &lightmap});
+        ASSERT_FALSE(made.Raised()) << made.message;
+        MonoClassField* field = mono_class_get_field_from_name(world.EngineClass("TreeRenderer"), "m_Ptr");
+        const auto address = [&] {
+            TreeRenderer* renderer = nullptr;
+            mono_field_get_value(handle, field, &renderer);
+            return renderer;
+        };
+        TreeRenderer* renderer = address();
+        ASSERT_NE(renderer, nullptr);
+        auto call = [&](const std::string& member, std::vector<void*> arguments = {}) {
+            return world.Call("TovakEngine.TreeRenderer:" + member, handle, std::move(arguments));
+        };
+        EXPECT_EQ(call("get_lightmapIndex()").Int(), 2);
+        int index = 5;
+        call("set_lightmapIndex(int)", {&index});
+        EXPECT_EQ(renderer->GetLightmapIndex(), 5);
+
+        Tovak::GameObject* cameraObject = CreateGameObject("Tree Camera", "Transform", "Camera", nullptr);
+        MonoObject* camera = world.Wrap(cameraObject->QueryComponent<Camera>());
+        Tovak::GameObject* lightObject = CreateGameObject("Tree Light", "Transform", "Light", nullptr);
+        MonoObject* light = world.Wrap(lightObject->QueryComponent<Light>());
+        MonoArray* lights = mono_array_new(world.Domain(), world.EngineClass("Light"), 20);
+        for (int i = 0; i < 20; ++i)
+            mono_array_setref(lights, i, i == 3 ? nullptr : light);
+        float billboard = 70.0f, distance = 200.0f, fade = 5.0f;
+        int most = 50, layer = 0;
+        const std::string render = "Render(TovakEngine.Camera,TovakEngine.Light[],single,single,single,int,int)";
+        EXPECT_FALSE(call(render, {camera, lights, &billboard, &distance, &fade, &most, &layer}).Raised());
+        EXPECT_EQ(renderer->GetLastLightCount(), 16);
+        EXPECT_FALSE(call(render, {camera, nullptr, &billboard, &distance, &fade, &most, &layer}).Raised());
+        EXPECT_EQ(renderer->GetLastLightCount(), 0);
+
+        const std::string shadows = "RenderShadowCasters(TovakEngine.Light,TovakEngine.Camera,single,int,int)";
+        EXPECT_FALSE(call(shadows, {light, camera, &distance, &most, &layer}).Raised());
+        EXPECT_EQ(call(shadows, {nullptr, camera, &distance, &most, &layer}).raised, "System.NullReferenceException");
+        EXPECT_EQ(call(shadows, {light, nullptr, &distance, &most, &layer}).raised, "System.NullReferenceException");
+        DestroyObjectImmediate(cameraObject, true);
+        EXPECT_EQ(call(render, {camera, lights, &billboard, &distance, &fade, &most, &layer}).raised,
+                  "System.NullReferenceException");
+
+        EXPECT_FALSE(call("InvalidateImposters()").Raised());
+        EXPECT_FALSE(call("ReloadTrees()").Raised());
+        Vector3f at(0.5f, 0.0f, 0.5f);
+        float radius = 0.1f;
+        int prototype = -1;
+        EXPECT_FALSE(call("RemoveTrees(TovakEngine.Vector3,single,int)", {&at, &radius, &prototype}).Raised());
+
+        EXPECT_FALSE(call("Cleanup()").Raised());
+        EXPECT_EQ(address(), nullptr);
+        EXPECT_FALSE(call("Cleanup()").Raised()) << "a second clean-up only clears the null address";
+        EXPECT_EQ(call("InvalidateImposters()").raised, "System.NullReferenceException");
+        DestroyObjectImmediate(lightObject, true);
+        DestroySingleObject(data);
+    });
+}
+
+TEST(TreeRendererBindings, WindZoneFieldsAreStoredAsGivenAndTreeDataReadsNull)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ManagedObjectTest::World world;
+        ASSERT_TRUE(world.Ready());
+        Tovak::GameObject* object = CreateGameObject("Wind", "Transform", "WindZone", "Tree", nullptr);
+        MonoObject* zone = world.Wrap(object->QueryComponent<WindZone>());
+        auto zoneCall = [&](const std::string& member, std::vector<void*> arguments = {}) {
+            return world.Call("TovakEngine.WindZone:" + member, zone, std::move(arguments));
+        };
+        float radius = -4.0f;
+        EXPECT_FALSE(zoneCall("set_radius(single)", {&radius}).Raised());
+        EXPECT_FLOAT_EQ(object->QueryComponent<WindZone>()->GetRadius(), -4.0f);
+        int mode = 1;
+        zoneCall("set_mode(TovakEngine.WindZoneMode)", {&mode});
+        EXPECT_EQ(zoneCall("get_mode()").Int(), 1);
+        float main = 2.5f;
+        zoneCall("set_windMain(single)", {&main});
+        EXPECT_FLOAT_EQ(*static_cast<float*>(mono_object_unbox(zoneCall("get_windMain()").result)), 2.5f);
+
+        MonoObject* tree = world.Wrap(object->QueryComponent<Tree>());
+        MonoObject* data = mono_object_new(world.Domain(), world.EngineClass("ScriptableObject"));
+        EXPECT_FALSE(world.Call("TovakEngine.Tree:set_data(TovakEngine.ScriptableObject)", tree, {data}).Raised());
+        EXPECT_EQ(world.Call("TovakEngine.Tree:get_data()", tree).result, nullptr);
+        DestroyObjectImmediate(object, true);
+        EXPECT_EQ(zoneCall("get_radius()").raised, "System.NullReferenceException");
     });
 }

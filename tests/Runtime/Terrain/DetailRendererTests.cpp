@@ -14,6 +14,7 @@
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/ShaderAssetFixture.h"
+#include "Runtime/Terrain/PropertyBlockValues.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,7 @@ protected:
     }
     static std::vector<float> Property(const IntermediateRenderer& renderer, const char* name)
     {
-        FastPropertyName id;
-        id.Init(name);
-        const MaterialPropertyBlock* block = renderer.GetCustomPropertiesPtr();
-        if (block == nullptr)
-            return {};
-        for (const MaterialPropertyBlock::Property& property : block->GetProperties())
-            if (property.name == id)
-                return std::vector<float>(block->GetBuffer() + property.offset,
-                                          block->GetBuffer() + property.offset + property.rows * property.cols);
-        return {};
+        return BlockProperty(renderer.GetCustomPropertiesPtr(), name);
     }
     int CachedEntries() const
     {
