@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -478,38 +479,70 @@ void SetUpChunkPass(GfxDeviceGLES20& device, TextureCombinersHandle& combiners)
     }
 }
 
+// A hand-written program of the quads' two attributes; fragment is its colour expression.
+GLuint LinkRawProgram(const char* fragment, GLint& mvp)
+{
+    const char* vs = "attribute vec4 p; attribute vec4 c; uniform mat4 m; varying lowp vec4 v;\n"
+                     "void main() { v = c; gl_Position = m * p; }\n";
+    const GLuint v = GL().CreateShader(GL_VERTEX_SHADER);
+    const GLuint f = GL().CreateShader(GL_FRAGMENT_SHADER);
+    GL().ShaderSource(v, 1, &vs, nullptr);
+    GL().ShaderSource(f, 1, &fragment, nullptr);
+    GL().CompileShader(v);
+    GL().CompileShader(f);
+    const GLuint program = GL().CreateProgram();
+    GL().AttachShader(program, v);
+    GL().AttachShader(program, f);
+    GL().BindAttribLocation(program, 0, "p");
+    GL().BindAttribLocation(program, 1, "c");
+    GL().LinkProgram(program);
+    GL().DeleteShader(v);
+    GL().DeleteShader(f);
+    GLint linked = 0;
+    GL().GetProgramiv(program, GL_LINK_STATUS, &linked);
+    mvp = GL().GetUniformLocation(program, "m");
+    if (linked == GL_TRUE)
+        return program;
+    GL().DeleteProgram(program);
+    return 0;
+}
+
+constexpr int kRawKeys = 8;
+
 struct RawProgram
 {
     GLuint program = 0;
     GLuint quadIndices = 0;
     GLint mvp = -1;
+    // The eight-key loop's programs: four fog-like colour variants, each with and without an
+    // alpha test, as many as the device's keys.
+    GLuint keyPrograms[kRawKeys] = {};
+    GLint keyMvp[kRawKeys] = {};
     bool Create()
     {
         static const std::uint16_t indices[6] = {1, 2, 0, 2, 3, 0};
         GL().GenBuffers(1, &quadIndices);
         GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
         GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
-        const char* vs = "attribute vec4 p; attribute vec4 c; uniform mat4 m; varying lowp vec4 v;\n"
-                         "void main() { v = c; gl_Position = m * p; }\n";
-        const char* fs = "varying lowp vec4 v; void main() { gl_FragColor = v; }\n";
-        const GLuint v = GL().CreateShader(GL_VERTEX_SHADER);
-        const GLuint f = GL().CreateShader(GL_FRAGMENT_SHADER);
-        GL().ShaderSource(v, 1, &vs, nullptr);
-        GL().ShaderSource(f, 1, &fs, nullptr);
-        GL().CompileShader(v);
-        GL().CompileShader(f);
-        program = GL().CreateProgram();
-        GL().AttachShader(program, v);
-        GL().AttachShader(program, f);
-        GL().BindAttribLocation(program, 0, "p");
-        GL().BindAttribLocation(program, 1, "c");
-        GL().LinkProgram(program);
-        GL().DeleteShader(v);
-        GL().DeleteShader(f);
-        GLint linked = 0;
-        GL().GetProgramiv(program, GL_LINK_STATUS, &linked);
-        mvp = GL().GetUniformLocation(program, "m");
-        return linked == GL_TRUE;
+        program = LinkRawProgram("varying lowp vec4 v; void main() { gl_FragColor = v; }\n", mvp);
+        for (int key = 0; key < kRawKeys; ++key)
+        {
+            char fragment[200];
+            std::snprintf(fragment, sizeof(fragment),
+                          "varying lowp vec4 v; void main() { lowp vec4 c = v * %d.0 / 4.0;%s gl_FragColor = c; }\n",
+                          key % 4 + 1, key >= 4 ? " if (c.a <= 0.5) discard;" : "");
+            keyPrograms[key] = LinkRawProgram(fragment, keyMvp[key]);
+            if (keyPrograms[key] == 0)
+                return false;
+        }
+        return program != 0;
+    }
+    void Destroy()
+    {
+        GL().DeleteProgram(program);
+        for (GLuint keyProgram : keyPrograms)
+            GL().DeleteProgram(keyProgram);
+        GL().DeleteBuffers(1, &quadIndices);
     }
 };
 
@@ -532,9 +565,34 @@ struct RawProgram
     }
 }
 
+// The same quads switching programs and blend state as the device's eight-key loop does: the
+// program every draw (fog mode i % 4), the blend every four draws.
+[[gnu::noinline]] void RawEightKeyDraws(const RawProgram& raw, ChunkVertex* staging)
+{
+    const Matrix4x4f identity;
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw.quadIndices);
+    GL().EnableVertexAttribArray(0);
+    GL().EnableVertexAttribArray(1);
+    for (int i = 0; i < kChunkDraws; ++i)
+    {
+        const int blend = (i / 4) % 2;
+        if (i % 4 == 0)
+            GL().BlendFuncSeparate(GL_ONE, blend ? GL_ZERO : GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+        const int key = i % 4 + 4 * blend;
+        GL().UseProgram(raw.keyPrograms[key]);
+        std::memcpy(staging, kQuad, sizeof(kQuad));
+        GL().VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ChunkVertex), &staging->x);
+        GL().VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ChunkVertex), &staging->color);
+        GL().UniformMatrix4fv(raw.keyMvp[key], 1, GL_FALSE, identity.m_Data);
+        GL().DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+}
+
 // 10,000 draws of a 4-vertex dynamic chunk through the draw preparation with one warm key and
-// with eight alternating keys, against the same draws as raw GL calls with one hand-written
-// program ("one_key_over_raw", "eight_keys_over_raw": target at most 2).
+// with eight alternating keys, against the same draws as raw GL calls: one hand-written program
+// for the one key ("one_key_over_raw"), eight programs switched as the device switches them for
+// the eight keys ("eight_keys_over_raw"); target at most 2 each.
 void BM_DynamicChunkDrawsAgainstRawGL(benchmark::State& state)
 {
     if (!RequireContext(state))
@@ -560,7 +618,7 @@ void BM_DynamicChunkDrawsAgainstRawGL(benchmark::State& state)
     }
     std::vector<ChunkVertex> staging(4);
     DeviceChunkDraws(device, channels, true, blends); // warm every key
-    Clock::duration one{}, eight{}, direct{};
+    Clock::duration one{}, eight{}, direct{}, directEight{};
     for (auto _ : state)
     {
         device.DisableFog();
@@ -575,23 +633,27 @@ void BM_DynamicChunkDrawsAgainstRawGL(benchmark::State& state)
         RawChunkDraws(raw, staging.data());
         GL().Finish();
         const Clock::time_point t3 = Clock::now();
+        RawEightKeyDraws(raw, staging.data());
+        GL().Finish();
+        const Clock::time_point t4 = Clock::now();
         // The device's attribute and program caches must not trust what the raw loop left.
         device.InvalidateState();
         SetUpChunkPass(device, combiners);
         one += t1 - t0;
         eight += t2 - t1;
         direct += t3 - t2;
+        directEight += t4 - t3;
     }
     device.DeleteTextureCombiners(combiners);
-    GL().DeleteProgram(raw.program);
-    GL().DeleteBuffers(1, &raw.quadIndices);
+    raw.Destroy();
     const double draws = static_cast<double>(state.iterations()) * kChunkDraws;
     const auto ns = [draws](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / draws; };
     state.counters["one_key_ns_per_draw"] = ns(one);
     state.counters["eight_keys_ns_per_draw"] = ns(eight);
     state.counters["raw_ns_per_draw"] = ns(direct);
+    state.counters["raw_eight_keys_ns_per_draw"] = ns(directEight);
     state.counters["one_key_over_raw"] = direct.count() > 0 ? ns(one) / ns(direct) : 0.0;
-    state.counters["eight_keys_over_raw"] = direct.count() > 0 ? ns(eight) / ns(direct) : 0.0;
+    state.counters["eight_keys_over_raw"] = directEight.count() > 0 ? ns(eight) / ns(directEight) : 0.0;
 }
 BENCHMARK(BM_DynamicChunkDrawsAgainstRawGL)->Unit(benchmark::kMillisecond);
 

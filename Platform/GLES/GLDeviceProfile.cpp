@@ -1,6 +1,5 @@
 #include "Platform/GLES/GLDeviceProfile.h"
 
-#include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <GLES/gl.h>
@@ -14,6 +13,8 @@
 
 namespace
 {
+GLDeviceProfile::CapabilityFieldCheck s_CapabilityFieldCheck = nullptr;
+
 // Measured on the host's ES 1.1 driver: the VAO entry points fail with GL_INVALID_OPERATION,
 // and DXT1 uploads fail with GL_INVALID_ENUM although the format is listed.
 const char kBuiltinProfile[] = "es1 hide-extension GL_OES_vertex_array_object\n"
@@ -192,7 +193,7 @@ bool ParseLine(std::string_view line, GLDeviceProfile::APISettings* settings[2],
             problem = "set-capability takes a field name and an integer";
             return false;
         }
-        if (!IsGraphicsCapsField(field, value))
+        if (s_CapabilityFieldCheck && !s_CapabilityFieldCheck(field, value))
         {
             problem = "unknown capability field or value '" + std::string(field) + " " + std::string(valueText) + "'";
             return false;
@@ -316,8 +317,7 @@ void GLDeviceProfile::CapFloat(int apiVersion, GLenum pname, GLfloat* values) co
         values[0] = static_cast<GLfloat>(cap);
 }
 
-void GLDeviceProfile::ApplyCapabilitySettings(int apiVersion, GfxCapabilities& caps) const
+void GLDeviceProfile::SetCapabilityFieldCheck(CapabilityFieldCheck check)
 {
-    for (const auto& [field, value] : GetSettings(apiVersion).capabilitySettings)
-        SetGraphicsCapsField(caps, field, value);
+    s_CapabilityFieldCheck = check;
 }

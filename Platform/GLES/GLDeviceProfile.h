@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-struct GfxCapabilities;
-
 // What the simulated device answers where it differs from the host's driver. The capability
 // probes read the driver's strings and limits through it: it hides extension names, replaces
 // the renderer, vendor and version texts and caps limits. It never adds an extension, since
@@ -56,8 +54,19 @@ public:
     // Lowers values[0] to the cap of pname when there is one.
     void CapInteger(int apiVersion, GLenum pname, GLint* values) const;
     void CapFloat(int apiVersion, GLenum pname, GLfloat* values) const;
-    // The set-capability lines of that API, in order.
-    void ApplyCapabilitySettings(int apiVersion, GfxCapabilities& caps) const;
+    // The set-capability lines of that API, in order, through the record's own field setter
+    // (SetGraphicsCapsField, declared beside the record: this layer does not know it).
+    template <class Capabilities>
+    void ApplyCapabilitySettings(int apiVersion, Capabilities& caps) const
+    {
+        for (const auto& [field, value] : GetSettings(apiVersion).capabilitySettings)
+            SetGraphicsCapsField(caps, field, value);
+    }
+
+    // Whether a set-capability line names a field and value of the engine's capability record;
+    // the engine registers it, and without one every line is taken.
+    using CapabilityFieldCheck = bool (*)(std::string_view field, int value);
+    static void SetCapabilityFieldCheck(CapabilityFieldCheck check);
 
     // 1: the simulated device has OpenGL ES 1.1 only; 2: it has ES 2.0 as well.
     int GetMaxAPIVersion() const { return m_MaxAPIVersion; }

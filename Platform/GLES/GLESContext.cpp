@@ -154,12 +154,6 @@ std::uint32_t GetGLContextGeneration()
     return s_Generation;
 }
 
-void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps)
-{
-    if (const GLESContext* context = GLESContext::GetCurrent())
-        context->GetProfile().ApplyCapabilitySettings(context->GetAPIVersion(), caps);
-}
-
 GLESContext* GLESContext::GetCurrent()
 {
     return s_Current;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-struct GfxCapabilities;
 
 // Where the screen lives: a framebuffer object of our own with a non-zero name, as on the
 // device, or the default framebuffer 0 of a pbuffer surface.
@@ -110,5 +109,3 @@ private:
 // what was read from one context is not taken for another's.
 std::uint32_t GetGLContextGeneration();
 
-// The set-capability lines of the current context's profile for its API, applied after a probe.
-void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps);

@@ -1,8 +1,6 @@
 #include "Platform/GLES/GLESPlatform.h"
 
 #include "Platform/GLES/PNGImageWriter.h"
-#include "Runtime/Camera/RenderManagerHooks.h"
-#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -16,28 +14,23 @@ GfxDeviceFactory s_CreateGLES20 = nullptr;
 GfxDeviceFactory s_CreateGLES1x = nullptr;
 int s_RequestedAPI = 2;
 std::unique_ptr<GLESContext> s_PlatformContext;
-GfxDeviceStats s_PresentedStats;
 std::uint64_t s_PresentedFrames = 0;
 std::string s_CapturePath;
 std::string s_CaptureFolder;
 int s_CaptureEvery = 1;
 MultisampledOffscreenTargetQuery s_MultisampledQuery = nullptr;
 PlatformSurfaceHooks s_SurfaceHooks;
-
-// The window's size is the screen's until the first rotation reports otherwise.
-void PublishWindowSize(const PlatformWindow& window)
-{
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->SetSize(window.width, window.height);
-    if (RenderManagerHooks* renderManager = GetRenderManagerHooks())
-        renderManager->SetWindowRect(
-            Rectf(0.0f, 0.0f, static_cast<float>(window.width), static_cast<float>(window.height)));
-}
+PlatformEngineCallbacks s_EngineCallbacks;
 } // namespace
 
 void SetPlatformSurfaceHooks(const PlatformSurfaceHooks& hooks)
 {
     s_SurfaceHooks = hooks;
+}
+
+void SetPlatformEngineCallbacks(const PlatformEngineCallbacks& callbacks)
+{
+    s_EngineCallbacks = callbacks;
 }
 
 GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options)
@@ -78,7 +71,9 @@ GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options)
         PlatformWindow window;
         if (!s_SurfaceHooks.createWindow(options, window) || !s_PlatformContext)
             return nullptr;
-        PublishWindowSize(window);
+        // The window's size is the screen's until the first rotation reports otherwise.
+        if (s_EngineCallbacks.surfaceSizeChanged)
+            s_EngineCallbacks.surfaceSizeChanged(window.width, window.height);
     }
     else
     {
@@ -123,20 +118,19 @@ void DestroyPlatformGLESContext()
     s_PlatformContext.reset();
 }
 
-void PresentSurfaceWithStats(const GfxDeviceStats& stats)
+bool PresentPlatformSurface()
 {
-    s_PresentedStats = stats;
     ++s_PresentedFrames;
     GLESContext* context = s_PlatformContext.get();
     if (s_SurfaceHooks.present)
     {
         if (!s_SurfaceHooks.present())
-            return;
+            return false;
     }
     else if (!context || !context->IsCurrent())
     {
         ConsolePrintf("failed to present renderbuffer (%s:%i)\n", TOVAK_FILE, __LINE__);
-        return;
+        return false;
     }
     else
         GL().Finish();
@@ -149,19 +143,15 @@ void PresentSurfaceWithStats(const GfxDeviceStats& stats)
         path = s_CaptureFolder + "/" + name;
     }
     if (path.empty() || !context)
-        return;
+        return true;
     std::vector<std::uint8_t> pixels;
     if (!context->ReadScreenPixels(pixels))
     {
         ErrorString(("Could not read the screen for " + path).c_str());
-        return;
+        return true;
     }
     WritePNGImage(path, context->GetWidth(), context->GetHeight(), pixels.data());
-}
-
-const GfxDeviceStats& GetPresentedFrameStats()
-{
-    return s_PresentedStats;
+    return true;
 }
 
 std::uint64_t GetPresentedFrameCount()
@@ -192,12 +182,11 @@ void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query)
     s_MultisampledQuery = query;
 }
 
-bool ResolveMultisampleIntoSurface(GLuint framebuffer, TextureID colorTexture, GLuint colorBuffer,
-                                   TextureID depthTexture, GLuint depthBuffer)
+bool ResolveMultisampleIntoSurface(GLuint framebuffer, GLuint colorTexture, GLuint colorBuffer,
+                                   GLuint depthTexture, GLuint depthBuffer)
 {
     if (!s_SurfaceHooks.resolveMultisampledSurfaceInto)
         return false;
-    return s_SurfaceHooks.resolveMultisampledSurfaceInto(framebuffer, static_cast<GLuint>(colorTexture),
-                                                         colorBuffer, static_cast<GLuint>(depthTexture),
+    return s_SurfaceHooks.resolveMultisampledSurfaceInto(framebuffer, colorTexture, colorBuffer, depthTexture,
                                                          depthBuffer);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "Platform/GLES/GLESContext.h"
-#include "Runtime/GfxDevice/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/TextureID.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +42,14 @@ struct PlatformSurfaceHooks
 };
 void SetPlatformSurfaceHooks(const PlatformSurfaceHooks& hooks);
 
+// What the layer tells the engine above it, through callbacks the engine registers.
+struct PlatformEngineCallbacks
+{
+    // The shell made or changed its surface: the screen is now this size in pixels.
+    void (*surfaceSizeChanged)(int width, int height) = nullptr;
+};
+void SetPlatformEngineCallbacks(const PlatformEngineCallbacks& callbacks);
+
 // Makes the screen context of exactly the options' API (replacing any earlier one) and makes it
 // current; null (logged) when it cannot be made.
 GLESContext* CreatePlatformGLESContext(const GLESContextOptions& options);
@@ -58,11 +64,10 @@ GfxDevice* CreatePlatformGfxDevice(const GLESContextOptions& options);
 GLESContext* GetPlatformGLESContext();
 void DestroyPlatformGLESContext();
 
-// The present step of the devices: keeps the frame's statistics for the profiler, presents (the
-// shell's surface, or a finish of the context's own screen) and, when one was requested and the
-// frame was presented, writes the screen to a PNG file.
-void PresentSurfaceWithStats(const GfxDeviceStats& stats);
-const GfxDeviceStats& GetPresentedFrameStats();
+// Presents (the shell's surface, or a finish of the context's own screen) and, when one was
+// requested and the frame was presented, writes the screen to a PNG file; false when nothing was
+// presented.
+bool PresentPlatformSurface();
 std::uint64_t GetPresentedFrameCount();
 // The next present writes the screen to this file.
 void RequestScreenCapture(const std::string& pngPath);
@@ -75,5 +80,5 @@ bool IsMultisampledOffscreenTarget(GLuint framebuffer);
 // Tests answer IsMultisampledOffscreenTarget in place of the screen; null restores it.
 using MultisampledOffscreenTargetQuery = bool (*)(GLuint framebuffer);
 void SetMultisampledOffscreenTargetQuery(MultisampledOffscreenTargetQuery query);
-bool ResolveMultisampleIntoSurface(GLuint framebuffer, TextureID colorTexture, GLuint colorBuffer,
-                                   TextureID depthTexture, GLuint depthBuffer);
+bool ResolveMultisampleIntoSurface(GLuint framebuffer, GLuint colorTexture, GLuint colorBuffer,
+                                   GLuint depthTexture, GLuint depthBuffer);

@@ -1,9 +1,18 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 
+#include "Platform/GLES/GLDeviceProfile.h"
+
 #include <charconv>
 
 namespace
 {
+// The GL device profile's set-capability lines name this record's fields: the reader checks them
+// here from start-up on.
+[[maybe_unused]] const bool s_ProfileFieldCheckRegistered = [] {
+    GLDeviceProfile::SetCapabilityFieldCheck(&IsGraphicsCapsField);
+    return true;
+}();
+
 struct IntField
 {
     const char* name;

@@ -121,3 +121,9 @@ void ProbeMobileCompressedTextureFormats(GfxCapabilities& caps)
     caps.supportsTextureFormat[kTexFormatATC_RGB4] = atc;
     caps.supportsTextureFormat[kTexFormatATC_RGBA8] = atc;
 }
+
+void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps)
+{
+    if (const GLESContext* context = GLESContext::GetCurrent())
+        context->GetProfile().ApplyCapabilitySettings(context->GetAPIVersion(), caps);
+}

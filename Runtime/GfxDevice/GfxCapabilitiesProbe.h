@@ -20,3 +20,6 @@ int EstimateGraphicsMemoryMB(int systemMemoryMB);
 
 // The four PVRTC formats, ETC1 and both ATC formats by their extensions, the same on both devices.
 void ProbeMobileCompressedTextureFormats(GfxCapabilities& caps);
+
+// The set-capability lines of the current context's profile for its API, applied after a probe.
+void ApplyCurrentContextCapabilitySettings(GfxCapabilities& caps);

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Platform/GLES/GLESPlatform.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
@@ -10,9 +12,28 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Shaders/Shader.h"
 
+namespace
+{
+void PublishSurfaceSize(int width, int height)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetSize(width, height);
+    if (RenderManagerHooks* renderManager = GetRenderManagerHooks())
+        renderManager->SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+}
+} // namespace
+
+void RegisterGLPlatformCallbacks()
+{
+    PlatformEngineCallbacks callbacks;
+    callbacks.surfaceSizeChanged = &PublishSurfaceSize;
+    SetPlatformEngineCallbacks(callbacks);
+}
+
 bool InitializeGfxDevice(const GLESContextOptions& options)
 {
     SetGfxDeviceFactories(&CreateGfxDeviceGLES20, &CreateGfxDeviceGLES);
+    RegisterGLPlatformCallbacks();
     GfxDevice* device = CreatePlatformGfxDevice(options);
     SetGfxDevice(device);
     const PlayerSettings* settings = GetPlayerSettingsPtr();

@@ -8,6 +8,10 @@
 // device exists.
 bool InitializeGfxDevice(const GLESContextOptions& options = GLESContextOptions());
 
+// What the GL platform layer tells the engine: a new or changed surface's size goes to the screen
+// manager and the render manager's window. InitializeGfxDevice registers it.
+void RegisterGLPlatformCallbacks();
+
 // The framebuffer the installed GL device draws the screen into (the shell's surface hands over
 // a new one whenever it is rebuilt); nothing without a device.
 void SetGfxDeviceScreenFramebuffer(GLuint framebuffer);

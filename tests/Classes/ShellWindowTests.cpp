@@ -10,6 +10,8 @@
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/RecordingGfxDevice.h"
@@ -86,6 +88,7 @@ protected:
         SetShellEngineEntries(ShellEntries());
         SetPlayerExitHook([](int status) { s_ShellWindowWorld->exits.push_back(status); });
         SetGfxDeviceFactories(&CreateDevice, &CreateDevice);
+        RegisterGLPlatformCallbacks();
         RegisterScriptingModules();
         RegisterAppControllerClass();
         SetScreenManager(&m_Screen);
@@ -102,6 +105,7 @@ protected:
         m_World.device = nullptr;
         DestroyPlatformGLESContext();
         SetGfxDeviceFactories(nullptr, nullptr);
+        SetPlatformEngineCallbacks({});
         SetScreenManager(nullptr);
         SetShellEngineEntries(ShellEngineEntries());
         SetPlayerExitHook(nullptr);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/TextureCombinerReuse.h"
 #include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
 #include "Runtime/GfxDevice/ImmediateModeBatch.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -52,7 +53,7 @@ void LoadMatrix(const Matrix4x4f& m)
 } // namespace
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : GfxDevice(kGfxRendererOpenGLES)
+    : GfxDeviceGL(kGfxRendererOpenGLES, kImmediateFlushVertices)
 {
     FillQuadIndices(m_QuadIndices, kImmediateQuadCountGLES);
     ConsolePrintf("Creating OpenGLES1.x graphics device\n");
@@ -97,6 +98,7 @@ void GfxDeviceGLES::ResetUnit(int unit)
 void GfxDeviceGLES::ResetState()
 {
     m_State = DeviceStateGLES();
+    ResetMatrices();
     const int units = GetUnitCount();
     for (int unit = 0; unit < units; ++unit)
         ResetUnit(unit);
@@ -106,7 +108,7 @@ void GfxDeviceGLES::ResetState()
     GL().Disable(GL_LIGHTING);
     GL().Hint(GL_FOG_HINT, GL_NICEST);
     GL().LightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
-    ApplyFrontFace();
+    ResetFrontFace();
     GL().MatrixMode(GL_PROJECTION);
     GL().LoadIdentity();
     GL().MatrixMode(GL_MODELVIEW);
@@ -155,31 +157,6 @@ void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const float color[4], float 
     }
     bits |= m_State.PrepareDepthStencilClear(clearFlags, depth, stencil);
     GL().Clear(bits);
-}
-
-bool GfxDeviceGLES::GetReadbackFlip() const
-{
-    return false;
-}
-
-const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
-{
-    return m_StateObjects.CreateBlendState(state);
-}
-
-const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
-{
-    return m_StateObjects.CreateDepthState(state);
-}
-
-const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
-{
-    return m_StateObjects.CreateStencilState(state);
-}
-
-const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
-{
-    return m_StateObjects.CreateRasterState(state);
 }
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -245,16 +222,6 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
     m_State.alphaValue = alphaRef;
 }
 
-void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
-{
-    m_State.ApplyRasterState(state);
-}
-
-void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
-{
-    m_State.ApplyDepthState(state);
-}
-
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
     if (state == m_State.stencilState && stencilRef == m_State.stencilRef)
@@ -270,37 +237,26 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
     GL().StencilMask(desc.writeMask);
 }
 
-void GfxDeviceGLES::ApplyFrontFace()
-{
-    GL().FrontFace(m_State.backface == m_State.invertBackfaces ? GL_CW : GL_CCW);
-}
-
-void GfxDeviceGLES::SetInvertBackfaces(bool invert)
-{
-    m_State.invertBackfaces = invert;
-    ApplyFrontFace();
-}
-
 // Transforms: GL's modelview holds view x world, and the matrix mode is GL_MODELVIEW between
 // calls.
 
 void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    m_State.world = matrix;
-    LoadMatrix(m_State.view * matrix);
+    m_WorldMatrix = matrix;
+    LoadMatrix(m_ViewMatrix * matrix);
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GL().MatrixMode(GL_MODELVIEW);
     LoadMatrix(matrix);
-    m_State.world = Matrix4x4f();
-    m_State.view = matrix;
+    m_WorldMatrix = Matrix4x4f();
+    m_ViewMatrix = matrix;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    m_State.projection = matrix;
+    m_ProjectionMatrix = matrix;
     GL().MatrixMode(GL_PROJECTION);
     LoadMatrix(matrix);
     GL().MatrixMode(GL_MODELVIEW);
@@ -309,26 +265,6 @@ void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 void GfxDeviceGLES::GetModelViewMatrix(Matrix4x4f& out) const
 {
     GL().GetFloatv(GL_MODELVIEW_MATRIX, out.m_Data);
-}
-
-const Matrix4x4f& GfxDeviceGLES::GetWorldMatrix() const
-{
-    return m_State.world;
-}
-
-const Matrix4x4f& GfxDeviceGLES::GetViewMatrix() const
-{
-    return m_State.view;
-}
-
-const Matrix4x4f& GfxDeviceGLES::GetProjectionMatrix() const
-{
-    return m_State.projection;
-}
-
-const Matrix4x4f& GfxDeviceGLES::GetDeviceProjectionMatrix() const
-{
-    return m_State.projection;
 }
 
 void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backface)
@@ -341,11 +277,7 @@ void GfxDeviceGLES::SetNormalizationBackface(NormalizationMode mode, bool backfa
         GLSetEnabled(GL_RESCALE_NORMAL, rescale);
         m_State.normalization = mode;
     }
-    if (backface != m_State.backface)
-    {
-        m_State.backface = backface;
-        ApplyFrontFace();
-    }
+    SetBackface(backface);
 }
 
 // Lighting and material.
@@ -536,36 +468,6 @@ void GfxDeviceGLES::DisableFog()
     m_FogParams.density = 0.0f;
 }
 
-void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
-{
-    m_State.SetViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES::GetViewport(int port[4]) const
-{
-    m_State.GetViewport(port);
-}
-
-void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
-{
-    m_State.SetScissorRect(x, y, width, height);
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    m_State.DisableScissor();
-}
-
-bool GfxDeviceGLES::IsScissorEnabled() const
-{
-    return m_State.IsScissorEnabled();
-}
-
-void GfxDeviceGLES::GetScissorRect(int rect[4]) const
-{
-    m_State.GetScissorRect(rect);
-}
-
 // Texture combiners.
 
 TextureCombinersHandle GfxDeviceGLES::CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
@@ -736,10 +638,10 @@ void GfxDeviceGLES::BeforeDrawCall(bool)
         switch (u.texGen)
         {
         case kTexGenSphereMap:
-            load(unit, u.matrix * SphereMapTexGenMatrix(m_State.view * m_State.world));
+            load(unit, u.matrix * SphereMapTexGenMatrix(m_ViewMatrix * m_WorldMatrix));
             break;
         case kTexGenEyeLinear:
-            load(unit, u.matrix * (m_State.view * m_State.world));
+            load(unit, u.matrix * (m_ViewMatrix * m_WorldMatrix));
             break;
         case kTexGenCubeReflect:
         case kTexGenCubeNormal:
@@ -810,11 +712,6 @@ void GfxDeviceGLES::UploadTextureCube(TextureID, const std::uint8_t*, int, int, 
     ErrorString("Cube textures are not supported by OpenGLES!");
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID, const std::uint8_t*, int, int, int, int, TextureFormat, int)
-{
-    ErrorString("3D textures are not supported by OpenGLES!");
-}
-
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     GL().DeleteTextures(1, &texture);
@@ -826,32 +723,9 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 // Frames.
 
-void GfxDeviceGLES::BeginFrame()
-{
-}
-
-void GfxDeviceGLES::EndFrame()
-{
-}
-
 bool GfxDeviceGLES::NeedsFrameAroundCameraRender() const
 {
     return false;
-}
-
-void GfxDeviceGLES::PresentFrame()
-{
-    PresentSurfaceWithStats(m_Stats);
-}
-
-bool GfxDeviceGLES::IsValidState() const
-{
-    return true;
-}
-
-void GfxDeviceGLES::FinishRendering()
-{
-    GL().Finish();
 }
 
 bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination)
@@ -872,24 +746,6 @@ void GfxDeviceGLES::ReloadResources()
 
 // Immediate mode.
 
-void GfxDeviceGLES::ImmediateBegin(int kind)
-{
-    m_ImmediateKind = kind;
-    m_ImmediateVertices.clear();
-}
-
-void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
-{
-    m_ImmediateCurrent.normal[0] = x;
-    m_ImmediateCurrent.normal[1] = y;
-    m_ImmediateCurrent.normal[2] = z;
-}
-
-void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
-{
-    m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
-}
-
 void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float)
 {
     for (auto& coordinate : m_ImmediateCurrent.texCoords)
@@ -909,15 +765,6 @@ void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float)
     }
     m_ImmediateCurrent.texCoords[unit][0] = x;
     m_ImmediateCurrent.texCoords[unit][1] = y;
-}
-
-void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
-{
-    FlushFullImmediateBatch(m_ImmediateVertices, m_ImmediateKind, kImmediateFlushVertices, [this] { ImmediateEnd(); });
-    m_ImmediateCurrent.position[0] = x;
-    m_ImmediateCurrent.position[1] = y;
-    m_ImmediateCurrent.position[2] = z;
-    m_ImmediateVertices.push_back(m_ImmediateCurrent);
 }
 
 void GfxDeviceGLES::ImmediateEnd()
@@ -947,28 +794,9 @@ void GfxDeviceGLES::ImmediateEnd()
         GL().TexCoordPointer(2, GL_FLOAT, stride, v->texCoords[unit]);
     }
     BeforeDrawCall(true);
-    const GLsizei count = static_cast<GLsizei>(n);
-    switch (m_ImmediateKind)
-    {
-    case 0:
-        GL().DrawArrays(GL_TRIANGLES, 0, count);
-        m_Stats.AddDrawCall(count / 3, count, 0);
-        break;
-    case 1:
-        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        m_Stats.AddDrawCall(std::max(count - 2, 0), count, 0);
-        break;
-    case 2:
-        // Whole quads only: the indices of a partial one would reach past the vertices.
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        GL().DrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, m_QuadIndices);
-        m_Stats.AddDrawCall(count / 2, count, 0);
-        break;
-    default:
-        GL().DrawArrays(GL_LINES, 0, count);
-        m_Stats.AddDrawCall(count / 2, count, 0);
-        break;
-    }
+    if (m_ImmediateKind == 2)
+        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0); // the quad indices are in client memory
+    DrawImmediatePrimitives(static_cast<GLsizei>(n), m_QuadIndices);
     DisableClientStatesGLES();
     m_ImmediateVertices.clear();
 }
@@ -976,12 +804,6 @@ void GfxDeviceGLES::ImmediateEnd()
 VBO* GfxDeviceGLES::CreateVBO()
 {
     return RegisterVBO(new GLESVBO(*this));
-}
-
-void GfxDeviceGLES::DeleteVBO(VBO* vbo)
-{
-    if (vbo)
-        UnregisterAndDeleteVBO(vbo);
 }
 
 DynamicVBO* GfxDeviceGLES::GetDynamicVBO()
@@ -1005,13 +827,6 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
 {
     UploadTextureSubData2DGLES20(*this, texture, sourceData, sourceSize > 0 ? static_cast<std::size_t>(sourceSize) : 0,
                                  mipLevel, x, y, width, height, format, &GetFormatInfoGLES);
-}
-
-bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                                  int destY)
-{
-    // The read formats are the same rows on both devices.
-    return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
 }
 
 GfxDevice* CreateGfxDeviceGLES()

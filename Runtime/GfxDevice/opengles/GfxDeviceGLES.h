@@ -1,10 +1,7 @@
 #pragma once
 
 #include "External/shaderlang/CombinerWord.h"
-#include "Runtime/GfxDevice/GLRenderStateCache.h"
-#include "Runtime/GfxDevice/GLRenderTargets.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/GfxDeviceGL.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,12 +50,7 @@ struct DeviceStateGLES : GLRenderStateCache
     int alphaFunc = -1;
     float alphaValue = -1.0f;
 
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
     int normalization = -1;
-    bool backface = false;
-    bool invertBackfaces = false;
 
     int lighting = -1;
     int colorMaterial = -1;
@@ -92,8 +84,9 @@ static_assert(sizeof(ImmediateVertexGLES) == 92, "immediate vertices are 92 byte
 constexpr int kImmediateQuadCountGLES = 256;
 
 // The OpenGL ES 1.1 device: fixed-function state, texture-environment combiners and
-// immediate mode on the current ES 1.1 context.
-class GfxDeviceGLES : public GfxDevice
+// immediate mode on the current ES 1.1 context. GL itself keeps the transforms, lights,
+// material and fog, so each set call goes to GL when its value changed.
+class GfxDeviceGLES : public GfxDeviceGL<DeviceStateGLES, ImmediateVertexGLES>
 {
 public:
     GfxDeviceGLES();
@@ -101,40 +94,32 @@ public:
 
     void InvalidateState() override;
     void ClearCachedPassState() override;
+    // No colour clear into a depth render texture's target.
     void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    bool GetReadbackFlip() const override;
-
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-
+    // No separate alpha factors and no blend operations; the alpha test is GL's own.
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
+    // Front faces only.
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetInvertBackfaces(bool invert) override;
 
+    // GL's modelview holds view x world; the matrix mode is GL_MODELVIEW between calls.
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void GetModelViewMatrix(Matrix4x4f& out) const override;
-    const Matrix4x4f& GetWorldMatrix() const override;
-    const Matrix4x4f& GetViewMatrix() const override;
-    const Matrix4x4f& GetProjectionMatrix() const override;
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
     void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
+
+    // GL's fixed-function lighting, material, colour and fog.
     void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
     void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                      const float emissive[4], float shininess) override;
     void SetColor(const float color[4]) override;
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int port[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int rect[4]) const override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
 
+    // Texture-environment combiners on GL's texture units.
     TextureCombinersHandle CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
                                                   const ShaderLang::PropertySheet* props, bool hasVertexColorOrLighting,
                                                   bool usesAddSpecular) override;
@@ -146,32 +131,37 @@ public:
     void SetTextureBias(int unit, float bias) override;
     void SetTextureTransform(int unit, TextureDimension dim, TexGenMode texGen, bool identity,
                              const Matrix4x4f& matrix) override;
-    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+    // Texture matrices and texgen go to GL's texture matrix stack.
+    void BeforeDrawCall(bool immediateMode) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForAnyTexGen() const override;
+    bool IsNormalRequiredForAnyTexGen() const override;
 
+    // No programmable shaders: these refuse or do nothing.
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
     void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
                     const ShaderLang::PropertySheet* props) override;
     bool IsShaderActive(int programKind) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
 
-    void DisableLights(int startLight) override;
-    void SetLight(int light, const GfxVertexLight& data) override;
-    void SetAmbient(const float ambient[4]) override;
-    void EnableFog(const GfxFogParams& fog) override;
-    void DisableFog() override;
-
+    // Vertex buffers drawn through client arrays.
     VBO* CreateVBO() override;
-    void DeleteVBO(VBO* vbo) override;
     DynamicVBO* GetDynamicVBO() override;
 
+    // Render textures through the OES framebuffer extension; no cube-map targets.
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
                                                  std::uint32_t createFlags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
     bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
                           int face) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    int ResolveDefaultRenderTextureFormat() override;
+    int ResolveDefaultHDRRenderTextureFormat() override;
 
+    // 2D textures of the ES 1.x formats only.
     void UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData, int sourceSize,
                          int width, int height, TextureFormat format, int mipCount, std::uint8_t uploadFlags,
                          int skipMipLevels, int usageFormat, int colorSpace) override;
@@ -179,49 +169,22 @@ public:
                                 int x, int y, int width, int height, TextureFormat format) override;
     void UploadTextureCube(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int faceDataSize,
                            int size, TextureFormat format, int mipCount) override;
-    void UploadTexture3D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int width, int height,
-                         int depth, TextureFormat format, int mipCount) override;
     void DeleteTexture(TextureID texture) override;
 
-    void BeginFrame() override;
-    void EndFrame() override;
     bool NeedsFrameAroundCameraRender() const override;
-    void PresentFrame() override;
-    bool IsValidState() const override;
-    void FinishRendering() override;
+    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
+    void ReloadResources() override;
 
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
+    // Immediate mode draws from client memory, two texture coordinates a unit.
     void ImmediateTexCoordAll(float x, float y, float z) override;
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(int kind) override;
     void ImmediateEnd() override;
 
-    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                       int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                               int height) override;
-    void BeforeDrawCall(bool immediateMode) override;
-    bool IsPositionRequiredForTexGen(int unit) const override;
-    bool IsNormalRequiredForTexGen(int unit) const override;
-    bool IsPositionRequiredForAnyTexGen() const override;
-    bool IsNormalRequiredForAnyTexGen() const override;
-
-    void ReloadResources() override;
-    int ResolveDefaultRenderTextureFormat() override;
-    int ResolveDefaultHDRRenderTextureFormat() override;
-
-    const DeviceStateGLES& GetState() const { return m_State; }
     const std::uint16_t* GetImmediateQuadIndices() const { return m_QuadIndices; }
-    std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
-    const ImmediateVertexGLES& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
     int GetUnitCount() const;
     // The framebuffer object of render textures and grabs, made on first use when the device
     // has framebuffer objects (else 0).
     GLuint GetGrabFramebufferGLES();
-    const RenderTargetsGL& GetRenderTargets() const { return m_Targets; }
     // The shell's surface was rebuilt: the screen is drawn into this framebuffer from now on.
     // False when it already was.
     bool SetScreenFramebuffer(GLuint framebuffer);
@@ -232,20 +195,12 @@ private:
     void ForgetFogParams();
     void ResetUnit(int unit);
     void SelectUnit(int unit);
-    void ApplyFrontFace();
     void RefreshTexGenMasks(int unit);
     void SetMaterialColor(unsigned pname, const Vector4f& value, Vector4f& cache);
     bool CurrentTargetHasColorBuffer() const;
 
-    DeviceStateGLES m_State;
-    GfxStateCache m_StateObjects;
     std::uint16_t m_QuadIndices[kImmediateQuadCountGLES * 6];
-
-    int m_ImmediateKind = 0;
-    std::vector<ImmediateVertexGLES> m_ImmediateVertices;
-    ImmediateVertexGLES m_ImmediateCurrent{};
     std::unique_ptr<DynamicGLESVBO> m_DynamicVBO;
-    RenderTargetsGL m_Targets;
     GLuint m_GrabFramebuffer = 0;
 };
 

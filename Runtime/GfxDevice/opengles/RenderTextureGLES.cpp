@@ -69,16 +69,6 @@ bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfac
     return changed;
 }
 
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
-{
-    return index == 0 ? m_Targets.color : nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
-{
-    return m_Targets.depth;
-}
-
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int x,
                                           int y, int width, int height)
 {

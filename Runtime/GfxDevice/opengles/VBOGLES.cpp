@@ -28,11 +28,6 @@ constexpr int kFirstUnitTarget = 5;
 // Client arrays currently enabled; target bits.
 std::uint32_t s_EnabledArrays = 0;
 
-std::uint64_t TicksBetween(double start, double end)
-{
-    return end > start ? static_cast<std::uint64_t>((end - start) * 1e9) : 0;
-}
-
 std::size_t RoundUpTo8(std::size_t bytes)
 {
     return (bytes + 7u) & ~static_cast<std::size_t>(7u);
@@ -327,13 +322,7 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const void* indices, std::uin
     }
 
     m_Device.BeforeDrawCall(false);
-    const double start = GetMonotonicTimeSeconds();
-    GL().DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                      indices);
-    const double end = GetMonotonicTimeSeconds();
-    const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
-    m_Device.GetFrameStats().AddDrawCall(triangleCount, static_cast<int>(vertexCount), TicksBetween(start, end),
-                                         primitives);
+    DrawIndexedTrianglesGL(m_Device.GetFrameStats(), strip != 0, indexCount, indices, triangleCount, vertexCount);
     if (useArray)
     {
         GL().BindVertexArrayOES(0);
@@ -425,24 +414,12 @@ DynamicGLESVBO::DynamicGLESVBO(GfxDeviceGLES& device) : m_Device(device)
     GrowStaging(m_IndexStaging, m_IndexCapacity, kInitialIndexStaging, kIndexAlignment);
 }
 
-DynamicGLESVBO::~DynamicGLESVBO()
-{
-    if (m_VertexStaging)
-        FreeWithLabel(m_VertexStaging, kMemDynamicGeometry);
-    if (m_IndexStaging)
-        FreeWithLabel(m_IndexStaging, kMemDynamicGeometry);
-    delete[] m_QuadIndices;
-}
-
 bool DynamicGLESVBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices,
                               int renderMode, void** outVertices, void** outIndices)
 {
     if (renderMode == kDrawQuads && maxVertices > kMaxQuadsGLES * 4)
         return false;
-    std::uint32_t stride = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-        if (channelMask & (1u << channel))
-            stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
+    const std::uint32_t stride = ChunkStride(channelMask);
     const std::size_t vertexBytes = RoundUpTo8(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
     if (!GrowStaging(m_VertexStaging, m_VertexCapacity, vertexBytes, kVertexAlignment))
         return false;
@@ -459,12 +436,6 @@ bool DynamicGLESVBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVertic
     if (outIndices)
         *outIndices = indexed ? m_IndexStaging : nullptr;
     return true;
-}
-
-void DynamicGLESVBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
-{
-    const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
 }
 
 void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)

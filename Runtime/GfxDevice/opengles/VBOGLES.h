@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/DynamicVBOGL.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <GLES/gl.h>
@@ -63,34 +64,24 @@ private:
     VertexArrayCacheGLES m_VaoCache;
 };
 
-// The device's buffer for geometry made for one draw, drawn from client memory.
-class DynamicGLESVBO : public DynamicVBO
+// The device's buffer for geometry made for one draw; its staging grows by reallocation, keeping
+// what it held.
+class DynamicGLESVBO : public DynamicVBOGL
 {
 public:
     explicit DynamicGLESVBO(GfxDeviceGLES& device);
-    ~DynamicGLESVBO() override;
 
     // A quads chunk holds at most 65520 vertices (the quad table); more is refused, as is a
     // staging that cannot be allocated.
     bool GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices, int renderMode,
                   void** outVertices, void** outIndices) override;
-    void ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices) override;
+    // Client arrays from the staging, quads indexed from the table in client memory.
     void DrawChunk(const ChannelAssigns& channels, int triangleCount) override;
 
-    std::size_t GetVertexStagingCapacity() const { return m_VertexCapacity; }
-    std::size_t GetIndexStagingCapacity() const { return m_IndexCapacity; }
     const std::uint16_t* GetQuadIndices() const { return m_QuadIndices; }
-    std::uint32_t GetChunkChannelMask() const { return m_LastChunkShaderChannelMask; }
 
 private:
     GfxDeviceGLES& m_Device;
-    ChannelLayout m_Layout;
-    int m_RenderMode = 0;
-    std::uint16_t* m_QuadIndices = nullptr;
-    void* m_VertexStaging = nullptr;
-    std::size_t m_VertexCapacity = 0;
-    void* m_IndexStaging = nullptr;
-    std::size_t m_IndexCapacity = 0;
 };
 
 // Enables and points the client arrays the bindings want (less the missing channels) and the

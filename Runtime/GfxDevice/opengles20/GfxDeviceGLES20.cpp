@@ -4,6 +4,7 @@
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/GfxDevice/GfxCapabilitiesProbe.h"
 #include "Runtime/GfxDevice/FixedFunctionTexturing.h"
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
 #include "Runtime/GfxDevice/GLRenderTargets.h"
@@ -39,6 +40,8 @@ namespace
 // Below this reference the alpha-greater workaround drops the test: the affected GPUs reject
 // nearly everything otherwise.
 constexpr float kAlphaGreaterWorkaroundLimit = 0.01f;
+// Batches stay within the quad index buffer.
+constexpr std::size_t kImmediateFlushVertices = 2043;
 
 bool IsFogModeDrawn(int mode)
 {
@@ -47,7 +50,7 @@ bool IsFogModeDrawn(int mode)
 } // namespace
 
 GfxDeviceGLES20::GfxDeviceGLES20()
-    : GfxDevice(kGfxRendererOpenGLES20)
+    : GfxDeviceGL(kGfxRendererOpenGLES20, kImmediateFlushVertices)
 {
     ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
     SetGlslGpuProgramFactory(&CreateGlslGpuProgramGLES20);
@@ -93,6 +96,7 @@ void GfxDeviceGLES20::InvalidateState()
     ResetDeviceState();
 
     m_FF = TransformAndFixedFunctionStateGLES20();
+    ResetMatrices();
     m_PropertyBlock.Clear();
     DisableVertexAttribArraysGLES20();
 
@@ -114,7 +118,7 @@ void GfxDeviceGLES20::InvalidateState()
         name[sizeof(name) - 2] = static_cast<char>('0' + unit);
         SetBuiltinVector(values, name, zero);
     }
-    GL().FrontFace(GL_CW);
+    ResetFrontFace();
 }
 
 void GfxDeviceGLES20::ClearCachedPassState()
@@ -159,31 +163,6 @@ void GfxDeviceGLES20::Clear(std::uint32_t clearFlags, const float color[4], floa
     }
     bits |= m_State.PrepareDepthStencilClear(clearFlags, depth, stencil);
     GL().Clear(bits);
-}
-
-bool GfxDeviceGLES20::GetReadbackFlip() const
-{
-    return false;
-}
-
-const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
-{
-    return m_StateObjects.CreateBlendState(state);
-}
-
-const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
-{
-    return m_StateObjects.CreateDepthState(state);
-}
-
-const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
-{
-    return m_StateObjects.CreateStencilState(state);
-}
-
-const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
-{
-    return m_StateObjects.CreateRasterState(state);
 }
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -254,16 +233,6 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     m_State.alphaValue = alphaRef;
 }
 
-void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
-{
-    m_State.ApplyRasterState(state);
-}
-
-void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
-{
-    m_State.ApplyDepthState(state);
-}
-
 void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
     if (state == m_State.stencilState && stencilRef == m_State.stencilRef)
@@ -289,62 +258,14 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     m_State.stencilRef = stencilRef;
 }
 
-void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
-{
-    m_State.SetViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES20::GetViewport(int port[4]) const
-{
-    m_State.GetViewport(port);
-}
-
-void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
-{
-    m_State.SetScissorRect(x, y, width, height);
-}
-
-void GfxDeviceGLES20::DisableScissor()
-{
-    m_State.DisableScissor();
-}
-
-bool GfxDeviceGLES20::IsScissorEnabled() const
-{
-    return m_State.IsScissorEnabled();
-}
-
-void GfxDeviceGLES20::GetScissorRect(int rect[4]) const
-{
-    m_State.GetScissorRect(rect);
-}
-
-void GfxDeviceGLES20::BeginFrame()
-{
-}
-
 void GfxDeviceGLES20::EndFrame()
 {
+    UnbindVertexArrayGLES20();
 }
 
 bool GfxDeviceGLES20::NeedsFrameAroundCameraRender() const
 {
     return true;
-}
-
-void GfxDeviceGLES20::PresentFrame()
-{
-    PresentSurfaceWithStats(m_Stats);
-}
-
-bool GfxDeviceGLES20::IsValidState() const
-{
-    return true;
-}
-
-void GfxDeviceGLES20::FinishRendering()
-{
-    GL().Finish();
 }
 
 void GfxDeviceGLES20::ReloadResources()
@@ -454,37 +375,31 @@ void GfxDeviceGLES20::SetBuiltinVectorAt(int index, const Vector4f& value)
         m_BuiltinParamValues.vectors[index] = value;
 }
 
-void GfxDeviceGLES20::ApplyFrontFace()
-{
-    GL().FrontFace(m_FF.backface == m_FF.invertBackfaces ? GL_CW : GL_CCW);
-}
-
 void GfxDeviceGLES20::RefreshModelView() const
 {
     if (m_FF.dirty & 3)
     {
-        MultiplyMatrices4x4NEON(m_FF.view, m_FF.world, m_FF.modelview);
+        MultiplyMatrices4x4NEON(m_ViewMatrix, m_WorldMatrix, m_FF.modelview);
         m_FF.dirty &= ~3;
     }
 }
 
 void GfxDeviceGLES20::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    m_FF.world = matrix;
+    m_WorldMatrix = matrix;
     m_FF.dirty |= 1;
 }
 
 void GfxDeviceGLES20::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    m_FF.view = matrix;
+    m_ViewMatrix = matrix;
     m_FF.dirty |= 2;
     SetWorldMatrix(Matrix4x4f());
 }
 
 void GfxDeviceGLES20::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    m_FF.projection = matrix;
-    m_FF.deviceProjection = matrix;
+    m_ProjectionMatrix = matrix;
     m_FF.dirty |= 4;
 }
 
@@ -494,41 +409,10 @@ void GfxDeviceGLES20::GetModelViewMatrix(Matrix4x4f& out) const
     out = m_FF.modelview;
 }
 
-const Matrix4x4f& GfxDeviceGLES20::GetWorldMatrix() const
-{
-    return m_FF.world;
-}
-
-const Matrix4x4f& GfxDeviceGLES20::GetViewMatrix() const
-{
-    return m_FF.view;
-}
-
-const Matrix4x4f& GfxDeviceGLES20::GetProjectionMatrix() const
-{
-    return m_FF.projection;
-}
-
-const Matrix4x4f& GfxDeviceGLES20::GetDeviceProjectionMatrix() const
-{
-    return GetProjectionMatrix();
-}
-
 void GfxDeviceGLES20::SetNormalizationBackface(NormalizationMode mode, bool backface)
 {
     m_FF.normalization = mode;
-    if (backface == m_FF.backface)
-        return;
-    m_FF.backface = backface;
-    ApplyFrontFace();
-}
-
-void GfxDeviceGLES20::SetInvertBackfaces(bool invert)
-{
-    if (invert == m_FF.invertBackfaces)
-        return;
-    m_FF.invertBackfaces = invert;
-    ApplyFrontFace();
+    SetBackface(backface);
 }
 
 void GfxDeviceGLES20::SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial)
@@ -567,7 +451,7 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
     const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
     m_FF.lightTypes[light] = data.type;
     const Vector3f direction(data.spotDirection.x, data.spotDirection.y, data.spotDirection.z);
-    const Vector3f viewDirection = m_FF.view.MultiplyVector3(direction);
+    const Vector3f viewDirection = m_ViewMatrix.MultiplyVector3(direction);
     const Vector4f negatedDirection(-viewDirection.x, -viewDirection.y, -viewDirection.z, 0.0f);
     SetBuiltinVectorAt(slots.spotDirection[light],
                        data.spotAngle > 0.0f ? negatedDirection : Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
@@ -575,12 +459,12 @@ void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
     {
         // A directional light's record carries its direction where others carry the position
         // (w = 0), as the lights fill it and the ES 1.x device reads it.
-        const Vector3f towards = m_FF.view.MultiplyVector3(Vector3f(data.position.x, data.position.y, data.position.z));
+        const Vector3f towards = m_ViewMatrix.MultiplyVector3(Vector3f(data.position.x, data.position.y, data.position.z));
         SetBuiltinVectorAt(slots.lightPosition[light], Vector4f(-towards.x, -towards.y, -towards.z, 0.0f));
     }
     else
     {
-        const Vector3f p = m_FF.view.MultiplyPoint3(Vector3f(data.position.x, data.position.y, data.position.z));
+        const Vector3f p = m_ViewMatrix.MultiplyPoint3(Vector3f(data.position.x, data.position.y, data.position.z));
         SetBuiltinVectorAt(slots.lightPosition[light], Vector4f(p.x, p.y, p.z, 1.0f));
     }
     SetBuiltinVectorAt(slots.lightColor[light], Vector4f(data.color.r, data.color.g, data.color.b, data.color.a));
@@ -835,11 +719,11 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
     const Matrix4x4f& modelview = m_FF.modelview;
 
     if (const GLint location = bound(slots.mvp); location != -1)
-        upload4(location, m_FF.deviceProjection * modelview);
+        upload4(location, m_ProjectionMatrix * modelview);
     if (const GLint location = bound(slots.modelview); location != -1)
         upload4(location, modelview);
     if (const GLint location = bound(slots.projection); location != -1)
-        upload4(location, m_FF.deviceProjection);
+        upload4(location, m_ProjectionMatrix);
     if (const GLint location = bound(slots.transposeModelview); location != -1)
     {
         Matrix4x4f t = modelview;
@@ -852,7 +736,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         upload4(location, inverse.Transpose());
     }
     if (const GLint location = bound(slots.objectToWorld); location != -1)
-        upload4(location, m_FF.world);
+        upload4(location, m_WorldMatrix);
     const bool rescale = m_FF.normalization == kNormalizationScale;
     // 0 is the unset value of a fresh device (no renderer has drawn yet), never a real inverse
     // scale: taking it at its word would zero every normal of an immediate draw.
@@ -861,7 +745,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         inverseScale = 1.0f;
     if (const GLint location = bound(slots.worldToObject); location != -1)
     {
-        Matrix4x4f world = m_FF.world;
+        Matrix4x4f world = m_WorldMatrix;
         if (rescale)
             for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
                 world[i] *= inverseScale;
@@ -1030,26 +914,11 @@ VBO* GfxDeviceGLES20::CreateVBO()
     return RegisterVBO(new GLES2VBO(*this));
 }
 
-void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
-{
-    UnregisterAndDeleteVBO(vbo);
-}
-
 DynamicVBO* GfxDeviceGLES20::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
         m_DynamicVBO = new DynamicGLES2VBO(*this);
     return m_DynamicVBO;
-}
-
-void GfxDeviceGLES20::ImmediateColor(float r, float g, float b, float a)
-{
-    m_ImmediateCurrent.color = PackImmediateColor(r, g, b, a);
-}
-
-void GfxDeviceGLES20::UploadTexture3D(TextureID, const std::uint8_t*, int, int, int, int, TextureFormat, int)
-{
-    ErrorString("3D textures are not supported by OpenGLES!");
 }
 
 bool GfxDeviceGLES20::IsPositionRequiredForAnyTexGen() const
@@ -1124,12 +993,6 @@ bool GfxDeviceGLES20::ReadPixels(int x, int y, int width, int height, std::uint8
     return true;
 }
 
-bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                                    int destY)
-{
-    return ReadbackImageGLES20(image, left, bottom, width, height, destX, destY);
-}
-
 // Render surfaces and targets.
 
 namespace
@@ -1194,16 +1057,6 @@ bool GfxDeviceGLES20::SetRenderTargets(int count, RenderSurfaceHandle* colorSurf
     return changed;
 }
 
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int index) const
-{
-    return index == 0 ? m_Targets.color : nullptr;
-}
-
-RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface() const
-{
-    return m_Targets.depth;
-}
-
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int x,
                                             int y, int width, int height)
 {
@@ -1255,23 +1108,9 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Ren
 
 namespace
 {
-constexpr std::size_t kImmediateFlushVertices = 2043;
 constexpr std::uint32_t kImmediateQuadTableQuads = 2048;
 constexpr std::uint32_t kImmediateQuadBufferQuads = 1024;
 } // namespace
-
-void GfxDeviceGLES20::ImmediateBegin(int kind)
-{
-    m_ImmediateKind = kind;
-    m_ImmediateVertices.clear();
-}
-
-void GfxDeviceGLES20::ImmediateNormal(float x, float y, float z)
-{
-    m_ImmediateCurrent.normal[0] = x;
-    m_ImmediateCurrent.normal[1] = y;
-    m_ImmediateCurrent.normal[2] = z;
-}
 
 void GfxDeviceGLES20::ImmediateTexCoordAll(float x, float y, float z)
 {
@@ -1295,15 +1134,6 @@ void GfxDeviceGLES20::ImmediateTexCoord(int unit, float x, float y, float z)
     m_ImmediateCurrent.texCoords[unit][0] = x;
     m_ImmediateCurrent.texCoords[unit][1] = y;
     m_ImmediateCurrent.texCoords[unit][2] = z;
-}
-
-void GfxDeviceGLES20::ImmediateVertex(float x, float y, float z)
-{
-    FlushFullImmediateBatch(m_ImmediateVertices, m_ImmediateKind, kImmediateFlushVertices, [this] { ImmediateEnd(); });
-    m_ImmediateCurrent.position[0] = x;
-    m_ImmediateCurrent.position[1] = y;
-    m_ImmediateCurrent.position[2] = z;
-    m_ImmediateVertices.push_back(m_ImmediateCurrent);
 }
 
 void GfxDeviceGLES20::ImmediateEnd()
@@ -1360,27 +1190,7 @@ void GfxDeviceGLES20::ImmediateEnd()
     }
     SetVertexColorPresent(true);
     BeforeDrawCall(true);
-    const GLsizei count = static_cast<GLsizei>(n);
-    switch (m_ImmediateKind)
-    {
-    case 0:
-        GL().DrawArrays(GL_TRIANGLES, 0, count);
-        m_Stats.AddDrawCall(count / 3, count, 0);
-        break;
-    case 1:
-        GL().DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        m_Stats.AddDrawCall(std::max(count - 2, 0), count, 0);
-        break;
-    case 2:
-        // Whole quads only: a partial one would index past the collected vertices.
-        GL().DrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
-        m_Stats.AddDrawCall(count / 2, count, 0);
-        break;
-    default:
-        GL().DrawArrays(GL_LINES, 0, count);
-        m_Stats.AddDrawCall(count / 2, count, 0);
-        break;
-    }
+    DrawImmediatePrimitives(static_cast<GLsizei>(n), nullptr);
     GL().BindBuffer(GL_ARRAY_BUFFER, 0);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     DisableVertexAttribArraysGLES20();

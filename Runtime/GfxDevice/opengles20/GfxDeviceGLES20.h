@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/GLRenderStateCache.h"
-#include "Runtime/GfxDevice/GLRenderTargets.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxStateCache.h"
+#include "Runtime/GfxDevice/GfxDeviceGL.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 
 #include <GLES2/gl2.h>
@@ -58,14 +55,8 @@ constexpr int kLightSlotCountGLES20 = 4;
 // Transforms, fixed-function state and texture units as the draw preparation reads them.
 struct TransformAndFixedFunctionStateGLES20
 {
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
-    Matrix4x4f deviceProjection;
-    Matrix4x4f modelview;
+    Matrix4x4f modelview; // view x world, refreshed when either changed
     int dirty = 7; // 1 world, 2 view, 4 projection
-    bool backface = false;
-    bool invertBackfaces = false;
     int normalization = -1;
     bool lighting = false;
     bool separateSpecular = false;
@@ -102,7 +93,10 @@ static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertices are 124 
 // A colour or depth buffer of a render texture.
 using RenderSurfaceGLES20 = RenderSurfaceGL;
 
-class GfxDeviceGLES20 : public GfxDevice
+// The OpenGL ES 2.0 device: the fixed-function pipeline emulated by generated programs, user
+// GLSL programs, and immediate mode through the dynamic buffer. Transforms, lights, material and
+// fog are kept here and reach GL as uniforms when a draw is prepared.
+class GfxDeviceGLES20 : public GfxDeviceGL<DeviceStateGLES20, ImmediateVertexGLES20>
 {
 public:
     GfxDeviceGLES20();
@@ -110,78 +104,59 @@ public:
 
     void InvalidateState() override;
     void ClearCachedPassState() override;
-    void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    bool GetReadbackFlip() const override;
+    void ReloadResources() override;
 
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetInvertBackfaces(bool invert) override;
-
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void GetModelViewMatrix(Matrix4x4f& out) const override;
-    const Matrix4x4f& GetWorldMatrix() const override;
-    const Matrix4x4f& GetViewMatrix() const override;
-    const Matrix4x4f& GetProjectionMatrix() const override;
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
-    void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
-    void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
-    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
-                     const float emissive[4], float shininess) override;
-    void SetColor(const float color[4]) override;
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int port[4]) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int rect[4]) const override;
-
-    TextureCombinersHandle CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
-                                                  const ShaderLang::PropertySheet* props, bool hasVertexColorOrLighting,
-                                                  bool usesAddSpecular) override;
-    void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
-    void SetTextureCombiners(TextureCombinersHandle textureCombiners, const ShaderLang::PropertySheet* props) override;
-    void SetTexture(int unit, TextureID texture, TextureDimension dim) override;
-    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrap, int anisoLevel,
-                          bool hasMipMap) override;
-    void SetTextureBias(int unit, float bias) override;
-    void SetTextureTransform(int unit, TextureDimension dim, TexGenMode texGen, bool identity,
-                             const Matrix4x4f& matrix) override;
-    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
-
+    // Draw preparation: picks the user program or the generated fixed-function one for the
+    // current state, applies it and uploads the built-in uniforms and the property block.
+    void BeforeDrawCall(bool immediateMode) override;
     void SetShaders(ShaderLang::SubProgram* vertex, ShaderLang::SubProgram* fragment,
                     const ShaderLang::PropertySheet* props) override;
     bool IsShaderActive(int programKind) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+    // Texgen inputs the generated programs read; none while a user program is active.
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForAnyTexGen() const override;
+    bool IsNormalRequiredForAnyTexGen() const override;
 
-    void DisableLights(int startLight) override;
-    void SetLight(int light, const GfxVertexLight& data) override;
+    // The emulated fixed-function state: kept here, it selects and feeds the generated program.
+    void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
     void SetAmbient(const float ambient[4]) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void DisableLights(int startLight) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess) override;
+    void SetColor(const float color[4]) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
+    TextureCombinersHandle CreateTextureCombiners(int count, const ShaderLang::TextureStage* stages,
+                                                  const ShaderLang::PropertySheet* props, bool hasVertexColorOrLighting,
+                                                  bool usesAddSpecular) override;
+    void SetTextureCombiners(TextureCombinersHandle textureCombiners, const ShaderLang::PropertySheet* props) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& textureCombiners) override;
+    void SetTextureTransform(int unit, TextureDimension dim, TexGenMode texGen, bool identity,
+                             const Matrix4x4f& matrix) override;
+    void SetTextureBias(int unit, float bias) override;
 
-    VBO* CreateVBO() override;
-    void DeleteVBO(VBO* vbo) override;
-    DynamicVBO* GetDynamicVBO() override;
+    // The matrices are kept and uploaded as built-in uniforms at the draw.
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetModelViewMatrix(Matrix4x4f& out) const override;
+    void SetNormalizationBackface(NormalizationMode mode, bool backface) override;
 
+    // The clear alpha is forced to 1 on the screen of drivers that need it.
+    void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    // Separate alpha factors and blend operations; the alpha test is left to the programs.
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    // Two-sided where the driver has it.
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
 
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
-                                                 std::uint32_t createFlags) override;
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
-    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
-    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
-                          int face) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-
+    // 2D and cube textures.
+    void SetTexture(int unit, TextureID texture, TextureDimension dim) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
     void UploadTexture2D(TextureID texture, TextureDimension dim, const std::uint8_t* sourceData, int sourceSize,
                          int width, int height, TextureFormat format, int mipCount, std::uint8_t uploadFlags,
                          int skipMipLevels, int usageFormat, int colorSpace) override;
@@ -189,41 +164,35 @@ public:
                                 int x, int y, int width, int height, TextureFormat format) override;
     void UploadTextureCube(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int faceDataSize,
                            int size, TextureFormat format, int mipCount) override;
-    void UploadTexture3D(TextureID texture, const std::uint8_t* sourceData, int sourceSize, int width, int height,
-                         int depth, TextureFormat format, int mipCount) override;
     void DeleteTexture(TextureID texture) override;
 
-    void BeginFrame() override;
-    void EndFrame() override;
-    bool NeedsFrameAroundCameraRender() const override;
-    void PresentFrame() override;
-    bool IsValidState() const override;
-    void FinishRendering() override;
+    // Vertex and index buffers drawn through generic attributes and vertex array objects.
+    VBO* CreateVBO() override;
+    DynamicVBO* GetDynamicVBO() override;
 
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(int kind) override;
-    void ImmediateEnd() override;
-
-    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                       int destY) override;
+    // Render targets switch on the work framebuffer, cube faces included; the surfaces are core
+    // framebuffer attachments; grabs resolve a multisampled screen first. The device wants a frame
+    // around each camera's render.
+    bool SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int face) override;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int format,
+                                                 std::uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int depthFormat) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
-    void BeforeDrawCall(bool immediateMode) override;
-    bool IsPositionRequiredForTexGen(int unit) const override;
-    bool IsNormalRequiredForTexGen(int unit) const override;
-    bool IsPositionRequiredForAnyTexGen() const override;
-    bool IsNormalRequiredForAnyTexGen() const override;
-
-    void ReloadResources() override;
     int ResolveDefaultRenderTextureFormat() override;
     int ResolveDefaultHDRRenderTextureFormat() override;
+    bool NeedsFrameAroundCameraRender() const override;
+    // A frame leaves no vertex array object bound for what draws outside the device.
+    void EndFrame() override;
+    bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgbaDestination) override;
 
-    const DeviceStateGLES20& GetState() const { return m_State; }
+    // Immediate mode streams through the dynamic buffer, three texture coordinates a unit.
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateEnd() override;
+
     // What the render-target code reports about the bound colour surface (-1: the screen).
     void SetActiveColorSurfaceFormat(int renderTextureFormat) { m_State.activeColorFormat = renderTextureFormat; }
     // The framebuffer for render-target work; made on first need when the device has
@@ -238,8 +207,6 @@ public:
     void FillFixedFunctionKey(FixedFunctionStateGLES20& key) const;
     // The packed immediate-mode colour (red in the lowest byte).
     std::uint32_t GetImmediateColor() const { return m_ImmediateCurrent.color; }
-    const ImmediateVertexGLES20& GetImmediateCurrentVertex() const { return m_ImmediateCurrent; }
-    std::size_t GetImmediateVertexCount() const { return m_ImmediateVertices.size(); }
     // The screen framebuffer the render-target code switches back to (-1 before the first switch).
     long long GetScreenFramebufferName() const { return m_Targets.screenFramebuffer; }
     // The shell's surface was rebuilt: the screen is drawn into this framebuffer from now on.
@@ -250,25 +217,16 @@ public:
 
 private:
     void ResetDeviceState();
-    void ApplyFrontFace();
     void RefreshModelView() const;
     void RefreshTexGenMasks(int unit);
     void SetBuiltinVectorAt(int index, const Vector4f& value);
     void UploadBuiltinMatrices(const BuiltinMatrixParamBinding* table);
     void UploadPropertyBlock(GpuProgramParamTable& table);
+    bool SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
 
-    DeviceStateGLES20 m_State;
-    GfxStateCache m_StateObjects;
     mutable TransformAndFixedFunctionStateGLES20 m_FF;
     MaterialPropertyBlock m_PropertyBlock;
     DynamicGLES2VBO* m_DynamicVBO = nullptr;
-
-    bool SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
-    RenderTargetsGL m_Targets;
-
-    int m_ImmediateKind = 0;
-    std::vector<ImmediateVertexGLES20> m_ImmediateVertices;
-    ImmediateVertexGLES20 m_ImmediateCurrent{};
     std::vector<std::uint16_t> m_ImmediateQuadIndices;
     GLuint m_ImmediateQuadBuffer = 0;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 
+#include "Platform/GLES/GLESContext.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Allocator/MemoryLabel.h"
@@ -43,11 +44,6 @@ std::size_t RoundUpTo1024(std::size_t bytes)
     return (bytes + 1023u) & ~static_cast<std::size_t>(1023u);
 }
 
-std::uint64_t TicksBetween(double start, double end)
-{
-    return end > start ? static_cast<std::uint64_t>((end - start) * 1e9) : 0;
-}
-
 void GrowStaging(void*& staging, std::size_t& capacity, std::size_t bytes)
 {
     if (bytes <= capacity && staging != nullptr)
@@ -72,12 +68,33 @@ ChannelLayout PackedLayout(const VertexBufferData& data, int stride)
     return layout;
 }
 
+// The vertex array object bound in the context of s_BoundVertexArrayContext. A mesh's object
+// stays bound after its draw, so the next draw of the same mesh binds nothing; every path that
+// sets vertex state without an object binds 0 through here first.
+GLuint s_BoundVertexArray = 0;
+std::uint32_t s_BoundVertexArrayContext = ~0u;
+
+void BindVertexArray(GLuint array)
+{
+    const std::uint32_t context = GetGLContextGeneration();
+    if (array == s_BoundVertexArray && context == s_BoundVertexArrayContext)
+        return;
+    GL().BindVertexArrayOES(array);
+    s_BoundVertexArray = array;
+    s_BoundVertexArrayContext = context;
+}
+
 void BindVertexArrayIfSupported(GLuint array)
 {
     if (GetGraphicsCaps().hasVertexArrayObject)
-        GL().BindVertexArrayOES(array);
+        BindVertexArray(array);
 }
 } // namespace
+
+void UnbindVertexArrayGLES20()
+{
+    BindVertexArrayIfSupported(0);
+}
 
 std::uint32_t GetEnabledVertexAttribsGLES20()
 {
@@ -144,7 +161,11 @@ void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& cha
 void DisableVertexAttribArraysGLES20()
 {
     const GfxCapabilities& caps = GetGraphicsCaps();
-    BindVertexArrayIfSupported(0);
+    // Whatever was believed bound: this is also the reset after a context loss.
+    if (caps.hasVertexArrayObject)
+        GL().BindVertexArrayOES(0);
+    s_BoundVertexArray = 0;
+    s_BoundVertexArrayContext = GetGLContextGeneration();
     GL().DisableVertexAttribArray(0);
     GL().DisableVertexAttribArray(2);
     GL().DisableVertexAttribArray(1);
@@ -169,23 +190,23 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     bool hit = false;
     if (useArray)
     {
+        // The object holds the element buffer it was made with (each cache serves one index
+        // source), so a hit binds nothing else.
         const std::uint32_t key = channels.GetSourceMap();
         const VertexArrayCacheGLES20::iterator found = cache->find(key);
         if (found != cache->end())
         {
-            GL().BindVertexArrayOES(found->second);
+            BindVertexArray(found->second);
             device.SetVertexColorPresent(colorStream);
-            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
             hit = true;
         }
         else
         {
-            GL().BindVertexArrayOES(0);
             GLuint array = 0;
             GL().GenVertexArraysOES(1, &array);
             (*cache)[key] = array;
             s_EnabledAttributes = 0;
-            GL().BindVertexArrayOES(array);
+            BindVertexArray(array);
         }
     }
     else
@@ -201,18 +222,10 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     }
 
     device.BeforeDrawCall(false);
-    const double start = GetMonotonicTimeSeconds();
-    GL().DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                      indices);
-    const double end = GetMonotonicTimeSeconds();
-    const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
-    device.GetFrameStats().AddDrawCall(triangleCount, static_cast<int>(vertexCount), TicksBetween(start, end),
-                                       primitives);
+    DrawIndexedTrianglesGL(device.GetFrameStats(), strip != 0, indexCount, indices, triangleCount, vertexCount);
+    // The object stays bound; the mask goes on describing the attributes without one.
     if (useArray)
-    {
-        GL().BindVertexArrayOES(0);
         s_EnabledAttributes = rememberedEnabled;
-    }
 }
 
 void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,
@@ -220,7 +233,6 @@ void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t 
 {
     const GLsizei vertices = static_cast<GLsizei>(vertexCount);
     const GLsizei count = static_cast<GLsizei>(indexCount);
-    const double start = GetMonotonicTimeSeconds();
     switch (renderMode)
     {
     case DynamicVBO::kDrawIndexedTriangles:
@@ -237,8 +249,8 @@ void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t 
         GL().DrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_SHORT, indices);
         break;
     }
-    const double end = GetMonotonicTimeSeconds();
-    device.GetFrameStats().AddDrawCall(triangleCount, vertices, TicksBetween(start, end), -1);
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.AddDrawCall(triangleCount, vertices, TakeDrawTicksGL(stats), -1);
 }
 
 GLES2VBO::GLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
@@ -259,9 +271,9 @@ void GLES2VBO::ClearVertexArrayCaches()
         for (const auto& entry : cache)
         {
             GLuint array = entry.second;
-            GL().BindVertexArrayOES(array);
+            BindVertexArray(array);
             GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            GL().BindVertexArrayOES(0);
+            BindVertexArray(0);
             GL().DeleteVertexArraysOES(1, &array);
         }
         cache.clear();
@@ -317,6 +329,8 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 
 void GLES2VBO::UploadIndices()
 {
+    // A bound vertex array object would take this element buffer for its own.
+    BindVertexArrayIfSupported(0);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
     GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_IndexDataSize),
                     m_IndexData.empty() ? nullptr : m_IndexData.data(), GL_STATIC_DRAW);
@@ -466,6 +480,7 @@ void GLES2VBO::UnloadBuffers()
     if (m_IndexBuffer != 0)
         GL().DeleteBuffers(1, &m_IndexBuffer);
     m_IndexBuffer = 0;
+    BindVertexArrayIfSupported(0);
     GL().BindBuffer(GL_ARRAY_BUFFER, 0);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -478,9 +493,6 @@ DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 
 DynamicGLES2VBO::~DynamicGLES2VBO()
 {
-    FreeWithLabel(m_VertexStaging, kMemDynamicGeometry);
-    FreeWithLabel(m_IndexStaging, kMemDynamicGeometry);
-    delete[] m_QuadIndices;
     if (m_QuadIndexBuffer != 0)
         GL().DeleteBuffers(1, &m_QuadIndexBuffer);
 }
@@ -493,10 +505,7 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
     m_IsLocked = 1;
     m_RenderMode = renderMode;
     m_LastChunkShaderChannelMask = channelMask;
-    std::uint32_t stride = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-        if (channelMask & (1u << channel))
-            stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
+    const std::uint32_t stride = ChunkStride(channelMask);
     m_LastChunkStride = stride;
     const std::size_t vertexBytes =
         RoundUpTo1024(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
@@ -512,12 +521,6 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
             *outIndices = m_IndexStaging;
     }
     return true;
-}
-
-void DynamicGLES2VBO::ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices)
-{
-    const bool indexed = m_RenderMode == kDrawIndexedTriangles || m_RenderMode == kDrawIndexedTriangleStrip;
-    FinishChunk(actualVertices, actualIndices, indexed, m_VertexStaging, m_Layout);
 }
 
 void DynamicGLES2VBO::CreateQuadIndexBuffer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/LabelledAllocator.h"
+#include "Runtime/GfxDevice/DynamicVBOGL.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <GLES2/gl2.h>
@@ -30,19 +31,23 @@ public:
     explicit GLES2VBO(GfxDeviceGLES20& device);
     ~GLES2VBO() override;
 
+    // Both kept in GL buffers and, for re-creation, in our own memory.
     void UpdateVertexData(const VertexBufferData& buffer) override;
     void UpdateIndexData(const IndexBufferData& buffer) override;
+    std::size_t GetRuntimeMemorySize() const override;
+    // Maps the GL buffer where the driver can, else writes the CPU copy and uploads it.
+    bool MapVertexStream(ChannelLayout& out) override;
+    void UnmapVertexStream() override;
+    // From the element buffer, or from the caller's indices (no vertex array object shared).
     void DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount, int strip,
                  int triangleCount, std::uint32_t firstVertex, std::uint32_t vertexCount,
                  std::uint32_t missingChannels) override;
     void DrawCustomIndexed(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
                            int triangleCount, std::uint32_t firstVertex, std::uint32_t endVertex,
                            std::uint32_t vertexCount, std::uint32_t missingChannels, std::uint32_t further) override;
-    void Recreate() override;
-    bool MapVertexStream(ChannelLayout& out) override;
-    void UnmapVertexStream() override;
+    // A lost context: its buffers and arrays are made again from the copies.
     bool IsVertexBufferLost() const override;
-    std::size_t GetRuntimeMemorySize() const override;
+    void Recreate() override;
     void UnloadBuffers() override;
 
     int GetCurrentBufferIndex() const { return m_CurrentBuffer; }
@@ -77,8 +82,9 @@ private:
         LabelledAllocator<std::uint8_t>(kMemVertexData)};
 };
 
-// The device's buffer for geometry made for one draw, drawn from client memory.
-class DynamicGLES2VBO : public DynamicVBO
+// The device's buffer for geometry made for one draw; its staging is made anew when it grows,
+// and it also stages immediate mode.
+class DynamicGLES2VBO : public DynamicVBOGL
 {
 public:
     explicit DynamicGLES2VBO(GfxDeviceGLES20& device);
@@ -87,31 +93,20 @@ public:
     // A quads chunk holds at most 65520 vertices (the quad table); more is refused.
     bool GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices, int renderMode,
                   void** outVertices, void** outIndices) override;
-    void ReleaseChunk(std::uint32_t actualVertices, std::uint32_t actualIndices) override;
+    // Generic attributes from the staging, quads indexed from the table in an element buffer.
     void DrawChunk(const ChannelAssigns& channels, int triangleCount) override;
     void Recreate() override;
 
     // Staging for callers that write vertices or indices themselves (immediate mode): the array
     // target gives the vertex staging, the element target the index staging, grown to bytes.
     void* AcquireStaging(GLenum target, std::size_t bytes);
-
-    std::size_t GetVertexStagingCapacity() const { return m_VertexCapacity; }
-    std::size_t GetIndexStagingCapacity() const { return m_IndexCapacity; }
     GLuint GetQuadIndexBuffer() const { return m_QuadIndexBuffer; }
-    std::uint32_t GetChunkChannelMask() const { return m_LastChunkShaderChannelMask; }
 
 private:
     void CreateQuadIndexBuffer();
 
     GfxDeviceGLES20& m_Device;
-    ChannelLayout m_Layout;
-    int m_RenderMode = 0;
-    std::uint16_t* m_QuadIndices = nullptr;
     GLuint m_QuadIndexBuffer = 0;
-    void* m_VertexStaging = nullptr;
-    std::size_t m_VertexCapacity = 0;
-    void* m_IndexStaging = nullptr;
-    std::size_t m_IndexCapacity = 0;
 };
 
 // The shared draw path: vertex array object from the cache (or a new one) when allowed, else
@@ -126,6 +121,8 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
 void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
                               int stride, std::uint32_t missingChannels);
 void DisableVertexAttribArraysGLES20();
+// Binds vertex array object 0 unless it is bound already.
+void UnbindVertexArrayGLES20();
 // A dynamic chunk's draw by render mode (quads from quadIndices, the bound element buffer when
 // null), timed and counted; the arrays are set up already.
 void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,

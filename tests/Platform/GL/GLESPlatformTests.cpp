@@ -4,6 +4,7 @@
 #include "Platform/GL/GLTestSupport.h"
 #include "Platform/GLES/GLESPlatform.h"
 #include "Platform/GLES/PNGImageWriter.h"
+#include "Runtime/GfxDevice/GfxDeviceGL.h"
 #include "TestSupport/RecordingGfxDevice.h"
 
 #include <cstdio>
@@ -37,6 +38,27 @@ GfxDevice* FailingFactory()
 {
     ++s_FactoryCalls;
     return nullptr;
+}
+
+int s_SurfaceSizeCalls = 0;
+int s_SurfaceWidth = 0;
+int s_SurfaceHeight = 0;
+
+void RecordSurfaceSize(int width, int height)
+{
+    ++s_SurfaceSizeCalls;
+    s_SurfaceWidth = width;
+    s_SurfaceHeight = height;
+}
+
+// A shell whose window is 6 x 3 pixels, whatever the options ask for.
+bool CreateSmallWindow(const GLESContextOptions& options, PlatformWindow& window)
+{
+    GLESContextOptions own = options;
+    own.width = window.width = 6;
+    own.height = window.height = 3;
+    window.apiVersion = own.apiVersion;
+    return CreatePlatformGLESContext(own) != nullptr;
 }
 
 class PlatformDevice : public ::testing::Test
@@ -143,6 +165,26 @@ TEST_F(PlatformDevice, ContextFailuresAreLoggedAndGiveNothing)
         << log.Reports()[0].message;
     EXPECT_NE(log.Reports()[1].message.find("OpenGL ES 1 screen framebuffer"), std::string::npos);
     EXPECT_EQ(GLESContext::GetCurrent(), nullptr);
+}
+
+TEST_F(PlatformDevice, TellsTheRegisteredEngineCallbackTheSizeOfTheShellsNewSurface)
+{
+    SetGfxDeviceFactories(&CreateRecordingES2, &CreateRecordingES1);
+    PlatformEngineCallbacks callbacks;
+    callbacks.surfaceSizeChanged = &RecordSurfaceSize;
+    SetPlatformEngineCallbacks(callbacks);
+    PlatformSurfaceHooks hooks;
+    hooks.createWindow = &CreateSmallWindow;
+    SetPlatformSurfaceHooks(hooks);
+    s_SurfaceSizeCalls = 0;
+    GfxDevice* device = CreatePlatformGfxDevice(GLESContextOptions());
+    SetPlatformSurfaceHooks({});
+    SetPlatformEngineCallbacks({});
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(s_SurfaceSizeCalls, 1);
+    EXPECT_EQ(s_SurfaceWidth, 6);
+    EXPECT_EQ(s_SurfaceHeight, 3);
+    device->DeleteSelf();
 }
 
 TEST_F(PlatformDevice, PresentKeepsTheStatisticsAndFinishes)

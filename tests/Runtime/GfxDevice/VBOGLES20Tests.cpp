@@ -188,6 +188,80 @@ TEST_F(VBOGLES20Test, VertexArrayCachesHitsAndBypasses)
     EXPECT_NE(GetEnabledVertexAttribsGLES20() & (1u << 5), 0u); // attribute 3 fed with positions
 }
 
+// A mesh's vertex array object stays bound after its draw and the next draw of the mesh binds
+// nothing; whatever sets vertex state in between must not reach into that object.
+TEST_F(VBOGLES20Test, ABoundVertexArrayKeepsItsMeshThroughOtherVertexWork)
+{
+    MakeScreen();
+    ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
+    const Triangle red(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(red.Vertices(true));
+    vbo->UpdateIndexData(red.Indices());
+    Triangle degenerate(kGreen); // its indices draw nothing
+    degenerate.indices[1] = degenerate.indices[2] = 0;
+    auto other = MakeVBO();
+
+    Draw(*vbo);
+    {
+        GLCallRecorder recorder;
+        Draw(*vbo);
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindVertexArrayOES), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindBuffer), 0u);
+    }
+    struct Case
+    {
+        const char* between;
+        void (*run)(GfxDeviceGLES20& device, VBO& other, const Triangle& degenerate);
+    };
+    const Case cases[] = {
+        {"another mesh's uploads",
+         [](GfxDeviceGLES20&, VBO& other, const Triangle& degenerate) {
+             other.UpdateVertexData(degenerate.Vertices(true));
+             other.UpdateIndexData(degenerate.Indices());
+         }},
+        {"immediate mode",
+         [](GfxDeviceGLES20& device, VBO&, const Triangle&) {
+             device.ImmediateBegin(0);
+             device.ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+             device.ImmediateVertex(-1.0f, -1.0f, 0.0f);
+             device.ImmediateVertex(0.0f, -1.0f, 0.0f);
+             device.ImmediateVertex(-1.0f, 0.0f, 0.0f);
+             device.ImmediateEnd();
+         }},
+        {"a dynamic chunk",
+         [](GfxDeviceGLES20& device, VBO&, const Triangle&) {
+             DynamicVBO* dynamic = device.GetDynamicVBO();
+             void* vertices = nullptr;
+             void* indices = nullptr;
+             const std::uint32_t mask = 1u << kShaderChannelVertex | 1u << kShaderChannelColor;
+             ASSERT_TRUE(dynamic->GetChunk(mask, 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+             const float quad[16] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+             std::memcpy(vertices, quad, sizeof(quad));
+             dynamic->ReleaseChunk(4, 0);
+             ChannelAssigns channels;
+             channels.Bind(kShaderChannelVertex, 1);
+             channels.Bind(kShaderChannelColor, 2);
+             dynamic->DrawChunk(channels, 2);
+         }},
+        {"a frame's end", [](GfxDeviceGLES20& device, VBO&, const Triangle&) { device.EndFrame(); }},
+        {"an invalidated state", [](GfxDeviceGLES20& device, VBO&, const Triangle&) { device.InvalidateState(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        Draw(*vbo);
+        c.run(Device(), *other, degenerate);
+        m_Screen.Release(Device());
+        m_Screen.Set(Device(), kVbo20Size);
+        ClearScreen();
+        Draw(*vbo);
+        EXPECT_EQ(Pixel(4, 4), kRed);
+        EXPECT_EQ(Pixel(1, 1), kRed);
+    }
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(VBOGLES20Test, MissingSecondCoordinateLeavesItsAttributeOff)
 {
     MakeScreen("hide-extension GL_OES_vertex_array_object\n");
