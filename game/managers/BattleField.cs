@@ -1,3 +1,4 @@
+using System.Collections;
 using TovakEngine;
 
 // One placement of a stage record.
@@ -63,7 +64,51 @@ public class BattleField : MonoBehaviour
     public CombatScene sceneController;
     public BoobyTrap traps;
     public float elapsed;
+    // Units left per side and troop slot.
+    public int[,] alive = new int[2, 5];
 
-    // A unit of a troop slot died; the slot counts come with the battle AI.
-    public void OnTroopLost(BattleUnit unit, int side) { }
+    // Starts the town view (mode 0) or a battle (mode 1); the set-up comes with the battlefield.
+    public void SetupBattle(int mode) { }
+
+    const float kBattleTickSeconds = 0.5f;
+
+    // A unit of a troop slot died.
+    public void OnTroopLost(UnitCharactor unit, int side)
+    {
+        int slot = unit.owner != null ? unit.owner.troopSlot : 0;
+        if (alive[side, slot] > 0)
+            alive[side, slot] -= 1;
+    }
+
+    // A side outside the table raises.
+    public int CountAlive(int side)
+    {
+        int sum = 0;
+        for (int slot = 0; slot < 5; ++slot)
+            sum += alive[side, slot];
+        return sum;
+    }
+
+    // The two sides' AIs, ticked in creation order: the attacking player's side first.
+    public void SetupAIs(BattleUnit keyUnit)
+    {
+        DataRowA battle = GameData.Current;
+        int first = battle != null && battle.playerAttacks ? 0 : 1;
+        playerSideAi = new BattleAI();
+        playerSideAi.Setup(unitBuilder, keyUnit, first, this);
+        enemySideAi = new BattleAI();
+        enemySideAi.Setup(unitBuilder, keyUnit, 1 - first, this);
+    }
+
+    IEnumerator BattleLoopRoutine()
+    {
+        while (true)
+        {
+            yield return new WaitForSeconds(kBattleTickSeconds);
+            if (playerSideAi != null)
+                playerSideAi.Tick();
+            if (enemySideAi != null)
+                enemySideAi.Tick();
+        }
+    }
 }

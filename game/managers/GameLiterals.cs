@@ -486,6 +486,22 @@ public static class GameLiterals
     // Before the number a struck unit lost.
     public const string DamagePrefix = "-";
 
+    // The army roster's saved section and its two keys.
+    public const string RosterSaveKey = "roster";
+    public const string RosterFlagsKey = "upgrading";
+    public const string RosterHoursKey = "hours";
+
+    // Scenes: the music group and the title music (the home scene plays it too), the splash's
+    // colour property, the level prefix of a home slot, the home stand's clips (appeal, idle) and
+    // the path the score registration is sent under.
+    public const string MusicFolder = "Sounds/Music";
+    public const string TitleMusicName = "TitleMusic";
+    public const string SplashColourProperty = "_Color";
+    public const string HomeLevelPrefix = "Lv ";
+    public const string HomeAppealClip = "Blade_Cheer";
+    public const string HomeIdleClip = "Blade_Idle";
+    public const string RegistrationPath = "register";
+
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {

@@ -16,6 +16,12 @@ public class SceneBase : MonoBehaviour
     static List<Material> s_FontMaterials = new List<Material>();
     static Font s_Font;
 
+    // Once when the controller starts.
+    protected virtual void Start()
+    {
+        StartScene();
+    }
+
     public void StartScene()
     {
         ScreenLayout.FitCamerasToScreen();

@@ -40,4 +40,18 @@ public class RankingPanel : MonoBehaviour
     public WebRequester requester;
     public int ownRank;
     public int firstRank;
+
+    // Holds the panel lock while open; the key is the player's name, or empty.
+    public void Open(string key)
+    {
+        gameObject.SetActiveRecursively(true);
+        AuiButton.panelLock = true;
+        playerKey = key;
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+        AuiButton.panelLock = false;
+    }
 }

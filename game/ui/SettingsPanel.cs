@@ -17,4 +17,22 @@ public class SettingsPanel : MonoBehaviour
     public int musicVolume = 100;
     public int qualityTier = 2;
     public int openLanguage = 1;
+
+    // Holds the message lock while open; the working fields start from the device settings.
+    public void Open()
+    {
+        AuiButton.messageLock = true;
+        gameObject.SetActiveRecursively(true);
+        largeInterface = DeviceProfile.largeScreen;
+        soundVolume = DeviceProfile.soundVolume;
+        musicVolume = DeviceProfile.musicVolume;
+        qualityTier = DeviceProfile.qualityTier;
+        openLanguage = DeviceProfile.language;
+    }
+
+    public void Close()
+    {
+        AuiButton.messageLock = false;
+        gameObject.SetActiveRecursively(false);
+    }
 }

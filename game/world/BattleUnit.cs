@@ -456,6 +456,14 @@ public class BattleUnit : MonoBehaviour
         }
     }
 
+    // The unit's effect player, looked up on first use; none on units without effects.
+    public EffectAnimator Effects()
+    {
+        if (effects == null)
+            effects = (EffectAnimator)GetComponent(typeof(EffectAnimator));
+        return effects;
+    }
+
     // Heard by a demo or a test; none in the game.
     public static BattleLog Log;
 
@@ -496,6 +504,8 @@ public class BattleUnit : MonoBehaviour
         {
             int code = 5 * (model.weaponKind - 1) + variant;
             effect = code == 1 ? kEffectHeal : code == 3 ? kEffectBuff : code == 6 ? kEffectDash : kEffectDamage;
+            if (isPlayerSide && Effects() != null)
+                effects.PlayA(code);
         }
         // The tables may hand out shared arrays: the waits are a copy.
         var waits = (float[])hitTimes.Clone();
@@ -704,6 +714,8 @@ public class BattleUnit : MonoBehaviour
             Log.Experience(x, levelled);
         if (!levelled)
             return;
+        if (attacker.Effects() != null)
+            attacker.effects.PlayB(1);
         GameData.Sounds.PlayByIndex(kLevelUpSound, Vector3.zero);
         if (DeployBoard.instance != null)
             DeployBoard.instance.RefreshLevel();
@@ -757,7 +769,7 @@ public class BattleUnit : MonoBehaviour
         if (dead)
             return;
         if (model.kind != 0 && GameBootstrap.battleField != null)
-            GameBootstrap.battleField.OnTroopLost(this, side);
+            GameBootstrap.battleField.OnTroopLost(model, side);
         RequestState(Dead);
         ApplyPendingState();
         if (!model.isStructure)

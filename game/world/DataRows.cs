@@ -8,6 +8,9 @@ public class DataRowA
     public int[] attackTroops = new int[5];
     public int[] defendTroops = new int[5];
     public bool playerAttacks;
+    // The battle's own state: a battle has ended and waits for the map, and its outcome.
+    public bool returnPending;
+    public bool won;
 
     public DataRowA() { }
 }

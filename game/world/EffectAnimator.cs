@@ -44,9 +44,15 @@ public class EffectAnimator : MonoBehaviour
         return made;
     }
 
-    public void PlayA(int index) { Play(effectsA[index]); }
+    public void PlayA(int index) { Play(At(effectsA, index)); }
 
-    public void PlayB(int index) { Play(effectsB[index]); }
+    public void PlayB(int index) { Play(At(effectsB, index)); }
+
+    // Before Attach, or past the set's end (a code of a weapon kind without effects), no effect.
+    static GameObject At(GameObject[] set, int index)
+    {
+        return set != null && index >= 0 && index < set.Length ? set[index] : null;
+    }
 
     public void HideAll()
     {

@@ -1,13 +1,14 @@
 using System.Collections;
 using TovakEngine;
 
-// The world demo's boot script: the game data from the tables, then the saved game over it, then
-// saved again, as the game's start-up does. Later parts of the world show their work from here.
+// The world demo's boot script: the game's start-up (the game data from the tables, then the
+// saved game over it), then saved again. Later parts of the world show their work from here.
 // An exception from a table leaves Start at once and reaches the engine's log; nothing after it
 // is printed.
 public class WorldDemo : MonoBehaviour
 {
-    const int kDriveFrame = 90;
+    // After the first attack: a run ordered while its one-shot clip plays waits for the clip.
+    const float kDriveSeconds = 3f;
 
     bool m_DriveDone;
 
@@ -17,9 +18,8 @@ public class WorldDemo : MonoBehaviour
         ScreenLayout.FitCamerasToScreen();
         Debug.LogObjectToString("device: tier " + DeviceProfile.qualityTier + ", large " + DeviceProfile.largeScreen +
                                 ", quality " + QualitySettings.currentLevel);
-        GameData.LoadAll();
+        GameBootstrap.EnsureStarted();
         Debug.LogObjectToString("game data: loaded");
-        GameData.RestoreAll();
         Debug.LogObjectToString("game data: restored (day " + GameData.Calendar.day + ", hour " + GameData.Calendar.hour + ", " +
                                 GameData.Messages.lines.Count + " news, " + GameData.Rivals.rivals.Count + " rivals)");
         GameData.Sounds.PlayByIndex((int)GameSound.StructureFall, Vector3.zero);
@@ -95,12 +95,17 @@ public class WorldDemo : MonoBehaviour
         unit.sceneFlag = true;
     }
 
-    // From frame 90: the hero runs into the wall across its path, then walks up to a worker,
-    // while the other worker walks off on its own.
+    // A move that waits as the pending state has not started yet.
+    static bool Moving(BattleUnit unit)
+    {
+        return unit.moving || (unit.statePending && unit.nextState == BattleUnit.Moving);
+    }
+
+    // From 3 s of game time, whatever the frame pacing: the hero runs into the wall across its
+    // path, then walks up to a worker, while the other worker walks off on its own.
     IEnumerator DriveUnits(BattleUnit hero, BattleUnit walker, UnitCharactor target)
     {
-        for (int frame = 0; frame < kDriveFrame; ++frame)
-            yield return null;
+        yield return new WaitForSeconds(kDriveSeconds);
         foreach (BattleUnit unit in new[] { hero, walker, target.owner })
             TakeClassDefaults(unit);
         // Home workers carry no record of their own: this one walks at 5 x 0.3.
@@ -113,7 +118,7 @@ public class WorldDemo : MonoBehaviour
         while (heroMoving || walkerMoving)
         {
             yield return null;
-            if (heroMoving && !hero.moving)
+            if (heroMoving && !Moving(hero))
             {
                 heroMoving = false;
                 // Its 2-wide body meets the wall before the move's ray stops it, and the physics
@@ -122,7 +127,7 @@ public class WorldDemo : MonoBehaviour
                                         hero.transform.position.x.ToString("0.0", System.Globalization.CultureInfo.InvariantCulture));
                 hero.SetTarget(target, reached => Debug.LogObjectToString("hero reached target"));
             }
-            if (walkerMoving && !walker.moving)
+            if (walkerMoving && !Moving(walker))
             {
                 walkerMoving = false;
                 Debug.LogObjectToString("worker arrived, state " + walker.state);

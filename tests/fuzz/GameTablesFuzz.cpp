@@ -8,6 +8,7 @@
 //   9 balance   10 balance index   11 parts   12 start items   13 skills   14 home start   15 start bonus
 //   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
 //   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints   28 tips
+//   29 the home scene's name candidates
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -50,6 +51,7 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadRandomEvents(string)",
     "GameFuzzSupport:ReadHints(string)",
     "TipLists:ReadTable(string)",
+    "GameFuzzSupport:ReadNameChoices(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

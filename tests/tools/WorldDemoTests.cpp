@@ -256,22 +256,29 @@ TEST(WorldDemo, AMissingTableEndsTheLoadInTheLog)
     EXPECT_EQ(play.output.find("game data: loaded"), std::string::npos) << play.output;
 }
 
-// From frame 90 the hero runs into the wall across its path and halts in front of its near face
-// (x = 2.8), then walks up to a worker, while the other worker walks off and rests idle.
+// From 3 s of game time the hero runs into the wall across its path and halts in front of its near
+// face (x = 2.8), then walks up to a worker, while the other worker walks off and rests idle. At 60
+// frames a second its first attack still plays at frame 90: the run waits for it, whatever the pacing.
 TEST(WorldDemo, TheHeroHaltsAtTheWallAndReachesItsTarget)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
     ASSERT_EQ(build.status, 0) << build.output;
-    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 300"));
-    EXPECT_EQ(play.status, 0) << play.output;
-    const std::string stopped = "hero stopped at x=";
-    const size_t at = play.output.find(stopped);
-    ASSERT_NE(at, std::string::npos) << play.output;
-    const float x = std::stof(play.output.substr(at + stopped.size()));
-    EXPECT_GT(x, 1.5f);
-    EXPECT_LE(x, 2.8f);
-    EXPECT_NE(play.output.find("hero reached target\n", at), std::string::npos) << play.output;
-    EXPECT_NE(play.output.find("worker arrived, state 0\n"), std::string::npos) << play.output;
-    EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
+    for (const int rate : {30, 60})
+    {
+        std::string command = DemoPlayerCommand(bundle, "--frames " + std::to_string(10 * rate));
+        const std::string fixed = "TOVAK_FIXED_FRAME_RATE=30";
+        command.replace(command.find(fixed), fixed.size(), "TOVAK_FIXED_FRAME_RATE=" + std::to_string(rate));
+        const ProgramRun play = RunProgram(command);
+        EXPECT_EQ(play.status, 0) << play.output;
+        const std::string stopped = "hero stopped at x=";
+        const size_t at = play.output.find(stopped);
+        ASSERT_NE(at, std::string::npos) << rate << " fps\n" << play.output;
+        const float x = std::stof(play.output.substr(at + stopped.size()));
+        EXPECT_GT(x, 1.5f) << rate << " fps";
+        EXPECT_LE(x, 2.8f) << rate << " fps";
+        EXPECT_NE(play.output.find("hero reached target\n", at), std::string::npos) << rate << " fps\n" << play.output;
+        EXPECT_NE(play.output.find("worker arrived, state 0\n"), std::string::npos) << rate << " fps\n" << play.output;
+        EXPECT_EQ(play.output.find("Exception"), std::string::npos) << rate << " fps\n" << play.output;
+    }
 }

@@ -595,14 +595,15 @@ bool DemoLevel::Create(BuilderObjectStore& store, std::string& error)
 std::vector<std::pair<int, Object*>> DemoLevel::PlaceLevel(BuilderObjectStore& store, PreloadData& preload,
                                                            const std::vector<Object*>& assets,
                                                            const std::vector<Tovak::GameObject*>& gameObjects,
-                                                           const std::vector<Object*>& levelObjects)
+                                                           const std::vector<Object*>& levelObjects,
+                                                           const char* levelFile, const char* sharedFile)
 {
-    store.Assign(preload, kSharedAssetsFileName, 1);
+    store.Assign(preload, sharedFile, 1);
     int assetID = 2;
     for (Object* asset : assets)
     {
         preload.GetAssets().push_back(PPtr<Object>(asset));
-        store.Assign(*asset, kSharedAssetsFileName, assetID++);
+        store.Assign(*asset, sharedFile, assetID++);
     }
     std::vector<std::pair<int, Object*>> sceneObjects;
     int localID = kFirstSceneLocalID;
@@ -616,7 +617,7 @@ std::vector<std::pair<int, Object*>> DemoLevel::PlaceLevel(BuilderObjectStore& s
     for (Object* object : levelObjects)
         sceneObjects.emplace_back(localID++, object);
     for (const auto& [id, object] : sceneObjects)
-        store.Assign(*object, "mainData", id);
+        store.Assign(*object, levelFile, id);
     return sceneObjects;
 }
 
@@ -1708,9 +1709,9 @@ std::vector<uint8_t> DemoLevel::BuildSharedAssets(BuilderObjectStore& store) con
 }
 
 std::vector<uint8_t> DemoLevel::BuildSharedAssetsFile(BuilderObjectStore& store, PreloadData& preload,
-                                                      const std::vector<Object*>& assets)
+                                                      const std::vector<Object*>& assets, const char* sharedFile)
 {
-    store.BeginFile(kSharedAssetsFileName);
+    store.BeginFile(sharedFile);
     SerializedFileWriter writer;
     writer.AddObject(1, preload);
     int localID = 2;

@@ -226,14 +226,17 @@ public:
     // Places a level's objects in the store: the preload table at local ID 1 of the shared assets
     // with the assets after it (each listed in the table), and in "mainData" from
     // kFirstSceneLocalID every game object followed by its components, then the level's other
-    // objects. The scene objects with their local IDs.
+    // objects. The scene objects with their local IDs. A later level names its own two files.
     static std::vector<std::pair<int, Object*>> PlaceLevel(BuilderObjectStore& store, PreloadData& preload,
                                                            const std::vector<Object*>& assets,
                                                            const std::vector<Tovak::GameObject*>& gameObjects,
-                                                           const std::vector<Object*>& levelObjects);
+                                                           const std::vector<Object*>& levelObjects,
+                                                           const char* levelFile = "mainData",
+                                                           const char* sharedFile = kSharedAssetsFileName);
     // The shared-asset file of objects placed so.
     static std::vector<uint8_t> BuildSharedAssetsFile(BuilderObjectStore& store, PreloadData& preload,
-                                                      const std::vector<Object*>& assets);
+                                                      const std::vector<Object*>& assets,
+                                                      const char* sharedFile = kSharedAssetsFileName);
 
     DemoLevel() = default;
     ~DemoLevel();

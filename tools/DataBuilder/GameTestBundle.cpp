@@ -74,6 +74,57 @@ Camera* AddCamera(const char* name, std::vector<Tovak::GameObject*>& objects, Ma
     return camera;
 }
 
+// 960 x 640 design units on a 960 x 640 screen, drawn over the main camera.
+void SetUpInterfaceCamera(Camera& ui)
+{
+    ui.SetOrthographic(true);
+    ui.SetOrthographicSize(320.0f);
+    ui.SetDepth(10.0f);
+    ui.SetClearFlags(3);
+    ui.GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -100.0f));
+}
+
+// Level index (1 on) of the bundle: its file "level<index - 1>" with a UI camera and the level's
+// settings, and "sharedassets<index>.assets" with only its preload table.
+bool WriteEmptyLevel(const std::string& dataFolder, int index, BuilderObjectStore& store, std::string& error)
+{
+    Made made;
+    PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
+    std::vector<Tovak::GameObject*> objects;
+    Camera* ui = AddCamera(kGameUiCameraName, objects, made);
+    Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
+    Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
+    if (preload == nullptr || ui == nullptr || scene == nullptr || renderSettings == nullptr)
+    {
+        error = "cannot create the objects of level " + std::to_string(index);
+        return false;
+    }
+    SetUpInterfaceCamera(*ui);
+    const std::string levelFile = "level" + std::to_string(index - 1);
+    const std::string sharedFile = "sharedassets" + std::to_string(index) + ".assets";
+    const std::vector<std::pair<int, Object*>> sceneObjects = DemoLevel::PlaceLevel(
+        store, *preload, {}, objects, {scene, renderSettings}, levelFile.c_str(), sharedFile.c_str());
+    const std::string sharedPath = PathJoin(dataFolder, sharedFile);
+    if (!SerializedFileWriter::WriteFile(sharedPath,
+                                         DemoLevel::BuildSharedAssetsFile(store, *preload, {}, sharedFile.c_str())))
+    {
+        error = "could not write " + sharedPath;
+        return false;
+    }
+    store.BeginFile(levelFile);
+    SerializedFileWriter writer;
+    for (const auto& [localID, object] : sceneObjects)
+        writer.AddObject(localID, *object);
+    store.AddExternalsTo(writer);
+    const std::string levelPath = PathJoin(dataFolder, levelFile);
+    if (!SerializedFileWriter::WriteFile(levelPath, writer.Build()))
+    {
+        error = "could not write " + levelPath;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::string& error)
@@ -317,12 +368,7 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
         error = "cannot add the camera's audio listener: " + addError;
         return false;
     }
-    // 960 x 640 design units on a 960 x 640 screen.
-    ui->SetOrthographic(true);
-    ui->SetOrthographicSize(320.0f);
-    ui->SetDepth(10.0f);
-    ui->SetClearFlags(3);
-    ui->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -100.0f));
+    SetUpInterfaceCamera(*ui);
     Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
     Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
     if (scene == nullptr || renderSettings == nullptr)
@@ -364,9 +410,16 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     options.mappedShaders.push_back(units.GetTrailShader());
     options.store = &store;
     options.sceneObjects = sceneObjects;
-    options.adjustManager = [](Object& manager) {
+    std::vector<std::string> levels = {kGameTestLevelName};
+    for (const char* name : kGameSceneLevelNames)
+    {
+        levels.emplace_back(name);
+        if (!WriteEmptyLevel(dataFolder, static_cast<int>(levels.size()) - 1, store, error))
+            return false;
+    }
+    options.adjustManager = [&levels](Object& manager) {
         if (manager.GetClassID() == BuildSettings::GetClassIDStatic())
-            static_cast<BuildSettings&>(manager).SetLevels({kGameTestLevelName});
+            static_cast<BuildSettings&>(manager).SetLevels(levels);
     };
     ListTablesInMainData(tables, options);
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");

@@ -22,6 +22,11 @@ constexpr const char* kGameTestLevelName = "Game Tests";
 constexpr const char* kGameTestRunnerObjectName = "Test Runner";
 constexpr const char* kGameProbeClassName = "GameProbe";
 constexpr const char* kGameProbeObjectName = "Game Probe";
+// The game's levels after the boot scene, in build order, as the literal registry names them; the
+// test bundle holds an empty one of each (its UI camera only) after its own level, so that the
+// scenes' loads by name succeed.
+constexpr const char* kGameSceneLevelNames[] = {"Title", "Home", "Story", "Campaign"};
+constexpr const char* kGameUiCameraName = "UI Camera";
 
 // What a bundle with game scripts carries besides its own level: --with-tests adds the game-tests
 // assembly and an object with its runner, --probe an object with the game's probe.
@@ -53,7 +58,8 @@ bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Sh
 // sprite quad and the sprite shader), Data/Managed linked to managedFolder when it is missing,
 // and the landscape Info.plist. Level 0 "Game Tests" holds "Main Camera" (tag "MainCamera"),
 // "UI Camera" (orthographic, size 320, depth 10, clearing depth only) and "Test Runner" with the
-// game-tests runner (and with --probe the probe's object). False, with the reason, when
+// game-tests runner (and with --probe the probe's object); levels 1 to 4 ("level0" to "level3")
+// are the game's scene levels, each holding only such a UI camera. False, with the reason, when
 // something cannot be made or written.
 bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& shaderFolder,
                          const std::string& tablesFolder, const std::string& managedFolder, std::string& error,

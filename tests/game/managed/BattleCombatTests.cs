@@ -352,6 +352,10 @@ public static class BattleCombatTests
         tower.side = 1;
         RivalTemplate[] templates = RivalList.Templates;
         RivalList.Templates = new RivalTemplate[0];
+        var battleField = (BattleField)builder.gameObject.AddComponent(typeof(BattleField));
+        battleField.alive[0, 0] = 5;
+        battleField.alive[1, 0] = 5;
+        GameBootstrap.battleField = battleField;
         try
         {
             foreach (BattleUnit unit in new[] { hero, troop, leader, tower })
@@ -364,6 +368,8 @@ public static class BattleCombatTests
                 unit.Die(Vector3.zero);
             }
             Check.Equal(4, s_Log.deaths.Count, "each dies once");
+            Check.That(battleField.alive[0, 0] == 5 && battleField.alive[1, 0] == 2,
+                       "the battlefield loses each side-1 unit once, never the hero");
             yield return new WaitForSeconds(1f);
             Check.Near(new Vector3(2f, 0f, 0f), troop.transform.position, "slid 2 away from the hit point");
             Check.Near(new Vector3(10f, 0f, 0f), tower.transform.position, "a structure does not slide");
@@ -378,6 +384,7 @@ public static class BattleCombatTests
         finally
         {
             RivalList.Templates = templates;
+            GameBootstrap.battleField = null;
         }
     }
 
@@ -410,5 +417,169 @@ public static class BattleCombatTests
         yield return new WaitForSeconds(1.1f);
         Check.Equal(0f, unit.defence, "the buff ends");
         Check.That(unit.moveSpeedNow == 2f && unit.slowedSpeed == 0f, "walk speed again after the slow");
+    }
+
+    static SkillEntry ConeSkill()
+    {
+        var skill = new SkillEntry();
+        skill.Col8 = true;
+        skill.Col7 = 8f;
+        skill.Col9 = 90f;
+        return skill;
+    }
+
+    // Engaged without the chase, which would turn the attacker.
+    static void Aim(BattleUnit attacker, BattleUnit target)
+    {
+        attacker.target = target;
+        attacker.targetSerial = target.serial;
+        attacker.engaged = true;
+    }
+
+    // The hero's basic attack (type 0) and its special 4 of the blade (type 1, hits at 1.0, 1.5 and
+    // 2.0) with a cone skill; the target dies after the first strike. A bystander in the cone counts
+    // the strikes that still come.
+    [GameTest]
+    public static IEnumerator ATargetDyingMidAttackEndsOnlyABasicAttack()
+    {
+        return WithHeroHitTimes(new[] { 0.2f, 0.5f, 0.9f }, ATargetDyingMidAttackBody());
+    }
+
+    static IEnumerator ATargetDyingMidAttackBody()
+    {
+        UnitBuilder builder = Field();
+        BattleUnit hero = Unit(builder, 0, Vector3.zero, 0);
+        var rows = new[] { new { type = 0, variant = 0, firstHit = 0.2f, length = 1.0f, bystanderHits = 1 },
+                           new { type = 1, variant = 4, firstHit = 1.0f, length = 1.1f, bystanderHits = 3 } };
+        foreach (var row in rows)
+        {
+            BattleUnit target = At(builder, 0f, 3f, 1);
+            BattleUnit bystander = At(builder, 40f, 4f, 1);
+            yield return null;
+            hero.SetFacing(0f);
+            Aim(hero, target);
+            hero.nextAttackType = row.type;
+            hero.nextAttackVariant = row.variant;
+            hero.StartAttack(ConeSkill());
+            yield return new WaitForSeconds(row.firstHit + 0.1f);
+            Check.Equal(1, s_Log.HitsOn(bystander), "type " + row.type + ": the first strike");
+            target.dead = true;
+            yield return new WaitForSeconds(row.length);
+            Check.Equal(row.bystanderHits, s_Log.HitsOn(bystander), "type " + row.type + ": strikes after the death");
+            Object.Destroy(target.gameObject);
+            Object.Destroy(bystander.gameObject);
+            hero.OnClipFinished();
+        }
+    }
+
+    // Blade specials 1 and 3 and spear special 1 (codes 1, 3 and 6) on a ranged skill: heal and
+    // buff reach the unit itself and its side's units in the cone, never enemies or structures;
+    // the dash moves the hero. Each special shows its effect.
+    [GameTest]
+    public static IEnumerator SpecialCodesHealBuffAndDash()
+    {
+        UnitBuilder builder = Field();
+        BattleUnit hero = Unit(builder, 0, Vector3.zero, 0);
+        hero.isPlayerSide = true;
+        var effects = (EffectAnimator)hero.gameObject.AddComponent(typeof(EffectAnimator));
+        effects.effectsA = new GameObject[15];
+        foreach (int code in new[] { 1, 3, 6 })
+        {
+            var shown = new GameObject("Effect" + code);
+            var pulse = (Animation)shown.AddComponent(typeof(Animation));
+            var clip = new AnimationClip();
+            clip.SetCurve("", typeof(Transform), "localScale.x", AnimationCurve.Linear(0f, 1f, 0.5f, 1f));
+            pulse.AddClip(clip, "Pulse");
+            pulse.clip = clip;
+            shown.active = false;
+            effects.effectsA[code] = shown;
+        }
+        BattleUnit friend = At(builder, 40f, 4f, 0);
+        BattleUnit enemy = At(builder, -40f, 4f, 1);
+        UnitCharactor towerModel = builder.BuildVariant(new Vector3(0f, 0f, 6f), 1, 0);
+        BattleUnit tower = towerModel.owner;
+        tower.side = 0;
+        yield return null;
+        SkillEntry skill = ConeSkill();
+        skill.Col5 = 30;
+        skill.Col6 = 7;
+        skill.Col15 = 5f;
+        // (weapon kind, variant) -> code
+        var rows = new[] { new { weapon = 1, variant = 1, code = 1 }, new { weapon = 1, variant = 3, code = 3 },
+                           new { weapon = 2, variant = 1, code = 6 } };
+        foreach (var row in rows)
+        {
+            foreach (BattleUnit unit in new[] { hero, friend, enemy, tower })
+            {
+                unit.stats.life = 10f;
+                unit.defence = 0f;
+            }
+            hero.SetFacing(0f);
+            hero.weaponKind = hero.nextWeaponKind = hero.model.weaponKind = row.weapon;
+            hero.nextAttackType = 1;
+            hero.nextAttackVariant = row.variant;
+            hero.StartAttack(skill);
+            yield return new WaitForSeconds(0.7f);
+            Check.That(effects.effectsA[row.code].active, "code " + row.code + ": its effect shows");
+            bool healed = row.code == 1;
+            bool buffed = row.code == 3;
+            Check.Equal(healed ? 40f : 10f, hero.stats.life, "code " + row.code + ": the hero's life");
+            Check.Equal(healed ? 40f : 10f, friend.stats.life, "code " + row.code + ": the friend's life");
+            Check.Equal(buffed ? hero.stats.GetDefence() + 7f : 0f, hero.defence, "code " + row.code + ": the hero's defence");
+            Check.Equal(buffed ? 7f : 0f, friend.defence, "code " + row.code + ": the friend's defence");
+            Check.That(enemy.stats.life == 10f && enemy.defence == 0f, "code " + row.code + ": the enemy is skipped");
+            Check.That(tower.stats.life == 10f && tower.defence == 0f, "code " + row.code + ": the structure is skipped");
+            Check.Equal(row.code == 6, hero.transform.position.z > 2f, "code " + row.code + ": dashed forward");
+            hero.OnClipFinished();
+        }
+    }
+
+    // The hero's last strike kills its target: the nearest live kind-1 unit is next, and the
+    // battle input on the builder's object selects it.
+    [GameTest]
+    public static IEnumerator TheHerosKillTurnsToTheNearestKindOne()
+    {
+        UnitBuilder builder = Field();
+        var input = (BattleInput)builder.gameObject.AddComponent(typeof(BattleInput));
+        BattleUnit hero = Unit(builder, 0, Vector3.zero, 0);
+        hero.isPlayerSide = true;
+        BattleUnit victim = At(builder, 0f, 3f, 1);
+        victim.stats.life = 1f;
+        BattleUnit deadOne = Unit(builder, 1, new Vector3(-4f, 0f, 0f), 1);
+        deadOne.dead = true;
+        Unit(builder, 1, new Vector3(9f, 0f, 0f), 1);
+        BattleUnit nearer = Unit(builder, 1, new Vector3(-6f, 0f, 3f), 1);
+        Unit(builder, 3, new Vector3(3f, 0f, 0f), 1);
+        yield return null;
+        hero.SetFacing(0f);
+        Aim(hero, victim);
+        hero.StartAttack(null);
+        yield return new WaitForSeconds(0.5f);
+        Check.That(victim.dead, "the target died");
+        Check.That(hero.target == nearer && hero.targetSerial == nearer.serial,
+                   "the nearest live kind-1 unit is the next target, not a dead one, a farther one or another kind");
+        Check.That(input.selectedTarget == nearer.model, "and the input selects it");
+    }
+
+    // A critical strike pushes once with 5 x 600 from the attacker, horizontally: one physics step
+    // turns it into the body's speed.
+    [GameTest]
+    public static IEnumerator AKnockBackPushesWithThreeThousand()
+    {
+        UnitBuilder builder = Field();
+        BattleUnit attacker = Unit(builder, 3, new Vector3(-3f, 0f, -4f), 1);
+        BattleUnit unit = Unit(builder, 3, Vector3.zero, 0);
+        Rigidbody body = unit.rigidbody;
+        body.drag = 0f;
+        body.mass = 100f;
+        body.useGravity = false;
+        bool killed;
+        unit.TakeHit(attacker, Vector3.zero, Vector3.zero, 5f, false, false, true, out killed);
+        yield return null;
+        Vector3 speed = body.velocity;
+        float expected = 3000f * Time.fixedDeltaTime / body.mass;
+        Check.That(Mathf.Abs(speed.magnitude - expected) < 0.01f * expected && Mathf.Abs(speed.y) < 1e-4f,
+                   "a push of 3000 away from the attacker: " + speed + ", expected magnitude " + expected);
+        Check.That(speed.x > 0f && speed.z > 0f && Mathf.Abs(speed.x / speed.z - 0.75f) < 0.01f, "away from the attacker");
     }
 }

@@ -124,18 +124,46 @@ public static class BattleInputTests
             Check.Equal(row.blocked, field.hero.moveTarget == Vector3.zero, "a tap at x " + row.x + " blocked");
         }
         field.input.ClearBlockedRects();
+        // A selection whose unit is no longer the target: the marker follow would clear it.
+        BattleUnit other = field.builder.BuildAt(new Vector3(10f, 0f, 10f), 1, 0).owner;
         foreach (int lockIndex in new[] { 0, 1, 2 })
         {
             AuiButton.panelLock = lockIndex == 0;
             AuiButton.popupLock = lockIndex == 1;
             AuiButton.messageLock = lockIndex == 2;
+            field.input.selectedTarget = other.model;
             field.hero.moveTarget = Vector3.zero;
             Touch(0, 0, 50f, 0f);
             Touch(0, 3, 50f, 0f);
             yield return Frames(2);
             Check.That(field.hero.moveTarget == Vector3.zero, "lock " + lockIndex + " blocks taps");
+            float yaw = field.rig.yaw;
+            Touch(0, 0, 50f, 0f);
+            yield return null;
+            for (int f = 0; f < 5; ++f)
+            {
+                Touch(0, 1, 50f + 10f * (f + 1), 0f);
+                yield return null;
+            }
+            Touch(0, 3, 100f, 0f);
+            yield return Frames(2);
+            Check.That(field.rig.yaw == yaw && field.hero.moveTarget == Vector3.zero, "lock " + lockIndex + " blocks drags");
+            float view = field.view.fieldOfView;
+            Touch(0, 0, -100f, 0f);
+            Touch(1, 0, 100f, 0f);
+            yield return null;
+            Touch(0, 1, -200f, 0f);
+            Touch(1, 1, 200f, 0f);
+            yield return Frames(2);
+            Touch(0, 3, -200f, 0f);
+            Touch(1, 3, 200f, 0f);
+            yield return Frames(2);
+            Check.That(field.view.fieldOfView == view && !field.input.pinching, "lock " + lockIndex + " blocks pinches");
+            Check.That(field.input.selectedTarget == other.model, "lock " + lockIndex + " stops the marker follow");
         }
         AuiButton.panelLock = AuiButton.popupLock = AuiButton.messageLock = false;
+        yield return null;
+        Check.That(field.input.selectedTarget == null, "unlocked, the marker follow clears the stale selection");
         field.input.SetInputEnabled(false);
         Touch(0, 0, 50f, 0f);
         Touch(0, 3, 50f, 0f);

@@ -458,4 +458,28 @@ public static class BattleUnitTests
         unit.Stop();
         Check.That(unit.target == null && !unit.engaged && unit.model.action == 0, "stopped");
     }
+
+    // A one-shot clip's end reaches the unit once: a pending state waits for it, and the next
+    // pending state waits for the next clip; a clip restarted before its end counts from the restart.
+    [GameTest]
+    public static IEnumerator AClipEndAppliesThePendingStateOnce()
+    {
+        UnitBuilder builder = Field();
+        BattleUnit unit = Unit(builder, 3, Vector3.zero);
+        yield return null;
+        unit.model.SetAction(4);
+        yield return new WaitForSeconds(1f);
+        // Restarted: its 2-s wait runs from here.
+        unit.model.SetAction(4);
+        unit.nextState = BattleUnit.Ready;
+        unit.statePending = true;
+        yield return new WaitForSeconds(1.5f);
+        Check.That(unit.statePending, "pending until the restarted clip ends");
+        yield return new WaitForSeconds(0.6f);
+        Check.That(!unit.statePending && unit.state == BattleUnit.Ready, "applied at the clip's end");
+        unit.nextState = BattleUnit.Idle;
+        unit.statePending = true;
+        yield return new WaitForSeconds(4f);
+        Check.That(unit.statePending && unit.state == BattleUnit.Ready, "a looping state brings no second clip end");
+    }
 }

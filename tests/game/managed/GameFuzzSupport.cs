@@ -278,4 +278,13 @@ public static class GameFuzzSupport
     public static int ReadEventPlans(string plain) { return ReadTable(GameLiterals.EventPlanTable, plain, EventScheduler.LoadStatic); }
     public static int ReadRandomEvents(string plain) { return ReadTable(GameLiterals.RandomEventTable, plain, EventScheduler.LoadStatic); }
     public static int ReadHints(string plain) { return ReadTable(GameLiterals.HintTable, plain, HintTable.Load); }
+
+    // The home scene's name candidates: never more than the name texts hold.
+    public static int ReadNameChoices(string plain)
+    {
+        string[] names = HomeScene.ReadNameChoices(plain, GameLiterals.NameChoiceCount);
+        if (names.Length > GameLiterals.NameChoiceCount)
+            throw new System.InvalidOperationException("more name candidates than name texts");
+        return names.Length;
+    }
 }

@@ -9,7 +9,7 @@ using TovakGameTests;
 // Runs the [GameTest] methods of the classes named by "--tests CLASS[,CLASS]" (only NAME with
 // "--test NAME") in declaration order, one after the other: a void method at once, an IEnumerator
 // method as a coroutine of the runner (null waits a frame, WaitForSeconds game time, a nested
-// IEnumerator runs to its end). After each test the objects it made are destroyed, the time
+// IEnumerator runs to its end), across the level loads of tests. After each test the objects it made are destroyed, the time
 // scale is 1 again, the button locks are open and the random queue is empty. Prints
 // "FAIL <Class>.<Method>: <message>" per failure, then "N passed, N failed", and ends the run.
 public class GameTestRunner : MonoBehaviour
@@ -31,6 +31,8 @@ public class GameTestRunner : MonoBehaviour
             return;
         }
         s_Running = this;
+        // Tests load levels: the runner and its queue go on in the loaded one.
+        DontDestroyOnLoad(gameObject);
         StartCoroutine(RunAll());
     }
 

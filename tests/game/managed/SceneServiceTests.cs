@@ -84,7 +84,7 @@ public static class SceneServiceTests
     }
 
     // A message box as its prefab holds it: text, icon and four buttons with their backs.
-    static MessageView MakeMessageBox()
+    public static MessageView MakeMessageBox()
     {
         var root = new GameObject("Test Message Box");
         var text = new GameObject("Text");
