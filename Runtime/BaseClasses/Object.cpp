@@ -452,8 +452,10 @@ bool RegisterInstanceIDBatch(Object* const* objects, size_t count)
         if (instanceID == 0 || instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey)
             return false;
     }
-    // One growth for the whole batch instead of one per doubling on the way.
-    map->resize(map->size() + count);
+    // One growth for the whole batch instead of one per doubling on the way (a request for no
+    // room at all would shrink the map instead).
+    if (count > 0)
+        map->resize(map->size() + count);
     for (size_t i = 0; i < count; ++i)
         if (objects[i] != nullptr)
             InsertIntoMap(*objects[i]);
