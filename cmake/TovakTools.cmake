@@ -38,10 +38,15 @@ if(TOVAK_DATA_BUILDER_SOURCES)
   endif()
 endif()
 
+# Fakes of the outside network services, for the tests and the networking tool's service roles.
+add_library(TovakNetFakes STATIC "${CMAKE_SOURCE_DIR}/tests/TestSupport/Net/FakeNetServices.cpp")
+target_compile_options(TovakNetFakes PRIVATE ${TOVAK_WARNINGS})
+target_link_libraries(TovakNetFakes PUBLIC TovakRuntime)
+
 # The networking tool: kit and engine roles over UDP on 127.0.0.1.
 if(EXISTS "${CMAKE_SOURCE_DIR}/tools/NetPeer/main.cpp")
   file(GLOB TOVAK_NET_PEER_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/NetPeer/*.cpp")
   add_executable(TovakNetPeer ${TOVAK_NET_PEER_SOURCES})
   target_compile_options(TovakNetPeer PRIVATE ${TOVAK_WARNINGS})
-  target_link_libraries(TovakNetPeer PRIVATE TovakRuntime)
+  target_link_libraries(TovakNetPeer PRIVATE TovakRuntime TovakNetFakes)
 endif()

@@ -169,6 +169,7 @@ public:
         m_PeerFactoryData = userData;
     }
     bool HasPublicAddress();
+    bool IsPunchThroughAttached() const;
     double GetClockSeconds() const { return Now(); }
     uint16_t GetRelayPort() const { return m_RelayPort; }
 

@@ -37,6 +37,11 @@ void NetworkManager::SetUseNat(bool use)
         m_Peer->DetachPlugin(m_PunchThrough.get());
 }
 
+bool NetworkManager::IsPunchThroughAttached() const
+{
+    return m_PunchThrough && m_PunchThrough->IsAttached();
+}
+
 bool NetworkManager::ResolveFacilitatorAddress()
 {
     return ResolveServiceAddress(*m_Peer, m_FacilitatorAddress, kDefaultFacilitatorHost, kFacilitatorResolveFailure);

@@ -79,11 +79,11 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
     ASSERT_FALSE(port.empty()) << server->Output();
 
     const std::string address = "127.0.0.1:" + port;
-    ProcessLines::Process* first = processes.Start({peer, "--client", address, "--stay", "6", "--data", data});
+    ProcessLines::Process* first = processes.Start({peer, "--client", address, "--stay", "8", "--data", data});
     ASSERT_NE(first, nullptr);
     // The second joins once the first has shown two seconds of the scene.
     processes.RunUntil([&] { return first->Count("TovakNetPeer: Mover x ") >= 2; }, 20.0);
-    ProcessLines::Process* second = processes.Start({peer, "--client", address, "--stay", "3", "--data", data});
+    ProcessLines::Process* second = processes.Start({peer, "--client", address, "--stay", "4", "--data", data});
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(processes.WaitAll(25.0)) << server->Output();
 
@@ -118,4 +118,22 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
         }
         ++player;
     }
+
+    // Player 1's pair of views appears on every peer with the same IDs, then player 2's destroy
+    // takes it out everywhere.
+    std::string appeared;
+    for (ProcessLines::Process* process : {first, server, second})
+    {
+        const int at = process->Find("NetPair: appeared with views ");
+        ASSERT_GE(at, 0) << process->Output();
+        EXPECT_EQ(process->Count("NetPair: appeared with views "), 1) << process->Output();
+        const std::string& line = process->lines[static_cast<size_t>(at)].text;
+        const std::string views = line.substr(line.find("views ") + 6);
+        EXPECT_NE(views.find("AllocatedID: "), std::string::npos) << line;
+        if (appeared.empty())
+            appeared = views;
+        EXPECT_EQ(views, appeared) << process->Output();
+        EXPECT_GT(process->Find("NetPair: removed the views " + appeared, at), at) << process->Output();
+    }
+    EXPECT_GE(second->Find("NetPair: player 2 destroys the pair"), 0) << second->Output();
 }

@@ -6,6 +6,8 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -45,18 +47,61 @@ public:
         return DemoLevel::BuildSharedAssetsFile(store, *m_Preload, m_Assets);
     }
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
+    int GetSpawnerLocalID() const { return m_SpawnerLocalID; }
+    Tovak::GameObject* GetPairPrefab() const { return m_Pair; }
 
 private:
     // A game object with a network view on the scene ID and, when given, a behaviour of the script.
     NetworkView* AddViewObject(const char* name, uint32_t sceneID, int synchronization, MonoScript* script,
                                std::string& error);
+    // The prefab of two views, an asset of the shared file.
+    bool CreatePairPrefab(MonoScript& script, std::string& error);
 
     PreloadData* m_Preload = nullptr;
     std::vector<Object*> m_Assets;
     std::vector<Tovak::GameObject*> m_GameObjects;
     std::vector<Object*> m_LevelObjects;
     std::vector<std::pair<int, Object*>> m_SceneObjects;
+    Tovak::GameObject* m_Pair = nullptr;
+    MonoBehaviour* m_Spawner = nullptr;
+    int m_SpawnerLocalID = 0;
 };
+
+bool NetFixtureLevel::CreatePairPrefab(MonoScript& script, std::string& error)
+{
+    using namespace NetFixture;
+    m_Pair = CreateGameObject(kPairName, "Transform", nullptr);
+    Tovak::GameObject* second = CreateGameObject(kPairChildName, "Transform", nullptr);
+    if (m_Pair == nullptr || second == nullptr)
+    {
+        error = "cannot create the pair prefab";
+        return false;
+    }
+    second->QueryComponent<Transform>()->SetParent(m_Pair->QueryComponent<Transform>());
+    if (!DemoLevel::AddScript(*m_Pair, script, error))
+        return false;
+    for (Tovak::GameObject* part : {m_Pair, second})
+    {
+        std::string addError;
+        auto* view = static_cast<NetworkView*>(
+            AddComponentUnchecked(*part, NetworkView::GetClassIDStatic(), nullptr, &addError));
+        if (view == nullptr)
+        {
+            error = "cannot add the pair's network view: " + addError;
+            return false;
+        }
+        // RPCs only; a prefab's views take their IDs when instantiated.
+        view->SetStateSynchronization(0);
+        view->m_ViewID = NetworkViewID::GetUnassignedViewID();
+    }
+    for (Tovak::GameObject* part : {m_Pair, second})
+    {
+        m_Assets.push_back(part);
+        for (int i = 0; i < part->GetComponentCount(); ++i)
+            m_Assets.push_back(part->GetComponentPtrAtIndex(i));
+    }
+    return true;
+}
 
 NetworkView* NetFixtureLevel::AddViewObject(const char* name, uint32_t sceneID, int synchronization,
                                             MonoScript* script, std::string& error)
@@ -90,10 +135,12 @@ bool NetFixtureLevel::Create(BuilderObjectStore& store, std::string& error)
     m_Preload = CreateBuilderAsset<PreloadData>();
     MonoScript* counter = DemoLevel::CreateScript(kCounterScriptClassName);
     MonoScript* greeter = DemoLevel::CreateScript(kGreeterScriptClassName);
-    for (MonoScript* script : {counter, greeter})
+    MonoScript* spawner = DemoLevel::CreateScript(kSpawnerScriptClassName);
+    MonoScript* pair = DemoLevel::CreateScript(kPairScriptClassName);
+    for (MonoScript* script : {counter, greeter, spawner, pair})
         if (script != nullptr)
             m_Assets.push_back(script);
-    if (m_Preload == nullptr || m_Assets.size() != 2)
+    if (m_Preload == nullptr || m_Assets.size() != 4)
     {
         error = "cannot create the net fixture's assets";
         return false;
@@ -110,6 +157,18 @@ bool NetFixtureLevel::Create(BuilderObjectStore& store, std::string& error)
     // The greeter's view carries RPCs only.
     if (AddViewObject(kGreeterName, 3, 0, greeter, error) == nullptr)
         return false;
+    if (!CreatePairPrefab(*pair, error))
+        return false;
+    Tovak::GameObject* spawnerObject = CreateGameObject(kSpawnerName, "Transform", nullptr);
+    if (spawnerObject == nullptr)
+    {
+        error = "cannot create the spawner";
+        return false;
+    }
+    m_GameObjects.push_back(spawnerObject);
+    if (!DemoLevel::AddScript(*spawnerObject, *spawner, error))
+        return false;
+    m_Spawner = spawnerObject->QueryComponent<MonoBehaviour>();
 
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
     auto* settings = CreateBuilderAsset<RenderSettings>();
@@ -122,6 +181,9 @@ bool NetFixtureLevel::Create(BuilderObjectStore& store, std::string& error)
         return false;
     }
     m_SceneObjects = DemoLevel::PlaceLevel(store, *m_Preload, m_Assets, m_GameObjects, m_LevelObjects);
+    for (const auto& [id, object] : m_SceneObjects)
+        if (object == m_Spawner)
+            m_SpawnerLocalID = id;
     return true;
 }
 } // namespace
@@ -147,6 +209,13 @@ bool BuildNetFixtureFolder(const std::string& dataFolder, const std::string& sha
     MainDataOptions options;
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
+    options.scriptReferenceFields[level.GetSpawnerLocalID()] = {level.GetPairPrefab()};
+    Tovak::GameObject* pair = level.GetPairPrefab();
+    options.adjustManager = [pair](Object& manager) {
+        if (manager.GetClassID() == NetworkManager::GetClassIDStatic())
+            static_cast<NetworkManager&>(manager).m_AssetToPrefab[NetFixture::kPairAssetGUID] =
+                PPtr<Tovak::GameObject>(pair);
+    };
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.store = &store;
     const std::string mainDataPath = PathJoin(dataFolder, "mainData");

@@ -334,7 +334,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     const Prefab prefabs[] = {
         {kHeroName, {0.25f, 0.45f, 0.95f},
          {"Blade_Idle", "Blade_Ready", "Blade_Run", "Blade_Walk", "Blade_Hit", "Blade_Dead", "Blade_Attack_v1",
-          "Blade_Attack_v2", "Blade_Attack_v3"}},
+          "Blade_Attack_v2", "Blade_Attack_v3", "Blade_Cheer"}},
         {kWorkerNames[0], {0.95f, 0.6f, 0.2f}, {"Idle", "Walk"}},
         {kWorkerNames[1], {0.75f, 0.3f, 0.8f}, {"Idle", "Walk"}},
     };

@@ -5,6 +5,8 @@
 //   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
 //   --data DIR                                        with --server or --client: run the Data folder's
 //                                                     level 0 headless around the manager
+//   --fake-facilitator PORT, --fake-proxy PORT, --fake-tester PORT [--nat-type N] [--seconds S]
+//                                                     stand-ins of the outside services, for tests
 #include "Platform/NetKit/NetPeer.h"
 #include "Platform/NetKit/NetWire.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "tests/TestSupport/Net/FakeNetServices.h"
 #include "tools/NetPeer/ScenePeer.h"
 
 #include <chrono>
@@ -45,7 +48,7 @@ void Say(const std::string& line)
 void Help()
 {
     std::printf("--kit-listen PORT     accept kit clients on 127.0.0.1:PORT (0: any free port)\n"
-                "--port-file FILE      with --kit-listen or --server: write the port listened on to FILE\n"
+                "--port-file FILE      with --kit-listen, --server or a --fake- service: write the port listened on to FILE\n"
                 "--seconds S           with --kit-listen: give up after S seconds without a client (20)\n"
                 "--kit-connect H:PORT  connect to a listener and send messages\n"
                 "--messages N          with --kit-connect: how many messages (100)\n"
@@ -56,6 +59,10 @@ void Help()
                 "--stay S              with --client: seconds to stay connected (1)\n"
                 "--data DIR            with --server or --client: boot the engine on the Data folder DIR, run its\n"
                 "                      level 0 at 60 frames a second and print the net fixture's state\n"
+                "--fake-facilitator P  run a stand-in NAT facilitator on 127.0.0.1:P for --seconds S (20)\n"
+                "--fake-proxy P        run a stand-in proxy on 127.0.0.1:P for --seconds S\n"
+                "--fake-tester P       run a stand-in connection tester on 127.0.0.1:P for --seconds S\n"
+                "--nat-type N          with --fake-tester: the NAT type byte it reports (0 to 9; 1)\n"
                 "--help                print these options and exit\n");
 }
 
@@ -347,6 +354,37 @@ int Serve(long port, long players, long seconds, const std::string& portFile, co
     return 0;
 }
 
+// A fake outside service for the time given; every line it logs is printed.
+int RunService(const std::string& kind, long port, long seconds, long natType, const std::string& portFile)
+{
+    std::unique_ptr<FakeNetService> service;
+    if (kind == "facilitator")
+        service = std::make_unique<FakeNatFacilitator>(CreateNetPeer());
+    else if (kind == "proxy")
+        service = std::make_unique<FakeProxy>(CreateNetPeer());
+    else
+    {
+        auto tester = std::make_unique<FakeConnectionTester>(CreateNetPeer());
+        tester->SetNatType(static_cast<uint8_t>(natType));
+        service = std::move(tester);
+    }
+    service->onLine = [](const std::string& line) { Say(line); };
+    if (!service->Start(static_cast<uint16_t>(port)))
+    {
+        Say("cannot listen on port " + std::to_string(port));
+        return 2;
+    }
+    Say(kind + " on " + service->GetAddress().ToString());
+    WritePortFile(portFile, service->GetAddress().port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        service->Pump();
+        Wait();
+    }
+    return 0;
+}
+
 int Join(const std::string& target, long stay, const std::string& dataFolder)
 {
     const size_t colon = target.rfind(':');
@@ -379,8 +417,9 @@ int Join(const std::string& target, long stay, const std::string& dataFolder)
 
 int main(int argc, char** argv)
 {
-    std::string listen, connect, portFile, client, dataFolder;
-    long seconds = 20, messages = 100, bytes = 1024, serverPort = -1, players = 1, stay = 1;
+    std::string listen, connect, portFile, client, dataFolder, service;
+    long seconds = 20, messages = 100, bytes = 1024, serverPort = -1, players = 1, stay = 1, servicePort = 0;
+    long natType = 1;
     bool haveListen = false, haveConnect = false, haveClient = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -431,6 +470,15 @@ int main(int argc, char** argv)
             dataFolder = value;
             ++i;
         }
+        else if (option == "--fake-facilitator" || option == "--fake-proxy" || option == "--fake-tester")
+        {
+            if (!service.empty())
+                Usage("give one of --fake-facilitator, --fake-proxy and --fake-tester");
+            number(0, 65535, servicePort);
+            service = option.substr(7);
+        }
+        else if (option == "--nat-type")
+            number(0, 9, natType);
         else if (option == "--stay")
             number(0, 86400, stay);
         else if (option == "--port-file")
@@ -449,9 +497,12 @@ int main(int argc, char** argv)
         else
             Usage("unknown option " + option);
     }
-    const int roles = (haveListen ? 1 : 0) + (haveConnect ? 1 : 0) + (serverPort >= 0 ? 1 : 0) + (haveClient ? 1 : 0);
+    const int roles = (haveListen ? 1 : 0) + (haveConnect ? 1 : 0) + (serverPort >= 0 ? 1 : 0) + (haveClient ? 1 : 0) +
+                      (service.empty() ? 0 : 1);
     if (roles != 1)
-        Usage("give one of --kit-listen, --kit-connect, --server and --client");
+        Usage("give one of --kit-listen, --kit-connect, --server, --client and the --fake- services");
+    if (!service.empty())
+        return RunService(service, servicePort, seconds, natType, portFile);
     if (!dataFolder.empty() && serverPort < 0 && !haveClient)
         Usage("--data goes with --server or --client");
     if (serverPort >= 0)

@@ -1,3 +1,5 @@
+#include "Platform/NetKit/NatPlugins.h"
+#include "Platform/NetKit/NetPeer.h"
 #include "TestSupport/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +170,53 @@ TEST(TovakNetPeer, EngineServerAndTwoClientsInTurn)
     lonely.Finish();
     EXPECT_EQ(lonely.status, 1) << lonely.output;
     EXPECT_NE(lonely.output.find("TovakNetPeer: OnFailedToConnect 15\n"), std::string::npos) << lonely.output;
+}
+
+TEST(TovakNetPeer, TheFakeTesterAnswersAKitPeerWithItsNatType)
+{
+    ASSERT_TRUE(std::filesystem::exists(NetPeerToolPath())) << NetPeerToolPath();
+    TestTempFolder folder;
+    const std::string portFile = folder.Join("port");
+    NetPeerToolRun tester;
+    tester.Start("--fake-tester 0 --nat-type 3 --seconds 3 --port-file '" + portFile + "'");
+    ASSERT_NE(tester.pipe, nullptr);
+    std::string port;
+    for (int i = 0; i < 2000 && port.empty(); ++i)
+    {
+        std::ifstream in(portFile);
+        in >> port;
+        if (port.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(port.empty());
+
+    std::unique_ptr<NetPeer> peer = CreateNetPeer();
+    ASSERT_TRUE(peer->Startup(2, 0, 0));
+    NatTypeDetectionClient detection;
+    peer->AttachPlugin(&detection);
+    const SystemAddress address = SystemAddress::Make("127.0.0.1", static_cast<uint16_t>(std::stoi(port)));
+    ASSERT_TRUE(peer->Connect("127.0.0.1", address.port, "", 0));
+    int type = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (type < 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        while (NetPacket* packet = peer->Receive())
+        {
+            if (packet->data[0] == kNetConnectionRequestAccepted)
+                detection.DetectNATType(address);
+            else if (packet->data[0] == kNetNatTypeDetectionResult && packet->length > 1)
+                type = packet->data[1];
+            peer->DeallocatePacket(packet);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    peer->DetachPlugin(&detection);
+    peer->Shutdown(0);
+    tester.Finish();
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(tester.status, 0) << tester.output;
+    EXPECT_NE(tester.output.find("TovakNetPeer: tester on 127.0.0.1:" + port + "\n"), std::string::npos)
+        << tester.output;
+    EXPECT_NE(tester.output.find("TovakNetPeer: tester: NAT type 3 for 127.0.0.1:"), std::string::npos)
+        << tester.output;
 }

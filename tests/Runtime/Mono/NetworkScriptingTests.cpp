@@ -26,6 +26,7 @@
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/Net/FakeKitPeer.h"
 #include "tests/TestSupport/LogCapture.h"
 
 using MonoBehaviourTesting::Scripts;
@@ -106,6 +107,11 @@ public static class NetApi
         int second = (int)Network.TestConnection();
         return first + " " + second + " " + Network.connectionTesterIP + ":" + Network.connectionTesterPort;
     }
+    public static void Groups()
+    {
+        Network.RemoveRPCs(Network.player, 33);
+    }
+    public static void Leave() { Network.Disconnect(); }
     public static string ViewIDs()
     {
         NetworkViewID unassigned = NetworkViewID.unassigned;
@@ -300,6 +306,34 @@ TEST(NetworkScripting, TheNetworkMembersReachTheManager)
         const std::string viewed = ScriptingStringToStdString(reinterpret_cast<MonoString*>(result));
         EXPECT_EQ(viewed, "0 5 7 True True AllocatedID: 0 True");
         EXPECT_TRUE(NetworkScriptingLogged(log, "Groups must be between 0 and 31."));
+    });
+}
+
+TEST(NetworkScripting, GroupsWrapAtThirtyTwoAndDisconnectWaitsTheDefault)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        NetworkScripting net;
+        ASSERT_TRUE(net.ready);
+        auto fake = std::make_unique<FakeKitPeer>();
+        FakeKitPeer& peer = *fake;
+        net.manager->SetPeer(std::move(fake));
+        ASSERT_EQ(net.manager->InitializeServer(4, 25000, false), 0);
+        for (const auto& [name, group] : {std::pair<const char*, int>{"one", 1}, {"two", 2}, {"zero", 0}})
+        {
+            BitStream bits;
+            bits.Write(static_cast<int32_t>(group));
+            net.manager->AddRPCToBuffer(name, 0, NetworkViewID(), group, bits);
+        }
+        NetworkScriptingCallStatic(net.scripts, "NetApi", "Groups");
+        // Group 33 is group 1 to scripts.
+        std::vector<std::string> kept;
+        for (const BufferedRPC& rpc : net.manager->GetRPCBuffer())
+            kept.push_back(rpc.name);
+        EXPECT_EQ(kept, (std::vector<std::string>{"two", "zero"}));
+        NetworkScriptingCallStatic(net.scripts, "NetApi", "Leave");
+        ASSERT_FALSE(peer.shutdowns.empty());
+        EXPECT_EQ(peer.shutdowns.back(), 200u);
+        EXPECT_FALSE(net.manager->IsServer());
     });
 }
 

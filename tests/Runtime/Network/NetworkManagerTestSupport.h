@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
         NetworkManager* manager = NewTestObject<NetworkManager>();
         manager->SetPeer(peer ? std::move(peer) : network.CreatePeer());
         manager->SetClock(&VirtualSeconds, &network);
+        manager->SetPeerFactory(&ServicePeer, &network);
         managers.push_back(manager);
         return *manager;
     }
@@ -89,6 +91,8 @@ public:
         {
             for (NetworkManager* manager : managers)
                 With(*manager, [&] { manager->NetworkUpdate(); });
+            for (const auto& pump : pumps)
+                pump();
             if (elapsed >= milliseconds)
                 break;
             network.AdvanceTime(step);
@@ -106,8 +110,11 @@ public:
 
     VirtualNetwork network;
     std::vector<NetworkManager*> managers;
+    // Run also drives these each step (the fake outside services).
+    std::vector<std::function<void()>> pumps;
 
 private:
+    static std::unique_ptr<NetPeer> ServicePeer(void* data) { return static_cast<VirtualNetwork*>(data)->CreatePeer(); }
     static double VirtualSeconds(void* data)
     {
         return static_cast<double>(static_cast<VirtualNetwork*>(data)->Now()) / 1000.0;

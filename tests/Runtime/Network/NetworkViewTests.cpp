@@ -2,6 +2,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Platform/PhysicsKit/Fake/FakePhysicsKit.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/NetworkView.h"
@@ -561,6 +564,100 @@ TEST(NetworkView, AnimationStatesTravelInTheirOrder)
         DestroyObjectImmediate(sender);
         DestroyObjectImmediate(receiver);
     });
+}
+
+TEST(NetworkView, BodiesSendPositionRotationAndBothVelocitiesWithTheirEpsilons)
+{
+    FakePhysicsKit kit;
+    kit.Install();
+    InitializePhysics();
+    PhysicsManager* physics = NewTestObject<PhysicsManager>();
+    SetManagerInContext(kPhysicsManager, physics);
+    NetworkManagerHarness harness;
+    NetworkManager& manager = harness.Add();
+    LogCapture log;
+    harness.With(manager, [&] {
+        Tovak::GameObject* sender = CreateGameObject("Sender", "Transform", "Rigidbody", "NetworkView", nullptr);
+        Tovak::GameObject* receiver = CreateGameObject("Receiver", "Transform", "Rigidbody", "NetworkView", nullptr);
+        Rigidbody& from = *sender->QueryComponent<Rigidbody>();
+        Rigidbody& to = *receiver->QueryComponent<Rigidbody>();
+        NetworkView& out = *sender->QueryComponent<NetworkView>();
+        NetworkView& in = *receiver->QueryComponent<NetworkView>();
+        out.SetObserved(&from);
+        in.SetObserved(&to);
+        const Quaternionf turned(0, 0.6f, 0, 0.8f);
+        from.SetPosition(Vector3f(1, 2, 3));
+        from.SetRotation(turned);
+        from.SetVelocity(Vector3f(4, 5, 6));
+        from.SetAngularVelocity(Vector3f(7, 8, 9));
+        const size_t header = 8 + 64 + 8 + 16;
+
+        // Raw: thirteen floats in the order position, rotation, velocity, angular velocity.
+        BitStream raw;
+        EXPECT_TRUE(out.PackState(raw, nullptr, 0, nullptr, kNetStateUpdate));
+        ASSERT_EQ(raw.GetNumberOfBitsUsed(), header + 13 * 32);
+        raw.ResetReadPointer();
+        raw.IgnoreBits(static_cast<int>(header));
+        std::vector<float> floats(13);
+        for (float& f : floats)
+            ASSERT_TRUE(raw.Read(f));
+        EXPECT_EQ(floats, (std::vector<float>{1, 2, 3, 0, 0.6f, 0, 0.8f, 4, 5, 6, 7, 8, 9}));
+
+        // Delta: the initial state against an empty record, then a change below each epsilon (rotation
+        // 1e-4, the rest 1e-5) sends only change bits; one velocity above it sends that float alone.
+        BitStream initial;
+        std::vector<uint8_t> record;
+        EXPECT_TRUE(out.PackState(initial, nullptr, 0, &record, kNetInitialState));
+        initial.ResetReadPointer();
+        initial.IgnoreBits(8 + 64 + 8);
+        NetworkViewID id;
+        id.Read(initial);
+        in.UnpackState(initial, NetworkMessageInfo(), kNetInitialState);
+        EXPECT_EQ(to.GetPosition(), Vector3f(1, 2, 3));
+        EXPECT_FLOAT_EQ(to.GetRotation().y, 0.6f);
+        EXPECT_EQ(to.GetVelocity(), Vector3f(4, 5, 6));
+        EXPECT_EQ(to.GetAngularVelocity(), Vector3f(7, 8, 9));
+
+        from.SetRotation(Quaternionf(0, 0.60005f, 0, 0.8f));
+        from.SetVelocity(Vector3f(4.000005f, 5, 6));
+        BitStream still;
+        std::vector<uint8_t> next;
+        EXPECT_FALSE(out.PackState(still, record.data(), static_cast<int>(record.size()), &next, kNetStateUpdate));
+        EXPECT_EQ(still.GetNumberOfBitsUsed(), header + 13);
+        from.SetVelocity(Vector3f(4, 5.5f, 6));
+        BitStream moved;
+        next.clear();
+        EXPECT_TRUE(out.PackState(moved, record.data(), static_cast<int>(record.size()), &next, kNetStateUpdate));
+        EXPECT_EQ(moved.GetNumberOfBitsUsed(), header + 13 + 32);
+        moved.ResetReadPointer();
+        moved.IgnoreBits(8 + 64 + 8);
+        id.Read(moved);
+        in.UnpackState(moved, NetworkMessageInfo(), kNetStateUpdate);
+        EXPECT_EQ(to.GetVelocity(), Vector3f(4, 5.5f, 6));
+        EXPECT_EQ(to.GetPosition(), Vector3f(1, 2, 3));
+
+        // A truncated update changes no part of the body and keeps the last received state.
+        const std::vector<uint8_t> kept = in.GetLastReceivedState();
+        from.SetPosition(Vector3f(9, 9, 9));
+        from.SetAngularVelocity(Vector3f(0, 0, 1));
+        BitStream whole;
+        next.clear();
+        EXPECT_TRUE(out.PackState(whole, record.data(), static_cast<int>(record.size()), &next, kNetStateUpdate));
+        BitStream cut(whole.GetData(), whole.GetNumberOfBytesUsed() - 2);
+        cut.IgnoreBits(8 + 64 + 8);
+        id.Read(cut);
+        in.UnpackState(cut, NetworkMessageInfo(), kNetStateUpdate);
+        EXPECT_EQ(to.GetPosition(), Vector3f(1, 2, 3));
+        EXPECT_EQ(to.GetAngularVelocity(), Vector3f(7, 8, 9));
+        EXPECT_EQ(in.GetLastReceivedState(), kept);
+        EXPECT_TRUE(LoggedText(log, "Dropped a damaged state update for view ID"));
+
+        DestroyObjectImmediate(sender);
+        DestroyObjectImmediate(receiver);
+    });
+    SetManagerInContext(kPhysicsManager, nullptr);
+    DestroySingleObject(physics);
+    CleanupPhysics();
 }
 
 TEST(NetworkView, ProxiedPlayersAndRelayedCallsGoThroughTheProxyAndTheServer)

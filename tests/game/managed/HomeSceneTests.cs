@@ -156,6 +156,29 @@ public static class HomeSceneTests
         view.Close();
     }
 
+    // The hero's 0.5-s cheer runs at a quarter of its speed: 2 s, cross-faded to idle at 1.9 s.
+    [GameTest]
+    public static IEnumerator TheFrontUnitCheersWhileTheOthersIdle()
+    {
+        DeviceProfile.lastSlot = 1;
+        HomeScene home = Build();
+        yield return SpriteFixtures.Frames(2);
+        for (int i = 0; i < 3; ++i)
+        {
+            Animation animation = home.units[i].model.FindAnimation();
+            string playing = i == 1 ? GameLiterals.HomeAppealClip : GameLiterals.HomeIdleClip;
+            string other = i == 1 ? GameLiterals.HomeIdleClip : GameLiterals.HomeAppealClip;
+            Check.That(animation.IsPlaying(playing) && !animation.IsPlaying(other), "unit " + i + " plays " + playing);
+        }
+        Animation front = home.units[1].model.FindAnimation();
+        yield return new WaitForSeconds(1.7f);
+        Check.That(front.IsPlaying(GameLiterals.HomeAppealClip) && !front.IsPlaying(GameLiterals.HomeIdleClip),
+                   "still cheering at 1.75 s");
+        yield return new WaitForSeconds(0.3f);
+        Check.That(front.IsPlaying(GameLiterals.HomeIdleClip), "fading to idle by 2 s");
+        DeviceProfile.lastSlot = 0;
+    }
+
     [GameTest]
     public static IEnumerator ANameNeedsTwoCharactersWithoutSlashOrBreak()
     {
