@@ -42,15 +42,11 @@ Mutex& GetWebStreamMutex()
     return mutex;
 }
 
-uint8_t* AcquireStreamBuffer(TovakWebStream& stream)
+namespace
 {
-    while (stream.m_BuffersInFlight.fetch_add(1) + 1 > TovakWebStream::kMaxBuffersInFlight)
-    {
-        stream.m_BuffersInFlight.fetch_sub(1);
-        if (stream.HasError())
-            return nullptr;
-        Thread::SleepSeconds(kPollSeconds);
-    }
+// A buffer for a stream that already counts it in flight: the most recently pooled one, else a new one.
+uint8_t* TakePooledOrNewBuffer(std::atomic<int>& buffersInFlight)
+{
     StreamBufferPool& pool = BufferPool();
     {
         MutexLock lock(pool.mutex);
@@ -64,8 +60,28 @@ uint8_t* AcquireStreamBuffer(TovakWebStream& stream)
     uint8_t* buffer = static_cast<uint8_t*>(
         AllocateWithLabel(TovakWebStream::kBufferSize, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory));
     if (buffer == nullptr)
-        stream.m_BuffersInFlight.fetch_sub(1);
+        buffersInFlight.fetch_sub(1);
     return buffer;
+}
+
+bool ReserveBufferInFlight(std::atomic<int>& buffersInFlight)
+{
+    if (buffersInFlight.fetch_add(1) + 1 <= TovakWebStream::kMaxBuffersInFlight)
+        return true;
+    buffersInFlight.fetch_sub(1);
+    return false;
+}
+} // namespace
+
+uint8_t* AcquireStreamBuffer(TovakWebStream& stream)
+{
+    while (!ReserveBufferInFlight(stream.m_BuffersInFlight))
+    {
+        if (stream.HasError())
+            return nullptr;
+        Thread::SleepSeconds(kPollSeconds);
+    }
+    return TakePooledOrNewBuffer(stream.m_BuffersInFlight);
 }
 
 void ReleaseStreamBuffer(TovakWebStream& stream, uint8_t* buffer)
@@ -155,6 +171,7 @@ void TovakWebStream::Destroy()
         for (StreamBuffer& buffer : m_Queue)
             ReleaseStreamBuffer(*this, buffer.data);
         m_Queue.clear();
+        m_Backlog.clear();
     }
     MutexLock lock(GetWebStreamMutex());
     m_StreamListNode.RemoveFromList();
@@ -166,12 +183,13 @@ void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiec
     {
         StreamBuffer buffer;
         bool fresh = false;
+        bool toBacklog = false;
         {
             MutexLock lock(m_QueueMutex);
-            if (m_Queue.empty() || m_Queue.back().used == static_cast<int>(kBufferSize))
-            {
+            if (!m_Backlog.empty())
+                toBacklog = true;
+            else if (m_Queue.empty() || m_Queue.back().used == static_cast<int>(kBufferSize))
                 fresh = true;
-            }
             else
             {
                 // The partly filled buffer leaves the queue while it is filled, so the thread
@@ -182,10 +200,27 @@ void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiec
         }
         if (fresh)
         {
-            buffer.data = AcquireStreamBuffer(*this);
-            buffer.used = 0;
-            if (buffer.data == nullptr)
+            // With every buffer in flight the feeder does not wait for the thread: the bytes
+            // join the backlog, which keeps them in order behind the queue.
+            if (ReserveBufferInFlight(m_BuffersInFlight))
+            {
+                buffer.data = TakePooledOrNewBuffer(m_BuffersInFlight);
+                buffer.used = 0;
+                if (buffer.data == nullptr)
+                    break;
+            }
+            else
+                toBacklog = true;
+        }
+        if (toBacklog)
+        {
+            // A stream with an error takes nothing more.
+            if (HasError())
                 break;
+            MutexLock lock(m_QueueMutex);
+            m_Backlog.emplace_back(bytes, bytes + length);
+            m_BytesFed.fetch_add(static_cast<int64_t>(length), std::memory_order_relaxed);
+            break;
         }
         const size_t piece = std::min(kBufferSize - static_cast<size_t>(buffer.used), length);
         std::memcpy(buffer.data + buffer.used, bytes, piece);
@@ -198,6 +233,34 @@ void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiec
     }
     if (lastPiece)
         m_AllDataArrived = true;
+}
+
+bool TovakWebStream::TakeNext(bool allDataArrived, StreamBuffer& buffer, std::vector<uint8_t>& piece)
+{
+    MutexLock lock(m_QueueMutex);
+    if (!m_Queue.empty())
+    {
+        // A partly filled buffer gets no more bytes once others wait behind it.
+        if (m_Queue.front().used != static_cast<int>(kBufferSize) && !allDataArrived && m_Backlog.empty())
+            return false;
+        buffer = m_Queue.front();
+        m_Queue.pop_front();
+        return true;
+    }
+    if (m_Backlog.empty())
+        return false;
+    piece.swap(m_Backlog.front());
+    m_Backlog.pop_front();
+    return true;
+}
+
+size_t TovakWebStream::GetBacklogSize()
+{
+    MutexLock lock(m_QueueMutex);
+    size_t size = 0;
+    for (const std::vector<uint8_t>& piece : m_Backlog)
+        size += piece.size();
+    return size;
 }
 
 void* TovakWebStream::ThreadEntry(void* self)
@@ -216,35 +279,30 @@ void* TovakWebStream::ThreadEntry(void* self)
         for (;;)
         {
             StreamBuffer buffer;
+            std::vector<uint8_t> piece;
+            if (!stream.TakeNext(allDataArrived, buffer, piece))
             {
-                MutexLock lock(stream.m_QueueMutex);
-                if (stream.m_Queue.empty())
-                {
-                    if (!allDataArrived)
-                    {
-                        wait = true;
-                        break;
-                    }
-                }
-                else if (stream.m_Queue.front().used != static_cast<int>(kBufferSize) && !allDataArrived)
+                if (!allDataArrived)
                 {
                     wait = true;
                     break;
                 }
-                else
-                {
-                    buffer = stream.m_Queue.front();
-                    stream.m_Queue.pop_front();
-                }
-            }
-            if (buffer.data == nullptr)
-            {
                 if (stream.CheckFileLength())
                     stream.FinishStream();
                 return nullptr;
             }
-            const bool processed = stream.ProcessChunk(buffer.data, static_cast<size_t>(buffer.used));
-            ReleaseStreamBuffer(stream, buffer.data);
+            bool processed = true;
+            if (buffer.data != nullptr)
+            {
+                processed = stream.ProcessChunk(buffer.data, static_cast<size_t>(buffer.used));
+                ReleaseStreamBuffer(stream, buffer.data);
+            }
+            else
+            {
+                // In buffer-sized steps, as the queue's bytes go, so a teardown stops as soon.
+                for (size_t at = 0; at < piece.size() && processed && !stream.m_Abort; at += kBufferSize)
+                    processed = stream.ProcessChunk(piece.data() + at, std::min(kBufferSize, piece.size() - at));
+            }
             if (!processed)
                 return nullptr;
             // A teardown need not wait for the rest of the queue.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class FileStream;
 
@@ -72,6 +73,8 @@ public:
     bool IsInStreamList();
     // The fill of each queued buffer, first to last.
     std::deque<int> GetQueuedBufferFills();
+    // Bytes fed and waiting behind the queue for the thread.
+    size_t GetBacklogSize();
     int GetBuffersInFlight() const { return m_BuffersInFlight.load(); }
 
     // The buffer pool (shared by all streams).
@@ -84,6 +87,9 @@ private:
     void Destroy();
     static void* ThreadEntry(void* self);
     bool ProcessChunk(const uint8_t* bytes, size_t length);
+    // The next bytes for the thread, in feeding order: a buffer of the queue, else a piece of the
+    // backlog. False when there is nothing it may take yet.
+    bool TakeNext(bool allDataArrived, StreamBuffer& buffer, std::vector<uint8_t>& piece);
     // The bytes after the header, or null (error and abort set).
     const uint8_t* ParseHeaderChunk(const uint8_t* bytes, size_t& length);
     void CreateFileStream();
@@ -118,6 +124,9 @@ private:
     LinkedListElement<TovakWebStream> m_StreamListNode;
     std::atomic<FileStream*> m_FileStream;
     std::deque<StreamBuffer> m_Queue;
+    // Bytes fed while every buffer was in flight: the feeder does not wait for the thread to give
+    // one back, and the thread takes these, in order, after the queue. Under the queue mutex.
+    std::deque<std::vector<uint8_t>> m_Backlog;
     Mutex m_QueueMutex;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BitArray.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/InstanceIDBatch.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/Threads/Mutex.h"
@@ -26,6 +27,16 @@ ClassMap& GetClassMap()
 {
     static ClassMap map;
     return map;
+}
+
+// Class ID -> its record, for the IDs a class table of this size covers: objects are created by
+// class ID once per object read. Map nodes keep their address, so the pointers stay valid.
+constexpr int kDirectClassIDs = 4096;
+
+std::vector<RTTI*>& DirectClassTable()
+{
+    static std::vector<RTTI*> table;
+    return table;
 }
 
 NameMap& GetNameMap()
@@ -259,6 +270,13 @@ void Object::RegisterClass(int classID, int baseClassID, const char* className, 
     record.size = size;
     record.isAbstract = isAbstract;
     GetNameMap()[record.className.c_str()] = classID;
+    if (classID >= 0 && classID < kDirectClassIDs)
+    {
+        std::vector<RTTI*>& table = DirectClassTable();
+        if (table.size() <= static_cast<size_t>(classID))
+            table.resize(static_cast<size_t>(classID) + 1, nullptr);
+        table[static_cast<size_t>(classID)] = &record;
+    }
 }
 
 void Object::InitializeAllClasses()
@@ -306,6 +324,11 @@ void Object::InitializeAllClasses()
 
 RTTI* Object::ClassIDToRTTI(int classID)
 {
+    if (classID >= 0 && classID < kDirectClassIDs)
+    {
+        const std::vector<RTTI*>& table = DirectClassTable();
+        return static_cast<size_t>(classID) < table.size() ? table[static_cast<size_t>(classID)] : nullptr;
+    }
     ClassMap& classes = GetClassMap();
     ClassMap::iterator found = classes.find(classID);
     return found != classes.end() ? &found->second : nullptr;
@@ -412,6 +435,31 @@ void Object::RegisterInstanceID(Object& object)
 void Object::RegisterInstanceIDNoLock(Object& object)
 {
     InsertIntoMap(object);
+}
+
+bool RegisterInstanceIDBatch(Object* const* objects, size_t count)
+{
+    ObjectCreationLock lock;
+    InstanceIDToObjectMap* map = GetInstanceIDMap();
+    if (map == nullptr)
+        return false;
+    // Checked before anything is entered, so a refused batch leaves the map as it was.
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (objects[i] == nullptr)
+            continue;
+        const int instanceID = objects[i]->GetInstanceID();
+        if (instanceID == 0 || instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey)
+            return false;
+    }
+    // One growth for the whole batch instead of one per doubling on the way (a request for no
+    // room at all would shrink the map instead).
+    if (count > 0)
+        map->resize(map->size() + count);
+    for (size_t i = 0; i < count; ++i)
+        if (objects[i] != nullptr)
+            InsertIntoMap(*objects[i]);
+    return true;
 }
 
 void Object::CapInstanceIDCounter()

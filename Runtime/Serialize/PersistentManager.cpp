@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/BaseClasses/InstanceIDBatch.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Serialize/AfterLoadQueue.h"
@@ -90,6 +91,7 @@ PersistentManager::~PersistentManager()
         for (ThreadedLoadRecord& record : m_IntegrationList)
             DeleteObject(record.object.load(std::memory_order_acquire));
         m_IntegrationList.clear();
+        m_WaitingRecords.store(0, std::memory_order_release);
     }
     for (StreamSlot& slot : m_Streams)
         ReleaseStream(slot);
@@ -437,6 +439,10 @@ SerializedFile* PersistentManager::FindFileOfInstanceID(int instanceID, Serializ
 {
     if (!m_Remapper->InstanceIDToKey(instanceID, key))
         return nullptr;
+    // The caller holds the manager lock; an open stream needs nothing more.
+    const size_t index = static_cast<size_t>(key.serializedFileIndex);
+    if (key.serializedFileIndex >= 0 && index < m_Streams.size() && m_Streams[index].stream)
+        return m_Streams[index].stream.get();
     return GetSerializedFile(key.serializedFileIndex);
 }
 
@@ -482,7 +488,9 @@ bool PersistentManager::ReloadFromDisk(Object& object)
 ThreadedLoadRecord& PersistentManager::AddRecord(int instanceID)
 {
     MutexLock lock(m_IntegrationMutex);
-    return m_IntegrationList.emplace_back(instanceID);
+    ThreadedLoadRecord& record = m_IntegrationList.emplace_back(instanceID);
+    m_WaitingRecords.store(m_IntegrationList.size(), std::memory_order_release);
+    return record;
 }
 
 void PersistentManager::ReadIntoRecord(int fileIndex, SerializedFile& file, int localID, ThreadedLoadRecord& record,
@@ -512,6 +520,7 @@ Object* PersistentManager::IntegrateRecordAndUnlock(RecordList::iterator record)
 {
     Object* object = record->object.load(std::memory_order_acquire);
     m_IntegrationList.erase(record);
+    m_WaitingRecords.store(m_IntegrationList.size(), std::memory_order_release);
     const bool drained = m_IntegrationList.empty();
     if (object != nullptr)
         Object::RegisterInstanceID(*object);
@@ -526,6 +535,8 @@ Object* PersistentManager::IntegrateRecordAndUnlock(RecordList::iterator record)
 
 Object* PersistentManager::IntegrateObjectNow(int instanceID)
 {
+    if (m_WaitingRecords.load(std::memory_order_acquire) == 0)
+        return nullptr;
     m_IntegrationMutex.Lock();
     auto record = FindRecord(instanceID);
     if (record == m_IntegrationList.end())
@@ -583,15 +594,19 @@ void PersistentManager::ExtractThreadedObjects(AfterLoadQueue& queue)
     m_IntegrationMutex.Lock();
     ObjectCreationLock creationLock;
     queue.Reserve(m_IntegrationList.size());
-    while (!m_IntegrationList.empty())
-    {
-        Object* object = m_IntegrationList.front().object.load(std::memory_order_acquire);
-        m_IntegrationList.pop_front();
-        if (object == nullptr)
-            continue;
-        Object::RegisterInstanceIDNoLock(*object);
+    std::vector<Object*> objects;
+    objects.reserve(m_IntegrationList.size());
+    for (ThreadedLoadRecord& record : m_IntegrationList)
+        if (Object* object = record.object.load(std::memory_order_acquire))
+            objects.push_back(object);
+    m_IntegrationList.clear();
+    m_WaitingRecords.store(0, std::memory_order_release);
+    // A batch refused for an ID the map cannot store goes in object by object, leaving out only that one.
+    if (!RegisterInstanceIDBatch(objects.data(), objects.size()))
+        for (Object* object : objects)
+            Object::RegisterInstanceIDNoLock(*object);
+    for (Object* object : objects)
         queue.Add(object);
-    }
 }
 
 void PersistentManager::AwakeExtractedObjects(AfterLoadQueue& queue)

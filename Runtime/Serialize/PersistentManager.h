@@ -204,6 +204,9 @@ private:
     WakeupEvent m_IntegrationDrained;
     MemoryPool m_RecordPool;
     RecordList m_IntegrationList;
+    // The list's length, changed under the integration lock: a load on the main thread looks
+    // for a waiting record only when there is one.
+    std::atomic<size_t> m_WaitingRecords{0};
     std::set<int> m_ThreadLoadedIDs;
 };
 

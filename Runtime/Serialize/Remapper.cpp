@@ -10,7 +10,7 @@ Remapper::LocalIDMap& Remapper::FileMap(int32_t serializedFileIndex)
     if (m_LastFile == nullptr || m_LastFileIndex != serializedFileIndex)
     {
         // Elements of an unordered map keep their address while others come and go.
-        m_LastFile = &m_KeyToID[serializedFileIndex];
+        m_LastFile = &m_KeyToID.try_emplace(serializedFileIndex, kLocalIDPageLimit).first->second;
         m_LastFileIndex = serializedFileIndex;
     }
     return *m_LastFile;
@@ -33,12 +33,12 @@ int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
         key.localIdentifierInFile <= (m_RangeLast - m_RangeFirst) / 2)
         return m_RangeFirst + 2 * key.localIdentifierInFile;
 
-    auto [found, inserted] = FileMap(key.serializedFileIndex).try_emplace(key.localIdentifierInFile, 0);
+    auto [found, inserted] = FileMap(key.serializedFileIndex).FindOrInsert(key.localIdentifierInFile);
     if (!inserted)
-        return found->second;
+        return *found;
     m_HighestInstanceID += 2;
-    found->second = m_HighestInstanceID;
-    m_IDToKey[m_HighestInstanceID] = key;
+    *found = m_HighestInstanceID;
+    *m_IDToKey.FindOrInsert(m_HighestInstanceID).first = key;
     return m_HighestInstanceID;
 }
 
@@ -50,23 +50,23 @@ bool Remapper::InstanceIDToKey(int instanceID, SerializedObjectKey& key) const
         key.localIdentifierInFile = (instanceID - m_RangeFirst) / 2;
         return true;
     }
-    auto found = m_IDToKey.find(instanceID);
-    if (found == m_IDToKey.end())
+    const SerializedObjectKey* found = m_IDToKey.Find(instanceID);
+    if (found == nullptr)
     {
         key = SerializedObjectKey();
         return false;
     }
-    key = found->second;
+    key = *found;
     return true;
 }
 
 void Remapper::Remove(int instanceID)
 {
-    auto found = m_IDToKey.find(instanceID);
-    if (found == m_IDToKey.end())
+    const SerializedObjectKey* found = m_IDToKey.Find(instanceID);
+    if (found == nullptr)
         return;
-    FileMap(found->second.serializedFileIndex).erase(found->second.localIdentifierInFile);
-    m_IDToKey.erase(found);
+    FileMap(found->serializedFileIndex).Erase(found->localIdentifierInFile);
+    m_IDToKey.Erase(instanceID);
 }
 
 void Remapper::RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs)
@@ -74,11 +74,13 @@ void Remapper::RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs)
     auto file = m_KeyToID.find(serializedFileIndex);
     if (file == m_KeyToID.end())
         return;
-    std::vector<std::pair<int32_t, int>> entries(file->second.begin(), file->second.end());
+    std::vector<std::pair<int32_t, int>> entries;
+    entries.reserve(file->second.Size());
+    file->second.ForEach([&](int32_t localID, int instanceID) { entries.emplace_back(localID, instanceID); });
     std::sort(entries.begin(), entries.end());
     for (const auto& [localID, instanceID] : entries)
     {
-        m_IDToKey.erase(instanceID);
+        m_IDToKey.Erase(instanceID);
         removedIDs.push_back(instanceID);
     }
     if (m_LastFile == &file->second)
@@ -89,9 +91,10 @@ void Remapper::RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs)
 void Remapper::CollectLoadedIDsOfFile(int serializedFileIndex, std::set<int>& out) const
 {
     if (const LocalIDMap* file = FindFileMap(serializedFileIndex))
-        for (const auto& [localID, instanceID] : *file)
+        file->ForEach([&](int32_t, int instanceID) {
             if (FindObjectByInstanceId(instanceID) != nullptr)
                 out.insert(instanceID);
+        });
 }
 
 void Remapper::SetPreallocatedRange(int serializedFileIndex, int maximumLocalID)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Serialize/PagedIndexTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -23,7 +25,8 @@ struct SerializedObjectKey
 
 // Hands out the positive, even instance IDs of objects in files and maps them back. While a
 // whole file is loaded in scene mode its listed objects take IDs from a preallocated range that
-// neither map holds. Both directions are hash lookups: by file index, then local ID, and by ID.
+// neither map holds. Both directions are array lookups in pages: by file index, then local ID,
+// and by ID (keys outside the pages' range go through a hash map).
 class Remapper
 {
 public:
@@ -59,19 +62,25 @@ public:
     int GetRangeFirst() const { return m_RangeFirst; }
     int GetRangeLast() const { return m_RangeLast; }
     int GetRangeFileIndex() const { return m_RangeFileIndex; }
-    size_t GetMappedCount() const { return m_IDToKey.size(); }
+    size_t GetMappedCount() const { return m_IDToKey.Size(); }
+    // Pages held by the ID-to-key table (emptied pages are freed).
+    size_t GetIDPageCount() const { return m_IDToKey.PageCount(); }
 
 private:
-    using LocalIDMap = std::unordered_map<int32_t, int>;
+    using LocalIDMap = PagedIndexTable<int>;
     // The file's keys; made on first use.
     LocalIDMap& FileMap(int32_t serializedFileIndex);
     const LocalIDMap* FindFileMap(int32_t serializedFileIndex) const;
 
+    // Local IDs past this many go to the file's hash map: a page list is as long as the highest
+    // paged ID.
+    static constexpr int64_t kLocalIDPageLimit = int64_t(1) << 20;
+    static constexpr int64_t kIDPageLimit = int64_t(1) << 31;
     std::unordered_map<int32_t, LocalIDMap> m_KeyToID;
     // The last file asked for: loading asks for one file's keys many times in a row.
     int32_t m_LastFileIndex = -1;
     LocalIDMap* m_LastFile = nullptr;
-    std::unordered_map<int, SerializedObjectKey> m_IDToKey;
+    PagedIndexTable<SerializedObjectKey> m_IDToKey{kIDPageLimit};
     int m_HighestInstanceID = 0;
     int m_RangeFirst = 0;
     int m_RangeLast = 0;

@@ -207,6 +207,7 @@ bool SerializedFile::ReadHeader()
         ErrorString(FormatString("Failed to read file '%s' because it is corrupted.", m_PathName.c_str()).c_str());
         return false;
     }
+    UpdateConsecutiveIDs();
     return true;
 }
 
@@ -356,8 +357,28 @@ bool SerializedFile::ReadMetadataImpl(uint32_t version, int64_t dataOffset, int6
     return true;
 }
 
+void SerializedFile::UpdateConsecutiveIDs()
+{
+    m_ConsecutiveIDs = false;
+    if (m_Objects.empty())
+        return;
+    const int64_t first = m_Objects.front().localIdentifier;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+        if (m_Objects[i].localIdentifier != first + static_cast<int64_t>(i))
+            return;
+    m_FirstLocalID = static_cast<int32_t>(first);
+    m_ConsecutiveIDs = true;
+}
+
 const SerializedObjectInfo* SerializedFile::FindEntry(int localID) const
 {
+    if (m_ConsecutiveIDs)
+    {
+        const int64_t at = static_cast<int64_t>(localID) - m_FirstLocalID;
+        if (at < 0 || at >= static_cast<int64_t>(m_Objects.size()))
+            return nullptr;
+        return &m_Objects[static_cast<size_t>(at)];
+    }
     auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
                                   [](const SerializedObjectInfo& info, int id) { return info.localIdentifier < id; });
     if (found == m_Objects.end() || found->localIdentifier != localID)
@@ -489,6 +510,7 @@ bool SerializedFile::MarkDestroyed(int localID)
     info.localIdentifier = localID;
     info.isDestroyed = 1;
     m_Objects.insert(found, info);
+    UpdateConsecutiveIDs();
     return false;
 }
 

@@ -94,12 +94,18 @@ private:
     template <bool kSwap>
     bool ReadMetadataImpl(uint32_t version, int64_t dataOffset, int64_t dataEnd, const uint8_t* data, size_t size);
     const SerializedObjectInfo* FindEntry(int localID) const;
+    // Files written by the builder number their objects consecutively: the table is then
+    // indexed directly instead of searched.
+    void UpdateConsecutiveIDs();
     // Reads an object of a class whose tree the file stores: its fields are matched by name.
     void ReadObjectThroughStoredTree(Object& object, const TypeTree& stored, const SerializedObjectInfo& info,
                                      int flags);
 
     size_t m_BaseOffset = 0;
     std::vector<SerializedObjectInfo> m_Objects;
+    // Set when m_Objects[i].localIdentifier == m_FirstLocalID + i for every i.
+    bool m_ConsecutiveIDs = false;
+    int32_t m_FirstLocalID = 0;
     // A deque keeps the records' addresses while more are appended.
     std::deque<FileIdentifier> m_Externals;
     // Class ID -> the type tree its objects were written with, for files that store them.

@@ -384,3 +384,31 @@ TEST(TovakWebStream, StoredContainerDeclaringAHugeSizeEndsWithWhatArrived)
     // All of it had arrived before the header was read: no table was sized by the claim.
     EXPECT_EQ(stream->GetFileStream(), nullptr);
 }
+
+// With every buffer in flight the feeder does not wait for the thread: the bytes wait behind the
+// queue and reach the stored files in the order they were fed.
+TEST(TovakWebStream, BytesFedWhileEveryBufferIsInFlightFollowInOrder)
+{
+    const auto files = TwoFiles(700000, 5000);
+    WebStreamBuilder builder;
+    const WebBytes container = builder.Raw(files);
+    const int headerSize = static_cast<int>(builder.Container(WebBytes(), 0).size());
+    StreamHandle stream;
+    const size_t first = 2 * TovakWebStream::kBufferSize;
+    stream->FeedData(container.data(), first, false);
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetBytesProcessed() == static_cast<int>(first) - headerSize; }));
+    std::vector<uint8_t*> held;
+    for (int i = 0; i < TovakWebStream::kMaxBuffersInFlight; ++i)
+        held.push_back(AcquireStreamBuffer(*stream));
+    // Returns at once although no buffer can be had until the held ones go back.
+    stream->FeedData(container.data() + first, container.size() - first, true);
+    EXPECT_EQ(stream->GetBuffersInFlight(), TovakWebStream::kMaxBuffersInFlight);
+    EXPECT_TRUE(stream->GetQueuedBufferFills().empty());
+    stream->WaitUntilDone();
+    for (uint8_t* buffer : held)
+        ReleaseStreamBuffer(*stream, buffer);
+    EXPECT_FALSE(stream->HasError()) << stream->GetErrorText();
+    EXPECT_EQ(stream->GetBacklogSize(), 0u);
+    EXPECT_EQ(stream->GetBytesProcessed(), static_cast<int>(container.size()) - headerSize);
+    ExpectFilesStored(*stream, files);
+}

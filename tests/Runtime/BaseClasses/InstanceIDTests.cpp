@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/InstanceIDBatch.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/InvalidObjectList.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -249,3 +250,38 @@ TEST_F(InstanceIDs, ImmediateDestructionBlockFlag)
     SetImmediateDestructionBlocked(0);
     EXPECT_FALSE(IsImmediateDestructionBlocked());
 }
+
+namespace
+{
+// Objects read on the loading thread enter the map as one batch; a batch holding an ID the map
+// cannot store is refused whole, before any object of it is entered.
+TEST_F(InstanceIDs, ABatchIsEnteredWholeOrNotAtAll)
+{
+    const int fine[] = {9100, 9102, 9104, 9106};
+    const int badIDs[] = {0, kInstanceIDMapEmptyKey, kInstanceIDMapDeletedKey};
+    for (int bad : badIDs)
+    {
+        std::vector<Object*> batch;
+        for (int id : fine)
+            batch.push_back(NewTestObject<TestConcreteThing>(id, kCreateObjectFromNonMainThread));
+        // Half-way through the batch.
+        Object* unstorable = NewTestObject<TestConcreteThing>(9108, kCreateObjectFromNonMainThread);
+        unstorable->SetInstanceID(bad);
+        batch.insert(batch.begin() + 2, unstorable);
+        EXPECT_FALSE(RegisterInstanceIDBatch(batch.data(), batch.size())) << bad;
+        for (int id : fine)
+            EXPECT_EQ(FindObjectByInstanceId(id), nullptr) << bad;
+        unstorable->SetInstanceID(9108);
+        DestroySingleObject(unstorable);
+
+        batch.erase(batch.begin() + 2);
+        batch.push_back(nullptr);
+        EXPECT_TRUE(RegisterInstanceIDBatch(batch.data(), batch.size()));
+        for (size_t i = 0; i < std::size(fine); ++i)
+            EXPECT_EQ(FindObjectByInstanceId(fine[i]), batch[i]);
+        for (Object* object : batch)
+            if (object != nullptr)
+                DestroySingleObject(object);
+    }
+}
+} // namespace

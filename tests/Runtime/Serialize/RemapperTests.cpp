@@ -112,4 +112,33 @@ TEST(Remapper, AFileRemovedWhileInUseStartsAfresh)
     EXPECT_EQ(key, (SerializedObjectKey{4, 1}));
     EXPECT_EQ(remapper.GetMappedCount(), 2u);
 }
+// Keys live in pages freed when emptied, or past the pages' range in a hash map; either way a key
+// removed and asked for again gets one new ID that both directions then agree on.
+TEST(Remapper, AKeyRemovedAndAskedForAgainResolvesToOneNewID)
+{
+    const SerializedObjectKey keys[] = {{0, 1}, {0, 1500}, {0, 1 << 21}, {0, -7}, {3, 2}};
+    for (const SerializedObjectKey& key : keys)
+    {
+        Remapper remapper;
+        const int neighbour = remapper.KeyToInstanceID({9, 1});
+        const int first = remapper.KeyToInstanceID(key);
+        remapper.Remove(first);
+        SerializedObjectKey found;
+        EXPECT_FALSE(remapper.InstanceIDToKey(first, found));
+        const int again = remapper.KeyToInstanceID(key);
+        EXPECT_NE(again, first);
+        EXPECT_EQ(remapper.KeyToInstanceID(key), again);
+        ASSERT_TRUE(remapper.InstanceIDToKey(again, found));
+        EXPECT_EQ(found, key);
+        EXPECT_EQ(remapper.KeyToInstanceID({9, 1}), neighbour);
+        EXPECT_EQ(remapper.GetMappedCount(), 2u);
+
+        std::vector<int> removed;
+        remapper.RemoveFile(key.serializedFileIndex, removed);
+        EXPECT_EQ(removed, (std::vector<int>{again}));
+        remapper.Remove(neighbour);
+        EXPECT_EQ(remapper.GetMappedCount(), 0u);
+        EXPECT_EQ(remapper.GetIDPageCount(), 0u);
+    }
+}
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+class Object;
+
+// Enters objects read on the loading thread (null entries skipped) in the instance-ID map under
+// one hold of the object-creation lock, with room for all of them made first. All or nothing:
+// false, with none entered, when the map is missing or an object's ID cannot be stored (0 or one
+// of the map's reserved keys).
+bool RegisterInstanceIDBatch(Object* const* objects, size_t count);
