@@ -108,6 +108,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/NavMesh/NavMesh.h"
@@ -235,6 +236,7 @@ void RegisterAllClasses()
     RegisterProceduralMaterialCallbacks();
     RegisterProceduralTextureCallbacks();
     RegisterNetworkManagerCallbacks();
+    RegisterMasterServerInterfaceCallbacks();
     RegisterNetworkViewCallbacks();
     RegisterNavMeshCallbacks();
     RegisterNavMeshSettingsCallbacks();

@@ -9,6 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Platform/NetKit/NatPlugins.h"
 #include "Runtime/Network/ConnectivityTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Platform/NetSys/NetSystem.h"
@@ -339,7 +340,11 @@ int NetworkManager::ConnectToHosts(const std::vector<std::string>& hosts, int re
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
 {
-    // The master-server client joins here with its own issue.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->GetQueryPeer().Shutdown(0);
+    }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendNetworkMessageToAll(kOnDisconnectedFromServer, kNetDisconnectionNotification);
@@ -750,8 +755,11 @@ void NetworkManager::NetworkUpdate()
             int number = m_Packet->data[0];
             if (number == kNetTimestamp && m_Packet->length > 9)
                 number = m_Packet->data[9];
-            // Packets of the master server go to its client, which joins with its own issue.
-            HandlePacket(number);
+            MasterServerInterface* master = GetMasterServerInterfacePtr();
+            if (master != nullptr && m_Packet->systemAddress == master->GetAddress())
+                master->HandlePacket(*m_Packet);
+            else
+                HandlePacket(number);
         }
         if (m_Packet)
             m_Peer->DeallocatePacket(m_Packet);

@@ -258,6 +258,7 @@ public:
     size_t GetPendingPingCount() const { return m_PendingPings.size(); }
     // The socket services pings use (the host's by default).
     void SetNetSystem(NetSystem* system) { m_NetSystem = system; }
+    NetSystem* GetNetSystem() const { return m_NetSystem; }
 
     // Packets.
     void HandlePacket(int messageNumber);

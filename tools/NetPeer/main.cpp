@@ -5,7 +5,8 @@
 //   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
 //   --data DIR                                        with --server or --client: run the Data folder's
 //                                                     level 0 headless around the manager
-//   --fake-facilitator PORT, --fake-proxy PORT, --fake-tester PORT [--nat-type N] [--seconds S]
+//   --fake-facilitator PORT, --fake-proxy PORT, --fake-tester PORT [--nat-type N],
+//   --fake-master-server PORT [--seconds S]
 //                                                     stand-ins of the outside services, for tests
 #include "Platform/NetKit/NetPeer.h"
 #include "Platform/NetKit/NetWire.h"
@@ -62,6 +63,7 @@ void Help()
                 "--fake-facilitator P  run a stand-in NAT facilitator on 127.0.0.1:P for --seconds S (20)\n"
                 "--fake-proxy P        run a stand-in proxy on 127.0.0.1:P for --seconds S\n"
                 "--fake-tester P       run a stand-in connection tester on 127.0.0.1:P for --seconds S\n"
+                "--fake-master-server P  run a stand-in master server on 127.0.0.1:P for --seconds S\n"
                 "--nat-type N          with --fake-tester: the NAT type byte it reports (0 to 9; 1)\n"
                 "--help                print these options and exit\n");
 }
@@ -362,6 +364,8 @@ int RunService(const std::string& kind, long port, long seconds, long natType, c
         service = std::make_unique<FakeNatFacilitator>(CreateNetPeer());
     else if (kind == "proxy")
         service = std::make_unique<FakeProxy>(CreateNetPeer());
+    else if (kind == "master-server")
+        service = std::make_unique<FakeMasterServer>(CreateNetPeer());
     else
     {
         auto tester = std::make_unique<FakeConnectionTester>(CreateNetPeer());
@@ -470,10 +474,11 @@ int main(int argc, char** argv)
             dataFolder = value;
             ++i;
         }
-        else if (option == "--fake-facilitator" || option == "--fake-proxy" || option == "--fake-tester")
+        else if (option == "--fake-facilitator" || option == "--fake-proxy" || option == "--fake-tester" ||
+                 option == "--fake-master-server")
         {
             if (!service.empty())
-                Usage("give one of --fake-facilitator, --fake-proxy and --fake-tester");
+                Usage("give one of the --fake- services");
             number(0, 65535, servicePort);
             service = option.substr(7);
         }

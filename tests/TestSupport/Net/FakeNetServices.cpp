@@ -2,6 +2,8 @@
 
 #include "Platform/NetKit/NatPlugins.h"
 #include "Platform/NetKit/NetWire.h"
+
+#include <algorithm>
 #include "Runtime/Network/ConnectivityTester.h"
 #include "Runtime/Network/NetworkManager.h"
 
@@ -276,4 +278,111 @@ void FakeConnectionTester::Handle(NetPacket& packet)
         default:
             return;
     }
+}
+
+void FakeMasterServer::SendRedirection(const SystemAddress& to, const SystemAddress& master,
+                                       const SystemAddress& facilitator)
+{
+    NetWireWriter out;
+    out.U8(201);
+    NetWireWriteAddress(out, master);
+    NetWireWriteAddress(out, facilitator);
+    Send(out.Take(), to);
+}
+
+void FakeMasterServer::SendServerMessage(const SystemAddress& to, const std::string& text)
+{
+    NetWireWriter out;
+    out.U8(202);
+    out.U32(static_cast<uint32_t>(text.size()));
+    out.Bytes(text.data(), text.size());
+    Send(out.Take(), to);
+}
+
+void FakeMasterServer::InjectRow(const std::string& gameType, std::vector<DatabaseCell> cells)
+{
+    m_Tables[gameType].push_back({m_NextRow++, std::move(cells)});
+}
+
+size_t FakeMasterServer::RowCount(const std::string& gameType) const
+{
+    const auto found = m_Tables.find(gameType);
+    return found == m_Tables.end() ? 0 : found->second.size();
+}
+
+void FakeMasterServer::Handle(NetPacket& packet)
+{
+    const SystemAddress from = packet.systemAddress;
+    DatabaseRequest request;
+    if (packet.data[0] != kDatabaseEnvelope || packet.length < 2 || packet.data[1] < kDatabaseQuery ||
+        packet.data[1] > kDatabaseRemoveRow || !ReadDatabaseRequest(packet.data + 1, packet.length - 1, request))
+        return;
+    requests.push_back(request);
+    std::vector<Row>& rows = m_Tables[request.table];
+    if (request.message == kDatabaseQuery)
+    {
+        if (rows.empty())
+        {
+            m_Tables.erase(request.table);
+            Send({kDatabaseEnvelope, kDatabaseUnknownTable}, from);
+            Say("master server: unknown game type " + request.table);
+            return;
+        }
+        static const DatabaseCellType kTypes[kRowCells] = {
+            kDatabaseNumeric, kDatabaseNumeric, kDatabaseString, kDatabaseNumeric, kDatabaseNumeric,
+            kDatabaseString,  kDatabaseNumeric, kDatabaseNumeric, kDatabaseNumeric, kDatabaseBinary,
+            kDatabaseNumeric, kDatabaseString,  kDatabaseString};
+        DatabaseTable table;
+        for (int c = 0; c < kRowCells; ++c)
+            table.columns.push_back({"cell " + std::to_string(c), kTypes[c]});
+        table.pages.emplace_back();
+        for (const Row& row : rows)
+        {
+            std::vector<DatabaseCell> cells = row.cells;
+            cells.resize(kRowCells);
+            // A cell stored with another type than its column's goes out empty.
+            for (int c = 0; c < kRowCells; ++c)
+                if (cells[static_cast<size_t>(c)].type != kTypes[c])
+                    cells[static_cast<size_t>(c)] = DatabaseCell();
+            table.pages.back().push_back(cells);
+        }
+        std::vector<uint8_t> reply = {kDatabaseEnvelope, kDatabaseQueryReply};
+        WriteDatabaseTable(table, reply);
+        Send(reply, from);
+        Say("master server: " + std::to_string(rows.size()) + " row(s) of " + request.table + " to " + from.ToString());
+        return;
+    }
+    if (request.message == kDatabaseRemoveRow)
+    {
+        std::erase_if(rows, [&](const Row& row) { return row.id == request.rowID; });
+        Say("master server: row " + std::to_string(request.rowID) + " removed");
+        return;
+    }
+    Row* target = nullptr;
+    if (request.hasRowID)
+        for (Row& row : rows)
+            if (row.id == request.rowID)
+                target = &row;
+    const bool added = target == nullptr;
+    if (added)
+    {
+        rows.push_back({m_NextRow++, std::vector<DatabaseCell>(kRowCells)});
+        target = &rows.back();
+        target->cells[0] = DatabaseCell::Numeric(target->id);
+        target->cells[2] = DatabaseCell::Text(from.ToString(false));
+        target->cells[3] = DatabaseCell::Numeric(from.port);
+        target->cells[12] = DatabaseCell::Text(std::to_string(packet.guid.g));
+    }
+    for (size_t i = 0; i < request.cells.size() && i < 8; ++i)
+        target->cells[4 + i] = request.cells[i].cell;
+    if (added)
+    {
+        NetWireWriter out;
+        out.U8(200);
+        out.U32(target->id);
+        Send(out.Take(), from);
+        Say("master server: row " + std::to_string(target->id) + " of " + request.table + " for " + from.ToString());
+    }
+    else
+        Say("master server: row " + std::to_string(target->id) + " updated");
 }

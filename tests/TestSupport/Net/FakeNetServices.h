@@ -4,6 +4,7 @@
 // connection tester, each over a kit peer of its own (on the virtual network in tests, over UDP on
 // 127.0.0.1 in TovakNetPeer). Pump handles what has arrived; nothing runs on a thread of its own.
 
+#include "Platform/NetKit/LightweightDatabase.h"
 #include "Platform/NetKit/NetPeer.h"
 
 #include <cstdint>
@@ -100,4 +101,34 @@ private:
     bool m_ConnectBack = true;
     // Game port being tried -> the system that asked.
     std::map<SystemAddress, SystemAddress> m_Pending;
+};
+
+// A master server: one table per game type. A row update without a row ID adds a row and answers
+// 200 with its ID, with an ID it updates that row; a removal drops the row; a query answers 78
+// with the table, or 79 for an unknown game type. Each row holds four cells of its own (0-3), the
+// host's eight (4-11) and the host's GUID as decimal text (12).
+class FakeMasterServer final : public FakeNetService
+{
+public:
+    static constexpr int kRowCells = 13;
+    using FakeNetService::FakeNetService;
+
+    void SendRedirection(const SystemAddress& to, const SystemAddress& master, const SystemAddress& facilitator);
+    void SendServerMessage(const SystemAddress& to, const std::string& text);
+    void SendRaw(const SystemAddress& to, const std::vector<uint8_t>& bytes) { Send(bytes, to); }
+    // A row of the cells given (any shape), for malformed host lists.
+    void InjectRow(const std::string& gameType, std::vector<DatabaseCell> cells);
+    size_t RowCount(const std::string& gameType) const;
+    // Each request read, in order.
+    std::vector<DatabaseRequest> requests;
+
+private:
+    struct Row
+    {
+        uint32_t id;
+        std::vector<DatabaseCell> cells;
+    };
+    void Handle(NetPacket& packet) override;
+    std::map<std::string, std::vector<Row>> m_Tables;
+    uint32_t m_NextRow = 1;
 };
