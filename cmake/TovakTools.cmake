@@ -27,6 +27,9 @@ if(TOVAK_DATA_BUILDER_SOURCES)
     VERBATIM)
   add_custom_target(TovakSkinBuilderAssembly ALL DEPENDS "${TOVAK_SKIN_BUILDER_ASSEMBLY}" TovakManagedAssemblies)
   add_dependencies(TovakDataBuilderLib TovakSkinBuilderAssembly)
+  # The game bundle's scene descriptions are read from the source tree, as the shader texts are.
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/DataBuilder/GameBundle.cpp" PROPERTIES
+    COMPILE_DEFINITIONS TOVAK_GAME_SCENES_DIR="${CMAKE_SOURCE_DIR}/content/scenes")
   set_source_files_properties("${CMAKE_SOURCE_DIR}/tools/DataBuilder/BuiltinSkin.cpp" PROPERTIES
     COMPILE_DEFINITIONS "TOVAK_BUILDER_DATA_DIR=\"${TOVAK_DATA_DIR}\";TOVAK_SKIN_BUILDER_ASSEMBLY=\"${TOVAK_SKIN_BUILDER_ASSEMBLY}\"")
   if(EXISTS "${TOVAK_DATA_BUILDER_MAIN}")

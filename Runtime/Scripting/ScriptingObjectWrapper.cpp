@@ -153,10 +153,13 @@ MonoObject* GetScriptingWrapperForInstanceIDThreadSafe(int instanceID, bool thre
         ObjectCreationLock lock;
         object = FindObjectByInstanceIdLocked(instanceID);
     }
+    // Off the main thread the object may be one the loader has read but not integrated yet, or
+    // one later in the file being loaded: the threaded load finds or reads it into its queue, so
+    // the file's own pass does not make a second object under the same ID.
     if (object == nullptr)
     {
         if (PersistentObjectStore* store = GetPersistentObjectStore())
-            object = store->LoadObject(instanceID);
+            object = store->LoadObjectThreaded(instanceID);
     }
     return ToMonoObject(GetOrCreateScriptingWrapper(object));
 }

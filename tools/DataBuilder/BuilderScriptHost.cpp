@@ -23,6 +23,7 @@ void BuilderScriptHost::Release()
         DestroySingleObject(script);
     m_Scripts.clear();
     m_ScriptsByClass.clear();
+    m_GroupStart = 0;
     if (m_Manager != nullptr)
         DestroySingleObject(m_Manager);
     m_Manager = nullptr;
@@ -128,4 +129,18 @@ MonoObject* BuilderScriptHost::GetRegistryValue(const std::string& name) const
     if (field == nullptr || (mono_field_get_flags(field) & kFieldLiteral) == 0)
         return nullptr;
     return mono_field_get_value_object(mono_domain_get(), field, nullptr);
+}
+
+std::vector<std::string> BuilderScriptHost::GetEnumNames(const std::string& enumName) const
+{
+    constexpr uint32_t kFieldStaticLiteral = 0x50;
+    std::vector<std::string> names;
+    MonoClass* klass = FindClass(enumName);
+    if (klass == nullptr || !mono_class_is_enum(klass))
+        return names;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        if ((mono_field_get_flags(field) & kFieldStaticLiteral) == kFieldStaticLiteral)
+            names.emplace_back(mono_field_get_name(field));
+    return names;
 }

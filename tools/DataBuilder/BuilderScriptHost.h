@@ -37,7 +37,21 @@ public:
     // The registry's string or int literal of that name, boxed; null when it has none.
     MonoObject* GetRegistryValue(const std::string& name) const;
 
+    // The member names of a game enumeration in declaration order; empty when there is none.
+    std::vector<std::string> GetEnumNames(const std::string& enumName) const;
+
     const std::vector<MonoScript*>& GetScripts() const { return m_Scripts; }
+    // Scripts made from here on are new objects, so that each written file holds the scripts its
+    // behaviours use; the group's scripts are those made since.
+    void BeginScriptGroup()
+    {
+        m_ScriptsByClass.clear();
+        m_GroupStart = m_Scripts.size();
+    }
+    std::vector<MonoScript*> GetGroupScripts() const
+    {
+        return std::vector<MonoScript*>(m_Scripts.begin() + static_cast<long>(m_GroupStart), m_Scripts.end());
+    }
     bool IsStarted() const { return m_Manager != nullptr; }
 
     // Destroys the scripts and the script manager.
@@ -48,4 +62,5 @@ private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoScript*> m_Scripts;
     std::map<std::string, MonoScript*> m_ScriptsByClass;
+    size_t m_GroupStart = 0;
 };

@@ -89,24 +89,38 @@ void SetUpInterfaceCamera(Camera& ui)
 bool WriteEmptyLevel(const std::string& dataFolder, int index, BuilderObjectStore& store, std::string& error)
 {
     Made made;
-    PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
     std::vector<Tovak::GameObject*> objects;
     Camera* ui = AddCamera(kGameUiCameraName, objects, made);
-    Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
-    Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
-    if (preload == nullptr || ui == nullptr || scene == nullptr || renderSettings == nullptr)
+    if (ui == nullptr)
     {
         error = "cannot create the objects of level " + std::to_string(index);
         return false;
     }
     SetUpInterfaceCamera(*ui);
+    return WriteGameLevel(dataFolder, index, {}, objects, store, error);
+}
+
+} // namespace
+
+bool WriteGameLevel(const std::string& dataFolder, int index, const std::vector<Object*>& assets,
+                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error)
+{
+    Made made;
+    PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
+    Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
+    Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
+    if (preload == nullptr || scene == nullptr || renderSettings == nullptr)
+    {
+        error = "cannot create the settings of level " + std::to_string(index);
+        return false;
+    }
     const std::string levelFile = "level" + std::to_string(index - 1);
     const std::string sharedFile = "sharedassets" + std::to_string(index) + ".assets";
     const std::vector<std::pair<int, Object*>> sceneObjects = DemoLevel::PlaceLevel(
-        store, *preload, {}, objects, {scene, renderSettings}, levelFile.c_str(), sharedFile.c_str());
+        store, *preload, assets, objects, {scene, renderSettings}, levelFile.c_str(), sharedFile.c_str());
     const std::string sharedPath = PathJoin(dataFolder, sharedFile);
     if (!SerializedFileWriter::WriteFile(sharedPath,
-                                         DemoLevel::BuildSharedAssetsFile(store, *preload, {}, sharedFile.c_str())))
+                                         DemoLevel::BuildSharedAssetsFile(store, *preload, assets, sharedFile.c_str())))
     {
         error = "could not write " + sharedPath;
         return false;
@@ -124,8 +138,6 @@ bool WriteEmptyLevel(const std::string& dataFolder, int index, BuilderObjectStor
     }
     return true;
 }
-
-} // namespace
 
 Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::string& error)
 {
@@ -303,7 +315,8 @@ std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& option
     return names;
 }
 
-bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error)
+bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error,
+                         Mesh** quadMesh)
 {
     sprite = nullptr;
     Mesh* quad = CreateSpriteQuadMesh();
@@ -319,6 +332,8 @@ bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Sh
         return false;
     }
     tables.AddAsset(quad, kGameSpriteQuadPath);
+    if (quadMesh != nullptr)
+        *quadMesh = quad;
     tables.AddAsset(sprite, std::string("Shaders/") + sprite->GetName());
     return true;
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+class BuilderObjectStore;
 class GameTables;
+class Mesh;
 class MonoScript;
 class Object;
 class Shader;
@@ -44,6 +46,13 @@ bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>
 // The script assemblies of a bundle with game scripts under the options.
 std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& options);
 
+// Writes level index (1 on) of a bundle: "level<index - 1>" with the game objects (each with its
+// components; every object of the level listed, children too) and the level's scene and render
+// settings, and "sharedassets<index>.assets" with its preload table and the assets. False, with
+// the reason, when a file cannot be written.
+bool WriteGameLevel(const std::string& dataFolder, int index, const std::vector<Object*>& assets,
+                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error);
+
 // A shader of the game's own from the shader folder, checked as the built-in ones are; null, with
 // the reason, when it cannot be read or does not compile.
 Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::string& error);
@@ -51,7 +60,9 @@ Shader* ReadGameShader(const std::string& shaderFolder, const char* file, std::s
 // The shared assets every bundle with game scripts holds beside its tables: the sprite quad and
 // the sprite shader (handed back so that the caller maps it for Shader.Find). False, with the
 // reason, when either cannot be made.
-bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error);
+// The quad is handed back too when asked for.
+bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Shader*& sprite, std::string& error,
+                         Mesh** quadMesh = nullptr);
 
 // The bundle the game's script tests run in: bundleFolder/Data with its main data file, the
 // default resources, the level's shared assets and "resources.assets" (the game tables, the

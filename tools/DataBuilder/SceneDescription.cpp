@@ -28,6 +28,8 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include <nlohmann/json.hpp>
@@ -256,6 +258,8 @@ public:
             return ConvertArray(mono_class_get_element_class(mono_class_from_mono_type(type)), value, out, error);
         case MONO_TYPE_CLASS:
             return ConvertReference(mono_class_from_mono_type(type), value, out, error);
+        case MONO_TYPE_GENERICINST:
+            return ConvertList(mono_class_from_mono_type(type), value, out, error);
         default:
             error = "has a type the descriptions cannot set (" + TypeName(type) + ")";
             return false;
@@ -355,6 +359,51 @@ private:
                 std::memcpy(mono_array_addr_with_size(array, size, i), item.bytes.data(), item.bytes.size());
         }
         out.reference = reinterpret_cast<MonoObject*>(array);
+        return true;
+    }
+
+    // A List<T>: a new list with the elements added in order.
+    bool ConvertList(MonoClass* klass, const Json& value, ManagedValue& out, std::string& error) const
+    {
+        out.isReference = true;
+        MonoMethod* add = std::string(mono_class_get_name(klass)) == "List`1"
+                              ? mono_class_get_method_from_name(klass, "Add", 1)
+                              : nullptr;
+        if (add == nullptr)
+        {
+            error = "has a type the descriptions cannot set (" + std::string(mono_class_get_name(klass)) + ")";
+            return false;
+        }
+        if (value.is_null())
+            return true;
+        if (!value.is_array())
+        {
+            error = "expects an array";
+            return false;
+        }
+        void* iterator = nullptr;
+        MonoType* elementType = mono_signature_get_params(mono_method_signature(add), &iterator);
+        MonoObject* list = mono_object_new(mono_domain_get(), klass);
+        mono_runtime_object_init(list);
+        for (size_t i = 0; i < value.size(); ++i)
+        {
+            ManagedValue item;
+            if (!Convert(elementType, value[i], item, error))
+            {
+                error = "element " + std::to_string(i) + " " + error;
+                return false;
+            }
+            void* arguments[] = {item.isReference ? static_cast<void*>(item.reference)
+                                                  : static_cast<void*>(item.bytes.data())};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(add, list, arguments, &exception);
+            if (exception != nullptr)
+            {
+                error = "element " + std::to_string(i) + " could not be added";
+                return false;
+            }
+        }
+        out.reference = list;
         return true;
     }
 

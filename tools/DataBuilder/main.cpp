@@ -4,6 +4,7 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuilderTerrain.h"
 #include "tools/DataBuilder/BuiltinFont.h"
+#include "tools/DataBuilder/GameBundle.h"
 #include "tools/DataBuilder/GameTestBundle.h"
 #include "tools/DataBuilder/GUIDemoLevel.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     std::string worldDemo;
     std::string netFixture;
     bool navMeshReport = false;
+    bool game = false;
     GameBundleOptions bundleOptions;
     MainDataOptions options;
     for (int i = 1; i < argc; ++i)
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
         {
             std::fputs("usage: TovakDataBuilder --data DIR [--shaders DIR] [--tables DIR] [--omit-slot N]... | --world-demo DIR | --font-atlas FILE | --terrain-data FILE | --navmesh-report | --gui-demo DIR | --terrain-demo DIR | --net-fixture DIR\n"
                        "  --data DIR            write the demo Data folder into DIR and the bundle's Info.plist beside it\n"
+                       "  --game                with --data DIR: write the game's bundle (levels boot, title, home,\n"
+                       "                        story, main from content/scenes) instead of the engine demo\n"
                        "  --world-demo DIR      write the world demo bundle (DIR/Data, DIR/Info.plist) with the game tables\n"
                        "  --shaders DIR         read the built-in shader texts from DIR (default: tools/shaders)\n"
                        "  --tables DIR          read the enciphered game tables from DIR (the world demo's default: the\n"
@@ -72,8 +76,8 @@ int main(int argc, char** argv)
                        "  --net-fixture DIR     write the networked scene the headless peers run into DIR (a Data folder)\n"
                        "  --navmesh-report      generate Demo Terrain's navigation mesh; print a path and a crowd crossing it\n"
                        "  --game-tests DIR      write the bundle the game's script tests run in (DIR/Data) instead\n"
-                       "  --with-tests          give the world demo the game-tests assembly and its runner\n"
-                       "  --probe               put the game's probe on an object of level 0 (world demo, game tests)\n"
+                       "  --with-tests          give the world demo or the game the game-tests assembly and its runner\n"
+                       "  --probe               put the game's probe on an object of level 0 (world demo, game, game tests)\n"
                        "  --help                print these options and exit\n",
                        stdout);
             return 0;
@@ -97,6 +101,10 @@ int main(int argc, char** argv)
         else if (argument == "--world-demo" && i + 1 < argc)
         {
             worldDemo = argv[++i];
+        }
+        else if (argument == "--game")
+        {
+            game = true;
         }
         else if (argument == "--navmesh-report")
         {
@@ -151,11 +159,32 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if ((bundleOptions.withTests && worldDemo.empty()) ||
-        (bundleOptions.probe && worldDemo.empty() && gameTestsBundle.empty()))
+    if ((bundleOptions.withTests && worldDemo.empty() && !game) ||
+        (bundleOptions.probe && worldDemo.empty() && gameTestsBundle.empty() && !game))
     {
-        std::fprintf(stderr, "TovakDataBuilder: --with-tests needs --world-demo, --probe --world-demo or --game-tests\n");
+        std::fprintf(stderr,
+                     "TovakDataBuilder: --with-tests needs --world-demo or --game, --probe --world-demo, --game or "
+                     "--game-tests\n");
         return 2;
+    }
+    if (game && dataFolder.empty())
+    {
+        std::fprintf(stderr, "TovakDataBuilder: --game needs --data DIR\n");
+        return 2;
+    }
+    if (game)
+    {
+        InitializeDataBuilderEngine();
+        std::string error;
+        const std::string program = ProgramFolder();
+        const bool built = BuildGameBundle(
+            dataFolder, shaderFolder.empty() ? DefaultBuiltinShaderFolder(program) : shaderFolder,
+            tablesFolder.empty() ? program + "/content/tables" : tablesFolder, program + "/Data/Managed",
+            DefaultGameScenesFolder(), bundleOptions, error);
+        if (!built)
+            std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        CleanupDataBuilderEngine();
+        return built ? 0 : 1;
     }
     if (!fontAtlas.empty() && dataFolder.empty())
     {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tools/DataBuilder/GameTestBundle.h"
+
+#include <string>
+
+// The game's levels in build order, each described by content/scenes/<file>.json, and the
+// registry names BuildSettings lists them under.
+struct GameLevelEntry
+{
+    const char* levelName;
+    const char* descriptionFile;
+};
+constexpr GameLevelEntry kGameLevels[] = {
+    {"Boot", "boot.json"}, {"Title", "title.json"}, {"Home", "home.json"}, {"Story", "story.json"},
+    {"Campaign", "main.json"},
+};
+
+// The game bundle: dataFolder/mainData (the global managers, the game's assemblies, BuildSettings
+// with the five levels, level 0 "Boot"), "level0" to "level3" (title, home, story, main) with one
+// "sharedassets<k>.assets" per level holding its scripts, the default resources, "resources.assets"
+// (the tables, the sprite quad and shader, the interface materials, textures and clips, with
+// their container entries), Data/Managed linked to managedFolder when missing, and the landscape
+// Info.plist beside dataFolder. The levels come from the descriptions in scenesFolder, their script
+// fields set in the builder's script host on the bundle's assemblies. False, with the reason
+// (a description's error names its file and object path).
+bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,
+                     const std::string& managedFolder, const std::string& scenesFolder,
+                     const GameBundleOptions& options, std::string& error);
+
+// The source tree's content/scenes folder, where the game's descriptions live.
+std::string DefaultGameScenesFolder();
