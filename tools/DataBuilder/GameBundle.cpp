@@ -294,6 +294,10 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         }
         for (MonoScript* script : scripts.GetGroupScripts())
             tables.AddObject(script);
+        // Stored inactive, as every game object in an asset file: the prefab's own behaviours
+        // never wake; its copies wake active.
+        for (Tovak::GameObject* gameObject : prefab->GetGameObjects())
+            gameObject->SetActiveFlag(false);
         bool root = true;
         for (Object* object : prefab->GetObjects())
         {
