@@ -224,7 +224,7 @@ namespace TovakEngine
         CameraRendererSet AcquireRendererSet()
         {
             Camera cam = Camera.current;
-            if (!IsInMask(cam.cullingMask) || !cam.IsFiltered(gameObject))
+            if (cam == null || !IsInMask(cam.cullingMask) || !cam.IsFiltered(gameObject))
                 return null;
             int frame = Time.renderedFrameCount;
             foreach (CameraRendererSet set in m_Renderers)
@@ -257,7 +257,7 @@ namespace TovakEngine
         TerrainRenderer FindCachedTerrainRenderer()
         {
             Camera cam = Camera.current;
-            if (!IsInMask(cam.cullingMask))
+            if (cam == null || !IsInMask(cam.cullingMask))
                 return null;
             foreach (CameraRendererSet set in m_Renderers)
                 if (set.camera == cam)
