@@ -532,7 +532,7 @@ public static class GameLiterals
             UiTable(DefaultLanguage), ItemTable, TipTable(DefaultLanguage), NameChoiceTable,
             StageRecordTable(0), StageRecordTable(1), RankTable, EnergyPriceTable, CurrencyPackTable,
             QuizQuestionTable(DefaultLanguage), QuizLevelTable, TerritoryBoostTable, LeaderBoostTable,
-            PartShopTable,
+            PartShopTable, TrapTable, PropTable,
         };
         names.AddRange(WorldTableNames());
         return names.ToArray();
