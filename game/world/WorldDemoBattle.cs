@@ -220,8 +220,8 @@ public class WorldDemoBattle : MonoBehaviour
         var battleField = (BattleField)field.AddComponent(typeof(BattleField));
         battleField.unitBuilder = builder;
         battleField.fortress = key;
-        battleField.alive[0, 0] = battle.attackTroops[0];
-        battleField.alive[1, 0] = battle.defendTroops[0];
+        battleField.record.alive[0, 0] = battle.attackTroops[0];
+        battleField.record.alive[1, 0] = battle.defendTroops[0];
         GameBootstrap.battleField = battleField;
         battleField.SetupAIs(key);
         Debug.LogObjectToString("battle: ai battle, fortress " + key.serial + " at x " + Number(s_Fortress.x));
