@@ -129,6 +129,21 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Battle scenery: scene prefabs and their baked lightmaps by kind member and variant; the
+    // field kind adds the defending side's fortress part for the section, lit from slot 1.
+    public const string SceneryFolder = "Prefabs/Scenes";
+    public const string SceneryLightmapFolder = "Lightmaps";
+    public const string SceneryPrefix = "Scene_";
+    public const string SceneryLightmapPrefix = "LM_Scene_";
+    public const string SceneryExtraSuffix = "_Extra";
+    public const string SceneryLightmapSeparator = "-";
+    public const string SceneryNumberFormat = "{0:00}";
+    public const string SceneryPairFormat = "_{0}_{1:00}";
+    public const string SecondPartPrefix = "Fort";
+    public const string SecondLightmapPrefix = "LM_Fort";
+    public static readonly string[] ScenerySideSuffixes = { "_Player", "_Enemy" };
+    public const string SceneryColliderChild = "Ground";
+
     // Interface sprites: the shared quad (a mesh of the resources), the sprite shader and its two
     // layout colours (A: quad position and scale, B: sprite size in z and w), the quad object's
     // name suffix, the placeholder texture of materials with per-language versions (the other two
@@ -345,6 +360,11 @@ public static class GameLiterals
     public const string StageSide0CornerB = "side0CornerB";
     public const string StageFortress = "fortress";
     public const int StagePlacementLimit = 20;
+    public const string StageBadLine = "BattleField: a stage record line does not read and is skipped: ";
+    public const string StagePlacementsDroppedLine = "BattleField: placements past the record's 20 are ignored";
+    // News text B of a lost defence: the leader's detail, then these around the territory's name.
+    public const string LeaderLostBefore = " (";
+    public const string LeaderLostAfter = ")";
 
     // The key texts of the interface strings: each single string's key is its member name.
     public static readonly string[] UiTextKeys = {
@@ -493,6 +513,7 @@ public static class GameLiterals
     public const string TrapNoSettingLine = "BoobyTrap: no setting for trap type ";
     public const string TrapMissingPrefabLine = "BoobyTrap: the trap prefab could not be loaded: ";
     public const string TrapNotPreparedLine = "BoobyTrap: trap type not prepared: ";
+    public const string TrapNoIntervalLine = "BattleField: a trap setting without an interval is left out: type ";
     // The castle AI's two save groups (the plan and the pending attack), their keys and its line.
     public const string CastleAiPlanKey = "castleAiPlan";
     public const string CastleAiPendingKey = "castleAiAttack";
@@ -532,7 +553,7 @@ public static class GameLiterals
             UiTable(DefaultLanguage), ItemTable, TipTable(DefaultLanguage), NameChoiceTable,
             StageRecordTable(0), StageRecordTable(1), RankTable, EnergyPriceTable, CurrencyPackTable,
             QuizQuestionTable(DefaultLanguage), QuizLevelTable, TerritoryBoostTable, LeaderBoostTable,
-            PartShopTable,
+            PartShopTable, TrapTable, PropTable,
         };
         names.AddRange(WorldTableNames());
         return names.ToArray();

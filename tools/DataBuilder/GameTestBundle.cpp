@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -28,6 +29,7 @@
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
@@ -216,8 +218,8 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
 // a load mode fills: beside the world units' Troop196, Raider1 and Tower0, a kind-1 slot of the
 // defender's list and one that is not in it, the first of the other kinds and variant sets. The
 // hero, the home worker, those three and the shadow come from the world units, which the bundle
-// also holds: a second object under one path would make a load answer either. The bare hazard
-// prop and trap prefabs of the seven types join them.
+// also holds: a second object under one path would make a load answer either (so do the trap
+// and prop prefabs).
 void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
 {
     struct Prefab
@@ -232,13 +234,6 @@ void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
     std::vector<std::string> paths;
     for (const Prefab& prefab : prefabs)
         paths.push_back(std::string(prefab.folder) + prefab.name);
-    // The hazard prop and the traps' armed objects and burst effects of the seven types.
-    paths.push_back("Prefabs/Effects/hazard_prop");
-    for (int type = 0; type < 7; ++type)
-    {
-        paths.push_back("Prefabs/Traps/trap_" + std::to_string(type));
-        paths.push_back("Prefabs/Traps/trap_fx_" + std::to_string(type));
-    }
     for (const std::string& path : paths)
     {
         const std::string name = path.substr(path.rfind('/') + 1);
@@ -382,14 +377,16 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     SetUpInterfaceCamera(*ui);
     Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
     Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
-    if (scene == nullptr || renderSettings == nullptr)
+    // No lightmaps: the scenery tests install their own.
+    Object* lightmapSettings = made.Keep(CreateBuilderAsset<LightmapSettings>());
+    if (scene == nullptr || renderSettings == nullptr || lightmapSettings == nullptr)
     {
         error = "cannot create the game test level's settings";
         return false;
     }
 
     const std::vector<std::pair<int, Object*>> sceneObjects =
-        DemoLevel::PlaceLevel(store, *preload, scripts, objects, {scene, renderSettings});
+        DemoLevel::PlaceLevel(store, *preload, scripts, objects, {scene, renderSettings, lightmapSettings});
     const std::string sharedPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, scripts)))
     {
@@ -410,6 +407,9 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
         return false;
     units.AddTo(tables);
     AddUnitPrefabFixture(tables, made, error);
+    SceneryFixture scenery;
+    if (error.empty() && sprite != nullptr && scenery.Create(*sprite, error))
+        scenery.AddTo(tables);
     if (!error.empty() || !tables.Write(dataFolder, store, error))
         return false;
 
