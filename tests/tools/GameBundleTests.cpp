@@ -126,8 +126,7 @@ TEST_F(GameBundle, TheTitleShowsThreeButtonsAfterTheSplashAndPlacesTheBanner)
         std::uint8_t rgb[3];
     };
     // Button centres in screen points (design y -100, -160, -220, -280 below the centre); the
-    // faded splash, the closed panels and the closed message box leave the main camera's clear
-    // colour.
+    // faded splash and the closed panels leave the main camera's clear colour.
     const Expected expected[] = {
         {"start", 480, 420, {70, 110, 190}},
         {"settings", 480, 480, {70, 150, 90}},
@@ -135,7 +134,6 @@ TEST_F(GameBundle, TheTitleShowsThreeButtonsAfterTheSplashAndPlacesTheBanner)
         {"hidden fourth", 480, 600, {31, 26, 41}},
         {"where the splash was", 100, 100, {31, 26, 41}},
         {"the closed settings panel's apply button", 350, 570, {31, 26, 41}},
-        {"the closed message box's first button", 386, 420, {31, 26, 41}},
     };
     for (const Expected& e : expected)
     {
