@@ -23,7 +23,7 @@ public static class AdPromotionCase
         PromoFixtures.QueueReport("OK");
         int count = 0;
         requester.RequestList(0, 2, (ok, n, list) => count = n);
-        yield return PromoFixtures.Until(() => count == 2, "the list");
+        yield return PromoFixtures.Answered(() => count == 2, "the list");
         Console.WriteLine("promo: " + count + " ads");
 
         int done = 0;

@@ -74,13 +74,13 @@ public static class AdServiceTests
         {
             string expected = i < cases.Length ? cases[i].ids : "none";
             Check.That(ad.RequestList(3, 99, record), "started");
-            yield return PromoFixtures.Until(() => calls == i + 1, "answer " + i);
+            yield return PromoFixtures.Answered(() => calls == i + 1, "answer " + i);
             Check.Equal(expected, Ids(list), "case " + i);
             Check.That(ok == (list != null) && count == (list == null ? 0 : list.Length), "ok and count of case " + i);
         }
         Host.StopServer();
         Check.That(ad.RequestList(3, 99, record), "started without a server");
-        yield return PromoFixtures.Until(() => calls == cases.Length + 2, "connection refused");
+        yield return PromoFixtures.Answered(() => calls == cases.Length + 2, "connection refused");
         Check.That(!ok && list == null && count == 0, "a refused connection fails");
         PromoFixtures.Done();
     }
@@ -106,7 +106,7 @@ public static class AdServiceTests
                 FeatureSwitch.enabled = cases[i].feature;
                 DeviceProfile.language = cases[i].language;
                 ad.RequestList(7, 12 + i, (o, n, l) => ++calls);
-                yield return PromoFixtures.Until(() => calls == i + 1, "list " + i);
+                yield return PromoFixtures.Answered(() => calls == i + 1, "list " + i);
                 string[] requests = Host.Requests();
                 Check.That(requests[i].StartsWith("POST /list\n"), "posted: " + requests[i]);
                 Check.Equal("mode\t" + cases[i].mode + "\rgame\tcastle\rlanguage\t" + cases[i].code + "\rdevice\t" +
@@ -121,7 +121,7 @@ public static class AdServiceTests
         }
         PromoFixtures.QueueReport("OK");
         ad.ReportClick(-4, "ad-9", o => ++calls);
-        yield return PromoFixtures.Until(() => calls == 4, "report");
+        yield return PromoFixtures.Answered(() => calls == 4, "report");
         Check.Equal("device\t" + device + "\rid\tad-9\rnumber\t-4\r", PromoFixtures.Posted(Host.Requests()[3]),
                     "report lines");
 
@@ -145,7 +145,7 @@ public static class AdServiceTests
             PromoFixtures.QueueReport(word);
             int before = calls;
             ad.ReportClick(1, "a", o => { ok = o; ++calls; });
-            yield return PromoFixtures.Until(() => calls == before + 1, "report " + word);
+            yield return PromoFixtures.Answered(() => calls == before + 1, "report " + word);
             Check.Equal(word == "OK", ok, "answer [" + word + "]");
         }
         BrightAd.listAddress = "";
@@ -199,9 +199,9 @@ public static class AdServiceTests
         yield return new WaitForSeconds(1f);
         ad.RequestList(1, 1, (o, n, l) => { ok = o; ++second; });
         Host.ReleaseAnswer("/list");
-        yield return PromoFixtures.Until(() => second == 1, "the first list's answer");
+        yield return PromoFixtures.Answered(() => second == 1, "the first list's answer");
         Check.That(ok && first == 0, "the answer went to the latest callback");
-        yield return PromoFixtures.Until(() => Host.Requests().Length == 4, "the second list read");
+        yield return PromoFixtures.Answered(() => Host.Requests().Length == 4, "the second list read");
         yield return new WaitForSeconds(9.3f);
         Check.Equal(1, second, "the answered list does not time out as well");
         yield return new WaitForSeconds(1f);
@@ -236,17 +236,20 @@ public static class AdServiceTests
         ActionCallback onDone = () => ++done;
         try
         {
-            // Every answer comes when the banner, which is not set, is the latest mode: skipped.
+            // Each answer comes while its own mode's view, which is not set, is the latest: skipped.
             PromoFixtures.QueueList(R("a", "1"));
             panel.ShowPopup(onDone);
             Check.Equal(0, panel.mode, "popup mode");
+            yield return PromoFixtures.Answered(() => Host.Requests().Length == 1, "the popup's list");
             panel.ShowPopupOfTwo(onDone);
             Check.Equal(0, panel.mode, "popup of two mode");
+            yield return PromoFixtures.Answered(() => Host.Requests().Length == 2, "the popup of two's list");
             panel.ShowGrid(onDone);
             Check.Equal(1, panel.mode, "grid mode");
+            yield return PromoFixtures.Answered(() => Host.Requests().Length == 3, "the grid's list");
             panel.ShowBanner(onDone);
             Check.Equal(2, panel.mode, "banner mode");
-            yield return PromoFixtures.Until(() => Host.Requests().Length == 4, "four lists");
+            yield return PromoFixtures.Answered(() => Host.Requests().Length == 4, "the banner's list");
             Check.Equal("1,2,99,99", Counts(), "counts");
             Check.That(PromoFixtures.Posted(Host.Requests()[0]).Contains("number\t42\r"), "the device profile's number");
             yield return SpriteFixtures.Frames(20);

@@ -74,14 +74,34 @@ public static class PromoFixtures
         return AdTextCodec.Decrypt(Key, WWW.UnescapeFromUrl(body.Substring(prefix.Length)));
     }
 
+    // Bounded in real time only so that a missing answer fails: the server serves one connection
+    // at a time and may wait on an idle one first.
     public static IEnumerator Until(System.Func<bool> done, string what)
     {
         var clock = Stopwatch.StartNew();
         while (!done())
         {
-            if (clock.ElapsedMilliseconds > 5000)
+            if (clock.ElapsedMilliseconds > 30000)
                 throw new CheckFailed("not reached: " + what);
             yield return null;
+        }
+    }
+
+    // The same with game time standing still, so that no request's timeout runs out while a
+    // busy host is slow to answer.
+    public static IEnumerator Answered(System.Func<bool> done, string what)
+    {
+        float scale = Time.timeScale;
+        Time.timeScale = 0f;
+        try
+        {
+            IEnumerator wait = Until(done, what);
+            while (wait.MoveNext())
+                yield return wait.Current;
+        }
+        finally
+        {
+            Time.timeScale = scale;
         }
     }
 
