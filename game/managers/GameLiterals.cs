@@ -129,6 +129,21 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Battle scenery: scene prefabs and their baked lightmaps by kind member and variant; the
+    // field kind adds the defending side's fortress part for the section, lit from slot 1.
+    public const string SceneryFolder = "Prefabs/Scenes";
+    public const string SceneryLightmapFolder = "Lightmaps";
+    public const string SceneryPrefix = "Scene_";
+    public const string SceneryLightmapPrefix = "LM_Scene_";
+    public const string SceneryExtraSuffix = "_Extra";
+    public const string SceneryLightmapSeparator = "-";
+    public const string SceneryNumberFormat = "{0:00}";
+    public const string SceneryPairFormat = "_{0}_{1:00}";
+    public const string SecondPartPrefix = "Fort";
+    public const string SecondLightmapPrefix = "LM_Fort";
+    public static readonly string[] ScenerySideSuffixes = { "_Player", "_Enemy" };
+    public const string SceneryColliderChild = "Ground";
+
     // Interface sprites: the shared quad (a mesh of the resources), the sprite shader and its two
     // layout colours (A: quad position and scale, B: sprite size in z and w), the quad object's
     // name suffix, the placeholder texture of materials with per-language versions (the other two

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -28,6 +29,7 @@
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
@@ -382,14 +384,16 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     SetUpInterfaceCamera(*ui);
     Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
     Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
-    if (scene == nullptr || renderSettings == nullptr)
+    // No lightmaps: the scenery tests install their own.
+    Object* lightmapSettings = made.Keep(CreateBuilderAsset<LightmapSettings>());
+    if (scene == nullptr || renderSettings == nullptr || lightmapSettings == nullptr)
     {
         error = "cannot create the game test level's settings";
         return false;
     }
 
     const std::vector<std::pair<int, Object*>> sceneObjects =
-        DemoLevel::PlaceLevel(store, *preload, scripts, objects, {scene, renderSettings});
+        DemoLevel::PlaceLevel(store, *preload, scripts, objects, {scene, renderSettings, lightmapSettings});
     const std::string sharedPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedPath, DemoLevel::BuildSharedAssetsFile(store, *preload, scripts)))
     {
@@ -410,6 +414,9 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
         return false;
     units.AddTo(tables);
     AddUnitPrefabFixture(tables, made, error);
+    SceneryFixture scenery;
+    if (error.empty() && sprite != nullptr && scenery.Create(*sprite, error))
+        scenery.AddTo(tables);
     if (!error.empty() || !tables.Write(dataFolder, store, error))
         return false;
 

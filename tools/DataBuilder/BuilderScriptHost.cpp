@@ -1,0 +1,131 @@
+#include "tools/DataBuilder/BuilderScriptHost.h"
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+BuilderScriptHost::~BuilderScriptHost()
+{
+    Release();
+}
+
+void BuilderScriptHost::Release()
+{
+    for (MonoScript* script : m_Scripts)
+        DestroySingleObject(script);
+    m_Scripts.clear();
+    m_ScriptsByClass.clear();
+    if (m_Manager != nullptr)
+        DestroySingleObject(m_Manager);
+    m_Manager = nullptr;
+}
+
+bool BuilderScriptHost::Start(const std::string& dataFolder, const std::vector<std::string>& assemblyNames,
+                              std::string& error)
+{
+    Release();
+    const std::string managed = dataFolder + "/Managed";
+    // One runtime per process: the skin builder may have started it on the build's folder.
+    if (mono_get_root_domain() == nullptr && !InitializeMonoRuntime({managed}, managed))
+    {
+        error = "the script runtime did not start on " + managed;
+        return false;
+    }
+    const std::string previousFolder = GetApplicationBaseFolder();
+    SetApplicationBaseFolder(dataFolder);
+    m_Manager = static_cast<MonoManager*>(
+        CreateObjectOfClass(MonoManager::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
+    if (m_Manager != nullptr)
+    {
+        m_Manager->SetAssemblyNames(assemblyNames);
+        m_Manager->AfterLoad(0);
+    }
+    SetApplicationBaseFolder(previousFolder);
+    if (m_Manager == nullptr || m_Manager->GetEngineImage() == nullptr)
+    {
+        error = "the engine assembly did not load from " + managed;
+        Release();
+        return false;
+    }
+    const std::vector<MonoImage*>& images = m_Manager->GetImages();
+    for (size_t i = 1; i < assemblyNames.size(); ++i)
+        if (assemblyNames[i] != "Reserved.dll" && (i >= images.size() || images[i] == nullptr))
+        {
+            error = "the assembly " + assemblyNames[i] + " did not load from " + managed;
+            Release();
+            return false;
+        }
+    m_AssemblyNames = assemblyNames;
+    return true;
+}
+
+MonoClass* BuilderScriptHost::FindClass(const std::string& className) const
+{
+    if (m_Manager == nullptr)
+        return nullptr;
+    const std::vector<MonoImage*>& images = m_Manager->GetImages();
+    for (size_t i = images.size(); i-- > 1;)
+        if (images[i] != nullptr)
+            if (MonoClass* klass = mono_class_from_name(images[i], "", className.c_str()))
+                return klass;
+    return m_Manager->FindEngineClassByName(className.c_str(), true);
+}
+
+MonoScript* BuilderScriptHost::GetScript(const std::string& className, std::string& error)
+{
+    auto known = m_ScriptsByClass.find(className);
+    if (known != m_ScriptsByClass.end())
+        return known->second;
+    MonoClass* klass = FindClass(className);
+    if (klass == nullptr || m_Manager == nullptr)
+    {
+        error = "no script class '" + className + "'";
+        return nullptr;
+    }
+    const int index = m_Manager->GetAssemblyIndexFromImage(mono_class_get_image(klass));
+    MonoScript* script = static_cast<MonoScript*>(
+        CreateObjectOfClass(MonoScript::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
+    if (script == nullptr || index < 0)
+    {
+        error = "cannot make the script of '" + className + "'";
+        if (script != nullptr)
+            DestroySingleObject(script);
+        return nullptr;
+    }
+    script->ResetDefaults();
+    script->SetName(className.c_str());
+    script->SetClassName(className);
+    script->SetNameSpace(mono_class_get_namespace(klass));
+    script->SetAssemblyName(m_AssemblyNames[static_cast<size_t>(index)]);
+    script->AfterLoad(0);
+    MonoScriptCache::Register(*script);
+    if (script->GetScriptType() != MonoScript::kScriptTypeMonoBehaviour)
+    {
+        error = "the class '" + className + "' is no usable behaviour (abstract or not derived from MonoBehaviour)";
+        DestroySingleObject(script);
+        return nullptr;
+    }
+    m_Scripts.push_back(script);
+    m_ScriptsByClass[className] = script;
+    return script;
+}
+
+MonoObject* BuilderScriptHost::GetRegistryValue(const std::string& name) const
+{
+    // Constants only: they are read from the metadata, so the registry's static initializer,
+    // which may call into the engine, never runs in the builder.
+    constexpr uint32_t kFieldLiteral = 0x40;
+    MonoClass* registry = FindClass(kRegistryClassName);
+    MonoClassField* field = registry != nullptr ? mono_class_get_field_from_name(registry, name.c_str()) : nullptr;
+    if (field == nullptr || (mono_field_get_flags(field) & kFieldLiteral) == 0)
+        return nullptr;
+    return mono_field_get_value_object(mono_domain_get(), field, nullptr);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class MonoManager;
+class MonoScript;
+typedef struct _MonoClass MonoClass;
+typedef struct _MonoObject MonoObject;
+
+// The builder's embedded script host: the script runtime on a bundle's Managed folder with a
+// script manager of the builder's own that loads the bundle's assemblies, so scene objects get
+// behaviours bound to instances of the game's own classes and the engine's write pass stores
+// exactly the fields those classes declare. The scripts it makes are assets of the caller's
+// files; they and the manager live until Release (or the destructor).
+class BuilderScriptHost
+{
+public:
+    // The class holding the game's literal registry.
+    static constexpr const char* kRegistryClassName = "GameLiterals";
+
+    BuilderScriptHost() = default;
+    ~BuilderScriptHost();
+    BuilderScriptHost(const BuilderScriptHost&) = delete;
+    BuilderScriptHost& operator=(const BuilderScriptHost&) = delete;
+
+    // dataFolder holds Managed/ with the assemblies (index 0 the engine's). False, with the
+    // reason, when the runtime or an assembly does not load.
+    bool Start(const std::string& dataFolder, const std::vector<std::string>& assemblyNames, std::string& error);
+
+    // The script of a game class deriving from MonoBehaviour, made once per class; null, with
+    // the reason, when the class is missing, abstract or no behaviour.
+    MonoScript* GetScript(const std::string& className, std::string& error);
+    // A class of the game assembly (no namespace) or of the engine's namespace; null when none.
+    MonoClass* FindClass(const std::string& className) const;
+    // The registry's string or int literal of that name, boxed; null when it has none.
+    MonoObject* GetRegistryValue(const std::string& name) const;
+
+    const std::vector<MonoScript*>& GetScripts() const { return m_Scripts; }
+    bool IsStarted() const { return m_Manager != nullptr; }
+
+    // Destroys the scripts and the script manager.
+    void Release();
+
+private:
+    MonoManager* m_Manager = nullptr;
+    std::vector<std::string> m_AssemblyNames;
+    std::vector<MonoScript*> m_Scripts;
+    std::map<std::string, MonoScript*> m_ScriptsByClass;
+};
