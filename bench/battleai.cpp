@@ -28,8 +28,8 @@ public static class BattleAIBench
         var holder = new GameObject("Bench Battlefield");
         builder = (UnitBuilder)holder.AddComponent(typeof(UnitBuilder));
         var field = (BattleField)holder.AddComponent(typeof(BattleField));
-        field.alive[0, 0] = count / 2;
-        field.alive[1, 0] = count / 2;
+        field.record.alive[0, 0] = count / 2;
+        field.record.alive[1, 0] = count / 2;
         var random = new System.Random(29);
         var slots = new int[count];
         for (int i = 0; i < count; ++i)

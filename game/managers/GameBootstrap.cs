@@ -20,6 +20,8 @@ public class GameBootstrap : MonoBehaviour
             return;
         Application.runInBackground = true;
         LoadLanguageTables();
+        BoobyTrap.LoadSettings();
+        PropSpawner.LoadTable();
         GameData.LoadAll();
         GameData.RestoreAll();
         started = true;

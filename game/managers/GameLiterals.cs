@@ -360,6 +360,11 @@ public static class GameLiterals
     public const string StageSide0CornerB = "side0CornerB";
     public const string StageFortress = "fortress";
     public const int StagePlacementLimit = 20;
+    public const string StageBadLine = "BattleField: a stage record line does not read and is skipped: ";
+    public const string StagePlacementsDroppedLine = "BattleField: placements past the record's 20 are ignored";
+    // News text B of a lost defence: the leader's detail, then these around the territory's name.
+    public const string LeaderLostBefore = " (";
+    public const string LeaderLostAfter = ")";
 
     // The key texts of the interface strings: each single string's key is its member name.
     public static readonly string[] UiTextKeys = {
@@ -508,6 +513,7 @@ public static class GameLiterals
     public const string TrapNoSettingLine = "BoobyTrap: no setting for trap type ";
     public const string TrapMissingPrefabLine = "BoobyTrap: the trap prefab could not be loaded: ";
     public const string TrapNotPreparedLine = "BoobyTrap: trap type not prepared: ";
+    public const string TrapNoIntervalLine = "BattleField: a trap setting without an interval is left out: type ";
     // The castle AI's two save groups (the plan and the pending attack), their keys and its line.
     public const string CastleAiPlanKey = "castleAiPlan";
     public const string CastleAiPendingKey = "castleAiAttack";
@@ -547,7 +553,7 @@ public static class GameLiterals
             UiTable(DefaultLanguage), ItemTable, TipTable(DefaultLanguage), NameChoiceTable,
             StageRecordTable(0), StageRecordTable(1), RankTable, EnergyPriceTable, CurrencyPackTable,
             QuizQuestionTable(DefaultLanguage), QuizLevelTable, TerritoryBoostTable, LeaderBoostTable,
-            PartShopTable,
+            PartShopTable, TrapTable, PropTable,
         };
         names.AddRange(WorldTableNames());
         return names.ToArray();

@@ -39,6 +39,12 @@ public class DeployBoard : MonoBehaviour
     // The overlay of the running main scene.
     public static DeployBoard instance;
 
+    // The instance while its object lives: one of a scene that has gone counts as none.
+    public static DeployBoard Live()
+    {
+        return instance != null ? instance : null;
+    }
+
     // The battle units' calls; what they show comes with the battle overlay.
     public void ShowSmallText(Vector3 point, string text) { }
     public void ShowLargeText(Vector3 point, string text, bool critical) { }
@@ -47,4 +53,5 @@ public class DeployBoard : MonoBehaviour
     public void HideLoopMarkers() { }
     public void RefreshLevel() { }
     public void SetTrackedB(Transform followed, int iconState) { }
+    public void ShowResult(int reason) { }
 }

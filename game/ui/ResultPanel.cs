@@ -12,4 +12,8 @@ public class ResultPanel : MonoBehaviour
     public TextMesh[] gainTexts = new TextMesh[4];
     public Material winMaterial;
     public Material loseMaterial;
+
+    // The battlefield's call when a battle has finished; what it shows comes with the result panel.
+    public void ShowResult(bool attacking, bool won, int rating, float experience, int money, int gems, int rank,
+                           int percent) { }
 }

@@ -33,6 +33,7 @@ public class WorldDemo : MonoBehaviour
         ShowBalanceAndParts();
         ShowHome();
         ShowProfile();
+        RunCastleAI();
         // One more part and some experience a run: the next run restores them.
         GameData.Equipment.Add(2, 401);
         bool levelled;
@@ -280,6 +281,88 @@ public class WorldDemo : MonoBehaviour
                                 ", attack " + profile.GetAttack() + ", defence " + profile.GetDefence() + ", life " +
                                 profile.GetMaxLife() + ", energy " + profile.GetMaxEnergy() + ", critical " +
                                 profile.GetCritical());
+    }
+
+    static string Stocks(int[] stock)
+    {
+        var parts = new string[stock.Length];
+        for (int i = 0; i < stock.Length; ++i)
+            parts[i] = stock[i].ToString();
+        return "[" + string.Join(" ", parts) + "]";
+    }
+
+    static int KindOneStock()
+    {
+        int sum = 0;
+        foreach (TroopInfo troop in GameData.Troops.troops)
+            if (troop.kind == 1)
+                sum += troop.GetStockTotal();
+        return sum;
+    }
+
+    // 24 campaign days of the castle AI as the campaign scene would run them: a decision every 3
+    // days at level 5, an announced attack pending for 10 days, then launched. Troop 0 is the
+    // player's after an opening battle; the level and the decision rows are the run's own.
+    static void RunCastleAI()
+    {
+        CastleAI brain = GameData.CastleBrain;
+        string text = null;
+        SaveEntry saved = null;
+        if (SaveData.GetString(null, GameLiterals.CastleAiPendingKey, ref text, ref saved))
+            Debug.LogObjectToString("castle ai: restored pending " + Order(brain.pending) + " countdown " +
+                                    brain.attackCountdown);
+        int level = GameData.Profile.level;
+        var rows = new System.Collections.Generic.List<DataRowF>(GameData.PairRows);
+        GameData.Profile.level = 5;
+        GameData.PairRows.Clear();
+        GameData.PairRows.Add(new DataRowF { A = 0, B = 3 });
+        TroopInfo first = GameData.Troops.troops[0];
+        if (first.kind != 0)
+        {
+            first.kind = 0;
+            first.stock = new[] { 1, 0, 0, 0, 0 };
+        }
+        brain.Refresh();
+        Debug.LogObjectToString("castle ai: strength troop 0 = " + brain.Strength(first) + ", troop 1 = " +
+                                brain.Strength(GameData.Troops.troops[1]));
+        for (int day = 1; day <= 24; ++day)
+        {
+            int before = KindOneStock();
+            brain.Turn();
+            Debug.LogObjectToString("castle ai: day " + day + " kind-1 stock " + before + " -> " + KindOneStock());
+            if (brain.pending.active)
+            {
+                brain.attackCountdown -= 1;
+                if (brain.attackCountdown <= 0)
+                {
+                    string order = Order(brain.pending);
+                    if (brain.LaunchAttack())
+                        Debug.LogObjectToString("castle ai: day " + day + " launches " + order + " attack " +
+                                                Stocks(GameData.Current.attackTroops) + " defend " +
+                                                Stocks(GameData.Current.defendTroops));
+                }
+            }
+            if (brain.announced.active && !brain.pending.active)
+            {
+                brain.pending.from = brain.announced.from;
+                brain.pending.to = brain.announced.to;
+                brain.pending.active = true;
+                brain.announced.Clear();
+                brain.attackCountdown = 10;
+                Debug.LogObjectToString("castle ai: day " + day + " announces " + Order(brain.pending));
+            }
+        }
+        GameData.Profile.level = level;
+        GameData.PairRows.Clear();
+        GameData.PairRows.AddRange(rows);
+        GameData.SaveAll();
+    }
+
+    static string Order(CastleAI.AIOrder order)
+    {
+        if (!order.active || order.from == null || order.to == null)
+            return "none";
+        return order.from.tableIndex + " -> " + order.to.tableIndex;
     }
 
     static void ShowTroopsAndUnits()

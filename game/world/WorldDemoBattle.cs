@@ -31,10 +31,21 @@ public class WorldDemoBattle : MonoBehaviour
     static readonly float[] s_AttackerX = { 42f, 44f, 48f, 50f };
     static readonly float[] s_DefenderX = { -5f, -3f, -1f, 1f, 3f, 5f };
 
+    // The prop and the traps of the AI battle, seconds after it starts.
+    static readonly Vector3 s_PropAt = new Vector3(18f, 0f, 0f);
+    static readonly Vector3 s_HeroAtProp = new Vector3(20f, 0f, 1f);
+    const float kTrapSeconds = 3f;
+    const float kPropWalkSeconds = 5f;
+    const float kSweepSeconds = 10f;
+
     class Log : BattleLog
     {
+        // The units struck by no unit (traps and the prop), in order.
+        public readonly System.Collections.Generic.List<int> unattributed = new System.Collections.Generic.List<int>();
         public override void Hit(int attacker, int struck, float dealt, float life)
         {
+            if (attacker < 0)
+                unattributed.Add(struck);
             Debug.LogObjectToString("hit: " + attacker + " -> " + struck + " dealt " + Number(dealt) + " life " +
                                     Number(life));
         }
@@ -82,6 +93,8 @@ public class WorldDemoBattle : MonoBehaviour
         builder.colliders = new System.Collections.Generic.List<Collider>();
     }
 
+    Log m_Log;
+
     // Runs the section; the main camera is the home section's, put out of use here.
     public IEnumerator Run(GameObject mainCamera)
     {
@@ -97,7 +110,8 @@ public class WorldDemoBattle : MonoBehaviour
         battle.defender.unitIds = new[] { kTroopIdA, kTroopIdB, 0, 0, 0 };
         battle.playerAttacks = true;
         GameData.Current = battle;
-        BattleUnit.Log = new Log();
+        m_Log = new Log();
+        BattleUnit.Log = m_Log;
 
         Transform pivot = field.transform.Find(kPivotName);
         if (pivot != null)
@@ -206,8 +220,8 @@ public class WorldDemoBattle : MonoBehaviour
         var battleField = (BattleField)field.AddComponent(typeof(BattleField));
         battleField.unitBuilder = builder;
         battleField.fortress = key;
-        battleField.alive[0, 0] = battle.attackTroops[0];
-        battleField.alive[1, 0] = battle.defendTroops[0];
+        battleField.record.alive[0, 0] = battle.attackTroops[0];
+        battleField.record.alive[1, 0] = battle.defendTroops[0];
         GameBootstrap.battleField = battleField;
         battleField.SetupAIs(key);
         Debug.LogObjectToString("battle: ai battle, fortress " + key.serial + " at x " + Number(s_Fortress.x));
@@ -215,6 +229,89 @@ public class WorldDemoBattle : MonoBehaviour
         hero.MoveTo(s_HeroAdvance);
         battleField.StartCoroutine("BattleLoopRoutine");
         StartCoroutine(WatchTicks(battleField));
+        var spawner = (PropSpawner)field.AddComponent(typeof(PropSpawner));
+        battleField.SetupProps(s_PropAt);
+        if (spawner.prop != null)
+            StartCoroutine(WatchProp(spawner, builder));
+        var traps = (BoobyTrap)field.AddComponent(typeof(BoobyTrap));
+        StartCoroutine(RunTraps(traps, hero));
+    }
+
+    // Stands in for the battlefield's trap routine: a type-0 trap near the hero, which steps on it
+    // and then walks to the prop; later a type-6 sweep across the field.
+    IEnumerator RunTraps(BoobyTrap traps, BattleUnit hero)
+    {
+        yield return new WaitForSeconds(kTrapSeconds);
+        traps.Prepare(0);
+        // Watched from before the placement: a hero beside it triggers the first burst at once.
+        StartCoroutine(WatchBursts(traps.effectPools[0]));
+        traps.Place(0, hero.transform, hero.groundCollider);
+        if (traps.armedObject == null)
+            yield break;
+        Vector3 p = traps.trapPosition;
+        Debug.LogObjectToString("trap: placed type 0 at (" + Number(p.x) + ", 0, " + Number(p.z) + ")");
+        hero.MoveTo(p);
+        yield return new WaitForSeconds(kPropWalkSeconds - kTrapSeconds);
+        hero.RunTo(s_HeroAtProp, true);
+        yield return new WaitForSeconds(kSweepSeconds - kPropWalkSeconds);
+        traps.Prepare(6);
+        if (traps.effectPools[6] == null)
+            yield break;
+        // The sweep starts at once, wherever the hero stands.
+        traps.StopCoroutine("WatchRoutine");
+        traps.currentType = 6;
+        traps.Trigger();
+        Debug.LogObjectToString("trap: sweep started");
+    }
+
+    // A burst moves a pooled effect from where it waits to its point.
+    static IEnumerator WatchBursts(GameObject[] pool)
+    {
+        if (pool == null)
+            yield break;
+        var at = new Vector3[pool.Length];
+        for (int k = 0; k < pool.Length; ++k)
+            at[k] = pool[k] != null ? pool[k].transform.position : Vector3.zero;
+        while (true)
+        {
+            yield return null;
+            for (int k = 0; k < pool.Length; ++k)
+            {
+                if (pool[k] == null)
+                    continue;
+                Vector3 q = pool[k].transform.position;
+                if (pool[k].active && q != at[k])
+                    Debug.LogObjectToString("trap: burst type 0 at (" + Number(q.x) + ", 0, " + Number(q.z) + ")");
+                at[k] = q;
+            }
+        }
+    }
+
+    // One line per strike of the prop: how many attackers it hit while it showed.
+    IEnumerator WatchProp(PropSpawner spawner, UnitBuilder builder)
+    {
+        bool shown = false;
+        int from = 0;
+        while (spawner.prop != null)
+        {
+            yield return null;
+            bool on = spawner.prop.active;
+            if (on && !shown)
+                from = m_Log.unattributed.Count;
+            if (!on && shown)
+            {
+                int hit = 0;
+                for (int k = from; k < m_Log.unattributed.Count; ++k)
+                    foreach (UnitCharactor model in builder.models)
+                        if (model != null && model.owner != null && model.owner.serial == m_Log.unattributed[k] &&
+                            model.owner.side == 0)
+                            ++hit;
+                Vector3 p = spawner.prop.transform.position;
+                Debug.LogObjectToString("prop: strike at (" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) +
+                                        "), " + hit + " hit");
+            }
+            shown = on;
+        }
     }
 
     static IEnumerator WatchTicks(BattleField battleField)

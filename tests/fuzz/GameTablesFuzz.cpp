@@ -8,7 +8,8 @@
 //   9 balance   10 balance index   11 parts   12 start items   13 skills   14 home start   15 start bonus
 //   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
 //   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints   28 tips
-//   29 the home scene's name candidates   30 trap settings   31 prop rows
+//   29 the home scene's name candidates   30 trap settings   31 prop rows   32 stage records
+//   33 the rank table
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -54,6 +55,8 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadNameChoices(string)",
     "GameFuzzSupport:ReadTraps(string)",
     "GameFuzzSupport:ReadProps(string)",
+    "GameFuzzSupport:ReadStageRecord(string)",
+    "GameFuzzSupport:ReadRanks(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

@@ -49,8 +49,15 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         ASSERT_NE(loaded, std::string::npos) << play.output;
         ASSERT_NE(restored, std::string::npos) << play.output;
         EXPECT_LT(loaded, restored);
-        EXPECT_NE(play.output.find("troops: 45 (kind 0: 0, kind 1: 45), Post 01 has 4 neighbours\n"), std::string::npos)
+        // The first run's castle-AI days save troop 0 as the player's.
+        EXPECT_NE(play.output.find(run == 1 ? "troops: 45 (kind 0: 0, kind 1: 45), Post 01 has 4 neighbours\n"
+                                            : "troops: 45 (kind 0: 1, kind 1: 44), Post 01 has 4 neighbours\n"),
+                  std::string::npos)
             << play.output;
+        // The castle AI's simulated days; from the second run on they start from the saved orders.
+        EXPECT_NE(play.output.find("castle ai: strength troop 0 = "), std::string::npos) << play.output;
+        EXPECT_NE(play.output.find("castle ai: day 24 kind-1 stock "), std::string::npos) << play.output;
+        EXPECT_EQ(play.output.find("castle ai: restored pending ") != std::string::npos, run > 1) << play.output;
         EXPECT_NE(play.output.find("units: side 0 5, side 1 17, upgrade price slot 0 level 1 = 40\n"), std::string::npos)
             << play.output;
         EXPECT_NE(play.output.find("balance: regeneration every 10 min, cooldown 2.5 days\n"), std::string::npos)
@@ -90,7 +97,8 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
         EXPECT_EQ(play.output.find("profile: level up to 2, points 3\n") != std::string::npos, run == 3) << play.output;
         // (the store demo's purchases may already report within these frames).
         EXPECT_EQ(CountWorldDemoText(play.output, "ExportGenerated/DebugBindings.cpp"),
-                  (run == 3 ? 20u : 19u) + CountWorldDemoText(play.output, "store demo: item "))
+                  (run == 3 ? 20u : 19u) + CountWorldDemoText(play.output, "store demo: item ") +
+                      CountWorldDemoText(play.output, "castle ai: "))
             << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
@@ -286,14 +294,14 @@ TEST(WorldDemo, TheHeroHaltsAtTheWallAndReachesItsTarget)
 // The battle section on the level's battlefield, driven by the demo's input script at 30 frames a
 // second: the hero's special strikes both troops in its cone, the hero kills the first and then
 // the second, the input's taps, drag and pinch reach the hero and the camera rig, and then both
-// sides' AIs take over, the defenders meeting the raiders.
+// sides' AIs take over, the defenders meeting the raiders, beside a trap, the hazard prop and a sweep.
 TEST(WorldDemo, TheBattleSectionFightsTakesTheInputAndHandsOverToTheAIs)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
     ASSERT_EQ(build.status, 0) << build.output;
     const std::string script = std::string(TovakTestPaths::SourceDir()) + "/content/input/world-battle.txt";
-    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 1020 --input '" + script + "'"));
+    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 1140 --input '" + script + "'"));
     EXPECT_EQ(play.status, 0) << play.output;
     const std::string& out = play.output;
     const size_t begin = out.find("battle: hero ");
@@ -341,5 +349,12 @@ TEST(WorldDemo, TheBattleSectionFightsTakesTheInputAndHandsOverToTheAIs)
     // The sides meet: a strike between a raider and a defender.
     const size_t ai = out.find("battle: ai battle, fortress ");
     EXPECT_NE(out.find("hit: ", ai), std::string::npos) << out;
+    // The trap the hero steps on bursts four times; the prop strikes the hero's side; the sweep.
+    const size_t placed = out.find("trap: placed type 0 at (", ai);
+    ASSERT_NE(placed, std::string::npos) << out;
+    EXPECT_EQ(CountWorldDemoText(out.substr(placed), "trap: burst type 0 at ("), 4u) << out.substr(placed);
+    const size_t strike = out.find("prop: strike at (18, 0, 0), ", placed);
+    EXPECT_NE(strike, std::string::npos) << out.substr(placed);
+    EXPECT_NE(out.find("trap: sweep started\n", placed), std::string::npos) << out.substr(placed);
     EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
 }

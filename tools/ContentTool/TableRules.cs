@@ -146,6 +146,10 @@ public static class TableRules
             NeedRows(lines, AtLeast(lines, 2, "a growth row", 1), 1, -1, "the growth table");
         else if (table == GameLiterals.PairRowTable)
             CheckPairRows(lines);
+        else if (table == GameLiterals.TrapTable)
+            CheckTraps(lines);
+        else if (table == GameLiterals.PropTable)
+            CheckProps(lines);
         else
             throw new RuleBroken(1, "the table " + table + " has no rules");
     }
@@ -840,6 +844,39 @@ public static class TableRules
             for (int column = 0; column < 3; ++column)
                 Int(row, column);
         NeedRows(lines, rows, 1, -1, "the rank table");
+    }
+
+    // One row per trap type in type order (the loader fills the settings in file order and an
+    // eighth row raises); columns 3 and 10 are whole numbers, the others reals.
+    static void CheckTraps(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 15, "a trap row");
+        for (int i = 0; i < rows.Count; ++i)
+        {
+            if (Int(rows[i], 0) != i)
+                throw new RuleBroken(rows[i].number, "the trap rows go in type order: this row must be type " +
+                                                         i.ToString(CultureInfo.InvariantCulture));
+            for (int column = 1; column < 15; ++column)
+            {
+                if (column == 3 || column == 10)
+                    Int(rows[i], column);
+                else
+                    Float(rows[i], column);
+            }
+        }
+        NeedRows(lines, rows, 7, 7, "the trap table");
+    }
+
+    static void CheckProps(List<Line> lines)
+    {
+        List<Line> rows = Rows(lines, 4, "a prop row");
+        foreach (Line row in rows)
+        {
+            Int(row, 0);
+            for (int column = 1; column < 4; ++column)
+                Float(row, column);
+        }
+        NeedRows(lines, rows, 1, -1, "the prop table");
     }
 
     static void CheckEnergyPrices(List<Line> lines)

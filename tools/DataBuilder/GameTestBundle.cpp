@@ -218,8 +218,8 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
 // a load mode fills: beside the world units' Troop196, Raider1 and Tower0, a kind-1 slot of the
 // defender's list and one that is not in it, the first of the other kinds and variant sets. The
 // hero, the home worker, those three and the shadow come from the world units, which the bundle
-// also holds: a second object under one path would make a load answer either. The bare hazard
-// prop and trap prefabs of the seven types join them.
+// also holds: a second object under one path would make a load answer either (so do the trap
+// and prop prefabs).
 void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
 {
     struct Prefab
@@ -234,13 +234,6 @@ void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
     std::vector<std::string> paths;
     for (const Prefab& prefab : prefabs)
         paths.push_back(std::string(prefab.folder) + prefab.name);
-    // The hazard prop and the traps' armed objects and burst effects of the seven types.
-    paths.push_back("Prefabs/Effects/hazard_prop");
-    for (int type = 0; type < 7; ++type)
-    {
-        paths.push_back("Prefabs/Traps/trap_" + std::to_string(type));
-        paths.push_back("Prefabs/Traps/trap_fx_" + std::to_string(type));
-    }
     for (const std::string& path : paths)
     {
         const std::string name = path.substr(path.rfind('/') + 1);

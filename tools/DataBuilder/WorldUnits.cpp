@@ -43,6 +43,9 @@ constexpr const char* kRaiderNames[] = {"Raider1", "Raider2"};
 constexpr const char* kTowerName = "Tower0";
 // The battle input's selection and move marker: a flat ring pulsing over 0.5 s.
 constexpr const char* kMarkerName = "SelectionMarker";
+constexpr const char* kTrapFolder = "Prefabs/Traps/";
+constexpr int kTrapTypes = 7;
+constexpr const char* kPropName = "hazard_prop";
 constexpr int kRingSize = 32;
 constexpr const char* kPartFolder = "Prefabs/Parts/";
 constexpr const char* kTrailFolder = "Materials/Trails/";
@@ -423,7 +426,113 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Tovak::Material>(shade), 0);
     m_Entries.push_back({shadow, std::string(kEffectFolder) + kShadowName});
-    return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error) && CreateMarker(error);
+    return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error) &&
+           CreateMarker(error) && CreateTraps(error);
+}
+
+// The sprite quad drawn with the material.
+bool WorldUnits::AddQuad(Tovak::GameObject& object, Object* material, std::string& error)
+{
+    std::string addError;
+    auto* filter =
+        static_cast<MeshFilter*>(AddComponentUnchecked(object, MeshFilter::GetClassIDStatic(), nullptr, &addError));
+    auto* renderer = static_cast<MeshRenderer*>(
+        AddComponentUnchecked(object, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
+    if (filter == nullptr || renderer == nullptr)
+    {
+        error = std::string("cannot add the quad of ") + object.GetName() + ": " + addError;
+        return false;
+    }
+    filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Quad));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(material)), 0);
+    return true;
+}
+
+// Per trap type a burst effect (a standing quad pulsing once, its Animation on the root, where
+// the traps restart it) and the armed trap's disc lying on the ground; then the hazard prop, a
+// post that swings once when it strikes.
+bool WorldUnits::CreateTraps(std::string& error)
+{
+    MonoScript* scroller = DemoLevel::CreateScript("TextureScroller");
+    auto* pulse = CreateBuilderAsset<AnimationClip>();
+    auto* swing = CreateBuilderAsset<AnimationClip>();
+    for (Object* asset : std::initializer_list<Object*>{scroller, pulse, swing})
+        if (asset != nullptr)
+            m_Assets.push_back(asset);
+    if (scroller == nullptr || pulse == nullptr || swing == nullptr)
+    {
+        error = "cannot create the trap prefabs' assets";
+        return false;
+    }
+    FillEffectClip(*pulse, "Quad", 0.8f, 1.6f);
+    for (int type = 0; type < kTrapTypes; ++type)
+    {
+        const float hue = static_cast<float>(type) / static_cast<float>(kTrapTypes);
+        const float color[3] = {0.5f + 0.5f * std::cos(2.0f * kPi * hue),
+                                0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 1.0f / 3.0f)),
+                                0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 2.0f / 3.0f))};
+        const std::string effectName = "trap_fx_" + std::to_string(type);
+        const std::string trapName = "trap_" + std::to_string(type);
+        Object* effectMaterial = NewMaterial(m_TrailShader, effectName.c_str(), color, error);
+        Object* discMaterial =
+            effectMaterial != nullptr ? NewMaterial(m_TrailShader, trapName.c_str(), color, error) : nullptr;
+        Tovak::GameObject* effect = discMaterial != nullptr ? NewObject(effectName.c_str(), nullptr, error) : nullptr;
+        Tovak::GameObject* quad = effect != nullptr ? NewObject("Quad", effect, error) : nullptr;
+        Tovak::GameObject* trap = quad != nullptr ? NewObject(trapName.c_str(), nullptr, error) : nullptr;
+        Tovak::GameObject* disc = trap != nullptr ? NewObject("Disc", trap, error) : nullptr;
+        if (disc == nullptr || !AddQuad(*quad, effectMaterial, error) || !AddQuad(*disc, discMaterial, error))
+            return false;
+        if (type == 1 && !DemoLevel::AddScript(*quad, *scroller, error))
+            return false;
+        quad->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.8f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                       Vector3f(0.8f, 0.8f, 0.8f));
+        disc->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.03f, 0.0f), AboutX(90.0f),
+                                                       Vector3f(1.5f, 1.5f, 1.5f));
+        std::string addError;
+        auto* animation =
+            static_cast<Animation*>(AddComponentUnchecked(*effect, Animation::GetClassIDStatic(), nullptr, &addError));
+        if (animation == nullptr)
+        {
+            error = "cannot add the animation of " + effectName + ": " + addError;
+            return false;
+        }
+        animation->SetClip(PPtr<AnimationClip>(pulse));
+        animation->SetClips(Animation::Clips{PPtr<AnimationClip>(pulse)});
+        animation->SetPlayAutomatically(false);
+        m_Entries.push_back({effect, std::string(kTrapFolder) + effectName});
+        m_Entries.push_back({trap, std::string(kTrapFolder) + trapName});
+    }
+
+    swing->SetName("PropSwing");
+    swing->SetWrapMode(kWrapModeOnce);
+    QuaternionCurve rotation;
+    rotation.path = "Post";
+    for (int i = 0; i <= 2; ++i)
+        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(kEffectSeconds * static_cast<float>(i) / 2.0f,
+                                                       AboutX(i == 1 ? 60.0f : 0.0f)));
+    swing->GetRotationCurves().push_back(rotation);
+    const float timber[3] = {0.45f, 0.3f, 0.12f};
+    Object* material = NewMaterial(static_cast<Shader*>(m_Shader), kPropName, timber, error);
+    Tovak::GameObject* prop = material != nullptr ? NewObject(kPropName, nullptr, error) : nullptr;
+    Tovak::GameObject* post = prop != nullptr ? NewObject("Post", prop, error) : nullptr;
+    if (post == nullptr || !AddBox(*post, material, error))
+        return false;
+    post->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 1.5f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                   Vector3f(0.4f, 3.0f, 0.4f));
+    std::string addError;
+    auto* animation =
+        static_cast<Animation*>(AddComponentUnchecked(*prop, Animation::GetClassIDStatic(), nullptr, &addError));
+    if (animation == nullptr)
+    {
+        error = std::string("cannot add the prop's animation: ") + addError;
+        return false;
+    }
+    animation->SetClip(PPtr<AnimationClip>(swing));
+    animation->SetClips(Animation::Clips{PPtr<AnimationClip>(swing)});
+    animation->SetPlayAutomatically(false);
+    m_Entries.push_back({prop, std::string(kEffectFolder) + kPropName});
+    return true;
 }
 
 // A quad laid flat with a yellow ring texture (clear inside and outside), its scale pulsing by

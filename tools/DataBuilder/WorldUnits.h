@@ -20,7 +20,9 @@ class GameObject;
 // ready, run, walk, attack, hit and dead clips), the kind-1 fortress "Tower0" (its clips on its
 // body), the battle input's ring marker, the shadow quad, the effect
 // prefabs (a tinted quad with a 0.5-s scale pulse each), the blade 100
-// with its trail points and its shield, and the trail material with its three textures. The
+// with its trail points and its shield, the trail material with its three textures, the seven
+// trap effects (a standing quad with a 0.5-s pulse, type 1's quad scrolling its texture) and
+// armed-trap discs, and the hazard prop (a post with a 0.5-s swing). The
 // game scripts load them by their own names; the clip names are the model's.
 class WorldUnits
 {
@@ -54,6 +56,8 @@ private:
     bool CreateEffects(std::string& error);
     bool CreateParts(std::string& error);
     bool CreateMarker(std::string& error);
+    bool CreateTraps(std::string& error);
+    bool AddQuad(Tovak::GameObject& object, Object* material, std::string& error);
     bool CreateTrailAssets(const std::string& shaderFolder, std::string& error);
 
     std::vector<Tovak::GameObject*> m_Roots;

@@ -22,8 +22,8 @@ public static class BattleAITests
         field.builder = (UnitBuilder)holder.AddComponent(typeof(UnitBuilder));
         field.battleField = (BattleField)holder.AddComponent(typeof(BattleField));
         field.battleField.unitBuilder = field.builder;
-        field.battleField.alive[1 - side, 0] = enemies;
-        field.battleField.alive[side, 0] = own;
+        field.battleField.record.alive[1 - side, 0] = enemies;
+        field.battleField.record.alive[side, 0] = own;
         field.key = Unit(field, -10f, 0f, 1);
         field.key.model.isStructure = true;
         field.ai = new BattleAI();
@@ -273,8 +273,9 @@ public static class BattleAITests
                 Check.Equal(attacks ? 0 : 1, field.battleField.playerSideAi.side, "playerAttacks " + attacks + ": first AI");
                 Check.Equal(attacks ? 1 : 0, field.battleField.enemySideAi.side, "playerAttacks " + attacks + ": second AI");
                 field.battleField.StartCoroutine("BattleLoopRoutine");
-                yield return new WaitForSeconds(0.4f);
-                Check.That(attacker.target == null, "no tick before 0.5 s");
+                // A second's start, then a tick every 0.5 s.
+                yield return new WaitForSeconds(1.4f);
+                Check.That(attacker.target == null, "no tick before 1.5 s");
                 yield return new WaitForSeconds(0.2f);
                 Check.That(attacker.target == field.key, "the first tick ordered the side-0 unit");
                 field.battleField.StopAllCoroutines();
@@ -291,14 +292,14 @@ public static class BattleAITests
     {
         Field field = Make(0, 0, 0);
         BattleField battleField = field.battleField;
-        battleField.alive[1, 2] = 1;
-        battleField.alive[1, 4] = 3;
+        battleField.record.alive[1, 2] = 1;
+        battleField.record.alive[1, 4] = 3;
         Check.Equal(4, battleField.CountAlive(1), "the sum of the side's slots");
         BattleUnit lost = Unit(field, 0f, 0f, 1);
         lost.troopSlot = 2;
         battleField.OnTroopLost(lost.model, 1);
         battleField.OnTroopLost(lost.model, 1);
-        Check.Equal(0, battleField.alive[1, 2], "a slot never goes below 0");
+        Check.Equal(0, battleField.record.alive[1, 2], "a slot never goes below 0");
         Check.Equal(3, battleField.CountAlive(1), "the other slots keep theirs");
         bool raised = false;
         try

@@ -353,8 +353,8 @@ public static class BattleCombatTests
         RivalTemplate[] templates = RivalList.Templates;
         RivalList.Templates = new RivalTemplate[0];
         var battleField = (BattleField)builder.gameObject.AddComponent(typeof(BattleField));
-        battleField.alive[0, 0] = 5;
-        battleField.alive[1, 0] = 5;
+        battleField.record.alive[0, 0] = 5;
+        battleField.record.alive[1, 0] = 5;
         GameBootstrap.battleField = battleField;
         try
         {
@@ -368,7 +368,7 @@ public static class BattleCombatTests
                 unit.Die(Vector3.zero);
             }
             Check.Equal(4, s_Log.deaths.Count, "each dies once");
-            Check.That(battleField.alive[0, 0] == 5 && battleField.alive[1, 0] == 2,
+            Check.That(battleField.record.alive[0, 0] == 5 && battleField.record.alive[1, 0] == 2,
                        "the battlefield loses each side-1 unit once, never the hero");
             yield return new WaitForSeconds(1f);
             Check.Near(new Vector3(2f, 0f, 0f), troop.transform.position, "slid 2 away from the hit point");

@@ -123,6 +123,30 @@ public static class BoobyTrapTests
         Check.That(raised, "an eighth row raises");
     }
 
+    // Through the resources, whose trap and prop tables do not decipher: both loaders keep what
+    // they held.
+    public static bool DamagedTablesKeepTheSettingsAndTheRows()
+    {
+        LoadTable(Table());
+        GameTable.testSource = new Dictionary<string, string> { { GameLiterals.PropTable, "7\t1.0\t0.5\t10\n" } };
+        try
+        {
+            PropSpawner.LoadTable();
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        TrapSetting[] before = (TrapSetting[])BoobyTrap.Settings.Clone();
+        PropSpawnEntry row = PropSpawner.Rows[0];
+        BoobyTrap.LoadSettings();
+        PropSpawner.LoadTable();
+        for (int t = 0; t < BoobyTrap.TypeCount; ++t)
+            if (!ReferenceEquals(before[t], BoobyTrap.Settings[t]))
+                return false;
+        return PropSpawner.Rows.Count == 1 && ReferenceEquals(row, PropSpawner.Rows[0]);
+    }
+
     [GameTest]
     public static void PoolsHoldABurstEachAndAreMadeOnce()
     {

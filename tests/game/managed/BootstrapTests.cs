@@ -31,6 +31,8 @@ public static class BootstrapTests
         Check.Equal(1, restores, "one RestoreAll");
         Check.That(GameBootstrap.started && Application.runInBackground, "started, running in the background");
         Check.That(UIText.NameTooShort.Length > 0 && TipLists.firstList.Count > 0, "the language tables are read");
+        Check.That(BoobyTrap.Settings[6] != null && BoobyTrap.Settings[6].sweepWidth == 100f, "the trap table is read");
+        Check.Equal(3, PropSpawner.Rows.Count, "the prop table is read");
     }
 
     // An inactive bootstrap object, so that only the test starts the battle.

@@ -291,4 +291,26 @@ public static class GameFuzzSupport
     // The battle's trap settings and prop rows.
     public static int ReadTraps(string plain) { return ReadTable(GameLiterals.TrapTable, plain, BoobyTrap.LoadSettings); }
     public static int ReadProps(string plain) { return ReadTable(GameLiterals.PropTable, plain, PropSpawner.LoadTable); }
+
+    // The battlefield's stage records and rank table: any text makes a record within its limits,
+    // or rows, and nothing raises.
+    public static int ReadStageRecord(string plain)
+    {
+        BattleRecord record = BattleField.ParseStageRecord(plain);
+        if (record.placementCount > record.placements.Length || record.entryPoints.GetLength(1) != 5)
+            throw new System.InvalidOperationException("a stage record past its limits");
+        return record.placementCount;
+    }
+    public static int ReadRanks(string plain)
+    {
+        GameTable.testSource = new Dictionary<string, string> { { GameLiterals.RankTable, plain } };
+        try
+        {
+            return BattleField.LoadRankTable().Count;
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+    }
 }

@@ -65,7 +65,7 @@ public static class PropSpawnerTests
         field.builder.kindThreePrefabs[0] = BattleFixtures.UnitPrefab("Raider");
         field.battleField = (BattleField)holder.AddComponent(typeof(BattleField));
         field.battleField.unitBuilder = field.builder;
-        field.battleField.alive[1, 0] = sideOneCount;
+        field.battleField.record.alive[1, 0] = sideOneCount;
         field.spawner = (PropSpawner)holder.AddComponent(typeof(PropSpawner));
         return field;
     }

@@ -291,6 +291,16 @@ TEST_F(GameManagedTests, ADamagedTerritorySkillTableIsLoggedOnce)
     EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 1) << log.Console();
 }
 
+// Trap and prop tables that do not decipher: one line each, and both keep what they held.
+TEST_F(GameManagedTests, DamagedTrapAndPropTablesAreLoggedAndKeepTheirRows)
+{
+    m_Resources->Add("trap_table", "bm90IGEgdGFibGU=");
+    m_Resources->Add("prop_table", "bm90IGEgdGFibGU=");
+    LogCapture log;
+    EXPECT_TRUE(CallTrueTest("BoobyTrapTests", "DamagedTablesKeepTheSettingsAndTheRows"));
+    EXPECT_EQ(log.CountInConsole("Game tables: a table could not be deciphered"), 2) << log.Console();
+}
+
 // Saved values that would break the territory's later rules are refused, one line each naming it.
 TEST_F(GameManagedTests, OutOfRangeTerritoryValuesAreLoggedOnce)
 {
