@@ -206,6 +206,9 @@ bool Pass::IsSupported(const PropertySheet* sheet)
         return false;
     if (!m_State.IsSupported())
         return false;
+    // Without a device nothing can be asked of it: the pass counts as supported, and draws never.
+    if (!IsGfxDevice())
+        return true;
     GfxDevice& device = GetGfxDevice();
     if (m_TextureCombiners != nullptr && m_CombinersDevice == &device)
         return true;

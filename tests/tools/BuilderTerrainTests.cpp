@@ -79,8 +79,11 @@ TEST_F(BuilderTerrainTest, FixtureLoadsWithItsWholeHeightmapAndRecords)
         ASSERT_NE(splats.GetAlphaTextures()[0].Resolve(), nullptr);
         EXPECT_EQ(splats.GetAlphaTextures()[0].Resolve()->GetDataWidth(), 16);
         const DetailDatabase& details = read->GetDetailDatabase();
-        ASSERT_EQ(details.GetDetailPrototypes().size(), 1u);
+        ASSERT_EQ(details.GetDetailPrototypes().size(), 2u);
         EXPECT_EQ(details.GetDetailPrototypes()[0].minWidth, 0.5f);
+        // The mesh kind: a prefab of one mesh and one material, loaded without a device.
+        EXPECT_EQ(details.GetDetailPrototypes()[1].renderMode, kDetailVertexLitMesh);
+        EXPECT_NE(details.GetDetailPrototypes()[1].prototype.Resolve(), nullptr);
         EXPECT_EQ(details.GetPatches()[1 + 2 * 4].layerIndices.size(), 1u);
         const TreeDatabase& trees = read->GetTreeDatabase();
         ASSERT_EQ(trees.GetInstances().size(), 3u);

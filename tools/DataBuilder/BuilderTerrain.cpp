@@ -337,7 +337,39 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     grass.dryColor = ColorRGBAf(0.8f, 0.7f, 0.1f, 0.5f);
     grass.lightmapFactor = 0.75f;
     grass.renderMode = kDetailBillboardGrass;
-    details.GetDetailPrototypes() = {grass};
+    // The mesh kind: a prefab with a mesh filter and a renderer of one material.
+    Tovak::GameObject* rock = NewPrefab("Fixture Rock");
+    Mesh* rockMesh = CreateBuiltinCubeMesh();
+    Tovak::Material* rockMaterial = CreateBuilderAsset<Tovak::Material>();
+    if (rock == nullptr || rockMesh == nullptr || rockMaterial == nullptr)
+    {
+        error = "cannot create the fixture's rock";
+        return false;
+    }
+    m_Objects.push_back(rockMesh);
+    m_Objects.push_back(rockMaterial);
+    rockMesh->SetName("Fixture Rock");
+    rockMaterial->SetName("Fixture Rock");
+    std::string rockError;
+    auto* rockFilter = static_cast<MeshFilter*>(AddComponentUnchecked(*rock, MeshFilter::GetClassIDStatic(), nullptr, &rockError));
+    auto* rockRenderer = rockFilter != nullptr ? static_cast<MeshRenderer*>(AddComponentUnchecked(
+                                                     *rock, MeshRenderer::GetClassIDStatic(), nullptr, &rockError))
+                                               : nullptr;
+    if (rockRenderer == nullptr)
+    {
+        error = "cannot create the fixture's rock " + rockError;
+        return false;
+    }
+    rockFilter->SetSharedMeshFromMesh(rockMesh);
+    rockRenderer->SetMaterialCount(1);
+    rockRenderer->SetMaterial(PPtr<Tovak::Material>(rockMaterial), 0);
+    for (int i = 0; i < rock->GetComponentCount(); ++i)
+        m_Objects.push_back(rock->GetComponentPtrAtIndex(i));
+    DetailPrototype pebbles;
+    pebbles.prototype = rock;
+    pebbles.usePrototypeMesh = 1;
+    pebbles.renderMode = kDetailVertexLitMesh;
+    details.GetDetailPrototypes() = {grass, pebbles};
     details.GetPreloadTextureAtlasData() = {blade};
     FillDetailLayer(details, 4, 8, [](int x, int z) { return x >= 8 && x < 16 && z >= 16 && z < 24 ? (x + z) % 5 : 0; });
 

@@ -243,10 +243,12 @@ TEST_F(TerrainDataAssetTest, RemapVisitsThePointersInFieldOrder)
                                 splats.GetSplatPrototypes()[1].texture.GetInstanceID(),
                                 splats.GetAlphaTextures()[0].GetInstanceID(), 0,
                                 details.GetDetailPrototypes()[0].prototypeTexture.GetInstanceID(),
+                                details.GetDetailPrototypes()[1].prototype.GetInstanceID(), 0,
                                 m_Data->GetTreeDatabase().GetTreePrototypes()[0].prefab.GetInstanceID(),
                                 details.GetPreloadTextureAtlasData()[0].GetInstanceID(), material->GetInstanceID()}));
+    // Only the billboard's prototype and the mesh kind's texture are empty.
     for (size_t i = 0; i < functor.seen.size(); ++i)
-        EXPECT_TRUE(functor.seen[i] != 0 || i == 3) << i;
+        EXPECT_TRUE(functor.seen[i] != 0 || i == 3 || i == 6) << i;
 }
 
 TEST_F(TerrainDataAssetTest, UsersAreKeptByInstanceID)
