@@ -5,6 +5,9 @@
 //   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
 //   --data DIR                                        with --server or --client: run the Data folder's
 //                                                     level 0 headless around the manager
+//   --proxy HOST:PORT, --facilitator HOST:PORT        with --server or --client: through a proxy, or
+//                                                     with NAT punch-through (the client names the
+//                                                     server's GUID instead of HOST:PORT)
 //   --fake-facilitator PORT, --fake-proxy PORT, --fake-tester PORT [--nat-type N],
 //   --fake-master-server PORT [--seconds S]
 //                                                     stand-ins of the outside services, for tests
@@ -60,6 +63,10 @@ void Help()
                 "--stay S              with --client: seconds to stay connected (1)\n"
                 "--data DIR            with --server or --client: boot the engine on the Data folder DIR, run its\n"
                 "                      level 0 at 60 frames a second and print the net fixture's state\n"
+                "--proxy H:PORT        with --server or --client: serve or connect through that proxy\n"
+                "--facilitator H:PORT  with --server: serve with NAT punch-through through that facilitator;\n"
+                "                      with --client: the client's target is the server's GUID, reached through it\n"
+                "--guid-file FILE      with --server: write the server's GUID to FILE\n"
                 "--fake-facilitator P  run a stand-in NAT facilitator on 127.0.0.1:P for --seconds S (20)\n"
                 "--fake-proxy P        run a stand-in proxy on 127.0.0.1:P for --seconds S\n"
                 "--fake-tester P       run a stand-in connection tester on 127.0.0.1:P for --seconds S\n"
@@ -335,13 +342,49 @@ void WritePortFile(const std::string& portFile, int port)
     std::rename((portFile + ".tmp").c_str(), portFile.c_str());
 }
 
-int Serve(long port, long players, long seconds, const std::string& portFile, const std::string& dataFolder)
+// The outside services an engine role goes through.
+struct ServiceOptions
+{
+    std::string proxy;
+    std::string facilitator;
+    std::string guidFile;
+};
+
+SystemAddress ServiceAddress(const std::string& text, const char* option)
+{
+    SystemAddress address;
+    if (!address.FromString(text.c_str()) || text.find(':') == std::string::npos)
+        Usage(std::string(option) + " needs HOST:PORT");
+    return address;
+}
+
+void UseServices(NetworkManager& manager, const ServiceOptions& services)
+{
+    if (!services.proxy.empty())
+    {
+        manager.SetUseProxy(true);
+        manager.SetProxyAddress(ServiceAddress(services.proxy, "--proxy"));
+    }
+    if (!services.facilitator.empty())
+        manager.SetFacilitatorAddress(ServiceAddress(services.facilitator, "--facilitator"));
+}
+
+int Serve(long port, long players, long seconds, const std::string& portFile, const std::string& dataFolder,
+          const ServiceOptions& services)
 {
     EngineRole role;
     if (!role.Start(dataFolder))
         return 1;
-    if (role.manager->InitializeServer(4, static_cast<int>(port), false) != 0)
+    UseServices(*role.manager, services);
+    if (role.manager->InitializeServer(4, static_cast<int>(port), !services.facilitator.empty()) != 0)
         return 2;
+    if (!services.guidFile.empty())
+    {
+        std::ofstream out(services.guidFile + ".tmp");
+        out << role.manager->GetPeer().GetMyGUID().g << "\n";
+        out.close();
+        std::rename((services.guidFile + ".tmp").c_str(), services.guidFile.c_str());
+    }
     if (role.scene && !role.scene->SendGreeting())
         Say("the Data folder has no greeter");
     WritePortFile(portFile, role.manager->GetPort());
@@ -389,16 +432,28 @@ int RunService(const std::string& kind, long port, long seconds, long natType, c
     return 0;
 }
 
-int Join(const std::string& target, long stay, const std::string& dataFolder)
+int Join(const std::string& target, long stay, const std::string& dataFolder, const ServiceOptions& services)
 {
     const size_t colon = target.rfind(':');
     long port = 0;
-    if (colon == std::string::npos || !ParseNumber(target.c_str() + colon + 1, 1, 65535, port))
+    uint64_t guid = 0;
+    if (!services.facilitator.empty())
+    {
+        char* end = nullptr;
+        guid = std::strtoull(target.c_str(), &end, 10);
+        if (target.empty() || *end != '\0')
+            Usage("--client with --facilitator needs the server's GUID");
+    }
+    else if (colon == std::string::npos || !ParseNumber(target.c_str() + colon + 1, 1, 65535, port))
         Usage("--client needs HOST:PORT");
     EngineRole role;
     if (!role.Start(dataFolder))
         return 1;
-    if (role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0, "") != 0)
+    UseServices(*role.manager, services);
+    const int started = services.facilitator.empty()
+                            ? role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0, "")
+                            : role.manager->ConnectToGUID(guid, 0, 0, "");
+    if (started != 0)
         return 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!EngineRole::JoinedServer())
@@ -422,6 +477,7 @@ int Join(const std::string& target, long stay, const std::string& dataFolder)
 int main(int argc, char** argv)
 {
     std::string listen, connect, portFile, client, dataFolder, service;
+    ServiceOptions services;
     long seconds = 20, messages = 100, bytes = 1024, serverPort = -1, players = 1, stay = 1, servicePort = 0;
     long natType = 1;
     bool haveListen = false, haveConnect = false, haveClient = false;
@@ -482,6 +538,14 @@ int main(int argc, char** argv)
             number(0, 65535, servicePort);
             service = option.substr(7);
         }
+        else if (option == "--proxy" || option == "--facilitator" || option == "--guid-file")
+        {
+            if (value == nullptr || *value == '\0')
+                Usage(option + " needs a value");
+            (option == "--proxy" ? services.proxy : option == "--facilitator" ? services.facilitator : services.guidFile) =
+                value;
+            ++i;
+        }
         else if (option == "--nat-type")
             number(0, 9, natType);
         else if (option == "--stay")
@@ -510,10 +574,12 @@ int main(int argc, char** argv)
         return RunService(service, servicePort, seconds, natType, portFile);
     if (!dataFolder.empty() && serverPort < 0 && !haveClient)
         Usage("--data goes with --server or --client");
+    if ((!services.proxy.empty() || !services.facilitator.empty()) && serverPort < 0 && !haveClient)
+        Usage("--proxy and --facilitator go with --server or --client");
     if (serverPort >= 0)
-        return Serve(serverPort, players, seconds, portFile, dataFolder);
+        return Serve(serverPort, players, seconds, portFile, dataFolder, services);
     if (haveClient)
-        return Join(client, stay, dataFolder);
+        return Join(client, stay, dataFolder, services);
     if (haveListen)
         return Listen(std::strtol(listen.c_str(), nullptr, 10), portFile, seconds);
     return Connect(connect, messages, bytes);

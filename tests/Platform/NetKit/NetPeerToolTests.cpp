@@ -54,6 +54,20 @@ struct NetPeerToolRun
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 };
+
+// The first word a process writes to the file, once it is there (empty after about 10 s).
+std::string WaitForFileWord(const std::string& path)
+{
+    std::string word;
+    for (int i = 0; i < 2000 && word.empty(); ++i)
+    {
+        std::ifstream in(path);
+        in >> word;
+        if (word.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return word;
+}
 } // namespace
 
 TEST(TovakNetPeer, KitListenerAndClientAsTwoProcesses)
@@ -219,4 +233,59 @@ TEST(TovakNetPeer, TheFakeTesterAnswersAKitPeerWithItsNatType)
         << tester.output;
     EXPECT_NE(tester.output.find("TovakNetPeer: tester: NAT type 3 for 127.0.0.1:"), std::string::npos)
         << tester.output;
+}
+
+TEST(TovakNetPeer, AServerAndAClientMeetThroughTheFakeProxy)
+{
+    ASSERT_TRUE(std::filesystem::exists(NetPeerToolPath())) << NetPeerToolPath();
+    TestTempFolder folder;
+    NetPeerToolRun proxy;
+    proxy.Start("--fake-proxy 0 --seconds 6 --port-file '" + folder.Join("proxy") + "'");
+    const std::string proxyPort = WaitForFileWord(folder.Join("proxy"));
+    ASSERT_FALSE(proxyPort.empty());
+    const std::string through = " --proxy 127.0.0.1:" + proxyPort;
+    NetPeerToolRun server;
+    server.Start("--server 0 --seconds 15 --port-file '" + folder.Join("server") + "'" + through);
+    const std::string port = WaitForFileWord(folder.Join("server"));
+    ASSERT_FALSE(port.empty());
+
+    NetPeerToolRun client;
+    client.Start("--client 127.0.0.1:" + port + " --stay 1" + through);
+    client.Finish();
+    server.Finish();
+    proxy.Finish();
+    EXPECT_EQ(client.status, 0) << client.output;
+    EXPECT_EQ(server.status, 0) << server.output;
+    EXPECT_NE(client.output.find("TovakNetPeer: OnConnectedToServer\n"), std::string::npos) << client.output;
+    // The proxy offers no relay port: the server is player -1 to the world.
+    for (const char* line : {"TovakNetPeer: OnServerInitialized -1\n", "TovakNetPeer: OnPlayerConnected 1\n",
+                             "TovakNetPeer: OnPlayerDisconnected 1\n"})
+        EXPECT_NE(server.output.find(line), std::string::npos) << line << "\n" << server.output;
+    EXPECT_FALSE(proxy.output.empty());
+}
+
+TEST(TovakNetPeer, AClientReachesAServerByItsGUIDThroughTheFakeFacilitator)
+{
+    ASSERT_TRUE(std::filesystem::exists(NetPeerToolPath())) << NetPeerToolPath();
+    TestTempFolder folder;
+    NetPeerToolRun facilitator;
+    facilitator.Start("--fake-facilitator 0 --seconds 6 --port-file '" + folder.Join("facilitator") + "'");
+    const std::string facilitatorPort = WaitForFileWord(folder.Join("facilitator"));
+    ASSERT_FALSE(facilitatorPort.empty());
+    const std::string through = " --facilitator 127.0.0.1:" + facilitatorPort;
+    NetPeerToolRun server;
+    server.Start("--server 0 --seconds 15 --guid-file '" + folder.Join("guid") + "'" + through);
+    const std::string guid = WaitForFileWord(folder.Join("guid"));
+    ASSERT_FALSE(guid.empty());
+
+    NetPeerToolRun client;
+    client.Start("--client " + guid + " --stay 1" + through);
+    client.Finish();
+    server.Finish();
+    facilitator.Finish();
+    EXPECT_EQ(client.status, 0) << client.output;
+    EXPECT_EQ(server.status, 0) << server.output;
+    EXPECT_NE(client.output.find("TovakNetPeer: OnConnectedToServer\n"), std::string::npos) << client.output;
+    EXPECT_NE(server.output.find("TovakNetPeer: OnPlayerConnected 1\n"), std::string::npos) << server.output;
+    EXPECT_FALSE(facilitator.output.empty());
 }

@@ -176,6 +176,12 @@ TEST(MasterServer, AHostRegistersAndAClientFindsIt)
     net.Run(200);
     EXPECT_TRUE(LoggedText(log, "Unkown game type"));
     EXPECT_EQ(client.master->PollHostList().size(), 1u);
+    // A wrong password: only the error; the list is kept as well.
+    const SystemAddress queryPeer = client.master->GetQueryPeer().GetInternalID();
+    net.server->SendRaw(SystemAddress::Make("127.0.0.1", queryPeer.port), {kDatabaseEnvelope, kDatabaseIncorrectPassword});
+    net.Run(100);
+    EXPECT_TRUE(LoggedText(log, "Incorrect master server password"));
+    EXPECT_EQ(client.master->PollHostList().size(), 1u);
 
     // Unregistering removes the row.
     net.With(host, [&] { host.master->UnregisterHost(); });
@@ -350,4 +356,29 @@ TEST(MasterServer, ServerMessagesAreReadOnlyWithinThePacket)
         damaged += entry.message.find("Received a damaged message from the master server") != std::string::npos ? 1 : 0;
     EXPECT_EQ(damaged, 2);
     EXPECT_TRUE(LoggedText(log, "Unknown message from master server (127.0.0.1:23466) 199"));
+}
+
+TEST(MasterServer, AHostThatLostTheMasterServerRegistersAgainAsANewRow)
+{
+    MasterServerNet net;
+    LogCapture log;
+    MasterSide& host = net.Host();
+    host.manager->SetDebugLevel(1);
+    net.With(host, [&] { host.master->RegisterHost("TovakDemo", "Tovak Demo", ""); });
+    net.Run(300);
+    ASSERT_EQ(host.master->GetRowIdentifier(), 1);
+    const SystemAddress hostAddress = SystemAddress::Make("127.0.0.1", 25100);
+    net.harness.network.CutLink(hostAddress, net.server->GetAddress(), true);
+    const char* lost = "Lost connection to master server, reconnecting and resending host info";
+    for (int step = 0; step < 200 && !LoggedText(log, lost); ++step)
+        net.Run(100, 100);
+    ASSERT_TRUE(LoggedText(log, lost));
+    EXPECT_EQ(host.master->GetRowIdentifier(), -1);
+    net.harness.network.CutLink(hostAddress, net.server->GetAddress(), false);
+    const size_t before = net.server->requests.size();
+    net.Run(2000);
+    ASSERT_GT(net.server->requests.size(), before);
+    EXPECT_EQ(net.server->requests[before].message, kDatabaseUpdateRow);
+    EXPECT_FALSE(net.server->requests[before].hasRowID);
+    EXPECT_EQ(host.master->GetRowIdentifier(), 2);
 }
