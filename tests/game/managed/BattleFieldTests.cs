@@ -503,7 +503,11 @@ public static class BattleFieldTests
         {
             GameTable.testSource = null;
         }
+        // The set-up's own first pass drew unqueued values: start again from rest.
         field.StopCoroutine("WanderRoutine");
+        foreach (BattleUnit placed in field.placedUnits)
+            if (placed != null)
+                placed.moveTarget = Vector3.zero;
         Check.That(field.scenery != null && field.groundCollider != null, "the town's scenery and its ground");
         Check.That(field.heroModel != null && field.heroModel.owner.isPlayerSide &&
                        field.heroModel.transform.position == new Vector3(0f, 0f, -6f), "the hero at its place");
