@@ -15,7 +15,14 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 
+#include "Runtime/ExportGenerated/TerrainBindings.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "tests/TestSupport/MonoTestRuntime.h"
+
 #include <benchmark/benchmark.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include <algorithm>
 #include <chrono>
@@ -512,5 +519,76 @@ static void BM_DetailPatchMeshAgainstPlainArrays(benchmark::State& state)
     state.counters["identical_bytes"] = identical ? 1.0 : 0.0;
 }
 BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// The terrain calls, bound before the runtime starts.
+struct TerrainCallsForMono
+{
+    std::vector<MonoTestRuntime::InternalCall> calls;
+    TerrainCallsForMono()
+    {
+        for (const ScriptingInternalCall& call : GetTerrainInternalCalls())
+            calls.emplace_back(call.name, call.function);
+    }
+};
+const TerrainCallsForMono kTerrainCallsForMono;
+} // namespace
+
+// Target: getheights_managed_over_native at most 1.5: TerrainData.GetHeights of the whole 513 x 513
+// heightmap through the embedded runtime (a new float[513, 513] each call) against
+// Heightmap::GetHeights into a plain buffer, both in every iteration.
+static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
+{
+    MonoTestRuntime& runtime = MonoTestRuntime::Get();
+    if (!runtime.Error().empty())
+    {
+        state.SkipWithError(runtime.Error().c_str());
+        return;
+    }
+    InitializeTerrainBenchOnce();
+    MonoClass* klass = runtime.FindClass("TerrainData");
+    MonoMethod* getHeights = klass != nullptr ? mono_class_get_method_from_name(klass, "GetHeights", 4) : nullptr;
+    auto* data = static_cast<TerrainData*>(
+        CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
+    if (getHeights == nullptr || data == nullptr)
+    {
+        state.SkipWithError("no managed TerrainData.GetHeights");
+        return;
+    }
+    MakeHills(data->GetHeightmap());
+    MonoObject* wrapper = mono_object_new(runtime.Domain(), klass);
+    const std::uint32_t pin = mono_gchandle_new(wrapper, 1);
+    BindScriptingWrapper(wrapper, *data);
+    int x = 0, y = 0, width = 513, height = 513;
+    void* arguments[] = {&x, &y, &width, &height};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(getHeights, wrapper, arguments, &exception);
+    if (exception != nullptr)
+    {
+        state.SkipWithError("GetHeights raised");
+        return;
+    }
+    std::vector<float> plain(513 * 513);
+    double managed = 0.0, native = 0.0;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        MonoObject* result = mono_runtime_invoke(getHeights, wrapper, arguments, &exception);
+        benchmark::DoNotOptimize(result);
+        const double managedSeconds = Seconds(start);
+        start = Clock::now();
+        data->GetHeightmap().GetHeights(0, 0, 513, 513, plain.data());
+        benchmark::ClobberMemory();
+        const double nativeSeconds = Seconds(start);
+        managed += managedSeconds;
+        native += nativeSeconds;
+        state.SetIterationTime(managedSeconds + nativeSeconds);
+    }
+    state.counters["getheights_managed_over_native"] = native > 0.0 ? managed / native : 0.0;
+    mono_gchandle_free(pin);
+    DestroySingleObject(data);
+}
+BENCHMARK(BM_GetHeightsManagedAgainstNative)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

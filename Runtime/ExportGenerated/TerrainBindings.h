@@ -4,5 +4,6 @@
 
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
-// The terrain's internal calls ("TovakEngine.TerrainRenderer::...", "TovakEngine.DetailRenderer::...").
+// The terrain binding unit: "TovakEngine.<class>::<member>" of TerrainData, the three renderer
+// handles, WindZone, Tree and TerrainCollider.
 std::span<const ScriptingInternalCall> GetTerrainInternalCalls();

@@ -1,10 +1,33 @@
 #pragma once
 
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 
+class Shader;
 class Transform;
+namespace Tovak
+{
+class Material;
+}
+
+// What a GUI layer sets up once for the elements it draws in one frame. The first element that
+// loads the layer's pixel matrices saves the device matrices here, and the layer puts them back
+// after the last element; one that may leave other matrices clears pixelMatricesLoaded.
+struct GUILayerDrawState
+{
+    Rectf cameraRect;
+    DeviceMatrixState saved;
+    bool matricesSaved = false;
+    // The element's transform as the layer resolved it for sorting; null without one.
+    Transform* transform = nullptr;
+    bool pixelMatricesLoaded = false;
+    // The shared GUI texture material and its shader, resolved once unless an object was destroyed.
+    bool sharedResolved = false;
+    Tovak::Material* sharedMaterial = nullptr;
+    Shader* sharedShader = nullptr;
+};
 
 // A screen-space image or text. While active and enabled it sits in the element registry every
 // GUILayer draws from; it has no fields of its own.
@@ -18,6 +41,13 @@ public:
     void RemoveFromUpdateLists() override;
 
     virtual void RenderGUIElement(const Rectf& cameraRect) = 0;
+    // The draw inside a layer's frame; by default the element's own draw, after which the
+    // layer's pixel matrices are no longer assumed.
+    virtual void RenderGUIElementInLayer(GUILayerDrawState& state)
+    {
+        RenderGUIElement(state.cameraRect);
+        state.pixelMatricesLoaded = false;
+    }
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;
 
     // Half-open: the right and top edges are outside, so a NaN coordinate never hits.

@@ -24,6 +24,8 @@ struct SortedElement
     float z;
     int instanceID;
     GUIElement* element;
+    Tovak::GameObject* gameObject;
+    Transform* transform;
 };
 
 // NaN sorts after every number; ties go by instance ID, so the order is a strict weak one.
@@ -43,17 +45,30 @@ GUIElement* ResolveElement(int instanceID)
     return PPtrToObject<GUIElement>(instanceID);
 }
 
+// The element with its game object and transform, each looked up once.
+SortedElement Resolved(GUIElement& element, int instanceID)
+{
+    Tovak::GameObject* gameObject = element.GetGameObject();
+    Transform* transform = gameObject != nullptr ? static_cast<Transform*>(gameObject->QueryTransform()) : nullptr;
+    const float z = transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
+    return SortedElement{z, instanceID, &element, gameObject, transform};
+}
+
 float LocalZ(GUIElement& element)
 {
     Transform* transform = element.GetElementTransform();
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
 
+// No game object: a layer no mask holds.
+uint32_t LayerOfGameObject(const Tovak::GameObject* gameObject)
+{
+    return gameObject != nullptr ? gameObject->GetLayer() : 32u;
+}
+
 uint32_t LayerOf(GUIElement& element)
 {
-    Tovak::GameObject* gameObject = element.GetGameObject();
-    // No game object: a layer no mask holds.
-    return gameObject != nullptr ? gameObject->GetLayer() : 32u;
+    return LayerOfGameObject(element.GetGameObject());
 }
 
 Camera* CameraOf(GUILayer& layer)
@@ -95,7 +110,7 @@ void GUILayer::RenderGUILayer()
     elements.reserve(registry->GetElements().size());
     for (int instanceID : registry->GetElements())
         if (GUIElement* element = ResolveElement(instanceID))
-            elements.push_back(SortedElement{LocalZ(*element), instanceID, element});
+            elements.push_back(Resolved(*element, instanceID));
     std::sort(elements.begin(), elements.end(),
               [](const SortedElement& a, const SortedElement& b) { return DrawsBefore(a, b); });
 
@@ -106,19 +121,37 @@ void GUILayer::RenderGUILayer()
     const Rectf cameraRect = camera->GetPixelRect();
     const int layerID = GetInstanceID();
     const std::uint64_t removals = GetInstanceIDMapRemovalCount();
+    // The device matrices are saved at most once for the whole layer and put back at its end.
+    GUILayerDrawState state;
+    state.cameraRect = cameraRect;
     for (const SortedElement& entry : elements)
     {
         // A script run by an element's draw may destroy others or this layer: once anything
         // was destroyed, every pointer is looked up again.
         const bool destroyedSome = GetInstanceIDMapRemovalCount() != removals;
         if (destroyedSome && PPtrToObject<GUILayer>(layerID) != this)
-            return;
-        GUIElement* element = destroyedSome ? ResolveElement(entry.instanceID) : entry.element;
-        if (element == nullptr || element != entry.element)
+            break;
+        if (destroyedSome)
+        {
+            state.sharedResolved = false;
+            GUIElement* element = ResolveElement(entry.instanceID);
+            if (element == nullptr || element != entry.element)
+                continue;
+            const SortedElement fresh = Resolved(*element, entry.instanceID);
+            if (IsLayerInMask(LayerOfGameObject(fresh.gameObject), mask))
+            {
+                state.transform = fresh.transform;
+                element->RenderGUIElementInLayer(state);
+            }
             continue;
-        if (IsLayerInMask(LayerOf(*element), mask))
-            element->RenderGUIElement(cameraRect);
+        }
+        if (!IsLayerInMask(LayerOfGameObject(entry.gameObject), mask))
+            continue;
+        state.transform = entry.transform;
+        entry.element->RenderGUIElementInLayer(state);
     }
+    if (state.matricesSaved)
+        state.saved.Restore();
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)

@@ -270,7 +270,11 @@ void GUITexture::BuildPropertySheet()
 
 Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 {
-    Transform* transform = GetElementTransform();
+    return ScreenRectOf(GetElementTransform(), cameraRect);
+}
+
+Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) const
+{
     const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float cw = cameraRect.width;
@@ -284,6 +288,16 @@ Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
+    GUILayerDrawState state;
+    state.cameraRect = cameraRect;
+    state.transform = GetElementTransform();
+    RenderGUIElementInLayer(state);
+    if (state.matricesSaved)
+        state.saved.Restore();
+}
+
+void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
+{
     Texture* texture = m_Texture.Resolve();
     if (texture == nullptr)
         return;
@@ -296,23 +310,36 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
         m_CachedTextureLimit = limit;
         BuildPropertySheet();
     }
-    Tovak::Material* material = GetGUITextureMaterial();
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (!state.sharedResolved)
+    {
+        state.sharedMaterial = GetGUITextureMaterial();
+        state.sharedShader = state.sharedMaterial != nullptr ? state.sharedMaterial->GetShader() : nullptr;
+        state.sharedResolved = true;
+    }
+    Shader* shader = state.sharedShader;
     GfxDevice& device = GetGfxDevice();
     DynamicVBO* vbo = device.GetDynamicVBO();
     if (shader == nullptr || vbo == nullptr)
         return;
 
-    DeviceMatrixState saved;
-    saved.Save();
-    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
+    const Rectf& cameraRect = state.cameraRect;
+    if (!state.pixelMatricesLoaded)
+    {
+        if (!state.matricesSaved)
+        {
+            state.saved.Save();
+            state.matricesSaved = true;
+        }
+        LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
+        state.pixelMatricesLoaded = true;
+    }
 
     void* vertices = nullptr;
     void* indices = nullptr;
     if (vbo->GetChunk(kVertexChannels, 16, 54, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices) &&
         vertices != nullptr && indices != nullptr)
     {
-        const Rectf rect = GetScreenRect(cameraRect);
+        const Rectf rect = ScreenRectOf(state.transform, cameraRect);
         const Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
         const Columns columns = MakeColumns(rect, uv, m_LeftBorder, m_RightBorder, texture->GetDataWidth());
         const float yMin = RoundEdge(rect.y);
@@ -329,7 +356,6 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
             if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))
                 vbo->DrawChunk(*channels, 18);
     }
-    saved.Restore();
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& uvRect, int leftBorder, int rightBorder,

@@ -29,6 +29,7 @@ public:
     void ResetDefaults() override;
 
     void RenderGUIElement(const Rectf& cameraRect) override;
+    void RenderGUIElementInLayer(GUILayerDrawState& state) override;
     Rectf GetScreenRect(const Rectf& cameraRect) override;
 
     Texture* GetTexture() const;
@@ -50,6 +51,7 @@ public:
 
 private:
     void ReleaseSheet();
+    Rectf ScreenRectOf(Transform* transform, const Rectf& cameraRect) const;
 
     PPtr<Texture> m_Texture;
     ColorRGBAf m_Color{0.5f, 0.5f, 0.5f, 0.5f};

@@ -164,6 +164,7 @@ const BuiltinResource kBuiltinResources[] = {
     {11025, "GameSkin/textfield on.png", "Texture2D"},
     {11026, "GameSkin/textfield hover.png", "Texture2D"},
     {11999, "UserAuthorizationDialog", "MonoScript"},
+    {12000, "Terrain", "MonoScript"},
     {12001, "GUISkin", "MonoScript"},
 };
 

@@ -159,6 +159,10 @@ void Pass::BuildRenderState(ShaderState& state, const ParserShaderState& parsed,
     raster.depthBias = TruncateToInt(parsed.offsetUnits);
     raster.slopeScaledDepthBias = parsed.offsetFactor;
 
+    // Without a device (the data builder, tools, device-less tests) there is nothing to make the
+    // state objects on; such a pass never draws.
+    if (!IsGfxDevice())
+        return;
     GfxDevice& device = GetGfxDevice();
     state.m_BlendState = device.CreateBlendState(blend);
     state.m_DepthState = device.CreateDepthState(depth);

@@ -174,6 +174,11 @@ public:
     float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
     float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
+    // Plain writes: nobody is told.
+    void SetWavingGrassTint(const ColorRGBAf& tint) { m_WavingGrassTint = tint; }
+    void SetWavingGrassStrength(float value) { m_WavingGrassStrength = value; }
+    void SetWavingGrassAmount(float value) { m_WavingGrassAmount = value; }
+    void SetWavingGrassSpeed(float value) { m_WavingGrassSpeed = value; }
     // Null once something else destroyed it (as the player's shutdown does with every object).
     Texture2D* GetAtlasTexture() const;
     const std::vector<Rectf>& GetAtlasRects() const { return m_AtlasRects; }

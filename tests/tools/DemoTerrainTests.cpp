@@ -84,6 +84,9 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
         DemoPlayerCommand(bundle, "--frames 40 --capture '" + bundle.Join("frames") + "' --capture-every 30"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("DemoTerrain: terrain renderer ready"), std::string::npos) << run.output;
+    // The built-in terrain component draws it; the script samples its heights.
+    EXPECT_NE(run.output.find("DemoTerrain: active terrain Terrain, height at (32, 32) 2.40"), std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("Creating NavMesh failed"), std::string::npos) << run.output;
     std::smatch points;
     const std::regex report("DemoTerrain: meadow at pixel \\((-?\\d+), (-?\\d+)\\), mesa top at pixel \\((-?\\d+), (-?\\d+)\\)");

@@ -30,6 +30,7 @@ constexpr const char* kSkinObjectRow = "GameSkin/GameSkin.guiskin";
 constexpr const char* kSkinScriptRow = "GUISkin";
 constexpr const char* kSkinObjectName = "GameSkin";
 constexpr const char* kDialogScriptRow = "UserAuthorizationDialog";
+constexpr const char* kTerrainScriptRow = "Terrain";
 constexpr const char* kWarningSignRow = "WarningSign.psd";
 constexpr int kWarningSignSize = 32;
 constexpr const char* kEngineAssembly = "TovakEngine.dll";
@@ -156,9 +157,9 @@ void BuiltinSkin::Release()
     if (m_Script != nullptr)
         DestroySingleObject(m_Script);
     m_Script = nullptr;
-    if (m_DialogScript != nullptr)
-        DestroySingleObject(m_DialogScript);
-    m_DialogScript = nullptr;
+    for (MonoScript* script : m_BuiltinScripts)
+        DestroySingleObject(script);
+    m_BuiltinScripts.clear();
     for (Texture2D* texture : m_Textures)
         DestroySingleObject(texture);
     m_Textures.clear();
@@ -271,19 +272,24 @@ bool BuiltinSkin::Create(const std::vector<BuiltinResourceRow>& rows, BuilderObj
     m_Objects.emplace_back(skinRow->localID, m_Skin);
     store.Assign(*m_Skin, resourcePath, skinRow->localID);
 
-    // The authorization dialog reuses the skin's backgrounds; its script and icon go beside them.
-    if (const BuiltinResourceRow* dialogRow = find(kDialogScriptRow, MonoScript::GetClassIDStatic()))
+    // The engine's built-in scripts: the authorization dialog (which reuses the skin's backgrounds;
+    // its icon goes beside them) and the terrain component.
+    for (const char* scriptName : {kDialogScriptRow, kTerrainScriptRow})
     {
-        m_DialogScript = static_cast<MonoScript*>(
+        const BuiltinResourceRow* row = find(scriptName, MonoScript::GetClassIDStatic());
+        if (row == nullptr)
+            continue;
+        MonoScript* script = static_cast<MonoScript*>(
             CreateObjectOfClass(MonoScript::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
-        m_DialogScript->ResetDefaults();
-        m_DialogScript->SetName(kDialogScriptRow);
-        m_DialogScript->SetClassName("UserAuthorizationDialog");
-        m_DialogScript->SetNameSpace("TovakEngine");
-        m_DialogScript->SetAssemblyName(kEngineAssembly);
-        m_DialogScript->AfterLoad(0);
-        m_Objects.emplace_back(dialogRow->localID, m_DialogScript);
-        store.Assign(*m_DialogScript, resourcePath, dialogRow->localID);
+        m_BuiltinScripts.push_back(script);
+        script->ResetDefaults();
+        script->SetName(scriptName);
+        script->SetClassName(scriptName);
+        script->SetNameSpace("TovakEngine");
+        script->SetAssemblyName(kEngineAssembly);
+        script->AfterLoad(0);
+        m_Objects.emplace_back(row->localID, script);
+        store.Assign(*script, resourcePath, row->localID);
     }
     if (const BuiltinResourceRow* signRow = find(kWarningSignRow, Texture2D::GetClassIDStatic()))
     {

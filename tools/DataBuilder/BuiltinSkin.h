@@ -46,7 +46,7 @@ public:
 private:
     std::vector<Texture2D*> m_Textures;
     MonoScript* m_Script = nullptr;
-    MonoScript* m_DialogScript = nullptr;
+    std::vector<MonoScript*> m_BuiltinScripts;
     MonoBehaviour* m_Skin = nullptr;
     MonoManager* m_Manager = nullptr;
     std::vector<std::pair<int, Object*>> m_Objects;

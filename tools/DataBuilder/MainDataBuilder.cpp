@@ -120,8 +120,8 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
     }
     for (const auto& [localID, object] : options.sceneObjects)
     {
-        auto fields = options.scriptReferenceFields.find(localID);
-        if (fields == options.scriptReferenceFields.end())
+        auto fields = options.scriptFields.find(localID);
+        if (fields == options.scriptFields.end())
         {
             writer.AddObject(localID, *object);
             continue;
@@ -133,10 +133,29 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         BinaryWriteTransfer transfer(kReadWriteFromSerializedFile);
         transfer.Init(&cache);
         object->TransferBinaryWrite(transfer);
-        for (Object* referenced : fields->second)
+        for (const ScriptFieldValue& field : fields->second)
         {
-            PPtr<Object> reference(referenced);
-            transfer.Transfer(reference, "field");
+            PPtr<Object> reference(field.object);
+            float floatValue = field.floatValue;
+            int intValue = field.intValue;
+            uint8_t byteValue = static_cast<uint8_t>(field.intValue);
+            switch (field.kind)
+            {
+            case ScriptFieldValue::kReference:
+                transfer.Transfer(reference, "field");
+                break;
+            case ScriptFieldValue::kFloat:
+                transfer.Transfer(floatValue, "field");
+                break;
+            case ScriptFieldValue::kInt:
+                transfer.Transfer(intValue, "field");
+                break;
+            case ScriptFieldValue::kBool:
+                // One byte, aligned as the script reader aligns it.
+                transfer.Transfer(byteValue, "field");
+                transfer.Align();
+                break;
+            }
         }
         transfer.CompleteWriting();
         writer.AddObject(localID, static_cast<int16_t>(object->GetClassID()), std::vector<uint8_t>(bytes.begin(), bytes.end()));

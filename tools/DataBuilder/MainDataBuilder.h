@@ -14,6 +14,45 @@ class GameTables;
 class Object;
 class Shader;
 
+// One stored value of a script field, as the builder writes it without a script runtime.
+struct ScriptFieldValue
+{
+    enum Kind
+    {
+        kReference,
+        kFloat,
+        kInt,
+        kBool,
+    };
+    ScriptFieldValue(Object* referenced) : kind(kReference), object(referenced) {}
+    static ScriptFieldValue Float(float value)
+    {
+        ScriptFieldValue field(nullptr);
+        field.kind = kFloat;
+        field.floatValue = value;
+        return field;
+    }
+    static ScriptFieldValue Int(int value)
+    {
+        ScriptFieldValue field(nullptr);
+        field.kind = kInt;
+        field.intValue = value;
+        return field;
+    }
+    static ScriptFieldValue Bool(bool value)
+    {
+        ScriptFieldValue field(nullptr);
+        field.kind = kBool;
+        field.intValue = value ? 1 : 0;
+        return field;
+    }
+
+    Kind kind;
+    Object* object = nullptr;
+    float floatValue = 0.0f;
+    int intValue = 0;
+};
+
 // What goes into "mainData": a default manager of every creatable global-manager class, manager
 // #i at local ID i + 1, and the script assemblies the scripting manager loads.
 struct MainDataOptions
@@ -32,10 +71,10 @@ struct MainDataOptions
     int defaultScreenOrientation = 0;
     // Level 0's scene objects, (local ID, object), written after the managers.
     std::vector<std::pair<int, Object*>> sceneObjects;
-    // Stored values of script fields that reference objects, by the behaviour's local ID: the
-    // builder runs no script runtime, so they are written after the behaviour's own fields, in
-    // the order the script declares them.
-    std::map<int, std::vector<Object*>> scriptReferenceFields;
+    // Stored values of script fields, by the behaviour's local ID: the builder runs no script
+    // runtime, so they are written after the behaviour's own fields, in the order the script
+    // declares them.
+    std::map<int, std::vector<ScriptFieldValue>> scriptFields;
     // Called with each manager after its defaults are set, before it is written (fixtures
     // change values through it).
     std::function<void(Object& manager)> adjustManager;

@@ -209,7 +209,7 @@ bool BuildNetFixtureFolder(const std::string& dataFolder, const std::string& sha
     MainDataOptions options;
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
-    options.scriptReferenceFields[level.GetSpawnerLocalID()] = {level.GetPairPrefab()};
+    options.scriptFields[level.GetSpawnerLocalID()] = {level.GetPairPrefab()};
     Tovak::GameObject* pair = level.GetPairPrefab();
     options.adjustManager = [pair](Object& manager) {
         if (manager.GetClassID() == NetworkManager::GetClassIDStatic())

@@ -70,12 +70,15 @@ public:
     TerrainDemoLevel(const TerrainDemoLevel&) = delete;
     TerrainDemoLevel& operator=(const TerrainDemoLevel&) = delete;
 
-    bool Create(const std::string& shaderFolder, Shader* diffuse, BuilderObjectStore& store, std::string& error);
+    // builtinResourcePath: the default resources, which hold the built-in terrain script.
+    bool Create(const std::string& shaderFolder, Shader* diffuse, const std::string& builtinResourcePath,
+                BuilderObjectStore& store, std::string& error);
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     const std::vector<Shader*>& GetShaders() const { return m_Shaders; }
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
     int GetScriptLocalID() const { return m_ScriptLocalID; }
     int GetNetScriptLocalID() const { return m_NetScriptLocalID; }
+    int GetTerrainScriptLocalID() const { return m_TerrainScriptLocalID; }
     TerrainData* GetTerrainData() const { return m_Terrain.GetTerrainData(); }
     Tovak::GameObject* GetMarkerPrefab() const { return m_Marker; }
 
@@ -92,6 +95,9 @@ private:
     MonoScript* m_NetScript = nullptr;
     MonoScript* m_MarkerScript = nullptr;
     MonoBehaviour* m_NetBehaviour = nullptr;
+    // The built-in terrain script, written as a reference into the default resources only.
+    MonoScript* m_TerrainScript = nullptr;
+    MonoBehaviour* m_TerrainBehaviour = nullptr;
     // The networked marker: a prefab of the shared assets, destroyed with them.
     Tovak::GameObject* m_Marker = nullptr;
     std::vector<Object*> m_MarkerObjects;
@@ -105,6 +111,7 @@ private:
     std::vector<std::pair<int, Object*>> m_SceneObjects;
     int m_ScriptLocalID = 0;
     int m_NetScriptLocalID = 0;
+    int m_TerrainScriptLocalID = 0;
 };
 
 bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::string& error)
@@ -137,10 +144,20 @@ bool TerrainDemoLevel::CreateShaders(const std::string& shaderFolder, std::strin
     return true;
 }
 
-bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, BuilderObjectStore& store,
-                              std::string& error)
+bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, const std::string& builtinResourcePath,
+                              BuilderObjectStore& store, std::string& error)
 {
     m_Preload = CreateBuilderAsset<PreloadData>();
+    m_TerrainScript = CreateBuilderAsset<MonoScript>();
+    if (m_TerrainScript != nullptr)
+    {
+        m_Assets.push_back(m_TerrainScript);
+        m_TerrainScript->SetName(TerrainDemo::kTerrainScriptName);
+        m_TerrainScript->SetClassName(TerrainDemo::kTerrainScriptName);
+        m_TerrainScript->SetNameSpace("TovakEngine");
+        m_TerrainScript->SetAssemblyName("TovakEngine.dll");
+        store.Assign(*m_TerrainScript, builtinResourcePath, TerrainDemo::kTerrainScriptResourceID);
+    }
     m_Script = DemoLevel::CreateScript(TerrainDemo::kScriptClassName);
     m_NetScript = DemoLevel::CreateScript(TerrainDemo::kNetScriptClassName);
     m_MarkerScript = DemoLevel::CreateScript(TerrainDemo::kMarkerScriptClassName);
@@ -149,7 +166,8 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
     for (MonoScript* script : {m_Script, m_NetScript, m_MarkerScript})
         if (script != nullptr)
             m_Assets.push_back(script);
-    if (m_Preload == nullptr || m_Script == nullptr || m_NetScript == nullptr || m_MarkerScript == nullptr)
+    if (m_Preload == nullptr || m_Script == nullptr || m_NetScript == nullptr || m_MarkerScript == nullptr ||
+        m_TerrainScript == nullptr)
     {
         error = "cannot create the terrain demo's assets";
         return false;
@@ -183,6 +201,8 @@ bool TerrainDemoLevel::Create(const std::string& shaderFolder, Shader* diffuse, 
             m_ScriptLocalID = id;
         if (object == m_NetBehaviour)
             m_NetScriptLocalID = id;
+        if (object == m_TerrainBehaviour)
+            m_TerrainScriptLocalID = id;
     }
     return true;
 }
@@ -258,7 +278,6 @@ bool TerrainDemoLevel::AddScene(std::string& error)
     camera->SetBackgroundColor(kClearColor);
     camera->SetFov(kCameraFieldOfView);
     camera->SetFar(kCameraFar);
-    // The builder runs no script runtime: the field "data" is written after the behaviour.
     if (!DemoLevel::AddScript(*cameraObject, *m_Script, error))
         return false;
     m_Behaviour = cameraObject->QueryComponent<MonoBehaviour>();
@@ -278,6 +297,10 @@ bool TerrainDemoLevel::AddScene(std::string& error)
         return false;
     }
     collider->SetTerrainData(PPtr<TerrainData>(m_Terrain.GetTerrainData()));
+    // The builder runs no script runtime: the component's settings are written after it.
+    if (!DemoLevel::AddScript(*terrain, *m_TerrainScript, error))
+        return false;
+    m_TerrainBehaviour = terrain->QueryComponent<MonoBehaviour>();
 
     auto* settings = CreateBuilderAsset<RenderSettings>();
     auto* scene = CreateBuilderAsset<Tovak::Scene>();
@@ -313,7 +336,7 @@ bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& sh
         return false;
     const std::vector<Shader*>& shaders = builtins.GetShaders();
     TerrainDemoLevel level;
-    if (!level.Create(shaderFolder, builtins.FindShader("Diffuse"), store, error))
+    if (!level.Create(shaderFolder, builtins.FindShader("Diffuse"), builtins.GetResourcePath(), store, error))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
@@ -324,8 +347,25 @@ bool BuildTerrainDemoFolder(const std::string& dataFolder, const std::string& sh
     MainDataOptions options;
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.sceneObjects = level.GetSceneObjects();
-    options.scriptReferenceFields[level.GetScriptLocalID()] = {level.GetTerrainData()};
-    options.scriptReferenceFields[level.GetNetScriptLocalID()] = {level.GetMarkerPrefab()};
+    // The terrain component's settings in the order it declares them.
+    options.scriptFields[level.GetTerrainScriptLocalID()] = {
+        level.GetTerrainData(),
+        ScriptFieldValue::Float(TerrainDemo::kTreeDistance),
+        ScriptFieldValue::Float(TerrainDemo::kTreeBillboardDistance),
+        ScriptFieldValue::Float(TerrainDemo::kTreeCrossFadeLength),
+        ScriptFieldValue::Int(TerrainDemo::kMaxMeshTrees),
+        ScriptFieldValue::Float(TerrainDemo::kDetailDistance),
+        ScriptFieldValue::Float(TerrainDemo::kDetailDensity),
+        ScriptFieldValue::Float(TerrainDemo::kPixelError),
+        ScriptFieldValue::Float(TerrainDemo::kBaseMapDistance),
+        ScriptFieldValue::Int(0),
+        ScriptFieldValue::Bool(true),
+        ScriptFieldValue::Int(-1),
+        ScriptFieldValue::Int(1024),
+        ScriptFieldValue::Bool(true),
+        ScriptFieldValue::Int(7),
+    };
+    options.scriptFields[level.GetNetScriptLocalID()] = {level.GetMarkerPrefab()};
     // The network manager lists the marker as the prefab of an asset GUID of ours.
     Tovak::GameObject* marker = level.GetMarkerPrefab();
     options.adjustManager = [marker](Object& manager) {

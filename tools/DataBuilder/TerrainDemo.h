@@ -29,6 +29,17 @@ constexpr const char* kCameraName = "Main Camera";
 constexpr const char* kLightName = "Directional Light";
 constexpr const char* kTerrainName = "Terrain";
 constexpr const char* kScriptClassName = "DemoTerrain";
+// The built-in terrain component on "Terrain" and its settings there.
+constexpr const char* kTerrainScriptName = "Terrain";
+constexpr int kTerrainScriptResourceID = 12000;
+constexpr float kPixelError = 5.0f;
+constexpr float kBaseMapDistance = 60.0f;
+constexpr float kDetailDistance = 40.0f;
+constexpr float kDetailDensity = 1.0f;
+constexpr float kTreeBillboardDistance = 70.0f;
+constexpr float kTreeDistance = 200.0f;
+constexpr float kTreeCrossFadeLength = 5.0f;
+constexpr int kMaxMeshTrees = 50;
 constexpr const char* kShaderSubfolder = "terrain";
 constexpr const char* kFirstPassShaderName = "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass";
 constexpr const char* kAddPassShaderName = "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass";

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 
+#include "Platform/GLES/GLESContext.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Allocator/MemoryLabel.h"
@@ -27,6 +28,54 @@ constexpr int kFirstUnitTarget = 5;
 
 // Client arrays currently enabled; target bits.
 std::uint32_t s_EnabledArrays = 0;
+
+// The array buffer bound in the context of s_BoundArrayBufferContext (~0u: not known).
+GLuint s_BoundArrayBuffer = 0;
+std::uint32_t s_BoundArrayBufferContext = ~0u;
+
+void BindArrayBuffer(GLuint buffer)
+{
+    const std::uint32_t context = GetGLContextGeneration();
+    if (buffer == s_BoundArrayBuffer && context == s_BoundArrayBufferContext)
+        return;
+    GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    s_BoundArrayBuffer = buffer;
+    s_BoundArrayBufferContext = context;
+}
+
+// What the client arrays outside any vertex array object were last set up from by a buffer's
+// draw. A draw with the same setup leaves them as they are; every other change of the arrays
+// (chunks, immediate mode, the reset, a deleted buffer whose name may come back) forgets it.
+struct ClientArraySetup
+{
+    std::uint32_t context = ~0u;
+    GLuint buffer = 0;
+    int stride = 0;
+    int units = 0;
+    std::uint32_t missing = 0;
+    std::uint32_t texGenPosition = 0;
+    std::uint32_t texGenNormal = 0;
+    void* channels[kShaderChannelCount] = {};
+    ChannelAssigns assigns;
+
+    bool operator==(const ClientArraySetup&) const = default;
+};
+ClientArraySetup s_ArraySetup;
+
+void ForgetClientArraySetup()
+{
+    s_ArraySetup.context = ~0u;
+}
+
+// GL unbinds a deleted buffer, and a later buffer may get its name back.
+void DeleteArrayBuffer(GLuint& buffer)
+{
+    GL().DeleteBuffers(1, &buffer);
+    if (buffer == s_BoundArrayBuffer)
+        s_BoundArrayBuffer = 0;
+    ForgetClientArraySetup();
+    buffer = 0;
+}
 
 std::size_t RoundUpTo8(std::size_t bytes)
 {
@@ -98,6 +147,7 @@ std::uint32_t GetEnabledClientArraysGLES()
 void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const ChannelLayout& layout,
                            int stride, std::uint32_t missingChannels)
 {
+    ForgetClientArraySetup();
     std::uint32_t wanted = channels.GetTargetMap();
     // Missing source channel -> the target that would read it.
     static const int kMissingTarget[5] = {1, 3, 2, 5, 6};
@@ -188,6 +238,9 @@ void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels
 
 void DisableClientStatesGLES()
 {
+    ForgetClientArraySetup();
+    // Immediate mode and context resets bind buffers of their own.
+    s_BoundArrayBufferContext = ~0u;
     BindVertexArrayIfSupported(0);
     GL().DisableClientState(GL_VERTEX_ARRAY);
     GL().DisableClientState(GL_NORMAL_ARRAY);
@@ -248,7 +301,7 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
         // Rewritten often: drawn straight from the CPU copy.
         m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), reinterpret_cast<std::uintptr_t>(m_CpuVertexData));
         if (m_VertexBuffer != 0)
-            GL().DeleteBuffers(1, &m_VertexBuffer);
+            DeleteArrayBuffer(m_VertexBuffer);
         m_VertexBuffer = 0;
         return;
     }
@@ -257,9 +310,9 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
         GL().GenBuffers(1, &m_VertexBuffer);
     if (m_VertexBuffer == 0)
         return;
-    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    BindArrayBuffer(m_VertexBuffer);
     GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), m_CpuVertexData, GL_STATIC_DRAW);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBuffer(0);
     GfxDeviceStats& stats = m_Device.GetFrameStats();
     ++stats.changes.vertexBufferUploads;
     stats.changes.vertexBufferUploadBytes += static_cast<int>(size);
@@ -315,10 +368,32 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const void* indices, std::uin
     {
         BindVertexArrayIfSupported(0);
     }
-    if (!hit)
+    if (useArray)
     {
-        GL().BindBuffer(GL_ARRAY_BUFFER, arrayBuffer);
-        SetupClientArraysGLES(m_Device, channels, layout, m_Stride, missingChannels);
+        if (!hit)
+        {
+            BindArrayBuffer(arrayBuffer);
+            SetupClientArraysGLES(m_Device, channels, layout, m_Stride, missingChannels);
+        }
+    }
+    else
+    {
+        ClientArraySetup setup;
+        setup.context = GetGLContextGeneration();
+        setup.buffer = arrayBuffer;
+        setup.stride = m_Stride;
+        setup.units = m_Device.GetUnitCount();
+        setup.missing = missingChannels;
+        setup.texGenPosition = m_Device.GetState().texGenPositionMask;
+        setup.texGenNormal = m_Device.GetState().texGenNormalMask;
+        std::memcpy(setup.channels, layout.channels, sizeof(setup.channels));
+        setup.assigns = channels;
+        if (!(setup == s_ArraySetup))
+        {
+            BindArrayBuffer(arrayBuffer);
+            SetupClientArraysGLES(m_Device, channels, layout, m_Stride, missingChannels);
+            s_ArraySetup = setup;
+        }
     }
 
     m_Device.BeforeDrawCall(false);
@@ -328,8 +403,7 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const void* indices, std::uin
         GL().BindVertexArrayOES(0);
         s_EnabledArrays = rememberedEnabled;
     }
-    // The array buffer stays bound: drawing the same buffer again then binds what is bound,
-    // which GL answers at once, and every client-memory draw binds 0 itself first.
+    // The array buffer stays bound, and every client-memory draw binds 0 itself first.
 }
 
 void GLESVBO::DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexByte, std::uint32_t indexCount,
@@ -361,9 +435,9 @@ void GLESVBO::Recreate()
     GL().GenBuffers(1, &m_VertexBuffer);
     if (m_VertexBuffer == 0)
         return;
-    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    BindArrayBuffer(m_VertexBuffer);
     GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, GL_STATIC_DRAW);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBuffer(0);
 }
 
 bool GLESVBO::MapVertexStream(ChannelLayout& out)
@@ -381,9 +455,9 @@ void GLESVBO::UnmapVertexStream()
     m_IsMapped = 0;
     if (m_VertexBuffer == 0 || m_CpuVertexData == nullptr)
         return;
-    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    BindArrayBuffer(m_VertexBuffer);
     GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, GL_STATIC_DRAW);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBuffer(0);
 }
 
 bool GLESVBO::IsVertexBufferLost() const
@@ -399,7 +473,7 @@ std::size_t GLESVBO::GetRuntimeMemorySize() const
 void GLESVBO::UnloadBuffers()
 {
     if (m_VertexBuffer != 0)
-        GL().DeleteBuffers(1, &m_VertexBuffer);
+        DeleteArrayBuffer(m_VertexBuffer);
     m_VertexBuffer = 0;
     ClearVertexArrayCache();
     if (m_CpuVertexData)
@@ -450,7 +524,7 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount
     }
     // Client-memory arrays: no buffer, no vertex array object.
     BindVertexArrayIfSupported(0);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindArrayBuffer(0);
     SetupClientArraysGLES(m_Device, channels, m_Layout, static_cast<int>(m_LastChunkStride),
                           channels.GetSourceMap() & ~mask);
     m_Device.BeforeDrawCall(false);

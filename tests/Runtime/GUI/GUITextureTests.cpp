@@ -228,4 +228,54 @@ TEST_F(GUITextureTest, MissingShaderDrawsNothingAndReportsOnce)
     EXPECT_EQ(1u, log.Count("GUI texture shader 'Internal-GUITexture.shader' is not in the built-in resources."));
     CleanupGUITextureClass();
 }
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
+}
+
+// A layer loads its pixel matrices once for its textures; an element between them that leaves
+// other matrices, or destroys the shared material, does not change what the next one draws with,
+// and the layer puts the device matrices back at its end.
+TEST_F(GUITextureTest, ALayerSetsItsMatricesOnceAndRecoversFromChangesBetweenElements)
+{
+    GUILayer* layer = NewLayer();
+    GUITexture* first = NewElement(Vector3f(0.25f, 0.5f, 0.0f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
+    first->SetTexture(MakeTexture(8, 8));
+    FakeGUIElement* between = NewFake(1.0f);
+    GUITexture* second = NewElement(Vector3f(0.75f, 0.5f, 2.0f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
+    second->SetTexture(m_Textures[0]);
+    GUITexture* bare = NewElement(Vector3f(0.5f, 0.5f, 3.0f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
+    bare->SetTexture(MakeTexture(4, 4));
+    DestroySingleObject(m_Textures.back());
+    m_Textures.pop_back();
+
+    Matrix4x4f foreign;
+    foreign.SetScale(Vector3f(3.0f, 3.0f, 3.0f));
+    Matrix4x4f before;
+    before.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(before);
+    device.SetViewMatrix(before);
+    for (const bool destroyMaterial : {false, true})
+    {
+        m_VBO.chunks.clear();
+        between->onDraw = [&] {
+            device.SetProjectionMatrix(foreign);
+            device.SetViewMatrix(foreign);
+            if (destroyMaterial)
+                DestroySingleObject(GetGUITextureMaterial());
+        };
+        layer->RenderGUILayer();
+        ASSERT_EQ(2u, m_VBO.chunks.size()) << destroyMaterial;
+        for (const GUIChunkVBO::Chunk& chunk : m_VBO.chunks)
+        {
+            ASSERT_EQ(1u, chunk.projections.size());
+            EXPECT_TRUE(SameMatrix(m_VBO.chunks[0].projections[0], chunk.projections[0])) << destroyMaterial;
+            EXPECT_TRUE(SameMatrix(Matrix4x4f::identity, chunk.views[0])) << destroyMaterial;
+        }
+        EXPECT_FALSE(SameMatrix(foreign, m_VBO.chunks[0].projections[0]));
+        EXPECT_TRUE(SameMatrix(before, device.GetProjectionMatrix())) << destroyMaterial;
+        EXPECT_TRUE(SameMatrix(before, device.GetViewMatrix())) << destroyMaterial;
+    }
+}
 } // namespace

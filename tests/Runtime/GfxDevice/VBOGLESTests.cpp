@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -127,9 +128,10 @@ TEST_F(VBOGLESTest, ClientArraysChangeOnlyWhenTheirStateDoes)
     GLCallRecorder recorder;
     Draw(*vbo);
     EXPECT_EQ(recorder.GetCount(GLEntry::EnableClientState), 0u);
-    EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 1u);
+    EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 0u);
     // Colour missing from the mesh: its array goes off, the constant colour draws.
     vbo->DrawVBO(m_Channels, 0, 3, 0, 1, 0, 3, 1u << kShaderChannelColor);
+    EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 1u);
     EXPECT_EQ(recorder.GetCount(GLEntry::DisableClientState), 1u);
     EXPECT_EQ(GetEnabledClientArraysGLES(), 1u << 1);
 }
@@ -477,12 +479,16 @@ TEST_F(VBOGLESTest, WarmDrawsSelectOnlyTheUnitsTheyFeed)
     };
     vbo->DrawVBO(unit0, 0, 3, 0, 1, 0, 3, 0);
     {
+        // The same draw again finds its buffer and arrays in place.
         GLCallRecorder recorder;
         vbo->DrawVBO(unit0, 0, 3, 0, 1, 0, 3, 0);
         EXPECT_EQ(recorder.GetCount(GLEntry::ClientActiveTexture), 0u);
-        EXPECT_EQ(recorder.GetCount(GLEntry::TexCoordPointer), 1u);
-        ASSERT_EQ(recorder.GetCount(GLEntry::BindBuffer), 1u);
-        EXPECT_EQ(recorder.GetCalls(GLEntry::BindBuffer)[0].args[1].u, vbo->GetVertexBuffer());
+        EXPECT_EQ(recorder.GetCount(GLEntry::TexCoordPointer), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindBuffer), 0u);
+        GLint bound = -1;
+        GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), vbo->GetVertexBuffer());
     }
     {
         GLCallRecorder recorder;
@@ -505,6 +511,75 @@ TEST_F(VBOGLESTest, WarmDrawsSelectOnlyTheUnitsTheyFeed)
     GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
     EXPECT_EQ(clientUnit(), GL_TEXTURE0);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Arrays left in place by a buffer's draw are set again after anything else changed them: a
+// dynamic chunk, immediate mode, or a deleted buffer whose name a new one got back.
+TEST_F(VBOGLESTest, ArraysChangedSinceTheLastDrawAreSetAgain)
+{
+    const VboTriangle red(kVboRed);
+    const VboTriangle green(kVboGreen);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(red.Vertices());
+    vbo->UpdateIndexData(red.Indices());
+    Draw(*vbo);
+
+    const auto chunk = [&] {
+        DynamicVBO& dynamic = *Device().GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk((1u << kShaderChannelVertex) | (1u << kShaderChannelColor), 3, 3,
+                                     DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+        struct Vertex
+        {
+            float position[3];
+            std::uint32_t color;
+        };
+        Vertex* out = static_cast<Vertex*>(vertices);
+        for (int v = 0; v < 3; ++v)
+        {
+            std::memcpy(out[v].position, green.positions + 3 * v, sizeof(out[v].position));
+            out[v].color = kVboGreen;
+        }
+        std::memcpy(indices, green.indices, sizeof(green.indices));
+        dynamic.ReleaseChunk(3, 3);
+        dynamic.DrawChunk(m_Channels, 1);
+    };
+    const auto immediate = [&] {
+        Device().ImmediateBegin(0);
+        Device().ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+        for (int v = 0; v < 3; ++v)
+            Device().ImmediateVertex(green.positions[3 * v], green.positions[3 * v + 1], 0.0f);
+        Device().ImmediateEnd();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> between;
+    };
+    const Case cases[] = {{"dynamic chunk", chunk}, {"immediate mode", immediate}};
+    for (const Case& test : cases)
+    {
+        ClearScreen();
+        test.between();
+        ASSERT_EQ(Pixel(4, 4), kVboGreen) << test.name;
+        GLCallRecorder recorder;
+        Draw(*vbo);
+        EXPECT_EQ(Pixel(4, 4), kVboRed) << test.name;
+        EXPECT_EQ(recorder.GetCount(GLEntry::VertexPointer), 1u) << test.name;
+        EXPECT_EQ(recorder.GetCount(GLEntry::ColorPointer), 1u) << test.name;
+    }
+
+    // The buffer goes and the next one may be given its name: drawn from its own arrays.
+    const GLuint name = vbo->GetVertexBuffer();
+    vbo.reset();
+    auto next = MakeVBO();
+    next->UpdateVertexData(green.Vertices());
+    next->UpdateIndexData(green.Indices());
+    ClearScreen();
+    Draw(*next);
+    EXPECT_EQ(Pixel(4, 4), kVboGreen) << (next->GetVertexBuffer() == name ? "same name" : "new name");
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(DefaultResources, LookupsByExactNameAndClass)
     m_Table.InitBuiltinResources();
     ASSERT_TRUE(m_Table.IsReady());
     EXPECT_EQ(m_Table.GetResourcePath(), "Library/tovak default resources");
-    EXPECT_EQ(m_Table.GetRows().size(), 112u);
+    EXPECT_EQ(m_Table.GetRows().size(), 113u);
     // Sorted by name, then class.
     for (size_t i = 1; i < m_Table.GetRows().size(); ++i)
     {

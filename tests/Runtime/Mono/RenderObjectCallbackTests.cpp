@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
+#include "tests/TestSupport/LogCapture.h"
 
 namespace
 {
@@ -62,36 +63,31 @@ TEST(RenderObjectCallbacks, BehavioursMayUnlinkThemselvesOrOthersDuringTheCall)
     });
 }
 
-const char* const kTerrainSource = R"(
-namespace TovakEngine
-{
-    public static class Terrain
-    {
-        public static void CullAllTerrains(int cullingMask) { global::Trace.Add("terrains " + cullingMask); }
-    }
-}
-)";
-
-// With a terrain class present, every culling pass of a camera with a non-zero mask hands the
-// mask to its culling hook first; a camera that sees no layer never calls it.
-TEST(RenderObjectCallbacks, CullingCallsThePresentTerrainHookWithTheCullingMask)
+// The engine's own terrain component is the culling hook; every culling pass of a camera runs it
+// quietly (the component tests cover what it does with the mask).
+TEST(RenderObjectCallbacks, CullingFindsTheEngineTerrainHook)
 {
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
-        ASSERT_TRUE(scripts.Load(kTerrainSource));
+        ASSERT_TRUE(scripts.Load(kRenderObjectSource));
         ASSERT_NE(GetCommonScriptingClassesPtr(), nullptr);
-        ASSERT_NE(GetCommonScriptingClassesPtr()->cullAllTerrains, nullptr);
+        MonoMethod* hook = GetCommonScriptingClassesPtr()->cullAllTerrains;
+        ASSERT_NE(hook, nullptr);
+        MonoClass* owner = mono_method_get_class(hook);
+        EXPECT_STREQ(mono_class_get_name(owner), "Terrain");
+        EXPECT_STREQ(mono_class_get_namespace(owner), "TovakEngine");
+        EXPECT_EQ(mono_class_get_image(owner), GetCommonScriptingClassesPtr() != nullptr
+                                                   ? mono_class_get_image(GetCommonScriptingClassesPtr()->monoBehaviour)
+                                                   : nullptr);
         Camera* camera = CreateGameObject("Camera", "Transform", "Camera", nullptr)->QueryComponent<Camera>();
         ASSERT_NE(camera, nullptr);
-        scripts.Trace();
-        for (const auto& [mask, trace] : {std::pair<std::uint32_t, const char*>{0x101u, "terrains 257;"},
-                                          {0xFFFFFFFFu, "terrains -1;"},
-                                          {0u, ""}})
+        LogCapture log;
+        for (std::uint32_t mask : {0x101u, 0xFFFFFFFFu, 0u})
         {
             camera->SetCullingMask(mask);
             camera->Cull();
-            EXPECT_EQ(scripts.Trace(), trace) << mask;
         }
+        EXPECT_EQ(log.Count(), 0u);
     });
 }
 } // namespace

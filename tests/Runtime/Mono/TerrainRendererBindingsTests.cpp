@@ -44,13 +44,15 @@ DetailRenderer* DetailHandleAddress(ManagedObjectTest::World& world, MonoObject*
 
 TEST(TerrainRendererBindings, TableMatchesTheManagedExternsInTheTerrainArea)
 {
-    EXPECT_EQ(RegisteredInternalCallNames(GetTerrainInternalCalls()), ExternMembersOf({"TerrainRenderer", "DetailRenderer", "TreeRenderer", "WindZone", "Tree"}));
-    EXPECT_EQ(GetTerrainInternalCalls().size(), 45u);
+    EXPECT_EQ(RegisteredInternalCallNames(GetTerrainInternalCalls()),
+              ExternMembersOf({"TerrainData", "TerrainRenderer", "DetailRenderer", "TreeRenderer", "WindZone", "Tree",
+                               "TerrainCollider"}));
+    EXPECT_EQ(GetTerrainInternalCalls().size(), 112u);
     size_t inArea = 0;
     for (const InternalCallArea& area : GetInternalCallAreas())
         if (std::string(area.name) == "terrain" && area.calls)
             inArea = area.calls().size();
-    EXPECT_EQ(inArea, 45u);
+    EXPECT_EQ(inArea, 112u);
 }
 
 TEST(TerrainRendererBindings, TheHandleOwnsItsRendererUntilDispose)
