@@ -144,6 +144,35 @@ public static class GameLiterals
     public static readonly string[] ScenerySideSuffixes = { "_Player", "_Enemy" };
     public const string SceneryColliderChild = "Ground";
 
+    // The promotion service. Requests are key, tab, value, carriage-return lines, enciphered
+    // under the shared key and posted as the one form field; answers are enciphered records (line
+    // feeds) of fields (carriage returns) of key, tab, value. The addresses and the key are the
+    // deployment's: empty here, so the demo reaches no service.
+    public const string AdListAddress = "";
+    public const string AdReportAddress = "";
+    public const string AdSharedKey = "";
+    public const string AdFieldName = "ad";
+    public const string AdModeKey = "mode";
+    public const string AdGameKey = "game";
+    public const string AdLanguageKey = "language";
+    public const string AdDeviceKey = "device";
+    public const string AdNumberKey = "number";
+    public const string AdCountKey = "count";
+    // By the feature switch: set, then not set.
+    public static readonly string[] AdModeValues = { "full", "lite" };
+    public const string AdGameValue = "castle";
+    // For language 1, language 2, and any other.
+    public static readonly string[] AdLanguageValues = { "en", "ja", "other" };
+    // The record's nine field words in field order; the second names the ad's id, also in reports.
+    public static readonly string[] AdFieldWords = { "slot", "id", "image", "reward", "tag", "amount", "text", "link", "extra" };
+    public const string AdSuccessWord = "OK";
+    // Reward kinds: currency A, currency B, energy.
+    public static readonly string[] AdRewardKeywords = { "gem", "gold", "energy" };
+    public const int AdRewardCap = 100000;
+    public const string AdNoServiceLine = "promo: no service address";
+    public const string AdBadRewardLine = "promo: reward amount not credited: ";
+    public const string AdRefusedAddressLine = "promo: not an http or https address: ";
+
     // Interface sprites: the shared quad (a mesh of the resources), the sprite shader and its two
     // layout colours (A: quad position and scale, B: sprite size in z and w), the quad object's
     // name suffix, the placeholder texture of materials with per-language versions (the other two

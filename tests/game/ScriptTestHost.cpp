@@ -12,6 +12,8 @@
 #include "Platform/StoreKit/PaymentQueue.h"
 #include "Platform/Device/SimulatedTouch.h"
 #include "Platform/UIKit/SimulatedApplication.h"
+#include "Platform/UIKit/SimulatedDevice.h"
+#include "Platform/UIKit/URLOpening.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/Input/InputManager.h"
@@ -287,6 +289,40 @@ void Host_QueueAnswer(MonoString* path, int status, MonoString* body, int declar
     s_Server->QueueRoute(ScriptingStringToUTF8(path), route);
 }
 
+// The same with a body of bytes (a picture), sent whole.
+void Host_QueueAnswerBytes(MonoString* path, int status, MonoArray* body, MonoBoolean held)
+{
+    if (s_Server == nullptr)
+        return;
+    LoopbackHttpServer::Route route;
+    route.status = status;
+    if (body != nullptr)
+        route.body.assign(mono_array_addr_with_size(body, 1, 0), mono_array_length(body));
+    route.declaredLength = -1;
+    route.held = held != 0;
+    s_Server->QueueRoute(ScriptingStringToUTF8(path), route);
+}
+
+// The simulated device's reachability flags (0: no network).
+void Host_SetReachability(int flags)
+{
+    SimulatedDeviceRecord device = GetSimulatedDevice();
+    device.reachabilityReadable = true;
+    device.reachabilityFlags = static_cast<uint32_t>(flags);
+    SetSimulatedDevice(device);
+}
+
+// The address the game last asked the platform to open ("" for none), and forgetting it.
+MonoString* Host_LastOpenedURL()
+{
+    return CreateScriptingStringFromStd(GetLastOpenedURL());
+}
+
+void Host_ClearOpenedURL()
+{
+    ClearLastOpenedURL();
+}
+
 void Host_ReleaseAnswer(MonoString* path)
 {
     if (s_Server != nullptr)
@@ -380,6 +416,10 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::StopServer", &Host_StopServer),
         MakeScriptingInternalCall("TovakGameTests.Host::QueueAnswer", &Host_QueueAnswer),
         MakeScriptingInternalCall("TovakGameTests.Host::ReleaseAnswer", &Host_ReleaseAnswer),
+        MakeScriptingInternalCall("TovakGameTests.Host::QueueAnswerBytes", &Host_QueueAnswerBytes),
+        MakeScriptingInternalCall("TovakGameTests.Host::SetReachability", &Host_SetReachability),
+        MakeScriptingInternalCall("TovakGameTests.Host::LastOpenedURL", &Host_LastOpenedURL),
+        MakeScriptingInternalCall("TovakGameTests.Host::ClearOpenedURL", &Host_ClearOpenedURL),
         MakeScriptingInternalCall("TovakGameTests.Host::Requests", &Host_Requests),
         MakeScriptingInternalCall("TovakGameTests.Host::ConfigureStore", &Host_ConfigureStore),
         MakeScriptingInternalCall("TovakGameTests.Host::StoreIsOpen", &Host_StoreIsOpen),

@@ -257,6 +257,29 @@ public static class GameFuzzSupport
         return succeeded;
     }
 
+    // A promotion answer as the service's text (deciphered under the test key) and as plain
+    // text: the list reader keeps only records with an id whose values hold no separator, and the
+    // report reader compares. The count of records read.
+    public static int ReadAdAnswer(string body)
+    {
+        int records = 0;
+        foreach (string text in new[] { AdTextCodec.Decrypt(PromoFixtures.Key, body), body })
+        {
+            foreach (AdList ad in BrightAd.ReadList(text))
+            {
+                if (ad == null || string.IsNullOrEmpty(ad.AdId))
+                    throw new System.InvalidOperationException("a record without its id");
+                foreach (string value in new[] { ad.Field1, ad.AdId, ad.ImageUrl, ad.RewardKind, ad.Field5,
+                                                 ad.RewardAmount, ad.Description, ad.LinkUrl, ad.Field9 })
+                    if (value == null || value.IndexOfAny(new[] { '\t', '\r', '\n' }) >= 0)
+                        throw new System.InvalidOperationException("a value holds a separator");
+                ++records;
+            }
+            BrightAd.IsSuccess(text);
+        }
+        return records;
+    }
+
     // The profile's tables, each over the game data's own rows: only the format's exceptions and a
     // row past the level or support-offer slots' end leave them.
     public static int ReadProfileRow(string plain) { return ReadTable(GameLiterals.ProfileTable, plain, GameData.LoadProfileRow); }

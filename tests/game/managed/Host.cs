@@ -60,6 +60,21 @@ namespace TovakGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ReleaseAnswer(string path);
 
+        // An answer of bytes (a picture) for the path, sent whole.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void QueueAnswerBytes(string path, int status, byte[] body, bool held);
+
+        // The simulated device's reachability flags: 0 has no network, 2 reaches it directly.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetReachability(int flags);
+
+        // The address last handed to the platform to open, "" for none; and forgetting it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LastOpenedURL();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearOpenedURL();
+
         // The requests so far: "METHOD TARGET", the headers one a line, an empty line, the body.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string[] Requests();
