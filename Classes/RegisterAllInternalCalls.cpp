@@ -188,6 +188,8 @@ std::span<const InternalCallEntry> GetNetworkingInternalCalls()
         GetNetworkInternalCalls(),
         GetNetworkPlayerInternalCalls(),
         GetNetworkViewInternalCalls(),
+        GetMasterServerInternalCalls(),
+        GetPingInternalCalls(),
     });
     return calls;
 }

@@ -19,6 +19,23 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
+// An address given as text, through the kit's conversion; the port is kept.
+void SetScriptingAddressText(SystemAddress& address, MonoString* text)
+{
+    const std::string host = ScriptingStringToStdString(text);
+    SystemAddress parsed = address;
+    if (parsed.FromString(host.c_str()))
+        address.binaryAddress = parsed.binaryAddress;
+}
+
+// An address that was never set (no host yet) reads as the kit's unassigned text.
+MonoString* ScriptingAddressText(const SystemAddress& address, bool withPort)
+{
+    if (address.binaryAddress == 0)
+        return CreateScriptingStringFromStd(SystemAddress::Unassigned().ToString(withPort));
+    return CreateScriptingStringFromStd(address.ToString(withPort));
+}
+
 namespace
 {
 NetworkManager& Manager()
@@ -30,23 +47,6 @@ NetworkManager& Manager()
 uint16_t Port(int port)
 {
     return static_cast<uint16_t>(port);
-}
-
-// An address given as text, through the kit's conversion; the port is kept.
-void SetAddressText(SystemAddress& address, MonoString* text)
-{
-    const std::string host = ScriptingStringToStdString(text);
-    SystemAddress parsed = address;
-    if (parsed.FromString(host.c_str()))
-        address.binaryAddress = parsed.binaryAddress;
-}
-
-// An address that was never set (no host yet) reads as the kit's unassigned text.
-MonoString* AddressText(const SystemAddress& address, bool withPort)
-{
-    if (address.binaryAddress == 0)
-        return CreateScriptingStringFromStd(SystemAddress::Unassigned().ToString(withPort));
-    return CreateScriptingStringFromStd(address.ToString(withPort));
 }
 
 int Network_CUSTOM_InitializeServer(int connections, int listenPort, MonoBoolean useNat)
@@ -269,13 +269,13 @@ void Network_Set_Custom_PropUseNat(MonoBoolean value)
 // The facilitator's address, unlike the others, reads with its port, resolved first.
 MonoString* Network_Get_Custom_PropNatFacilitatorIP()
 {
-    return AddressText(Manager().GetFacilitatorAddress(true), true);
+    return ScriptingAddressText(Manager().GetFacilitatorAddress(true), true);
 }
 
 void Network_Set_Custom_PropNatFacilitatorIP(MonoString* value)
 {
     SystemAddress address = Manager().GetFacilitatorAddress(false);
-    SetAddressText(address, value);
+    SetScriptingAddressText(address, value);
     Manager().SetFacilitatorAddress(address);
 }
 
@@ -303,13 +303,13 @@ int Network_CUSTOM_TestConnectionNAT(MonoBoolean forceTest)
 
 MonoString* Network_Get_Custom_PropConnectionTesterIP()
 {
-    return AddressText(Manager().GetConnectionTesterAddress(), false);
+    return ScriptingAddressText(Manager().GetConnectionTesterAddress(), false);
 }
 
 void Network_Set_Custom_PropConnectionTesterIP(MonoString* value)
 {
     SystemAddress address = Manager().GetConnectionTesterAddress();
-    SetAddressText(address, value);
+    SetScriptingAddressText(address, value);
     Manager().SetConnectionTesterAddress(address);
 }
 
@@ -342,13 +342,13 @@ void Network_Set_Custom_PropMaxConnections(int value)
 
 MonoString* Network_Get_Custom_PropProxyIP()
 {
-    return AddressText(Manager().GetProxyAddress(), false);
+    return ScriptingAddressText(Manager().GetProxyAddress(), false);
 }
 
 void Network_Set_Custom_PropProxyIP(MonoString* value)
 {
     SystemAddress address = Manager().GetProxyAddress();
-    SetAddressText(address, value);
+    SetScriptingAddressText(address, value);
     Manager().SetProxyAddress(address);
 }
 

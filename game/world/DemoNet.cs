@@ -1,24 +1,40 @@
 using TovakEngine;
 
 // Two players of the terrain demo meet on 127.0.0.1: the first becomes the server on the demo
-// port, a second finds the port in use and joins as a client. Each puts its own marker into the
-// world through Network.Instantiate; the markers' views carry their movement to the other side.
+// port and lists itself on the master server, a second finds the port in use, asks the master
+// server for the game and joins it as a client (straight to the demo port when no master server
+// answers). Each puts its own marker into the world through Network.Instantiate; the markers'
+// views carry their movement to the other side.
 public class DemoNet : MonoBehaviour
 {
     const int DefaultPort = 25002;
+    const int DefaultMasterPort = 23466;
+    const string GameType = "TovakDemo";
+    const string GameName = "Tovak Demo";
+    const float HostListWait = 5.0f;
     static readonly Vector3 ServerMarkerAt = new Vector3(40.0f, 3.0f, 20.0f);
     static readonly Vector3 ClientMarkerAt = new Vector3(88.0f, 3.0f, 20.0f);
 
     public GameObject marker;
 
     int m_Port = DefaultPort;
+    bool m_WaitingForHosts;
+    float m_HostListAsked;
+
+    static int PortFromEnvironment(string name, int fallback)
+    {
+        string text = System.Environment.GetEnvironmentVariable(name);
+        int port;
+        if (!string.IsNullOrEmpty(text) && int.TryParse(text, out port) && port > 0 && port < 65536)
+            return port;
+        return fallback;
+    }
 
     void Start()
     {
-        string text = System.Environment.GetEnvironmentVariable("TOVAK_NET_DEMO_PORT");
-        int port;
-        if (!string.IsNullOrEmpty(text) && int.TryParse(text, out port) && port > 0 && port < 65536)
-            m_Port = port;
+        m_Port = PortFromEnvironment("TOVAK_NET_DEMO_PORT", DefaultPort);
+        MasterServer.ipAddress = "127.0.0.1";
+        MasterServer.port = PortFromEnvironment("TOVAK_NET_DEMO_MASTER_PORT", DefaultMasterPort);
         NetworkConnectionError result = Network.InitializeServer(4, m_Port, false);
         if (result == NetworkConnectionError.NoError)
         {
@@ -26,12 +42,52 @@ public class DemoNet : MonoBehaviour
             return;
         }
         Debug.LogObjectToString("DemoNet: port " + m_Port + " in use, connecting as client");
-        Network.Connect("127.0.0.1", m_Port);
+        m_WaitingForHosts = true;
+        m_HostListAsked = Time.realtimeSinceStartup;
+        MasterServer.RequestHostList(GameType);
+    }
+
+    void Update()
+    {
+        if (m_WaitingForHosts && Time.realtimeSinceStartup - m_HostListAsked > HostListWait)
+            ConnectTo(m_Port);
+    }
+
+    // The listed addresses are the host's interface addresses; the demo stays on loopback.
+    void ConnectTo(int port)
+    {
+        m_WaitingForHosts = false;
+        Network.Connect("127.0.0.1", port);
     }
 
     void OnServerInitialized(NetworkPlayer player)
     {
+        MasterServer.RegisterHost(GameType, GameName, "terrain");
         Place(ServerMarkerAt);
+    }
+
+    void OnMasterServerEvent(MasterServerEvent e)
+    {
+        if (e == MasterServerEvent.RegistrationSucceeded)
+        {
+            Debug.LogObjectToString("DemoNet: registered as '" + GameName + "'");
+            return;
+        }
+        if (e != MasterServerEvent.HostListReceived || !m_WaitingForHosts)
+            return;
+        HostData[] hosts = MasterServer.PollHostList();
+        if (hosts.Length == 0)
+            return;
+        Debug.LogObjectToString("DemoNet: " + hosts.Length + " host(s), '" + hosts[0].gameName + "' on port " +
+                                hosts[0].port);
+        ConnectTo(hosts[0].port);
+    }
+
+    void OnFailedToConnectToMasterServer(NetworkConnectionError error)
+    {
+        Debug.LogObjectToString("DemoNet: no master server (" + (int)error + ")");
+        if (m_WaitingForHosts)
+            ConnectTo(m_Port);
     }
 
     void OnConnectedToServer()

@@ -20,8 +20,13 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
     TestTempFolder folder;
     const std::string port = std::to_string(FreeLoopbackUdpPort());
-    const ProgramRun run = RunProgram("TOVAK_NET_DEMO_PORT=" + port + " '" + TovakTestPaths::SourceDir() +
-                                      "/scripts/net-demo' --no-build --capture '" + folder.Join("frames") + "'");
+    // Nothing listens on the master-server port: both players go on without one.
+    std::string masterPort = std::to_string(FreeLoopbackUdpPort());
+    while (masterPort == port)
+        masterPort = std::to_string(FreeLoopbackUdpPort());
+    const ProgramRun run =
+        RunProgram("TOVAK_NET_DEMO_PORT=" + port + " TOVAK_NET_DEMO_MASTER_PORT=" + masterPort + " '" +
+                   TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build --capture '" + folder.Join("frames") + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const std::string& line :
          {"[1] DemoNet: server on port " + port, "[2] DemoNet: port " + port + " in use, connecting as client",
@@ -29,6 +34,7 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
           std::string("[1] DemoNet: marker of player 1 appeared"), std::string("[2] DemoNet: marker of player 0 appeared"),
           std::string("[1] DemoNet: player 1 left")})
         EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+    EXPECT_NE(run.output.find("[1] DemoNet: no master server (15)\n"), std::string::npos) << run.output;
 
     // The second player's view of the first one's marker: cyan where it said. It reports on every
     // 60th frame of its own while the marker exists, the last time on its last frame, 300.
@@ -51,4 +57,26 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
     EXPECT_GT(pixel[1], 150) << name;
     EXPECT_GT(pixel[2], 150) << name;
     EXPECT_LT(pixel[0], 120) << name;
+}
+
+TEST(NetDemo, TheClientFindsTheServerThroughTheMasterServer)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakNetPeer")));
+    const std::string port = std::to_string(FreeLoopbackUdpPort());
+    std::string masterPort = std::to_string(FreeLoopbackUdpPort());
+    while (masterPort == port)
+        masterPort = std::to_string(FreeLoopbackUdpPort());
+    const ProgramRun run = RunProgram("TOVAK_NET_DEMO_PORT=" + port + " TOVAK_NET_DEMO_MASTER_PORT=" + masterPort + " '" +
+                                      TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build --master");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& line :
+         {"[m] TovakNetPeer: master-server on 127.0.0.1:" + masterPort, "[1] DemoNet: server on port " + port,
+          std::string("[1] DemoNet: registered as 'Tovak Demo'"),
+          "[2] DemoNet: 1 host(s), 'Tovak Demo' on port " + port, std::string("[2] DemoNet: connected as player 1"),
+          std::string("[1] DemoNet: player 1 connected"), std::string("[2] DemoNet: marker of player 0 appeared"),
+          std::string("[1] DemoNet: player 1 left")})
+        EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+    // The host left the list as it shut down.
+    EXPECT_NE(run.output.find("[m] TovakNetPeer: master server: row 1 removed\n"), std::string::npos) << run.output;
 }

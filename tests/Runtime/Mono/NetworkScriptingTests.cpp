@@ -6,8 +6,13 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "Platform/NetKit/BitStream.h"
 #include "Classes/RegisterAllInternalCalls.h"
@@ -18,7 +23,9 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/StatePacker.h"
@@ -27,6 +34,7 @@
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/Net/FakeKitPeer.h"
+#include "tests/TestSupport/Net/FakeNetSystem.h"
 #include "tests/TestSupport/LogCapture.h"
 
 using MonoBehaviourTesting::Scripts;
@@ -112,12 +120,61 @@ public static class NetApi
         Network.RemoveRPCs(Network.player, 33);
     }
     public static void Leave() { Network.Disconnect(); }
+    public static void SendingForGroup40() { Network.SetSendingEnabled(40, false); }
+    public static string Compare(NetworkViewID a, NetworkViewID b)
+    {
+        return B(a == b) + B(a.Equals(b)) + B(a != b) + B(a.GetHashCode() == b.GetHashCode());
+    }
     public static string ViewIDs()
     {
         NetworkViewID unassigned = NetworkViewID.unassigned;
         NetworkViewID made = new NetworkViewID();
         return B(unassigned == made) + B(unassigned.Equals(made)) + B(unassigned.Equals(0)) + " " + unassigned.GetHashCode() +
                " " + unassigned + " " + B(unassigned.isMine) + " " + unassigned.owner;
+    }
+}
+public class MasterListener : MonoBehaviour
+{
+    void OnMasterServerEvent(MasterServerEvent e) { Trace.Add("event " + e); }
+}
+public static class MasterApi
+{
+    public static Ping kept;
+    public static string Settings()
+    {
+        string text = MasterServer.ipAddress + " " + MasterServer.port + " " + MasterServer.updateRate + " " +
+                      MasterServer.dedicatedServer;
+        MasterServer.ipAddress = "127.0.0.1";
+        MasterServer.port = 70000;
+        MasterServer.updateRate = 0;
+        MasterServer.dedicatedServer = true;
+        return text + " " + MasterServer.ipAddress + " " + MasterServer.port + " " + MasterServer.updateRate + " " +
+               MasterServer.dedicatedServer;
+    }
+    public static string Poll()
+    {
+        HostData[] a = MasterServer.PollHostList();
+        HostData[] b = MasterServer.PollHostList();
+        string text = a.Length + " " + b.Length + " " + (a != b);
+        for (int i = 0; i < a.Length; ++i)
+        {
+            HostData h = a[i];
+            text += " [" + h.useNat + "|" + h.gameType + "|" + h.gameName + "|" + h.connectedPlayers + "|" + h.playerLimit +
+                    "|" + string.Join(",", h.ip) + "|" + h.port + "|" + h.passwordProtected + "|" + h.comment + "|" +
+                    h.guid + "] " + (a[i] != b[i]) + (a[i].ip != b[i].ip) + (a[i].gameName == b[i].gameName);
+        }
+        return text;
+    }
+    public static void Register(string type, string name) { MasterServer.RegisterHost(type, name); }
+    public static void Clear() { MasterServer.ClearHostList(); }
+    public static void StartPing() { kept = new Ping("127.0.0.1"); }
+    public static string PingState() { return kept.isDone + " " + kept.time + " [" + kept.ip + "]"; }
+    public static void DestroyPing() { kept.DestroyPing(); }
+    public static void DropPing() { new Ping("127.0.0.1"); }
+    public static void Collect()
+    {
+        System.GC.Collect();
+        System.GC.WaitForPendingFinalizers();
     }
 }
 public class Viewer : MonoBehaviour
@@ -200,13 +257,19 @@ bool NetworkScriptingLogged(LogCapture& log, const std::string& text)
     return false;
 }
 
-std::string NetworkScriptingCallStatic(Scripts& scripts, const char* className, const char* method)
+std::string NetworkScriptingCallStatic(Scripts& scripts, const char* className, const char* method,
+                                       std::initializer_list<const char*> texts = {})
 {
-    MonoMethod* found = mono_class_get_method_from_name(scripts.Class("", className), method, 0);
+    MonoMethod* found = mono_class_get_method_from_name(scripts.Class("", className), method, static_cast<int>(texts.size()));
+    std::vector<void*> arguments;
+    for (const char* text : texts)
+        arguments.push_back(CreateScriptingString(text));
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(found, nullptr, nullptr, &exception);
-    if (exception != nullptr || result == nullptr)
-        return "(failed)";
+    MonoObject* result = mono_runtime_invoke(found, nullptr, arguments.data(), &exception);
+    if (exception != nullptr)
+        return std::string("(failed) ") + mono_class_get_name(mono_object_get_class(exception));
+    if (result == nullptr)
+        return "";
     char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
     std::string text(utf8);
     mono_free(utf8);
@@ -270,12 +333,15 @@ TEST(NetworkScripting, TheTablesMatchTheManagedExternsInTheNetworkingArea)
     EXPECT_EQ(RegisteredInternalCallNames(GetNetworkPlayerInternalCalls()), ExternMembersOf({"NetworkPlayer"}));
     EXPECT_EQ(RegisteredInternalCallNames(GetNetworkViewInternalCalls()),
               ExternMembersOf({"NetworkView", "NetworkViewID", "NetworkMessageInfo"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetMasterServerInternalCalls()), ExternMembersOf({"MasterServer"}));
+    EXPECT_EQ(RegisteredInternalCallNames(GetPingInternalCalls()), ExternMembersOf({"Ping"}));
     size_t inArea = 0;
     for (const InternalCallArea& area : GetInternalCallAreas())
         if (std::string(area.name) == "networking" && area.calls)
             inArea = area.calls().size();
     EXPECT_EQ(inArea, GetBitStreamInternalCalls().size() + GetNetworkInternalCalls().size() +
-                          GetNetworkPlayerInternalCalls().size() + GetNetworkViewInternalCalls().size());
+                          GetNetworkPlayerInternalCalls().size() + GetNetworkViewInternalCalls().size() +
+                          GetMasterServerInternalCalls().size() + GetPingInternalCalls().size());
 }
 
 TEST(NetworkScripting, TheNetworkMembersReachTheManager)
@@ -296,6 +362,23 @@ TEST(NetworkScripting, TheNetworkMembersReachTheManager)
         // A running test answers -1 until its result arrives.
         EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "Tester"), "-1 -1 127.0.0.1:25303");
         EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "NetApi", "ViewIDs"), "110 0 AllocatedID: 0 0 0");
+        {
+            // The same number as a scene ID and as an allocated one: two different views.
+            NetworkViewID scene, allocated, again;
+            scene.SetSceneID(5);
+            allocated.SetAllocatedID(5);
+            again.SetAllocatedID(5);
+            MonoMethod* compare = mono_class_get_method_from_name(net.scripts.Class("", "NetApi"), "Compare", 2);
+            for (const auto& [lhs, rhs, expected] :
+                 {std::tuple{&scene, &allocated, "0010"}, std::tuple{&allocated, &again, "1101"}})
+            {
+                void* arguments[] = {lhs, rhs};
+                MonoObject* exception = nullptr;
+                MonoObject* result = mono_runtime_invoke(compare, nullptr, arguments, &exception);
+                ASSERT_EQ(exception, nullptr);
+                EXPECT_EQ(ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)), expected);
+            }
+        }
 
         Tovak::GameObject* viewer = net.Make({"Viewer"});
         MonoBehaviour* script = viewer->QueryComponent<MonoBehaviour>();
@@ -330,6 +413,10 @@ TEST(NetworkScripting, GroupsWrapAtThirtyTwoAndDisconnectWaitsTheDefault)
         for (const BufferedRPC& rpc : net.manager->GetRPCBuffer())
             kept.push_back(rpc.name);
         EXPECT_EQ(kept, (std::vector<std::string>{"two", "zero"}));
+        // The manager ignores groups of 32 and more: group 40 is not group 8 there.
+        NetworkScriptingCallStatic(net.scripts, "NetApi", "SendingForGroup40");
+        for (int group = 0; group < 32; ++group)
+            EXPECT_TRUE(net.manager->GetSendingGlobal(group)) << group;
         NetworkScriptingCallStatic(net.scripts, "NetApi", "Leave");
         ASSERT_FALSE(peer.shutdowns.empty());
         EXPECT_EQ(peer.shutdowns.back(), 200u);
@@ -506,5 +593,159 @@ TEST(NetworkScripting, ScriptStateTravelsThroughTheBitStream)
         // A stream kept past its call is unbound.
         EXPECT_EQ(NetworkScriptingCallStatic(net.scripts, "Counter", "UseKept"), "NullReferenceException ''");
 
+    });
+}
+
+namespace
+{
+double MasterScriptingSeconds(void* seconds)
+{
+    return *static_cast<double*>(seconds);
+}
+
+// The master-server client in its slot, both its peers and the network manager's scripted.
+struct MasterScripting : NetworkScripting
+{
+    MasterServerInterface* master = nullptr;
+    FakeKitPeer* peer = nullptr;
+    FakeNetSystem system;
+    double seconds = 100.0;
+
+    MasterScripting()
+    {
+        master = static_cast<MasterServerInterface*>(
+            CreateObjectOfClass(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        master->SetQueryPeer(std::make_unique<FakeKitPeer>());
+        master->SetClock(&MasterScriptingSeconds, &seconds);
+        SetManagerInContext(kMasterServerInterface, master);
+        auto fake = std::make_unique<FakeKitPeer>();
+        peer = fake.get();
+        manager->SetPeer(std::move(fake));
+        system.AddInterface("en0", "10.0.0.5");
+        manager->SetNetSystem(&system);
+    }
+    std::string Call(const char* method, std::initializer_list<const char*> texts = {})
+    {
+        return NetworkScriptingCallStatic(scripts, "MasterApi", method, texts);
+    }
+    size_t RowUpdatesSent() const
+    {
+        size_t count = 0;
+        for (const auto& send : peer->sends)
+            count += send.data.size() > 1 && send.data[0] == kDatabaseEnvelope && send.data[1] == kDatabaseUpdateRow;
+        return count;
+    }
+    bool WaitForThePingThread() const
+    {
+        for (int i = 0; i < 5000 && manager->IsPingThreadRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !manager->IsPingThreadRunning();
+    }
+};
+
+// A host-list answer of the master server: rows of its 13 cells.
+std::vector<uint8_t> HostListReply(std::initializer_list<std::pair<const char*, int>> hosts)
+{
+    DatabaseTable table;
+    table.pages.emplace_back();
+    for (const auto& [name, port] : hosts)
+    {
+        std::vector<DatabaseCell> cells(13);
+        char slots[32] = "10.0.0.7";
+        std::memcpy(slots + 16, "192.168.1.2", 12);
+        cells[4] = DatabaseCell::Numeric(1);
+        cells[5] = DatabaseCell::Text(name);
+        cells[6] = DatabaseCell::Numeric(2);
+        cells[7] = DatabaseCell::Numeric(8);
+        cells[8] = DatabaseCell::Numeric(0);
+        cells[9] = DatabaseCell::Binary(slots, sizeof(slots));
+        cells[10] = DatabaseCell::Numeric(port);
+        cells[11] = DatabaseCell::Text("terrain");
+        cells[12] = DatabaseCell::Text("1234");
+        if (table.columns.empty())
+            for (const DatabaseCell& cell : cells)
+                table.columns.push_back({"cell", cell.type});
+        table.pages.back().push_back(cells);
+    }
+    std::vector<uint8_t> bytes{kDatabaseQueryReply};
+    WriteDatabaseTable(table, bytes);
+    return bytes;
+}
+} // namespace
+
+TEST(NetworkScripting, TheMasterServerMembersReachTheClient)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MasterScripting net;
+        ASSERT_TRUE(net.ready);
+        net.scripts.Behaviour("MasterListener");
+        LogCapture log;
+        // Nothing is resolved on reading; the port keeps 16 bits.
+        EXPECT_EQ(net.Call("Settings"), "UNASSIGNED_SYSTEM_ADDRESS 23466 10 False 127.0.0.1 4464 0 True");
+        EXPECT_EQ(net.master->GetAddress(), SystemAddress::Make("127.0.0.1", 4464));
+        EXPECT_EQ(net.Call("Poll"), "0 0 True");
+
+        net.Call("Register", {"TovakDemo", ""});
+        EXPECT_EQ(net.scripts.Trace(), "event RegistrationFailedGameName;");
+        net.Call("Register", {"", ""});
+        EXPECT_EQ(net.scripts.Trace(), "event RegistrationFailedGameType;");
+        net.Call("Register", {"TovakDemo", "Tovak Demo"});
+        EXPECT_EQ(net.scripts.Trace(), "event RegistrationFailedNoServer;");
+        EXPECT_TRUE(NetworkScriptingLogged(log, "It's not possible to register a host until it is running."));
+
+        ASSERT_EQ(net.manager->InitializeServer(4, 25000, false), 0);
+        net.peer->connected[SystemAddress::Make("127.0.0.1", 4464)] = 0;
+        net.Call("Register", {"TovakDemo", "Tovak Demo"});
+        EXPECT_EQ(net.RowUpdatesSent(), 1u);
+        // Within two seconds of that registration a second one says and sends nothing.
+        net.seconds += 1.5;
+        net.Call("Register", {"TovakDemo", "Other"});
+        EXPECT_EQ(net.RowUpdatesSent(), 1u);
+        EXPECT_EQ(net.scripts.Trace(), "");
+
+        std::vector<uint8_t> reply = HostListReply({{"first", 25002}, {"second", 25003}});
+        NetPacket packet;
+        packet.data = reply.data();
+        packet.length = static_cast<uint32_t>(reply.size());
+        packet.systemAddress = net.master->GetAddress();
+        net.master->HandlePacket(packet);
+        EXPECT_EQ(net.scripts.Trace(), "event HostListReceived;event HostListReceived;");
+        // Two polls: equal contents in distinct objects.
+        EXPECT_EQ(net.Call("Poll"), "2 2 True"
+                                    " [True|TovakDemo|first|2|8|10.0.0.7,192.168.1.2|25002|False|terrain|1234] TrueTrueTrue"
+                                    " [True|TovakDemo|second|2|8|10.0.0.7,192.168.1.2|25003|False|terrain|1234] TrueTrueTrue");
+        net.Call("Clear");
+        EXPECT_EQ(net.Call("Poll"), "0 0 True");
+    });
+}
+
+TEST(NetworkScripting, APingLivesUntilBothSidesLetItGo)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        MasterScripting net;
+        ASSERT_TRUE(net.ready);
+        net.system.echo = FakeNetSystem::Echo::TimeOut;
+        net.system.Hold();
+        net.Call("StartPing");
+        EXPECT_EQ(net.Call("PingState"), "False -1 [127.0.0.1]");
+        net.system.ReleaseHold();
+        ASSERT_TRUE(net.WaitForThePingThread());
+        // A timed-out echo is done, with no time.
+        EXPECT_EQ(net.Call("PingState"), "True -1 [127.0.0.1]");
+        net.Call("DestroyPing");
+        EXPECT_EQ(net.Call("PingState"), "False -1 []");
+        net.Call("DestroyPing");
+        EXPECT_EQ(net.Call("PingState"), "False -1 []");
+
+        // Collected while its echo is out: the ping thread frees the record when it ends.
+        net.system.echo = FakeNetSystem::Echo::Reply;
+        net.system.Hold();
+        net.Call("DropPing");
+        for (int i = 0; i < 5000 && !net.system.IsWaiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(net.system.IsWaiting());
+        net.Call("Collect");
+        net.system.ReleaseHold();
+        ASSERT_TRUE(net.WaitForThePingThread());
     });
 }

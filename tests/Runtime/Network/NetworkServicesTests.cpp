@@ -1,6 +1,9 @@
 // The outside services on the virtual network: the connection tester, the NAT facilitator and the
 // proxy, each a fake service driven with the managers on the virtual clock.
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/ConnectivityTester.h"
+#include "Runtime/Network/NetworkView.h"
 #include "tests/Runtime/Network/NetworkManagerTestSupport.h"
 #include "tests/TestSupport/Net/FakeNetServices.h"
 #include "tests/TestSupport/Net/FakeNetSystem.h"
@@ -113,6 +116,30 @@ TEST(ConnectivityTester, AFailureBlocksNewTestsForAMinuteUnlessTheMinuteIsOver)
     EXPECT_GT(net.harness.network.DatagramsSent(), sent);
 }
 
+TEST(ConnectivityTester, ATestWithoutAnAnswerTimesOutAfterAMinute)
+{
+    LogCapture log;
+    TestedManager net("10.0.0.2");
+    net.tester->SetAnswering(false);
+    EXPECT_EQ(net.Test(), -1);
+    net.harness.Run(59000, 100);
+    EXPECT_EQ(net.Test(), -1);
+    EXPECT_FALSE(LoggedText(log, "Timeout during connection test"));
+    // Frame by frame: the frame of the time-out leaves -2 for the script to read.
+    for (int frame = 0; frame < 30 && !LoggedText(log, "Timeout during connection test"); ++frame)
+        net.harness.Run(100, 100);
+    ASSERT_TRUE(LoggedText(log, "Timeout during connection test"));
+    EXPECT_EQ(net.Test(), -2);
+    // It is the manager's result of that frame only: the tester itself did not fail, so the next
+    // frame reads its status again and a new test starts at once instead of waiting out a minute.
+    net.harness.Run(0);
+    const uint64_t sent = net.harness.network.DatagramsSent();
+    EXPECT_EQ(net.Test(), -1);
+    net.harness.Run(200);
+    EXPECT_GT(net.harness.network.DatagramsSent(), sent);
+    EXPECT_NE(net.tester->lines.back().find("unanswered"), std::string::npos);
+}
+
 TEST(NatFacilitator, PunchThroughConnectsAndEachFailureReachesTheScript)
 {
     const struct
@@ -195,4 +222,57 @@ TEST(Proxy, AProxiedServerAndAClientBehindTheProxyPlayTogether)
     EXPECT_TRUE(server.GetPlayerRecords().empty());
     const Strings messages = NetworkManagerHarness::MessagesOf(server);
     EXPECT_EQ(messages.back(), "OnPlayerDisconnected 1");
+}
+
+TEST(Proxy, AProxiedClientsStateReachesTheServerBehindRelayNumber133)
+{
+    NetworkManagerHarness harness;
+    std::unique_ptr<FakeProxy> holder;
+    FakeProxy& proxy = StartService(harness, holder, 10746);
+    NetworkManager& server = harness.Add();
+    NetworkManager& client = harness.Add();
+    for (NetworkManager* manager : {&server, &client})
+    {
+        manager->SetUseProxy(true);
+        manager->SetProxyAddress(proxy.GetAddress());
+    }
+    ASSERT_EQ(harness.With(server, [&] { return server.InitializeServer(4, 25100, false); }), 0);
+    harness.Run(200);
+    ASSERT_EQ(harness.With(client, [&] { return client.Connect("127.0.0.1", 25100, 0, ""); }), 0);
+    harness.Run(300);
+    ASSERT_TRUE(client.IsClient());
+
+    // A view on each side, owned by the client.
+    const NetworkViewID id = harness.With(client, [&] { return client.AllocateViewID(); });
+    ASSERT_NE(id, NetworkViewID());
+    std::vector<std::pair<NetworkManager*, Tovak::GameObject*>> movers;
+    for (NetworkManager* manager : {&server, &client})
+        harness.With(*manager, [&] {
+            Tovak::GameObject* mover = CreateGameObject("Mover", "Transform", "NetworkView", nullptr);
+            mover->QueryComponent<NetworkView>()->SetStateSynchronization(1);
+            mover->QueryComponent<NetworkView>()->SetViewID(id);
+            movers.push_back({manager, mover});
+        });
+
+    // Kit data datagrams from the client to the proxy: 133 leads, the time-stamped state follows.
+    int relayed = 0, direct = 0;
+    const SystemAddress from = client.GetPeer().GetInternalID();
+    harness.network.SetTap([&](const SystemAddress& source, const SystemAddress& to, const uint8_t* data, size_t length) {
+        if (source != from || length < 22 || data[0] != 0xB1 || (data[1] & 4) != 0)
+            return;
+        if (data[11] == kNetRelayToServer && data[12] == kNetTimestamp &&
+            (data[21] == kNetStateUpdate || data[21] == kNetInitialState))
+            relayed += to == proxy.GetAddress() ? 1 : 0;
+        if (data[11] == kNetTimestamp && (data[20] == kNetStateUpdate || data[20] == kNetInitialState))
+            ++direct;
+    });
+    movers[1].second->QueryComponent<Transform>()->SetLocalTRS(Vector3f(7, 0, 0), Quaternionf(0, 0, 0, 1),
+                                                              Vector3f(1, 1, 1));
+    harness.Run(400);
+    harness.network.SetTap(nullptr);
+    EXPECT_GE(relayed, 1);
+    EXPECT_EQ(direct, 0);
+    EXPECT_EQ(movers[0].second->QueryComponent<Transform>()->GetLocalPosition(), Vector3f(7, 0, 0));
+    for (auto& [manager, mover] : movers)
+        harness.With(*manager, [&] { DestroyObjectImmediate(mover); });
 }

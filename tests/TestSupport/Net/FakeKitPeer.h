@@ -213,8 +213,17 @@ public:
         }
         return IPv4FromString(host, binaryAddress);
     }
-    void AttachPlugin(NetPlugin* plugin) override { plugins.push_back(plugin); }
-    void DetachPlugin(NetPlugin* plugin) override { std::erase(plugins, plugin); }
+    // As a real peer: the plug-in hears of it (and can send through this peer from then on).
+    void AttachPlugin(NetPlugin* plugin) override
+    {
+        plugins.push_back(plugin);
+        plugin->OnAttach(*this);
+    }
+    void DetachPlugin(NetPlugin* plugin) override
+    {
+        std::erase(plugins, plugin);
+        plugin->OnDetach(*this);
+    }
     NetPeerStatistics GetStatistics() const override { return {}; }
 
     bool occasionalPing = false;

@@ -235,6 +235,11 @@ void FakeConnectionTester::Handle(NetPacket& packet)
     switch (packet.data[0])
     {
         case kNatTypeRequest:
+            if (!m_Answering)
+            {
+                Say("tester: leaving the NAT-type request of " + from.ToString() + " unanswered");
+                return;
+            }
             Send({kNatTypeAnswer, m_NatType}, from);
             Say("tester: NAT type " + std::to_string(m_NatType) + " for " + from.ToString());
             return;

@@ -93,12 +93,15 @@ public:
     using FakeNetService::FakeNetService;
     void SetNatType(uint8_t type) { m_NatType = type; }
     void SetConnectBack(bool connect) { m_ConnectBack = connect; }
+    // A tester that takes connections but never answers a NAT-type request.
+    void SetAnswering(bool answering) { m_Answering = answering; }
 
 private:
     void Handle(NetPacket& packet) override;
 
     uint8_t m_NatType = 1;
     bool m_ConnectBack = true;
+    bool m_Answering = true;
     // Game port being tried -> the system that asked.
     std::map<SystemAddress, SystemAddress> m_Pending;
 };
