@@ -469,7 +469,7 @@ public class BattleField : MonoBehaviour
             if (battle != null && battle.returnPending)
                 yield break;
             elapsed += 1f;
-            if (elapsed >= GameData.Balance.missionValue)
+            if (elapsed > GameData.Balance.missionValue)
             {
                 elapsed = GameData.Balance.missionValue;
                 yield break;
@@ -765,6 +765,212 @@ public class BattleField : MonoBehaviour
                                    outcome.gems, outcome.rank, outcome.percent);
     }
 
-    // Starts the town view (mode 0) or a battle (mode 1); the set-up comes with the battlefield.
-    public void SetupBattle(int mode) { }
+    // ---- Set-up ----------------------------------------------------------------------------
+
+    static int PartId(PartRecord[] slots, int index)
+    {
+        return slots != null && index < slots.Length && slots[index] != null ? slots[index].id : 0;
+    }
+
+    // Builds the town view (record mode 0) or a battle (mode 1) from the stage record of the
+    // battle mode; without a record nothing is built (the record stays none).
+    public void SetupBattle(int mode)
+    {
+        record = LoadStageRecord(mode);
+        if (record == null)
+            return;
+        DataRowA battle = GameData.Current;
+        bool attacking = battle != null && battle.playerAttacks;
+        if (record.mode == 0)
+            scenery = LightmapSwitcher.LoadScenery((SceneKind)record.sceneryId, record.sceneryVariant, 0, 1);
+        else if (battle != null)
+            scenery = LightmapSwitcher.LoadScenery((SceneKind)record.sceneryId, battle.defender.extraValue,
+                                                   battle.defender.kind, battle.defender.level);
+        groundCollider = scenery != null ? LightmapSwitcher.GetChildCollider(scenery) : null;
+
+        var input = (BattleInput)GetComponent(typeof(BattleInput));
+        var rig = (CameraRig)GetComponent(typeof(CameraRig));
+        heroModel = unitBuilder.BuildAt(Vector3.zero, 0, 0);
+        BattleUnit hero = heroModel != null ? heroModel.owner : null;
+        if (hero != null)
+        {
+            HomeState home = GameData.Home;
+            if (heroModel.spawner != null)
+            {
+                for (int g = 0; g < 3; ++g)
+                    heroModel.spawner.ShowVariantById(g, PartId(home.sideSlots, g));
+                heroModel.spawner.Mount(prefabPool, 1, WeaponId());
+            }
+            heroModel.prefabPool = prefabPool;
+            hero.groundCollider = groundCollider;
+            hero.targetColliders = unitBuilder.colliders;
+            hero.isPlayerSide = true;
+            hero.Setup(null);
+            hero.SetAction(1, WeaponId());
+            hero.transform.position = record.mode == 1 && attacking ? record.heroPositionAttack : record.heroPosition;
+            hero.lastHitTime = Time.timeSinceLevelLoad;
+            if (input != null)
+                input.Setup(hero);
+            if (rig != null)
+                rig.AttachInArea(hero, groundCollider);
+        }
+        PlaceUnits();
+        if (record.mode == 0)
+            SetupTown(input, rig);
+        else if (record.mode == 1 && battle != null && hero != null)
+            SetupFight(battle, hero, input, rig);
+    }
+
+    void PlaceUnits()
+    {
+        placedUnits = new BattleUnit[record.placementCount];
+        for (int i = 0; i < record.placementCount; ++i)
+        {
+            StagePlacement placement = record.placements[i];
+            if (placement == null || placement.kind < 1 || placement.kind > 3)
+                continue;
+            UnitCharactor made = unitBuilder.BuildAt(placement.position, placement.kind, placement.typeId);
+            if (made == null)
+                continue;
+            if (placement.kind != 1)
+                made.transform.localRotation = Quaternion.Euler(0f, placement.yaw, 0f);
+            if (made.owner != null)
+            {
+                made.owner.groundCollider = groundCollider;
+                placedUnits[i] = made.owner;
+            }
+        }
+    }
+
+    void SetupTown(BattleInput input, CameraRig rig)
+    {
+        var town = (CampaignScene)GetComponent(typeof(CampaignScene));
+        GameObject orderBuilding = null;
+        GameObject quizBuilding = null;
+        foreach (BattleUnit placed in placedUnits)
+        {
+            if (placed == null || placed.model == null || placed.model.kind != 2)
+                continue;
+            if (placed.model.id == 4)
+                orderBuilding = placed.gameObject;
+            else if (placed.model.id == 8)
+                quizBuilding = placed.gameObject;
+        }
+        if (town != null)
+        {
+            town.input = input;
+            town.cameraRig = rig;
+            town.orderBuilding = orderBuilding;
+            town.quizBuilding = quizBuilding;
+        }
+        SetupLabels(input, rig);
+        if (rig != null)
+            rig.ClearXLimit();
+        StartCoroutine("WanderRoutine");
+    }
+
+    // The scene's label pool, or one made from its prefab.
+    void SetupLabels(BattleInput input, CameraRig rig)
+    {
+        GameObject pool = GameObject.Find(GameLiterals.LabelPoolName);
+        if (pool == null)
+        {
+            var prefab = AssetLoader.Load(GameLiterals.LabelPoolFolder, GameLiterals.LabelPoolName, typeof(GameObject)) as GameObject;
+            if (prefab != null)
+                pool = (GameObject)Instantiate(prefab);
+        }
+        labelPool = pool != null ? (UnitLabelBoard)pool.GetComponent(typeof(UnitLabelBoard)) : null;
+        if (labelPool == null)
+            return;
+        if (input != null)
+            labelPool.interfaceCamera = input.GetHudCamera();
+        if (rig != null)
+            labelPool.battleCamera = rig.rigCamera;
+        labelPool.Init();
+    }
+
+    // A leader's combat values from its rival: the seven ints and the first float.
+    static UnitStats LeaderStats(Rival rival)
+    {
+        var stats = new UnitStats();
+        stats.baseAttack = rival.statB;
+        stats.baseDefence = rival.statBExtra;
+        stats.basePower = rival.profileValue1;
+        stats.baseSkill = rival.statC;
+        stats.baseGuard = rival.profileValue2;
+        stats.baseLife = rival.statD;
+        stats.baseCritical = rival.profileValue3;
+        stats.moveSpeed = rival.factorE;
+        return stats;
+    }
+
+    void SetupFight(DataRowA battle, BattleUnit hero, BattleInput input, CameraRig rig)
+    {
+        bool attacking = battle.playerAttacks;
+        TroopInfo leading = attacking ? battle.attacker : battle.defender;
+        Rival rival = leading != null ? leading.assignedRival : null;
+        if (rival != null)
+        {
+            leaderModel = unitBuilder.BuildAt(Vector3.zero, 4, rival.template);
+            if (leaderModel != null && leaderModel.owner != null)
+            {
+                BattleUnit leader = leaderModel.owner;
+                leader.groundCollider = groundCollider;
+                leader.targetColliders = unitBuilder.colliders;
+                leader.Setup(LeaderStats(rival));
+                leader.side = attacking ? 0 : 1;
+                leader.transform.position = hero.transform.position + new Vector3(0f, 0f, 4f);
+                leader.lastHitTime = Time.timeSinceLevelLoad;
+                // Held back until the battle loop's first pass.
+                m_Busy.Add(leaderModel);
+            }
+        }
+        DeployArmies();
+        hero.side = attacking ? 0 : 1;
+        hero.SetFacing(attacking ? -90f : 90f);
+        record.hasReserves[0] = true;
+        record.hasReserves[1] = true;
+        sceneController = (CombatScene)GetComponent(typeof(CombatScene));
+        if (sceneController != null)
+        {
+            sceneController.input = input;
+            sceneController.cameraRig = rig;
+            sceneController.battleField = this;
+        }
+        SetupAIs(fortress);
+        traps = (BoobyTrap)GetComponent(typeof(BoobyTrap));
+        StartCoroutine("TrapRoutine");
+        SetupProps(record.fortressPosition);
+        elapsed = 0f;
+        StartCoroutine("TimerRoutine");
+        if (rig != null && fortress != null)
+            rig.SetXLimit(fortress.transform.position.x);
+        StartCoroutine("HeroPoseRoutine");
+        StartCoroutine("BattleLoopRoutine");
+    }
+
+    // Every 3 s, each idle wandering figure without a target walks off about its own place half
+    // of the time.
+    IEnumerator WanderRoutine()
+    {
+        while (true)
+        {
+            for (int i = 0; placedUnits != null && i < placedUnits.Length; ++i)
+            {
+                BattleUnit unit = placedUnits[i];
+                StagePlacement placement = record.placements[i];
+                if (unit == null || placement == null || !placement.wanders || !unit.sceneFlag || unit.target != null)
+                    continue;
+                if (Random.Range(0, 10) >= 5)
+                    continue;
+                int a = Random.Range(-6, 6);
+                int b = Random.Range(-6, 6);
+                unit.RunTo(new Vector3(placement.position.x + a, 0f, placement.position.z + b), true);
+                Rigidbody body = unit.rigidbody;
+                if (body != null)
+                    body.constraints = (RigidbodyConstraints)116;
+            }
+            yield return new WaitForSeconds(3f);
+        }
+    }
 }

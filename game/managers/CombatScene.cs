@@ -20,6 +20,7 @@ public class CombatScene : SceneBase
     public BattleStatusBar statusBar;
     public BattleStartBanner startBanner;
     public LinkPanel linkPanel;
+    public BattleField battleField;
 }
 
 // The link panel of the battle result: three buttons that open fixed web addresses.

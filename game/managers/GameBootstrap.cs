@@ -53,6 +53,25 @@ public class GameBootstrap : MonoBehaviour
         battleField.unitBuilder = unitBuilder;
         battleField.prefabPool = prefabPool;
         battleField.SetupBattle(battleMode);
+        EnableController(battleField.record);
+    }
+
+    // Exactly one scene controller starts, after the set-up: the campaign's in the town view,
+    // the combat's in a battle; neither when the set-up stopped.
+    void EnableController(BattleRecord record)
+    {
+        var town = (CampaignScene)GetComponent(typeof(CampaignScene));
+        var combat = (CombatScene)GetComponent(typeof(CombatScene));
+        int mode = record != null ? record.mode : -1;
+        if (mode != 0 && mode != 1)
+        {
+            Debug.LogWarningObject(GameLiterals.BattleNotSetUpLine);
+            return;
+        }
+        if (mode == 0 && town != null)
+            town.enabled = true;
+        if (mode == 1 && combat != null)
+            combat.enabled = true;
     }
 
     // The campaign has not begun: the player attacks the first territory with its own garrison.

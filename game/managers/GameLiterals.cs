@@ -391,6 +391,10 @@ public static class GameLiterals
     public const int StagePlacementLimit = 20;
     public const string StageBadLine = "BattleField: a stage record line does not read and is skipped: ";
     public const string StagePlacementsDroppedLine = "BattleField: placements past the record's 20 are ignored";
+    public const string BattleNotSetUpLine = "GameBootstrap: the battlefield was not set up; no scene controller starts";
+    // The town view's label pool: a scene object of this name, else the prefab of the folder.
+    public const string LabelPoolName = "UnitLabels";
+    public const string LabelPoolFolder = "Prefabs/UI";
     // News text B of a lost defence: the leader's detail, then these around the territory's name.
     public const string LeaderLostBefore = " (";
     public const string LeaderLostAfter = ")";

@@ -39,6 +39,9 @@ public class AttachmentSpawner : MonoBehaviour
 
     public void ShowVariant(int group, int index)
     {
+        // A prefab stored without its field values comes with no shown-variant list.
+        if (currentVariant == null || currentVariant.Length < GroupSizes.Length)
+            currentVariant = new int[GroupSizes.Length];
         currentVariant[group] = index;
         for (int k = 0; k < GroupSizes[group]; ++k)
         {

@@ -60,7 +60,8 @@ public class BattleAI
         side = steeredSide;
         battleField = field;
         enemySide = side == 0 ? 1 : 0;
-        keyStart = key.transform.position;
+        // Without a key unit (a fortress that could not be built) the ticks do nothing.
+        keyStart = key != null ? key.transform.position : Vector3.zero;
     }
 
     public static int CompareByX(UnitData a, UnitData b)

@@ -181,6 +181,13 @@ public class UnitBuilder : MonoBehaviour
         }
 
         var model = (UnitCharactor)built.GetComponent(typeof(UnitCharactor));
+        // A prefab without a unit model is refused as a missing one is.
+        if (model == null)
+        {
+            Destroy(built);
+            Debug.LogErrorWithContext(GameLiterals.BuildFailedLine + kind + " index " + index, this);
+            return null;
+        }
         model.builder = this;
         model.kind = kind;
         model.id = index;

@@ -107,6 +107,7 @@ public static class BattleFieldTests
 
     static BattleField Field()
     {
+        GameData.Parts.Load();
         GameData.LoadLevelRows();
         TroopInfo.levelRows[0] = new TroopStat { statValue6 = 120 };
         GameData.Profile = Record(100f);
@@ -458,5 +459,162 @@ public static class BattleFieldTests
         Finish(field, -1, "");
         Check.That(from.stock[1] == 2 && GameData.Current.defender.kind == 1, "back to the attacker");
         GameData.Current = null;
+    }
+
+    // The scenery the test bundle holds: the town's variant 0 (with its ground) and the field's
+    // variant 1 with the fortress parts of section 3; the scenery switcher needs two lightmap slots.
+    static void SceneryFixture(TroopInfo defender)
+    {
+        LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), new LightmapData() };
+        if (defender == null)
+            return;
+        defender.extraValue = 1;
+        defender.level = 3;
+    }
+
+    static void Records(string town, string battle)
+    {
+        GameTable.testSource = new Dictionary<string, string> {
+            { GameLiterals.StageRecordTable(0), town }, { GameLiterals.StageRecordTable(1), battle } };
+    }
+
+    const string kTown = "mode\t0\nscenery\t0\nvariant\t0\nhero\t0\t-6\n" +
+                         "placement\t2\t4\t-4\t6\t180\t0\nplacement\t2\t8\t4\t6\t90\t0\nplacement\t1\t0\t-3\t0\t0\t1\n" +
+                         "placement\t4\t0\t0\t0\t0\t1\nplacement\t3\t0\t3\t2\t90\t1\n";
+
+    [GameTest]
+    public static IEnumerator TheTownViewPlacesItsUnitsAndWanders()
+    {
+        BattleField field = Field();
+        GameObject worker = BattleFixtures.UnitPrefab("Worker");
+        field.unitBuilder.basePrefab = BattleFixtures.UnitPrefab("Hero", "Blade_");
+        field.unitBuilder.kindTwoPrefabs[4] = worker;
+        field.unitBuilder.kindTwoPrefabs[8] = worker;
+        var town = (CampaignScene)field.gameObject.AddComponent(typeof(CampaignScene));
+        town.enabled = false;
+        SceneryFixture(null);
+        GameData.Current = null;
+        Records(kTown, "");
+        try
+        {
+            field.SetupBattle(0);
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        // The set-up's own first pass drew unqueued values: start again from rest.
+        field.StopCoroutine("WanderRoutine");
+        foreach (BattleUnit placed in field.placedUnits)
+            if (placed != null)
+                placed.moveTarget = Vector3.zero;
+        Check.That(field.scenery != null && field.groundCollider != null, "the town's scenery and its ground");
+        Check.That(field.heroModel != null && field.heroModel.owner.isPlayerSide &&
+                       field.heroModel.transform.position == new Vector3(0f, 0f, -6f), "the hero at its place");
+        Check.Equal(5, field.placedUnits.Length, "one entry per placement");
+        Check.That(field.placedUnits[3] == null, "a kind-4 placement builds nothing and is skipped");
+        Check.That(town.orderBuilding == field.placedUnits[0].gameObject && town.quizBuilding == field.placedUnits[1].gameObject,
+                   "the order and quiz buildings go to the campaign scene");
+        Check.That(Mathf.Abs(Mathf.DeltaAngle(field.placedUnits[1].transform.eulerAngles.y, 90f)) < 0.01f, "kind 2 takes its yaw");
+        Check.That(field.placedUnits[2].groundCollider == field.groundCollider, "the ground for every placed unit");
+
+        // Wanderers 2 and 4: the first draws below 5 and walks (3, -2) off its own place, the other stays.
+        // (queued as offsets from the range's start)
+        Host.QueueInt(2);
+        Host.QueueInt(3 + 6);
+        Host.QueueInt(-2 + 6);
+        Host.QueueInt(7);
+        field.StartCoroutine("WanderRoutine");
+        yield return null;
+        Check.Near(new Vector3(0f, 0f, -2f), field.placedUnits[2].moveTarget, "the wanderer walks about its placement");
+        Check.Equal((RigidbodyConstraints)116, field.placedUnits[2].rigidbody.constraints, "its body is held upright");
+        Check.That(field.placedUnits[4].moveTarget == Vector3.zero, "the other one stays");
+    }
+
+    static GameBootstrap Bootstrap(out CampaignScene town, out CombatScene combat)
+    {
+        var holder = new GameObject("Battlefield");
+        holder.active = false;
+        holder.AddComponent(typeof(BattleField));
+        var bootstrap = (GameBootstrap)holder.AddComponent(typeof(GameBootstrap));
+        bootstrap.unitBuilder = (UnitBuilder)holder.AddComponent(typeof(UnitBuilder));
+        bootstrap.prefabPool = (PrefabPool)holder.AddComponent(typeof(PrefabPool));
+        town = (CampaignScene)holder.AddComponent(typeof(CampaignScene));
+        combat = (CombatScene)holder.AddComponent(typeof(CombatScene));
+        town.enabled = false;
+        combat.enabled = false;
+        return bootstrap;
+    }
+
+    [GameTest]
+    public static void TheBootstrapStartsOneSceneController()
+    {
+        GameBootstrap.EnsureStarted();
+        GameData.Current = null;
+        GameData.Troops.troops[7].kind = 0;
+        SceneryFixture(null);
+        // record text, town enabled, combat enabled
+        object[][] cases = { new object[] { kTown, true, false }, new object[] { "mode\t2\n", false, false } };
+        foreach (object[] c in cases)
+        {
+            CampaignScene town;
+            CombatScene combat;
+            GameBootstrap bootstrap = Bootstrap(out town, out combat);
+            GameBootstrap.battleMode = 0;
+            Records((string)c[0], "");
+            try
+            {
+                bootstrap.StartBattle();
+            }
+            finally
+            {
+                GameTable.testSource = null;
+            }
+            Check.That(town.enabled == (bool)c[1] && combat.enabled == (bool)c[2], "record " + ((string)c[0]).Substring(0, 6));
+            Object.DestroyImmediate(bootstrap.gameObject);
+        }
+    }
+
+    // The opening battle on the bundle's field: 20 against 20 deploy, time runs out (a defeat by
+    // reason 1), the territory is the player's with the side-0 survivors, and the town view follows.
+    [GameTest]
+    public static IEnumerator TheOpeningBattleRunsOutOfTimeAndReturnsToTheTown()
+    {
+        BattleField field = Field();
+        field.unitBuilder.basePrefab = BattleFixtures.UnitPrefab("Hero", "Blade_");
+        field.unitBuilder.variantOnePrefabs[2] = BattleFixtures.UnitPrefab("Keep");
+        TroopInfo first = Troop(0, 1, 20, 0, 0, 0, 0);
+        SceneryFixture(first);
+        Battle(first, first, true);
+        GameData.Balance.missionValue = 3;
+        GameData.Profile.level = 0;
+        string battle = "mode\t1\nscenery\t1\nhero\t-10\t0\nattackHero\t-14\t0\nside0CornerA\t-30\t-9\nside0CornerB\t-20\t9\n" +
+                        "side1CornerA\t20\t-9\nside1CornerB\t30\t9\nfortress\t35\t0\n";
+        Records("", battle);
+        try
+        {
+            field.SetupBattle(1);
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
+        int own = 0, enemy = 0;
+        foreach (UnitCharactor model in field.unitBuilder.models)
+        {
+            if (model.kind == 3)
+                ++own;
+            else if (model.kind == 1 && !model.isStructure)
+                ++enemy;
+        }
+        Check.That(own == 20 && enemy == 20, "20 against 20 deployed: " + own + ", " + enemy);
+        Check.That(field.fortress != null && field.fortress.model.id == 2, "the fortress of level 3");
+        Check.Near(new Vector3(-14f, 0f, 0f), field.heroModel.transform.position, "the attacking hero's place");
+        yield return new WaitForSeconds(5f);
+        DataRowA record = GameData.Current;
+        Check.That(record.returnPending && !record.won, "time ran out: a defeat");
+        Check.That(first.kind == 0 && first.stock[0] == 20, "the territory is the player's with the survivors");
+        yield return new WaitForSeconds(4f);
+        Check.Equal(0, GameBootstrap.battleMode, "back to the town view");
     }
 }

@@ -65,6 +65,14 @@ public static class BootstrapTests
             first.stock = new[] { 3, 1, 4, 1, 5 };
             if ((bool)c[1])
                 GameData.Troops.troops[7].kind = 0;
+            // The battle's scenery as the test bundle holds it: the field's variant 1, section 3,
+            // over the two lightmap slots the switcher fills.
+            LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), new LightmapData() };
+            foreach (int t in new[] { 0, 3 })
+            {
+                GameData.Troops.troops[t].extraValue = 1;
+                GameData.Troops.troops[t].level = 3;
+            }
             var stored = new DataRowA { attacker = GameData.Troops.troops[2], defender = GameData.Troops.troops[3] };
             GameData.Current = stored;
             GameData.Texts.reviewDue = false;
