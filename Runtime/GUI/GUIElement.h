@@ -5,6 +5,7 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 
+class ChannelAssigns;
 class Shader;
 class Transform;
 namespace Tovak
@@ -27,6 +28,14 @@ struct GUILayerDrawState
     bool sharedResolved = false;
     Tovak::Material* sharedMaterial = nullptr;
     Shader* sharedShader = nullptr;
+    // The texture (instance ID, with the size and limit its sheet's scale came from) whose
+    // one-pass shader state the last element applied, and the channels that gave; an ID of 0
+    // makes the next element apply its own.
+    int appliedTexture = 0;
+    int appliedWidth = 0;
+    int appliedHeight = 0;
+    int appliedLimit = 0;
+    const ChannelAssigns* appliedChannels = nullptr;
 };
 
 // A screen-space image or text. While active and enabled it sits in the element registry every
@@ -47,6 +56,7 @@ public:
     {
         RenderGUIElement(state.cameraRect);
         state.pixelMatricesLoaded = false;
+        state.appliedTexture = 0;
     }
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;
 

@@ -134,6 +134,7 @@ void GUILayer::RenderGUILayer()
         if (destroyedSome)
         {
             state.sharedResolved = false;
+            state.appliedTexture = 0;
             GUIElement* element = ResolveElement(entry.instanceID);
             if (element == nullptr || element != entry.element)
                 continue;

@@ -351,10 +351,29 @@ void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
         WriteBordered(static_cast<GUIVertex*>(vertices), static_cast<std::uint16_t*>(indices), columns.xs, ys,
                       columns.us, vs, ColorRGBA32(m_Color));
         vbo->ReleaseChunk(16, 54);
+        const int textureID = texture->GetInstanceID();
+        if (m_Sheet != nullptr && state.appliedTexture != 0 && state.appliedTexture == textureID && state.appliedWidth == m_CachedWidth &&
+            state.appliedHeight == m_CachedHeight && state.appliedLimit == m_CachedTextureLimit)
+        {
+            // The previous element applied the same one pass with a sheet equal to this one's.
+            vbo->DrawChunk(*state.appliedChannels, 18);
+            return;
+        }
+        state.appliedTexture = 0;
         const int passCount = shader->GetFirstSubShaderPassCount();
         for (int pass = 0; pass < passCount; ++pass)
             if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))
+            {
                 vbo->DrawChunk(*channels, 18);
+                if (passCount == 1 && m_Sheet != nullptr)
+                {
+                    state.appliedTexture = textureID;
+                    state.appliedWidth = m_CachedWidth;
+                    state.appliedHeight = m_CachedHeight;
+                    state.appliedLimit = m_CachedTextureLimit;
+                    state.appliedChannels = channels;
+                }
+            }
     }
 }
 

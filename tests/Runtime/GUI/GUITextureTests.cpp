@@ -233,14 +233,17 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
     return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
 }
 
-// A layer loads its pixel matrices once for its textures; an element between them that leaves
-// other matrices, or destroys the shared material, does not change what the next one draws with,
-// and the layer puts the device matrices back at its end.
-TEST_F(GUITextureTest, ALayerSetsItsMatricesOnceAndRecoversFromChangesBetweenElements)
+// A layer loads its pixel matrices once for its textures and applies the shared pass once for a
+// run of elements with the same texture; an element between them that leaves other matrices or
+// pass state, or destroys the shared material, does not change what the next one draws with, and
+// the layer puts the device matrices back at its end.
+TEST_F(GUITextureTest, ALayerSetsItsStateOnceAndRecoversFromChangesBetweenElements)
 {
     GUILayer* layer = NewLayer();
     GUITexture* first = NewElement(Vector3f(0.25f, 0.5f, 0.0f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
     first->SetTexture(MakeTexture(8, 8));
+    GUITexture* sameTexture = NewElement(Vector3f(0.5f, 0.25f, 0.5f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
+    sameTexture->SetTexture(m_Textures[0]);
     FakeGUIElement* between = NewFake(1.0f);
     GUITexture* second = NewElement(Vector3f(0.75f, 0.5f, 2.0f), Vector3f(0, 0, 1), Rectf(-4, -4, 8, 8));
     second->SetTexture(m_Textures[0]);
@@ -262,11 +265,13 @@ TEST_F(GUITextureTest, ALayerSetsItsMatricesOnceAndRecoversFromChangesBetweenEle
         between->onDraw = [&] {
             device.SetProjectionMatrix(foreign);
             device.SetViewMatrix(foreign);
+            device.SetTextureCombiners(nullptr, nullptr);
             if (destroyMaterial)
                 DestroySingleObject(GetGUITextureMaterial());
         };
+        m_Device.ClearCalls();
         layer->RenderGUILayer();
-        ASSERT_EQ(2u, m_VBO.chunks.size()) << destroyMaterial;
+        ASSERT_EQ(3u, m_VBO.chunks.size()) << destroyMaterial;
         for (const GUIChunkVBO::Chunk& chunk : m_VBO.chunks)
         {
             ASSERT_EQ(1u, chunk.projections.size());
@@ -276,6 +281,14 @@ TEST_F(GUITextureTest, ALayerSetsItsMatricesOnceAndRecoversFromChangesBetweenEle
         EXPECT_FALSE(SameMatrix(foreign, m_VBO.chunks[0].projections[0]));
         EXPECT_TRUE(SameMatrix(before, device.GetProjectionMatrix())) << destroyMaterial;
         EXPECT_TRUE(SameMatrix(before, device.GetViewMatrix())) << destroyMaterial;
+
+        // The pass's texture state: the first element's, the foreign draw's, then the second's.
+        std::vector<const void*> sheets;
+        for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+            if (call.slot == static_cast<int>(GfxSlot::SetTextureCombiners))
+                sheets.push_back(call.pointers[1]);
+        const std::vector<const void*> expected = {first->GetPropertySheet(), nullptr, second->GetPropertySheet()};
+        EXPECT_EQ(expected, sheets) << destroyMaterial;
     }
 }
 } // namespace
