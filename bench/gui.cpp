@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
+#include "bench/BitmapFont.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -255,21 +256,7 @@ struct StyleFrame
 
     StyleFrame()
     {
-        font = NewTestObject<Font>();
-        font->ResetDefaults();
-        font->SetGridFont(false);
-        font->SetLineSpacing(19.0f);
-        font->SetFontSize(16);
-        for (unsigned int c = ' '; c <= 'z'; ++c)
-        {
-            CharacterInfo glyph;
-            glyph.index = c;
-            glyph.width = 10.0f;
-            glyph.vert = Rectf(0.0f, -2.0f, 8.0f, -12.0f);
-            glyph.uv = Rectf(0.25f, 0.5f, 0.125f, 0.0625f);
-            font->GetCharacterRects().push_back(glyph);
-        }
-        font->AfterLoad(1);
+        font = MakeBenchBitmapFont(10.0f, Rectf(0.0f, -2.0f, 8.0f, -12.0f), 19.0f, 16);
         style.font = font->GetInstanceID();
         style.padding = GUIEdgeOffsets{4, 4, 4, 4};
         style.states[0].textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);

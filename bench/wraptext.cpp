@@ -9,6 +9,7 @@
 
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "bench/BitmapFont.h"
 #include "bench/GameScriptsFixture.h"
 #include "tests/TestSupport/TestObjects.h"
 
@@ -68,25 +69,10 @@ public static class WrapBench
 }
 )";
 
-// A bitmap font made here: every glyph 100 wide, so a 650-wide line holds a few words.
-Font* MakeFont()
+// Every glyph 100 wide, so a 650-wide line holds a few words.
+Font* MakeWrapFont()
 {
-    Font* font = NewTestObject<Font>();
-    font->ResetDefaults();
-    font->SetGridFont(false);
-    font->SetLineSpacing(120.0f);
-    font->SetFontSize(100);
-    for (unsigned int c = ' '; c <= 'z'; ++c)
-    {
-        CharacterInfo glyph;
-        glyph.index = c;
-        glyph.width = 100.0f;
-        glyph.vert = Rectf(0.0f, -20.0f, 80.0f, -100.0f);
-        glyph.uv = Rectf(0.25f, 0.5f, 0.125f, 0.0625f);
-        font->GetCharacterRects().push_back(glyph);
-    }
-    font->AfterLoad(1);
-    return font;
+    return MakeBenchBitmapFont(100.0f, Rectf(0.0f, -20.0f, 80.0f, -100.0f), 120.0f, 100);
 }
 
 struct WrapFixture
@@ -106,7 +92,7 @@ struct WrapFixture
         // renderer's bounds follow the mesh through its messages, so the tables are built again.
         InitializeMeshRendererClass();
         InitializeMessageHandlers();
-        void* args[] = {GameScriptsFixture::Wrap(*MakeFont())};
+        void* args[] = {GameScriptsFixture::Wrap(*MakeWrapFont())};
         lines = GameScriptsFixture::Run(setup, args);
     }
 };
