@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -81,11 +82,7 @@ protected:
         void* iterator = nullptr;
         while (MonoMethod* method = mono_class_get_methods(tests, &iterator))
         {
-            MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
-            const bool marked = attributes != nullptr && mono_custom_attrs_has_attr(attributes, attribute);
-            if (attributes != nullptr)
-                mono_custom_attrs_free(attributes);
-            if (!marked)
+            if (!MethodHasAttribute(method, attribute))
                 continue;
             ++run;
             MonoObject* exception = nullptr;
