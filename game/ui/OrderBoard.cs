@@ -4,7 +4,7 @@ using TovakEngine;
 public class OrderBoard : MonoBehaviour
 {
     // Marker materials: offered, under way, completed.
-    public static string[] markerMaterialNames = new string[3];
+    public static string[] markerMaterialNames = GameLiterals.OrderMarkerMaterials;
 
     public SpriteView statusIcon;
     public AuiButton acceptButton;

@@ -23,7 +23,7 @@ public class QuizBoard : MonoBehaviour
     public static QuizQuestion[] questions = new QuizQuestion[0];
     public static QuizLevel[] levels = new QuizLevel[0];
     // Marker materials: waiting, question available.
-    public static string[] markerMaterialNames = new string[2];
+    public static string[] markerMaterialNames = GameLiterals.QuizMarkerMaterials;
 
     public AuiButton[] answerButtons = new AuiButton[2];
     public AuiButton closeButton;

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathUtility.h"
@@ -21,15 +22,22 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/InterfaceSprites.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -231,6 +239,58 @@ std::vector<Object*> AsObjects(const std::vector<MonoScript*>& scripts)
 {
     return std::vector<Object*>(scripts.begin(), scripts.end());
 }
+
+// The shared prefabs, then the main level's folder in name order, each stored under the interface
+// prefab folder by its file's stem.
+bool ListGamePrefabs(const std::string& scenesFolder, const BuilderScriptHost& scripts,
+                     std::vector<std::pair<std::string, std::string>>& prefabs, std::string& error)
+{
+    for (const GamePrefabEntry& entry : kGamePrefabs)
+        prefabs.emplace_back(entry.descriptionFile, entry.path);
+    MonoObject* folder = scripts.GetRegistryValue("UiPrefabFolder");
+    if (folder == nullptr || mono_object_get_class(folder) != mono_get_string_class())
+    {
+        error = "the literal registry has no text UiPrefabFolder";
+        return false;
+    }
+    const std::string prefix = ScriptingStringToUTF8(reinterpret_cast<MonoString*>(folder)) + "/";
+    std::vector<std::string> stems;
+    std::error_code code;
+    for (const auto& item : std::filesystem::directory_iterator(PathJoin(scenesFolder, kMainPrefabFolder), code))
+        if (item.path().extension() == ".json")
+            stems.push_back(item.path().stem().string());
+    if (code)
+    {
+        error = std::string("cannot list ") + kMainPrefabFolder + ": " + code.message();
+        return false;
+    }
+    std::sort(stems.begin(), stems.end());
+    for (const std::string& stem : stems)
+        prefabs.emplace_back(std::string(kMainPrefabFolder) + "/" + stem + ".json", prefix + stem);
+    return true;
+}
+
+// The panels the main level's controllers load without looking for a scene object first: a scene
+// object of such a name would stand beside the loaded copy, so the level may hold none.
+bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
+                           std::string& error)
+{
+    MonoObject* list = scripts.GetRegistryValue("LoadedPanelPrefabs");
+    if (list == nullptr || mono_object_get_class(list) != mono_get_string_class())
+        return true;
+    std::set<std::string> names;
+    std::stringstream text(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(list)));
+    for (std::string name; std::getline(text, name, ',');)
+        names.insert(name);
+    for (Tovak::GameObject* gameObject : level.GetGameObjects())
+        if (names.count(gameObject->GetName()) != 0)
+        {
+            error = file + ": " + level.PathOf(*gameObject) + ": a scene object may not be named like the panel prefab " +
+                    gameObject->GetName() + ", which the controllers load without a search";
+            return false;
+        }
+    return true;
+}
 } // namespace
 
 std::string DefaultGameScenesFolder()
@@ -263,7 +323,13 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     units.AddTo(tables);
     SceneAssetTable assets;
     assets[kGameSpriteQuadPath] = quad;
-    if (!AddInterfaceStates(*sprite, tables, assets, made, error))
+    std::vector<Object*> spriteTextures;
+    const bool spritesAdded =
+        AddInterfaceStates(*sprite, tables, assets, made, error) &&
+        AddInterfaceSpriteList(PathJoin(scenesFolder, kMainSpriteList), *sprite, tables, assets, spriteTextures, error);
+    for (Object* texture : spriteTextures)
+        made.Keep(texture);
+    if (!spritesAdded)
         return false;
 
     // The built-in font and its material serve the text meshes.
@@ -280,16 +346,24 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
 
     // The prefabs live in the resources file with their scripts, the root under its path.
     std::vector<std::unique_ptr<SceneDescription>> prefabs;
-    for (const GamePrefabEntry& entry : kGamePrefabs)
+    std::vector<std::pair<std::string, std::string>> prefabEntries;
+    if (!ListGamePrefabs(scenesFolder, scripts, prefabEntries, error))
+        return false;
+    for (const auto& [descriptionFile, path] : prefabEntries)
     {
         scripts.BeginScriptGroup();
         auto prefab = std::make_unique<SceneDescription>();
-        if (!prefab->ReadFile(PathJoin(scenesFolder, entry.descriptionFile), error) ||
+        if (!prefab->ReadFile(PathJoin(scenesFolder, descriptionFile), error) ||
             !prefab->Build(scripts, assets, error))
             return false;
         if (!prefab->IsPrefab())
         {
-            error = std::string(entry.descriptionFile) + ": the description is no prefab";
+            error = descriptionFile + ": the description is no prefab";
+            return false;
+        }
+        if (assets.count(path) != 0)
+        {
+            error = descriptionFile + ": a second prefab under " + path;
             return false;
         }
         for (MonoScript* script : scripts.GetGroupScripts())
@@ -301,10 +375,10 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         bool root = true;
         for (Object* object : prefab->GetObjects())
         {
-            tables.AddObject(object, root ? entry.path : std::string());
+            tables.AddObject(object, root ? path : std::string());
             root = false;
         }
-        assets[entry.path] = prefab->GetRoots().front();
+        assets[path] = prefab->GetRoots().front();
         prefabs.push_back(std::move(prefab));
     }
     if (!tables.Write(dataFolder, store, error))
@@ -320,7 +394,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         scripts.BeginScriptGroup();
         auto description = std::make_unique<SceneDescription>();
         if (!description->ReadFile(PathJoin(scenesFolder, kGameLevels[index].descriptionFile), error) ||
-            !description->Build(scripts, assets, error))
+            !description->Build(scripts, assets, error) ||
+            !CheckLoadedPanelNames(*description, kGameLevels[index].descriptionFile, scripts, error))
             return false;
         if (index == 0)
         {
@@ -329,7 +404,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
             continue;
         }
         if (!WriteGameLevel(dataFolder, static_cast<int>(index), AsObjects(scripts.GetGroupScripts()),
-                            description->GetGameObjects(), store, error))
+                            description->GetGameObjects(), store, error, kGameLevels[index].lightmapSlots))
             return false;
     }
 

@@ -10,11 +10,18 @@ struct GameLevelEntry
 {
     const char* levelName;
     const char* descriptionFile;
+    // Empty lightmap entries the level's scripts fill (the main level's scenery writes two).
+    int lightmapSlots = 0;
 };
 constexpr GameLevelEntry kGameLevels[] = {
     {"Boot", "boot.json"}, {"Title", "title.json"}, {"Home", "home.json"}, {"Story", "story.json"},
-    {"Campaign", "main.json"},
+    {"Campaign", "main.json", 2},
 };
+
+// The main level's interface prefabs: every description of this folder of content/scenes, stored
+// under the interface prefab folder by its name; and the list of their sprite families.
+constexpr const char* kMainPrefabFolder = "prefabs/main";
+constexpr const char* kMainSpriteList = "sprites-main.json";
 
 // The game bundle: dataFolder/mainData (the global managers, the game's assemblies, BuildSettings
 // with the five levels, level 0 "Boot"), "level0" to "level3" (title, home, story, main) with one

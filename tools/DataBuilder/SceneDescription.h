@@ -51,6 +51,8 @@ public:
     const std::vector<Tovak::GameObject*>& GetRoots() const { return m_Roots; }
     // The object at a path of names from a root ("Menu/Start"); null when none.
     Tovak::GameObject* Find(const std::string& path) const;
+    // The path of names of an object made here; empty for any other.
+    std::string PathOf(const Tovak::GameObject& gameObject) const;
 
     // Destroys the objects made.
     void Release();
