@@ -318,7 +318,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     // The unit prefabs are made before the script host starts: their behaviours keep the fields
     // the unit builder's issue writes for them.
     WorldUnits units;
-    if (!units.Create(builtins, shaderFolder, error))
+    if (!units.Create(builtins, shaderFolder, error) || !units.CreateDemoSceneries(error))
         return false;
     units.AddTo(tables);
     SceneAssetTable assets;

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -34,6 +35,8 @@ constexpr const char* kUnitFolder = "Prefabs/Units/";
 constexpr const char* kEffectFolder = "Prefabs/Effects/";
 constexpr const char* kHeroName = "Hero";
 constexpr const char* kWorkerNames[] = {"Worker0", "Worker1"};
+// The town's other buildings (kind 2, types 2 to 8: shop, question post, boards, training, offers, quiz).
+constexpr const char* kBuildingNames[] = {"Worker2", "Worker3", "Worker4", "Worker5", "Worker6", "Worker7", "Worker8"};
 constexpr const char* kShadowName = "UnitShadow";
 // The two kind-1 troops of slots 0 and 1 (unit ids 196 and 197).
 constexpr const char* kTroopNames[] = {"Troop196", "Troop197"};
@@ -381,6 +384,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     const Vector3f homeSize(2.0f, 1.0f, 2.0f);
     const Vector3f troopSize(0.8f, 1.6f, 0.8f);
     const Vector3f towerSize(1.8f, 3.0f, 1.8f);
+    const Vector3f buildingSize(2.5f, 2.5f, 2.5f);
     const std::vector<std::string> troopClips = {"Idle", "Ready", "Run", "Walk", "Attack", "Hit", "Dead"};
     const Prefab prefabs[] = {
         {kHeroName, {0.25f, 0.45f, 0.95f},
@@ -394,6 +398,13 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
         {kRaiderNames[0], {0.2f, 0.7f, 0.9f}, troopClips, troopSize, false},
         {kRaiderNames[1], {0.1f, 0.5f, 0.7f}, troopClips, troopSize, false},
         {kTowerName, {0.5f, 0.45f, 0.4f}, {"Idle", "Hit", "Dead"}, towerSize, true},
+        {kBuildingNames[0], {0.9f, 0.85f, 0.3f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[1], {0.3f, 0.8f, 0.8f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[2], {0.95f, 0.45f, 0.2f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[3], {0.4f, 0.4f, 0.9f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[4], {0.5f, 0.9f, 0.4f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[5], {0.8f, 0.5f, 0.9f}, {"Idle"}, buildingSize, false},
+        {kBuildingNames[6], {0.95f, 0.3f, 0.6f}, {"Idle"}, buildingSize, false},
     };
     for (const Prefab& prefab : prefabs)
     {
@@ -824,3 +835,101 @@ void WorldUnits::AddTo(GameTables& tables) const
         }
     }
 }
+
+bool WorldUnits::CreateDemoSceneries(std::string& error)
+{
+    constexpr int kGroundLayer = 9;
+    struct Block
+    {
+        float position[3];
+        float size[3];
+    };
+    struct Scenery
+    {
+        const char* name;
+        float ground[3];
+        float block[3];
+        std::vector<Block> blocks;
+    };
+    const Scenery sceneries[] = {
+        // The town: a green square around the building circle, a few walls beyond it.
+        {"Scene_Town00", {0.35f, 0.6f, 0.3f}, {0.6f, 0.55f, 0.45f},
+         {{{0, 1, 22}, {30, 2, 1}}, {{0, 1, -22}, {30, 2, 1}}, {{22, 1, 0}, {1, 2, 30}}, {{-22, 1, 0}, {1, 2, 30}}}},
+        // The field: a brown strip from x -40 to 40, rocks along its long sides.
+        {"Scene_Field00", {0.55f, 0.45f, 0.3f}, {0.45f, 0.45f, 0.5f},
+         {{{-10, 1, 19}, {4, 2, 2}}, {{12, 1, -19}, {5, 2, 2}}, {{0, 1, 20}, {3, 3, 3}}}},
+        {"Scene_Field00_Extra", {0.5f, 0.42f, 0.28f}, {0.3f, 0.5f, 0.3f}, {{{20, 1, 18}, {2, 2, 2}}}},
+    };
+    for (const Scenery& scenery : sceneries)
+    {
+        const bool extra = std::string(scenery.name).find("_Extra") != std::string::npos;
+        Object* groundMaterial = NewMaterial(static_cast<Shader*>(m_Shader), scenery.name, scenery.ground, error);
+        Object* blockMaterial =
+            groundMaterial != nullptr ? NewMaterial(static_cast<Shader*>(m_Shader), "Scenery Block", scenery.block, error)
+                                      : nullptr;
+        Tovak::GameObject* root = blockMaterial != nullptr ? NewObject(scenery.name, nullptr, error) : nullptr;
+        if (root == nullptr)
+            return false;
+        if (!extra)
+        {
+            // The scenery brings its own sun: the level holds no light.
+            Tovak::GameObject* sun = NewObject("Sun", root, error);
+            std::string lightError;
+            auto* light = sun != nullptr ? static_cast<Light*>(AddComponentUnchecked(*sun, Light::GetClassIDStatic(),
+                                                                                      nullptr, &lightError))
+                                         : nullptr;
+            if (light == nullptr)
+            {
+                if (error.empty())
+                    error = std::string("cannot add the light of ") + scenery.name + ": " + lightError;
+                return false;
+            }
+            light->SetType(kLightDirectional);
+            light->SetIntensity(0.7f);
+            light->SetColor(ColorRGBAf(1.0f, 0.97f, 0.9f, 1.0f));
+            sun->QueryComponent<Transform>()->SetLocalRotation(AboutY(30.0f) * AboutX(50.0f));
+            Tovak::GameObject* ground = NewObject("Ground", root, error);
+            std::string addError;
+            if (ground == nullptr || !AddBox(*ground, groundMaterial, error) ||
+                AddComponentUnchecked(*ground, BoxCollider::GetClassIDStatic(), nullptr, &addError) == nullptr)
+            {
+                if (error.empty())
+                    error = std::string("cannot add the ground collider of ") + scenery.name + ": " + addError;
+                return false;
+            }
+            ground->SetLayer(kGroundLayer);
+            ground->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0, -0.5f, 0), Quaternionf(0, 0, 0, 1),
+                                                             Vector3f(80, 1, 48));
+        }
+        for (const Block& block : scenery.blocks)
+        {
+            Tovak::GameObject* made = NewObject("Block", root, error);
+            if (made == nullptr || !AddBox(*made, blockMaterial, error))
+                return false;
+            made->QueryComponent<Transform>()->SetLocalTRS(Vector3f(block.position[0], block.position[1], block.position[2]),
+                                                           Quaternionf(0, 0, 0, 1),
+                                                           Vector3f(block.size[0], block.size[1], block.size[2]));
+        }
+        m_Entries.push_back({root, std::string("Prefabs/Scenes/") + scenery.name});
+    }
+    // The fortress behind side 1's line: a wall that grows with the territory's level.
+    const float wall[3] = {0.5f, 0.5f, 0.55f};
+    Object* wallMaterial = NewMaterial(static_cast<Shader*>(m_Shader), "Fortress Wall", wall, error);
+    if (wallMaterial == nullptr)
+        return false;
+    for (int side = 0; side < 2; ++side)
+        for (int section = 0; section < 3; ++section)
+        {
+            const std::string name = "Fort_" + std::to_string(side) + "_0" + std::to_string(section);
+            Tovak::GameObject* root = NewObject(name.c_str(), nullptr, error);
+            Tovak::GameObject* body = root != nullptr ? NewObject("Wall", root, error) : nullptr;
+            if (body == nullptr || !AddBox(*body, wallMaterial, error))
+                return false;
+            const float height = 3.0f + 1.5f * static_cast<float>(section);
+            body->QueryComponent<Transform>()->SetLocalTRS(Vector3f(-38, height * 0.5f, 0), Quaternionf(0, 0, 0, 1),
+                                                           Vector3f(2, height, 24));
+            m_Entries.push_back({root, "Prefabs/Scenes/" + name});
+        }
+    return true;
+}
+

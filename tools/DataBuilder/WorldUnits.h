@@ -36,6 +36,11 @@ public:
     // trail shader is read from the shader folder. False, with the reason, when something cannot
     // be made.
     bool Create(const BuiltinAssets& builtins, const std::string& shaderFolder, std::string& error);
+    // The game bundle's battle sceneries, by the names the scenery switcher builds: the town
+    // (variant 0) and the field (variant 0, with its extra part), each a ground box with its
+    // "Ground" collider on the ground layer and a few blocks, and the field's fortress parts for
+    // both sides and the three territory levels. After Create; false, with the reason.
+    bool CreateDemoSceneries(std::string& error);
     // The game's trail shader, for the bundle's shader map (null before Create).
     Shader* GetTrailShader() const { return m_TrailShader; }
     // Lists everything in the tables' file, the prefab roots under their resource paths.

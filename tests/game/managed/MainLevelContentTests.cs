@@ -1,0 +1,244 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using TovakEngine;
+
+// The main level as the game bundle holds it (built with the game-tests assembly): its objects,
+// the panel prefabs both controllers load, the world map's markers on the territory table, and
+// a frame of each mode that is neither one colour nor the other mode's.
+public static class MainLevelContentTests
+{
+    // Each interface prefab with the component its root carries (the extra panel carries none).
+    static readonly Dictionary<string, Type> s_Components = new Dictionary<string, Type> {
+        { GameLiterals.TopBarPrefab, typeof(TopBar) }, { GameLiterals.HeroPanelPrefab, typeof(HeroPanel) },
+        { GameLiterals.SkillLoadoutPrefab, typeof(SkillLoadoutPanel) }, { GameLiterals.PartShopPrefab, typeof(PartShopPanel) },
+        { GameLiterals.PartStoragePrefab, typeof(PartStoragePanel) }, { GameLiterals.SkillTrainingPrefab, typeof(SkillTrainingPanel) },
+        { GameLiterals.GuideBalloonPrefab, typeof(ToastLabel) }, { GameLiterals.UnitUpgradePrefab, typeof(UnitUpgradePanel) },
+        { GameLiterals.LeaderListPrefab, typeof(LeaderList) }, { GameLiterals.NewsListPrefab, typeof(NewsListPopup) },
+        { GameLiterals.RewardPopupPrefab, typeof(RewardPopup) }, { GameLiterals.EventPopupPrefab, typeof(CampaignEventPopup) },
+        { GameLiterals.ExtraPanelPrefab, null }, { GameLiterals.PauseMenuPrefab, typeof(PauseMenu) },
+        { GameLiterals.SettingsPanelPrefab, typeof(SettingsPanel) }, { GameLiterals.PictureGuidePrefab, typeof(PictureGuide) },
+        { GameLiterals.FirstRunGuidePrefab, typeof(FirstRunGuide) }, { GameLiterals.AttackAlertPrefab, typeof(MapHeader) },
+        { GameLiterals.WorldMapPrefab, typeof(WorldMap) }, { GameLiterals.CurrencyStorePrefab, typeof(CurrencyStorePanel) },
+        { GameLiterals.EnergyStorePrefab, typeof(StorePanel) }, { GameLiterals.OrderBoardPrefab, typeof(OrderBoard) },
+        { GameLiterals.QuizBoardPrefab, typeof(QuizBoard) }, { GameLiterals.OfferPanelPrefab, typeof(BulkBoostPanel) },
+        { GameLiterals.HeroGaugePrefab, typeof(HeroGaugePanel) }, { GameLiterals.StatusStripPrefab, typeof(BattleStatusBar) },
+        { GameLiterals.QuickBarPrefab, typeof(QuickBar) }, { GameLiterals.InfoPagePrefab, typeof(InfoPage) },
+        { GameLiterals.ResultPanelPrefab, typeof(ResultPanel) }, { GameLiterals.StartBannerPrefab, typeof(BattleStartBanner) },
+        { GameLiterals.LinkPanelPrefab, typeof(LinkPanel) },
+    };
+
+    static GameObject LoadPrefab(string name)
+    {
+        return AssetLoader.Load(GameLiterals.UiPrefabFolder, name, typeof(GameObject)) as GameObject;
+    }
+
+    static IEnumerator LoadMainLevel(int mode)
+    {
+        GameBootstrap.battleMode = mode;
+        Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
+        int frames = 0;
+        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 200)
+        {
+            ++frames;
+            yield return null;
+        }
+        Check.Equal(GameLiterals.MainLevel, Application.loadedLevelName, "the main level");
+        yield return SpriteFixtures.Frames(10);
+    }
+
+    // The frame as it was drawn; a few pixels read over a grid say whether it is one colour.
+    static Color[] Grab()
+    {
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        var samples = new List<Color>();
+        for (int y = 8; y < h; y += h / 12)
+            for (int x = 8; x < w; x += w / 16)
+                samples.Add(shot.GetPixel(x, y));
+        return samples.ToArray();
+    }
+
+    static bool Differ(Color a, Color b)
+    {
+        return Mathf.Abs(a.r - b.r) + Mathf.Abs(a.g - b.g) + Mathf.Abs(a.b - b.b) > 0.06f;
+    }
+
+    static bool OneColour(Color[] frame)
+    {
+        foreach (Color c in frame)
+            if (Differ(c, frame[0]))
+                return false;
+        return true;
+    }
+
+    static int Differences(Color[] a, Color[] b)
+    {
+        int count = 0;
+        for (int i = 0; i < a.Length && i < b.Length; ++i)
+            if (Differ(a[i], b[i]))
+                ++count;
+        return count;
+    }
+
+    static Color[] s_TownFrame;
+
+    // The pause menu and the settings panel stand in the level, active, once each; both set-ups
+    // find and close them, as done here.
+    static void HidePlacedPanels()
+    {
+        foreach (string placed in new[] { GameLiterals.PauseMenuPrefab, GameLiterals.SettingsPanelPrefab })
+        {
+            GameObject found = GameObject.Find(placed);
+            Check.That(found != null && found.active, "the placed " + placed);
+            found.SetActiveRecursively(false);
+            Check.That(GameObject.Find(placed) == null, "one " + placed + " only");
+        }
+    }
+
+    [GameTest]
+    public static IEnumerator EveryPanelPrefabLoadsWithItsComponent()
+    {
+        var names = new List<string>(GameLiterals.CampaignPanelPrefabs);
+        names.AddRange(GameLiterals.CombatPanelPrefabs);
+        Check.Equal(24, GameLiterals.CampaignPanelPrefabs.Length, "the campaign's panels");
+        Check.Equal(12, GameLiterals.CombatPanelPrefabs.Length, "the combat's panels");
+        foreach (string name in names)
+        {
+            GameObject prefab = LoadPrefab(name);
+            Check.That(prefab != null, "the prefab " + name);
+            Check.Equal(name, prefab.name, "the root is named after the prefab");
+            Type type = s_Components[name];
+            if (type != null)
+                Check.That(prefab.GetComponent(type) != null, name + " carries " + type.Name);
+        }
+        var pool = AssetLoader.Load(GameLiterals.LabelPoolFolder, GameLiterals.LabelPoolName, typeof(GameObject)) as GameObject;
+        Check.That(pool != null && pool.GetComponent(typeof(UnitLabelBoard)) != null, "the label pool");
+        Check.That(AssetLoader.Load(GameLiterals.BoardMarkerFolder, GameLiterals.BoardMarkerName, typeof(GameObject)) != null,
+                   "the board marker");
+        var markerMaterials = new List<string>(OrderBoard.markerMaterialNames);
+        markerMaterials.AddRange(QuizBoard.markerMaterialNames);
+        Check.Equal(5, markerMaterials.Count, "five marker materials");
+        foreach (string name in markerMaterials)
+            Check.That(AssetLoader.Load(GameLiterals.MarkerMaterialFolder, name, typeof(Material)) != null, "the material " + name);
+        // One prefab per attachable part, a second one per style-1 part.
+        for (int i = 0; i < PrefabPool.partIds.Length; ++i)
+            if (PrefabPool.partIds[i] >= 0)
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, PrefabPool.namePrefix + PrefabPool.partIds[i],
+                                            typeof(GameObject)) != null, "the part prefab " + PrefabPool.partIds[i]);
+        foreach (string second in PrefabPool.secondNames)
+            if (second != "")
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
+                           "the second prefab " + second);
+        yield return null;
+    }
+
+    // The world map's marker prototype cloned at every territory of the table: each one inside the
+    // map's range and no two within 60 units, so a tap picks one marker.
+    [GameTest]
+    public static IEnumerator TheWorldMapPlacesAMarkerAtEveryTerritory()
+    {
+        GameBootstrap.EnsureStarted();
+        var map = (GameObject)TovakEngine.Object.Instantiate(LoadPrefab(GameLiterals.WorldMapPrefab));
+        var world = (WorldMap)map.GetComponent(typeof(WorldMap));
+        Check.That(world.markerPrototype != null && world.mapRoot != null, "the marker prototype and the map layer");
+        Check.Equal(5, world.headerButtons.Length, "five header buttons");
+        Check.Equal(45, world.markerPrototype.namePlate.materials.Length, "a name plate state per territory");
+        Check.Equal(6, world.markerPrototype.ownerLevelIcon.materials.Length, "six owner-level states");
+        Check.Equal(6, world.markerPrototype.moveArrows.Length, "six move arrows");
+        Check.That(world.mapRoot.Find("MapMarker") != null, "the prototype under the map layer");
+        TroopInfo[] troops = GameData.Troops.troops;
+        Check.Equal(45, troops.Length, "45 territories");
+        var placed = new List<Transform>();
+        for (int i = 0; i < troops.Length; ++i)
+        {
+            var marker = (GameObject)TovakEngine.Object.Instantiate(world.markerPrototype.gameObject);
+            Check.That(marker != null && marker.GetComponent(typeof(MapMarker)) != null, "marker " + i + " made");
+            Transform t = marker.transform;
+            t.parent = world.mapRoot;
+            t.localPosition = new Vector3(troops[i].mapX, troops[i].mapY, -1f);
+            placed.Add(t);
+        }
+        Check.Equal(45, placed.Count, "45 markers");
+        for (int i = 0; i < placed.Count; ++i)
+        {
+            Vector3 p = placed[i].localPosition;
+            Check.That(Mathf.Abs(p.x) <= 1900f && Mathf.Abs(p.y) <= 900f, "marker " + i + " on the map");
+            for (int j = i + 1; j < placed.Count; ++j)
+                Check.That((p - placed[j].localPosition).magnitude >= 60f, "markers " + i + " and " + j + " apart");
+        }
+        Vector3 first = placed[0].localPosition;
+        Check.That(Mathf.Abs(first.x) <= 1568f && Mathf.Abs(first.y) <= 704f, "territory 0 within the centring range");
+        Check.Near(first + new Vector3(300f, 0f, 0f), placed[1].localPosition, "territory 1 300 units to its right");
+        TovakEngine.Object.Destroy(map);
+        yield return null;
+    }
+
+    // The town view: the two scene-placed panels are there once, active, the nine buildings of
+    // types 0 to 8 and the hero stand on the ground, and the campaign controller is the one enabled.
+    [GameTest]
+    public static IEnumerator TheCampaignModeBuildsTheTown()
+    {
+        GameBootstrap.EnsureStarted();
+        // A returning player: the first territory is the player's, so no opening battle is prepared.
+        GameData.Troops.troops[0].kind = 0;
+        GameData.SaveAll();
+        yield return LoadMainLevel(0);
+        GameObject field = GameObject.Find(GameLiterals.BattlefieldName);
+        Check.That(field != null, "the battlefield object");
+        Check.That(((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller runs");
+        Check.That(!((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller does not");
+        HidePlacedPanels();
+        var battleField = (BattleField)field.GetComponent(typeof(BattleField));
+        var types = new List<int>();
+        foreach (BattleUnit unit in battleField.placedUnits)
+            if (unit != null && unit.model != null && unit.model.kind == 2)
+                types.Add(unit.model.id);
+        types.Sort();
+        Check.Equal("0,1,2,3,4,5,6,7,8", string.Join(",", types.ConvertAll(t => t.ToString()).ToArray()),
+                    "nine buildings, each type once");
+        Check.That(battleField.heroModel != null, "the hero");
+        yield return new WaitForEndOfFrame();
+        s_TownFrame = Grab();
+        Check.That(!OneColour(s_TownFrame), "the town frame is not one colour");
+    }
+
+    // A battle: two armies deploy, the combat controller is the one enabled, and its frame is not
+    // the town's.
+    [GameTest]
+    public static IEnumerator TheBattleModeDeploysTwoArmies()
+    {
+        GameBootstrap.EnsureStarted();
+        TroopInfo own = GameData.Troops.troops[0];
+        own.kind = 0;
+        var battle = new DataRowA();
+        battle.playerAttacks = true;
+        battle.attacker = own;
+        battle.defender = GameData.Troops.troops[1];
+        for (int i = 0; i < 5; ++i)
+        {
+            battle.attackTroops[i] = 2;
+            battle.defendTroops[i] = 2;
+        }
+        GameData.Current = battle;
+        yield return LoadMainLevel(1);
+        HidePlacedPanels();
+        GameObject field = GameObject.Find(GameLiterals.BattlefieldName);
+        Check.That(((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller runs");
+        Check.That(!((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller does not");
+        int[] sides = new int[2];
+        foreach (TovakEngine.Object found in TovakEngine.Object.FindObjectsOfType(typeof(BattleUnit)))
+        {
+            var unit = (BattleUnit)found;
+            if (unit.model != null && unit.model.kind != 2 && unit.side >= 0 && unit.side <= 1 && !unit.dead)
+                ++sides[unit.side];
+        }
+        Check.That(sides[0] > 1 && sides[1] > 1, "two armies: " + sides[0] + " and " + sides[1]);
+        yield return new WaitForEndOfFrame();
+        Color[] battleFrame = Grab();
+        Check.That(!OneColour(battleFrame), "the battle frame is not one colour");
+        if (s_TownFrame != null)
+            Check.That(Differences(s_TownFrame, battleFrame) > 10, "the battle frame differs from the town's");
+    }
+}
