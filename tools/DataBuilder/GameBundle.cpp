@@ -270,8 +270,13 @@ bool ListGamePrefabs(const std::string& scenesFolder, const BuilderScriptHost& s
     return true;
 }
 
-// The panels the main level's controllers load without looking for a scene object first: a scene
-// object of such a name would stand beside the loaded copy, so the level may hold none.
+} // namespace
+
+std::string DefaultGameScenesFolder()
+{
+    return TOVAK_GAME_SCENES_DIR;
+}
+
 bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
                            std::string& error)
 {
@@ -291,13 +296,6 @@ bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& fil
         }
     return true;
 }
-} // namespace
-
-std::string DefaultGameScenesFolder()
-{
-    return TOVAK_GAME_SCENES_DIR;
-}
-
 bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,
                      const std::string& managedFolder, const std::string& scenesFolder,
                      const GameBundleOptions& options, std::string& error)

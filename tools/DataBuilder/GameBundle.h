@@ -4,6 +4,9 @@
 
 #include <string>
 
+class BuilderScriptHost;
+class SceneDescription;
+
 // The game's levels in build order, each described by content/scenes/<file>.json, and the
 // registry names BuildSettings lists them under.
 struct GameLevelEntry
@@ -34,6 +37,12 @@ constexpr const char* kMainSpriteList = "sprites-main.json";
 bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,
                      const std::string& managedFolder, const std::string& scenesFolder,
                      const GameBundleOptions& options, std::string& error);
+
+// The panels the main level's controllers load without looking for a scene object first (the
+// registry's list): a scene object of such a name would stand beside the loaded copy, so a level
+// may hold none. False, with an error naming the file, the object's path and the prefab.
+bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
+                           std::string& error);
 
 // The source tree's content/scenes folder, where the game's descriptions live.
 std::string DefaultGameScenesFolder();

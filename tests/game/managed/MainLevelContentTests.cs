@@ -134,6 +134,130 @@ public static class MainLevelContentTests
         yield return null;
     }
 
+    // Fields the controllers or the panels' own code fill at run time (or that stay empty by
+    // design): the content leaves them unset.
+    static readonly HashSet<string> s_FilledAtRunTime = new HashSet<string> {
+        "scene", "worldMap", "territoryPanel", "heroUnit", "previewModel", "leader", "candidate", "territory",
+        "requester", "markers", "uiCamera", "onClick", "camera", "timeChecker", "currencyStore", "storagePanel",
+        "shopPanel", "input", "guideCamera", "touchInput", "combatScene", "campaignScene", "hero", "unused",
+        "battlefield", "selectedPart", "workingCopy", "target", "rowTemplate", "rows", "rowViews", "entries",
+        "slotButtons", "equippedMarks", "countTexts", "countBadges", "statNameTexts", "statValueTexts", "slotIconsA",
+        "slotIconsB", "slotIconC", "slotIconD", "slotIconE", "stackCountTexts", "stackCountBadges", "unitRows",
+        "slotRows", "eventCallbacks", "lineAges", "selectionFrame", "movedTransform", "attackSetup", "movementPanel",
+        "notice", "territoryPanel", "boostPopup", "leaderList", "keySpriteA", "keySpriteB", "normalMaterial",
+        "highlightMaterial", "rowObject", "timerTexts", "offerButtons", "ownMaterials", "glowMaterial", "materials",
+        "lineTexts", "lineBacks", "kindMaterials", "markerMaterials", "marker", "cards", "digits", "interfaceCamera",
+        "battleCamera",
+    };
+
+    static string PathIn(Transform root, Transform t)
+    {
+        string path = t.name;
+        for (Transform p = t.parent; p != null && p != root.parent; p = p.parent)
+            path = p.name + "/" + path;
+        return path;
+    }
+
+    // The rules every interface prefab keeps, each failure naming the prefab, the object path and
+    // the rule: sprites hold no children of their own and have a state, buttons two or more, the
+    // components' object references are set unless filled at run time.
+    static void CheckPrefabRules(string prefab, GameObject root)
+    {
+        foreach (Component found in root.GetComponentsInChildren(typeof(Component), true))
+        {
+            string where = prefab + ": " + PathIn(root.transform, found.transform) + ": ";
+            var sprite = found as SpriteView;
+            if (sprite != null)
+            {
+                Check.That(sprite.transform.childCount == 0, where + "a sprite holds no children");
+                Check.That(sprite.materials != null && sprite.materials.Length >= 1, where + "a sprite has a state");
+                foreach (Material m in sprite.materials)
+                    Check.That(m != null, where + "every state has its material");
+                if (sprite is AuiButton)
+                    Check.That(sprite.materials.Length >= 2, where + "a button has two or more states");
+            }
+            var camera = found as Camera;
+            if (camera != null && prefab != GameLiterals.WorldMapPrefab)
+            {
+                int layer = prefab == GameLiterals.HeroPanelPrefab ? 14 : 15;
+                Check.Equal(1 << layer, camera.cullingMask, where + "a preview camera culls only its layer");
+                Check.That(camera.depth > 1f && camera.clearFlags == CameraClearFlags.Depth,
+                           where + "a preview camera draws over the interface, clearing depth only");
+            }
+            if (!(found is MonoBehaviour) || found is SpriteView)
+                continue;
+            foreach (System.Reflection.FieldInfo field in found.GetType().GetFields())
+            {
+                if (field.IsStatic || s_FilledAtRunTime.Contains(field.Name) || field.DeclaringType.Namespace == "TovakEngine")
+                    continue;
+                object value = field.GetValue(found);
+                if (typeof(TovakEngine.Object).IsAssignableFrom(field.FieldType))
+                    Check.That((TovakEngine.Object)value != null, where + found.GetType().Name + "." + field.Name + " is set");
+                else if (field.FieldType.IsArray && typeof(TovakEngine.Object).IsAssignableFrom(field.FieldType.GetElementType()))
+                    foreach (object element in (Array)value)
+                        Check.That((TovakEngine.Object)element != null,
+                                   where + found.GetType().Name + "." + field.Name + " has every element set");
+            }
+        }
+    }
+
+    [GameTest]
+    public static IEnumerator ThePrefabsKeepTheContentRules()
+    {
+        var names = new List<string>(GameLiterals.CampaignPanelPrefabs);
+        names.AddRange(GameLiterals.CombatPanelPrefabs);
+        foreach (string name in names)
+            CheckPrefabRules(name, LoadPrefab(name));
+        CheckPrefabRules(GameLiterals.LabelPoolName, LoadPrefab(GameLiterals.LabelPoolName));
+        // The state counts the panels read.
+        var map = (WorldMap)LoadPrefab(GameLiterals.WorldMapPrefab).GetComponent(typeof(WorldMap));
+        MapMarker marker = map.markerPrototype;
+        Check.Equal(5, marker.movementPips.Length, "WorldMap: MapMarker: five movement pips");
+        foreach (SpriteView pip in marker.movementPips)
+            Check.Equal(2, pip.materials.Length, "WorldMap: MapMarker: a pip has two states");
+        Check.Equal(2, marker.highlights.Length, "WorldMap: MapMarker: two highlights");
+        foreach (SpriteView digit in map.energyDigits.digits)
+            Check.Equal(10, digit.materials.Length, "WorldMap: energyDigits: ten digit states");
+        Check.Equal(3, map.energyDigits.digits.Length, "WorldMap: energyDigits: three digits");
+        // The ten territory panels are the map's children, in the map's order.
+        Component[] panels = { map.attackSetup, map.movePanel, map.scoutPopup, map.territoryPanel, map.recruitPanel,
+                               map.buildingsPanel, map.trainPanel, map.notice, map.supportPopup, map.leaderPanel };
+        int previous = -1;
+        foreach (Component panel in panels)
+        {
+            Check.That(panel.transform.parent == map.transform, "WorldMap: " + panel.name + " is the map's child");
+            int index = -1;
+            for (int i = 0; i < map.transform.childCount; ++i)
+                if (map.transform.GetChild(i) == panel.transform)
+                    index = i;
+            Check.That(index > previous, "WorldMap: " + panel.name + " in the map's order");
+            previous = index;
+        }
+        var quick = (QuickBar)LoadPrefab(GameLiterals.QuickBarPrefab).GetComponent(typeof(QuickBar));
+        Check.Equal(4, quick.itemIcons[0].materials.Length, "QuickBar: item icons of four states");
+        Check.Equal(15, quick.skillIcons[0].materials.Length, "QuickBar: skill icons of fifteen states");
+        Check.Equal(8, quick.skillCooldowns[0].materials.Length, "QuickBar: cooldowns of eight states");
+        var result = (ResultPanel)LoadPrefab(GameLiterals.ResultPanelPrefab).GetComponent(typeof(ResultPanel));
+        Check.Equal(2, result.resultTitle.materials.Length, "ResultPanel: a two-state title");
+        var reward = (RewardPopup)LoadPrefab(GameLiterals.RewardPopupPrefab).GetComponent(typeof(RewardPopup));
+        foreach (SpriteView card in reward.cards)
+            Check.That(card.materials.Length == 3 && card.GetComponent(typeof(LinearMover)) != null,
+                       "RewardPopup: three-state cards with a mover");
+        var order = (OrderBoard)LoadPrefab(GameLiterals.OrderBoardPrefab).GetComponent(typeof(OrderBoard));
+        Check.That(order.statusIcon.materials.Length == 3 && order.bonusIcon.materials.Length == 2,
+                   "OrderBoard: a three-state status and a two-state bonus icon");
+        var quiz = (QuizBoard)LoadPrefab(GameLiterals.QuizBoardPrefab).GetComponent(typeof(QuizBoard));
+        Check.Equal(9, quiz.levelPips.Length, "QuizBoard: nine pips");
+        var alert = (MapHeader)LoadPrefab(GameLiterals.AttackAlertPrefab).GetComponent(typeof(MapHeader));
+        Check.Equal(3, alert.levelSprite.materials.Length, "MapHeader: a three-state level sprite");
+        // A new player's map wakes only when the review rises on day 0: the text period is positive,
+        // and the plan table holds the four reward tiers.
+        GameBootstrap.EnsureStarted();
+        Check.That(GameData.Balance.textPeriodDays > 0f, "Balance: the text period is positive");
+        Check.Equal(4, EventScheduler.entries.Length, "EventPlans: four reward tiers");
+        yield return null;
+    }
+
     // The world map's marker prototype cloned at every territory of the table: each one inside the
     // map's range and no two within 60 units, so a tap picks one marker.
     [GameTest]
