@@ -55,6 +55,8 @@ public class CampaignScene : SceneBase
     // Where set-up takes a panel prefab by name (null when missing); tests hand in their own.
     public static System.Func<string, GameObject> prefabSource;
 
+    // The panels' prefabs are named after their class; the extra panel has none.
+    const string kExtraPanelPrefab = "ExtraPanel";
     const float kClockStep = 0.2f;
     const int kAlertSeconds = 10;
     const float kViewMusicDivisor = 100.9f;
@@ -196,7 +198,7 @@ public class CampaignScene : SceneBase
         if (rewardPopup != null)
             rewardPopup.scene = this;
         eventPopup = FindOrLoad<CampaignEventPopup>(true);
-        extraPanel = FindOrLoadPanel(GameLiterals.ExtraPanelPrefab);
+        extraPanel = FindOrLoadPanel(kExtraPanelPrefab);
         pauseMenu = FindOrLoad<PauseMenu>(true);
         if (pauseMenu != null)
             pauseMenu.campaignScene = this;

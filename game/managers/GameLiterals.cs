@@ -505,9 +505,7 @@ public static class GameLiterals
     public const string MessageBoxObjectName = "Message Box";
     public const string LoadingScreenPrefab = "LoadingScreen";
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
-    // The campaign's panels are prefabs of the interface folder named after their class; the
-    // extra panel has none, so its prefab has this name.
-    public const string ExtraPanelPrefab = "ExtraPanel";
+    // A campaign panel whose prefab is missing from the interface folder.
     public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";

@@ -115,6 +115,16 @@ public static class CampaignClockTests
         Check.Near(new Vector3(own.mapX, own.mapY + 100f, indicator.transform.localPosition.z), indicator.transform.localPosition,
                    "above the target");
 
+        // The alert's button brings the map back and centres it on the target.
+        scene.ShowTownView();
+        scene.worldMap.mapRoot.position = new Vector3(11f, 11f, 0f);
+        scene.OnAttackAlert(scene.attackAlert.alertButton);
+        Check.That(scene.mapView && scene.worldMap.gameObject.active, "the alert's button shows the map");
+        Check.Near(new Vector3(Mathf.Clamp(-own.mapX, -1568f, 1568f), Mathf.Clamp(-own.mapY, -704f, 704f), 0f),
+                   scene.worldMap.mapRoot.position, "centred on the target");
+        Check.That(scene.worldMap.noDragRects[3] == SceneBase.CalcRect(scene.attackAlert.alertGroup),
+                   "touches on the alert leave the map alone");
+
         // A second alert mid-countdown restarts the one routine at 10.
         yield return new WaitForSeconds(3f);
         brain.announced.from = enemy;
@@ -153,6 +163,35 @@ public static class CampaignClockTests
         enemy.kind = enemyKind;
         GameData.Current = null;
         GameBootstrap.battleMode = 0;
+        yield return CampaignFixtures.TearDown(scene);
+    }
+
+    [GameTest]
+    public static IEnumerator TheHeaderShowsTheDateAndHidesTheAlertUntilOne()
+    {
+        yield return Start();
+        CampaignScene scene = s_Scene;
+        MapHeader header = scene.attackAlert;
+        Check.That(!header.alertGroup.active, "no alert at first");
+        int day = GameData.Calendar.day;
+        int language = DeviceProfile.language;
+        DeviceProfile.language = 0;
+        // day -> day of month, month, year
+        int[][] dates = { new[] { 0, 1, 0, 1 }, new[] { 359, 30, 11, 1 }, new[] { 360, 1, 0, 2 } };
+        foreach (int[] d in dates)
+        {
+            GameData.Calendar.day = d[0];
+            yield return new WaitForSeconds(0.55f);
+            Check.That(header.dayText.text == d[1].ToString() && header.monthText.text == UIText.MonthNames[d[2]] &&
+                           header.yearText.text == d[3].ToString(),
+                       "day " + d[0] + ": " + header.dayText.text + " " + header.monthText.text + " " + header.yearText.text);
+        }
+        DeviceProfile.language = 2;
+        yield return new WaitForSeconds(0.55f);
+        Check.That(header.yearText.text == UIText.MonthNames[0] && header.monthText.text == "2" + UIText.YearSuffix,
+                   "languages 1 and 2 write the year first");
+        DeviceProfile.language = language;
+        GameData.Calendar.day = day;
         yield return CampaignFixtures.TearDown(scene);
     }
 

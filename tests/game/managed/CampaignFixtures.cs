@@ -17,7 +17,7 @@ public static class CampaignFixtures
     public static readonly string[] LoadOrder = {
         "TopBar", "HeroPanel", "SkillLoadoutPanel", "PartShopPanel", "PartStoragePanel", "SkillTrainingPanel",
         "ToastLabel", "UnitUpgradePanel", "LeaderList", "NewsListPopup", "RewardPopup", "CampaignEventPopup",
-        GameLiterals.ExtraPanelPrefab, "PauseMenu", "SettingsPanel", "PictureGuide", "FirstRunGuide", "MapHeader",
+        "ExtraPanel", "PauseMenu", "SettingsPanel", "PictureGuide", "FirstRunGuide", "MapHeader",
         "WorldMap", "CurrencyStorePanel", "StorePanel", "OrderBoard", "QuizBoard", "BulkBoostPanel",
     };
 
@@ -62,7 +62,7 @@ public static class CampaignFixtures
     {
         var view = (SpriteAnimator)Child(parent, name, 0f, 0f).AddComponent(typeof(SpriteAnimator));
         view.materials = StateMaterials(2);
-        view.framesPerSecond = 10f;
+        view.framesPerSecond = 2f;
         return view;
     }
 
@@ -97,9 +97,9 @@ public static class CampaignFixtures
         var reward = Panel<RewardPopup>("RewardPopup");
         reward.okButton = Button(reward.gameObject, "okButton", 0f, -200f);
         Panel<CampaignEventPopup>("CampaignEventPopup").closeButton = null;
-        var extra = new GameObject(GameLiterals.ExtraPanelPrefab);
+        var extra = new GameObject("ExtraPanel");
         Button(extra, "extraButton", 0f, 0f);
-        s_Prefabs[GameLiterals.ExtraPanelPrefab] = extra;
+        s_Prefabs["ExtraPanel"] = extra;
         var pause = Panel<PauseMenu>("PauseMenu");
         pause.resumeButton = Button(pause.gameObject, "resumeButton", 0f, 0f);
         Panel<SettingsPanel>("SettingsPanel");
@@ -155,6 +155,11 @@ public static class CampaignFixtures
     static void HeaderPrefab()
     {
         var header = Panel<MapHeader>("MapHeader");
+        header.dayText = Text(header.gameObject, "dayText", 0f, 0f);
+        header.monthText = Text(header.gameObject, "monthText", 0f, 0f);
+        header.yearText = Text(header.gameObject, "yearText", 0f, 0f);
+        header.gemsText = Text(header.gameObject, "gemsText", 0f, 0f);
+        header.goldText = Text(header.gameObject, "goldText", 0f, 0f);
         header.alertGroup = Child(header.gameObject, "alertGroup", 300f, 200f);
         header.alertGroup.transform.localScale = new Vector3(100f, 40f, 1f);
         header.alertButton = Button(header.alertGroup, "alertButton", 300f, 200f);

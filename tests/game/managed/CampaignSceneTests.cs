@@ -115,6 +115,8 @@ public static class CampaignSceneTests
             Check.Equal(bar, blocked[2], what + ": the top bar's rectangle, its sprites built");
             Check.That(scene.input.targetMode == (UnitCharactorCallback)scene.OnBuildingReached, what + ": the arrival callback");
             Check.That(scene.cameraRig.pitch == 15f, what + ": the rig pitched by 15");
+            // A new player starts in the town a frame after the map view of set-up.
+            Check.That(scene.mapView != newPlayer && scene.input.inputEnabled == newPlayer, what + ": the view after a frame");
             yield return CampaignFixtures.TearDown(scene);
         }
     }
@@ -210,6 +212,39 @@ public static class CampaignSceneTests
         foreach (Component panel in closed)
             Object.Destroy(panel.GetComponent(typeof(CampaignOffRecorder)));
         yield return CampaignFixtures.TearDown(scene);
+    }
+
+    [GameTest]
+    public static IEnumerator TheLastBattlePlaysOneMarkerAtItsTarget()
+    {
+        GameBootstrap.EnsureStarted();
+        GameData.Home.homeFlag = false;
+        TroopInfo target = GameData.Troops.troops[6];
+        foreach (bool won in new[] { true, false })
+        {
+            var battle = new DataRowA();
+            battle.attacker = GameData.Troops.troops[5];
+            battle.defender = target;
+            battle.won = won;
+            GameData.Current = battle;
+            CampaignFixtures.UsePrefabs();
+            CampaignScene scene = CampaignFixtures.Scene(true);
+            yield return new WaitForSeconds(0.4f);
+            SpriteAnimator shown = won ? scene.worldMap.victoryMarker : scene.worldMap.defeatMarker;
+            SpriteAnimator other = won ? scene.worldMap.defeatMarker : scene.worldMap.victoryMarker;
+            Check.That(!shown.shown && !other.shown, "won " + won + ": nothing before 0.5 s");
+            yield return new WaitForSeconds(0.2f);
+            Check.That(shown.shown && shown.playing && !shown.loop && shown.hideWhenDone && !other.shown,
+                       "won " + won + ": one marker plays once");
+            Check.Near(new Vector3(target.mapX, target.mapY, 0f), shown.transform.localPosition, "won " + won + ": at the target");
+            yield return CampaignFixtures.TearDown(scene);
+        }
+        GameData.Current = null;
+        CampaignFixtures.UsePrefabs();
+        CampaignScene plain = CampaignFixtures.Scene(true);
+        yield return new WaitForSeconds(0.7f);
+        Check.That(!plain.worldMap.victoryMarker.shown && !plain.worldMap.defeatMarker.shown, "no battle, no marker");
+        yield return CampaignFixtures.TearDown(plain);
     }
 
     [GameTest]
