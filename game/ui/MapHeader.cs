@@ -18,14 +18,12 @@ public class MapHeader : MonoBehaviour
     public TextMesh targetNameText;
     public TextMesh countdownText;
 
-    public const float CalendarSeconds = 0.5f;
-    public const float BlinkSeconds = 0.25f;
-
     void Start()
     {
         Init();
     }
 
+    // The alert waits hidden until an attack is announced.
     public void Init()
     {
         StartCoroutine("CalendarRoutine");
@@ -34,45 +32,47 @@ public class MapHeader : MonoBehaviour
         SceneBase.RefreshTextFonts(transform);
     }
 
+    static void Write(TextMesh text, string value)
+    {
+        if (text != null)
+            text.text = value;
+    }
+
+    // Years of twelve 30-day months; languages 1 and 2 write the year first.
     IEnumerator CalendarRoutine()
     {
         while (true)
         {
-            ShowDate();
-            yield return new WaitForSeconds(CalendarSeconds);
+            int d = GameData.Calendar.day;
+            int month = d % 360 / 30;
+            string monthName = month < UIText.MonthNames.Length ? UIText.MonthNames[month] : "";
+            string year = (d / 360 + 1).ToString(CultureInfo.InvariantCulture);
+            Write(dayText, (d % 30 + 1).ToString(CultureInfo.InvariantCulture));
+            if (DeviceProfile.language == 1 || DeviceProfile.language == 2)
+            {
+                Write(yearText, monthName);
+                Write(monthText, year + UIText.YearSuffix);
+            }
+            else
+            {
+                Write(monthText, monthName);
+                Write(yearText, year);
+            }
+            Write(gemsText, GameData.Home.currencyA.ToString(CultureInfo.InvariantCulture));
+            Write(goldText, GameData.Home.currencyB.ToString(CultureInfo.InvariantCulture));
+            yield return new WaitForSeconds(0.5f);
         }
     }
 
-    // Years of twelve 30-day months; languages 1 and 2 put the month last and the year first.
-    public void ShowDate()
-    {
-        int d = System.Math.Max(0, GameData.Calendar.day);
-        int month = d % 360 / 30;
-        string year = (d / 360 + 1).ToString(CultureInfo.InvariantCulture);
-        string[] names = UIText.MonthNames;
-        string monthName = names != null && month < names.Length && names[month] != null ? names[month] : "";
-        bool yearFirst = DeviceProfile.language == 1 || DeviceProfile.language == 2;
-        SetText(dayText, (d % 30 + 1).ToString(CultureInfo.InvariantCulture));
-        SetText(monthText, yearFirst ? year + UIText.YearSuffix : monthName);
-        SetText(yearText, yearFirst ? monthName : year);
-        SetText(gemsText, GameData.Home.currencyA.ToString(CultureInfo.InvariantCulture));
-        SetText(goldText, GameData.Home.currencyB.ToString(CultureInfo.InvariantCulture));
-    }
-
-    static void SetText(TextMesh mesh, string text)
-    {
-        if (mesh != null)
-            mesh.text = text;
-    }
-
-    // A repeated announcement restarts the one blink rather than adding a second that cancels it.
+    // The alert shows; touches on it neither drag nor tap the map. A later alert keeps the one
+    // blink (two would toggle together and stand still).
     public void Show()
     {
         if (alertGroup != null)
         {
             alertGroup.SetActiveRecursively(true);
             if (worldMap != null && worldMap.noDragRects != null && worldMap.noDragRects.Length > 3)
-                worldMap.noDragRects[3] = SceneBase.CalcRect(alertGroup);
+                worldMap.noDragRects[3] = WorldMap.ShownRect(alertGroup);
         }
         StopCoroutine("BlinkRoutine");
         StartCoroutine("BlinkRoutine");
@@ -87,7 +87,7 @@ public class MapHeader : MonoBehaviour
                 GameObject blinking = blinkTarget.gameObject;
                 blinking.active = !blinking.active;
             }
-            yield return new WaitForSeconds(BlinkSeconds);
+            yield return new WaitForSeconds(0.25f);
         }
     }
 }

@@ -9,15 +9,15 @@ public class ToastLabel : MonoBehaviour
     public SpriteView secondMark;
     public TextMesh messageText;
 
-    static readonly float[] Places = { -258f, 0f, 258f };
+    static readonly float[] kPositionsX = { -258f, 0f, 258f };
 
-    static void Show(SpriteView sprite, bool show)
+    static void Shown(SpriteView view, bool show)
     {
-        if (sprite != null)
-            sprite.SetState(show);
+        if (view != null)
+            view.SetState(show);
     }
 
-    // The balloon does not close itself: its callbacks decide.
+    // The balloon does not close itself; the callbacks it was given do.
     public void Show(string text, int position, AuiButtonCallback first, AuiButtonCallback second)
     {
         gameObject.SetActiveRecursively(true);
@@ -25,22 +25,20 @@ public class ToastLabel : MonoBehaviour
             firstButton.onClick = first;
         if (secondButton != null)
             secondButton.onClick = second;
-        Show(firstButton, first != null);
-        Show(firstMark, first != null);
-        Show(secondButton, second != null);
-        Show(secondMark, second != null);
+        Shown(firstButton, first != null);
+        Shown(firstMark, first != null);
+        Shown(secondButton, second != null);
+        Shown(secondMark, second != null);
         if (messageText != null)
         {
             messageText.text = text;
-            Vector3 local = messageText.transform.localPosition;
-            local.y = first != null || second != null ? 50f : 20f;
-            messageText.transform.localPosition = local;
+            Vector3 p = messageText.transform.localPosition;
+            messageText.transform.localPosition = new Vector3(p.x, first != null || second != null ? 50f : 20f, p.z);
         }
-        if (position >= 0 && position < Places.Length)
+        if (position >= 0 && position < kPositionsX.Length)
         {
-            Vector3 world = transform.position;
-            world.x = Places[position];
-            transform.position = world;
+            Vector3 p = transform.position;
+            transform.position = new Vector3(kPositionsX[position], p.y, p.z);
         }
         SceneBase.RefreshTextFonts(transform);
     }

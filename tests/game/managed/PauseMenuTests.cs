@@ -210,9 +210,24 @@ public static class PauseMenuTests
         yield return null;
         string before = PrefsText();
         GameData.Home.currencyA = 4321;
-        f.menu.OnQuitButton(f.menu.quitButton);
+        var loads = new System.Collections.Generic.List<string>();
+        System.Action<string, int> previous = SceneBase.levelLoadHook;
+        SceneBase.levelLoadHook = (level, kind) => {
+            loads.Add(level + " kind " + kind);
+            if (previous != null)
+                previous(level, kind);
+        };
+        try
+        {
+            f.menu.OnQuitButton(f.menu.quitButton);
+        }
+        finally
+        {
+            SceneBase.levelLoadHook = previous;
+        }
         Check.That(!GameData.Calendar.paused && !f.menu.gameObject.active, "closed first");
         Check.That(PrefsText() != before, "the game saved");
+        Check.Equal(GameLiterals.TitleLevel + " kind 0", string.Join(", ", loads.ToArray()), "the title behind screen 0");
         yield return WidgetFixtures.Until(() => Application.loadedLevelName == GameLiterals.TitleLevel, 5f, "the title");
     }
 }

@@ -452,15 +452,12 @@ public static class WidgetTests
     }
 
     [GameTest]
-    public static IEnumerator TheHeaderShowsTheDateByLanguageAndARepeatedAlertStillBlinks()
+    public static IEnumerator TheHeaderKeepsOneBlinkWhenTheAlertIsAnnouncedTwice()
     {
         int language = DeviceProfile.language;
         int day = GameData.Calendar.day;
         try
         {
-            for (int m = 0; m < 12; ++m)
-                UIText.MonthNames[m] = "M" + m;
-            UIText.YearSuffix = "y";
             GameData.Home.currencyA = 12;
             GameData.Home.currencyB = 34;
             MapHeader header = Header();
@@ -470,25 +467,7 @@ public static class WidgetTests
             yield return null;
             Check.That(!header.alertGroup.active, "the alert starts hidden");
             Check.That(header.gemsText.text == "12" && header.goldText.text == "34", "gems and gold at once");
-            var dates = new[] {
-                new { day = 0, language = 0, d = "1", month = "M0", year = "1" },
-                new { day = 359, language = 0, d = "30", month = "M11", year = "1" },
-                new { day = 360, language = 0, d = "1", month = "M0", year = "2" },
-                new { day = 0, language = 1, d = "1", month = "1y", year = "M0" },
-                new { day = 359, language = 2, d = "30", month = "1y", year = "M11" },
-                new { day = 360, language = 1, d = "1", month = "2y", year = "M0" },
-            };
-            foreach (var c in dates)
-            {
-                GameData.Calendar.day = c.day;
-                DeviceProfile.language = c.language;
-                header.ShowDate();
-                string what = "day " + c.day + ", language " + c.language;
-                Check.Equal(c.d, header.dayText.text, what);
-                Check.Equal(c.month, header.monthText.text, what);
-                Check.Equal(c.year, header.yearText.text, what);
-            }
-
+            // The dates themselves are the campaign tests' (CampaignClockTests).
             header.Show();
             header.Show();
             Check.That(header.alertGroup.active, "the alert shown");
