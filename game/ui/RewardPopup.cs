@@ -298,10 +298,15 @@ public class RewardPopup : MonoBehaviour
         }
     }
 
+    // The scene closes every panel on its view changes: a popup that is not open leaves the music
+    // and the clock as they are (it would otherwise resume a clock the pause menu holds).
     public void Close()
     {
+        bool open = gameObject.active;
         gameObject.SetActiveRecursively(false);
         AuiButton.popupLock = false;
+        if (!open)
+            return;
         if (scene != null)
         {
             bool map = scene.worldMap != null && scene.worldMap.gameObject.active;

@@ -270,6 +270,13 @@ public static class RewardPopupTests
             f.popup.OnOkButton(f.popup.okButton);
             Check.That(f.scene.guideRunning && guide.gameObject.active && guide.currentPage == 0, "the guide opens");
             Check.That(guide.pages[0].active && !guide.pages[1].active, "on its first page");
+
+            // The scene closes all its panels on a view change: a closed popup touches nothing.
+            GameData.Calendar.paused = true;
+            f.town.Pause();
+            f.popup.Close();
+            Check.That(GameData.Calendar.paused && !f.town.isPlaying, "a closed popup's close keeps clock and music");
+            GameData.Calendar.paused = false;
         }
         finally
         {
