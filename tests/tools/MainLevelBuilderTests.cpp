@@ -33,8 +33,8 @@ TEST(MainLevelBuilder, ASceneObjectNamedLikeALoadedPanelIsRefused)
         const char* expected; // empty: accepted
     };
     const Case cases[] = {
-        {"the top bar under the battlefield", R"({"objects": [{"name": "Battlefield", "children": [{"name": "TopBarHolder"}]}]})",
-         "main.json: Battlefield/TopBarHolder: a scene object may not be named like the panel prefab TopBarHolder"},
+        {"the top bar under the battlefield", R"({"objects": [{"name": "Battlefield", "children": [{"name": "TopBar"}]}]})",
+         "main.json: Battlefield/TopBar: a scene object may not be named like the panel prefab TopBar"},
         {"the hero panel (loaded by the combat set-up)", R"({"objects": [{"name": "HeroPanel"}]})",
          "main.json: HeroPanel: a scene object may not be named like the panel prefab HeroPanel"},
         {"the speech balloon", R"({"objects": [{"name": "ToastLabel"}]})", "main.json: ToastLabel: "},

@@ -84,16 +84,32 @@ public static class MainLevelContentTests
 
     static Color[] s_TownFrame;
 
-    // The pause menu and the settings panel stand in the level, active, once each; both set-ups
-    // find and close them, as done here.
-    static void HidePlacedPanels()
+    // The scene's objects carrying the component (the loaded prefab asset left out).
+    static int CountInScene(Type type, string prefab)
+    {
+        GameObject asset = LoadPrefab(prefab);
+        int count = 0;
+        foreach (TovakEngine.Object found in TovakEngine.Object.FindObjectsOfTypeIncludingAssets(type))
+        {
+            var component = (Component)found;
+            if (asset == null || component.gameObject.GetInstanceID() != asset.GetInstanceID())
+                ++count;
+        }
+        return count;
+    }
+
+    // The pause menu and the settings panel stand in the level once each, not doubled by the
+    // set-up, which finds them and closes them (the combat's does so once it is built; here the
+    // test does it when they are still open).
+    static void CheckPlacedPanels()
     {
         foreach (string placed in new[] { GameLiterals.PauseMenuPrefab, GameLiterals.SettingsPanelPrefab })
         {
+            Type type = s_Components[placed];
+            Check.Equal(1, CountInScene(type, placed), "one " + placed + " in the level");
             GameObject found = GameObject.Find(placed);
-            Check.That(found != null && found.active, "the placed " + placed);
-            found.SetActiveRecursively(false);
-            Check.That(GameObject.Find(placed) == null, "one " + placed + " only");
+            if (found != null)
+                found.SetActiveRecursively(false);
         }
     }
 
@@ -313,7 +329,7 @@ public static class MainLevelContentTests
         Check.That(field != null, "the battlefield object");
         Check.That(((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller runs");
         Check.That(!((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller does not");
-        HidePlacedPanels();
+        CheckPlacedPanels();
         var battleField = (BattleField)field.GetComponent(typeof(BattleField));
         var types = new List<int>();
         foreach (BattleUnit unit in battleField.placedUnits)
@@ -347,7 +363,7 @@ public static class MainLevelContentTests
         }
         GameData.Current = battle;
         yield return LoadMainLevel(1);
-        HidePlacedPanels();
+        CheckPlacedPanels();
         GameObject field = GameObject.Find(GameLiterals.BattlefieldName);
         Check.That(((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller runs");
         Check.That(!((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller does not");
