@@ -35,6 +35,9 @@ public static class MainLevelContentTests
 
     static IEnumerator LoadMainLevel(int mode)
     {
+        // The boot level loads the title at start: let that load land first, or it would replace ours.
+        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName == GameLiterals.BootLevel); ++wait)
+            yield return null;
         GameBootstrap.battleMode = mode;
         Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
         int frames = 0;
@@ -80,6 +83,99 @@ public static class MainLevelContentTests
             if (Differ(a[i], b[i]))
                 ++count;
         return count;
+    }
+
+    // One prefab per attachable part, a second one per style-1 part.
+    static void CheckPartPrefabs(int[] ids, string[] seconds)
+    {
+        foreach (int id in ids)
+            if (id >= 0)
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, PrefabPool.namePrefix + id, typeof(GameObject)) != null,
+                           "Prefabs/Parts: the part prefab " + id + " exists");
+        foreach (string second in seconds)
+            if (second != "")
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
+                           "Prefabs/Parts: the second prefab " + second + " exists");
+    }
+
+    // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
+    // scripted taps reach territory 1 300 units to its right.
+    static void CheckTerritoryPositions(Vector2[] points)
+    {
+        for (int i = 0; i < points.Length; ++i)
+        {
+            Vector2 p = points[i];
+            Check.That(Mathf.Abs(p.x) <= 1900f && Mathf.Abs(p.y) <= 900f, "Troops: territory " + i + " on the map");
+            for (int j = i + 1; j < points.Length; ++j)
+                Check.That((p - points[j]).magnitude >= 60f, "Troops: territories " + i + " and " + j + " 60 units apart");
+        }
+        Check.That(Mathf.Abs(points[0].x) <= 1568f && Mathf.Abs(points[0].y) <= 704f, "Troops: territory 0 within the centring range");
+        Check.That(points.Length > 1 && points[1] == points[0] + new Vector2(300f, 0f), "Troops: territory 1 300 units right of 0");
+        bool near = false;
+        for (int j = 1; j < points.Length; ++j)
+            near |= (points[j] - points[0]).magnitude <= 500f;
+        Check.That(near, "Troops: territory 0 within 500 units of another");
+    }
+
+    static string FailureOf(Action check)
+    {
+        try
+        {
+            check();
+        }
+        catch (CheckFailed e)
+        {
+            return e.Message;
+        }
+        return "";
+    }
+
+    // Each rule refuses its fault, naming where and what.
+    [GameTest]
+    public static IEnumerator EachRuleRefusesItsFault()
+    {
+        var spriteParent = new GameObject("Panel");
+        var icon = new GameObject("icon");
+        icon.transform.parent = spriteParent.transform;
+        var view = (SpriteView)icon.AddComponent(typeof(SpriteView));
+        view.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
+        new GameObject("mark").transform.parent = icon.transform;
+
+        var buttonParent = new GameObject("Panel");
+        var lone = new GameObject("okButton");
+        lone.transform.parent = buttonParent.transform;
+        var button = (AuiButton)lone.AddComponent(typeof(AuiButton));
+        button.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
+        button.enabled = false;
+
+        var cameraParent = new GameObject("Panel");
+        var preview = new GameObject("previewCamera");
+        preview.transform.parent = cameraParent.transform;
+        var camera = (Camera)preview.AddComponent(typeof(Camera));
+        camera.cullingMask = 1;
+        camera.enabled = false;
+
+        var spread = new[] { new Vector2(0f, 0f), new Vector2(300f, 0f), new Vector2(340f, 0f) };
+        var rows = new[] {
+            new { what = "a sprite with a child", check = (Action)(() => CheckPrefabRules("HeroPanel", spriteParent)),
+                  expected = "HeroPanel: Panel/icon: a sprite holds no children" },
+            new { what = "a one-state button", check = (Action)(() => CheckPrefabRules("OrderBoard", buttonParent)),
+                  expected = "OrderBoard: Panel/okButton: a button has two or more states" },
+            new { what = "a preview camera culling layer 0", check = (Action)(() => CheckPrefabRules("HeroPanel", cameraParent)),
+                  expected = "HeroPanel: Panel/previewCamera: a preview camera culls only its layer" },
+            new { what = "a missing part prefab", check = (Action)(() => CheckPartPrefabs(new[] { 100, 999 }, new string[0])),
+                  expected = "Prefabs/Parts: the part prefab 999 exists" },
+            new { what = "two territories 40 units apart", check = (Action)(() => CheckTerritoryPositions(spread)),
+                  expected = "Troops: territories 1 and 2 60 units apart" },
+        };
+        foreach (var row in rows)
+        {
+            string failure = FailureOf(row.check);
+            Check.That(failure.StartsWith(row.expected), row.what + ": " + failure);
+        }
+        foreach (GameObject made in new[] { spriteParent, buttonParent, cameraParent })
+            TovakEngine.Object.Destroy(made);
+        yield return null;
     }
 
     static Color[] s_TownFrame;
@@ -138,15 +234,9 @@ public static class MainLevelContentTests
         Check.Equal(5, markerMaterials.Count, "five marker materials");
         foreach (string name in markerMaterials)
             Check.That(AssetLoader.Load(GameLiterals.MarkerMaterialFolder, name, typeof(Material)) != null, "the material " + name);
-        // One prefab per attachable part, a second one per style-1 part.
-        for (int i = 0; i < PrefabPool.partIds.Length; ++i)
-            if (PrefabPool.partIds[i] >= 0)
-                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, PrefabPool.namePrefix + PrefabPool.partIds[i],
-                                            typeof(GameObject)) != null, "the part prefab " + PrefabPool.partIds[i]);
-        foreach (string second in PrefabPool.secondNames)
-            if (second != "")
-                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
-                           "the second prefab " + second);
+        CheckPartPrefabs(PrefabPool.partIds, PrefabPool.secondNames);
+        Check.Equal(27, PrefabPool.partIds.Length, "27 part places");
+        Check.Equal(9, PrefabPool.secondNames.Length, "9 second places");
         yield return null;
     }
 
@@ -301,16 +391,13 @@ public static class MainLevelContentTests
             placed.Add(t);
         }
         Check.Equal(45, placed.Count, "45 markers");
+        var points = new Vector2[placed.Count];
         for (int i = 0; i < placed.Count; ++i)
         {
-            Vector3 p = placed[i].localPosition;
-            Check.That(Mathf.Abs(p.x) <= 1900f && Mathf.Abs(p.y) <= 900f, "marker " + i + " on the map");
-            for (int j = i + 1; j < placed.Count; ++j)
-                Check.That((p - placed[j].localPosition).magnitude >= 60f, "markers " + i + " and " + j + " apart");
+            points[i] = new Vector2(placed[i].localPosition.x, placed[i].localPosition.y);
+            Check.That(points[i].x == troops[i].mapX && points[i].y == troops[i].mapY, "marker " + i + " at its territory");
         }
-        Vector3 first = placed[0].localPosition;
-        Check.That(Mathf.Abs(first.x) <= 1568f && Mathf.Abs(first.y) <= 704f, "territory 0 within the centring range");
-        Check.Near(first + new Vector3(300f, 0f, 0f), placed[1].localPosition, "territory 1 300 units to its right");
+        CheckTerritoryPositions(points);
         TovakEngine.Object.Destroy(map);
         yield return null;
     }
