@@ -578,6 +578,22 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+    // The other musics of the sound group: a battle's is the prefix and 1 to the count; the
+    // campaign scene's map, town and reward musics.
+    public const string BattleMusicPrefix = "BattleMusic";
+    public const int BattleMusicCount = 8;
+    public const string MapMusicName = "MapMusic";
+    public const string TownMusicName = "TownMusic";
+    public const string RewardMusicName = "RewardMusic";
+    // The ranking panel's row: the four children holding columns 1 to 4.
+    public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
+    // The picture guide's pages: folder, then prefix + page number (1 to 4, in the format) +
+    // separator + the language's member name.
+    public const string GuideFolder = "Guide";
+    public const string GuidePagePrefix = "GuidePage";
+    public const string GuideNumberFormat = "0";
+    public const string GuideLanguageSeparator = "_";
+    public const int GuidePageCount = 4;
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()

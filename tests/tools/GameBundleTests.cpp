@@ -125,13 +125,13 @@ TEST_F(GameBundle, TheTitleShowsThreeButtonsAfterTheSplashAndPlacesTheBanner)
         unsigned x, y;
         std::uint8_t rgb[3];
     };
-    // Button centres in screen points (design y -100, -160, -220, -280 below the centre); the
-    // faded splash and the closed panels leave the main camera's clear colour.
+    // Beside the labels of the buttons (design x -100, y -100, -160, -220, -280 below the
+    // centre); the faded splash and the closed panels leave the main camera's clear colour.
     const Expected expected[] = {
-        {"start", 480, 420, {70, 110, 190}},
-        {"settings", 480, 480, {70, 150, 90}},
-        {"pictures", 480, 540, {170, 120, 60}},
-        {"hidden fourth", 480, 600, {31, 26, 41}},
+        {"start", 380, 420, {70, 110, 190}},
+        {"settings", 380, 480, {70, 150, 90}},
+        {"pictures", 380, 540, {170, 120, 60}},
+        {"hidden fourth", 380, 600, {31, 26, 41}},
         {"where the splash was", 100, 100, {31, 26, 41}},
         {"the closed settings panel's apply button", 350, 570, {31, 26, 41}},
     };
