@@ -27,6 +27,8 @@
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/SpriteStates.h"
+#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <mono/metadata/appdomain.h>
@@ -431,12 +433,24 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     Mesh* quad = nullptr;
     if (!tables.Read(tablesFolder, error) || !AddGameSharedAssets(tables, shaderFolder, sprite, error, &quad))
         return false;
-    // The unit prefabs are made before the script host starts: their behaviours keep the fields
-    // the unit builder's issue writes for them.
+    // The unit prefabs take their names from the game assembly in the script host.
+    BuilderScriptHost scripts;
+    const std::vector<std::string> assemblies = GameBundleAssemblyNames(options);
+    WorldNames names;
     WorldUnits units;
-    if (!units.Create(builtins, shaderFolder, error))
+    if (!scripts.Start(dataFolder, assemblies, error) || !names.Read(scripts, error) ||
+        !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);
+    // The battle scenery the tables use and the text factory's fonts and materials.
+    std::vector<WorldScenery::Use> sceneryUses;
+    WorldScenery scenery;
+    std::vector<std::string> textPaths;
+    if (!WorldScenery::ReadUses(tablesFolder, sceneryUses, error) ||
+        !scenery.Create(builtins, scripts, sceneryUses, error) ||
+        !AddTextFactoryContent(tables, scripts, builtins.GetShaders(), textPaths, error))
+        return false;
+    scenery.AddTo(tables);
     SceneAssetTable assets;
     assets[kGameSpriteQuadPath] = quad;
     // The built-in font and its material serve the text meshes and draw the sprites' labels.
@@ -452,10 +466,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         !AddStandBase(*sprite, tables, assets, made, error) || !AddTextMaterials(*font, tables, assets, error))
         return false;
 
-    BuilderScriptHost scripts;
-    const std::vector<std::string> assemblies = GameBundleAssemblyNames(options);
-    if (!scripts.Start(dataFolder, assemblies, error) || !AddClips(scripts, tables, assets, error) ||
-        !AddFontSets(scripts, *font, tables, error) || !AddGuidePages(scripts, *sprite, font, tables, assets, made, error))
+    if (!AddClips(scripts, tables, assets, error) || !AddFontSets(scripts, *font, tables, error) ||
+        !AddGuidePages(scripts, *sprite, font, tables, assets, made, error))
         return false;
 
     // The prefabs live in the resources file with their scripts, the root under its path.
