@@ -33,7 +33,6 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
-#include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
@@ -399,10 +398,10 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!fixtures.Create(DefaultGameScenesFolder(), *sprite, *quad, builtins.GetBuiltinFont(), tables, error))
         return false;
     // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
-    // The unit prefabs take their names from the game assembly in the fixtures' script host.
     WorldNames names;
     WorldUnits units;
-    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) || !names.Read(fixtures.GetScripts(), error) ||
+    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) ||
+        !names.Read(fixtures.GetScripts(), error) ||
         !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);
