@@ -889,8 +889,9 @@ public class BattleField : MonoBehaviour
         labelPool.Init();
     }
 
-    // A leader's combat values from its rival: the seven ints and the first float.
-    static UnitStats LeaderStats(Rival rival)
+    // A leader's combat values from its rival: the seven ints and the first float; the second
+    // float, when above 0, with the third makes its special.
+    public static UnitStats LeaderStats(Rival rival)
     {
         var stats = new UnitStats();
         stats.baseAttack = rival.statB;
@@ -901,6 +902,12 @@ public class BattleField : MonoBehaviour
         stats.baseLife = rival.statD;
         stats.baseCritical = rival.profileValue3;
         stats.moveSpeed = rival.factorE;
+        if (rival.factorF > 0f)
+        {
+            stats.specialFlag = true;
+            stats.specialValue = rival.factorF;
+            stats.specialExtra = rival.factorG;
+        }
         return stats;
     }
 
