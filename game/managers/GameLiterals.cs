@@ -579,6 +579,18 @@ public static class GameLiterals
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
 
+    // The result panel's gains and percent: plus sign before a gain above 0, the percent between
+    // the amount prefix and the percent suffix.
+    public const string ResultPlusSign = "+";
+    public const string ResultAmountPrefix = "x";
+    public const string ResultPercentSuffix = "%";
+    // The settings panel's coroutine that renders it again a frame after its start.
+    public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The link panel's three addresses, on a reserved host that names nothing real.
+    public static readonly string[] LinkAddresses = {
+        "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",
+    };
+
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {
