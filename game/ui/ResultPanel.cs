@@ -38,7 +38,7 @@ public class ResultPanel : MonoBehaviour
     public static string GainText(int gain)
     {
         string digits = gain.ToString(CultureInfo.InvariantCulture);
-        return gain > 0 ? GameLiterals.ResultPlusSign + digits : digits;
+        return gain > 0 ? GameLiterals.PlusSign + digits : digits;
     }
 
     // The battlefield's call when a battle has finished; the attack flag is not shown.

@@ -77,7 +77,7 @@ public static class ResultPanelTests
                 Check.Equal(stars[k], panel.rankStars[k].state, what + "star " + k);
             for (int i = 0; i < 4; ++i)
             {
-                string expected = gains[i] > 0 ? GameLiterals.ResultPlusSign + gains[i] : gains[i].ToString();
+                string expected = gains[i] > 0 ? GameLiterals.PlusSign + gains[i] : gains[i].ToString();
                 Check.Equal(expected, panel.gainTexts[i].text, what + "gain " + i);
                 Check.That(panel.gainTexts[i].renderer.sharedMaterial == (won ? panel.winMaterial : panel.loseMaterial),
                            what + "gain " + i + " material");
