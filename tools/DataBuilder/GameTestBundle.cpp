@@ -33,7 +33,6 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
-#include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
@@ -390,11 +389,10 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!fixtures.Create(DefaultGameScenesFolder(), *sprite, *quad, builtins.GetBuiltinFont(), tables, error))
         return false;
     // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
-    BuilderScriptHost host;
     WorldNames names;
     WorldUnits units;
     if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) ||
-        !host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error) || !names.Read(host, error) ||
+        !names.Read(fixtures.GetScripts(), error) ||
         !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);

@@ -133,6 +133,31 @@ public static class RewardPopupTests
         yield return null;
     }
 
+    // The frame as drawn, read back at the end of the frame.
+    static Color[] Frame()
+    {
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        return shot.GetPixels();
+    }
+
+    static bool OneColour(Color[] frame)
+    {
+        foreach (Color c in frame)
+            if (c != frame[0])
+                return false;
+        return true;
+    }
+
+    static bool Same(Color[] a, Color[] b)
+    {
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     [GameTest]
     public static IEnumerator OneTouchOnTheChestDrawsThroughToTheResult()
     {
@@ -145,6 +170,8 @@ public static class RewardPopupTests
             UIText.RewardResult3 = "tier three";
             Fixture f = Make();
             yield return null;
+            yield return new WaitForEndOfFrame();
+            Color[] before = Frame();
             f.popup.Open();
             Check.Equal("touch the chest", f.popup.promptText.text, "the prompt");
             Check.That(!f.popup.okButton.IsShown() && !f.popup.cards[0].IsShown() && f.popup.chestSprite.IsShown(),
@@ -173,6 +200,9 @@ public static class RewardPopupTests
             Check.That(f.popup.rewardPicture.IsShown(), "the picture slides in");
             yield return new WaitForSeconds(2f);
             Check.That(!f.popup.okButton.IsShown(), "OK hidden while the cards turn");
+            yield return new WaitForEndOfFrame();
+            Color[] dealt = Frame();
+            Check.That(!OneColour(dealt) && !Same(dealt, before), "the dealt cards are drawn");
             yield return WidgetFixtures.Until(() => f.popup.okButton.IsShown(), 1f, "OK");
             float took = Time.time - touched;
             Check.That(took >= 2.72f && took < 3.1f, "2.72 s and the frames' rounding: " + took);
@@ -182,6 +212,9 @@ public static class RewardPopupTests
                 Check.Equal(Quaternion.identity, f.popup.cards[i].transform.localRotation, "card " + i + " faces front");
             }
             Check.Equal("tier three", f.popup.promptText.text, "the result");
+            yield return new WaitForEndOfFrame();
+            Color[] result = Frame();
+            Check.That(!OneColour(result) && !Same(result, before) && !Same(result, dealt), "the result is drawn");
             Check.That(f.popup.resultSprite.IsShown() && f.popup.frameSprite.IsShown(), "result and frame");
             Check.That(GameData.Texts.active && GameData.Texts.entryIndex == 3, "tier 3 selected");
             Check.Equal(7f, (float)GameData.Texts.daysLeft, "selected once, with the queued timer");
