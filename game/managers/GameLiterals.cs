@@ -597,6 +597,16 @@ public static class GameLiterals
     public const string GuideLanguageSeparator = "_";
     public const int GuidePageCount = 4;
 
+    // The result panel's percent, between the amount prefix and the percent suffix.
+    public const string ResultAmountPrefix = "x";
+    public const string ResultPercentSuffix = "%";
+    // The settings panel's coroutine that renders it again a frame after its start.
+    public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The link panel's three addresses, on a reserved host that names nothing real.
+    public static readonly string[] LinkAddresses = {
+        "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",
+    };
+
     // The small widgets: the reward glow's colour property, the battle's time left (minutes and
     // seconds), the sign before a positive change and the ticker's line for a level without material.
     public const string GlowColourProperty = "_Color";

@@ -226,15 +226,23 @@ public static class RewardPopupTests
     }
 
     [GameTest]
-    public static IEnumerator NoRowsDrawNothingAndAFifthTierKeepsTheResultText()
+    public static IEnumerator EachTierShowsItsResultNoRowsDrawNothingAndAFifthTierKeepsTheText()
     {
         EventPlan[] saved = EventScheduler.entries;
         try
         {
             UIText.RewardPrompt = "prompt";
+            string[] results = { "zero", "one", "two", "three" };
+            UIText.RewardResult0 = results[0];
+            UIText.RewardResult1 = results[1];
+            UIText.RewardResult2 = results[2];
+            UIText.RewardResult3 = results[3];
             Fixture f = Make();
             yield return null;
-            var cases = new[] { new { rows = new EventPlan[0], draw = -1, prompt = "" },
+            EventPlan[] four = Tiers(50f, 30f, 15f, 5f);
+            var cases = new[] { new { rows = four, draw = 0, prompt = "zero" }, new { rows = four, draw = 51, prompt = "one" },
+                                new { rows = four, draw = 81, prompt = "two" }, new { rows = four, draw = 96, prompt = "three" },
+                                new { rows = new EventPlan[0], draw = -1, prompt = "" },
                                 new { rows = Tiers(20f, 20f, 20f, 20f, 20f), draw = 99, prompt = "" } };
             foreach (var c in cases)
             {
@@ -246,11 +254,12 @@ public static class RewardPopupTests
                 f.popup.Open();
                 f.popup.Reveal();
                 yield return WidgetFixtures.Until(() => f.popup.okButton.IsShown(), 3f, "OK with " + c.rows.Length);
-                Check.Equal(c.prompt, f.popup.promptText.text, "the result text stays with " + c.rows.Length);
+                Check.Equal(c.prompt, f.popup.promptText.text, "the result text of draw " + c.draw + " on " + c.rows.Length);
                 int winners = 0;
                 foreach (SpriteView card in f.popup.cards)
                     winners += card.state == 2 ? 1 : 0;
-                Check.Equal(c.rows.Length == 0 ? 0 : 4, winners, "winning cards with " + c.rows.Length + " rows");
+                int tier = RewardPopup.DrawTier(c.rows, 1, c.draw);
+                Check.Equal(System.Math.Min(tier + 1, 4), winners, "winning cards of tier " + tier);
                 Check.Equal(c.rows.Length > 0, GameData.Texts.active, "selected with " + c.rows.Length + " rows");
                 f.popup.Close();
             }
