@@ -24,6 +24,7 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/WorldContentCheck.h"
 #include "tools/DataBuilder/WorldScenery.h"
 #include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
@@ -337,6 +338,10 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         if (!AddPrefabDescription(PathJoin(scenesFolder, entry.descriptionFile), entry.path, scripts, tables, assets,
                                   prefabs, error))
             return false;
+    WorldContentCheck::Counts checked;
+    if (!WorldContentCheck::Run(tables, scripts, names, sceneryUses, true, checked, error))
+        return false;
+    std::printf("%s\n", WorldContentCheck::Summary(checked).c_str());
     if (!tables.Write(dataFolder, store, error))
         return false;
 
@@ -358,8 +363,10 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
             bootScripts = scripts.GetGroupScripts();
             continue;
         }
+        // The main level loads the battle scenery, which fills lightmap slots 0 and 1.
+        const int lightmapEntries = std::strcmp(kGameLevels[index].levelName, "Campaign") == 0 ? 2 : 0;
         if (!WriteGameLevel(dataFolder, static_cast<int>(index), AsObjects(scripts.GetGroupScripts()),
-                            description->GetGameObjects(), store, error))
+                            description->GetGameObjects(), store, error, lightmapEntries))
             return false;
     }
 

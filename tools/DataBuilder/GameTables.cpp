@@ -151,6 +151,20 @@ void GameTables::AddPrefab(Tovak::GameObject* root, const std::string& path)
     }
 }
 
+Object* GameTables::Find(const std::string& path) const
+{
+    for (const auto& [object, listed] : m_Objects)
+        if (listed == path)
+            return object;
+    for (const auto& [object, listed] : m_Shared)
+        if (listed == path)
+            return object;
+    for (TextAsset* asset : m_Assets)
+        if (m_Prefix + asset->GetName() == path)
+            return asset;
+    return nullptr;
+}
+
 void GameTables::AddToContainer(ResourceManager& manager) const
 {
     for (const auto& [asset, path] : m_Shared)

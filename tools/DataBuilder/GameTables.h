@@ -47,6 +47,9 @@ public:
     // components, depth first.
     void AddPrefab(Tovak::GameObject* root, const std::string& path);
 
+    // The object listed under the path (a table by its folder and name); null when none.
+    Object* Find(const std::string& path) const;
+
     const std::vector<TextAsset*>& GetAssets() const { return m_Assets; }
     const std::string& GetPrefix() const { return m_Prefix; }
 
