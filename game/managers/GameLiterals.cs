@@ -507,6 +507,7 @@ public static class GameLiterals
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
     // A campaign panel whose prefab is missing from the interface folder.
     public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
+    public const string CombatMissingPanelLine = "CombatScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";
     public const string WrapBreak = TextEscapeReplacement;
@@ -602,6 +603,8 @@ public static class GameLiterals
     public const string ResultPercentSuffix = "%";
     // The settings panel's coroutine that renders it again a frame after its start.
     public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The battle musics of the music folder: the prefix and a number from 1 to 8.
+    public const string BattleMusicPrefix = "BattleMusic";
     // The link panel's three addresses, on a reserved host that names nothing real.
     public static readonly string[] LinkAddresses = {
         "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",
