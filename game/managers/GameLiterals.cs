@@ -585,8 +585,7 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
-    // A battle's music: the prefix and 1 to the count, in the music group.
-    public const string BattleMusicPrefix = "BattleMusic";
+    // The number of battle musics (BattleMusicPrefix and 1 to the count).
     public const int BattleMusicCount = 8;
     // The ranking panel's row: the four children holding columns 1 to 4.
     public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
