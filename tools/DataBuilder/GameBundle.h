@@ -23,12 +23,10 @@ struct GameLevelEntry
 {
     const char* levelName;
     const char* descriptionFile;
-    // Empty lightmap entries the level's scripts fill (the main level's scenery writes two).
-    int lightmapSlots = 0;
 };
 constexpr GameLevelEntry kGameLevels[] = {
     {"Boot", "boot.json"}, {"Title", "title.json"}, {"Home", "home.json"}, {"Story", "story.json"},
-    {"Campaign", "main.json", 2},
+    {"Campaign", "main.json"},
 };
 
 // The main level's interface prefabs: every description of this folder of content/scenes, stored

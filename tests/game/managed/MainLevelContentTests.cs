@@ -36,8 +36,11 @@ public static class MainLevelContentTests
     static IEnumerator LoadMainLevel(int mode)
     {
         // The boot level loads the title at start: let that load land first, or it would replace ours.
-        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName == GameLiterals.BootLevel); ++wait)
+        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
+                           Application.loadedLevelName != GameLiterals.MainLevel;
+             ++wait)
             yield return null;
+        yield return SpriteFixtures.Frames(2);
         GameBootstrap.battleMode = mode;
         Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
         int frames = 0;
