@@ -522,17 +522,18 @@ BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark
 
 namespace
 {
-// The terrain calls, bound before the runtime starts.
-struct TerrainCallsForMono
+// The terrain calls, bound before the runtime starts. Not from a namespace-scope initialiser: the
+// table lives in another translation unit, whose initialisation may not have run yet.
+void BindTerrainCallsForMono()
 {
-    std::vector<MonoTestRuntime::InternalCall> calls;
-    TerrainCallsForMono()
-    {
+    static const std::vector<MonoTestRuntime::InternalCall> calls = [] {
+        std::vector<MonoTestRuntime::InternalCall> bound;
         for (const ScriptingInternalCall& call : GetTerrainInternalCalls())
-            calls.emplace_back(call.name, call.function);
-    }
-};
-const TerrainCallsForMono kTerrainCallsForMono;
+            bound.emplace_back(call.name, call.function);
+        return bound;
+    }();
+    (void)calls;
+}
 } // namespace
 
 // Target: getheights_managed_over_native at most 1.5: TerrainData.GetHeights of the whole 513 x 513
@@ -540,6 +541,7 @@ const TerrainCallsForMono kTerrainCallsForMono;
 // Heightmap::GetHeights into a plain buffer, both in every iteration.
 static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
 {
+    BindTerrainCallsForMono();
     MonoTestRuntime& runtime = MonoTestRuntime::Get();
     if (!runtime.Error().empty())
     {
