@@ -568,7 +568,9 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
     mono_runtime_invoke(getHeights, wrapper, arguments, &exception);
     if (exception != nullptr)
     {
-        state.SkipWithError("GetHeights raised");
+        MonoClass* kind = mono_object_get_class(exception);
+        state.SkipWithError((std::string("GetHeights raised ") + mono_class_get_namespace(kind) + "." +
+                             mono_class_get_name(kind)).c_str());
         return;
     }
     std::vector<float> plain(513 * 513);
