@@ -29,4 +29,23 @@ public class LinkPanel : MonoBehaviour
     public AuiButton button1;
     public AuiButton button2;
     public AuiButton button3;
+
+    void Start()
+    {
+        Init();
+    }
+
+    public void Init()
+    {
+        if (button1 != null)
+            button1.onClick = OnLink1;
+        if (button2 != null)
+            button2.onClick = OnLink2;
+        if (button3 != null)
+            button3.onClick = OnLink3;
+    }
+
+    public void OnLink1(AuiButton button) { Application.OpenURL(GameLiterals.LinkAddresses[0]); }
+    public void OnLink2(AuiButton button) { Application.OpenURL(GameLiterals.LinkAddresses[1]); }
+    public void OnLink3(AuiButton button) { Application.OpenURL(GameLiterals.LinkAddresses[2]); }
 }

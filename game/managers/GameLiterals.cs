@@ -505,6 +505,8 @@ public static class GameLiterals
     public const string MessageBoxObjectName = "Message Box";
     public const string LoadingScreenPrefab = "LoadingScreen";
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
+    // A campaign panel whose prefab is missing from the interface folder.
+    public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";
     public const string WrapBreak = TextEscapeReplacement;
@@ -573,11 +575,32 @@ public static class GameLiterals
     // the path the score registration is sent under.
     public const string MusicFolder = "Sounds/Music";
     public const string TitleMusicName = "TitleMusic";
+    // The campaign's three musics (map view, town view, reward draw), in the music group.
+    public const string MapMusicName = "MapMusic";
+    public const string TownMusicName = "TownMusic";
+    public const string RewardMusicName = "RewardMusic";
     public const string SplashColourProperty = "_Color";
     public const string HomeLevelPrefix = "Lv ";
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+
+    // The result panel's percent, between the amount prefix and the percent suffix.
+    public const string ResultAmountPrefix = "x";
+    public const string ResultPercentSuffix = "%";
+    // The settings panel's coroutine that renders it again a frame after its start.
+    public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The link panel's three addresses, on a reserved host that names nothing real.
+    public static readonly string[] LinkAddresses = {
+        "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",
+    };
+
+    // The small widgets: the reward glow's colour property, the battle's time left (minutes and
+    // seconds), the sign before a positive change and the ticker's line for a level without material.
+    public const string GlowColourProperty = "_Color";
+    public const string BattleTimeFormat = "{0}:{1:00}";
+    public const string PlusSign = "+";
+    public const string NewsNoMaterialLine = "NewsTicker: no material for news level ";
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()

@@ -39,4 +39,16 @@ public class BulkBoostPanel : MonoBehaviour
 
     // Reads the territory and leader boost tiers.
     public static void LoadTables() { }
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int offerKind)
+    {
+        kind = offerKind;
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

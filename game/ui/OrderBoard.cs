@@ -25,4 +25,19 @@ public class OrderBoard : MonoBehaviour
     public BattleUnit heroUnit;
     public GameObject marker;
     public Material[] markerMaterials = new Material[3];
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
+
+    public void AttachMarker(GameObject building) { }
+
+    public void RefreshMarker() { }
 }

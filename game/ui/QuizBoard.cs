@@ -48,4 +48,19 @@ public class QuizBoard : MonoBehaviour
 
     // Reads the question table of the current language and the level table.
     public static void LoadTable() { }
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
+
+    public void AttachMarker(GameObject character) { }
+
+    public void RollQuestion() { }
 }
