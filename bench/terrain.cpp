@@ -15,6 +15,21 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/ImposterRenderTexture.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
+
 #include "Runtime/ExportGenerated/TerrainBindings.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
@@ -594,5 +609,230 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
     DestroySingleObject(data);
 }
 BENCHMARK(BM_GetHeightsManagedAgainstNative)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// 50,000 trees of three prototypes over a 1000 x 1000 terrain, drawn for a camera orbiting its
+// middle on the recording device (which keeps no calls), with imposter support.
+struct TreeScene
+{
+    RecordingGfxDevice device;
+    ScriptMapper* mapper = nullptr;
+    TerrainData* data = nullptr;
+    std::vector<Object*> made;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    std::unique_ptr<TreeRenderer> renderer;
+    static constexpr float kBillboardDistance = 70.0f;
+    static constexpr float kTreeDistance = 400.0f;
+    static constexpr float kCrossFade = 5.0f;
+    static constexpr int kMaxMeshTrees = 50;
+
+    TreeScene()
+    {
+        InitializeTerrainBenchOnce();
+        device.recording = false;
+        GetGraphicsCaps().Reset();
+        SetGfxDevice(&device);
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().hasVertexPrograms = true;
+        ShaderLang::InitShaderLang();
+        mapper = static_cast<ScriptMapper*>(
+            CreateObjectOfClass(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(kScriptMapper, mapper);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        const auto shader = [this](const std::string& name, const std::string& tags) {
+            auto* made = static_cast<Shader*>(
+                CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            made->SetScript("Shader \"" + name + "\" { Properties { _Color (\"C\", Color) = (1,1,1,1) _MainTex (\"M\", 2D) = "
+                            "\"white\" {} _Cutoff (\"A\", Float) = 0.5 } SubShader { " + tags + " Pass { } } }");
+            mapper->GetShaders().Add(made->GetInstanceID(), made->GetName());
+            this->made.push_back(made);
+            return made;
+        };
+        shader("Bench/TreeImposter", "");
+        Shader* bark = shader("Bench/TreeBark", "Tags { \"BillboardShader\" = \"Bench/TreeImposter\" }");
+        shader("Hidden/TerrainEngine/BillboardTree", "");
+
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        data->GetHeightmap().SetResolution(129);
+        data->GetHeightmap().SetSize(Vector3f(1000.0f, 50.0f, 1000.0f));
+        std::vector<TreePrototype> prototypes;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float width = 1.0f + static_cast<float>(i);
+            const float height = 6.0f + 3.0f * static_cast<float>(i);
+            Mesh* mesh = CreateMeshFromCode(4);
+            const float x = width * 0.5f;
+            const Vector3f corners[8] = {Vector3f(-x, 0, -x), Vector3f(x, 0, -x), Vector3f(x, 0, x), Vector3f(-x, 0, x),
+                                         Vector3f(-x, height, -x), Vector3f(x, height, -x), Vector3f(x, height, x),
+                                         Vector3f(-x, height, x)};
+            mesh->SetVertices(corners, 8);
+            const std::uint16_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+            mesh->SetTrianglesU16(triangles, 36, 0, false);
+            mesh->RecalculateBounds();
+            made.push_back(mesh);
+            Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(bark, 0);
+            made.push_back(material);
+            Tovak::GameObject* prefab = CreateGameObject("Bench Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            prefab->QueryComponent<MeshFilter>()->SetSharedMeshFromMesh(mesh);
+            MeshRenderer* meshRenderer = prefab->QueryComponent<MeshRenderer>();
+            meshRenderer->SetMaterialCount(1);
+            meshRenderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+            prefabs.push_back(prefab);
+            TreePrototype prototype;
+            prototype.prefab = prefab;
+            prototypes.push_back(prototype);
+        }
+        data->GetTreeDatabase().SetTreePrototypes(prototypes);
+        std::vector<TreeInstance> trees(50000);
+        std::uint32_t seed = 12345u;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (size_t i = 0; i < trees.size(); ++i)
+        {
+            trees[i].position = Vector3f(next(), 0.0f, next());
+            trees[i].index = static_cast<int>(i % 3);
+            trees[i].widthScale = 0.8f + 0.4f * next();
+            trees[i].heightScale = 0.8f + 0.4f * next();
+        }
+        data->GetTreeDatabase().GetInstances() = trees;
+        renderer = std::make_unique<TreeRenderer>(data->GetTreeDatabase(), Vector3f(0.0f, 0.0f, 0.0f), -1);
+        cameraObject = CreateGameObject("Orbit Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(2000.0f);
+    }
+    ~TreeScene()
+    {
+        ClearEmitted();
+        renderer.reset();
+        DestroyObjectImmediate(cameraObject, true);
+        for (Tovak::GameObject* prefab : prefabs)
+            DestroyObjectImmediate(prefab, true);
+        DestroySingleObject(data);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            DestroySingleObject(*it);
+        SetManagerInContext(kScriptMapper, nullptr);
+        DestroySingleObject(mapper);
+        Shader::Cleanup();
+        ShaderLang::CleanupShaderLang();
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps().Reset();
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* emitted : camera->GetIntermediateRenderers())
+            delete emitted;
+        camera->GetIntermediateRenderers().clear();
+    }
+    // Round the middle at radius 300, 40 up, looking at the middle: a fifth of a degree a frame.
+    void Orbit(int frame)
+    {
+        const float a = 0.0034906586f * static_cast<float>(frame);
+        Transform* transform = cameraObject->QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(500.0f + 300.0f * std::sin(a), 40.0f, 500.0f + 300.0f * std::cos(a)));
+        transform->SetLocalEulerAngles(Vector3f(5.0f, 180.0f + a * 57.295776f, 0.0f));
+        camera->OnTransformChanged();
+    }
+    // Every tree's box against the frustum and the distances, as the renderer sorts its mesh
+    // trees: farthest first, the farthest beyond the cap becoming billboards. The mesh trees' count.
+    size_t Naive(std::vector<TreeInstance>& meshTrees, std::vector<TreeInstance>& billboards) const
+    {
+        meshTrees.clear();
+        billboards.clear();
+        Plane planes[6];
+        ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+        const Vector3f eye = cameraObject->QueryComponent<Transform>()->GetPosition();
+        const Vector3f size = data->GetHeightmap().GetSize();
+        const auto& render = data->GetTreeDatabase().GetRenderPrototypes();
+        const float meshLimit = kBillboardDistance + kCrossFade;
+        for (const TreeInstance& tree : data->GetTreeDatabase().GetInstances())
+        {
+            const Vector3f w(tree.position.x * size.x, tree.position.y * size.y, tree.position.z * size.z);
+            const AABB& bounds = render[static_cast<size_t>(tree.index)]->bounds;
+            const AABB box(w + Vector3f(tree.widthScale * bounds.m_Center.x, tree.heightScale * bounds.m_Center.y,
+                                        tree.widthScale * bounds.m_Center.z),
+                           Vector3f(tree.widthScale * bounds.m_Extent.x, tree.heightScale * bounds.m_Extent.y,
+                                    tree.widthScale * bounds.m_Extent.z));
+            if (!IntersectAABBFrustumFull(box, planes))
+                continue;
+            const float dx = w.x - eye.x, dz = w.z - eye.z;
+            TreeInstance seen = tree;
+            seen.temporaryDistance = dx * dx + dz * dz;
+            if (seen.temporaryDistance < meshLimit * meshLimit)
+                meshTrees.push_back(seen);
+            else if (seen.temporaryDistance < kTreeDistance * kTreeDistance)
+                billboards.push_back(seen);
+        }
+        const auto farthestFirst = [](const TreeInstance& a, const TreeInstance& b) {
+            return a.temporaryDistance > b.temporaryDistance;
+        };
+        std::stable_sort(meshTrees.begin(), meshTrees.end(), farthestFirst);
+        if (meshTrees.size() > static_cast<size_t>(kMaxMeshTrees))
+        {
+            const auto excess = static_cast<std::ptrdiff_t>(meshTrees.size()) - kMaxMeshTrees;
+            billboards.insert(billboards.end(), meshTrees.begin(), meshTrees.begin() + excess);
+            meshTrees.erase(meshTrees.begin(), meshTrees.begin() + excess);
+        }
+        return meshTrees.size();
+    }
+
+    std::vector<Tovak::GameObject*> prefabs;
+};
+} // namespace
+
+// Target: trees_over_naive at most 0.3: TreeRenderer::Render of 50,000 trees of three prototypes
+// for a camera orbiting the terrain's middle, against a loop testing every tree's box against
+// the frustum and the distances (no cells), which finds the same mesh trees. Reported:
+// billboard_resorts_per_frame (only on sector changes) and imposter_rerenders_per_frame.
+static void BM_TreeRendererAgainstNaive(benchmark::State& state)
+{
+    TreeScene scene;
+    std::vector<TreeInstance> meshTrees, billboards;
+    double rendered = 0.0, naive = 0.0;
+    long long frames = 0;
+    int frame = 0;
+    scene.Orbit(frame);
+    scene.renderer->Render(scene.camera, {}, TreeScene::kBillboardDistance, TreeScene::kTreeDistance,
+                           TreeScene::kCrossFade, TreeScene::kMaxMeshTrees, 0);
+    scene.ClearEmitted();
+    const int sortsBefore = scene.renderer->GetSectorSortCount();
+    const int rendersBefore = scene.renderer->GetImposter()->GetRenderCount();
+    for (auto _ : state)
+    {
+        scene.Orbit(++frame);
+        Clock::time_point start = Clock::now();
+        scene.renderer->Render(scene.camera, {}, TreeScene::kBillboardDistance, TreeScene::kTreeDistance,
+                               TreeScene::kCrossFade, TreeScene::kMaxMeshTrees, 0);
+        const double r = Seconds(start);
+        start = Clock::now();
+        const size_t found = scene.Naive(meshTrees, billboards);
+        benchmark::DoNotOptimize(billboards.data());
+        const double n = Seconds(start);
+        if (found != scene.renderer->GetMeshTrees().size())
+        {
+            state.SkipWithError("the naive loop found other mesh trees");
+            break;
+        }
+        scene.ClearEmitted();
+        rendered += r;
+        naive += n;
+        ++frames;
+        state.SetIterationTime(r);
+    }
+    state.counters["trees_over_naive"] = naive > 0.0 ? rendered / naive : 0.0;
+    state.counters["billboard_resorts_per_frame"] =
+        frames > 0 ? static_cast<double>(scene.renderer->GetSectorSortCount() - sortsBefore) / static_cast<double>(frames) : 0.0;
+    state.counters["imposter_rerenders_per_frame"] =
+        frames > 0 ? static_cast<double>(scene.renderer->GetImposter()->GetRenderCount() - rendersBefore) / static_cast<double>(frames)
+                   : 0.0;
+}
+BENCHMARK(BM_TreeRendererAgainstNaive)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
