@@ -30,9 +30,13 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 
-#include "Runtime/ExportGenerated/TerrainBindings.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "tests/TestSupport/MonoTestRuntime.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/appdomain.h>
@@ -140,17 +144,61 @@ BENCHMARK(BM_InterpolatedAgainstSampleHeight)->UseManualTime();
 
 namespace
 {
+// The player's scripting world on the engine assembly (every internal call registered), started
+// once for the process; null when it cannot start.
+struct ScriptingWorld
+{
+    ManagedFixture::PlayerScripting player;
+    MonoImage* engine = nullptr;
+    TimeManager* time = nullptr;
+
+    ScriptingWorld()
+    {
+        if (!player.Started())
+            return;
+        player.InstallEngine();
+        player.Manager().SetAssemblyNames({"TovakEngine.dll"});
+        player.Manager().AfterLoad(0);
+        engine = player.Manager().GetEngineImage();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        RegisterDefaultTagsAndLayerMasks();
+        InitializeMonoBehaviourClass();
+        TerrainCollider::InitializeClass();
+        Transform::InitializeClass();
+        CreateBehaviourManagers();
+        time = static_cast<TimeManager*>(
+            CreateObjectOfClass(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        time->ResetTime();
+        SetManagerInContext(kTimeManager, time);
+    }
+    MonoClass* EngineClass(const char* name) const
+    {
+        return engine != nullptr ? mono_class_from_name(engine, "TovakEngine", name) : nullptr;
+    }
+};
+
+ScriptingWorld* GetScriptingWorld()
+{
+    static ScriptingWorld world;
+    return world.engine != nullptr ? &world : nullptr;
+}
+} // namespace
+
+namespace
+{
 void InitializeTerrainBenchOnce()
 {
     static bool initialized = false;
     if (initialized)
         return;
     initialized = true;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    // The scripting world registers and initialises the classes, whether or not it starts.
+    if (GetScriptingWorld() == nullptr)
+    {
+        GetMessageHandler().InitializeMessageIdentifiers();
+        RegisterDefaultTagsAndLayerMasks();
+    }
     InitializeMessageHandlers();
-    RegisterDefaultTagsAndLayerMasks();
 }
 
 Texture2D* NewBenchTexture(int width, int height, int format, bool mips, std::uint32_t seed)
@@ -535,36 +583,19 @@ static void BM_DetailPatchMeshAgainstPlainArrays(benchmark::State& state)
 }
 BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-namespace
-{
-// The terrain calls, bound before the runtime starts. Not from a namespace-scope initialiser: the
-// table lives in another translation unit, whose initialisation may not have run yet.
-void BindTerrainCallsForMono()
-{
-    static const std::vector<MonoTestRuntime::InternalCall> calls = [] {
-        std::vector<MonoTestRuntime::InternalCall> bound;
-        for (const ScriptingInternalCall& call : GetTerrainInternalCalls())
-            bound.emplace_back(call.name, call.function);
-        return bound;
-    }();
-    (void)calls;
-}
-} // namespace
-
 // Target: getheights_managed_over_native at most 1.5: TerrainData.GetHeights of the whole 513 x 513
 // heightmap through the embedded runtime (a new float[513, 513] each call) against
 // Heightmap::GetHeights into a plain buffer, both in every iteration.
 static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
 {
-    BindTerrainCallsForMono();
-    MonoTestRuntime& runtime = MonoTestRuntime::Get();
-    if (!runtime.Error().empty())
+    InitializeTerrainBenchOnce();
+    ScriptingWorld* world = GetScriptingWorld();
+    if (world == nullptr)
     {
-        state.SkipWithError(runtime.Error().c_str());
+        state.SkipWithError("the scripting world did not start");
         return;
     }
-    InitializeTerrainBenchOnce();
-    MonoClass* klass = runtime.FindClass("TerrainData");
+    MonoClass* klass = world->EngineClass("TerrainData");
     MonoMethod* getHeights = klass != nullptr ? mono_class_get_method_from_name(klass, "GetHeights", 4) : nullptr;
     auto* data = static_cast<TerrainData*>(
         CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
@@ -574,7 +605,7 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
         return;
     }
     MakeHills(data->GetHeightmap());
-    MonoObject* wrapper = mono_object_new(runtime.Domain(), klass);
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
     const std::uint32_t pin = mono_gchandle_new(wrapper, 1);
     BindScriptingWrapper(wrapper, *data);
     int x = 0, y = 0, width = 513, height = 513;
@@ -834,5 +865,174 @@ static void BM_TreeRendererAgainstNaive(benchmark::State& state)
                    : 0.0;
 }
 BENCHMARK(BM_TreeRendererAgainstNaive)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Nine managed Terrain components in a 3 x 3 square over one 513 x 513 asset, each on its own
+// game object, and one camera above them; the engine's culling hook, called as a camera's
+// culling calls it.
+struct ComponentScene
+{
+    TerrainData* data = nullptr;
+    std::vector<Tovak::GameObject*> terrains;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    MonoMethod* cull = nullptr;
+    std::vector<std::unique_ptr<TerrainRenderer>> natives;
+    std::string error;
+
+    explicit ComponentScene(ScriptingWorld& world)
+    {
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        MakeHills(data->GetHeightmap());
+        MonoClass* terrainClass = world.EngineClass("Terrain");
+        cull = terrainClass != nullptr ? mono_class_get_method_from_name(terrainClass, "CullAllTerrains", 1) : nullptr;
+        MonoMethod* setData = terrainClass != nullptr ? mono_class_get_method_from_name(terrainClass, "set_terrainData", 1) : nullptr;
+        if (cull == nullptr || setData == nullptr)
+        {
+            error = "no managed Terrain.CullAllTerrains";
+            return;
+        }
+        MonoObject* dataWrapper = ToMonoObject(GetOrCreateScriptingWrapper(data));
+        for (int z = 0; z < 3; ++z)
+        {
+            for (int x = 0; x < 3; ++x)
+            {
+                Tovak::GameObject* object = CreateGameObject("Terrain", "Transform", nullptr);
+                object->QueryComponent<Transform>()->SetPosition(
+                    Vector3f(1000.0f * static_cast<float>(x), 0.0f, 1000.0f * static_cast<float>(z)));
+                auto* behaviour = static_cast<MonoBehaviour*>(
+                    CreateObjectOfClass(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+                behaviour->SetScript(CreateMonoScriptFromClass(terrainClass));
+                object->AddComponentInternal(*behaviour);
+                MonoObject* terrain = ToMonoObject(GetOrCreateScriptingWrapper(behaviour));
+                void* arguments[] = {dataWrapper};
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(setData, terrain, arguments, &exception);
+                if (exception != nullptr)
+                {
+                    error = "setting the terrain data raised";
+                    return;
+                }
+                object->Activate();
+                terrains.push_back(object);
+                // The same heightmap steps without the component, for the comparison.
+                natives.push_back(std::make_unique<TerrainRenderer>(
+                    0, data, Vector3f(1000.0f * static_cast<float>(x), 0.0f, 1000.0f * static_cast<float>(z)), -1));
+            }
+        }
+        cameraObject = CreateGameObject("Cull Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        camera->SetFar(3000.0f);
+    }
+    ~ComponentScene()
+    {
+        if (camera != nullptr)
+            ClearEmitted();
+        natives.clear();
+        for (Tovak::GameObject* object : terrains)
+            DestroyObjectImmediate(object, true);
+        if (cameraObject != nullptr)
+            DestroyObjectImmediate(cameraObject, true);
+        DestroySingleObject(data);
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* emitted : camera->GetIntermediateRenderers())
+            delete emitted;
+        camera->GetIntermediateRenderers().clear();
+    }
+    void Fly(int frame)
+    {
+        const float t = 0.02f * static_cast<float>(frame);
+        Transform* transform = cameraObject->QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(1500.0f + 400.0f * std::sin(t), 500.0f, 1500.0f + 400.0f * std::cos(t)));
+        transform->SetLocalEulerAngles(Vector3f(30.0f, t * 57.295776f, 0.0f));
+        camera->OnTransformChanged();
+    }
+    // As a camera's culling calls it: the camera current, its culling mask; false when it raised.
+    bool CullAllTerrains()
+    {
+        GetRenderManager().SetCurrentCamera(camera);
+        int mask = -1;
+        void* arguments[] = {&mask};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(cull, nullptr, arguments, &exception);
+        GetRenderManager().SetCurrentCamera(nullptr);
+        return exception == nullptr;
+    }
+    void NativeSteps()
+    {
+        for (auto& renderer : natives)
+            renderer->RenderStep1(camera, 0, 5.0f, 1000.0f); // the component's defaults
+        for (auto& renderer : natives)
+            renderer->RenderStep2();
+        for (auto& renderer : natives)
+            renderer->RenderStep3(camera, 0, false);
+    }
+};
+} // namespace
+
+// Reported: cullallterrains_ms, Terrain.CullAllTerrains for one camera over a 3 x 3 square of
+// terrain components per frame (no trees or details), and native_steps_ms, the heightmap steps of
+// nine native terrain renderers for the same camera in the same run: the difference is what the
+// component's passes around the native steps cost.
+static void BM_CullAllTerrains(benchmark::State& state)
+{
+    InitializeTerrainBenchOnce();
+    ScriptingWorld* world = GetScriptingWorld();
+    if (world == nullptr)
+    {
+        state.SkipWithError("the scripting world did not start");
+        return;
+    }
+    ComponentScene scene(*world);
+    if (!scene.error.empty())
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    int frame = 0;
+    scene.Fly(frame);
+    if (!scene.CullAllTerrains())
+    {
+        state.SkipWithError("CullAllTerrains raised");
+        return;
+    }
+    const size_t drawn = scene.camera->GetIntermediateRenderers().size();
+    scene.ClearEmitted();
+    scene.NativeSteps();
+    if (drawn == 0 || scene.camera->GetIntermediateRenderers().size() != drawn)
+    {
+        state.SkipWithError("the component and the native steps draw different patches");
+        return;
+    }
+    scene.ClearEmitted();
+    double managed = 0.0, native = 0.0;
+    long long frames = 0;
+    for (auto _ : state)
+    {
+        scene.Fly(++frame);
+        world->time->Update();
+        Clock::time_point start = Clock::now();
+        scene.CullAllTerrains();
+        const double m = Seconds(start);
+        scene.ClearEmitted();
+        start = Clock::now();
+        scene.NativeSteps();
+        const double n = Seconds(start);
+        scene.ClearEmitted();
+        managed += m;
+        native += n;
+        ++frames;
+        state.SetIterationTime(m);
+    }
+    state.counters["cullallterrains_ms"] = frames > 0 ? managed * 1e3 / static_cast<double>(frames) : 0.0;
+    state.counters["native_steps_ms"] = frames > 0 ? native * 1e3 / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_CullAllTerrains)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
