@@ -528,6 +528,8 @@ public static class GameLiterals
     public const string MessageBoxObjectName = "Message Box";
     public const string LoadingScreenPrefab = "LoadingScreen";
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
+    // A campaign panel whose prefab is missing from the interface folder.
+    public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";
     public const string WrapBreak = TextEscapeReplacement;
@@ -596,6 +598,10 @@ public static class GameLiterals
     // the path the score registration is sent under.
     public const string MusicFolder = "Sounds/Music";
     public const string TitleMusicName = "TitleMusic";
+    // The campaign's three musics (map view, town view, reward draw), in the music group.
+    public const string MapMusicName = "MapMusic";
+    public const string TownMusicName = "TownMusic";
+    public const string RewardMusicName = "RewardMusic";
     public const string SplashColourProperty = "_Color";
     public const string HomeLevelPrefix = "Lv ";
     public const string HomeAppealClip = "Blade_Cheer";

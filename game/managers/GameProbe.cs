@@ -5,8 +5,9 @@ using TovakEngine;
 // One-line facts about the running game for tests and demo checks, in the form
 // "probe: <fact>": every level change with the scene controller, every press of the pointer (in
 // design units through the interface camera, with the button under it), every panel switched on
-// or off, every message box opened, every one-shot sound, and the game state after each level or
-// panel change. It only reads.
+// or off, every message box opened, every one-shot sound, every level load behind the loading
+// screen, every map marker tapped, and the game state after each level or panel change. It only
+// reads.
 public class GameProbe : MonoBehaviour
 {
     // The panels and popups whose roots it watches.
@@ -32,11 +33,15 @@ public class GameProbe : MonoBehaviour
     {
         DontDestroyOnLoad(gameObject);
         SoundPlayer.probeHook = index => Print("sound " + index);
+        SceneBase.levelLoadHook = (level, kind) => Print("load " + level + " kind " + kind + " mode " + GameBootstrap.battleMode);
+        WorldMap.tapHook = marker => Print("tap marker " + marker.index);
     }
 
     void OnDestroy()
     {
         SoundPlayer.probeHook = null;
+        SceneBase.levelLoadHook = null;
+        WorldMap.tapHook = null;
     }
 
     static void Print(string fact)

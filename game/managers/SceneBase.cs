@@ -94,8 +94,13 @@ public class SceneBase : MonoBehaviour
             view.Close();
     }
 
+    // Told every level load behind the loading screen (the probe prints it).
+    public static System.Action<string, int> levelLoadHook;
+
     public static void LoadLevelWithLoadingScreen(string levelName, int kind)
     {
+        if (levelLoadHook != null)
+            levelLoadHook(levelName, kind);
         AuiButton.panelLock = false;
         AuiButton.popupLock = false;
         AuiButton.messageLock = false;

@@ -35,4 +35,10 @@ public class AttackSetupPopup : MonoBehaviour
     public bool dragging;
     public Vector3 dragStart;
     public Vector3 knobStart;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

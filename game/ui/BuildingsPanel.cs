@@ -33,6 +33,12 @@ public class BuildingsPanel : MonoBehaviour
     public int territoryIndex;
     public int selectedSlot;
     public bool constructionUnderWay;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }
 
 // The question whether to scout an enemy territory.
@@ -46,4 +52,10 @@ public class ScoutPopup : MonoBehaviour
     public TextMesh questionText;
     public TextMesh captionText;
     public int territoryIndex;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -8,4 +8,17 @@ public class CampaignEventPopup : MonoBehaviour
     public TextMesh[] effectLabels = new TextMesh[3];
     public TextMesh[] effectValues = new TextMesh[3];
     public TextMesh eventText;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Show(int eventIndex, int territoryIndex)
+    {
+        gameObject.SetActiveRecursively(true);
+        AuiButton.popupLock = true;
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+        AuiButton.popupLock = false;
+    }
 }

@@ -11,4 +11,15 @@ public class CurrencyStorePanel : MonoBehaviour
     public int[] holdLimits = new int[4];
     public float[] packPrices = new float[4];
     public int selectedPack;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

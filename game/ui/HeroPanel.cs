@@ -68,4 +68,15 @@ public class HeroPanel : MonoBehaviour
     public Vector3 lastDragPoint;
     public Vector3 dragAreaMin = new Vector3(-293, -180, 0);
     public Vector3 dragAreaMax = new Vector3(-74, 128, 0);
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

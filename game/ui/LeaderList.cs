@@ -16,4 +16,15 @@ public class LeaderList : MonoBehaviour
     public int firstIndex;
     public int count;
     public bool dragging;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

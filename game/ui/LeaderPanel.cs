@@ -33,4 +33,10 @@ public class LeaderPanel : MonoBehaviour
     public TroopInfo territory;
     public Rival candidate;
     public int cost;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -28,4 +28,10 @@ public class MapMarker : MonoBehaviour
     public int moveSourceIndex;
     public int attackTargetIndex;
     public int arrowCount = 6;
+
+    public void Refresh() { }
+
+    public void OnTap() { }
+
+    public void ResetAll() { }
 }

@@ -6,4 +6,10 @@ public class MapNoticePopup : MonoBehaviour
     public TextMesh text;
     public AuiButton okButton;
     public WorldMap worldMap;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -42,4 +42,20 @@ public class PartShopPanel : MonoBehaviour
     public Vector3 dragAreaMin = new Vector3(-293, -120, 0);
     public Vector3 dragAreaMax = new Vector3(-74, 128, 0);
     public bool materialsLoaded;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void OpenTab(int tabKind)
+    {
+        kind = tabKind;
+    }
+
+    public void Show()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

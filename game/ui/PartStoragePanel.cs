@@ -27,4 +27,10 @@ public class PartStoragePanel : MonoBehaviour
     public int firstIndex;
     public int selected;
     public bool materialsLoaded;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

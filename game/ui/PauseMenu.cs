@@ -12,4 +12,11 @@ public class PauseMenu : MonoBehaviour
     public CombatScene combatScene;
     public CampaignScene campaignScene;
     public bool freezeMode;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(bool freeze)
+    {
+        freezeMode = freeze;
+        gameObject.SetActiveRecursively(true);
+    }
 }

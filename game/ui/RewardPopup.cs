@@ -17,4 +17,15 @@ public class RewardPopup : MonoBehaviour
     public bool drawRunning;
     public float glowAlpha;
     public bool glowFading;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

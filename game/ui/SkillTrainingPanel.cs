@@ -24,4 +24,15 @@ public class SkillTrainingPanel : MonoBehaviour
     public List<SpriteView> maxMarks = new List<SpriteView>();
     public int tab;
     public int selected;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Show()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Hide()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

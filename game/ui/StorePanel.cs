@@ -18,4 +18,15 @@ public class StorePanel : MonoBehaviour
     public float refillPrice;
     public float expandPrice;
     public int energyMaxCeiling;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -41,6 +41,12 @@ public class TerritoryPanel : MonoBehaviour
     public CampaignScene scene;
     public MapMarker[] markers;
     public int selectedIndex = -1;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }
 
 // The support offers of a territory.
@@ -53,4 +59,10 @@ public class SupportPopup : MonoBehaviour
     public TextMesh titleText;
     public TerritoryPanel territoryPanel;
     public TroopInfo territory;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -25,4 +25,10 @@ public class TrainPanel : MonoBehaviour
     public SpriteAnimator spinner;
     public TroopInfo territory;
     public int territoryIndex;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -42,4 +42,10 @@ public class TroopMovePanel : MonoBehaviour
     public Vector3 downPoint;
     public Vector3 knobStart;
     public bool busy;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

@@ -35,4 +35,15 @@ public class UnitUpgradePanel : MonoBehaviour
     public UpgradeSlotRow[] slotRows = new UpgradeSlotRow[5];
     public CampaignScene scene;
     public int selectedSlot;
+
+    // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
+    public void Close()
+    {
+        gameObject.SetActiveRecursively(false);
+    }
 }

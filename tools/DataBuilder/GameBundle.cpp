@@ -150,17 +150,13 @@ bool AddInterfaceStates(Shader& sprite, GameTables& tables, SceneAssetTable& ass
                 std::memcpy(pixel, colour, 3);
                 pixel[3] = 255;
             }
-        Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(&sprite, 0);
+        Tovak::Material* material = CreateSpriteMaterial(sprite, state.name, ColorRGBAf(1, 1, 1, 1), state.x, state.y,
+                                                         state.width, state.height, texture);
         if (material == nullptr)
         {
             error = std::string("cannot create the material ") + state.name;
             return false;
         }
-        material->SetName(state.name);
-        material->SetTexture(Property("_MainTex"), texture);
-        material->SetColor(Property("_Color"), ColorRGBAf(1, 1, 1, 1));
-        material->SetColor(Property("_LayoutA"), ColorRGBAf(state.x, state.y, state.width, state.height));
-        material->SetColor(Property("_LayoutB"), ColorRGBAf(0, 0, state.width, state.height));
         tables.AddObject(texture);
         tables.AddAsset(material, state.name);
         assets[state.name] = material;
@@ -233,6 +229,51 @@ std::vector<Object*> AsObjects(const std::vector<MonoScript*>& scripts)
 }
 } // namespace
 
+Tovak::Material* CreateSpriteMaterial(Shader& sprite, const char* name, const ColorRGBAf& tint, float x, float y,
+                                      float width, float height, Texture2D* texture)
+{
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(&sprite, 0);
+    if (material == nullptr)
+        return nullptr;
+    material->SetName(name);
+    if (texture != nullptr)
+        material->SetTexture(Property("_MainTex"), texture);
+    material->SetColor(Property("_Color"), tint);
+    material->SetColor(Property("_LayoutA"), ColorRGBAf(x, y, width, height));
+    material->SetColor(Property("_LayoutB"), ColorRGBAf(0, 0, width, height));
+    return material;
+}
+
+bool AddPrefabDescription(const std::string& descriptionPath, const std::string& path, BuilderScriptHost& scripts,
+                          GameTables& tables, SceneAssetTable& assets,
+                          std::vector<std::unique_ptr<SceneDescription>>& prefabs, std::string& error)
+{
+    scripts.BeginScriptGroup();
+    auto prefab = std::make_unique<SceneDescription>();
+    if (!prefab->ReadFile(descriptionPath, error) || !prefab->Build(scripts, assets, error))
+        return false;
+    if (!prefab->IsPrefab())
+    {
+        error = descriptionPath + ": the description is no prefab";
+        return false;
+    }
+    for (MonoScript* script : scripts.GetGroupScripts())
+        tables.AddObject(script);
+    // Stored inactive, as every game object in an asset file: the prefab's own behaviours
+    // never wake; its copies wake active.
+    for (Tovak::GameObject* gameObject : prefab->GetGameObjects())
+        gameObject->SetActiveFlag(false);
+    bool root = true;
+    for (Object* object : prefab->GetObjects())
+    {
+        tables.AddObject(object, root ? path : std::string());
+        root = false;
+    }
+    assets[path] = prefab->GetRoots().front();
+    prefabs.push_back(std::move(prefab));
+    return true;
+}
+
 std::string DefaultGameScenesFolder()
 {
     return TOVAK_GAME_SCENES_DIR;
@@ -281,32 +322,9 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     // The prefabs live in the resources file with their scripts, the root under its path.
     std::vector<std::unique_ptr<SceneDescription>> prefabs;
     for (const GamePrefabEntry& entry : kGamePrefabs)
-    {
-        scripts.BeginScriptGroup();
-        auto prefab = std::make_unique<SceneDescription>();
-        if (!prefab->ReadFile(PathJoin(scenesFolder, entry.descriptionFile), error) ||
-            !prefab->Build(scripts, assets, error))
+        if (!AddPrefabDescription(PathJoin(scenesFolder, entry.descriptionFile), entry.path, scripts, tables, assets,
+                                  prefabs, error))
             return false;
-        if (!prefab->IsPrefab())
-        {
-            error = std::string(entry.descriptionFile) + ": the description is no prefab";
-            return false;
-        }
-        for (MonoScript* script : scripts.GetGroupScripts())
-            tables.AddObject(script);
-        // Stored inactive, as every game object in an asset file: the prefab's own behaviours
-        // never wake; its copies wake active.
-        for (Tovak::GameObject* gameObject : prefab->GetGameObjects())
-            gameObject->SetActiveFlag(false);
-        bool root = true;
-        for (Object* object : prefab->GetObjects())
-        {
-            tables.AddObject(object, root ? entry.path : std::string());
-            root = false;
-        }
-        assets[entry.path] = prefab->GetRoots().front();
-        prefabs.push_back(std::move(prefab));
-    }
     if (!tables.Write(dataFolder, store, error))
         return false;
 

@@ -1,8 +1,18 @@
 #pragma once
 
 #include "tools/DataBuilder/GameTestBundle.h"
+#include "tools/DataBuilder/SceneDescription.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+struct ColorRGBAf;
+class Texture2D;
+namespace Tovak
+{
+class Material;
+}
 
 // The game's levels in build order, each described by content/scenes/<file>.json, and the
 // registry names BuildSettings lists them under.
@@ -30,3 +40,16 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
 
 // The source tree's content/scenes folder, where the game's descriptions live.
 std::string DefaultGameScenesFolder();
+
+// A material of the sprite shader: the tint, the quad's place and size in A and the sprite's size
+// in B, over the texture when one is given (else the shader's white). Null when it cannot be made.
+Tovak::Material* CreateSpriteMaterial(Shader& sprite, const char* name, const ColorRGBAf& tint, float x, float y,
+                                      float width, float height, Texture2D* texture = nullptr);
+
+// A prefab description built in the script host into the tables' file: its objects listed with
+// the root under path, the scripts its behaviours use beside them, and the root kept in assets
+// under path for later descriptions. The description lives in prefabs until the file is written.
+// False, with the reason.
+bool AddPrefabDescription(const std::string& descriptionPath, const std::string& path, BuilderScriptHost& scripts,
+                          GameTables& tables, SceneAssetTable& assets,
+                          std::vector<std::unique_ptr<SceneDescription>>& prefabs, std::string& error);

@@ -27,6 +27,8 @@
 #include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/FixturePrefabs.h"
+#include "tools/DataBuilder/GameBundle.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneryFixture.h"
@@ -347,8 +349,9 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     }
     BuilderObjectStore store;
     BuiltinAssets builtins;
+    FixturePrefabs fixtures;
     if (!LinkManagedFolder(dataFolder, managedFolder, error) ||
-        !WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
+        !WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error) || !fixtures.Start(dataFolder, error))
         return false;
 
     Made made;
@@ -414,7 +417,11 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!tables.Read(tablesFolder, error))
         return false;
     Shader* sprite = nullptr;
-    if (!AddGameSharedAssets(tables, shaderFolder, sprite, error))
+    Mesh* quad = nullptr;
+    if (!AddGameSharedAssets(tables, shaderFolder, sprite, error, &quad))
+        return false;
+    // The prefabs the script tests instantiate, from their descriptions.
+    if (!fixtures.Create(DefaultGameScenesFolder(), *sprite, *quad, builtins.GetBuiltinFont(), tables, error))
         return false;
     // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
     WorldUnits units;

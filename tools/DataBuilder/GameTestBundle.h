@@ -66,7 +66,8 @@ bool AddGameSharedAssets(GameTables& tables, const std::string& shaderFolder, Sh
 
 // The bundle the game's script tests run in: bundleFolder/Data with its main data file, the
 // default resources, the level's shared assets and "resources.assets" (the game tables, the
-// sprite quad and the sprite shader), Data/Managed linked to managedFolder when it is missing,
+// sprite quad, the sprite shader and the prefabs of the scenes folder's fixtures/ descriptions),
+// Data/Managed linked to managedFolder when it is missing,
 // and the landscape Info.plist. Level 0 "Game Tests" holds "Main Camera" (tag "MainCamera"),
 // "UI Camera" (orthographic, size 320, depth 10, clearing depth only) and "Test Runner" with the
 // game-tests runner (and with --probe the probe's object); levels 1 to 4 ("level0" to "level3")

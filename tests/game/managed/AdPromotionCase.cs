@@ -10,9 +10,9 @@ public static class AdPromotionCase
     [GameTest]
     public static IEnumerator APopupShowsItsPictureAndATapCreditsTheRewardAndOpensTheStore()
     {
-        BrightAd requester = PromoFixtures.Requester();
-        AdListPanel panel = PromoFixtures.Panel(requester);
-        panel.popupView = PromoFixtures.Popup();
+        PromoFixtures.Configure();
+        AdListPanel panel = PromoFixtures.Views();
+        BrightAd requester = panel.requester;
         new GameObject("Touch Input").AddComponent(typeof(TouchInput));
         string store = PromoFixtures.service + "/store/1";
         PromoFixtures.QueueList(

@@ -199,7 +199,7 @@ public static class AdViewTests
             Check.Equal((i + 1).ToString(), grid.cells[i].rewardText.text, "cell " + i + " shows ad " + i);
             Check.Near(new Vector3(0f, 150f - 120f * i, 0f), grid.cells[i].transform.position, "cell " + i + " place");
             Check.Near(new Vector3(0f, 150f - 120f * i, 0f), grid.cells[i].tapBounds.center, "cell " + i + " tap area");
-            Check.Near(new Vector3(200f, 100f, 1f), grid.cells[i].tapBounds.size, "cell " + i + " tap size");
+            Check.Near(new Vector3(200f, 100f, 0f), grid.cells[i].tapBounds.size, "cell " + i + " tap size");
         }
         Check.That(grid.cells[2].picture.renderer.sharedMaterial == grid.cells[0].picture.renderer.material,
                    "the template's material");

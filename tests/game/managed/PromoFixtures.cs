@@ -5,7 +5,7 @@ using TovakEngine;
 using TovakGameTests;
 
 // The promotion service on the host's loopback server under a test key, and the three promotion
-// views built under the test bundle's 960 x 640 interface camera.
+// views of the test bundle's prefab under its 960 x 640 interface camera.
 public static class PromoFixtures
 {
     public const string Key = "test-key";
@@ -16,6 +16,13 @@ public static class PromoFixtures
 
     public static BrightAd Requester()
     {
+        Configure();
+        return (BrightAd)new GameObject("Promo Requester").AddComponent(typeof(BrightAd));
+    }
+
+    // The service on the loopback server under the test key, the network up, nothing opened.
+    public static void Configure()
+    {
         service = Host.StartServer();
         BrightAd.listAddress = service + "/list";
         BrightAd.reportAddress = service + "/report";
@@ -25,7 +32,6 @@ public static class PromoFixtures
         UIText.AdMessage0 = Message0;
         UIText.AdMessage1 = Message1;
         GameData.Home = new HomeState();
-        return (BrightAd)new GameObject("Promo Requester").AddComponent(typeof(BrightAd));
     }
 
     public static void Done()
@@ -128,119 +134,47 @@ public static class PromoFixtures
         return texture.EncodeToPNG();
     }
 
-    const string TextureShader =
-        "Shader \"Tests/Promo Picture\" {\n" +
-        "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n" +
-        "  SubShader { Pass { SetTexture [_MainTex] { combine texture } } }\n" +
-        "}\n";
+    public const string ViewsPrefab = "Prefabs/Tests/PromoViews";
 
-    static GameObject Child(string name, Transform parent, float x, float y)
+    // A copy of the bundle's promotion prefab (the panel with its requester and the three views,
+    // wired in its description) under the interface camera, the views closed.
+    public static AdListPanel Views()
     {
-        var go = new GameObject(name);
-        go.transform.parent = parent;
-        go.transform.localPosition = new Vector3(x, y, 0f);
-        return go;
-    }
-
-    static TextMesh Text(string name, Transform parent, float x, float y)
-    {
-        GameObject go = Child(name, parent, x, y);
-        go.AddComponent(typeof(MeshRenderer));
-        var mesh = (TextMesh)go.AddComponent(typeof(TextMesh));
-        mesh.font = Resources.GetBuiltinResource(typeof(Font), "Arial.ttf") as Font;
-        return mesh;
-    }
-
-    // A w x h box seen face on, drawn with its texture.
-    static GameObject Quad(string name, Transform parent, float x, float y, float w, float h)
-    {
-        GameObject go = GameObject.CreatePrimitive(PrimitiveType.Cube);
-        go.name = name;
-        Object.Destroy(go.collider);
-        go.transform.parent = parent;
-        go.transform.localPosition = new Vector3(x, y, 0f);
-        go.transform.localScale = new Vector3(w, h, 1f);
-        go.renderer.sharedMaterial = new Material(TextureShader);
-        return go;
-    }
-
-    static SpriteView Icon(Transform parent, float x, float y)
-    {
-        GameObject go = Child("Reward Icon", parent, x, y);
-        var icon = (SpriteView)go.AddComponent(typeof(SpriteView));
-        icon.materials = SpriteFixtures.States(30f, 30f, Color.red, Color.green, Color.blue);
-        return icon;
-    }
-
-    static AuiButton Button(string name, Transform parent, float x, float y, float w, float h)
-    {
-        AuiButton button = SpriteFixtures.Button(name, 0f, 0f, w, h);
-        button.transform.parent = parent;
-        button.transform.localPosition = new Vector3(x, y, 0f);
-        return button;
-    }
-
-    static GameObject Root(string name, float y)
-    {
-        var root = new GameObject(name);
-        root.transform.position = new Vector3(0f, y, 0f);
-        return root;
+        var prefab = (GameObject)Resources.Load(ViewsPrefab, typeof(GameObject));
+        Check.That(prefab != null, "the promotion prefab " + ViewsPrefab);
+        var views = (GameObject)Object.Instantiate(prefab);
+        Camera camera = SpriteFixtures.UiCamera();
+        views.transform.parent = camera.transform;
+        var panel = (AdListPanel)views.GetComponent(typeof(AdListPanel));
+        panel.uiCamera = camera;
+        panel.popupView.gameObject.SetActiveRecursively(false);
+        panel.bannerView.gameObject.SetActiveRecursively(false);
+        panel.gridView.gameObject.SetActiveRecursively(false);
+        return panel;
     }
 
     // Accept at (-100, -150) and cancel at (100, -150), 160 x 60; the picture 200 x 100 at (0, 60).
     public static AdPopupView Popup()
     {
-        GameObject root = Root("Promo Popup", 0f);
-        var view = (AdPopupView)root.AddComponent(typeof(AdPopupView));
-        view.descriptionText = Text("Description", root.transform, 0f, 60f);
-        view.picture = Quad("Picture", root.transform, 0f, 60f, 200f, 100f);
-        view.rewardIcon = Icon(root.transform, -60f, -60f);
-        view.rewardText = Text("Reward", root.transform, 0f, -60f);
-        view.acceptButton = Button("Accept", root.transform, -100f, -150f, 160f, 60f);
-        view.cancelButton = Button("Cancel", root.transform, 100f, -150f, 160f, 60f);
-        root.SetActiveRecursively(false);
-        return view;
+        return Views().popupView;
     }
 
     // The click area 600 x 100 around the banner's origin, the close button right of it.
     public static AdBannerView Banner()
     {
-        GameObject root = Root("Promo Banner", AdBannerView.HiddenY);
-        var view = (AdBannerView)root.AddComponent(typeof(AdBannerView));
-        view.clickArea = Quad("Click Area", root.transform, 0f, 0f, 600f, 100f);
-        view.descriptionText = Text("Description", root.transform, 60f, 0f);
-        view.picture = Quad("Picture", root.transform, -200f, 0f, 160f, 80f);
-        view.rewardIcon = Icon(root.transform, 200f, 0f);
-        view.rewardText = Text("Reward", root.transform, 240f, 0f);
-        view.closeButton = Button("Close", root.transform, 330f, 0f, 40f, 40f);
-        root.SetActiveRecursively(false);
-        return view;
+        return Views().bannerView;
     }
 
     // The template cell at (0, 150) with its picture 200 x 100; the close button at (400, 280).
     public static AdGridView Grid()
     {
-        GameObject root = Root("Promo Grid", 0f);
-        var view = (AdGridView)root.AddComponent(typeof(AdGridView));
-        view.titleText = Text("Title", root.transform, 0f, 290f);
-        view.subtitleText = Text("Subtitle", root.transform, 0f, 250f);
-        GameObject cellObject = Child("Cell", root.transform, 0f, 150f);
-        var cell = (AdGridItem)cellObject.AddComponent(typeof(AdGridItem));
-        cell.picture = Quad("Picture", cellObject.transform, 0f, 0f, 200f, 100f);
-        cell.descriptionText = Text("Description", cellObject.transform, 0f, 0f);
-        cell.rewardIcon = Icon(cellObject.transform, 150f, 0f);
-        cell.rewardText = Text("Reward", cellObject.transform, 200f, 0f);
-        view.templateCell = cell;
-        view.closeButton = Button("Close", root.transform, 400f, 280f, 60f, 60f);
-        root.SetActiveRecursively(false);
-        return view;
+        return Views().gridView;
     }
 
     public static AdListPanel Panel(BrightAd requester)
     {
-        var panel = (AdListPanel)new GameObject("Promo Panel").AddComponent(typeof(AdListPanel));
+        AdListPanel panel = Views();
         panel.requester = requester;
-        panel.uiCamera = SpriteFixtures.UiCamera();
         return panel;
     }
 
