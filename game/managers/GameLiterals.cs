@@ -607,6 +607,15 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+    // The ranking panel's row: the four children holding columns 1 to 4.
+    public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
+    // The picture guide's pages: folder, then prefix + page number (1 to 4, in the format) +
+    // separator + the language's member name.
+    public const string GuideFolder = "Guide";
+    public const string GuidePagePrefix = "GuidePage";
+    public const string GuideNumberFormat = "0";
+    public const string GuideLanguageSeparator = "_";
+    public const int GuidePageCount = 4;
 
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
@@ -620,4 +629,12 @@ public static class GameLiterals
         names.AddRange(WorldTableNames());
         return names.ToArray();
     }
+
+    // The town boards' marker prefab and its materials (order offered, under way, completed; quiz
+    // waiting, available).
+    public const string BoardMarkerFolder = "Prefabs/Markers";
+    public const string BoardMarkerName = "BoardMarker";
+    public const string MarkerMaterialFolder = "Materials/Markers";
+    public static readonly string[] OrderMarkerMaterials = { "OrderOffered", "OrderUnderWay", "OrderCompleted" };
+    public static readonly string[] QuizMarkerMaterials = { "QuizWaiting", "QuizAvailable" };
 }

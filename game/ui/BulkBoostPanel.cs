@@ -137,11 +137,14 @@ public class BulkBoostPanel : MonoBehaviour
         kind = offerKind;
         tier = -1;
         SetText(titleText, UIText.BulkBoostTitle);
+        SetActive(resultGroup, false);
         if (kind != 0 && kind != 1)
+        {
+            SetActive(offerGroup, false);
             return;
+        }
         int value = kind == 0 ? GameData.Troops.CountByKind(0) : GameData.Profile.level;
         tier = ChooseTier(Thresholds(kind), value);
-        SetActive(resultGroup, false);
         int price, minAmount, maxAmount;
         if (!CurrentTier(out price, out minAmount, out maxAmount))
         {
