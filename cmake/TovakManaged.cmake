@@ -77,9 +77,10 @@ set(tables_stamp "${TOVAK_MANAGED_GEN}/game-tables.stamp")
 add_custom_command(
   OUTPUT "${tables_stamp}"
   COMMAND "${TOVAK_MONO}" "${TOVAK_CONTENT_TOOL}" --in "${CMAKE_SOURCE_DIR}/content/tables"
-          --out "${TOVAK_GAME_TABLES_DIR}"
+          --out "${TOVAK_GAME_TABLES_DIR}" --game "${TOVAK_MANAGED_DIR}/Assembly-CSharp.dll"
   COMMAND ${CMAKE_COMMAND} -E touch "${tables_stamp}"
-  DEPENDS "${TOVAK_CONTENT_TOOL}" ${TOVAK_TABLE_SOURCES}
+  DEPENDS "${TOVAK_CONTENT_TOOL}" ${TOVAK_TABLE_SOURCES} "${TOVAK_MANAGED_DIR}/Assembly-CSharp.dll"
+          "${TOVAK_MANAGED_DIR}/TovakEngine.dll"
   COMMENT "Enciphering the game tables"
   VERBATIM)
 # What the world demo's payment service answers, from the same product registry as the game.

@@ -617,6 +617,13 @@ public static class GameLiterals
     public const string GuideLanguageSeparator = "_";
     public const int GuidePageCount = 4;
 
+    // The small widgets: the reward glow's colour property, the battle's time left (minutes and
+    // seconds), the sign before a positive change and the ticker's line for a level without material.
+    public const string GlowColourProperty = "_Color";
+    public const string BattleTimeFormat = "{0}:{1:00}";
+    public const string PlusSign = "+";
+    public const string NewsNoMaterialLine = "NewsTicker: no material for news level ";
+
     // Every table the game reads, by asset name: the content tool writes exactly these.
     public static string[] TableNames()
     {

@@ -29,6 +29,7 @@ public class MapHeader : MonoBehaviour
         StartCoroutine("CalendarRoutine");
         if (alertGroup != null)
             alertGroup.SetActiveRecursively(false);
+        SceneBase.RefreshTextFonts(transform);
     }
 
     static void Write(TextMesh text, string value)

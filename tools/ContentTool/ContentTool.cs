@@ -5,9 +5,10 @@ using System.Text;
 
 // The game's one table writer: reads the plain sources (one "<asset name>.txt" per table of the
 // registry, tab-separated UTF-8), checks each against its table's rules and writes the
-// enciphered text the game reads, "<asset name>.txt" holding the Base64 ciphertext, and
-// "resources-prefix" with the folder and separator the game loads every table under.
-//   GameContentTool.exe --in DIR --out DIR [--key TEXT]
+// enciphered text the game reads, "<asset name>.txt" holding the Base64 ciphertext,
+// "resources-prefix" with the folder and separator the game loads every table under, and
+// "scenery-uses" with the scenery kinds and variants the stage records and territories use.
+//   GameContentTool.exe --in DIR --out DIR --game DLL [--key TEXT]
 //   GameContentTool.exe --encode FILE OUT [--key TEXT]   (one file, unchecked: test fixtures)
 //   GameContentTool.exe --store-demo FILE   (what the world demo's payment service answers)
 public static class ContentTool
@@ -15,6 +16,7 @@ public static class ContentTool
     const string Tool = "GameContentTool";
     const string Extension = ".txt";
     const string PrefixFileName = "resources-prefix";
+    const string SceneryUsesFileName = "scenery-uses";
 
     public static int Main(string[] args)
     {
@@ -23,16 +25,17 @@ public static class ContentTool
 
     public static int Run(string[] args, TextWriter output, TextWriter error)
     {
-        string input = null, outputFolder = null, encodeIn = null, encodeOut = null, storeDemo = null;
+        string input = null, outputFolder = null, encodeIn = null, encodeOut = null, storeDemo = null, game = null;
         string key = GameLiterals.TableKey;
         for (int i = 0; i < args.Length; ++i)
         {
             string argument = args[i];
             if (argument == "--help")
             {
-                output.WriteLine("usage: " + Tool + " --in DIR --out DIR [--key TEXT] | --encode FILE OUT [--key TEXT]");
+                output.WriteLine("usage: " + Tool + " --in DIR --out DIR --game DLL [--key TEXT] | --encode FILE OUT [--key TEXT]");
                 output.WriteLine("  --in DIR        the plain table sources, one <asset name>.txt per table");
                 output.WriteLine("  --out DIR       where the enciphered tables are written");
+                output.WriteLine("  --game DLL      the game assembly whose code the tables must agree with");
                 output.WriteLine("  --encode F O    encipher one file as it stands (no table rules)");
                 output.WriteLine("  --key TEXT      the key text (default: the game's table key)");
                 output.WriteLine("  --store-demo F  write the world demo's store script from the product registry");
@@ -42,6 +45,8 @@ public static class ContentTool
                 input = args[++i];
             else if (argument == "--out" && i + 1 < args.Length)
                 outputFolder = args[++i];
+            else if (argument == "--game" && i + 1 < args.Length)
+                game = args[++i];
             else if (argument == "--key" && i + 1 < args.Length)
                 key = args[++i];
             else if (argument == "--store-demo" && i + 1 < args.Length)
@@ -78,13 +83,20 @@ public static class ContentTool
             error.WriteLine(Tool + ": " + failure);
             return 1;
         }
-        if (input == null || outputFolder == null)
+        if (input == null || outputFolder == null || game == null)
         {
-            error.WriteLine(Tool + ": usage: " + Tool + " --in DIR --out DIR [--key TEXT]");
+            error.WriteLine(Tool + ": usage: " + Tool + " --in DIR --out DIR --game DLL [--key TEXT]");
             return 2;
         }
+        string loadFailure;
+        CodeFacts facts = CodeFacts.Load(game, out loadFailure);
+        if (facts == null)
+        {
+            error.WriteLine(Tool + ": " + loadFailure);
+            return 1;
+        }
         int written;
-        string problem = Build(input, outputFolder, key, out written);
+        string problem = Build(input, outputFolder, key, facts, out written);
         if (problem != null)
         {
             error.WriteLine(Tool + ": " + problem);
@@ -149,7 +161,7 @@ public static class ContentTool
     }
 
     // Null when every table of the registry was checked and written; else the one line to report.
-    public static string Build(string input, string output, string key, out int written)
+    public static string Build(string input, string output, string key, CodeFacts facts, out int written)
     {
         written = 0;
         if (!Directory.Exists(input))
@@ -175,12 +187,12 @@ public static class ContentTool
             string failure = ReadSource(path, out text);
             if (failure != null)
                 return failure;
-            failure = TableRules.Check(name, text);
+            failure = TableRules.Check(name, text, facts);
             if (failure != null)
                 return path + ": " + failure;
             plain[name] = text;
         }
-        string across = TableRules.CheckAcross(plain);
+        string across = TableRules.CheckAcross(plain, facts);
         if (across != null)
             return Path.Combine(input, across.Substring(0, across.IndexOf(':')) + Extension) + across.Substring(across.IndexOf(':'));
         try
@@ -195,6 +207,10 @@ public static class ContentTool
         {
             return "cannot prepare " + output + ": " + e.Message;
         }
+        // The battle scenery the records and territories use, for the data builder to make.
+        string sceneryFailure = Write(Path.Combine(output, SceneryUsesFileName), TableRules.SceneryUses(plain));
+        if (sceneryFailure != null)
+            return sceneryFailure;
         // The data builder lists every table under this path prefix, as the game loads it.
         string prefixFailure = Write(Path.Combine(output, PrefixFileName), GameLiterals.TableFolder + GameLiterals.Separator);
         if (prefixFailure != null)

@@ -53,12 +53,12 @@ public static class TableRules
     }
 
     // Null when the table's text keeps its rules, else "line N: rule".
-    public static string Check(string table, string text)
+    public static string Check(string table, string text, CodeFacts facts)
     {
         List<Line> lines = SplitLines(text);
         try
         {
-            CheckTable(table, lines);
+            CheckTable(table, lines, facts);
             return null;
         }
         catch (RuleBroken broken)
@@ -69,7 +69,7 @@ public static class TableRules
 
     static int EndLine(List<Line> lines) { return lines.Count == 0 ? 1 : lines[lines.Count - 1].number; }
 
-    static void CheckTable(string table, List<Line> lines)
+    static void CheckTable(string table, List<Line> lines, CodeFacts facts)
     {
         if (table == GameLiterals.UiTable(GameLiterals.DefaultLanguage))
             CheckUiTexts(lines);
@@ -98,7 +98,7 @@ public static class TableRules
         else if (table == GameLiterals.PartShopTable)
             CheckPartShop(lines);
         else if (table == GameLiterals.TroopLevelTable)
-            NeedRows(lines, AtLeast(lines, 11, "a territory level row", Span(1, 10)), 3, 3, "the territory level table");
+            CheckTroopLevels(lines);
         else if (table == GameLiterals.TroopSkillTable)
             CheckTroopSkills(lines);
         else if (table == GameLiterals.TroopDefaultsTable)
@@ -106,7 +106,7 @@ public static class TableRules
         else if (table == GameLiterals.TroopTable)
             CheckTroops(lines);
         else if (table == GameLiterals.UnitTable)
-            CheckUnits(lines);
+            CheckUnits(lines, facts);
         else if (table == GameLiterals.UnitGridTable)
             NeedRows(lines, AtLeast(lines, 6, "an upgrade grid row", Span(1, 5)), 0, DictionaryGridRows, "the upgrade grid");
         else if (table == GameLiterals.HomeStartTable)
@@ -126,7 +126,7 @@ public static class TableRules
         else if (table == GameLiterals.RivalTemplateTable)
             CheckRivalTemplates(lines);
         else if (table == GameLiterals.StageInfoTable)
-            CheckStages(lines);
+            CheckStages(lines, facts);
         else if (table == GameLiterals.EventPlanTable)
             CheckEventPlans(lines);
         else if (table == GameLiterals.RandomEventTable)
@@ -143,7 +143,7 @@ public static class TableRules
             NeedRows(lines, AtLeast(lines, 2, "a support offer row", 0, 1), 0, 3, "the support offer table");
         else if (table == GameLiterals.GrowthRowTable)
             // The daily growth reads a row for every count of player-held territories.
-            NeedRows(lines, AtLeast(lines, 2, "a growth row", 1), 1, -1, "the growth table");
+            NeedRows(lines, AtLeast(lines, 2, "a growth row", 1), TroopSlots, -1, "the growth table");
         else if (table == GameLiterals.PairRowTable)
             CheckPairRows(lines);
         else if (table == GameLiterals.TrapTable)
@@ -219,7 +219,7 @@ public static class TableRules
     }
 
     // Null when the tables agree with each other, else "Table: line N: rule".
-    public static string CheckAcross(Dictionary<string, string> plain)
+    public static string CheckAcross(Dictionary<string, string> plain, CodeFacts facts)
     {
         string table = null;
         try
@@ -230,6 +230,8 @@ public static class TableRules
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.OwnedItemTable;
             CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
+            table = GameLiterals.EventPlanTable;
+            CheckPlanKinds(SplitLines(plain[GameLiterals.EventPlanTable]), SplitLines(plain[GameLiterals.RandomEventTable]));
             table = GameLiterals.HomeStartTable;
             CheckHomeParts(SplitLines(plain[GameLiterals.HomeStartTable]), SplitLines(plain[GameLiterals.OwnedItemTable]),
                            SplitLines(plain[GameLiterals.PartTable]));
@@ -241,7 +243,36 @@ public static class TableRules
         }
     }
 
+    // "kind variant" lines, once each in first-use order: the town record's scenery with its own
+    // variant, the battle record's with every territory's extra value (the variant a battle on it
+    // loads).
+    public static string SceneryUses(Dictionary<string, string> plain)
+    {
+        var uses = new List<string>();
+        Func<int, string, int> recordValue = (mode, key) => {
+            foreach (Line line in SplitLines(plain[GameLiterals.StageRecordTable(mode)]))
+                if (!line.blank && line.fields.Length >= 2 && line.fields[0].Trim() == key)
+                    return Int(line, 1);
+            return 0;
+        };
+        Action<int, int> add = (kind, variant) => {
+            string use = kind.ToString(CultureInfo.InvariantCulture) + " " + variant.ToString(CultureInfo.InvariantCulture);
+            if (!uses.Contains(use))
+                uses.Add(use);
+        };
+        add(recordValue(0, GameLiterals.StageScenery), recordValue(0, GameLiterals.StageVariant));
+        int battleKind = recordValue(1, GameLiterals.StageScenery);
+        foreach (Line line in SplitLines(plain[GameLiterals.TroopTable]))
+            if (!line.blank && line.fields.Length >= 17)
+                add(battleKind, Int(line, 16));
+        return string.Join("\n", uses) + "\n";
+    }
+
     const int DictionaryGridRows = 50;
+    const int EventPlanRows = 4;
+    const int EventTemplates = 13;
+    // Map units within which every territory needs a neighbour.
+    const float NeighbourReach = 500f;
     const int TroopSlots = 45;
     const int TroopLevels = 3;
 
@@ -293,16 +324,41 @@ public static class TableRules
                                                       first.ToString(CultureInfo.InvariantCulture));
             seen[key] = line.number;
             // The cooldown and the day length are reals.
-            if (index == 0 || index == -2)
-            {
+            if (index == 0)
                 Float(line, 1);
+            if (index == -2 && Float(line, 1) <= 0f)
+                throw new RuleBroken(line.number, "the seconds per day must be above 0, not " + line.fields[1].Trim());
+            if (index == 0 || index == -2)
                 continue;
-            }
             int value = Int(line, 1);
             // The home state divides by the regeneration minutes.
             if (index == 6 && value <= 0)
                 throw new RuleBroken(line.number, "the regeneration minutes must be above 0, not " +
                                                       value.ToString(CultureInfo.InvariantCulture));
+        }
+        // A missing key reads as 0: the regeneration divides by it, the calendar never turns.
+        foreach (string key in GameLiterals.BalanceKeys)
+            if (!seen.ContainsKey(key))
+                throw new RuleBroken(EndLine(lines), "the balance key '" + key + "' has no line");
+        if (!seen.ContainsKey(GameLiterals.SecondsPerDayKey))
+            throw new RuleBroken(EndLine(lines), "the balance key '" + GameLiterals.SecondsPerDayKey + "' has no line");
+    }
+
+    // Three levels; a level-up takes at least a day, and the stage demo's level 2 comes within
+    // the 9 days its stage allows.
+    static void CheckTroopLevels(List<Line> lines)
+    {
+        List<Line> rows = AtLeast(lines, 11, "a territory level row", Span(1, 10));
+        NeedRows(lines, rows, 3, 3, "the territory level table");
+        for (int i = 0; i < rows.Count; ++i)
+        {
+            int days = Int(rows[i], 3);
+            if (days < 1)
+                throw new RuleBroken(rows[i].number, "a level-up takes 1 or more days, not " +
+                                                         days.ToString(CultureInfo.InvariantCulture));
+            if (i == 1 && days > 9)
+                throw new RuleBroken(rows[i].number, "the level-2 row's level-up days must be 9 or fewer, not " +
+                                                         days.ToString(CultureInfo.InvariantCulture));
         }
     }
 
@@ -512,50 +568,71 @@ public static class TableRules
                                                       placeholder + "'");
     }
 
-    // The stage loader silently takes an unknown condition name as kind 0.
-    static readonly string[] StageConditionNames = {
-        "TroopRival", "TroopLevel", "TroopCommand", "ProfileStat", "OwnsPart", "UnitLevel", "HoldsTroop",
-        "SkillCounter", "RivalCount", "PlayerLevel", "BoardProgress",
-    };
-
-    static void CheckStages(List<Line> lines)
+    // The stage loader silently takes an unknown condition name (one differing in case too) as
+    // kind 0: the names are the members of the game's StageConditionKind.
+    static void CheckStages(List<Line> lines, CodeFacts facts)
     {
         foreach (Line line in AtLeast(lines, 8, "a stage row", Span(1, 7)))
-            if (Array.IndexOf(StageConditionNames, line.fields[0]) < 0)
+            if (Array.IndexOf(facts.stageConditionNames, line.fields[0]) < 0)
                 throw new RuleBroken(line.number, "'" + line.fields[0] + "' is not a stage condition (" +
-                                                      string.Join(", ", StageConditionNames) + ")");
+                                                      string.Join(", ", facts.stageConditionNames) + ")");
     }
 
+    // One plan per tier of the reward popup.
     static void CheckEventPlans(List<Line> lines)
     {
-        foreach (Line line in AtLeast(lines, 10, "an event plan", 2, 3, 4, 6, 8))
+        List<Line> rows = AtLeast(lines, 10, "an event plan", 2, 3, 4, 6, 8);
+        foreach (Line line in rows)
         {
             foreach (int real in new[] { 1, 5, 7, 9 })
                 Float(line, real);
             if (Int(line, 2) < 1 || Int(line, 3) < Int(line, 2))
                 throw new RuleBroken(line.number, "an event plan needs 1 or more least days and most days not below them");
         }
+        NeedRows(lines, rows, EventPlanRows, EventPlanRows, "the event plan table");
     }
 
-    // Both kinds have events: a kind without any would draw nothing.
+    // A row per event text template (the row's index picks it); the kinds the plans draw are
+    // checked across the tables.
     static void CheckRandomEvents(List<Line> lines)
     {
-        var kinds = new bool[2];
         string[] scopes = { GameLiterals.EventScopeOne, GameLiterals.EventScopeAll, GameLiterals.EventScopeNone };
-        foreach (Line line in AtLeast(lines, 9, "a random event", Span(4, 8)))
+        List<Line> rows = AtLeast(lines, 9, "a random event", Span(4, 8));
+        foreach (Line line in rows)
         {
             Float(line, 2);
             string kind = line.fields[0].Trim();
             if (kind != GameLiterals.EventKindText && kind != GameLiterals.EventKindOtherText)
                 throw new RuleBroken(line.number, "the event kind must be '" + GameLiterals.EventKindText + "' or '" +
                                                       GameLiterals.EventKindOtherText + "', not '" + kind + "'");
-            kinds[kind == GameLiterals.EventKindText ? 0 : 1] = true;
             if (Array.IndexOf(scopes, line.fields[3].Trim()) < 0)
                 throw new RuleBroken(line.number, "the event scope must be one of " + string.Join(", ", scopes) + ", not '" +
                                                       line.fields[3].Trim() + "'");
         }
-        if (!kinds[0] || !kinds[1])
-            throw new RuleBroken(EndLine(lines), "the random events need events of both kinds");
+        NeedRows(lines, rows, EventTemplates, -1, "the random event table (a row per event template)");
+    }
+
+    // A plan whose chance of a good event lies above 0 draws good events, one below 100 bad ones:
+    // a kind the daily draw can pick must have events.
+    static void CheckPlanKinds(List<Line> plans, List<Line> events)
+    {
+        var kinds = new bool[2];
+        foreach (Line line in events)
+            if (!line.blank && line.fields.Length >= 9)
+                kinds[line.fields[0].Trim() == GameLiterals.EventKindText ? 0 : 1] = true;
+        foreach (Line line in plans)
+        {
+            if (line.blank || line.fields.Length < 10)
+                continue;
+            float chance = Float(line, 1);
+            string[] needed = { chance > 0f && !kinds[0] ? GameLiterals.EventKindText : null,
+                                chance < 100f && !kinds[1] ? GameLiterals.EventKindOtherText : null };
+            foreach (string kind in needed)
+                if (kind != null)
+                    throw new RuleBroken(line.number, "the plan '" + line.fields[0].Trim() + "' draws events of kind '" + kind +
+                                                          "' (its chance is " + line.fields[1].Trim() +
+                                                          " %), and the random events have none");
+        }
     }
 
     static void CheckStartBonus(List<Line> lines)
@@ -618,15 +695,34 @@ public static class TableRules
             if (level < 1 || level > TroopLevels)
                 throw new RuleBroken(line.number, "the territory level must be 1 to 3, not " +
                                                       level.ToString(CultureInfo.InvariantCulture));
+            // A campaign starts with every territory enemy-held: the opening battle needs none of the player's.
+            if (line.fields[2].Trim() != GameLiterals.TroopEnemyKind)
+                throw new RuleBroken(line.number, "a territory starts enemy-held (kind '" + GameLiterals.TroopEnemyKind +
+                                                      "'), not '" + line.fields[2].Trim() + "'");
         }
         // The neighbour pass reads every slot.
         NeedRows(lines, rows, TroopSlots, TroopSlots, "the territory table");
+        foreach (Line line in rows)
+        {
+            bool near = false;
+            foreach (Line other in rows)
+                if (other != line)
+                {
+                    float dx = Float(other, 4) - Float(line, 4);
+                    float dy = Float(other, 5) - Float(line, 5);
+                    near |= dx * dx + dy * dy <= NeighbourReach * NeighbourReach;
+                }
+            if (!near)
+                throw new RuleBroken(line.number, "the territory '" + line.fields[1].Trim() + "' has no neighbour within " +
+                                                      NeighbourReach.ToString(CultureInfo.InvariantCulture) + " map units");
+        }
     }
 
-    static void CheckUnits(List<Line> lines)
+    static void CheckUnits(List<Line> lines, CodeFacts facts)
     {
         var seen = new Dictionary<string, int>();
-        foreach (Line line in AtLeast(lines, 18, "a unit row", Span(1, 17, 2, 8, 9, 10, 11, 15)))
+        List<Line> rows = AtLeast(lines, 18, "a unit row", Span(1, 17, 2, 8, 9, 10, 11, 15));
+        foreach (Line line in rows)
         {
             foreach (int real in new[] { 8, 9, 10, 11, 15 })
                 Float(line, real);
@@ -642,6 +738,34 @@ public static class TableRules
                                                       "' was already given on line " + first.ToString(CultureInfo.InvariantCulture));
             seen[id] = line.number;
         }
+        // The unit builder and the strength pass read each side's rows by position: in file order
+        // they are its type ids by prefab slot.
+        var order = new Dictionary<string, int[]> { { GameLiterals.UnitSideEnemy, facts.unitTypeIds },
+                                                    { GameLiterals.UnitSidePlayer, facts.kindThreeTypeIds } };
+        var counts = new Dictionary<string, int> { { GameLiterals.UnitSideEnemy, 0 }, { GameLiterals.UnitSidePlayer, 0 } };
+        foreach (Line line in rows)
+        {
+            string rowSide = line.fields[0];
+            int[] ids;
+            if (order.TryGetValue(rowSide, out ids))
+            {
+                int slot = counts[rowSide]++;
+                int id = Int(line, 1);
+                if (slot >= ids.Length || ids[slot] != id)
+                    throw new RuleBroken(line.number, "the " + rowSide + " unit row " + slot.ToString(CultureInfo.InvariantCulture) +
+                                                          " must be unit " +
+                                                          (slot < ids.Length ? ids[slot].ToString(CultureInfo.InvariantCulture)
+                                                                             : "none (the unit builder has " +
+                                                                                   ids.Length.ToString(CultureInfo.InvariantCulture) + " slots)") +
+                                                          " (the unit builder's type ids in slot order), not " +
+                                                          id.ToString(CultureInfo.InvariantCulture));
+            }
+        }
+        foreach (var side in order)
+            if (counts[side.Key] != side.Value.Length)
+                throw new RuleBroken(EndLine(lines), "the unit table needs " + side.Value.Length.ToString(CultureInfo.InvariantCulture) +
+                                                         " " + side.Key + " rows, one per unit builder slot, it has " +
+                                                         counts[side.Key].ToString(CultureInfo.InvariantCulture));
     }
 
     // Every unit id of a territory is an enemy unit of the unit table.
@@ -867,12 +991,18 @@ public static class TableRules
         NeedRows(lines, rows, 7, 7, "the trap table");
     }
 
+    // The spawner takes the first row whose level limit the player's level is within.
     static void CheckProps(List<Line> lines)
     {
         List<Line> rows = Rows(lines, 4, "a prop row");
-        foreach (Line row in rows)
+        for (int i = 0; i < rows.Count; ++i)
         {
-            Int(row, 0);
+            Line row = rows[i];
+            int limit = Int(row, 0);
+            if (i > 0 && limit <= Int(rows[i - 1], 0))
+                throw new RuleBroken(row.number, "the prop rows' level limits must ascend: " +
+                                                     limit.ToString(CultureInfo.InvariantCulture) + " follows " +
+                                                     rows[i - 1].fields[0].Trim());
             for (int column = 1; column < 4; ++column)
                 Float(row, column);
         }

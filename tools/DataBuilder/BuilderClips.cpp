@@ -63,6 +63,40 @@ void FillBuilderClip(AnimationClip& clip, bool compressed)
     clip.AddEvent(step);
 }
 
+void FillTwoBoneClip(AnimationClip& clip, const TwoBoneClip& shape)
+{
+    constexpr float kRadians = 3.14159265358979323846f / 180.0f;
+    auto aboutX = [&](float degrees) {
+        return Quaternionf(std::sin(0.5f * degrees * kRadians), 0.0f, 0.0f, std::cos(0.5f * degrees * kRadians));
+    };
+    auto aboutY = [&](float degrees) {
+        return Quaternionf(0.0f, std::sin(0.5f * degrees * kRadians), 0.0f, std::cos(0.5f * degrees * kRadians));
+    };
+    clip.SetName(shape.name.c_str());
+    clip.SetWrapMode(shape.loop ? kWrapModeLoop : kWrapModeOnce);
+    Vector3Curve position;
+    position.path = shape.rootPath;
+    QuaternionCurve rotation;
+    rotation.path = shape.childPath;
+    for (int i = 0; i <= 2; ++i)
+    {
+        const float time = shape.seconds * static_cast<float>(i) / 2.0f;
+        const float weight = i == 1 ? 1.0f : 0.0f;
+        position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(0.0f, shape.height + shape.lift * weight, 0.0f)));
+        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(time, aboutX(shape.swing * weight)));
+    }
+    clip.GetPositionCurves().push_back(position);
+    clip.GetRotationCurves().push_back(rotation);
+    if (shape.sweepPath.empty())
+        return;
+    QuaternionCurve sweep;
+    sweep.path = shape.sweepPath;
+    const float keys[4][2] = {{0.0f, -1.0f}, {0.4f, -1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& key : keys)
+        sweep.curve.AddKey(KeyframeTpl<Quaternionf>(shape.seconds * key[0], aboutY(shape.sweep * key[1])));
+    clip.GetRotationCurves().push_back(sweep);
+}
+
 std::vector<uint8_t> BuildClipFile(const std::vector<AnimationClip*>& clips)
 {
     return BuildObjectFile(clips);

@@ -12,6 +12,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstdint>
+
 BuilderScriptHost::~BuilderScriptHost()
 {
     Release();
@@ -143,4 +145,92 @@ std::vector<std::string> BuilderScriptHost::GetEnumNames(const std::string& enum
         if ((mono_field_get_flags(field) & kFieldStaticLiteral) == kFieldStaticLiteral)
             names.emplace_back(mono_field_get_name(field));
     return names;
+}
+
+namespace
+{
+MonoObject* StaticFieldValue(MonoClass* klass, const std::string& fieldName)
+{
+    constexpr uint32_t kFieldStatic = 0x10;
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, fieldName.c_str()) : nullptr;
+    if (field == nullptr || (mono_field_get_flags(field) & kFieldStatic) == 0)
+        return nullptr;
+    // Runs the class's static constructor when it has not run yet.
+    return mono_field_get_value_object(mono_domain_get(), field, nullptr);
+}
+
+MonoArray* StaticArray(MonoClass* klass, const std::string& fieldName, MonoClass* elementClass)
+{
+    MonoObject* value = StaticFieldValue(klass, fieldName);
+    if (value == nullptr)
+        return nullptr;
+    MonoClass* arrayClass = mono_object_get_class(value);
+    if (mono_class_get_rank(arrayClass) != 1 || mono_class_get_element_class(arrayClass) != elementClass)
+        return nullptr;
+    return reinterpret_cast<MonoArray*>(value);
+}
+
+std::string ToUtf8(MonoString* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* utf8 = mono_string_to_utf8(text);
+    std::string result = utf8 != nullptr ? utf8 : "";
+    mono_free(utf8);
+    return result;
+}
+} // namespace
+
+std::vector<std::string> BuilderScriptHost::GetStaticStrings(const std::string& className,
+                                                             const std::string& fieldName) const
+{
+    std::vector<std::string> values;
+    MonoArray* array = StaticArray(FindClass(className), fieldName, mono_get_string_class());
+    if (array == nullptr)
+        return values;
+    for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+        values.push_back(ToUtf8(mono_array_get(array, MonoString*, i)));
+    return values;
+}
+
+std::vector<int> BuilderScriptHost::GetStaticInts(const std::string& className, const std::string& fieldName) const
+{
+    std::vector<int> values;
+    MonoArray* array = StaticArray(FindClass(className), fieldName, mono_get_int32_class());
+    if (array == nullptr)
+        return values;
+    for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+        values.push_back(mono_array_get(array, int32_t, i));
+    return values;
+}
+
+bool BuilderScriptHost::GetStaticString(const std::string& className, const std::string& fieldName,
+                                        std::string& value) const
+{
+    MonoObject* object = StaticFieldValue(FindClass(className), fieldName);
+    if (object == nullptr || mono_object_get_class(object) != mono_get_string_class())
+        return false;
+    value = ToUtf8(reinterpret_cast<MonoString*>(object));
+    return true;
+}
+
+bool BuilderScriptHost::CallStaticString(const std::string& className, const std::string& methodName,
+                                         const std::vector<int>& args, std::string& value) const
+{
+    MonoClass* klass = FindClass(className);
+    MonoMethod* method =
+        klass != nullptr ? mono_class_get_method_from_name(klass, methodName.c_str(), static_cast<int>(args.size()))
+                         : nullptr;
+    if (method == nullptr)
+        return false;
+    std::vector<int32_t> values(args.begin(), args.end());
+    std::vector<void*> pointers;
+    for (int32_t& v : values)
+        pointers.push_back(&v);
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, pointers.empty() ? nullptr : pointers.data(), &thrown);
+    if (thrown != nullptr || result == nullptr || mono_object_get_class(result) != mono_get_string_class())
+        return false;
+    value = ToUtf8(reinterpret_cast<MonoString*>(result));
+    return true;
 }

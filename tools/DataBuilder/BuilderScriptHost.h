@@ -40,6 +40,16 @@ public:
     // The member names of a game enumeration in declaration order; empty when there is none.
     std::vector<std::string> GetEnumNames(const std::string& enumName) const;
 
+    // The code's own names and numbers, read from a game class's static fields (its static
+    // constructor runs first: only classes whose statics are plain data may be asked) or from its
+    // static methods. Empty (or false) when the class, the member or its type does not match.
+    std::vector<std::string> GetStaticStrings(const std::string& className, const std::string& fieldName) const;
+    std::vector<int> GetStaticInts(const std::string& className, const std::string& fieldName) const;
+    bool GetStaticString(const std::string& className, const std::string& fieldName, std::string& value) const;
+    // A static method taking only ints (enumerations included) and returning a string.
+    bool CallStaticString(const std::string& className, const std::string& methodName, const std::vector<int>& args,
+                          std::string& value) const;
+
     const std::vector<MonoScript*>& GetScripts() const { return m_Scripts; }
     // Scripts made from here on are new objects, so that each written file holds the scripts its
     // behaviours use; the group's scripts are those made since.

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
 {
-constexpr int kAtlasSize = 256;
+constexpr int kSmallestAtlas = 256;
+constexpr int kLargestAtlas = 1024;
 constexpr int kPadding = 1;
 
 struct FaceLibrary
@@ -55,50 +57,65 @@ bool BakeBuiltinFont(const std::string& facePath, int pixelSize, BakedFont& bake
     const int ascender = Pixels(ft.face->size->metrics.ascender);
     const int lineHeight = Pixels(ft.face->size->metrics.height);
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    // The smallest square atlas the glyphs fit, from 256 up: larger sizes need more room.
+    int atlasSize = kSmallestAtlas;
+    std::vector<uint8_t> pixels;
     std::vector<CharacterInfo> glyphs;
     std::vector<uint16_t> codes;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
-    for (unsigned int code = 32; code <= 255; ++code)
-    {
-        if (FT_Get_Char_Index(ft.face, code) == 0)
-            continue;
-        if (FT_Load_Char(ft.face, code, FT_LOAD_RENDER) != 0)
-            continue;
-        const FT_GlyphSlot slot = ft.face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        const int width = static_cast<int>(bitmap.width);
-        const int rows = static_cast<int>(bitmap.rows);
-        CharacterInfo glyph;
-        glyph.index = code;
-        glyph.width = static_cast<float>(Pixels(slot->advance.x));
-        if (width > 0 && rows > 0)
+    auto pack = [&]() {
+        pixels.assign(static_cast<size_t>(atlasSize) * atlasSize, 0);
+        glyphs.clear();
+        codes.clear();
+        int shelfX = 0, shelfY = 0, shelfHeight = 0;
+        for (unsigned int code = 32; code <= 255; ++code)
         {
-            if (shelfX + width + kPadding > kAtlasSize)
+            if (FT_Get_Char_Index(ft.face, code) == 0)
+                continue;
+            if (FT_Load_Char(ft.face, code, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = ft.face->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            const int width = static_cast<int>(bitmap.width);
+            const int rows = static_cast<int>(bitmap.rows);
+            CharacterInfo glyph;
+            glyph.index = code;
+            glyph.width = static_cast<float>(Pixels(slot->advance.x));
+            if (width > 0 && rows > 0)
             {
-                shelfX = 0;
-                shelfY += shelfHeight;
-                shelfHeight = 0;
+                if (shelfX + width + kPadding > atlasSize)
+                {
+                    shelfX = 0;
+                    shelfY += shelfHeight;
+                    shelfHeight = 0;
+                }
+                if (shelfY + rows + kPadding > atlasSize)
+                    return false;
+                // Texture rows run bottom-up from the first row of pixel data: the bitmap's top row
+                // goes last, so t.y + t.height is the glyph's top.
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(&pixels[static_cast<size_t>(shelfY + rows - 1 - r) * atlasSize + shelfX],
+                                bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch, static_cast<size_t>(width));
+                glyph.uv = Rectf(static_cast<float>(shelfX) / atlasSize, static_cast<float>(shelfY) / atlasSize,
+                                 static_cast<float>(width) / atlasSize, static_cast<float>(rows) / atlasSize);
+                glyph.vert = Rectf(static_cast<float>(slot->bitmap_left), static_cast<float>(slot->bitmap_top - ascender),
+                                   static_cast<float>(width), static_cast<float>(-rows));
+                shelfX += width + kPadding;
+                shelfHeight = std::max(shelfHeight, rows + kPadding);
             }
-            if (shelfY + rows + kPadding > kAtlasSize)
-            {
-                error = "the glyphs do not fit a 256 x 256 atlas";
-                return false;
-            }
-            // Texture rows run bottom-up from the first row of pixel data: the bitmap's top row
-            // goes last, so t.y + t.height is the glyph's top.
-            for (int r = 0; r < rows; ++r)
-                std::memcpy(&pixels[static_cast<size_t>(shelfY + rows - 1 - r) * kAtlasSize + shelfX],
-                            bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch, static_cast<size_t>(width));
-            glyph.uv = Rectf(static_cast<float>(shelfX) / kAtlasSize, static_cast<float>(shelfY) / kAtlasSize,
-                             static_cast<float>(width) / kAtlasSize, static_cast<float>(rows) / kAtlasSize);
-            glyph.vert = Rectf(static_cast<float>(slot->bitmap_left), static_cast<float>(slot->bitmap_top - ascender),
-                               static_cast<float>(width), static_cast<float>(-rows));
-            shelfX += width + kPadding;
-            shelfHeight = std::max(shelfHeight, rows + kPadding);
+            glyphs.push_back(glyph);
+            codes.push_back(static_cast<uint16_t>(code));
         }
-        glyphs.push_back(glyph);
-        codes.push_back(static_cast<uint16_t>(code));
+        return true;
+    };
+    while (!pack())
+    {
+        if (atlasSize >= kLargestAtlas)
+        {
+            error = "the glyphs do not fit a " + std::to_string(kLargestAtlas) + " x " + std::to_string(kLargestAtlas) +
+                    " atlas";
+            return false;
+        }
+        atlasSize *= 2;
     }
 
     Font::KerningValues kerning;
@@ -128,7 +145,7 @@ bool BakeBuiltinFont(const std::string& facePath, int pixelSize, BakedFont& bake
     }
     atlas->ResetDefaults();
     atlas->SetName("Arial.ttf");
-    if (!atlas->InitTexture(kAtlasSize, kAtlasSize, kTexFormatAlpha8, 0, 1) || atlas->GetRawImageData() == nullptr)
+    if (!atlas->InitTexture(atlasSize, atlasSize, kTexFormatAlpha8, 0, 1) || atlas->GetRawImageData() == nullptr)
     {
         DestroySingleObject(atlas);
         DestroySingleObject(font);

@@ -24,6 +24,8 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
@@ -296,12 +298,24 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     Mesh* quad = nullptr;
     if (!tables.Read(tablesFolder, error) || !AddGameSharedAssets(tables, shaderFolder, sprite, error, &quad))
         return false;
-    // The unit prefabs are made before the script host starts: their behaviours keep the fields
-    // the unit builder's issue writes for them.
+    // The unit prefabs take their names from the game assembly in the script host.
+    BuilderScriptHost scripts;
+    const std::vector<std::string> assemblies = GameBundleAssemblyNames(options);
+    WorldNames names;
     WorldUnits units;
-    if (!units.Create(builtins, shaderFolder, error))
+    if (!scripts.Start(dataFolder, assemblies, error) || !names.Read(scripts, error) ||
+        !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);
+    // The battle scenery the tables use and the text factory's fonts and materials.
+    std::vector<WorldScenery::Use> sceneryUses;
+    WorldScenery scenery;
+    std::vector<std::string> textPaths;
+    if (!WorldScenery::ReadUses(tablesFolder, sceneryUses, error) ||
+        !scenery.Create(builtins, scripts, sceneryUses, error) ||
+        !AddTextFactoryContent(tables, scripts, builtins.GetShaders(), textPaths, error))
+        return false;
+    scenery.AddTo(tables);
     SceneAssetTable assets;
     assets[kGameSpriteQuadPath] = quad;
     if (!AddInterfaceStates(*sprite, tables, assets, made, error))
@@ -314,9 +328,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         assets[kBuiltinFontMaterialAsset] = font->GetMaterial();
     }
 
-    BuilderScriptHost scripts;
-    const std::vector<std::string> assemblies = GameBundleAssemblyNames(options);
-    if (!scripts.Start(dataFolder, assemblies, error) || !AddClips(scripts, tables, assets, error))
+    if (!AddClips(scripts, tables, assets, error))
         return false;
 
     // The prefabs live in the resources file with their scripts, the root under its path.

@@ -1,6 +1,8 @@
 #include "tools/DataBuilder/GameTables.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -129,6 +131,24 @@ void GameTables::AddAsset(Object* asset, const std::string& path)
 void GameTables::AddObject(Object* object, const std::string& path)
 {
     m_Objects.emplace_back(object, path);
+}
+
+void GameTables::AddPrefab(Tovak::GameObject* root, const std::string& path)
+{
+    std::vector<Tovak::GameObject*> pending(1, root);
+    bool first = true;
+    while (!pending.empty())
+    {
+        Tovak::GameObject* object = pending.back();
+        pending.pop_back();
+        AddObject(object, first ? path : std::string());
+        first = false;
+        for (int i = 0; i < object->GetComponentCount(); ++i)
+            AddObject(object->GetComponentPtrAtIndex(i));
+        Transform* transform = object->QueryComponent<Transform>();
+        for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
+            pending.push_back(transform->GetChild(i)->GetGameObject());
+    }
 }
 
 void GameTables::AddToContainer(ResourceManager& manager) const

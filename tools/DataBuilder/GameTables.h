@@ -8,6 +8,10 @@ class BuilderObjectStore;
 class Object;
 class ResourceManager;
 class TextAsset;
+namespace Tovak
+{
+class GameObject;
+}
 
 // The game's enciphered tables, as the content tool writes them (one "<asset name>.txt" of
 // Base64 text per table, and "resources-prefix" with the folder and separator the game loads
@@ -39,6 +43,9 @@ public:
     // An object of the file that its caller owns (a prefab's game objects and components), listed
     // under the path unless it is empty.
     void AddObject(Object* object, const std::string& path = std::string());
+    // A prefab owned by its caller: the root listed under the path, then each object with its
+    // components, depth first.
+    void AddPrefab(Tovak::GameObject* root, const std::string& path);
 
     const std::vector<TextAsset*>& GetAssets() const { return m_Assets; }
     const std::string& GetPrefix() const { return m_Prefix; }

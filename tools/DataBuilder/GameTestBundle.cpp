@@ -33,6 +33,7 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
@@ -228,41 +229,6 @@ bool AddTextFactoryFixture(GameTables& tables, const std::vector<Shader*>& shade
     return true;
 }
 
-// Bare prefabs under some of the unit builder's names, so its script tests can see which slots
-// a load mode fills: beside the world units' Troop196, Raider1 and Tower0, a kind-1 slot of the
-// defender's list and one that is not in it, the first of the other kinds and variant sets. The
-// hero, the home worker, those three and the shadow come from the world units, which the bundle
-// also holds: a second object under one path would make a load answer either (so do the trap
-// and prop prefabs).
-void AddUnitPrefabFixture(GameTables& tables, Made& made, std::string& error)
-{
-    struct Prefab
-    {
-        const char* folder;
-        const char* name;
-    };
-    const Prefab prefabs[] = {
-        {"Prefabs/Units/", "Troop200"}, {"Prefabs/Units/", "Troop201"}, {"Prefabs/Units/", "Leader0"},
-        {"Prefabs/Units/", "Gate0"},
-    };
-    std::vector<std::string> paths;
-    for (const Prefab& prefab : prefabs)
-        paths.push_back(std::string(prefab.folder) + prefab.name);
-    for (const std::string& path : paths)
-    {
-        const std::string name = path.substr(path.rfind('/') + 1);
-        Tovak::GameObject* root = made.Keep(CreateGameObject(name.c_str(), "Transform", nullptr));
-        if (root == nullptr)
-        {
-            error = "cannot create the unit fixture " + name;
-            return;
-        }
-        // Stored inactive, as every game object in an asset file.
-        root->SetActiveFlag(false);
-        tables.AddObject(root, path);
-        tables.AddObject(root->QueryComponent<Transform>());
-    }
-}
 } // namespace
 
 bool AddGameBundleObjects(const GameBundleOptions& options, std::vector<Object*>& scripts,
@@ -424,11 +390,14 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!fixtures.Create(DefaultGameScenesFolder(), *sprite, *quad, builtins.GetBuiltinFont(), tables, error))
         return false;
     // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
+    BuilderScriptHost host;
+    WorldNames names;
     WorldUnits units;
-    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) || !units.Create(builtins, shaderFolder, error))
+    if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) ||
+        !host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error) || !names.Read(host, error) ||
+        !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);
-    AddUnitPrefabFixture(tables, made, error);
     SceneryFixture scenery;
     if (error.empty() && sprite != nullptr && scenery.Create(*sprite, error))
         scenery.AddTo(tables);

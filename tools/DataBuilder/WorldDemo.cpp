@@ -30,6 +30,9 @@
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/BuilderScriptHost.h"
+#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
 #include <cmath>
@@ -311,10 +314,23 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
         return false;
     }
     tables.AddAsset(sound, kWorldSoundPath);
+    // The unit prefabs take their names from the game assembly in the script host.
+    BuilderScriptHost host;
+    WorldNames names;
     WorldUnits units;
-    if (!units.Create(builtins, shaderFolder, error))
+    if (!host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error) || !names.Read(host, error) ||
+        !units.Create(builtins, shaderFolder, names, error))
         return false;
     units.AddTo(tables);
+    // The battle scenery the tables use and the text factory's fonts and materials.
+    std::vector<WorldScenery::Use> sceneryUses;
+    WorldScenery scenery;
+    std::vector<std::string> textPaths;
+    if (!WorldScenery::ReadUses(tablesFolder, sceneryUses, error) ||
+        !scenery.Create(builtins, host, sceneryUses, error) ||
+        !AddTextFactoryContent(tables, host, builtins.GetShaders(), textPaths, error))
+        return false;
+    scenery.AddTo(tables);
     if (!tables.Write(dataFolder, store, error))
         return false;
 

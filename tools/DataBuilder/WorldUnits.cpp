@@ -16,36 +16,23 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tools/DataBuilder/BuilderClips.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderPrefab.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/GameTestBundle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-// The unit builder's folders and names and the model's clip names (the game's literal registry
-// holds the same texts).
-constexpr const char* kUnitFolder = "Prefabs/Units/";
-constexpr const char* kEffectFolder = "Prefabs/Effects/";
-constexpr const char* kHeroName = "Hero";
-constexpr const char* kWorkerNames[] = {"Worker0", "Worker1"};
-constexpr const char* kShadowName = "UnitShadow";
-// The two kind-1 troops of slots 0 and 1 (unit ids 196 and 197).
-constexpr const char* kTroopNames[] = {"Troop196", "Troop197"};
-// The side-0 troops of kind-3 slots 0 and 1 (unit ids 1 and 2) and the enemy-held fortress, the
-// first of the kind-1 structure set.
-constexpr const char* kRaiderNames[] = {"Raider1", "Raider2"};
-constexpr const char* kTowerName = "Tower0";
-// The battle input's selection and move marker: a flat ring pulsing over 0.5 s.
-constexpr const char* kMarkerName = "SelectionMarker";
-constexpr const char* kTrapFolder = "Prefabs/Traps/";
-constexpr int kTrapTypes = 7;
-constexpr const char* kPropName = "hazard_prop";
+// The model's state of the cheer the home scene plays by name.
+constexpr int kCheerState = 11;
 constexpr int kRingSize = 32;
 constexpr const char* kPartFolder = "Prefabs/Parts/";
 constexpr const char* kTrailFolder = "Materials/Trails/";
@@ -54,11 +41,6 @@ constexpr const char* kTrailShaderFile = "Game-Trail.shader";
 // The blade 100 and its companion, by the prefab pool's names.
 constexpr const char* kBladeName = "Part100";
 constexpr const char* kShieldName = "Part100Second";
-constexpr const char* kEffectNames[] = {
-    "EffectSlash", "EffectThrust", "EffectShot", "EffectHit",  "EffectCritical", "EffectGuard",
-    "EffectHeal",  "EffectPower",  "EffectHaste", "EffectFire", "EffectFrost",   "EffectSpark",
-    "EffectGust",  "EffectDust",   "EffectSmoke", "EffectLevelUp", "EffectCheer",
-};
 // The trail textures of weapon kinds 1 to 3: bright yellow, ice blue, ember red.
 struct TrailTexture
 {
@@ -94,53 +76,36 @@ Quaternionf AboutX(float degrees)
     return Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half));
 }
 
-Quaternionf AboutY(float degrees)
-{
-    const float half = 0.5f * degrees * kPi / 180.0f;
-    return Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
-}
-
 // The clip's motion by the state its name ends in: a bob of the body for idle and walk, a lean
-// for run, a swing of the head for attacks, a fall for the dead.
+// for run, a swing of the head for attacks, a fall for the dead; the sword arm rests pointing
+// forward and an attack draws it to one side and slashes across to the other.
 // On a structure the clips play on its body: onBody takes the paths from there.
 void FillClip(AnimationClip& clip, const std::string& name, bool onBody = false)
 {
-    clip.SetName(name.c_str());
-    const bool loops = name.find("Idle") != std::string::npos || name.find("Walk") != std::string::npos ||
-                       name.find("Run") != std::string::npos || name.find("Ready") != std::string::npos;
-    clip.SetWrapMode(loops ? kWrapModeLoop : kWrapModeOnce);
-    float swing = 8.0f;
-    float bob = 0.05f;
-    if (name.find("Attack") != std::string::npos || name.find("Special") != std::string::npos)
-        swing = 50.0f;
+    TwoBoneClip shape;
+    shape.name = name;
+    shape.seconds = kClipSeconds;
+    shape.loop = name.find("Idle") != std::string::npos || name.find("Walk") != std::string::npos ||
+                 name.find("Run") != std::string::npos || name.find("Ready") != std::string::npos;
+    const bool attack = name.find("Attack") != std::string::npos || name.find("Special") != std::string::npos ||
+                        name.find("Third") != std::string::npos;
+    shape.swing = 8.0f;
+    shape.lift = 0.05f;
+    if (attack)
+        shape.swing = 50.0f;
     else if (name.find("Dead") != std::string::npos)
-        swing = 85.0f;
+        shape.swing = 85.0f;
     else if (name.find("Walk") != std::string::npos || name.find("Run") != std::string::npos)
-        bob = 0.15f;
-    Vector3Curve position;
-    position.path = onBody ? "" : "Body";
-    QuaternionCurve rotation;
-    rotation.path = onBody ? "Head" : "Body/Head";
-    for (int i = 0; i <= 2; ++i)
-    {
-        const float time = kClipSeconds * static_cast<float>(i) / 2.0f;
-        const float weight = i == 1 ? 1.0f : 0.0f;
-        position.curve.AddKey(KeyframeTpl<Vector3f>(time, Vector3f(0.0f, (onBody ? 1.5f : 0.8f) + bob * weight, 0.0f)));
-        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(time, AboutX(swing * weight)));
-    }
-    // The sword arm rests pointing forward; an attack draws it to one side and slashes across to
-    // the other in the middle fifth of the clip.
-    QuaternionCurve arm;
-    arm.path = kArmPath;
-    const bool attack = name.find("Attack") != std::string::npos || name.find("Special") != std::string::npos;
-    const float armKeys[4][2] = {{0.0f, -1.0f}, {0.4f, -1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}};
-    for (const auto& key : armKeys)
-        arm.curve.AddKey(KeyframeTpl<Quaternionf>(kClipSeconds * key[0],
-                                                  AboutY(attack ? kSwingDegrees * key[1] : 0.0f)));
-    clip.GetPositionCurves().push_back(position);
-    clip.GetRotationCurves().push_back(rotation);
+        shape.lift = 0.15f;
+    shape.rootPath = onBody ? "" : "Body";
+    shape.childPath = onBody ? "Head" : "Body/Head";
+    shape.height = onBody ? 1.5f : 0.8f;
     if (!onBody)
-        clip.GetRotationCurves().push_back(arm);
+    {
+        shape.sweepPath = kArmPath;
+        shape.sweep = attack ? kSwingDegrees : 0.0f;
+    }
+    FillTwoBoneClip(clip, shape);
 }
 
 // A 0.5-s pulse of the quad at path: from the low size to the high one and back.
@@ -172,19 +137,7 @@ WorldUnits::~WorldUnits()
 
 Tovak::GameObject* WorldUnits::NewObject(const char* name, Tovak::GameObject* parent, std::string& error)
 {
-    Tovak::GameObject* object = CreateGameObject(name, "Transform", nullptr);
-    if (object == nullptr)
-    {
-        error = std::string("cannot create the unit object ") + name;
-        return nullptr;
-    }
-    if (parent != nullptr)
-        object->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
-    else
-        m_Roots.push_back(object);
-    // Stored inactive, as every game object in an asset file: only their copies join the scene.
-    object->SetActiveFlag(false);
-    return object;
+    return NewPrefabObject(name, parent, m_Roots, error);
 }
 
 Object* WorldUnits::NewMaterial(Shader* shader, const char* name, const float color[3], std::string& error)
@@ -205,30 +158,17 @@ Object* WorldUnits::NewMaterial(Shader* shader, const char* name, const float co
 // A cube mesh drawn with the material.
 bool WorldUnits::AddBox(Tovak::GameObject& object, Object* material, std::string& error)
 {
-    std::string addError;
-    auto* filter =
-        static_cast<MeshFilter*>(AddComponentUnchecked(object, MeshFilter::GetClassIDStatic(), nullptr, &addError));
-    auto* renderer = static_cast<MeshRenderer*>(
-        AddComponentUnchecked(object, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
-    if (filter == nullptr || renderer == nullptr)
-    {
-        error = std::string("cannot add the renderer of ") + object.GetName() + ": " + addError;
-        return false;
-    }
-    filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Mesh));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(material)), 0);
-    return true;
+    return AddMeshRenderer(object, m_Mesh, material, error);
 }
 
 // The sword arm with the right hand's mount point, the left hand's and the back's, and the
-// variant children of the three appearance groups (three of the nine each, all shown).
+// numbered variant children of the three appearance groups (all shown until the spawner picks).
 bool WorldUnits::AddHeroParts(Tovak::GameObject& root, std::string& error)
 {
     Tovak::GameObject* arm = NewObject(kArmName, &root, error);
-    Tovak::GameObject* right = arm != nullptr ? NewObject("MountB", arm, error) : nullptr;
-    Tovak::GameObject* left = right != nullptr ? NewObject("MountA", &root, error) : nullptr;
-    Tovak::GameObject* back = left != nullptr ? NewObject("MountC", &root, error) : nullptr;
+    Tovak::GameObject* right = arm != nullptr ? NewObject(m_Names.mountB.c_str(), arm, error) : nullptr;
+    Tovak::GameObject* left = right != nullptr ? NewObject(m_Names.mountA.c_str(), &root, error) : nullptr;
+    Tovak::GameObject* back = left != nullptr ? NewObject(m_Names.mountC.c_str(), &root, error) : nullptr;
     if (back == nullptr)
         return false;
     arm->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.55f, 1.1f, 0.0f));
@@ -236,19 +176,17 @@ bool WorldUnits::AddHeroParts(Tovak::GameObject& root, std::string& error)
     right->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, -1.0f));
     left->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-0.55f, 1.1f, 0.3f));
     back->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.2f, -0.45f));
-    for (const char* group : {"Head", "Body", "Cape"})
-        for (int k = 1; k <= 3; ++k)
-        {
-            const std::string name = std::string("var_") + group + "_" + std::to_string(k);
+    for (const std::vector<std::string>& group : m_Names.variantChildren)
+        for (const std::string& name : group)
             if (NewObject(name.c_str(), &root, error) == nullptr)
                 return false;
-        }
     return true;
 }
 
-// A body cube with a head cube under it, the clips on the root's animation.
+// A body (the cube or the capsule) with a head cube under it, the clips on the root's animation
+// (a structure's on its body). Prefabs of one rig share their clips.
 bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std::vector<std::string>& clips,
-                        bool structure, std::string& error)
+                        bool structure, bool capsule, std::string& error)
 {
     auto* material = Tovak::Material::CreateMaterialFromShader(static_cast<Shader*>(m_Shader), 0);
     if (material == nullptr)
@@ -269,21 +207,8 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
     head->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.75f, 0.0f), Quaternionf(0, 0, 0, 1),
                                                    Vector3f(0.9f, 0.4f, 0.9f));
     for (Tovak::GameObject* part : {body, head})
-    {
-        std::string addError;
-        auto* filter = static_cast<MeshFilter*>(
-            AddComponentUnchecked(*part, MeshFilter::GetClassIDStatic(), nullptr, &addError));
-        auto* renderer = static_cast<MeshRenderer*>(
-            AddComponentUnchecked(*part, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
-        if (filter == nullptr || renderer == nullptr)
-        {
-            error = "cannot add a unit's renderer: " + addError;
+        if (!AddMeshRenderer(*part, capsule && part == body ? m_Capsule : m_Mesh, material, error))
             return false;
-        }
-        filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
-    }
     if (structure)
         body->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 1.5f, 0.0f), Quaternionf(0, 0, 0, 1),
                                                        Vector3f(1.8f, 3.0f, 1.8f));
@@ -298,14 +223,18 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
     Animation::Clips list;
     for (const std::string& name : clips)
     {
-        auto* clip = CreateBuilderAsset<AnimationClip>();
+        AnimationClip*& clip = m_Clips[(structure ? "body:" : "unit:") + name];
         if (clip == nullptr)
         {
-            error = "cannot create the clip " + name;
-            return false;
+            clip = CreateBuilderAsset<AnimationClip>();
+            if (clip == nullptr)
+            {
+                error = "cannot create the clip " + name;
+                return false;
+            }
+            m_Assets.push_back(clip);
+            FillClip(*clip, name, structure);
         }
-        m_Assets.push_back(clip);
-        FillClip(*clip, name, structure);
         list.push_back(PPtr<AnimationClip>(clip));
     }
     animation->SetClip(list.front());
@@ -314,21 +243,24 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
     return true;
 }
 
-bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shaderFolder, std::string& error)
+bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shaderFolder, const WorldNames& names,
+                        std::string& error)
 {
+    m_Names = names;
     m_Shader = builtins.FindShader("Diffuse");
     auto* white = CreateBuilderAsset<Texture2D>();
     Mesh* cube = CreateBuiltinCubeMesh();
+    Mesh* capsule = CreateCapsuleMesh("UnitCapsule", 0.45f, 1.0f);
     Mesh* quad = CreateSpriteQuadMesh();
     MonoScript* model = DemoLevel::CreateScript("UnitCharactor");
     MonoScript* unit = DemoLevel::CreateScript("BattleUnit");
     MonoScript* effects = DemoLevel::CreateScript("EffectAnimator");
     MonoScript* spawner = DemoLevel::CreateScript("AttachmentSpawner");
-    for (Object* asset : std::initializer_list<Object*>{white, cube, quad, model, unit, effects, spawner})
+    for (Object* asset : std::initializer_list<Object*>{white, cube, capsule, quad, model, unit, effects, spawner})
         if (asset != nullptr)
             m_Assets.push_back(asset);
-    if (m_Shader == nullptr || white == nullptr || cube == nullptr || quad == nullptr || model == nullptr ||
-        unit == nullptr || effects == nullptr || spawner == nullptr ||
+    if (m_Shader == nullptr || white == nullptr || cube == nullptr || capsule == nullptr || quad == nullptr ||
+        model == nullptr || unit == nullptr || effects == nullptr || spawner == nullptr ||
         !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1) || white->GetRawImageData() == nullptr)
     {
         error = "cannot create the unit prefabs' assets";
@@ -338,39 +270,63 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     std::memset(white->GetRawImageData(), 0xFF, 4 * 4 * 4);
     m_White = white;
     m_Mesh = cube;
+    m_Capsule = capsule;
     m_Quad = quad;
     m_ModelScript = model;
     m_UnitScript = unit;
 
     struct Prefab
     {
-        const char* name;
-        float color[3];
+        std::string name;
+        Vector3f color;
         std::vector<std::string> clips;
         // The collider: the home units' 2 x 1 x 2, the battle troops' their body's size.
         Vector3f size;
         bool structure;
+        bool capsule;
     };
     const Vector3f homeSize(2.0f, 1.0f, 2.0f);
     const Vector3f troopSize(0.8f, 1.6f, 0.8f);
     const Vector3f towerSize(1.8f, 3.0f, 1.8f);
-    const std::vector<std::string> troopClips = {"Idle", "Ready", "Run", "Walk", "Attack", "Hit", "Dead"};
-    const Prefab prefabs[] = {
-        {kHeroName, {0.25f, 0.45f, 0.95f},
-         {"Blade_Idle", "Blade_Ready", "Blade_Run", "Blade_Walk", "Blade_Hit", "Blade_Dead", "Blade_Attack_v1",
-          "Blade_Attack_v2", "Blade_Attack_v3", "Blade_Special_v1", "Blade_Special_v2", "Blade_Cheer"},
-         homeSize, false},
-        {kWorkerNames[0], {0.95f, 0.6f, 0.2f}, {"Idle", "Walk"}, homeSize, false},
-        {kWorkerNames[1], {0.75f, 0.3f, 0.8f}, {"Idle", "Walk"}, homeSize, false},
-        {kTroopNames[0], {0.85f, 0.2f, 0.2f}, troopClips, troopSize, false},
-        {kTroopNames[1], {0.6f, 0.1f, 0.15f}, troopClips, troopSize, false},
-        {kRaiderNames[0], {0.2f, 0.7f, 0.9f}, troopClips, troopSize, false},
-        {kRaiderNames[1], {0.1f, 0.5f, 0.7f}, troopClips, troopSize, false},
-        {kTowerName, {0.5f, 0.45f, 0.4f}, {"Idle", "Hit", "Dead"}, towerSize, true},
-    };
+    // The hero plays every state of its table with each of the three weapons, and its cheer.
+    std::vector<std::string> heroClips;
+    for (int weapon = 1; weapon <= 3; ++weapon)
+    {
+        for (const std::string& clip : names.ClipNames(names.variantTables[0], weapon))
+            heroClips.push_back(clip);
+        const std::string cheer = names.ClipName(weapon, kCheerState, 0, 1);
+        if (std::find(heroClips.begin(), heroClips.end(), cheer) == heroClips.end())
+            heroClips.push_back(cheer);
+    }
+    std::vector<Prefab> prefabs = {{names.heroName, {0.25f, 0.45f, 0.95f}, heroClips, homeSize, false, false}};
+    // Colours by army: side 0 blue, side 1 red, kind 3 yellow, structures grey, each prefab a
+    // shade of its own.
+    for (const WorldNames::UnitSet& set : names.unitSets)
+    {
+        const size_t tableIndex = set.structure ? 5 : static_cast<size_t>(set.kind);
+        // Units without a weapon of their own (weapon kinds 0 and 4) ask for the state names.
+        const std::vector<std::string> clips = names.ClipNames(names.variantTables[tableIndex], set.kind == 2 ? 0 : 4);
+        for (size_t i = 0; i < set.names.size(); ++i)
+        {
+            const float shade = 1.0f - 0.4f * static_cast<float>(i) / static_cast<float>(set.names.size());
+            Vector3f color;
+            if (set.structure)
+                color = Vector3f(0.55f, 0.55f, 0.58f) * (0.8f + 0.2f * shade);
+            else if (set.kind == 1)
+                color = Vector3f(0.9f * shade, 0.15f, 0.15f);
+            else if (set.kind == 2)
+                color = Vector3f(0.35f, 0.6f, 0.95f * shade);
+            else if (set.kind == 3)
+                color = Vector3f(0.95f * shade, 0.85f * shade, 0.1f);
+            else
+                color = Vector3f(0.6f * shade, 0.05f, 0.2f);
+            prefabs.push_back({set.names[i], color, clips, set.structure ? towerSize : set.kind == 2 ? homeSize : troopSize,
+                               set.structure, !set.structure && set.kind != 2});
+        }
+    }
     for (const Prefab& prefab : prefabs)
     {
-        Tovak::GameObject* root = NewObject(prefab.name, nullptr, error);
+        Tovak::GameObject* root = NewObject(prefab.name.c_str(), nullptr, error);
         if (root == nullptr)
             return false;
         std::string addError;
@@ -382,24 +338,25 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
             AddComponentUnchecked(*root, AudioSource::GetClassIDStatic(), nullptr, &addError));
         if (box == nullptr || body == nullptr || source == nullptr)
         {
-            error = std::string("cannot add the components of ") + prefab.name + ": " + addError;
+            error = "cannot add the components of " + prefab.name + ": " + addError;
             return false;
         }
         box->SetSize(prefab.size);
         box->SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
         body->SetUseGravity(false);
         source->m_PlayOnAwake = false;
+        const float color[3] = {prefab.color.x, prefab.color.y, prefab.color.z};
         if (!DemoLevel::AddScript(*root, *model, error) || !DemoLevel::AddScript(*root, *unit, error) ||
-            !AddRig(*root, prefab.color, prefab.clips, prefab.structure, error))
+            !AddRig(*root, color, prefab.clips, prefab.structure, prefab.capsule, error))
             return false;
-        if (std::strcmp(prefab.name, kHeroName) == 0 &&
+        if (prefab.name == names.heroName &&
             (!DemoLevel::AddScript(*root, *effects, error) || !DemoLevel::AddScript(*root, *spawner, error) ||
              !AddHeroParts(*root, error)))
             return false;
-        m_Entries.push_back({root, std::string(kUnitFolder) + prefab.name});
+        m_Entries.push_back({root, names.unitFolder + "/" + prefab.name});
     }
 
-    Tovak::GameObject* shadow = NewObject(kShadowName, nullptr, error);
+    Tovak::GameObject* shadow = NewObject(names.shadowName.c_str(), nullptr, error);
     if (shadow == nullptr)
         return false;
     shadow->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0, 0, 0), AboutX(90.0f), Vector3f(1.8f, 1.8f, 1.0f));
@@ -410,7 +367,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
         return false;
     }
     m_Assets.push_back(shade);
-    shade->SetName(kShadowName);
+    shade->SetName(names.shadowName.c_str());
     shade->SetColor(Property("_Color"), ColorRGBAf(0.05f, 0.05f, 0.05f, 1.0f));
     std::string addError;
     auto* filter =
@@ -425,7 +382,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
     filter->SetSharedMeshFromMesh(quad);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Tovak::Material>(shade), 0);
-    m_Entries.push_back({shadow, std::string(kEffectFolder) + kShadowName});
+    m_Entries.push_back({shadow, names.effectFolder + "/" + names.shadowName});
     return CreateTrailAssets(shaderFolder, error) && CreateEffects(error) && CreateParts(error) &&
            CreateMarker(error) && CreateTraps(error);
 }
@@ -433,20 +390,7 @@ bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shader
 // The sprite quad drawn with the material.
 bool WorldUnits::AddQuad(Tovak::GameObject& object, Object* material, std::string& error)
 {
-    std::string addError;
-    auto* filter =
-        static_cast<MeshFilter*>(AddComponentUnchecked(object, MeshFilter::GetClassIDStatic(), nullptr, &addError));
-    auto* renderer = static_cast<MeshRenderer*>(
-        AddComponentUnchecked(object, MeshRenderer::GetClassIDStatic(), nullptr, &addError));
-    if (filter == nullptr || renderer == nullptr)
-    {
-        error = std::string("cannot add the quad of ") + object.GetName() + ": " + addError;
-        return false;
-    }
-    filter->SetSharedMeshFromMesh(static_cast<Mesh*>(m_Quad));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Tovak::Material>(static_cast<Tovak::Material*>(material)), 0);
-    return true;
+    return AddMeshRenderer(object, m_Quad, material, error);
 }
 
 // Per trap type a burst effect (a standing quad pulsing once, its Animation on the root, where
@@ -466,14 +410,15 @@ bool WorldUnits::CreateTraps(std::string& error)
         return false;
     }
     FillEffectClip(*pulse, "Quad", 0.8f, 1.6f);
-    for (int type = 0; type < kTrapTypes; ++type)
+    const int trapTypes = static_cast<int>(m_Names.trapNames.size());
+    for (int type = 0; type < trapTypes; ++type)
     {
-        const float hue = static_cast<float>(type) / static_cast<float>(kTrapTypes);
+        const float hue = static_cast<float>(type) / static_cast<float>(trapTypes);
         const float color[3] = {0.5f + 0.5f * std::cos(2.0f * kPi * hue),
                                 0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 1.0f / 3.0f)),
                                 0.5f + 0.5f * std::cos(2.0f * kPi * (hue - 2.0f / 3.0f))};
-        const std::string effectName = "trap_fx_" + std::to_string(type);
-        const std::string trapName = "trap_" + std::to_string(type);
+        const std::string& effectName = m_Names.trapEffectNames[static_cast<size_t>(type)];
+        const std::string& trapName = m_Names.trapNames[static_cast<size_t>(type)];
         Object* effectMaterial = NewMaterial(m_TrailShader, effectName.c_str(), color, error);
         Object* discMaterial =
             effectMaterial != nullptr ? NewMaterial(m_TrailShader, trapName.c_str(), color, error) : nullptr;
@@ -500,8 +445,8 @@ bool WorldUnits::CreateTraps(std::string& error)
         animation->SetClip(PPtr<AnimationClip>(pulse));
         animation->SetClips(Animation::Clips{PPtr<AnimationClip>(pulse)});
         animation->SetPlayAutomatically(false);
-        m_Entries.push_back({effect, std::string(kTrapFolder) + effectName});
-        m_Entries.push_back({trap, std::string(kTrapFolder) + trapName});
+        m_Entries.push_back({effect, m_Names.trapFolder + "/" + effectName});
+        m_Entries.push_back({trap, m_Names.trapFolder + "/" + trapName});
     }
 
     swing->SetName("PropSwing");
@@ -513,8 +458,9 @@ bool WorldUnits::CreateTraps(std::string& error)
                                                        AboutX(i == 1 ? 60.0f : 0.0f)));
     swing->GetRotationCurves().push_back(rotation);
     const float timber[3] = {0.45f, 0.3f, 0.12f};
-    Object* material = NewMaterial(static_cast<Shader*>(m_Shader), kPropName, timber, error);
-    Tovak::GameObject* prop = material != nullptr ? NewObject(kPropName, nullptr, error) : nullptr;
+    const char* propName = m_Names.propName.c_str();
+    Object* material = NewMaterial(static_cast<Shader*>(m_Shader), propName, timber, error);
+    Tovak::GameObject* prop = material != nullptr ? NewObject(propName, nullptr, error) : nullptr;
     Tovak::GameObject* post = prop != nullptr ? NewObject("Post", prop, error) : nullptr;
     if (post == nullptr || !AddBox(*post, material, error))
         return false;
@@ -531,7 +477,7 @@ bool WorldUnits::CreateTraps(std::string& error)
     animation->SetClip(PPtr<AnimationClip>(swing));
     animation->SetClips(Animation::Clips{PPtr<AnimationClip>(swing)});
     animation->SetPlayAutomatically(false);
-    m_Entries.push_back({prop, std::string(kEffectFolder) + kPropName});
+    m_Entries.push_back({prop, m_Names.effectFolder + "/" + m_Names.propName});
     return true;
 }
 
@@ -570,12 +516,12 @@ bool WorldUnits::CreateMarker(std::string& error)
     }
     m_Assets.push_back(material);
     m_Assets.push_back(clip);
-    material->SetName(kMarkerName);
+    material->SetName(m_Names.markerName.c_str());
     material->SetTexture(Property("_MainTex"), ring);
     material->SetColor(Property("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     // One object: the input shows and hides its markers by their own active flag alone.
     FillEffectClip(*clip, "", 1.4f, 1.8f);
-    Tovak::GameObject* root = NewObject(kMarkerName, nullptr, error);
+    Tovak::GameObject* root = NewObject(m_Names.markerName.c_str(), nullptr, error);
     if (root == nullptr)
         return false;
     root->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, 0.0f, 0.0f), AboutX(90.0f),
@@ -600,7 +546,7 @@ bool WorldUnits::CreateMarker(std::string& error)
     // Shown as a selection it pulses on; the move marker restarts it at each walk order.
     animation->SetPlayAutomatically(true);
     animation->SetWrapMode(kWrapModeLoop);
-    m_Entries.push_back({root, std::string(kEffectFolder) + kMarkerName});
+    m_Entries.push_back({root, m_Names.effectFolder + "/" + m_Names.markerName});
     return true;
 }
 
@@ -662,10 +608,12 @@ bool WorldUnits::CreateEffects(std::string& error)
     }
     m_Assets.push_back(clip);
     FillEffectClip(*clip);
-    const int count = static_cast<int>(sizeof(kEffectNames) / sizeof(kEffectNames[0]));
+    std::vector<std::string> effectNames = m_Names.effectNamesA;
+    effectNames.insert(effectNames.end(), m_Names.effectNamesB.begin(), m_Names.effectNamesB.end());
+    const int count = static_cast<int>(effectNames.size());
     for (int i = 0; i < count; ++i)
     {
-        const char* name = kEffectNames[i];
+        const char* name = effectNames[static_cast<size_t>(i)].c_str();
         // Hues around the colour wheel.
         const float hue = static_cast<float>(i) / static_cast<float>(count);
         const float color[3] = {0.5f + 0.5f * std::cos(2.0f * kPi * hue),
@@ -696,7 +644,7 @@ bool WorldUnits::CreateEffects(std::string& error)
         animation->SetClip(PPtr<AnimationClip>(clip));
         animation->SetClips(Animation::Clips{PPtr<AnimationClip>(clip)});
         animation->SetPlayAutomatically(false);
-        m_Entries.push_back({root, std::string(kEffectFolder) + name});
+        m_Entries.push_back({root, m_Names.effectFolder + "/" + name});
     }
     return true;
 }
@@ -719,8 +667,8 @@ bool WorldUnits::CreateParts(std::string& error)
         bladeMaterial != nullptr ? NewMaterial(static_cast<Shader*>(m_Shader), "Shield", wood, error) : nullptr;
     Tovak::GameObject* weapon = shieldMaterial != nullptr ? NewObject(kBladeName, nullptr, error) : nullptr;
     Tovak::GameObject* blade = weapon != nullptr ? NewObject("Blade", weapon, error) : nullptr;
-    Tovak::GameObject* pointA = blade != nullptr ? NewObject("TrailA", weapon, error) : nullptr;
-    Tovak::GameObject* pointB = pointA != nullptr ? NewObject("TrailB", weapon, error) : nullptr;
+    Tovak::GameObject* pointA = blade != nullptr ? NewObject(m_Names.trailPointA.c_str(), weapon, error) : nullptr;
+    Tovak::GameObject* pointB = pointA != nullptr ? NewObject(m_Names.trailPointB.c_str(), weapon, error) : nullptr;
     Tovak::GameObject* shieldRoot = pointB != nullptr ? NewObject(kShieldName, nullptr, error) : nullptr;
     Tovak::GameObject* shield = shieldRoot != nullptr ? NewObject("Shield", shieldRoot, error) : nullptr;
     if (shield == nullptr || !DemoLevel::AddScript(*weapon, *strip, error) || !AddBox(*blade, bladeMaterial, error) ||
@@ -744,23 +692,6 @@ void WorldUnits::AddTo(GameTables& tables) const
         tables.AddObject(asset);
     for (const Entry& entry : m_NamedAssets)
         tables.AddObject(entry.object, entry.path);
-    // Each root with its components, then its children's, depth first.
-    std::vector<Tovak::GameObject*> pending;
     for (const Entry& entry : m_Entries)
-    {
-        pending.assign(1, static_cast<Tovak::GameObject*>(entry.object));
-        bool root = true;
-        while (!pending.empty())
-        {
-            Tovak::GameObject* object = pending.back();
-            pending.pop_back();
-            tables.AddObject(object, root ? entry.path : std::string());
-            root = false;
-            for (int i = 0; i < object->GetComponentCount(); ++i)
-                tables.AddObject(object->GetComponentPtrAtIndex(i));
-            Transform* transform = object->QueryComponent<Transform>();
-            for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
-                pending.push_back(transform->GetChild(i)->GetGameObject());
-        }
-    }
+        tables.AddPrefab(static_cast<Tovak::GameObject*>(entry.object), entry.path);
 }

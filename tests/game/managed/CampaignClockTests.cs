@@ -192,6 +192,16 @@ public static class CampaignClockTests
                    "languages 1 and 2 write the year first");
         DeviceProfile.language = language;
         GameData.Calendar.day = day;
+
+        // A second alert keeps one blink: its element still turns every 0.25 s.
+        header.Show();
+        yield return null;
+        header.Show();
+        GameObject blinking = header.blinkTarget.gameObject;
+        yield return new WaitForSeconds(0.1f);
+        bool first = blinking.active;
+        yield return new WaitForSeconds(0.25f);
+        Check.That(blinking.active != first, "the alert blinks after a second Show");
         yield return CampaignFixtures.TearDown(scene);
     }
 

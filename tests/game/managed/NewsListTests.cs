@@ -97,6 +97,20 @@ public static class NewsListTests
         yield return Close(news);
     }
 
+    // At the log's cap a new line replaces the oldest: the count stays, the list still shows it.
+    [GameTest]
+    public static IEnumerator AnEntryPostedAtTheLogsCapIsShown()
+    {
+        yield return Open(MessageLog.MaxLines);
+        NewsListPopup news = Scene().newsList;
+        Check.Equal("e98", news.rows[0].messageText.text, "the newest of 99");
+        GameData.Messages.Add(0, 0, "e99");
+        yield return new WaitForSeconds(0.15f);
+        Check.That(GameData.Messages.lines.Count == MessageLog.MaxLines && news.rows[0].messageText.text == "e99",
+                   "the 100th entry shows though the count stayed");
+        yield return Close(news);
+    }
+
     [GameTest]
     public static IEnumerator ThreeEntriesHideTheLastRowsAndHoldTheKnob()
     {

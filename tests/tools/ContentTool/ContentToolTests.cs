@@ -4,7 +4,7 @@ using System.IO;
 
 // The content tool's table rules, one row per broken rule: each row changes one file of a copy
 // of the real table sources and names the line the tool must report.
-//   mono GameContentToolTests.exe SOURCES
+//   mono GameContentToolTests.exe SOURCES GAME_ASSEMBLY
 public static class ContentToolTests
 {
     sealed class Case
@@ -49,10 +49,17 @@ public static class ContentToolTests
 
     public static int Main(string[] args)
     {
-        if (args.Length != 1)
+        if (args.Length != 2)
         {
-            Console.Error.WriteLine("usage: GameContentToolTests.exe SOURCES");
+            Console.Error.WriteLine("usage: GameContentToolTests.exe SOURCES GAME_ASSEMBLY");
             return 2;
+        }
+        string loadFailure;
+        CodeFacts facts = CodeFacts.Load(args[1], out loadFailure);
+        if (facts == null)
+        {
+            Console.WriteLine("FAIL " + loadFailure);
+            return 1;
         }
         string ui = GameLiterals.UiTable(GameLiterals.DefaultLanguage);
         // The sources keep the registry's key order, one key a line.
@@ -154,7 +161,7 @@ public static class ContentToolTests
                        expected = new[] { "SmallRows.txt: line 5:", "0 to 3 rows, it has 4" } },
             new Case { name = "no growth row",
                        change = f => Replace(f, GameLiterals.GrowthRowTable, "Growth rows.\n"),
-                       expected = new[] { "GrowthRows.txt: line 1:", "at least 1 row" } },
+                       expected = new[] { "GrowthRows.txt: line 1:", "at least 45 rows, it has 0" } },
             new Case { name = "pair rows out of order",
                        change = f => Append(f, GameLiterals.PairRowTable, "20\t10\n"),
                        expected = new[] { "PairRows.txt: line 5:", "ascend" } },
@@ -174,9 +181,61 @@ public static class ContentToolTests
             new Case { name = "an unknown stage condition",
                        change = f => ReplaceLine(f, GameLiterals.StageInfoTable, 3, "Treasure\t1\t0\t10\t5\t40\t3\t150"),
                        expected = new[] { "StageInfo.txt: line 3:", "'Treasure' is not a stage condition" } },
-            new Case { name = "no bad events",
+            new Case { name = "one random event for 13 templates",
                        change = f => Replace(f, GameLiterals.RandomEventTable, "good\tA\t1\tnone\t0\t0\t0\t0\t0\n"),
-                       expected = new[] { "RandomEvents.txt: line 1:", "both kinds" } },
+                       expected = new[] { "RandomEvents.txt: line 1:", "a row per event template", "at least 13 rows" } },
+            new Case { name = "a 50 % plan with no bad event",
+                       change = f => Replace(f, GameLiterals.RandomEventTable,
+                                             File.ReadAllText(Path.Combine(f, GameLiterals.RandomEventTable + ".txt"))
+                                                 .Replace("\nbad\t", "\ngood\t")),
+                       expected = new[] { "EventPlans.txt: line 2:", "'tier0' draws events of kind 'bad'", "have none" } },
+            new Case { name = "a fifth event plan",
+                       change = f => Append(f, GameLiterals.EventPlanTable, "tier4\t50\t5\t5\t99\t5\t99\t5\t99\t5\n"),
+                       expected = new[] { "EventPlans.txt: line 6:", "exactly 4 rows, it has 5" } },
+            new Case { name = "46 territories",
+                       change = f => Append(f, GameLiterals.TroopTable,
+                                            "45\tPost 46\tenemy\t3\t2700\t1200\t206\t207\t208\t209\t210\t5\t5\t5\t5\t5\t0\n"),
+                       expected = new[] { "Troops.txt: line 47:", "exactly 45 rows, it has 46" } },
+            new Case { name = "a territory held by the player at the start",
+                       change = f => ReplaceLine(f, GameLiterals.TroopTable, 2,
+                                                 "0\tPost 01\tplayer\t1\t0\t0\t196\t197\t198\t199\t200\t5\t5\t5\t5\t5\t0"),
+                       expected = new[] { "Troops.txt: line 2:", "starts enemy-held" } },
+            new Case { name = "a territory without a neighbour",
+                       change = f => ReplaceLine(f, GameLiterals.TroopTable, 46,
+                                                 "44\tPost 45\tenemy\t3\t2400\t1900\t206\t207\t208\t209\t210\t5\t5\t5\t5\t5\t0"),
+                       expected = new[] { "Troops.txt: line 46:", "'Post 45' has no neighbour within 500" } },
+            new Case { name = "six trap rows",
+                       change = f => ReplaceLine(f, GameLiterals.TrapTable, 7, null),
+                       expected = new[] { "trap_table.txt: line 6:", "exactly 7 rows, it has 6" } },
+            new Case { name = "prop level limits out of order",
+                       change = f => ReplaceLine(f, GameLiterals.PropTable, 2, "3\t1.0\t0.5\t10"),
+                       expected = new[] { "prop_table.txt: line 2:", "must ascend: 3 follows 5" } },
+            new Case { name = "seconds per day of 0",
+                       change = f => ReplaceLine(f, GameLiterals.BalanceTable, 19, "secondsperday\t0"),
+                       expected = new[] { "Balance.txt: line 19:", "seconds per day must be above 0" } },
+            new Case { name = "a balance key without its line",
+                       change = f => ReplaceLine(f, GameLiterals.BalanceTable, 2, null),
+                       expected = new[] { "Balance.txt: line 18:", "'capacity' has no line" } },
+            new Case { name = "a territory level-up of 0 days",
+                       change = f => ReplaceLine(f, GameLiterals.TroopLevelTable, 2, "1\t0\t0\t0\t100\t10\t1\t50\t5\t20\t0"),
+                       expected = new[] { "TroopLevels.txt: line 2:", "1 or more days" } },
+            new Case { name = "level 2 after 10 days",
+                       change = f => ReplaceLine(f, GameLiterals.TroopLevelTable, 3, "2\t500\t5\t10\t200\t20\t2\t80\t8\t30\t0"),
+                       expected = new[] { "TroopLevels.txt: line 3:", "9 or fewer, not 10" } },
+            new Case { name = "a stage condition differing in case",
+                       change = f => ReplaceLine(f, GameLiterals.StageInfoTable, 2, "troopLevel\t1\t0\t2\t10\t30\t2\t100"),
+                       expected = new[] { "StageInfo.txt: line 2:", "'troopLevel' is not a stage condition", "TroopLevel" } },
+            new Case { name = "enemy unit rows out of the unit builder's order",
+                       change = f => {
+                           string line7 = File.ReadAllText(Path.Combine(f, GameLiterals.UnitTable + ".txt")).Split('\n')[6];
+                           string line8 = File.ReadAllText(Path.Combine(f, GameLiterals.UnitTable + ".txt")).Split('\n')[7];
+                           ReplaceLine(f, GameLiterals.UnitTable, 7, line8);
+                           ReplaceLine(f, GameLiterals.UnitTable, 8, line7);
+                       },
+                       expected = new[] { "Units.txt: line 7:", "enemy unit row 0 must be unit 196", "not 197" } },
+            new Case { name = "a player unit row missing",
+                       change = f => ReplaceLine(f, GameLiterals.UnitTable, 6, null),
+                       expected = new[] { "Units.txt: line 22:", "needs 5 player rows", "it has 4" } },
             new Case { name = "an event plan whose most days are below its least",
                        change = f => ReplaceLine(f, GameLiterals.EventPlanTable, 2, "tier0\t50\t6\t5\t99\t50\t99\t50\t99\t50"),
                        expected = new[] { "EventPlans.txt: line 2:", "most days" } },
@@ -316,7 +375,7 @@ public static class ContentToolTests
         {
             string folder = Copy(args[0], "valid");
             int written;
-            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, out written);
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, facts, out written);
             if (problem != null || written != GameLiterals.TableNames().Length)
             {
                 Console.WriteLine("FAIL valid sources: " + (problem ?? written + " tables written"));
@@ -329,7 +388,7 @@ public static class ContentToolTests
             string folder = Copy(args[0], c.name.Replace(' ', '-').Replace('/', '-'));
             c.change(Path.Combine(folder, "in"));
             int written;
-            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, out written) ?? "(no error)";
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, facts, out written) ?? "(no error)";
             bool ok = written == 0 && !Directory.Exists(Path.Combine(folder, "out"));
             foreach (string part in c.expected)
                 ok &= problem.Contains(part);
