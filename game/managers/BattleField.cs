@@ -69,15 +69,17 @@ public class BattleField : MonoBehaviour
     // The trap types the trap routine chose, in placing order.
     public List<int> trapQueue = new List<int>();
 
-    // The per-model flags of the battle: busy (held back: the leader before its entry) and
-    // retired (replaced by a new unit). Any other model is in play until its body has been removed.
+    // The per-model flags of the battle: busy (held back: the leader before its entry), retired
+    // (replaced by a new unit) and out of play (the hero once the battle is over). Any other model
+    // is in play until its body has been removed.
     readonly HashSet<UnitCharactor> m_Busy = new HashSet<UnitCharactor>();
     readonly HashSet<UnitCharactor> m_Retired = new HashSet<UnitCharactor>();
+    readonly HashSet<UnitCharactor> m_OutOfPlay = new HashSet<UnitCharactor>();
 
     public bool InPlay(UnitCharactor model)
     {
         return model != null && model.owner != null && !m_Busy.Contains(model) && !m_Retired.Contains(model) &&
-               !(model.owner.dead && !model.owner.active);
+               !m_OutOfPlay.Contains(model) && !(model.owner.dead && !model.owner.active);
     }
 
     public bool Retired(UnitCharactor model) { return m_Retired.Contains(model); }
@@ -747,7 +749,10 @@ public class BattleField : MonoBehaviour
         bool opening = battle.attacker == battle.defender;
         Outcome outcome = ApplyOutcome(result);
         if (heroModel != null)
+        {
             heroModel.owner.HaltWithAction7();
+            m_OutOfPlay.Add(heroModel);
+        }
         battle.returnPending = true;
         battle.won = result > 0;
         GameData.SaveAll();
@@ -763,6 +768,9 @@ public class BattleField : MonoBehaviour
         else if (resultPanel != null)
             resultPanel.ShowResult(battle.playerAttacks, result > 0, outcome.rating, outcome.xp, outcome.money,
                                    outcome.gems, outcome.rank, outcome.percent);
+        else
+            ResultPanel.Route(); // without a panel the battle still leaves
+
     }
 
     // ---- Set-up ----------------------------------------------------------------------------
@@ -889,8 +897,9 @@ public class BattleField : MonoBehaviour
         labelPool.Init();
     }
 
-    // A leader's combat values from its rival: the seven ints and the first float.
-    static UnitStats LeaderStats(Rival rival)
+    // A leader's combat values from its rival: the seven ints and the first float; the second
+    // float, when above 0, with the third makes its special.
+    public static UnitStats LeaderStats(Rival rival)
     {
         var stats = new UnitStats();
         stats.baseAttack = rival.statB;
@@ -901,6 +910,12 @@ public class BattleField : MonoBehaviour
         stats.baseLife = rival.statD;
         stats.baseCritical = rival.profileValue3;
         stats.moveSpeed = rival.factorE;
+        if (rival.factorF > 0f)
+        {
+            stats.specialFlag = true;
+            stats.specialValue = rival.factorF;
+            stats.specialExtra = rival.factorG;
+        }
         return stats;
     }
 

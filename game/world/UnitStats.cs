@@ -44,6 +44,10 @@ public class UnitStats
     // The required building; -1 none.
     public int linkId = -1;
     public int weaponSlot;
+    // A leader's special: set from its rival's second and third floats when the second is above 0.
+    public bool specialFlag;
+    public float specialValue;
+    public float specialExtra;
 
     // A new record with every field but the equipment and the weapon slot.
     public UnitStats Clone()
@@ -80,6 +84,9 @@ public class UnitStats
         copy.attackAngle = attackAngle;
         copy.attackRange = attackRange;
         copy.linkId = linkId;
+        copy.specialFlag = specialFlag;
+        copy.specialValue = specialValue;
+        copy.specialExtra = specialExtra;
         return copy;
     }
 

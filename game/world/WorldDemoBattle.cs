@@ -22,6 +22,9 @@ public class WorldDemoBattle : MonoBehaviour
     const float kSpecialDelay = 1f;
     const float kFightDelay = 2.5f;
     const int kSpecialSkill = 0;
+    // The section's own random sequence: critical strikes, trap spots and the AIs' draws come
+    // out the same in every run, whatever the start-up drew before.
+    const int kRandomSeed = 1;
     // The AI battle: the hero and four raiders come from larger x toward the fortress at -10,
     // whose zone ends at x 40, held by six troops.
     const float kAiBattleDelay = 11f;
@@ -104,6 +107,7 @@ public class WorldDemoBattle : MonoBehaviour
             Debug.LogWarningObject("battle: no " + kBattlefieldName);
             yield break;
         }
+        Random.seed = kRandomSeed;
         var battle = new DataRowA();
         battle.attacker = new TroopInfo();
         battle.defender = new TroopInfo();

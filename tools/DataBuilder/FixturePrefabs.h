@@ -24,6 +24,8 @@ public:
     bool Start(const std::string& dataFolder, std::string& error);
     bool Create(const std::string& scenesFolder, Shader& sprite, Mesh& quad, Font* font, GameTables& tables,
                 std::string& error);
+    // The bundle's one script host: a second in the same process would replace its script manager.
+    BuilderScriptHost& GetScripts() { return m_Scripts; }
 
 private:
     BuilderScriptHost m_Scripts;

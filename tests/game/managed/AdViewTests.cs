@@ -53,6 +53,24 @@ public static class AdViewTests
         PromoFixtures.Done();
     }
 
+    [GameTest]
+    public static IEnumerator TheBannerShowsTheAdItsDrawPicks()
+    {
+        PromoFixtures.Configure();
+        AdListPanel panel = PromoFixtures.Views();
+        PromoFixtures.QueueList(PromoFixtures.Record("a", "", "gem", "1", "first", "http://127.0.0.1/a"),
+                                PromoFixtures.Record("b", "", "gem", "2", "second", "http://127.0.0.1/b"),
+                                PromoFixtures.Record("c", "", "gem", "3", "third", "http://127.0.0.1/c"));
+        panel.ShowBanner(Closed);
+        // The request's form has drawn its values: the next draw is the banner's.
+        Host.QueueInt(2);
+        AdBannerView banner = panel.bannerView;
+        yield return PromoFixtures.Answered(() => banner.gameObject.active, "the banner");
+        Check.Equal("c", banner.ad.AdId, "the third ad of three");
+        Check.Equal("3", banner.rewardText.text, "its reward");
+        PromoFixtures.Done();
+    }
+
     static IEnumerator ShownBanner(AdBannerView banner, BrightAd requester, AdList ad)
     {
         banner.Open(SpriteFixtures.UiCamera(), requester, ad, Closed);

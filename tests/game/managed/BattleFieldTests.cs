@@ -575,18 +575,91 @@ public static class BattleFieldTests
         }
     }
 
-    // The opening battle on the bundle's field: 20 against 20 deploy, time runs out (a defeat by
-    // reason 1), the territory is the player's with the side-0 survivors, and the town view follows.
+    // A victory's level-up plays the hero's level-up effect (from its object when the unit has
+    // none), clip 34 and the overlay's level banner; without a level-up none of them.
+    [GameTest]
+    public static IEnumerator ALevelUpPlaysTheEffectTheClipAndTheBanner()
+    {
+        foreach (bool levelUp in new[] { true, false })
+        {
+            string what = levelUp ? "level-up: " : "no level-up: ";
+            BattleField field = Field();
+            Rewards();
+            GameData.Home = new HomeState();
+            field.unitBuilder.basePrefab = BattleFixtures.UnitPrefab("Hero", "Blade_");
+            field.heroModel = field.unitBuilder.BuildAt(Vector3.zero, 0, 0);
+            var effects = (EffectAnimator)field.heroModel.GetComponent(typeof(EffectAnimator));
+            if (effects == null)
+                effects = (EffectAnimator)field.heroModel.gameObject.AddComponent(typeof(EffectAnimator));
+            effects.Attach(field.heroModel.transform);
+            field.heroModel.owner.effects = null;
+            DeployBoard board = DeployBoardTests.Board();
+            board.bannerSprite = DeployBoardTests.Sprite("Level Banner");
+            board.bannerSprite.SetState(false);
+            // The overlay takes its place as the instance when it starts.
+            yield return null;
+            Battle(Troop(3, 0, 4, 0, 0, 0, 0), Troop(4, 1, 6, 0, 0, 0, 0), true);
+            GameData.Profile.level = 1;
+            GameData.Profile.experience = levelUp ? GameData.ExperienceToNext(GameData.Profile) - 1f : 0f;
+            var sounds = new List<int>();
+            SoundPlayer.probeHook = sounds.Add;
+            BattleField.Outcome outcome;
+            try
+            {
+                outcome = Finish(field, 1, "");
+            }
+            finally
+            {
+                SoundPlayer.probeHook = null;
+            }
+            yield return null;
+            Check.Equal(levelUp, outcome.levelled, what + "the outcome");
+            Check.Equal(levelUp, effects.effectsB[1].active, what + "the level-up effect");
+            Check.Equal(levelUp, sounds.Contains(34), what + "clip 34");
+            Check.Equal(levelUp, board.bannerSprite.IsShown(), what + "the level banner");
+            Check.That(sounds.Contains(9), what + "clip 9 in every victory");
+            Object.DestroyImmediate(board.gameObject);
+        }
+        GameData.Current = null;
+    }
+
+    // The leader's numbers from its rival: seven ints and three floats, the special only with a
+    // second float above 0.
+    [GameTest]
+    public static void ALeaderTakesItsRivalsNumbersAndSpecial()
+    {
+        var rival = new Rival { statB = 1, statBExtra = 2, profileValue1 = 3, statC = 4, profileValue2 = 5, statD = 6,
+                                profileValue3 = 7, factorE = 0.5f, factorF = 2.5f, factorG = 1.5f };
+        UnitStats stats = BattleField.LeaderStats(rival);
+        float[] values = { stats.baseAttack, stats.baseDefence, stats.basePower, stats.baseSkill, stats.baseGuard,
+                           stats.baseCritical, stats.moveSpeed, stats.baseLife };
+        float[] expected = { 1f, 2f, 3f, 4f, 5f, 7f, 0.5f, 6f };
+        for (int v = 0; v < values.Length; ++v)
+            Check.Equal(expected[v], values[v], "combat value " + (v + 1));
+        Check.That(stats.specialFlag && stats.specialValue == 2.5f && stats.specialExtra == 1.5f, "the special");
+        Check.That(stats.Clone().specialFlag && stats.Clone().specialExtra == 1.5f, "a copy keeps it");
+        rival.factorF = 0f;
+        stats = BattleField.LeaderStats(rival);
+        Check.That(!stats.specialFlag && stats.specialValue == 0f && stats.specialExtra == 0f, "none at 0");
+    }
+
+    // Last of the class, since it leaves the test level: the opening battle on the bundle's field
+    // at tier 2: 30 against 30 deploy with the fortress,
+    // time runs out after 20 s (a defeat by reason 1), the territory is the player's with the
+    // side-0 survivors, the result banner slides in and 3.5 s later the town view loads.
     [GameTest]
     public static IEnumerator TheOpeningBattleRunsOutOfTimeAndReturnsToTheTown()
     {
+        int savedTier = DeviceProfile.qualityTier;
+        DeviceProfile.qualityTier = 2;
         BattleField field = Field();
         field.unitBuilder.basePrefab = BattleFixtures.UnitPrefab("Hero", "Blade_");
         field.unitBuilder.variantOnePrefabs[2] = BattleFixtures.UnitPrefab("Keep");
-        TroopInfo first = Troop(0, 1, 20, 0, 0, 0, 0);
+        DeployBoard board = DeployBoardTests.Board();
+        TroopInfo first = Troop(0, 1, 20, 0, 10, 0, 0);
         SceneryFixture(first);
         Battle(first, first, true);
-        GameData.Balance.missionValue = 3;
+        GameData.Balance.missionValue = 20;
         GameData.Profile.level = 0;
         string battle = "mode\t1\nscenery\t1\nhero\t-10\t0\nattackHero\t-14\t0\nside0CornerA\t-30\t-9\nside0CornerB\t-20\t9\n" +
                         "side1CornerA\t20\t-9\nside1CornerB\t30\t9\nfortress\t35\t0\n";
@@ -598,6 +671,7 @@ public static class BattleFieldTests
         finally
         {
             GameTable.testSource = null;
+            DeviceProfile.qualityTier = savedTier;
         }
         int own = 0, enemy = 0;
         foreach (UnitCharactor model in field.unitBuilder.models)
@@ -607,14 +681,27 @@ public static class BattleFieldTests
             else if (model.kind == 1 && !model.isStructure)
                 ++enemy;
         }
-        Check.That(own == 20 && enemy == 20, "20 against 20 deployed: " + own + ", " + enemy);
+        Check.That(own == 30 && enemy == 30, "30 against 30 deployed: " + own + ", " + enemy);
         Check.That(field.fortress != null && field.fortress.model.id == 2, "the fortress of level 3");
         Check.Near(new Vector3(-14f, 0f, 0f), field.heroModel.transform.position, "the attacking hero's place");
-        yield return new WaitForSeconds(5f);
         DataRowA record = GameData.Current;
+        float start = Time.time;
+        while (!record.returnPending && Time.time - start < 25f)
+            yield return null;
+        float decided = Time.time - start;
         Check.That(record.returnPending && !record.won, "time ran out: a defeat");
-        Check.That(first.kind == 0 && first.stock[0] == 20, "the territory is the player's with the survivors");
-        yield return new WaitForSeconds(4f);
+        Check.That(decided >= 20f && decided < 21.5f, "decided about 20 s in: " + decided);
+        Check.Equal(20f, field.elapsed, "the clock stopped at the battle's time");
+        Check.That(!field.InPlay(field.heroModel), "the hero is out of play");
+        Check.Equal(0, first.kind, "the territory is the player's");
+        for (int s = 0; s < 5; ++s)
+            Check.Equal(field.record.alive[0, s], first.stock[s], "slot " + s + " holds the side-0 survivors");
+        yield return new WaitForSeconds(1f);
+        Check.That(board.messageBanner.active && Mathf.Abs(board.messageBanner.transform.localPosition.y + 371f) < 0.01f,
+                   "the result banner slid in");
+        Check.Equal(UIText.ResultReason1, board.messageText.text, "with the time-out's text");
+        yield return new WaitForSeconds(3f);
         Check.Equal(0, GameBootstrap.battleMode, "back to the town view");
+        Check.Equal(GameLiterals.MainLevel, Application.loadedLevelName, "the main level loaded");
     }
 }

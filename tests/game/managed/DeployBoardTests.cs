@@ -14,7 +14,7 @@ public static class DeployBoardTests
         return text;
     }
 
-    static SpriteView Sprite(string name)
+    public static SpriteView Sprite(string name)
     {
         var holder = new GameObject(name);
         var sprite = (SpriteView)holder.AddComponent(typeof(SpriteView));
@@ -22,7 +22,7 @@ public static class DeployBoardTests
         return sprite;
     }
 
-    static DeployBoard Board()
+    public static DeployBoard Board()
     {
         var holder = new GameObject("Overlay");
         holder.active = false;

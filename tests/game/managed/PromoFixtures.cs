@@ -171,10 +171,14 @@ public static class PromoFixtures
         return Views().gridView;
     }
 
+    // The prefab's panel without its views, whose answers are then skipped.
     public static AdListPanel Panel(BrightAd requester)
     {
         AdListPanel panel = Views();
         panel.requester = requester;
+        panel.popupView = null;
+        panel.gridView = null;
+        panel.bannerView = null;
         return panel;
     }
 

@@ -133,6 +133,31 @@ public static class RewardPopupTests
         yield return null;
     }
 
+    // The frame as drawn, read back at the end of the frame.
+    static Color[] Frame()
+    {
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        return shot.GetPixels();
+    }
+
+    static bool OneColour(Color[] frame)
+    {
+        foreach (Color c in frame)
+            if (c != frame[0])
+                return false;
+        return true;
+    }
+
+    static bool Same(Color[] a, Color[] b)
+    {
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     [GameTest]
     public static IEnumerator OneTouchOnTheChestDrawsThroughToTheResult()
     {
@@ -145,6 +170,8 @@ public static class RewardPopupTests
             UIText.RewardResult3 = "tier three";
             Fixture f = Make();
             yield return null;
+            yield return new WaitForEndOfFrame();
+            Color[] before = Frame();
             f.popup.Open();
             Check.Equal("touch the chest", f.popup.promptText.text, "the prompt");
             Check.That(!f.popup.okButton.IsShown() && !f.popup.cards[0].IsShown() && f.popup.chestSprite.IsShown(),
@@ -173,6 +200,9 @@ public static class RewardPopupTests
             Check.That(f.popup.rewardPicture.IsShown(), "the picture slides in");
             yield return new WaitForSeconds(2f);
             Check.That(!f.popup.okButton.IsShown(), "OK hidden while the cards turn");
+            yield return new WaitForEndOfFrame();
+            Color[] dealt = Frame();
+            Check.That(!OneColour(dealt) && !Same(dealt, before), "the dealt cards are drawn");
             yield return WidgetFixtures.Until(() => f.popup.okButton.IsShown(), 1f, "OK");
             float took = Time.time - touched;
             Check.That(took >= 2.72f && took < 3.1f, "2.72 s and the frames' rounding: " + took);
@@ -182,6 +212,9 @@ public static class RewardPopupTests
                 Check.Equal(Quaternion.identity, f.popup.cards[i].transform.localRotation, "card " + i + " faces front");
             }
             Check.Equal("tier three", f.popup.promptText.text, "the result");
+            yield return new WaitForEndOfFrame();
+            Color[] result = Frame();
+            Check.That(!OneColour(result) && !Same(result, before) && !Same(result, dealt), "the result is drawn");
             Check.That(f.popup.resultSprite.IsShown() && f.popup.frameSprite.IsShown(), "result and frame");
             Check.That(GameData.Texts.active && GameData.Texts.entryIndex == 3, "tier 3 selected");
             Check.Equal(7f, (float)GameData.Texts.daysLeft, "selected once, with the queued timer");
@@ -193,15 +226,23 @@ public static class RewardPopupTests
     }
 
     [GameTest]
-    public static IEnumerator NoRowsDrawNothingAndAFifthTierKeepsTheResultText()
+    public static IEnumerator EachTierShowsItsResultNoRowsDrawNothingAndAFifthTierKeepsTheText()
     {
         EventPlan[] saved = EventScheduler.entries;
         try
         {
             UIText.RewardPrompt = "prompt";
+            string[] results = { "zero", "one", "two", "three" };
+            UIText.RewardResult0 = results[0];
+            UIText.RewardResult1 = results[1];
+            UIText.RewardResult2 = results[2];
+            UIText.RewardResult3 = results[3];
             Fixture f = Make();
             yield return null;
-            var cases = new[] { new { rows = new EventPlan[0], draw = -1, prompt = "" },
+            EventPlan[] four = Tiers(50f, 30f, 15f, 5f);
+            var cases = new[] { new { rows = four, draw = 0, prompt = "zero" }, new { rows = four, draw = 51, prompt = "one" },
+                                new { rows = four, draw = 81, prompt = "two" }, new { rows = four, draw = 96, prompt = "three" },
+                                new { rows = new EventPlan[0], draw = -1, prompt = "" },
                                 new { rows = Tiers(20f, 20f, 20f, 20f, 20f), draw = 99, prompt = "" } };
             foreach (var c in cases)
             {
@@ -213,11 +254,12 @@ public static class RewardPopupTests
                 f.popup.Open();
                 f.popup.Reveal();
                 yield return WidgetFixtures.Until(() => f.popup.okButton.IsShown(), 3f, "OK with " + c.rows.Length);
-                Check.Equal(c.prompt, f.popup.promptText.text, "the result text stays with " + c.rows.Length);
+                Check.Equal(c.prompt, f.popup.promptText.text, "the result text of draw " + c.draw + " on " + c.rows.Length);
                 int winners = 0;
                 foreach (SpriteView card in f.popup.cards)
                     winners += card.state == 2 ? 1 : 0;
-                Check.Equal(c.rows.Length == 0 ? 0 : 4, winners, "winning cards with " + c.rows.Length + " rows");
+                int tier = RewardPopup.DrawTier(c.rows, 1, c.draw);
+                Check.Equal(System.Math.Min(tier + 1, 4), winners, "winning cards of tier " + tier);
                 Check.Equal(c.rows.Length > 0, GameData.Texts.active, "selected with " + c.rows.Length + " rows");
                 f.popup.Close();
             }
