@@ -585,6 +585,17 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+    // The number of battle musics (BattleMusicPrefix and 1 to the count).
+    public const int BattleMusicCount = 8;
+    // The ranking panel's row: the four children holding columns 1 to 4.
+    public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
+    // The picture guide's pages: folder, then prefix + page number (1 to 4, in the format) +
+    // separator + the language's member name.
+    public const string GuideFolder = "Guide";
+    public const string GuidePagePrefix = "GuidePage";
+    public const string GuideNumberFormat = "0";
+    public const string GuideLanguageSeparator = "_";
+    public const int GuidePageCount = 4;
 
     // The result panel's percent, between the amount prefix and the percent suffix.
     public const string ResultAmountPrefix = "x";

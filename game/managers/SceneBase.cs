@@ -115,6 +115,11 @@ public class SceneBase : MonoBehaviour
         if (copy == null)
             return;
         copy.name = GameLiterals.MessageBoxObjectName;
+        // A prefab cannot refer to the scene's camera: without this its buttons would fall back
+        // to the perspective main camera and could never be pressed.
+        GameObject uiCamera = GameObject.Find(GameLiterals.UiCameraName);
+        if (uiCamera != null && uiCamera.camera != null)
+            AuiButton.SetCameraRecursive(copy.transform, uiCamera.camera);
         s_MessageView = copy.GetComponent(typeof(MessageView)) as MessageView;
     }
 
