@@ -129,6 +129,29 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Between a ranking row's level and its name.
+    public const string RankingSeparator = " ";
+    // The hero panels' level prefix, which the ranking's labels share.
+    public const string HeroLevelPrefix = "Lv ";
+
+    // The town boards. The order board's days: number, separator, unit.
+    public const string OrderDaySeparator = " ";
+    // Logged once by the board that finds no marker prefab (folder and name follow).
+    public const string BoardMarkerMissingLine = "Town board: the marker prefab could not be loaded: ";
+    // The quiz: after the final question, before its gem cost, before a level's gold, between the
+    // points text and a right answer's or a wrong answer's points.
+    public const string QuizFinalQuestionEnd = TextEscapeReplacement;
+    public const string QuizCostPrefix = "x ";
+    public const string QuizRewardPrefix = "+";
+    public const string QuizRightPoints = " +";
+    public const string QuizWrongPoints = " ";
+    // A quiz or boost table the panel cannot play with, and table lines that were skipped.
+    public const string QuizShortLevelsLine = "QuizBoard: the quiz needs 9 levels, the table has ";
+    public const string BoostNoTiersLine = "BulkBoostPanel: no boost tiers for kind ";
+    // The boost panel's price and result prefixes.
+    public const string BoostPricePrefix = "x ";
+    public const string BoostResultPrefix = "+";
+
     // Battle scenery: scene prefabs and their baked lightmaps by kind member and variant; the
     // field kind adds the defending side's fortress part for the section, lit from slot 1.
     public const string SceneryFolder = "Prefabs/Scenes";
@@ -507,6 +530,7 @@ public static class GameLiterals
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
     // A campaign panel whose prefab is missing from the interface folder.
     public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
+    public const string CombatMissingPanelLine = "CombatScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";
     public const string WrapBreak = TextEscapeReplacement;
@@ -584,12 +608,25 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+    // The number of battle musics (BattleMusicPrefix and 1 to the count).
+    public const int BattleMusicCount = 8;
+    // The ranking panel's row: the four children holding columns 1 to 4.
+    public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
+    // The picture guide's pages: folder, then prefix + page number (1 to 4, in the format) +
+    // separator + the language's member name.
+    public const string GuideFolder = "Guide";
+    public const string GuidePagePrefix = "GuidePage";
+    public const string GuideNumberFormat = "0";
+    public const string GuideLanguageSeparator = "_";
+    public const int GuidePageCount = 4;
 
     // The result panel's percent, between the amount prefix and the percent suffix.
     public const string ResultAmountPrefix = "x";
     public const string ResultPercentSuffix = "%";
     // The settings panel's coroutine that renders it again a frame after its start.
     public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The battle musics of the music folder: the prefix and a number from 1 to 8.
+    public const string BattleMusicPrefix = "BattleMusic";
     // The link panel's three addresses, on a reserved host that names nothing real.
     public static readonly string[] LinkAddresses = {
         "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",
@@ -614,4 +651,12 @@ public static class GameLiterals
         names.AddRange(WorldTableNames());
         return names.ToArray();
     }
+
+    // The town boards' marker prefab and its materials (order offered, under way, completed; quiz
+    // waiting, available).
+    public const string BoardMarkerFolder = "Prefabs/Markers";
+    public const string BoardMarkerName = "BoardMarker";
+    public const string MarkerMaterialFolder = "Materials/Markers";
+    public static readonly string[] OrderMarkerMaterials = { "OrderOffered", "OrderUnderWay", "OrderCompleted" };
+    public static readonly string[] QuizMarkerMaterials = { "QuizWaiting", "QuizAvailable" };
 }

@@ -107,21 +107,30 @@ bool WriteEmptyLevel(const std::string& dataFolder, int index, BuilderObjectStor
 } // namespace
 
 bool WriteGameLevel(const std::string& dataFolder, int index, const std::vector<Object*>& assets,
-                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error)
+                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error,
+                    int lightmapEntries)
 {
     Made made;
     PreloadData* preload = made.Keep(CreateBuilderAsset<PreloadData>());
     Object* scene = made.Keep(CreateBuilderAsset<Tovak::Scene>());
     Object* renderSettings = made.Keep(CreateBuilderAsset<RenderSettings>());
-    if (preload == nullptr || scene == nullptr || renderSettings == nullptr)
+    LightmapSettings* lightmaps = lightmapEntries > 0 ? made.Keep(CreateBuilderAsset<LightmapSettings>()) : nullptr;
+    if (preload == nullptr || scene == nullptr || renderSettings == nullptr ||
+        (lightmapEntries > 0 && lightmaps == nullptr))
     {
         error = "cannot create the settings of level " + std::to_string(index);
         return false;
     }
+    std::vector<Object*> settings = {scene, renderSettings};
+    if (lightmaps != nullptr)
+    {
+        lightmaps->SetLightmaps(std::vector<LightmapData>(static_cast<size_t>(lightmapEntries)));
+        settings.push_back(lightmaps);
+    }
     const std::string levelFile = "level" + std::to_string(index - 1);
     const std::string sharedFile = "sharedassets" + std::to_string(index) + ".assets";
     const std::vector<std::pair<int, Object*>> sceneObjects = DemoLevel::PlaceLevel(
-        store, *preload, assets, objects, {scene, renderSettings}, levelFile.c_str(), sharedFile.c_str());
+        store, *preload, assets, objects, settings, levelFile.c_str(), sharedFile.c_str());
     const std::string sharedPath = PathJoin(dataFolder, sharedFile);
     if (!SerializedFileWriter::WriteFile(sharedPath,
                                          DemoLevel::BuildSharedAssetsFile(store, *preload, assets, sharedFile.c_str())))

@@ -48,10 +48,12 @@ std::vector<std::string> GameBundleAssemblyNames(const GameBundleOptions& option
 
 // Writes level index (1 on) of a bundle: "level<index - 1>" with the game objects (each with its
 // components; every object of the level listed, children too) and the level's scene and render
-// settings, and "sharedassets<index>.assets" with its preload table and the assets. False, with
-// the reason, when a file cannot be written.
+// settings, and "sharedassets<index>.assets" with its preload table and the assets. A level that
+// loads battle scenery gets lightmap settings with that many placeholder entries (the scenery
+// fills slots 0 and 1). False, with the reason, when a file cannot be written.
 bool WriteGameLevel(const std::string& dataFolder, int index, const std::vector<Object*>& assets,
-                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error);
+                    const std::vector<Tovak::GameObject*>& objects, BuilderObjectStore& store, std::string& error,
+                    int lightmapEntries = 0);
 
 // A shader of the game's own from the shader folder, checked as the built-in ones are; null, with
 // the reason, when it cannot be read or does not compile.

@@ -31,6 +31,7 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
+#include "tools/DataBuilder/WorldContentCheck.h"
 #include "tools/DataBuilder/WorldScenery.h"
 #include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
@@ -331,6 +332,10 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
         !AddTextFactoryContent(tables, host, builtins.GetShaders(), textPaths, error))
         return false;
     scenery.AddTo(tables);
+    WorldContentCheck::Counts checked;
+    if (!WorldContentCheck::Run(tables, host, names, sceneryUses, false, checked, error))
+        return false;
+    std::printf("%s\n", WorldContentCheck::Summary(checked).c_str());
     if (!tables.Write(dataFolder, store, error))
         return false;
 

@@ -1,0 +1,105 @@
+// The builder's check of the world content against the game's code: the content it makes
+// passes, and each break is refused naming the prefab and object path.
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "tests/TestSupport/TestPaths.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderScriptHost.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/GameTestBundle.h"
+#include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/WorldContentCheck.h"
+#include "tools/DataBuilder/WorldNames.h"
+#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldTexts.h"
+#include "tools/DataBuilder/WorldUnits.h"
+#include "tools/ForkedChild.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+Tovak::GameObject* ChildNamed(Tovak::GameObject& parent, const char* name)
+{
+    Transform* transform = parent.QueryComponent<Transform>();
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (std::string(transform->GetChild(i)->GetGameObject()->GetName()) == name)
+            return transform->GetChild(i)->GetGameObject();
+    return nullptr;
+}
+} // namespace
+
+TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        BuilderObjectStore store;
+        BuiltinAssets builtins;
+        std::string error;
+        ASSERT_TRUE(builtins.Create(TOVAK_TEST_BUILTIN_SHADERS_DIR, store, error)) << error;
+        BuilderScriptHost host;
+        ASSERT_TRUE(host.Start(TOVAK_TEST_DATA_DIR, GameBundleAssemblyNames(GameBundleOptions()), error)) << error;
+        WorldNames names;
+        ASSERT_TRUE(names.Read(host, error)) << error;
+        EXPECT_EQ(names.unitSets.size(), 6u);
+        EXPECT_EQ(names.unitTypeIds.front(), 196);
+        EXPECT_EQ(names.ClipName(1, 6, 0, 3), "Blade_Attack_v1");
+        EXPECT_EQ(names.ClipName(4, 6, 0, 1), "Attack");
+
+        WorldUnits units;
+        ASSERT_TRUE(units.Create(builtins, TOVAK_TEST_BUILTIN_SHADERS_DIR, names, error)) << error;
+        const std::vector<WorldScenery::Use> uses = {{0, 0}, {1, 0}};
+        WorldScenery scenery;
+        ASSERT_TRUE(scenery.Create(builtins, host, uses, error)) << error;
+        GameTables tables;
+        units.AddTo(tables);
+        scenery.AddTo(tables);
+        std::vector<std::string> texts;
+        ASSERT_TRUE(AddTextFactoryContent(tables, host, builtins.GetShaders(), texts, error)) << error;
+        EXPECT_EQ(texts.size(), 9u);
+
+        WorldContentCheck::Counts counts;
+        ASSERT_TRUE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << error;
+        // 41 units and the shadow, 17 effects, 7 + 7 traps, the prop, the marker, the blade and
+        // its companion, the town, the field with its extra part and the six fortress parts.
+        EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 1 + 2 + 6);
+        EXPECT_EQ(WorldContentCheck::Summary(counts).rfind("world content: 0 tables, ", 0), 0u);
+
+        // A scenery variant in use without its prefab.
+        std::vector<WorldScenery::Use> more = uses;
+        more.push_back({1, 1});
+        EXPECT_FALSE(WorldContentCheck::Run(tables, host, names, more, false, counts, error));
+        EXPECT_NE(error.find("Prefabs/Scenes/Scene_Field01: no prefab"), std::string::npos) << error;
+
+        // The ground off the ground layer.
+        auto* field = dynamic_cast<Tovak::GameObject*>(tables.Find("Prefabs/Scenes/Scene_Field00"));
+        ASSERT_NE(field, nullptr);
+        Tovak::GameObject* ground = ChildNamed(*field, "Ground");
+        ASSERT_NE(ground, nullptr);
+        ground->SetLayer(0);
+        EXPECT_FALSE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error));
+        EXPECT_NE(error.find("Prefabs/Scenes/Scene_Field00/Ground: the ground is on layer 0"), std::string::npos)
+            << error;
+        ground->SetLayer(WorldScenery::kGroundLayer);
+
+        // A unit prefab missing one clip of its variant counts.
+        auto* troop = dynamic_cast<Tovak::GameObject*>(tables.Find("Prefabs/Units/Troop205"));
+        ASSERT_NE(troop, nullptr);
+        Animation* animation = troop->QueryComponent<Animation>();
+        ASSERT_NE(animation, nullptr);
+        Animation::Clips clips = animation->GetClips();
+        Animation::Clips fewer;
+        for (const PPtr<AnimationClip>& clip : clips)
+            if (std::string(clip.Resolve()->GetName()) != "Hit")
+                fewer.push_back(clip);
+        animation->SetClips(fewer);
+        EXPECT_FALSE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error));
+        EXPECT_NE(error.find("Prefabs/Units/Troop205: the Animation has no clip 'Hit'"), std::string::npos) << error;
+        animation->SetClips(clips);
+        EXPECT_TRUE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << error;
+    });
+}
