@@ -52,8 +52,6 @@ public class CampaignScene : SceneBase
     public bool mapView = true;
     public float savedFieldOfView = 60;
 
-    // Where set-up takes a panel prefab by name (null when missing); tests hand in their own.
-    public static System.Func<string, GameObject> prefabSource;
 
     // The panels' prefabs are named after their class; the extra panel has none.
     const string kExtraPanelPrefab = "ExtraPanel";
@@ -71,55 +69,14 @@ public class CampaignScene : SceneBase
         return input != null ? input.unit : null;
     }
 
-    static GameObject PrefabNamed(string name)
+    protected override string MissingPanelLine()
     {
-        if (prefabSource != null)
-            return prefabSource(name);
-        return AssetLoader.Load(GameLiterals.UiPrefabFolder, name, typeof(GameObject)) as GameObject;
+        return GameLiterals.CampaignMissingPanelLine;
     }
 
-    // Always a new copy, also when the scene holds an object of that name.
-    static GameObject LoadPanel(string name)
+    protected override Camera PanelCamera()
     {
-        GameObject prefab = PrefabNamed(name);
-        if (prefab == null)
-        {
-            Debug.Internal_LogFront(GameLiterals.CampaignMissingPanelLine + name);
-            return null;
-        }
-        var copy = Instantiate(prefab) as GameObject;
-        if (copy != null)
-            copy.name = name;
-        return copy;
-    }
-
-    static GameObject FindOrLoadPanel(string name)
-    {
-        GameObject found = GameObject.Find(name);
-        return found != null ? found : LoadPanel(name);
-    }
-
-    // The panel component of a created object, its buttons mapped through the interface camera.
-    T Take<T>(GameObject made, bool giveCamera) where T : Component
-    {
-        if (made == null)
-            return null;
-        if (giveCamera)
-            AuiButton.SetCameraRecursive(made.transform, HudCamera());
-        return made.GetComponent(typeof(T)) as T;
-    }
-
-    T Load<T>() where T : Component
-    {
-        return Take<T>(LoadPanel(typeof(T).Name), true);
-    }
-
-    T FindOrLoad<T>(bool deactivate) where T : Component
-    {
-        T panel = Take<T>(FindOrLoadPanel(typeof(T).Name), true);
-        if (panel != null && deactivate)
-            panel.gameObject.SetActiveRecursively(false);
-        return panel;
+        return HudCamera();
     }
 
     static void Wire(AuiButton button, AuiButtonCallback callback)

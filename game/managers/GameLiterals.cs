@@ -507,6 +507,7 @@ public static class GameLiterals
     public const string MissingPrefabLine = "SceneBase: the interface prefab could not be loaded: ";
     // A campaign panel whose prefab is missing from the interface folder.
     public const string CampaignMissingPanelLine = "CampaignScene: the panel prefab could not be loaded: ";
+    public const string CombatMissingPanelLine = "CombatScene: the panel prefab could not be loaded: ";
     // Word wrap: every word is followed by the separator and every line by the break.
     public const string WrapSeparator = " ";
     public const string WrapBreak = TextEscapeReplacement;
@@ -584,12 +585,25 @@ public static class GameLiterals
     public const string HomeAppealClip = "Blade_Cheer";
     public const string HomeIdleClip = "Blade_Idle";
     public const string RegistrationPath = "register";
+    // The number of battle musics (BattleMusicPrefix and 1 to the count).
+    public const int BattleMusicCount = 8;
+    // The ranking panel's row: the four children holding columns 1 to 4.
+    public static readonly string[] RankingColumnNames = { "Score", "Label", "Experience", "Extra" };
+    // The picture guide's pages: folder, then prefix + page number (1 to 4, in the format) +
+    // separator + the language's member name.
+    public const string GuideFolder = "Guide";
+    public const string GuidePagePrefix = "GuidePage";
+    public const string GuideNumberFormat = "0";
+    public const string GuideLanguageSeparator = "_";
+    public const int GuidePageCount = 4;
 
     // The result panel's percent, between the amount prefix and the percent suffix.
     public const string ResultAmountPrefix = "x";
     public const string ResultPercentSuffix = "%";
     // The settings panel's coroutine that renders it again a frame after its start.
     public const string SettingsRefreshRoutine = "RefreshRoutine";
+    // The battle musics of the music folder: the prefix and a number from 1 to 8.
+    public const string BattleMusicPrefix = "BattleMusic";
     // The link panel's three addresses, on a reserved host that names nothing real.
     public static readonly string[] LinkAddresses = {
         "https://links.tovak.invalid/news", "https://links.tovak.invalid/guide", "https://links.tovak.invalid/support",

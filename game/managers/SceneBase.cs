@@ -33,6 +33,73 @@ public class SceneBase : MonoBehaviour
     // Builds the scene; the controllers override it.
     public virtual void SetupScene() { }
 
+    // Where the controllers take a panel prefab by name (null when missing); tests hand in their own.
+    public static System.Func<string, GameObject> prefabSource;
+
+    // The line a controller logs before the name of a panel prefab it cannot load.
+    protected virtual string MissingPanelLine()
+    {
+        return GameLiterals.MissingPrefabLine;
+    }
+
+    static GameObject PrefabNamed(string name)
+    {
+        if (prefabSource != null)
+            return prefabSource(name);
+        return AssetLoader.Load(GameLiterals.UiPrefabFolder, name, typeof(GameObject)) as GameObject;
+    }
+
+    // Always a new copy, also when the scene holds an object of that name; none, with one line,
+    // when the prefab is missing.
+    protected GameObject LoadPanel(string name)
+    {
+        GameObject prefab = PrefabNamed(name);
+        if (prefab == null)
+        {
+            Debug.Internal_LogFront(MissingPanelLine() + name);
+            return null;
+        }
+        var copy = Instantiate(prefab) as GameObject;
+        if (copy != null)
+            copy.name = name;
+        return copy;
+    }
+
+    protected GameObject FindOrLoadPanel(string name)
+    {
+        GameObject found = GameObject.Find(name);
+        return found != null ? found : LoadPanel(name);
+    }
+
+    // The camera a controller gives the buttons of its panels; none by default.
+    protected virtual Camera PanelCamera()
+    {
+        return null;
+    }
+
+    // The panel component of a created object, its buttons mapped through the interface camera.
+    protected T Take<T>(GameObject made, bool giveCamera) where T : Component
+    {
+        if (made == null)
+            return null;
+        if (giveCamera)
+            AuiButton.SetCameraRecursive(made.transform, PanelCamera());
+        return made.GetComponent(typeof(T)) as T;
+    }
+
+    protected T Load<T>() where T : Component
+    {
+        return Take<T>(LoadPanel(typeof(T).Name), true);
+    }
+
+    protected T FindOrLoad<T>(bool deactivate) where T : Component
+    {
+        T panel = Take<T>(FindOrLoadPanel(typeof(T).Name), true);
+        if (panel != null && deactivate)
+            panel.gameObject.SetActiveRecursively(false);
+        return panel;
+    }
+
     public static MessageView CurrentMessageView() { return s_MessageView != null ? s_MessageView : null; }
 
     public static void CreateMessageBox()
@@ -48,6 +115,11 @@ public class SceneBase : MonoBehaviour
         if (copy == null)
             return;
         copy.name = GameLiterals.MessageBoxObjectName;
+        // A prefab cannot refer to the scene's camera: without this its buttons would fall back
+        // to the perspective main camera and could never be pressed.
+        GameObject uiCamera = GameObject.Find(GameLiterals.UiCameraName);
+        if (uiCamera != null && uiCamera.camera != null)
+            AuiButton.SetCameraRecursive(copy.transform, uiCamera.camera);
         s_MessageView = copy.GetComponent(typeof(MessageView)) as MessageView;
     }
 

@@ -3,6 +3,7 @@
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
 #include "tools/DemoBundle.h"
+#include "tools/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -125,13 +126,13 @@ TEST_F(GameBundle, TheTitleShowsThreeButtonsAfterTheSplashAndPlacesTheBanner)
         unsigned x, y;
         std::uint8_t rgb[3];
     };
-    // Button centres in screen points (design y -100, -160, -220, -280 below the centre); the
-    // faded splash and the closed panels leave the main camera's clear colour.
+    // Beside the labels of the buttons (design x -100, y -100, -160, -220, -280 below the
+    // centre); the faded splash and the closed panels leave the main camera's clear colour.
     const Expected expected[] = {
-        {"start", 480, 420, {70, 110, 190}},
-        {"settings", 480, 480, {70, 150, 90}},
-        {"pictures", 480, 540, {170, 120, 60}},
-        {"hidden fourth", 480, 600, {31, 26, 41}},
+        {"start", 380, 420, {70, 110, 190}},
+        {"settings", 380, 480, {70, 150, 90}},
+        {"pictures", 380, 540, {170, 120, 60}},
+        {"hidden fourth", 380, 600, {31, 26, 41}},
         {"where the splash was", 100, 100, {31, 26, 41}},
         {"the closed settings panel's apply button", 350, 570, {31, 26, 41}},
     };
@@ -152,4 +153,27 @@ TEST_F(GameBundle, TappingTheStartButtonReachesTheHomeScene)
     const ProgramRun run = Play("--frames 130 --input '" + input + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("probe: level Home"), std::string::npos) << run.output;
+}
+
+// The title music is the 110 Hz tone of music 0: two zero crossings per period over half a
+// second of the mix once it sounds.
+TEST_F(GameBundle, TheTitlePlaysItsMusicTone)
+{
+    const std::string wavPath = s_Bundle->Join("title.wav");
+    const ProgramRun run = Play("--frames 60 --audio-wav '" + wavPath + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    WavFile::Wav wav;
+    ASSERT_TRUE(WavFile::ReadWav(wavPath, wav));
+    ASSERT_GT(wav.channels, 0);
+    const size_t frames = wav.samples.size() / static_cast<size_t>(wav.channels);
+    auto sample = [&](size_t i) { return wav.samples[i * static_cast<size_t>(wav.channels)]; };
+    size_t start = 0;
+    while (start < frames && std::abs(sample(start)) < 32768 / 50)
+        ++start;
+    const size_t window = static_cast<size_t>(wav.rate) / 2;
+    ASSERT_LT(start + window, frames) << "the mix holds no half second of music";
+    int crossings = 0;
+    for (size_t i = start + 1; i < start + window; ++i)
+        crossings += (sample(i - 1) < 0) != (sample(i) < 0) ? 1 : 0;
+    EXPECT_NEAR(crossings / 2.0 / 0.5, 110.0, 4.0);
 }

@@ -12,7 +12,11 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SceneContentRules.h"
 #include "tools/DataBuilder/SceneDescription.h"
+#include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/GameTestBundle.h"
+#include "tools/BuilderPrograms.h"
 #include "tools/ForkedChild.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +93,12 @@ void StartHost(Started& started)
         material->SetName(name);
         started.assets[name] = material;
     }
+    Shader* sprite = ReadGameShader(DefaultBuiltinShaderFolder(BuildFolder()), kGameSpriteShaderFile, error);
+    ASSERT_NE(sprite, nullptr) << error;
+    Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(sprite, 0);
+    ASSERT_NE(material, nullptr);
+    material->SetName("Sprite");
+    started.assets["Sprite"] = material;
 }
 } // namespace
 
@@ -187,6 +197,30 @@ TEST(SceneDescription, WhatDoesNotResolveIsAnErrorNamingTheFileAndObjectPath)
         {"unknown registry name",
          R"({"objects": [{"name": "A", "components": [{"type": "TextMesh", "fields": {"text": {"registry": "NoSuchLiteral"}}}]}]})",
          "bad.json: A: TextMesh: the field 'text' the registry has no text 'NoSuchLiteral'"},
+        {"missing clip",
+         R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": {"asset": "Sounds/Game/NoSuchClip"}}}]}]})",
+         "bad.json: A: AudioSource: the field 'clip' no asset 'Sounds/Game/NoSuchClip'"},
+        // The content rules, checked once the objects are made.
+        {"one-state button",
+         R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"script": "AuiButton", "fields": {"materials": [{"asset": "Sprite"}]}}]}]}]})",
+         "bad.json: A/B: AuiButton: a button needs 2 or more states, this one has 1"},
+        {"non-sprite material",
+         R"({"objects": [{"name": "A", "components": [{"script": "SpriteView", "fields": {"materials": [{"asset": "Sprite"}, {"asset": "Start Normal"}]}}]}]})",
+         "bad.json: A: state 1's material 'Start Normal' is not on the sprite shader Game/Sprite"},
+        {"child under a sprite",
+         R"({"objects": [{"name": "A", "components": [{"script": "SpriteView", "fields": {"materials": [{"asset": "Sprite"}]}}], "children": [{"name": "Label"}]}]})",
+         "bad.json: A: a sprite object holds no children ('Label' would be destroyed"},
+        {"second TouchInput",
+         R"({"objects": [{"name": "A", "components": [{"script": "TouchInput"}]}, {"name": "B", "components": [{"script": "TouchInput"}]}]})",
+         "bad.json: B: a second TouchInput (the scene has one on 'A')"},
+        {"second controller",
+         R"({"objects": [{"name": "A", "components": [{"script": "HomeScene"}, {"script": "TouchInput"}]}, {"name": "B", "components": [{"script": "StoryScene"}]}, {"name": "UI Camera"}]})",
+         "bad.json: B: a second scene controller (the scene has one on 'A')"},
+        {"controller without its TouchInput",
+         R"({"objects": [{"name": "A", "components": [{"script": "HomeScene"}]}, {"name": "B", "components": [{"script": "TouchInput"}]}, {"name": "UI Camera"}]})",
+         "bad.json: A: the scene controller needs a TouchInput on its own object"},
+        {"second UI camera", R"({"objects": [{"name": "UI Camera"}, {"name": "A", "children": [{"name": "UI Camera"}]}]})",
+         "bad.json: A/UI Camera: a second UI camera (the scene has 'UI Camera')"},
     };
     EXPECT_IN_FORKED_CHILD({
         Started started;
@@ -196,9 +230,12 @@ TEST(SceneDescription, WhatDoesNotResolveIsAnErrorNamingTheFileAndObjectPath)
             SceneDescription scene;
             std::string error;
             const bool built = scene.Parse(c.text, "bad.json", error) && scene.Build(started.scripts, started.assets, error);
-            EXPECT_FALSE(built) << c.what;
+            EXPECT_FALSE(built && CheckSceneContentRules(scene, started.scripts, error)) << c.what;
             EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.what << ": " << error;
-            EXPECT_TRUE(scene.GetGameObjects().empty()) << c.what;
+            if (!built)
+            {
+                EXPECT_TRUE(scene.GetGameObjects().empty()) << c.what;
+            }
         }
     });
 }

@@ -36,6 +36,12 @@ public:
     MonoClass* FindClass(const std::string& className) const;
     // The registry's string or int literal of that name, boxed; null when it has none.
     MonoObject* GetRegistryValue(const std::string& name) const;
+    // The registry's static list of texts of that name; empty when it has none. Reading it runs
+    // the registry's static initializer, which uses only the class library.
+    std::vector<std::string> GetRegistryTexts(const std::string& name) const;
+    // The registry's string or int constant; empty or 0 when it has none of that type.
+    std::string GetRegistryText(const std::string& name) const;
+    int GetRegistryInt(const std::string& name) const;
 
     // The member names of a game enumeration in declaration order; empty when there is none.
     std::vector<std::string> GetEnumNames(const std::string& enumName) const;

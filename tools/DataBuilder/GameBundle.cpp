@@ -19,15 +19,21 @@
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
+#include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
+#include "tools/DataBuilder/SceneContentRules.h"
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+#include "tools/DataBuilder/SpriteStates.h"
 #include "tools/DataBuilder/WorldContentCheck.h"
 #include "tools/DataBuilder/WorldScenery.h"
 #include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +49,10 @@ constexpr float kMusicSeconds = 8.0f;
 constexpr float kEffectSeconds = 0.3f;
 constexpr size_t kUnitSoundCount = 53;
 constexpr size_t kGameSoundCount = 45;
-constexpr const char* kMusicFolder = "Sounds/Music";
+constexpr const char* kSpriteStatesFile = "sprites.json";
+constexpr const char* kGuideDisplayMaterial = "UI/Guide/Display";
+constexpr const char* kStandMaterial = "Materials/Home Stand";
+constexpr const char* kCubeMesh = "Meshes/Cube";
 
 FastPropertyName Property(const char* name)
 {
@@ -51,45 +60,6 @@ FastPropertyName Property(const char* name)
     property.Init(name);
     return property;
 }
-
-// One sprite state of the interface: a material on the sprite shader whose A places and scales
-// the quad and whose B gives the sprite's size, over a texture of a solid fill with a border.
-struct SpriteState
-{
-    const char* name;
-    float x, y, width, height;
-    uint8_t fill[3];
-    uint8_t border[3];
-};
-
-// The title's interface: the splash and the four menu buttons' normal and pressed states.
-constexpr SpriteState kInterfaceStates[] = {
-    {"UI/Title/Splash", 0, 0, 960, 640, {236, 214, 160}, {120, 70, 30}},
-    {"UI/Title/Start Normal", 0, 0, 240, 50, {70, 110, 190}, {230, 230, 240}},
-    {"UI/Title/Start Pressed", 0, 0, 240, 50, {40, 70, 130}, {250, 220, 90}},
-    {"UI/Title/Settings Normal", 0, 0, 240, 50, {70, 150, 90}, {230, 230, 240}},
-    {"UI/Title/Settings Pressed", 0, 0, 240, 50, {40, 100, 60}, {250, 220, 90}},
-    {"UI/Title/Pictures Normal", 0, 0, 240, 50, {170, 120, 60}, {230, 230, 240}},
-    {"UI/Title/Pictures Pressed", 0, 0, 240, 50, {120, 80, 40}, {250, 220, 90}},
-    {"UI/Title/Fourth Normal", 0, 0, 240, 50, {140, 70, 150}, {230, 230, 240}},
-    {"UI/Title/Fourth Pressed", 0, 0, 240, 50, {90, 40, 100}, {250, 220, 90}},
-    // The message box: its panel, the icon's three states, the button backs and the buttons.
-    {"UI/Message/Panel", 0, 0, 720, 320, {40, 44, 60}, {200, 180, 120}},
-    {"UI/Message/Icon Info", 0, 0, 64, 64, {60, 120, 220}, {240, 240, 240}},
-    {"UI/Message/Icon Question", 0, 0, 64, 64, {60, 180, 90}, {240, 240, 240}},
-    {"UI/Message/Icon Warning", 0, 0, 64, 64, {220, 170, 40}, {240, 240, 240}},
-    {"UI/Message/Button Back", 0, 0, 184, 60, {20, 22, 30}, {120, 110, 80}},
-    {"UI/Message/Button Normal", 0, 0, 170, 48, {90, 90, 120}, {230, 230, 240}},
-    {"UI/Message/Button Pressed", 0, 0, 170, 48, {60, 60, 90}, {250, 220, 90}},
-    // The loading screen: three full-screen pictures and the four frames of its animation.
-    {"UI/Loading/Picture 1", 0, 0, 960, 640, {30, 40, 70}, {30, 40, 70}},
-    {"UI/Loading/Picture 2", 0, 0, 960, 640, {40, 60, 40}, {40, 60, 40}},
-    {"UI/Loading/Picture 3", 0, 0, 960, 640, {70, 40, 30}, {70, 40, 30}},
-    {"UI/Loading/Frame 1", 0, 0, 48, 48, {250, 250, 250}, {120, 120, 120}},
-    {"UI/Loading/Frame 2", 0, 0, 48, 48, {200, 200, 200}, {120, 120, 120}},
-    {"UI/Loading/Frame 3", 0, 0, 48, 48, {150, 150, 150}, {120, 120, 120}},
-    {"UI/Loading/Frame 4", 0, 0, 48, 48, {100, 100, 100}, {120, 120, 120}},
-};
 
 // The shared interface prefabs, by description file and the path the game loads them by.
 struct GamePrefabEntry
@@ -101,10 +71,6 @@ constexpr GamePrefabEntry kGamePrefabs[] = {
     {"prefabs/message-box.json", "Prefabs/UI/MessageBox"},
     {"prefabs/loading-screen.json", "Prefabs/UI/LoadingScreen"},
 };
-
-// A small texture per state: the quad's scale stretches it.
-constexpr int kStateTextureSize = 32;
-constexpr int kStateBorder = 2;
 
 // Everything the bundle makes, destroyed with it (last made first).
 class Made
@@ -130,39 +96,194 @@ private:
     std::vector<Object*> m_Objects;
 };
 
-bool AddInterfaceStates(Shader& sprite, GameTables& tables, SceneAssetTable& assets, Made& made, std::string& error)
+Texture2D* MakeTexture(const SpritePicture& picture, const std::string& name, Made& made)
 {
-    for (const SpriteState& state : kInterfaceStates)
+    Texture2D* texture = made.Keep(CreateBuilderAsset<Texture2D>());
+    if (texture == nullptr || !texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1) ||
+        texture->GetRawImageData() == nullptr)
+        return nullptr;
+    texture->SetName(name.c_str());
+    std::memcpy(texture->GetRawImageData(), picture.pixels.data(), picture.pixels.size());
+    return texture;
+}
+
+// A state's material on the sprite shader: A places and scales the quad, B gives its size.
+Tovak::Material* MakeSpriteMaterial(Shader& sprite, Texture2D* texture, const SpriteStateDescription& state)
+{
+    return CreateSpriteMaterial(sprite, state.name.c_str(), ColorRGBAf(1, 1, 1, 1), state.x, state.y, state.width,
+                                state.height, texture);
+}
+
+// The interface's sprite states of content/scenes/sprites.json, each a material with its own
+// procedural texture (fills, borders and labels in the built-in font's glyphs).
+bool AddInterfaceStates(Shader& sprite, Font* font, const std::string& scenesFolder, GameTables& tables,
+                        SceneAssetTable& assets, Made& made, std::string& error)
+{
+    std::vector<SpriteStateDescription> states;
+    if (!ReadSpriteStates(PathJoin(scenesFolder, kSpriteStatesFile), states, error))
+        return false;
+    for (const SpriteStateDescription& state : states)
     {
-        Texture2D* texture = made.Keep(CreateBuilderAsset<Texture2D>());
-        if (texture == nullptr || !texture->InitTexture(kStateTextureSize, kStateTextureSize, kTexFormatRGBA32, 0, 1) ||
-            texture->GetRawImageData() == nullptr)
-        {
-            error = std::string("cannot create the texture of ") + state.name;
-            return false;
-        }
-        texture->SetName(state.name);
-        uint8_t* pixels = texture->GetRawImageData();
-        for (int y = 0; y < kStateTextureSize; ++y)
-            for (int x = 0; x < kStateTextureSize; ++x)
-            {
-                const bool edge = x < kStateBorder || y < kStateBorder || x >= kStateTextureSize - kStateBorder ||
-                                  y >= kStateTextureSize - kStateBorder;
-                const uint8_t* colour = edge ? state.border : state.fill;
-                uint8_t* pixel = pixels + (y * kStateTextureSize + x) * 4;
-                std::memcpy(pixel, colour, 3);
-                pixel[3] = 255;
-            }
-        Tovak::Material* material = CreateSpriteMaterial(sprite, state.name, ColorRGBAf(1, 1, 1, 1), state.x, state.y,
-                                                         state.width, state.height, texture);
+        Texture2D* texture = MakeTexture(PaintSpriteState(state, font), state.name, made);
+        Tovak::Material* material = texture != nullptr ? MakeSpriteMaterial(sprite, texture, state) : nullptr;
         if (material == nullptr)
         {
-            error = std::string("cannot create the material ") + state.name;
+            error = "cannot create the sprite state " + state.name;
             return false;
         }
         tables.AddObject(texture);
         tables.AddAsset(material, state.name);
         assets[state.name] = material;
+    }
+    return true;
+}
+
+bool MissingNames(const std::vector<std::string>& names, const char* what, std::string& error)
+{
+    for (const std::string& name : names)
+        if (name.empty())
+        {
+            error = std::string("the game's registry lacks ") + what;
+            return true;
+        }
+    return false;
+}
+
+// The two font sets of the languages from 2 on: the built-in font under both font names, and
+// under both material prefixes the registry's 20 material names as copies of its material, so
+// that a stored language of 2 or more still draws every text.
+bool AddFontSets(const BuilderScriptHost& scripts, Font& font, GameTables& tables, std::string& error)
+{
+    const std::vector<std::string> fonts = scripts.GetRegistryTexts("FontNames");
+    const std::vector<std::string> prefixes = scripts.GetRegistryTexts("FontMaterialPrefixes");
+    const std::vector<std::string> names = scripts.GetRegistryTexts("FontMaterialNames");
+    if (fonts.empty() || prefixes.empty() || names.empty())
+    {
+        error = "the game's registry lacks the font set names";
+        return false;
+    }
+    for (const std::string& name : fonts)
+        tables.AddEntry(&font, name);
+    for (const std::string& prefix : prefixes)
+        for (const std::string& name : names)
+        {
+            Tovak::Material* copy =
+                font.GetMaterial() != nullptr ? Tovak::Material::CreateCopy(*font.GetMaterial(), 0) : nullptr;
+            if (copy == nullptr)
+            {
+                error = "cannot copy the font material for " + prefix + name;
+                return false;
+            }
+            copy->SetName(name.c_str());
+            tables.AddAsset(copy, prefix + name);
+        }
+    return true;
+}
+
+// The picture guide's four pages of language 1, named as the guide loads them, and the
+// display's material showing the first.
+bool AddGuidePages(const BuilderScriptHost& scripts, Shader& sprite, Font* font, GameTables& tables,
+                   SceneAssetTable& assets, Made& made, std::string& error)
+{
+    const std::string folder = scripts.GetRegistryText("GuideFolder");
+    const std::string prefix = scripts.GetRegistryText("GuidePagePrefix");
+    const std::string separator = scripts.GetRegistryText("GuideLanguageSeparator");
+    const int pageCount = scripts.GetRegistryInt("GuidePageCount");
+    const std::vector<std::string> languages = scripts.GetRegistryTexts("LanguageNames");
+    const int language = scripts.GetRegistryInt("DefaultLanguage");
+    if (MissingNames({folder, prefix, separator}, "the picture guide's names", error))
+        return false;
+    if (pageCount <= 0 || language < 0 || static_cast<size_t>(language) >= languages.size())
+    {
+        error = "the game's registry lacks the picture guide's page count or the default language";
+        return false;
+    }
+    constexpr uint8_t kPageColours[][4] = {{60, 90, 150, 255}, {70, 130, 80, 255}, {150, 100, 60, 255}, {120, 70, 130, 255}};
+    Texture2D* first = nullptr;
+    for (int page = 1; page <= pageCount; ++page)
+    {
+        SpriteStateDescription state;
+        state.width = state.height = 256;
+        std::copy_n(kPageColours[(page - 1) % 4], 4, state.fill);
+        state.hasBorder = true;
+        state.border[0] = state.border[1] = state.border[2] = 230;
+        state.label = "PICTURE " + std::to_string(page);
+        const std::string name = prefix + std::to_string(page) + separator + languages[static_cast<size_t>(language)];
+        Texture2D* texture = MakeTexture(PaintSpriteState(state, font), name, made);
+        if (texture == nullptr)
+        {
+            error = "cannot create the guide page " + name;
+            return false;
+        }
+        tables.AddObject(texture, folder + "/" + name);
+        if (first == nullptr)
+            first = texture;
+    }
+    SpriteStateDescription display;
+    display.name = kGuideDisplayMaterial;
+    display.width = display.height = 1;
+    Tovak::Material* material = MakeSpriteMaterial(sprite, first, display);
+    if (material == nullptr)
+    {
+        error = "cannot create the guide's display material";
+        return false;
+    }
+    tables.AddAsset(material, kGuideDisplayMaterial);
+    assets[kGuideDisplayMaterial] = material;
+    return true;
+}
+
+// The home stand's base: a flat cube in the stand's colour, drawn by the main camera.
+bool AddStandBase(Shader& sprite, GameTables& tables, SceneAssetTable& assets, Made& made, std::string& error)
+{
+    Mesh* cube = CreateBuiltinCubeMesh();
+    SpriteStateDescription state;
+    state.name = kStandMaterial;
+    state.width = state.height = 1;
+    const uint8_t stone[4] = {150, 130, 100, 255};
+    const uint8_t edge[4] = {90, 70, 50, 255};
+    std::copy_n(stone, 4, state.fill);
+    std::copy_n(edge, 4, state.border);
+    state.hasBorder = true;
+    Texture2D* texture = MakeTexture(PaintSpriteState(state, nullptr), kStandMaterial, made);
+    Tovak::Material* material = texture != nullptr ? MakeSpriteMaterial(sprite, texture, state) : nullptr;
+    if (cube == nullptr || material == nullptr)
+    {
+        error = "cannot create the home stand's base";
+        return false;
+    }
+    cube->SetName(kCubeMesh);
+    tables.AddObject(texture);
+    tables.AddAsset(cube, kCubeMesh);
+    tables.AddAsset(material, kStandMaterial);
+    assets[kCubeMesh] = cube;
+    assets[kStandMaterial] = material;
+    return true;
+}
+
+// Text materials of their own colour (the ranking's normal and highlighted rows).
+bool AddTextMaterials(Font& font, GameTables& tables, SceneAssetTable& assets, std::string& error)
+{
+    struct Tint
+    {
+        const char* name;
+        ColorRGBAf colour;
+    };
+    const Tint tints[] = {{"Fonts/Ranking Normal", ColorRGBAf(0.9f, 0.9f, 0.95f, 1)},
+                          {"Fonts/Ranking Highlight", ColorRGBAf(1.0f, 0.85f, 0.3f, 1)}};
+    for (const Tint& tint : tints)
+    {
+        Tovak::Material* copy =
+            font.GetMaterial() != nullptr ? Tovak::Material::CreateCopy(*font.GetMaterial(), 0) : nullptr;
+        if (copy == nullptr)
+        {
+            error = std::string("cannot copy the font material for ") + tint.name;
+            return false;
+        }
+        copy->SetName(tint.name);
+        copy->SetColor(Property("_Color"), tint.colour);
+        tables.AddAsset(copy, tint.name);
+        assets[tint.name] = copy;
     }
     return true;
 }
@@ -219,9 +340,22 @@ bool AddClips(const BuilderScriptHost& scripts, GameTables& tables, SceneAssetTa
             if (!add(group.folder, names[k], kEffectSeconds, group.base + 10.0f * static_cast<float>(k)))
                 return false;
     }
-    const char* musics[] = {"TitleMusic"};
-    for (size_t m = 0; m < std::size(musics); ++m)
-        if (!add(kMusicFolder, musics[m], kMusicSeconds, 110.0f * static_cast<float>(m + 1)))
+    // The title music first, then the battle musics 1 to 8, then the map, town and reward musics.
+    const std::string folder = scripts.GetRegistryText("MusicFolder");
+    const std::string battlePrefix = scripts.GetRegistryText("BattleMusicPrefix");
+    std::vector<std::string> musics = {scripts.GetRegistryText("TitleMusicName")};
+    for (int k = 1; k <= scripts.GetRegistryInt("BattleMusicCount"); ++k)
+        musics.push_back(battlePrefix + std::to_string(k));
+    for (const char* name : {"MapMusicName", "TownMusicName", "RewardMusicName"})
+        musics.push_back(scripts.GetRegistryText(name));
+    if (folder.empty() || battlePrefix.empty() || MissingNames(musics, "a music name", error))
+    {
+        if (error.empty())
+            error = "the game's registry lacks the music folder or the battle music prefix";
+        return false;
+    }
+    for (size_t m = 0; m < musics.size(); ++m)
+        if (!add(folder, musics[m], kMusicSeconds, 110.0f * static_cast<float>(m + 1)))
             return false;
     return true;
 }
@@ -253,7 +387,8 @@ bool AddPrefabDescription(const std::string& descriptionPath, const std::string&
 {
     scripts.BeginScriptGroup();
     auto prefab = std::make_unique<SceneDescription>();
-    if (!prefab->ReadFile(descriptionPath, error) || !prefab->Build(scripts, assets, error))
+    if (!prefab->ReadFile(descriptionPath, error) || !prefab->Build(scripts, assets, error) ||
+        !CheckSceneContentRules(*prefab, scripts, error))
         return false;
     if (!prefab->IsPrefab())
     {
@@ -319,17 +454,21 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     scenery.AddTo(tables);
     SceneAssetTable assets;
     assets[kGameSpriteQuadPath] = quad;
-    if (!AddInterfaceStates(*sprite, tables, assets, made, error))
+    // The built-in font and its material serve the text meshes and draw the sprites' labels.
+    Font* font = builtins.GetBuiltinFont();
+    if (font == nullptr)
+    {
+        error = "the default resources have no built-in font";
+        return false;
+    }
+    assets[kBuiltinFontAsset] = font;
+    assets[kBuiltinFontMaterialAsset] = font->GetMaterial();
+    if (!AddInterfaceStates(*sprite, font, scenesFolder, tables, assets, made, error) ||
+        !AddStandBase(*sprite, tables, assets, made, error) || !AddTextMaterials(*font, tables, assets, error))
         return false;
 
-    // The built-in font and its material serve the text meshes.
-    if (Font* font = builtins.GetBuiltinFont())
-    {
-        assets[kBuiltinFontAsset] = font;
-        assets[kBuiltinFontMaterialAsset] = font->GetMaterial();
-    }
-
-    if (!AddClips(scripts, tables, assets, error))
+    if (!AddClips(scripts, tables, assets, error) || !AddFontSets(scripts, *font, tables, error) ||
+        !AddGuidePages(scripts, *sprite, font, tables, assets, made, error))
         return false;
 
     // The prefabs live in the resources file with their scripts, the root under its path.
@@ -355,7 +494,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         scripts.BeginScriptGroup();
         auto description = std::make_unique<SceneDescription>();
         if (!description->ReadFile(PathJoin(scenesFolder, kGameLevels[index].descriptionFile), error) ||
-            !description->Build(scripts, assets, error))
+            !description->Build(scripts, assets, error) || !CheckSceneContentRules(*description, scripts, error))
             return false;
         if (index == 0)
         {

@@ -99,6 +99,12 @@ bool GameTables::Write(const std::string& dataFolder, BuilderObjectStore& store,
             error = "two objects of " + std::string(kFileName) + " are listed under the path " + path;
             return false;
         }
+    for (const auto& [object, path] : m_Entries)
+        if (!paths.insert(LowerAscii(path)).second)
+        {
+            error = "two objects of " + std::string(kFileName) + " are listed under the path " + path;
+            return false;
+        }
     std::vector<Object*> objects(m_Assets.begin(), m_Assets.end());
     for (const auto& [asset, name] : m_Shared)
         objects.push_back(asset);
@@ -131,6 +137,11 @@ void GameTables::AddAsset(Object* asset, const std::string& path)
 void GameTables::AddObject(Object* object, const std::string& path)
 {
     m_Objects.emplace_back(object, path);
+}
+
+void GameTables::AddEntry(Object* object, const std::string& path)
+{
+    m_Entries.emplace_back(object, path);
 }
 
 void GameTables::AddPrefab(Tovak::GameObject* root, const std::string& path)
@@ -167,6 +178,8 @@ Object* GameTables::Find(const std::string& path) const
 
 void GameTables::AddToContainer(ResourceManager& manager) const
 {
+    for (const auto& [object, path] : m_Entries)
+        manager.GetContainer().emplace(LowerAscii(path), PPtr<Object>(object));
     for (const auto& [asset, path] : m_Shared)
         manager.GetContainer().emplace(LowerAscii(path), PPtr<Object>(asset));
     for (const auto& [object, path] : m_Objects)

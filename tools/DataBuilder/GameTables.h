@@ -43,6 +43,9 @@ public:
     // An object of the file that its caller owns (a prefab's game objects and components), listed
     // under the path unless it is empty.
     void AddObject(Object* object, const std::string& path = std::string());
+    // A container entry for an object another file holds (the default resources' font under
+    // the names the game loads its font sets by).
+    void AddEntry(Object* object, const std::string& path);
     // A prefab owned by its caller: the root listed under the path, then each object with its
     // components, depth first.
     void AddPrefab(Tovak::GameObject* root, const std::string& path);
@@ -57,5 +60,6 @@ private:
     std::vector<TextAsset*> m_Assets;
     std::vector<std::pair<Object*, std::string>> m_Shared;
     std::vector<std::pair<Object*, std::string>> m_Objects;
+    std::vector<std::pair<Object*, std::string>> m_Entries;
     std::string m_Prefix;
 };

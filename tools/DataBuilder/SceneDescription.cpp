@@ -1108,3 +1108,11 @@ Tovak::GameObject* SceneDescription::Find(const std::string& path) const
     auto found = m_ByPath.find(path);
     return found != m_ByPath.end() ? found->second : nullptr;
 }
+
+std::string SceneDescription::PathOf(const Tovak::GameObject* gameObject) const
+{
+    for (const auto& [path, made] : m_ByPath)
+        if (made == gameObject)
+            return path;
+    return std::string();
+}

@@ -38,6 +38,8 @@ public:
     // prefab, whose references stay inside it.
     const std::string& GetName() const { return m_Name; }
     bool IsPrefab() const { return m_Prefab; }
+    // The file named in errors.
+    const std::string& GetSource() const { return m_Source; }
 
     // Makes the objects; prefab roots start inactive only when the description says so. False,
     // with the reason; what was made so far is released with the description.
@@ -51,6 +53,8 @@ public:
     const std::vector<Tovak::GameObject*>& GetRoots() const { return m_Roots; }
     // The object at a path of names from a root ("Menu/Start"); null when none.
     Tovak::GameObject* Find(const std::string& path) const;
+    // The path of names from its root of an object made here; empty for any other object.
+    std::string PathOf(const Tovak::GameObject* gameObject) const;
 
     // Destroys the objects made.
     void Release();

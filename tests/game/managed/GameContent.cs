@@ -1,0 +1,322 @@
+using Type = System.Type;
+using Enum = System.Enum;
+using Action3 = System.Action<string, string, System.Type>;
+using System.Collections;
+using System.Collections.Generic;
+using TovakEngine;
+using TovakGameTests;
+
+// The game bundle's own content as the player loads it (build/GameWithTests: the game's levels
+// with the test runner in the boot level): every registry name loads with its type, every
+// scene keeps the content rules and draws a frame of more than one colour, the title's objects
+// are wired as described, the message box and the loading screen behave on the real prefabs.
+// A failure names the asset or the object path and the rule.
+public static class GameContent
+{
+    static string PathOf(Transform transform)
+    {
+        string path = transform.name;
+        for (Transform parent = transform.parent; parent != null; parent = parent.parent)
+            path = parent.name + "/" + path;
+        return path;
+    }
+
+    // The runner removes what a test made, the loaded level's objects too: each test loads its
+    // level (the first finds the title the boot level loads).
+    static IEnumerator Load(string level)
+    {
+        if (Application.loadedLevelName != level)
+            Application.LoadLevelByName(level);
+        yield return UntilLoaded(level);
+    }
+
+    static IEnumerator UntilLoaded(string level)
+    {
+        int frames = 0;
+        while ((Application.isLoadingLevel || Application.loadedLevelName != level) && frames < 600)
+        {
+            ++frames;
+            yield return null;
+        }
+        Check.Equal(level, Application.loadedLevelName, "the level loaded");
+        // The scene's behaviours start in its first frame.
+        yield return SpriteFixtures.Frames(2);
+    }
+
+    // Every sprite of the loaded level and of the loaded prefabs: states on the sprite shader,
+    // buttons of 2 states or more, no child but the sprite's own quad.
+    static void CheckSprites()
+    {
+        foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(SpriteView)))
+        {
+            var sprite = (SpriteView)found;
+            string path = PathOf(sprite.transform);
+            Check.That(sprite.materials != null && sprite.materials.Length > 0, path + ": a sprite has states");
+            for (int k = 0; k < sprite.materials.Length; ++k)
+            {
+                Material material = sprite.materials[k];
+                Check.That(material != null && material.shader != null && material.shader.name == GameLiterals.SpriteShaderName,
+                           path + ": state " + k + " is on the sprite shader");
+            }
+            if (sprite is AuiButton)
+                Check.That(sprite.materials.Length >= 2, path + ": a button has 2 or more states");
+            Transform own = sprite.transform;
+            for (int i = 0; i < own.childCount; ++i)
+                Check.Equal(sprite.name + GameLiterals.SpriteQuadSuffix, own.GetChild(i).name,
+                            path + ": a sprite holds only its quad");
+        }
+    }
+
+    // One controller with its TouchInput and one UI camera, which every active button maps through.
+    static void CheckScene(string level)
+    {
+        Object[] controllers = Object.FindObjectsOfType(typeof(SceneBase));
+        Check.Equal(1, controllers.Length, level + ": one scene controller");
+        Object[] touches = Object.FindObjectsOfType(typeof(TouchInput));
+        Check.Equal(1, touches.Length, level + ": one TouchInput");
+        Check.That(((TouchInput)touches[0]).gameObject == ((SceneBase)controllers[0]).gameObject,
+                   level + ": the TouchInput beside the controller");
+        Camera uiCamera = null;
+        int cameras = 0;
+        foreach (Object found in Object.FindObjectsOfType(typeof(Camera)))
+            if (found.name == GameLiterals.UiCameraName)
+            {
+                uiCamera = (Camera)found;
+                ++cameras;
+            }
+        Check.Equal(1, cameras, level + ": one " + GameLiterals.UiCameraName);
+        Check.That(uiCamera.orthographic && uiCamera.orthographicSize == 320f && uiCamera.depth == 1f &&
+                       uiCamera.cullingMask == 1 << 8,
+                   level + ": the UI camera shows the 960 x 640 design screen's layer 8 over the main camera");
+        Check.That(Camera.main != null && Camera.main.depth == 0f, level + ": a main camera below it");
+        foreach (Object found in Object.FindObjectsOfType(typeof(AuiButton)))
+            Check.That(((AuiButton)found).camera == uiCamera, PathOf(((AuiButton)found).transform) + ": mapped through the UI camera");
+        CheckSprites();
+    }
+
+    // The frame drawn is more than one colour.
+    static IEnumerator CheckFrame(string level)
+    {
+        yield return new WaitForEndOfFrame();
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        Color first = shot.GetPixel(0, 0);
+        int different = 0;
+        for (int y = 0; y < h; y += 16)
+            for (int x = 0; x < w; x += 16)
+            {
+                Color c = shot.GetPixel(x, y);
+                if (Mathf.Abs(c.r - first.r) + Mathf.Abs(c.g - first.g) + Mathf.Abs(c.b - first.b) > 0.1f)
+                    ++different;
+            }
+        Object.Destroy(shot);
+        Check.That(different > 20, level + ": the frame shows more than one colour (" + different + " samples differ)");
+    }
+
+    [GameTest]
+    public static IEnumerator TheTitleHoldsItsObjectsAsDescribed()
+    {
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        var title = (TitleScene)Object.FindObjectOfType(typeof(TitleScene));
+        Check.That(title != null && title.name == "Title", "the controller on Title");
+        Check.That(title.splash == GameObject.Find("Splash"), "splash");
+        Check.Equal("Menu", title.menuRoot.name, "menu root");
+        string[] names = { "Start", "Settings", "Pictures", "Fourth" };
+        AuiButton[] buttons = { title.button1, title.button2, title.button3, title.button4 };
+        for (int i = 0; i < 4; ++i)
+        {
+            Check.That(buttons[i] != null && buttons[i].transform.parent == title.menuRoot.transform, "button " + (i + 1) + " in the menu");
+            Check.Equal(names[i], buttons[i].name, "button " + (i + 1));
+            Check.Equal(2, buttons[i].materials.Length, names[i] + ": two states");
+        }
+        SettingsPanel settings = title.settingsPanel;
+        Check.Equal("Settings Panel", settings.name, "settings panel");
+        Check.That(settings.applyButton.name == "Apply" && settings.cancelButton.name == "Cancel", "apply and cancel");
+        Check.That(settings.applyButton.passMessageLock && settings.cancelButton.passMessageLock, "they pass the message lock");
+        Check.That(settings.soundKnob.name == "Sound Knob" && settings.musicKnob.name == "Music Knob", "the knobs");
+        Check.Equal(3, settings.qualityButtons.Count, "three quality buttons");
+        Check.Equal(3, settings.qualityLabels.Count, "three quality labels");
+        Check.Equal(2, settings.sizeButtons.Count, "two size buttons");
+        Check.Equal(2, settings.sizeLabels.Count, "two size labels");
+        for (int k = 0; k < 3; ++k)
+            Check.Equal(k, settings.qualityButtons[k].tag, "quality button " + k + "'s tier");
+        for (int k = 0; k < 2; ++k)
+            Check.Equal(k, settings.sizeButtons[k].tag, "size button " + k + "'s size");
+        PictureGuide guide = title.picturePanel;
+        Check.That(guide.closeButton != null && guide.closeButton.passMessageLock, "the guide's close button passes the message lock");
+        Check.That(guide.display != null && guide.display.renderer != null &&
+                       guide.display.renderer.sharedMaterial.mainTexture != null,
+                   "the guide's display shows a page");
+        Check.That(title.featureObject != null && title.featureObject.name == "Feature", "feature object");
+        Check.That(!settings.gameObject.active && !guide.gameObject.active, "both panels closed");
+        // After the splash (0.5 s and about a second of fade) the menu shows, its buttons
+        // registered in start order; the fourth, hidden on this device platform, never starts.
+        yield return SpriteFixtures.Frames(60);
+        int last = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            int at = AuiButton.all.IndexOf(buttons[i]);
+            Check.That(at > last, names[i] + " registered after the buttons before it");
+            last = at;
+        }
+        Check.That(!buttons[3].gameObject.active && !AuiButton.all.Contains(buttons[3]), "the fourth hidden");
+        CheckScene(GameLiterals.TitleLevel);
+        yield return CheckFrame(GameLiterals.TitleLevel);
+    }
+
+    [GameTest]
+    public static IEnumerator TheMessageBoxPlacesTwoButtonsAtFiveAndTwoHundredTwo()
+    {
+        Application.LoadLevelByName(GameLiterals.TitleLevel);
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        MessageView box = SceneBase.CurrentMessageView();
+        Check.That(box != null && box.name == GameLiterals.MessageBoxObjectName, "the scene's message box");
+        MessageView.MsgButton answer = MessageView.MsgButton.Button3;
+        SceneBase.ShowMessageButtons("Two buttons", 1, new[] { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 },
+                                     b => answer = b);
+        yield return null;
+        Check.That(box.isOpen && AuiButton.messageLock, "open with the message lock");
+        Check.Equal(5f, box.buttons[0].transform.position.x, "button 0's x");
+        Check.Equal(202f, box.buttons[1].transform.position.x, "button 1's x");
+        Check.That(box.buttons[0].gameObject.active && box.buttons[1].gameObject.active &&
+                       !box.buttons[2].gameObject.active && !box.buttons[3].gameObject.active,
+                   "only the two shown");
+        Check.That(box.buttons[0].passMessageLock && box.buttons[1].passMessageLock, "they pass the message lock");
+        Check.Equal(1, box.icon.state, "the icon's state");
+        // Pressing button 1 (design (202, y)) answers it and closes the box.
+        Vector3 at = box.buttons[1].transform.position;
+        AuiButton pressed = box.buttons[1];
+        yield return PromoFixtures.Tap(at.x, at.y);
+        yield return null;
+        Check.Equal(MessageView.MsgButton.Button1, answer,
+                    "the answer (button registered " + AuiButton.all.Contains(pressed) + ", camera " +
+                        (pressed.camera != null ? pressed.camera.name : "none") + ", rect " + pressed.screenMin + " " + pressed.screenMax + ")");
+        Check.That(!box.isOpen && !AuiButton.messageLock, "closed");
+    }
+
+    [GameTest]
+    public static IEnumerator EveryRegistryNameLoadsWithItsType()
+    {
+        var missing = new List<string>();
+        Action3 need = (folder, name, type) => {
+            Object found = AssetLoader.Load(folder, name, type);
+            if (found == null || !type.IsInstanceOfType(found))
+                missing.Add(folder + GameLiterals.Separator + name + " (" + type.Name + ")");
+        };
+        need(GameLiterals.SpriteMeshFolder, GameLiterals.SpriteMeshName, typeof(Mesh));
+        Check.That(Shader.Find(GameLiterals.SpriteShaderName) != null, GameLiterals.SpriteShaderName + " is found");
+        need(GameLiterals.UiPrefabFolder, GameLiterals.MessageBoxPrefab, typeof(GameObject));
+        need(GameLiterals.UiPrefabFolder, GameLiterals.LoadingScreenPrefab, typeof(GameObject));
+        // The 110 clips: 53 unit sounds and 45 game sounds by member name, 12 musics.
+        int clips = 0;
+        foreach (string name in Enum.GetNames(typeof(UnitSound)))
+        {
+            need(GameLiterals.UnitSoundFolder, name, typeof(AudioClip));
+            ++clips;
+        }
+        foreach (string name in Enum.GetNames(typeof(GameSound)))
+        {
+            need(GameLiterals.GameSoundFolder, name, typeof(AudioClip));
+            ++clips;
+        }
+        var musics = new List<string> { GameLiterals.TitleMusicName, GameLiterals.MapMusicName, GameLiterals.TownMusicName,
+                                        GameLiterals.RewardMusicName };
+        for (int k = 1; k <= GameLiterals.BattleMusicCount; ++k)
+            musics.Add(GameLiterals.BattleMusicPrefix + k);
+        foreach (string name in musics)
+        {
+            need(GameLiterals.MusicFolder, name, typeof(AudioClip));
+            var clip = AssetLoader.Load(GameLiterals.MusicFolder, name, typeof(AudioClip)) as AudioClip;
+            Check.That(clip == null || clip.length > 7.9f, name + " lasts 8 s");
+            ++clips;
+        }
+        Check.Equal(110, clips, "clips named by the registry");
+        var sound = AssetLoader.Load(GameLiterals.GameSoundFolder, Enum.GetNames(typeof(GameSound))[0], typeof(AudioClip)) as AudioClip;
+        Check.That(sound != null && sound.length > 0.29f, "an effect has its 0.3 s");
+        // The font sets of the languages from 2 on.
+        foreach (string font in GameLiterals.FontNames)
+            if (!(Resources.Load(font, typeof(Font)) is Font))
+                missing.Add(font + " (Font)");
+        foreach (string prefix in GameLiterals.FontMaterialPrefixes)
+            foreach (string name in GameLiterals.FontMaterialNames)
+                if (!(Resources.Load(prefix + name, typeof(Material)) is Material))
+                    missing.Add(prefix + name + " (Material)");
+        // The picture guide's pages of the default language.
+        for (int page = 1; page <= GameLiterals.GuidePageCount; ++page)
+            need(GameLiterals.GuideFolder,
+                 GameLiterals.GuidePagePrefix + page.ToString(GameLiterals.GuideNumberFormat) + GameLiterals.GuideLanguageSeparator +
+                     GameLiterals.LanguageNames[GameLiterals.DefaultLanguage],
+                 typeof(Texture));
+        Check.That(missing.Count == 0, "every registry name loads with its type; missing: " + string.Join(", ", missing.ToArray()));
+        yield return null;
+    }
+
+    [GameTest]
+    public static IEnumerator StartLeadsToHomeBehindALoadingScreenThatGoesHalfASecondLater()
+    {
+        Application.LoadLevelByName(GameLiterals.TitleLevel);
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        yield return PromoFixtures.Tap(0f, -100f);
+        Check.That(LoadingScreen.current != null, "the loading screen shows");
+        GameObject screen = LoadingScreen.current;
+        int frames = 0;
+        while ((Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.HomeLevel) && frames < 600)
+        {
+            ++frames;
+            yield return null;
+        }
+        Check.Equal(GameLiterals.HomeLevel, Application.loadedLevelName, "the home level");
+        yield return SpriteFixtures.Frames(12);
+        Check.That(screen != null, "still shown 0.4 s after the load");
+        yield return SpriteFixtures.Frames(6);
+        Check.That(screen == null && LoadingScreen.current == null, "gone 0.6 s after the load");
+        var home = (HomeScene)Object.FindObjectOfType(typeof(HomeScene));
+        Check.Equal(7, new[] { home.titleButton, home.newGameButton, home.confirmNameButton, home.cancelNameButton,
+                               home.enterButton, home.deleteButton, home.skipNoticeButton }.Length, "seven buttons");
+        Check.That(home.nameButtons.Length == 6 && home.nameTexts.Length == 6, "six name candidates");
+        for (int i = 0; i < 6; ++i)
+            Check.That(home.nameTexts[i].text.Length > 0 && home.nameTexts[i].text.IndexOf('/') < 0,
+                       "name text " + i + " holds a candidate");
+        Check.That(home.units != null && home.units.Length == 3 && home.units[0] != null && home.units[0].transform.parent == home.stand,
+                   "three display units on the stand");
+        RankingPanel ranking = home.rankingPanel;
+        Check.That(ranking != null && !ranking.gameObject.active, "the ranking panel, closed");
+        Check.That(ranking.rowTemplate != null && ranking.rowTemplate.transform.childCount == 4, "the row template's four columns");
+        for (int i = 0; i < 4; ++i)
+            Check.Equal(GameLiterals.RankingColumnNames[i], ranking.rowTemplate.transform.GetChild(i).name, "column " + (i + 1));
+        Check.That(ranking.normalMaterial != null && ranking.highlightMaterial != null, "the row materials");
+        Check.That(ranking.closeButton != null && ranking.prevButton != null && ranking.nextButton != null &&
+                       ranking.topButton != null && ranking.myRankButton != null && ranking.keySpriteA != null &&
+                       ranking.keySpriteB != null && ranking.statusText != null,
+                   "five buttons, two key sprites, the status text");
+        CheckScene(GameLiterals.HomeLevel);
+        yield return CheckFrame(GameLiterals.HomeLevel);
+    }
+
+    [GameTest]
+    public static IEnumerator TheStoryLevelHoldsItsPages()
+    {
+        yield return Load(GameLiterals.StoryLevel);
+        var story = (StoryScene)Object.FindObjectOfType(typeof(StoryScene));
+        Check.That(story.page1 != null && story.page2 != null && story.page3 != null && story.page4 != null, "four pages");
+        Check.That(story.textBox1.transform.parent == story.page1.transform && story.textBox2.transform.parent == story.page3.transform,
+                   "text box 1 on page 1, text box 2 on page 3");
+        Check.That(story.text1 != null && story.text2 != null && story.text3 != null && story.text4 != null, "four texts");
+        Check.Equal(4, story.tapAnimation.materials.Length, "the tap animation's four frames");
+        Check.That(story.tapSprite != null && story.button1 != null && story.button2 != null, "tap sprite and two buttons");
+        // The tap sprite's state places its quad (A) and sizes it (B): the tap target over
+        // -75..70 x -140..38 is a 145 x 178 state at (-2.5, -51) on an object at the origin.
+        story.tapSprite.Refresh(0);
+        Transform quad = story.tapSprite.transform.Find(story.tapSprite.name + GameLiterals.SpriteQuadSuffix);
+        Check.That(quad != null, "the tap sprite's quad");
+        Check.Equal(new Vector3(-2.5f, -51f, 0f), quad.localPosition, "quad at (A.x, A.y)");
+        Check.Equal(new Vector3(145f, 178f, 1f), quad.localScale, "quad scaled (A.z, A.w)");
+        Check.Equal(new Vector3(145f, 178f, 1f), story.tapSprite.size, "size (B.z, B.w)");
+        Vector3 centre = quad.position;
+        Check.Near(new Vector3(-75f, -140f, 0f), new Vector3(centre.x - 72.5f, centre.y - 89f, 0f), "the target's lower corner");
+        Check.Near(new Vector3(70f, 38f, 0f), new Vector3(centre.x + 72.5f, centre.y + 89f, 0f), "the target's upper corner");
+        CheckScene(GameLiterals.StoryLevel);
+        yield return CheckFrame(GameLiterals.StoryLevel);
+    }
+}
