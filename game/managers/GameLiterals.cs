@@ -129,6 +129,29 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Between a ranking row's level and its name.
+    public const string RankingSeparator = " ";
+    // The hero panels' level prefix, which the ranking's labels share.
+    public const string HeroLevelPrefix = "Lv ";
+
+    // The town boards. The order board's days: number, separator, unit.
+    public const string OrderDaySeparator = " ";
+    // Logged once by the board that finds no marker prefab (folder and name follow).
+    public const string BoardMarkerMissingLine = "Town board: the marker prefab could not be loaded: ";
+    // The quiz: after the final question, before its gem cost, before a level's gold, between the
+    // points text and a right answer's or a wrong answer's points.
+    public const string QuizFinalQuestionEnd = TextEscapeReplacement;
+    public const string QuizCostPrefix = "x ";
+    public const string QuizRewardPrefix = "+";
+    public const string QuizRightPoints = " +";
+    public const string QuizWrongPoints = " ";
+    // A quiz or boost table the panel cannot play with, and table lines that were skipped.
+    public const string QuizShortLevelsLine = "QuizBoard: the quiz needs 9 levels, the table has ";
+    public const string BoostNoTiersLine = "BulkBoostPanel: no boost tiers for kind ";
+    // The boost panel's price and result prefixes.
+    public const string BoostPricePrefix = "x ";
+    public const string BoostResultPrefix = "+";
+
     // Battle scenery: scene prefabs and their baked lightmaps by kind member and variant; the
     // field kind adds the defending side's fortress part for the section, lit from slot 1.
     public const string SceneryFolder = "Prefabs/Scenes";
@@ -628,4 +651,12 @@ public static class GameLiterals
         names.AddRange(WorldTableNames());
         return names.ToArray();
     }
+
+    // The town boards' marker prefab and its materials (order offered, under way, completed; quiz
+    // waiting, available).
+    public const string BoardMarkerFolder = "Prefabs/Markers";
+    public const string BoardMarkerName = "BoardMarker";
+    public const string MarkerMaterialFolder = "Materials/Markers";
+    public static readonly string[] OrderMarkerMaterials = { "OrderOffered", "OrderUnderWay", "OrderCompleted" };
+    public static readonly string[] QuizMarkerMaterials = { "QuizWaiting", "QuizAvailable" };
 }

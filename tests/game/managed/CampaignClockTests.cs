@@ -36,6 +36,20 @@ public static class CampaignClockTests
     }
 
     [GameTest]
+    public static IEnumerator ThirtySecondsOfPlayMakeADay()
+    {
+        yield return Start();
+        Check.Equal(30f, GameData.Calendar.secondsPerDay, "the constants' day");
+        int day = GameData.Calendar.day;
+        float start = Time.time;
+        while (GameData.Calendar.day == day && Time.time - start < 40f)
+            yield return null;
+        float took = Time.time - start;
+        Check.That(GameData.Calendar.day == day + 1 && took > 29.5f && took < 30.6f, "a day after " + took + " s");
+        yield return CampaignFixtures.TearDown(s_Scene);
+    }
+
+    [GameTest]
     public static IEnumerator TheGuideHoldsTheClockAndTheLocksHoldThePopups()
     {
         yield return Start();

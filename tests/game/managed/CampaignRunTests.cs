@@ -16,6 +16,8 @@ public static class CampaignRunTests
         GameData.Current = null;
         GameData.CastleBrain.announced.Clear();
         GameData.CastleBrain.pending.Clear();
+        GameData.Texts.reviewDue = false;
+        GameData.Texts.eventPending = false;
         DeviceProfile.musicVolume = 100;
         DeviceProfile.largeScreen = false;
     }
@@ -109,7 +111,7 @@ public static class CampaignRunTests
         WorldMap map = scene.worldMap;
         Check.That(Drawn(), "the map view is drawn");
         for (int i = 0; i < 3; ++i)
-            yield return Drag(-400f, 400f);
+            yield return Drag(150f, 470f);
         Check.Equal(1568f, map.mapRoot.position.x, "the drag stops at x 1568");
 
         SpriteFixtures.Touch(0, 0, -100f, 0f);
@@ -143,30 +145,46 @@ public static class CampaignRunTests
         return day;
     }
 
+    // The level draws slower than its virtual time runs, so a game day lasts 4.8 s here (an hour
+    // a clock step); the constants' 30 s day is the clock tests'.
     [GameTest]
     public static IEnumerator ADaySavesAndAPlannedAttackLaunchesTheDefence()
     {
         Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
         Campaign(false);
-        GameData.Calendar.Reset();
+        GameCalendar calendar = GameData.Calendar;
+        float perDay = calendar.secondsPerDay, perHour = calendar.secondsPerHour;
+        calendar.secondsPerDay = 4.8f;
+        calendar.secondsPerHour = 0.2f;
+        calendar.Reset();
         yield return LoadMainLevel();
         string before = PlayerPrefs.GetString(SaveData.SlotKey(SaveData.slot));
-        for (float t = 0f; t < 31f && GameData.Calendar.day == 0; t += Time.deltaTime)
+        for (float t = 0f; t < 6f && GameData.Calendar.day == 0; t += Time.deltaTime)
             yield return null;
-        Check.Equal(1, GameData.Calendar.day, "about 30 s make a day");
+        Check.Equal(1, GameData.Calendar.day, "a day passed");
         Check.That(PlayerPrefs.GetString(SaveData.SlotKey(SaveData.slot)) != before && SavedDay() == 1,
                    "the day's save holds day 1");
 
-        TroopInfo own = GameData.Troops.troops[0];
-        TroopInfo enemy = own.neighbours.Count > 0 ? own.neighbours[0] : GameData.Troops.troops[1];
+        // A troop's neighbours include the troop itself.
+        TroopInfo own = null, enemy = null;
+        foreach (TroopInfo troop in GameData.Troops.troops)
+            foreach (TroopInfo neighbour in troop.neighbours)
+                if (own == null && troop.kind == 0 && neighbour != troop)
+                {
+                    own = troop;
+                    enemy = neighbour;
+                }
+        Check.That(own != null, "the player holds a troop with a neighbour");
         enemy.kind = 1;
         CastleAI brain = GameData.CastleBrain;
         brain.announced.from = enemy;
         brain.announced.to = own;
         brain.announced.active = true;
         int lines = GameData.Messages.lines.Count;
-        for (float t = 0f; t < 31f && GameData.Calendar.day == 1; t += Time.deltaTime)
+        for (float t = 0f; t < 6f && GameData.Calendar.day == 1; t += Time.deltaTime)
             yield return null;
+        calendar.secondsPerDay = perDay;
+        calendar.secondsPerHour = perHour;
         MessageView box = SceneBase.CurrentMessageView();
         string text = UIText.AttackPlanned.Replace(UIText.Placeholder, own.troopName);
         Check.That(box != null && box.isOpen && box.text.text == text, "the box tells of the planned attack");
