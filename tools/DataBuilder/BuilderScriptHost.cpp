@@ -251,6 +251,32 @@ std::vector<int> BuilderScriptHost::GetStaticInts(const std::string& className, 
     return values;
 }
 
+namespace
+{
+void AppendFloats(MonoArray* array, std::vector<float>& values)
+{
+    if (array == nullptr)
+        return;
+    MonoClass* element = mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
+    for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+    {
+        if (element == mono_get_single_class())
+            values.push_back(mono_array_get(array, float, i));
+        else if (mono_class_get_rank(element) == 1)
+            AppendFloats(mono_array_get(array, MonoArray*, i), values);
+    }
+}
+} // namespace
+
+std::vector<float> BuilderScriptHost::GetStaticFloats(const std::string& className, const std::string& fieldName) const
+{
+    std::vector<float> values;
+    MonoObject* value = StaticFieldValue(FindClass(className), fieldName);
+    if (value != nullptr && mono_class_get_rank(mono_object_get_class(value)) == 1)
+        AppendFloats(reinterpret_cast<MonoArray*>(value), values);
+    return values;
+}
+
 bool BuilderScriptHost::GetStaticString(const std::string& className, const std::string& fieldName,
                                         std::string& value) const
 {
