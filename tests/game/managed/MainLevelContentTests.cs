@@ -33,7 +33,7 @@ public static class MainLevelContentTests
         return AssetLoader.Load(GameLiterals.UiPrefabFolder, name, typeof(GameObject)) as GameObject;
     }
 
-    static IEnumerator LoadMainLevel(int mode)
+    public static IEnumerator LoadMainLevel(int mode)
     {
         // The boot level loads the title at start: let that load land first, or it would replace ours.
         for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&

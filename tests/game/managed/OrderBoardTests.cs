@@ -220,4 +220,57 @@ public static class OrderBoardTests
         GameData.Progress.Init();
         yield return CampaignFixtures.TearDown(null);
     }
+
+    [GameTest]
+    public static IEnumerator TheMarkerFloatsOverTheBuildingInTheStateMaterial()
+    {
+        GameBootstrap.EnsureStarted();
+        OrderBoard board = Board();
+        GameObject building = CampaignFixtures.Keep(new GameObject("Order Building"));
+        building.transform.position = new Vector3(5f, 1f, 3f);
+        var box = (BoxCollider)building.AddComponent(typeof(BoxCollider));
+        box.size = new Vector3(2f, 4f, 2f);
+        board.AttachMarker(building);
+        Check.That(board.marker != null, "a marker from the bundle's prefab");
+        CampaignFixtures.Keep(board.marker);
+        Check.Equal(3, board.markerMaterials.Length, "three materials");
+        for (int i = 0; i < 3; ++i)
+            Check.That(board.markerMaterials[i] != null && board.markerMaterials[i].name == OrderBoard.markerMaterialNames[i],
+                       "material " + i + " by its name");
+        Check.Near(new Vector3(5f, 1f + 4f + 1.1f, 3f), board.marker.transform.position, "above the collider");
+        Check.That(board.marker.renderer.sharedMaterial == board.markerMaterials[0], "material 0 at first");
+
+        // state -> material (with an order); state 0 keeps the last.
+        int[][] cases = { new[] { 2, 1 }, new[] { 3, 2 }, new[] { 1, 0 }, new[] { 3, 2 }, new[] { 0, 2 } };
+        foreach (int[] c in cases)
+        {
+            SetOrder(Row(8, 1, 0), c[0], 1);
+            board.RefreshMarker();
+            Check.That(board.marker.active, "shown with an order in state " + c[0]);
+            Check.That(board.marker.renderer.sharedMaterial == board.markerMaterials[c[1]], "state " + c[0] + ": material " + c[1]);
+        }
+        SetOrder(null, 0, 0);
+        board.RefreshMarker();
+        Check.That(!board.marker.active, "hidden without an order");
+        SetOrder(Row(8, 1, 0), 1, 1);
+        board.Render();
+        Check.That(board.marker.active && board.marker.renderer.sharedMaterial == board.markerMaterials[0],
+                   "the render refreshes the marker");
+
+        // A building without a collider: the marker sits 1.1 above its position.
+        GameObject bare = CampaignFixtures.Keep(new GameObject("Bare Building"));
+        OrderBoard second = Board();
+        second.AttachMarker(bare);
+        CampaignFixtures.Keep(second.marker);
+        Check.Near(new Vector3(0f, 1.1f, 0f), second.marker.transform.position, "no collider: height 0");
+
+        // No building: no marker, and every marker step is skipped.
+        OrderBoard third = Board();
+        third.AttachMarker(null);
+        Check.That(third.marker == null, "no building, no marker");
+        third.RefreshMarker();
+        third.Render();
+        SetOrder(null, 0, 0);
+        yield return CampaignFixtures.TearDown(null);
+    }
 }

@@ -342,4 +342,34 @@ public static class QuizBoardTests
         Check.Equal(6, GameData.Home.boardProgress, "nothing to answer");
         yield return Done();
     }
+
+    [GameTest]
+    public static IEnumerator TheMarkerShowsAWaitingQuestion()
+    {
+        GameBootstrap.EnsureStarted();
+        QuizBoard board = Board();
+        GameObject building = CampaignFixtures.Keep(new GameObject("Quiz Building"));
+        building.transform.position = new Vector3(-4f, 0f, 2f);
+        var box = (BoxCollider)building.AddComponent(typeof(BoxCollider));
+        box.size = new Vector3(1f, 2f, 1f);
+        board.AttachMarker(building);
+        Check.That(board.marker != null && board.marker.transform.parent == building.transform, "a child of the building");
+        Check.Near(new Vector3(-4f, 3f, 2f), board.marker.transform.position, "1.0 above the collider");
+        Check.That(board.markerMaterials[1] != null && board.marker.renderer.sharedMaterial == board.markerMaterials[1],
+                   "material 1 at first");
+        Use(Levels(10, 4, -5), Question("Q0", "a0", "b0"));
+        Player(true, 0, 0f, 0);
+        board.state = 1;
+        Host.QueueInt(1);
+        board.RollQuestion();
+        Check.That(board.marker.renderer.sharedMaterial == board.markerMaterials[0], "no question: material 0");
+        Host.QueueInt(0);
+        board.RollQuestion();
+        Check.That(board.marker.renderer.sharedMaterial == board.markerMaterials[1], "a question: material 1");
+        board.Open();
+        Host.QueueInt(0);
+        board.OnAnswerButton(board.answerButtons[0]);
+        Check.That(board.marker.renderer.sharedMaterial == board.markerMaterials[0], "answered: material 0");
+        yield return Done();
+    }
 }
