@@ -37,6 +37,7 @@ struct FixturePrefab
 };
 constexpr FixturePrefab kFixturePrefabs[] = {
     {"fixtures/promo-views.json", "Prefabs/Tests/PromoViews"},
+    {"fixtures/battle-field.json", "Prefabs/Tests/BattleField"},
 };
 } // namespace
 
