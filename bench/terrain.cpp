@@ -15,9 +15,28 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 
-#include "Runtime/ExportGenerated/TerrainBindings.h"
+#include "External/shaderlang/Library/ShaderLibrary.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/ImposterRenderTexture.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "tests/TestSupport/RecordingGfxDevice.h"
+
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "tests/TestSupport/MonoTestRuntime.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/Heightmap/TerrainCollider.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "tests/Runtime/Mono/ManagedFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/appdomain.h>
@@ -125,17 +144,61 @@ BENCHMARK(BM_InterpolatedAgainstSampleHeight)->UseManualTime();
 
 namespace
 {
+// The player's scripting world on the engine assembly (every internal call registered), started
+// once for the process; null when it cannot start.
+struct ScriptingWorld
+{
+    ManagedFixture::PlayerScripting player;
+    MonoImage* engine = nullptr;
+    TimeManager* time = nullptr;
+
+    ScriptingWorld()
+    {
+        if (!player.Started())
+            return;
+        player.InstallEngine();
+        player.Manager().SetAssemblyNames({"TovakEngine.dll"});
+        player.Manager().AfterLoad(0);
+        engine = player.Manager().GetEngineImage();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        RegisterDefaultTagsAndLayerMasks();
+        InitializeMonoBehaviourClass();
+        TerrainCollider::InitializeClass();
+        Transform::InitializeClass();
+        CreateBehaviourManagers();
+        time = static_cast<TimeManager*>(
+            CreateObjectOfClass(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        time->ResetTime();
+        SetManagerInContext(kTimeManager, time);
+    }
+    MonoClass* EngineClass(const char* name) const
+    {
+        return engine != nullptr ? mono_class_from_name(engine, "TovakEngine", name) : nullptr;
+    }
+};
+
+ScriptingWorld* GetScriptingWorld()
+{
+    static ScriptingWorld world;
+    return world.engine != nullptr ? &world : nullptr;
+}
+} // namespace
+
+namespace
+{
 void InitializeTerrainBenchOnce()
 {
     static bool initialized = false;
     if (initialized)
         return;
     initialized = true;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    GetMessageHandler().InitializeMessageIdentifiers();
+    // The scripting world registers and initialises the classes, whether or not it starts.
+    if (GetScriptingWorld() == nullptr)
+    {
+        GetMessageHandler().InitializeMessageIdentifiers();
+        RegisterDefaultTagsAndLayerMasks();
+    }
     InitializeMessageHandlers();
-    RegisterDefaultTagsAndLayerMasks();
 }
 
 Texture2D* NewBenchTexture(int width, int height, int format, bool mips, std::uint32_t seed)
@@ -520,34 +583,19 @@ static void BM_DetailPatchMeshAgainstPlainArrays(benchmark::State& state)
 }
 BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-namespace
-{
-// The terrain calls, bound before the runtime starts.
-struct TerrainCallsForMono
-{
-    std::vector<MonoTestRuntime::InternalCall> calls;
-    TerrainCallsForMono()
-    {
-        for (const ScriptingInternalCall& call : GetTerrainInternalCalls())
-            calls.emplace_back(call.name, call.function);
-    }
-};
-const TerrainCallsForMono kTerrainCallsForMono;
-} // namespace
-
 // Target: getheights_managed_over_native at most 1.5: TerrainData.GetHeights of the whole 513 x 513
 // heightmap through the embedded runtime (a new float[513, 513] each call) against
 // Heightmap::GetHeights into a plain buffer, both in every iteration.
 static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
 {
-    MonoTestRuntime& runtime = MonoTestRuntime::Get();
-    if (!runtime.Error().empty())
+    InitializeTerrainBenchOnce();
+    ScriptingWorld* world = GetScriptingWorld();
+    if (world == nullptr)
     {
-        state.SkipWithError(runtime.Error().c_str());
+        state.SkipWithError("the scripting world did not start");
         return;
     }
-    InitializeTerrainBenchOnce();
-    MonoClass* klass = runtime.FindClass("TerrainData");
+    MonoClass* klass = world->EngineClass("TerrainData");
     MonoMethod* getHeights = klass != nullptr ? mono_class_get_method_from_name(klass, "GetHeights", 4) : nullptr;
     auto* data = static_cast<TerrainData*>(
         CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
@@ -557,7 +605,7 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
         return;
     }
     MakeHills(data->GetHeightmap());
-    MonoObject* wrapper = mono_object_new(runtime.Domain(), klass);
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), klass);
     const std::uint32_t pin = mono_gchandle_new(wrapper, 1);
     BindScriptingWrapper(wrapper, *data);
     int x = 0, y = 0, width = 513, height = 513;
@@ -566,7 +614,9 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
     mono_runtime_invoke(getHeights, wrapper, arguments, &exception);
     if (exception != nullptr)
     {
-        state.SkipWithError("GetHeights raised");
+        MonoClass* kind = mono_object_get_class(exception);
+        state.SkipWithError((std::string("GetHeights raised ") + mono_class_get_namespace(kind) + "." +
+                             mono_class_get_name(kind)).c_str());
         return;
     }
     std::vector<float> plain(513 * 513);
@@ -590,5 +640,399 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
     DestroySingleObject(data);
 }
 BENCHMARK(BM_GetHeightsManagedAgainstNative)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// 50,000 trees of three prototypes over a 1000 x 1000 terrain, drawn for a camera orbiting its
+// middle on the recording device (which keeps no calls), with imposter support.
+struct TreeScene
+{
+    RecordingGfxDevice device;
+    ScriptMapper* mapper = nullptr;
+    TerrainData* data = nullptr;
+    std::vector<Object*> made;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    std::unique_ptr<TreeRenderer> renderer;
+    static constexpr float kBillboardDistance = 70.0f;
+    static constexpr float kTreeDistance = 400.0f;
+    static constexpr float kCrossFade = 5.0f;
+    static constexpr int kMaxMeshTrees = 50;
+
+    TreeScene()
+    {
+        InitializeTerrainBenchOnce();
+        device.recording = false;
+        GetGraphicsCaps().Reset();
+        SetGfxDevice(&device);
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().hasVertexPrograms = true;
+        ShaderLang::InitShaderLang();
+        mapper = static_cast<ScriptMapper*>(
+            CreateObjectOfClass(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(kScriptMapper, mapper);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        const auto shader = [this](const std::string& name, const std::string& tags) {
+            auto* made = static_cast<Shader*>(
+                CreateObjectOfClass(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            made->SetScript("Shader \"" + name + "\" { Properties { _Color (\"C\", Color) = (1,1,1,1) _MainTex (\"M\", 2D) = "
+                            "\"white\" {} _Cutoff (\"A\", Float) = 0.5 } SubShader { " + tags + " Pass { } } }");
+            mapper->GetShaders().Add(made->GetInstanceID(), made->GetName());
+            this->made.push_back(made);
+            return made;
+        };
+        shader("Bench/TreeImposter", "");
+        Shader* bark = shader("Bench/TreeBark", "Tags { \"BillboardShader\" = \"Bench/TreeImposter\" }");
+        shader("Hidden/TerrainEngine/BillboardTree", "");
+
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        data->GetHeightmap().SetResolution(129);
+        data->GetHeightmap().SetSize(Vector3f(1000.0f, 50.0f, 1000.0f));
+        std::vector<TreePrototype> prototypes;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float width = 1.0f + static_cast<float>(i);
+            const float height = 6.0f + 3.0f * static_cast<float>(i);
+            Mesh* mesh = CreateMeshFromCode(4);
+            const float x = width * 0.5f;
+            const Vector3f corners[8] = {Vector3f(-x, 0, -x), Vector3f(x, 0, -x), Vector3f(x, 0, x), Vector3f(-x, 0, x),
+                                         Vector3f(-x, height, -x), Vector3f(x, height, -x), Vector3f(x, height, x),
+                                         Vector3f(-x, height, x)};
+            mesh->SetVertices(corners, 8);
+            const std::uint16_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                                 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+            mesh->SetTrianglesU16(triangles, 36, 0, false);
+            mesh->RecalculateBounds();
+            made.push_back(mesh);
+            Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(bark, 0);
+            made.push_back(material);
+            Tovak::GameObject* prefab = CreateGameObject("Bench Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            prefab->QueryComponent<MeshFilter>()->SetSharedMeshFromMesh(mesh);
+            MeshRenderer* meshRenderer = prefab->QueryComponent<MeshRenderer>();
+            meshRenderer->SetMaterialCount(1);
+            meshRenderer->SetMaterial(PPtr<Tovak::Material>(material), 0);
+            prefabs.push_back(prefab);
+            TreePrototype prototype;
+            prototype.prefab = prefab;
+            prototypes.push_back(prototype);
+        }
+        data->GetTreeDatabase().SetTreePrototypes(prototypes);
+        std::vector<TreeInstance> trees(50000);
+        std::uint32_t seed = 12345u;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (size_t i = 0; i < trees.size(); ++i)
+        {
+            trees[i].position = Vector3f(next(), 0.0f, next());
+            trees[i].index = static_cast<int>(i % 3);
+            trees[i].widthScale = 0.8f + 0.4f * next();
+            trees[i].heightScale = 0.8f + 0.4f * next();
+        }
+        data->GetTreeDatabase().GetInstances() = trees;
+        renderer = std::make_unique<TreeRenderer>(data->GetTreeDatabase(), Vector3f(0.0f, 0.0f, 0.0f), -1);
+        cameraObject = CreateGameObject("Orbit Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(2000.0f);
+    }
+    ~TreeScene()
+    {
+        ClearEmitted();
+        renderer.reset();
+        DestroyObjectImmediate(cameraObject, true);
+        for (Tovak::GameObject* prefab : prefabs)
+            DestroyObjectImmediate(prefab, true);
+        DestroySingleObject(data);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            DestroySingleObject(*it);
+        SetManagerInContext(kScriptMapper, nullptr);
+        DestroySingleObject(mapper);
+        Shader::Cleanup();
+        ShaderLang::CleanupShaderLang();
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps().Reset();
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* emitted : camera->GetIntermediateRenderers())
+            delete emitted;
+        camera->GetIntermediateRenderers().clear();
+    }
+    // Round the middle at radius 300, 40 up, looking at the middle: a fifth of a degree a frame.
+    void Orbit(int frame)
+    {
+        const float a = 0.0034906586f * static_cast<float>(frame);
+        Transform* transform = cameraObject->QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(500.0f + 300.0f * std::sin(a), 40.0f, 500.0f + 300.0f * std::cos(a)));
+        transform->SetLocalEulerAngles(Vector3f(5.0f, 180.0f + a * 57.295776f, 0.0f));
+        camera->OnTransformChanged();
+    }
+    // Every tree's box against the frustum and the distances, as the renderer sorts its mesh
+    // trees: farthest first, the farthest beyond the cap becoming billboards. The mesh trees' count.
+    size_t Naive(std::vector<TreeInstance>& meshTrees, std::vector<TreeInstance>& billboards) const
+    {
+        meshTrees.clear();
+        billboards.clear();
+        Plane planes[6];
+        ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+        const Vector3f eye = cameraObject->QueryComponent<Transform>()->GetPosition();
+        const Vector3f size = data->GetHeightmap().GetSize();
+        const auto& render = data->GetTreeDatabase().GetRenderPrototypes();
+        const float meshLimit = kBillboardDistance + kCrossFade;
+        for (const TreeInstance& tree : data->GetTreeDatabase().GetInstances())
+        {
+            const Vector3f w(tree.position.x * size.x, tree.position.y * size.y, tree.position.z * size.z);
+            const AABB& bounds = render[static_cast<size_t>(tree.index)]->bounds;
+            const AABB box(w + Vector3f(tree.widthScale * bounds.m_Center.x, tree.heightScale * bounds.m_Center.y,
+                                        tree.widthScale * bounds.m_Center.z),
+                           Vector3f(tree.widthScale * bounds.m_Extent.x, tree.heightScale * bounds.m_Extent.y,
+                                    tree.widthScale * bounds.m_Extent.z));
+            if (!IntersectAABBFrustumFull(box, planes))
+                continue;
+            const float dx = w.x - eye.x, dz = w.z - eye.z;
+            TreeInstance seen = tree;
+            seen.temporaryDistance = dx * dx + dz * dz;
+            if (seen.temporaryDistance < meshLimit * meshLimit)
+                meshTrees.push_back(seen);
+            else if (seen.temporaryDistance < kTreeDistance * kTreeDistance)
+                billboards.push_back(seen);
+        }
+        const auto farthestFirst = [](const TreeInstance& a, const TreeInstance& b) {
+            return a.temporaryDistance > b.temporaryDistance;
+        };
+        std::stable_sort(meshTrees.begin(), meshTrees.end(), farthestFirst);
+        if (meshTrees.size() > static_cast<size_t>(kMaxMeshTrees))
+        {
+            const auto excess = static_cast<std::ptrdiff_t>(meshTrees.size()) - kMaxMeshTrees;
+            billboards.insert(billboards.end(), meshTrees.begin(), meshTrees.begin() + excess);
+            meshTrees.erase(meshTrees.begin(), meshTrees.begin() + excess);
+        }
+        return meshTrees.size();
+    }
+
+    std::vector<Tovak::GameObject*> prefabs;
+};
+} // namespace
+
+// Target: trees_over_naive at most 0.3: TreeRenderer::Render of 50,000 trees of three prototypes
+// for a camera orbiting the terrain's middle, against a loop testing every tree's box against
+// the frustum and the distances (no cells), which finds the same mesh trees. Reported:
+// billboard_resorts_per_frame (only on sector changes) and imposter_rerenders_per_frame.
+static void BM_TreeRendererAgainstNaive(benchmark::State& state)
+{
+    TreeScene scene;
+    std::vector<TreeInstance> meshTrees, billboards;
+    double rendered = 0.0, naive = 0.0;
+    long long frames = 0;
+    int frame = 0;
+    scene.Orbit(frame);
+    scene.renderer->Render(scene.camera, {}, TreeScene::kBillboardDistance, TreeScene::kTreeDistance,
+                           TreeScene::kCrossFade, TreeScene::kMaxMeshTrees, 0);
+    scene.ClearEmitted();
+    const int sortsBefore = scene.renderer->GetSectorSortCount();
+    const int rendersBefore = scene.renderer->GetImposter()->GetRenderCount();
+    for (auto _ : state)
+    {
+        scene.Orbit(++frame);
+        Clock::time_point start = Clock::now();
+        scene.renderer->Render(scene.camera, {}, TreeScene::kBillboardDistance, TreeScene::kTreeDistance,
+                               TreeScene::kCrossFade, TreeScene::kMaxMeshTrees, 0);
+        const double r = Seconds(start);
+        start = Clock::now();
+        const size_t found = scene.Naive(meshTrees, billboards);
+        benchmark::DoNotOptimize(billboards.data());
+        const double n = Seconds(start);
+        if (found != scene.renderer->GetMeshTrees().size())
+        {
+            state.SkipWithError("the naive loop found other mesh trees");
+            break;
+        }
+        scene.ClearEmitted();
+        rendered += r;
+        naive += n;
+        ++frames;
+        state.SetIterationTime(r);
+    }
+    state.counters["trees_over_naive"] = naive > 0.0 ? rendered / naive : 0.0;
+    state.counters["billboard_resorts_per_frame"] =
+        frames > 0 ? static_cast<double>(scene.renderer->GetSectorSortCount() - sortsBefore) / static_cast<double>(frames) : 0.0;
+    state.counters["imposter_rerenders_per_frame"] =
+        frames > 0 ? static_cast<double>(scene.renderer->GetImposter()->GetRenderCount() - rendersBefore) / static_cast<double>(frames)
+                   : 0.0;
+}
+BENCHMARK(BM_TreeRendererAgainstNaive)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Nine managed Terrain components in a 3 x 3 square over one 513 x 513 asset, each on its own
+// game object, and one camera above them; the engine's culling hook, called as a camera's
+// culling calls it.
+struct ComponentScene
+{
+    TerrainData* data = nullptr;
+    std::vector<Tovak::GameObject*> terrains;
+    Tovak::GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    MonoMethod* cull = nullptr;
+    std::vector<std::unique_ptr<TerrainRenderer>> natives;
+    std::string error;
+
+    explicit ComponentScene(ScriptingWorld& world)
+    {
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+        data = static_cast<TerrainData*>(
+            CreateObjectOfClass(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        MakeHills(data->GetHeightmap());
+        MonoClass* terrainClass = world.EngineClass("Terrain");
+        cull = terrainClass != nullptr ? mono_class_get_method_from_name(terrainClass, "CullAllTerrains", 1) : nullptr;
+        MonoMethod* setData = terrainClass != nullptr ? mono_class_get_method_from_name(terrainClass, "set_terrainData", 1) : nullptr;
+        if (cull == nullptr || setData == nullptr)
+        {
+            error = "no managed Terrain.CullAllTerrains";
+            return;
+        }
+        MonoObject* dataWrapper = ToMonoObject(GetOrCreateScriptingWrapper(data));
+        for (int z = 0; z < 3; ++z)
+        {
+            for (int x = 0; x < 3; ++x)
+            {
+                Tovak::GameObject* object = CreateGameObject("Terrain", "Transform", nullptr);
+                object->QueryComponent<Transform>()->SetPosition(
+                    Vector3f(1000.0f * static_cast<float>(x), 0.0f, 1000.0f * static_cast<float>(z)));
+                auto* behaviour = static_cast<MonoBehaviour*>(
+                    CreateObjectOfClass(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+                behaviour->SetScript(CreateMonoScriptFromClass(terrainClass));
+                object->AddComponentInternal(*behaviour);
+                MonoObject* terrain = ToMonoObject(GetOrCreateScriptingWrapper(behaviour));
+                void* arguments[] = {dataWrapper};
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(setData, terrain, arguments, &exception);
+                if (exception != nullptr)
+                {
+                    error = "setting the terrain data raised";
+                    return;
+                }
+                object->Activate();
+                terrains.push_back(object);
+                // The same heightmap steps without the component, for the comparison.
+                natives.push_back(std::make_unique<TerrainRenderer>(
+                    0, data, Vector3f(1000.0f * static_cast<float>(x), 0.0f, 1000.0f * static_cast<float>(z)), -1));
+            }
+        }
+        cameraObject = CreateGameObject("Cull Camera", "Transform", "Camera", nullptr);
+        camera = cameraObject->QueryComponent<Camera>();
+        camera->SetFov(60.0f);
+        camera->SetFar(3000.0f);
+    }
+    ~ComponentScene()
+    {
+        if (camera != nullptr)
+            ClearEmitted();
+        natives.clear();
+        for (Tovak::GameObject* object : terrains)
+            DestroyObjectImmediate(object, true);
+        if (cameraObject != nullptr)
+            DestroyObjectImmediate(cameraObject, true);
+        DestroySingleObject(data);
+    }
+    void ClearEmitted()
+    {
+        for (IntermediateRenderer* emitted : camera->GetIntermediateRenderers())
+            delete emitted;
+        camera->GetIntermediateRenderers().clear();
+    }
+    void Fly(int frame)
+    {
+        const float t = 0.02f * static_cast<float>(frame);
+        Transform* transform = cameraObject->QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(1500.0f + 400.0f * std::sin(t), 500.0f, 1500.0f + 400.0f * std::cos(t)));
+        transform->SetLocalEulerAngles(Vector3f(30.0f, t * 57.295776f, 0.0f));
+        camera->OnTransformChanged();
+    }
+    // As a camera's culling calls it: the camera current, its culling mask; false when it raised.
+    bool CullAllTerrains()
+    {
+        GetRenderManager().SetCurrentCamera(camera);
+        int mask = -1;
+        void* arguments[] = {&mask};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(cull, nullptr, arguments, &exception);
+        GetRenderManager().SetCurrentCamera(nullptr);
+        return exception == nullptr;
+    }
+    void NativeSteps()
+    {
+        for (auto& renderer : natives)
+            renderer->RenderStep1(camera, 0, 5.0f, 1000.0f); // the component's defaults
+        for (auto& renderer : natives)
+            renderer->RenderStep2();
+        for (auto& renderer : natives)
+            renderer->RenderStep3(camera, 0, false);
+    }
+};
+} // namespace
+
+// Reported: cullallterrains_ms, Terrain.CullAllTerrains for one camera over a 3 x 3 square of
+// terrain components per frame (no trees or details), and native_steps_ms, the heightmap steps of
+// nine native terrain renderers for the same camera in the same run: the difference is what the
+// component's passes around the native steps cost.
+static void BM_CullAllTerrains(benchmark::State& state)
+{
+    InitializeTerrainBenchOnce();
+    ScriptingWorld* world = GetScriptingWorld();
+    if (world == nullptr)
+    {
+        state.SkipWithError("the scripting world did not start");
+        return;
+    }
+    ComponentScene scene(*world);
+    if (!scene.error.empty())
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    int frame = 0;
+    scene.Fly(frame);
+    if (!scene.CullAllTerrains())
+    {
+        state.SkipWithError("CullAllTerrains raised");
+        return;
+    }
+    const size_t drawn = scene.camera->GetIntermediateRenderers().size();
+    scene.ClearEmitted();
+    scene.NativeSteps();
+    if (drawn == 0 || scene.camera->GetIntermediateRenderers().size() != drawn)
+    {
+        state.SkipWithError("the component and the native steps draw different patches");
+        return;
+    }
+    scene.ClearEmitted();
+    double managed = 0.0, native = 0.0;
+    long long frames = 0;
+    for (auto _ : state)
+    {
+        scene.Fly(++frame);
+        world->time->Update();
+        Clock::time_point start = Clock::now();
+        scene.CullAllTerrains();
+        const double m = Seconds(start);
+        scene.ClearEmitted();
+        start = Clock::now();
+        scene.NativeSteps();
+        const double n = Seconds(start);
+        scene.ClearEmitted();
+        managed += m;
+        native += n;
+        ++frames;
+        state.SetIterationTime(m);
+    }
+    state.counters["cullallterrains_ms"] = frames > 0 ? managed * 1e3 / static_cast<double>(frames) : 0.0;
+    state.counters["native_steps_ms"] = frames > 0 ? native * 1e3 / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_CullAllTerrains)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

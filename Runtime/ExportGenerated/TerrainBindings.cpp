@@ -1,5 +1,7 @@
 #include "Runtime/ExportGenerated/TerrainBindings.h"
 
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
+
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -483,7 +485,11 @@ void SetReferenceField(MonoObject* object, const char* name, MonoObject* value)
 
 MonoObject* NewValueObject(MonoClass* klass)
 {
-    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    MonoObject* object = nullptr;
+    {
+        MonoGCUnsafeRegion region;
+        object = mono_object_new(mono_domain_get(), klass);
+    }
     mono_runtime_object_init(object);
     return object;
 }
@@ -773,7 +779,12 @@ MonoArray* TerrainData_CUSTOM_GetSupportedLayers(MonoObject* self, int x, int y,
 {
     const DetailDatabase& details = DetailsOf(self);
     const int count = details.GetSupportedLayers(x, y, width, height, nullptr);
-    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_int32_class(), static_cast<uintptr_t>(std::max(count, 0)));
+    MonoArray* array = nullptr;
+    {
+        // Allocations in internal calls run GC-unsafe (a collection started GC-safe aborts the runtime).
+        MonoGCUnsafeRegion region;
+        array = mono_array_new(mono_domain_get(), mono_get_int32_class(), static_cast<uintptr_t>(std::max(count, 0)));
+    }
     if (count > 0)
         details.GetSupportedLayers(x, y, width, height, GetScriptingArrayStart<int>(array));
     return array;

@@ -1,11 +1,23 @@
 #include "Runtime/Scripting/ScriptingArrays.h"
 
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 #include <mono/metadata/appdomain.h>
 
 #include <cstring>
+
+namespace
+{
+// Internal calls run GC-safe, and an allocation that starts a collection there aborts the
+// runtime: a large array (a whole heightmap) makes that all but certain.
+MonoArray* NewArray(MonoClass* elementClass, size_t count)
+{
+    MonoGCUnsafeRegion region;
+    return mono_array_new(mono_domain_get(), elementClass, count);
+}
+} // namespace
 
 size_t GetScriptingArrayLength(MonoArray* array)
 {
@@ -19,7 +31,7 @@ size_t GetScriptingArrayLengthOrZero(MonoArray* array)
 
 MonoArray* CreateScriptingArrayFromPointers(void* const* pointers, size_t count, MonoClass* elementClass)
 {
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    MonoArray* array = NewArray(elementClass, count);
     if (array == nullptr)
         return nullptr;
     if (mono_class_is_valuetype(elementClass))
@@ -39,7 +51,7 @@ MonoArray* CreateScriptingArrayFromPointers(void* const* pointers, size_t count,
 
 MonoArray* CreateScriptingArrayOfWrappers(const std::vector<Object*>& objects, MonoClass* elementClass)
 {
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, objects.size());
+    MonoArray* array = NewArray(elementClass, objects.size());
     if (array == nullptr)
         return nullptr;
     for (size_t i = 0; i < objects.size(); ++i)
@@ -51,7 +63,7 @@ MonoArray* CreateScriptingArrayCopy(const void* source, size_t count, MonoClass*
 {
     if (source == nullptr)
         count = 0;
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    MonoArray* array = NewArray(elementClass, count);
     if (array == nullptr || count == 0)
         return array;
     const int elementSize = mono_class_array_element_size(elementClass);
@@ -64,7 +76,7 @@ MonoArray* CreateScriptingArrayFromChannel(const void* source, size_t count, Mon
 {
     if (source == nullptr)
         count = 0;
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    MonoArray* array = NewArray(elementClass, count);
     if (array == nullptr || count == 0)
         return array;
     const int elementSize = mono_class_array_element_size(elementClass);
@@ -80,7 +92,7 @@ MonoArray* CreateScriptingObjectArrayFromPPtrs(const std::vector<int>& instanceI
     MonoClass* elementClass = GetScriptingClassForClassID(classID);
     if (elementClass == nullptr)
         return nullptr;
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, instanceIDs.size());
+    MonoArray* array = NewArray(elementClass, instanceIDs.size());
     if (array == nullptr)
         return nullptr;
     for (size_t i = 0; i < instanceIDs.size(); ++i)
@@ -93,6 +105,7 @@ namespace
 MonoArray* NewRectangularArray(MonoClass* elementClass, uintptr_t* lengths, int rank)
 {
     MonoClass* arrayClass = mono_array_class_get(elementClass, static_cast<uint32_t>(rank));
+    MonoGCUnsafeRegion region;
     return mono_array_new_full(mono_domain_get(), arrayClass, lengths, nullptr);
 }
 } // namespace

@@ -33,6 +33,8 @@ constexpr uint32_t kClearNothing = 4;
 // 0.1 degree: smaller turns keep the pictures.
 constexpr float kAngleThreshold = 0.0017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
+// Into the imposter texture, leaving it bound with the camera's matrices for the draws that follow.
+constexpr int kRenderIntoTextureAndKeepState = kRenderFlagSetRenderTarget | kRenderFlagDontRestoreRenderState;
 
 float StripAspect(float aspect)
 {
@@ -154,7 +156,7 @@ void ImposterRenderTexture::UpdateImposters(Camera& camera)
     Camera* remembered = GetRenderManager().GetCurrentCameraPtr();
     m_Camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     m_Camera->SetClearFlags(kClearSolidColor);
-    m_Camera->StandaloneRender(kRenderFlagDontRestoreRenderState, nullptr, "");
+    m_Camera->StandaloneRender(kRenderIntoTextureAndKeepState, nullptr, "");
     const auto& prototypes = m_Database.GetRenderPrototypes();
     for (size_t i = 0; i < prototypes.size() && i < m_Areas.size(); ++i)
         RenderPrototype(static_cast<int>(i));
@@ -177,7 +179,7 @@ void ImposterRenderTexture::RenderPrototype(int index)
     m_Camera->SetNormalizedViewportRect(m_Areas[static_cast<size_t>(index)]);
     m_Camera->SetAspect(StripAspect(p.treeAspect));
     m_Camera->SetOrthographicSize(std::max(p.treeHeight, p.treeWidth) * 0.5f);
-    m_Camera->StandaloneRender(kRenderFlagDontRestoreRenderState, nullptr, "");
+    m_Camera->StandaloneRender(kRenderIntoTextureAndKeepState, nullptr, "");
 
     Mesh* mesh = p.mesh.Resolve();
     if (mesh == nullptr)

@@ -14,6 +14,9 @@ namespace
 {
 constexpr int kHideAndDontSave = 13;
 
+constexpr const char* kSplatNames[4] = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+
+// Looked up at each use, never cached for the process: the name table can be rebuilt.
 struct SplatProperties
 {
     FastPropertyName mainTex;
@@ -23,16 +26,14 @@ struct SplatProperties
     {
         mainTex.Init("_MainTex");
         control.Init("_Control");
-        const char* names[4] = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
         for (int i = 0; i < 4; ++i)
-            splats[i].Init(names[i]);
+            splats[i].Init(kSplatNames[i]);
     }
 };
 
-const SplatProperties& Properties()
+SplatProperties Properties()
 {
-    static const SplatProperties properties;
-    return properties;
+    return SplatProperties();
 }
 
 Shader* FindNamedShader(const char* name)
@@ -55,7 +56,8 @@ void SplatMaterials::LoadShaders()
 void SplatMaterials::SetSplatTexture(Tovak::Material& material, int propertyIndex, int splat,
                                      const TerrainData& data) const
 {
-    const FastPropertyName& name = Properties().splats[propertyIndex];
+    FastPropertyName name;
+    name.Init(kSplatNames[propertyIndex]);
     const std::vector<SplatPrototype>& splats = data.GetSplatDatabase().GetSplatPrototypes();
     if (splat >= static_cast<int>(splats.size()))
     {
@@ -87,7 +89,7 @@ Tovak::Material* const* SplatMaterials::GetSplatMaterials(int& count)
                           data->GetInstanceID());
         m_ReportedSplatCount = n;
     }
-    const SplatProperties& properties = Properties();
+    const SplatProperties properties = Properties();
     int lastPass = -1;
     for (int i = 0; i < drawn; ++i)
     {
@@ -127,7 +129,7 @@ Tovak::Material* const* SplatMaterials::GetSplatMaterials(int& count)
 Tovak::Material* SplatMaterials::GetBasemapMaterial()
 {
     LoadShaders();
-    const SplatProperties& properties = Properties();
+    const SplatProperties properties = Properties();
     if (m_BasemapMaterial != nullptr && m_BasemapMaterial->GetTexture(properties.mainTex) != nullptr)
         return m_BasemapMaterial;
     if (m_BasemapMaterial != nullptr)

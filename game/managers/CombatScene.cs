@@ -22,7 +22,6 @@ public class CombatScene : SceneBase
     public LinkPanel linkPanel;
     public BattleField battleField;
 
-    const int kBattleMusicCount = 8;
     const float kTurn = 90f;
     const float kPitch = 25f;
 
@@ -137,7 +136,7 @@ public class CombatScene : SceneBase
 
     public static int DrawBattleMusic()
     {
-        return Random.Range(1, kBattleMusicCount + 1);
+        return Random.Range(1, GameLiterals.BattleMusicCount + 1);
     }
 
     // One of the eight battle musics, looping at the music volume, as the device's music source.

@@ -129,6 +129,29 @@ public static class GameLiterals
     // Followed by the key whose value holds a tab or a line break.
     public const string WebRefusedValueLine = "web: request not sent, a tab or line break in the value of ";
 
+    // Between a ranking row's level and its name.
+    public const string RankingSeparator = " ";
+    // The hero panels' level prefix, which the ranking's labels share.
+    public const string HeroLevelPrefix = "Lv ";
+
+    // The town boards. The order board's days: number, separator, unit.
+    public const string OrderDaySeparator = " ";
+    // Logged once by the board that finds no marker prefab (folder and name follow).
+    public const string BoardMarkerMissingLine = "Town board: the marker prefab could not be loaded: ";
+    // The quiz: after the final question, before its gem cost, before a level's gold, between the
+    // points text and a right answer's or a wrong answer's points.
+    public const string QuizFinalQuestionEnd = TextEscapeReplacement;
+    public const string QuizCostPrefix = "x ";
+    public const string QuizRewardPrefix = "+";
+    public const string QuizRightPoints = " +";
+    public const string QuizWrongPoints = " ";
+    // A quiz or boost table the panel cannot play with, and table lines that were skipped.
+    public const string QuizShortLevelsLine = "QuizBoard: the quiz needs 9 levels, the table has ";
+    public const string BoostNoTiersLine = "BulkBoostPanel: no boost tiers for kind ";
+    // The boost panel's price and result prefixes.
+    public const string BoostPricePrefix = "x ";
+    public const string BoostResultPrefix = "+";
+
     // Battle scenery: scene prefabs and their baked lightmaps by kind member and variant; the
     // field kind adds the defending side's fortress part for the section, lit from slot 1.
     public const string SceneryFolder = "Prefabs/Scenes";
@@ -628,4 +651,64 @@ public static class GameLiterals
         names.AddRange(WorldTableNames());
         return names.ToArray();
     }
+
+    // The main level's battlefield object: bootstrap, battlefield, builders, input, camera rig and
+    // both scene controllers.
+    public const string BattlefieldName = "Battlefield";
+    // The main level's interface prefabs (folder UiPrefabFolder), each named after its panel's class.
+    public const string TopBarPrefab = "TopBar";
+    public const string HeroPanelPrefab = "HeroPanel";
+    public const string SkillLoadoutPrefab = "SkillLoadoutPanel";
+    public const string PartShopPrefab = "PartShopPanel";
+    public const string PartStoragePrefab = "PartStoragePanel";
+    public const string SkillTrainingPrefab = "SkillTrainingPanel";
+    public const string GuideBalloonPrefab = "ToastLabel";
+    public const string UnitUpgradePrefab = "UnitUpgradePanel";
+    public const string LeaderListPrefab = "LeaderList";
+    public const string NewsListPrefab = "NewsListPopup";
+    public const string RewardPopupPrefab = "RewardPopup";
+    public const string EventPopupPrefab = "CampaignEventPopup";
+    public const string ExtraPanelPrefab = "ExtraPanel";
+    public const string PauseMenuPrefab = "PauseMenu";
+    public const string SettingsPanelPrefab = "SettingsPanel";
+    public const string PictureGuidePrefab = "PictureGuide";
+    public const string FirstRunGuidePrefab = "FirstRunGuide";
+    public const string AttackAlertPrefab = "MapHeader";
+    public const string WorldMapPrefab = "WorldMap";
+    public const string CurrencyStorePrefab = "CurrencyStorePanel";
+    public const string EnergyStorePrefab = "StorePanel";
+    public const string OrderBoardPrefab = "OrderBoard";
+    public const string QuizBoardPrefab = "QuizBoard";
+    public const string OfferPanelPrefab = "BulkBoostPanel";
+    public const string HeroGaugePrefab = "HeroGaugePanel";
+    public const string StatusStripPrefab = "BattleStatusBar";
+    public const string QuickBarPrefab = "QuickBar";
+    public const string InfoPagePrefab = "InfoPage";
+    public const string ResultPanelPrefab = "ResultPanel";
+    public const string StartBannerPrefab = "BattleStartBanner";
+    public const string LinkPanelPrefab = "LinkPanel";
+    // The campaign controller's 24 panels in its set-up order, and the combat controller's 12.
+    public static readonly string[] CampaignPanelPrefabs = {
+        TopBarPrefab, HeroPanelPrefab, SkillLoadoutPrefab, PartShopPrefab, PartStoragePrefab, SkillTrainingPrefab,
+        GuideBalloonPrefab, UnitUpgradePrefab, LeaderListPrefab, NewsListPrefab, RewardPopupPrefab, EventPopupPrefab,
+        ExtraPanelPrefab, PauseMenuPrefab, SettingsPanelPrefab, PictureGuidePrefab, FirstRunGuidePrefab,
+        AttackAlertPrefab, WorldMapPrefab, CurrencyStorePrefab, EnergyStorePrefab, OrderBoardPrefab, QuizBoardPrefab,
+        OfferPanelPrefab,
+    };
+    public static readonly string[] CombatPanelPrefabs = {
+        HeroGaugePrefab, StatusStripPrefab, TopBarPrefab, HeroPanelPrefab, SkillLoadoutPrefab, QuickBarPrefab,
+        StartBannerPrefab, ResultPanelPrefab, PauseMenuPrefab, SettingsPanelPrefab, InfoPagePrefab, LinkPanelPrefab,
+    };
+    // The panels one of the controllers loads without looking for a scene object first (the data
+    // builder refuses a main-level object of such a name: it would stand beside the loaded copy).
+    public const string LoadedPanelPrefabs = TopBarPrefab + "," + HeroPanelPrefab + "," + SkillLoadoutPrefab + "," +
+        PartShopPrefab + "," + PartStoragePrefab + "," + SkillTrainingPrefab + "," + GuideBalloonPrefab + "," +
+        HeroGaugePrefab + "," + StatusStripPrefab + "," + QuickBarPrefab + "," + StartBannerPrefab + "," + InfoPagePrefab;
+    // The town boards' marker prefab and its materials (order offered, under way, completed; quiz
+    // waiting, available).
+    public const string BoardMarkerFolder = "Prefabs/Markers";
+    public const string BoardMarkerName = "BoardMarker";
+    public const string MarkerMaterialFolder = "Materials/Markers";
+    public static readonly string[] OrderMarkerMaterials = { "OrderOffered", "OrderUnderWay", "OrderCompleted" };
+    public static readonly string[] QuizMarkerMaterials = { "QuizWaiting", "QuizAvailable" };
 }

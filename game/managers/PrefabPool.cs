@@ -3,11 +3,12 @@ using TovakEngine;
 // The part prefabs that hero models mount, by part id.
 public class PrefabPool : MonoBehaviour
 {
-    // Game data: the demo catalogue's one attachable part, the blade 100; the other places are free.
-    public static int[] partIds = { 100, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    // Game data: the demo catalogue's attachable kind-0 parts in catalogue order (the quiz prize
+    // 128 among them); the other places are free. The style-1 ones have a second prefab.
+    public static int[] partIds = { 100, 101, 102, 128, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     public static string namePrefix = "Part";
-    public static string[] secondNames = { "Part100Second", "", "", "", "", "", "", "", "" };
+    public static string[] secondNames = { "Part100Second", "", "", "Part128Second", "", "", "", "", "" };
 
     public GameObject[] partPrefabs = new GameObject[27];
     public GameObject[] secondPrefabs = new GameObject[9];

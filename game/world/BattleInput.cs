@@ -8,7 +8,8 @@ using TovakEngine;
 public class BattleInput : MonoBehaviour
 {
     public const string MarkerPrefabName = "SelectionMarker";
-    public const string HudCameraName = "HudCamera";
+    // The interface camera of the main level (and of every other level) is the HUD camera.
+    public const string HudCameraName = GameLiterals.UiCameraName;
     const float kPickReach = 1000f;
     const float kDragSeconds = 0.1f;
     const float kDragPixels = 20f;

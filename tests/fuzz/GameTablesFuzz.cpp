@@ -9,7 +9,7 @@
 //   16 profile   17 fixed rows   18 levels   19 support offers   20 growth rows   21 pair rows
 //   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints   28 tips
 //   29 the home scene's name candidates   30 trap settings   31 prop rows   32 stage records
-//   33 the rank table
+//   33 the rank table   34 quiz questions   35 quiz levels   36 territory boost tiers   37 leader boost tiers
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -57,6 +57,10 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadProps(string)",
     "GameFuzzSupport:ReadStageRecord(string)",
     "GameFuzzSupport:ReadRanks(string)",
+    "GameFuzzSupport:ReadQuizQuestions(string)",
+    "GameFuzzSupport:ReadQuizLevels(string)",
+    "GameFuzzSupport:ReadTerritoryTiers(string)",
+    "GameFuzzSupport:ReadLeaderTiers(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

@@ -5,6 +5,7 @@
 #include "TestSupport/RecordingGfxDevice.h"
 
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -85,6 +86,21 @@ TEST_F(BuilderTerrainTest, FixtureLoadsWithItsWholeHeightmapAndRecords)
         EXPECT_EQ(details.GetDetailPrototypes()[1].renderMode, kDetailVertexLitMesh);
         EXPECT_NE(details.GetDetailPrototypes()[1].prototype.Resolve(), nullptr);
         EXPECT_EQ(details.GetPatches()[1 + 2 * 4].layerIndices.size(), 1u);
+        // The first render refreshes the loaded prototypes: the mesh kind takes the cube's geometry
+        // and its patches get meshes.
+        DetailDatabase& refreshed = read->GetDetailDatabase();
+        refreshed.UpdateDetailPrototypesIfDirty();
+        const DetailPrototype& pebbles = refreshed.GetDetailPrototypes()[1];
+        EXPECT_EQ(pebbles.vertices.size(), 24u);
+        EXPECT_EQ(pebbles.uvs.size(), 24u);
+        EXPECT_EQ(pebbles.triangles.size(), 36u);
+        EXPECT_EQ(refreshed.GetDetailPrototypes()[0].vertices.size(), 4u);
+        const std::vector<int> ones(8 * 8, 1);
+        refreshed.SetLayers(0, 0, 8, 8, 1, ones.data());
+        Mesh* rocks = refreshed.BuildPatchMesh(0, 0, map.GetSize(), kDetailVertexLitMesh, 1.0f);
+        ASSERT_NE(rocks, nullptr);
+        EXPECT_EQ(rocks->GetVertexCount(), 64u * 24u);
+        DestroySingleObject(rocks);
         const TreeDatabase& trees = read->GetTreeDatabase();
         ASSERT_EQ(trees.GetInstances().size(), 3u);
         GameObject* prefab = trees.GetTreePrototypes()[0].prefab.Resolve();

@@ -54,6 +54,37 @@ bool IsClearColour(const std::uint8_t* p)
 {
     return p[0] == 102 && p[1] == 153 && p[2] == 204;
 }
+
+// The trees' red-brown: red above green above blue, and not the clear colour.
+bool IsTreeColour(const std::uint8_t* p)
+{
+    return p[0] > p[1] && p[1] > p[2] && !IsClearColour(p);
+}
+
+bool TreeColourWithin2(const DecodedPNG& frame, int x, int y)
+{
+    for (int j = std::max(0, y - 2); j <= std::min(frame.height - 1, y + 2); ++j)
+        for (int i = std::max(0, x - 2); i <= std::min(frame.width - 1, x + 2); ++i)
+            if (IsTreeColour(Pixel(frame, i, j)))
+                return true;
+    return false;
+}
+
+struct TreePoints
+{
+    int nearX = -1, nearY = -1, farX = -1, farY = -1;
+};
+
+bool ParseTreePoints(const std::string& output, TreePoints& points)
+{
+    std::smatch match;
+    const std::regex line("DemoTerrain: near tree at pixel \\((-?\\d+), (-?\\d+)\\), far tree at pixel \\((-?\\d+), (-?\\d+)\\)");
+    if (!std::regex_search(output, match, line))
+        return false;
+    points = {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+    return points.nearX >= 0 && points.nearX < 480 && points.nearY >= 0 && points.nearY < 320 && points.farX >= 0 &&
+           points.farX < 480 && points.farY >= 0 && points.farY < 320;
+}
 } // namespace
 
 TEST(DemoTerrain, TheBuilderWritesTheBundleAndItsManagedFolder)
@@ -100,6 +131,8 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
         << run.output;
     const int stripFrom = std::max(0, std::min(std::stoi(strip[1]), std::stoi(strip[2])));
     const int stripTo = std::min(479, std::max(std::stoi(strip[1]), std::stoi(strip[2])));
+    TreePoints trees;
+    ASSERT_TRUE(ParseTreePoints(run.output, trees)) << run.output;
 
     for (const char* name : {"frame-000001.png", "frame-000031.png"})
     {
@@ -140,6 +173,41 @@ TEST(DemoTerrain, ThePlayerDrawsTheTerrainWithItsSplatsGrassAndNoCracks)
                 blades += std::abs(p[0] - 230) <= 12 && std::abs(p[1] - 210) <= 12 && std::abs(p[2] - 40) <= 12;
             }
         EXPECT_GT(blades, 0) << name << ": grass between columns " << stripFrom << " and " << stripTo;
+
+        // The near row as mesh trees, the far one as billboards from the imposter picture.
+        EXPECT_TRUE(IsTreeColour(Pixel(frame, trees.nearX, trees.nearY))) << name << ": near tree";
+        EXPECT_TRUE(TreeColourWithin2(frame, trees.farX, trees.farY)) << name << ": far tree";
+    }
+}
+
+// On ES 1.x the imposter is unsupported: the near row still stands, the far one is not drawn.
+TEST(DemoTerrain, OnGLES1TheFarTreesAreAbsent)
+{
+    ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
+    TestTempFolder bundle;
+    const ProgramRun built = BuildTerrainDemoBundle(bundle);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ProgramRun run = RunProgram(DemoPlayerCommand(
+        bundle, "--gles 1 --frames 40 --capture '" + bundle.Join("frames") + "' --capture-every 30"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    TreePoints trees;
+    ASSERT_TRUE(ParseTreePoints(run.output, trees)) << run.output;
+    for (const char* name : {"frame-000001.png", "frame-000031.png"})
+    {
+        const DecodedPNG frame = DecodePNG(ReadFileBytes(bundle.Join(std::string("frames/") + name)));
+        ASSERT_EQ(frame.width, 480) << name;
+        int sky = 0;
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                sky += IsClearColour(Pixel(frame, x, y));
+        EXPECT_EQ(sky, 21 * frame.width) << name;
+        int cracks = 0;
+        for (int y = 160; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                cracks += IsClearColour(Pixel(frame, x, y));
+        EXPECT_EQ(cracks, 0) << name;
+        EXPECT_TRUE(IsTreeColour(Pixel(frame, trees.nearX, trees.nearY))) << name << ": near tree";
+        EXPECT_FALSE(TreeColourWithin2(frame, trees.farX, trees.farY)) << name << ": far tree";
     }
 }
 

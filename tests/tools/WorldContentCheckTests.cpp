@@ -1,9 +1,12 @@
 // The builder's check of the world content against the game's code: the content it makes
 // passes, and each break is refused naming the prefab and object path.
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "tests/TestSupport/TestPaths.h"
+#include "tools/DataBuilder/BuilderClips.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
@@ -65,8 +68,9 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
         WorldContentCheck::Counts counts;
         ASSERT_TRUE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << error;
         // 41 units and the shadow, 17 effects, 7 + 7 traps, the prop, the marker, the blade and
-        // its companion, the town, the field with its extra part and the six fortress parts.
-        EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 1 + 2 + 6);
+        // its companion, the other three attachable parts and the prize's companion, the town, the
+        // field with its extra part and the six fortress parts.
+        EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 4 + 1 + 2 + 6);
         EXPECT_EQ(WorldContentCheck::Summary(counts).rfind("world content: 0 tables, ", 0), 0u);
 
         // A scenery variant in use without its prefab.
@@ -101,5 +105,29 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
         EXPECT_NE(error.find("Prefabs/Units/Troop205: the Animation has no clip 'Hit'"), std::string::npos) << error;
         animation->SetClips(clips);
         EXPECT_TRUE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << error;
+
+        // An attack clip that ends, at a quarter speed, before the curve tables' last hit (2 s
+        // for the hero).
+        auto* hero = dynamic_cast<Tovak::GameObject*>(tables.Find("Prefabs/Units/Hero"));
+        ASSERT_NE(hero, nullptr);
+        Animation* heroAnimation = hero->QueryComponent<Animation>();
+        AnimationClip* shortClip = CreateBuilderAsset<AnimationClip>();
+        ASSERT_NE(shortClip, nullptr);
+        TwoBoneClip shape;
+        shape.name = "Blade_Attack_v2";
+        shape.seconds = 0.4f;
+        shape.rootPath = "Body";
+        shape.childPath = "Body/Head";
+        FillTwoBoneClip(*shortClip, shape);
+        const Animation::Clips heroClips = heroAnimation->GetClips();
+        Animation::Clips swapped;
+        for (const PPtr<AnimationClip>& clip : heroClips)
+            swapped.push_back(std::string(clip.Resolve()->GetName()) == shape.name ? PPtr<AnimationClip>(shortClip) : clip);
+        heroAnimation->SetClips(swapped);
+        EXPECT_FALSE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error));
+        EXPECT_NE(error.find("Prefabs/Units/Hero: the attack clip 'Blade_Attack_v2' lasts 1.6"), std::string::npos)
+            << error;
+        heroAnimation->SetClips(heroClips);
+        DestroySingleObject(shortClip);
     });
 }

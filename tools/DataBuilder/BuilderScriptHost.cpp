@@ -1,7 +1,6 @@
 #include "tools/DataBuilder/BuilderScriptHost.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
-#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -153,31 +152,7 @@ int BuilderScriptHost::GetRegistryInt(const std::string& name) const
 
 std::vector<std::string> BuilderScriptHost::GetRegistryTexts(const std::string& name) const
 {
-    constexpr uint32_t kFieldStatic = 0x10;
-    std::vector<std::string> texts;
-    MonoClass* registry = FindClass(kRegistryClassName);
-    MonoClassField* field = registry != nullptr ? mono_class_get_field_from_name(registry, name.c_str()) : nullptr;
-    if (field == nullptr || (mono_field_get_flags(field) & kFieldStatic) == 0)
-        return texts;
-    MonoVTable* table = mono_class_vtable(mono_domain_get(), registry);
-    MonoArray* array = nullptr;
-    if (table == nullptr)
-        return texts;
-    {
-        // The class initializer runs here: the runtime wants the thread in its running state.
-        MonoGCUnsafeRegion region;
-        mono_runtime_class_init(table);
-        mono_field_static_get_value(table, field, &array);
-    }
-    if (array == nullptr ||
-        mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(array))) != mono_get_string_class())
-        return texts;
-    for (uintptr_t i = 0; i < mono_array_length(array); ++i)
-    {
-        MonoString* text = mono_array_get(array, MonoString*, i);
-        texts.push_back(text != nullptr ? ScriptingStringToUTF8(text) : std::string());
-    }
-    return texts;
+    return GetStaticStrings(kRegistryClassName, name);
 }
 
 std::vector<std::string> BuilderScriptHost::GetEnumNames(const std::string& enumName) const
@@ -248,6 +223,32 @@ std::vector<int> BuilderScriptHost::GetStaticInts(const std::string& className, 
         return values;
     for (uintptr_t i = 0; i < mono_array_length(array); ++i)
         values.push_back(mono_array_get(array, int32_t, i));
+    return values;
+}
+
+namespace
+{
+void AppendFloats(MonoArray* array, std::vector<float>& values)
+{
+    if (array == nullptr)
+        return;
+    MonoClass* element = mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
+    for (uintptr_t i = 0; i < mono_array_length(array); ++i)
+    {
+        if (element == mono_get_single_class())
+            values.push_back(mono_array_get(array, float, i));
+        else if (mono_class_get_rank(element) == 1)
+            AppendFloats(mono_array_get(array, MonoArray*, i), values);
+    }
+}
+} // namespace
+
+std::vector<float> BuilderScriptHost::GetStaticFloats(const std::string& className, const std::string& fieldName) const
+{
+    std::vector<float> values;
+    MonoObject* value = StaticFieldValue(FindClass(className), fieldName);
+    if (value != nullptr && mono_class_get_rank(mono_object_get_class(value)) == 1)
+        AppendFloats(reinterpret_cast<MonoArray*>(value), values);
     return values;
 }
 

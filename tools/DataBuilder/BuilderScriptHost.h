@@ -52,6 +52,8 @@ public:
     std::vector<std::string> GetStaticStrings(const std::string& className, const std::string& fieldName) const;
     std::vector<int> GetStaticInts(const std::string& className, const std::string& fieldName) const;
     bool GetStaticString(const std::string& className, const std::string& fieldName, std::string& value) const;
+    // Every float of a static float array field, nested arrays (float[][], float[][][]) flattened in order.
+    std::vector<float> GetStaticFloats(const std::string& className, const std::string& fieldName) const;
     // A static method taking only ints (enumerations included) and returning a string.
     bool CallStaticString(const std::string& className, const std::string& methodName, const std::vector<int>& args,
                           std::string& value) const;

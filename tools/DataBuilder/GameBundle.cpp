@@ -12,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathUtility.h"
@@ -22,6 +23,7 @@
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
 #include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/InterfaceSprites.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneContentRules.h"
 #include "tools/DataBuilder/SceneDescription.h"
@@ -38,7 +40,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -364,6 +369,37 @@ std::vector<Object*> AsObjects(const std::vector<MonoScript*>& scripts)
 {
     return std::vector<Object*>(scripts.begin(), scripts.end());
 }
+
+// The shared prefabs, then the main level's folder in name order, each stored under the interface
+// prefab folder by its file's stem.
+bool ListGamePrefabs(const std::string& scenesFolder, const BuilderScriptHost& scripts,
+                     std::vector<std::pair<std::string, std::string>>& prefabs, std::string& error)
+{
+    for (const GamePrefabEntry& entry : kGamePrefabs)
+        prefabs.emplace_back(entry.descriptionFile, entry.path);
+    MonoObject* folder = scripts.GetRegistryValue("UiPrefabFolder");
+    if (folder == nullptr || mono_object_get_class(folder) != mono_get_string_class())
+    {
+        error = "the literal registry has no text UiPrefabFolder";
+        return false;
+    }
+    const std::string prefix = ScriptingStringToUTF8(reinterpret_cast<MonoString*>(folder)) + "/";
+    std::vector<std::string> stems;
+    std::error_code code;
+    for (const auto& item : std::filesystem::directory_iterator(PathJoin(scenesFolder, kMainPrefabFolder), code))
+        if (item.path().extension() == ".json")
+            stems.push_back(item.path().stem().string());
+    if (code)
+    {
+        error = std::string("cannot list ") + kMainPrefabFolder + ": " + code.message();
+        return false;
+    }
+    std::sort(stems.begin(), stems.end());
+    for (const std::string& stem : stems)
+        prefabs.emplace_back(std::string(kMainPrefabFolder) + "/" + stem + ".json", prefix + stem);
+    return true;
+}
+
 } // namespace
 
 Tovak::Material* CreateSpriteMaterial(Shader& sprite, const char* name, const ColorRGBAf& tint, float x, float y,
@@ -417,6 +453,25 @@ std::string DefaultGameScenesFolder()
     return TOVAK_GAME_SCENES_DIR;
 }
 
+bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
+                           std::string& error)
+{
+    MonoObject* list = scripts.GetRegistryValue("LoadedPanelPrefabs");
+    if (list == nullptr || mono_object_get_class(list) != mono_get_string_class())
+        return true;
+    std::set<std::string> names;
+    std::stringstream text(ScriptingStringToUTF8(reinterpret_cast<MonoString*>(list)));
+    for (std::string name; std::getline(text, name, ',');)
+        names.insert(name);
+    for (Tovak::GameObject* gameObject : level.GetGameObjects())
+        if (names.count(gameObject->GetName()) != 0)
+        {
+            error = file + ": " + level.PathOf(gameObject) + ": a scene object may not be named like the panel prefab " +
+                    gameObject->GetName() + ", which the controllers load without a search";
+            return false;
+        }
+    return true;
+}
 bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,
                      const std::string& managedFolder, const std::string& scenesFolder,
                      const GameBundleOptions& options, std::string& error)
@@ -463,8 +518,14 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     }
     assets[kBuiltinFontAsset] = font;
     assets[kBuiltinFontMaterialAsset] = font->GetMaterial();
-    if (!AddInterfaceStates(*sprite, font, scenesFolder, tables, assets, made, error) ||
-        !AddStandBase(*sprite, tables, assets, made, error) || !AddTextMaterials(*font, tables, assets, error))
+    std::vector<Object*> spriteTextures;
+    const bool spritesAdded =
+        AddInterfaceStates(*sprite, font, scenesFolder, tables, assets, made, error) &&
+        AddStandBase(*sprite, tables, assets, made, error) && AddTextMaterials(*font, tables, assets, error) &&
+        AddInterfaceSpriteList(PathJoin(scenesFolder, kMainSpriteList), *sprite, tables, assets, spriteTextures, error);
+    for (Object* texture : spriteTextures)
+        made.Keep(texture);
+    if (!spritesAdded)
         return false;
 
     if (!AddClips(scripts, tables, assets, error) || !AddFontSets(scripts, *font, tables, error) ||
@@ -473,10 +534,20 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
 
     // The prefabs live in the resources file with their scripts, the root under its path.
     std::vector<std::unique_ptr<SceneDescription>> prefabs;
-    for (const GamePrefabEntry& entry : kGamePrefabs)
-        if (!AddPrefabDescription(PathJoin(scenesFolder, entry.descriptionFile), entry.path, scripts, tables, assets,
-                                  prefabs, error))
+    std::vector<std::pair<std::string, std::string>> prefabEntries;
+    if (!ListGamePrefabs(scenesFolder, scripts, prefabEntries, error))
+        return false;
+    for (const auto& [descriptionFile, path] : prefabEntries)
+    {
+        if (assets.count(path) != 0)
+        {
+            error = descriptionFile + ": a second prefab under " + path;
             return false;
+        }
+        if (!AddPrefabDescription(PathJoin(scenesFolder, descriptionFile), path, scripts, tables, assets, prefabs,
+                                  error))
+            return false;
+    }
     WorldContentCheck::Counts checked;
     if (!WorldContentCheck::Run(tables, scripts, names, sceneryUses, true, checked, error))
         return false;
@@ -494,7 +565,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         scripts.BeginScriptGroup();
         auto description = std::make_unique<SceneDescription>();
         if (!description->ReadFile(PathJoin(scenesFolder, kGameLevels[index].descriptionFile), error) ||
-            !description->Build(scripts, assets, error) || !CheckSceneContentRules(*description, scripts, error))
+            !description->Build(scripts, assets, error) || !CheckSceneContentRules(*description, scripts, error) ||
+            !CheckLoadedPanelNames(*description, kGameLevels[index].descriptionFile, scripts, error))
             return false;
         if (index == 0)
         {

@@ -14,6 +14,9 @@ namespace Tovak
 class Material;
 }
 
+class BuilderScriptHost;
+class SceneDescription;
+
 // The game's levels in build order, each described by content/scenes/<file>.json, and the
 // registry names BuildSettings lists them under.
 struct GameLevelEntry
@@ -26,6 +29,11 @@ constexpr GameLevelEntry kGameLevels[] = {
     {"Campaign", "main.json"},
 };
 
+// The main level's interface prefabs: every description of this folder of content/scenes, stored
+// under the interface prefab folder by its name; and the list of their sprite families.
+constexpr const char* kMainPrefabFolder = "prefabs/main";
+constexpr const char* kMainSpriteList = "sprites-main.json";
+
 // The game bundle: dataFolder/mainData (the global managers, the game's assemblies, BuildSettings
 // with the five levels, level 0 "Boot"), "level0" to "level3" (title, home, story, main) with one
 // "sharedassets<k>.assets" per level holding its scripts, the default resources, "resources.assets"
@@ -37,6 +45,12 @@ constexpr GameLevelEntry kGameLevels[] = {
 bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,
                      const std::string& managedFolder, const std::string& scenesFolder,
                      const GameBundleOptions& options, std::string& error);
+
+// The panels the main level's controllers load without looking for a scene object first (the
+// registry's list): a scene object of such a name would stand beside the loaded copy, so a level
+// may hold none. False, with an error naming the file, the object's path and the prefab.
+bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
+                           std::string& error);
 
 // The source tree's content/scenes folder, where the game's descriptions live.
 std::string DefaultGameScenesFolder();

@@ -111,7 +111,8 @@ bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHo
                 continue;
             if (IsA(instance, controllerClass))
             {
-                if (!controllerPath.empty())
+                // The main level carries its two modes' controllers on one object, one enabled at a time.
+                if (!controllerPath.empty() && controllerPath != path)
                 {
                     error = where + "a second scene controller (the scene has one on '" + controllerPath + "')";
                     return false;

@@ -567,6 +567,18 @@ bool SetCameraField(Tovak::Component& component, const std::string& key, const J
         camera.SetBackgroundColor(ColorRGBAf(c[0], c[1], c[2], c[3]));
         return true;
     }
+    if (key == "rect")
+    {
+        // The normalized viewport: x, y, width, height.
+        float r[4] = {0, 0, 1, 1};
+        if (!ReadFloats(value, 4, 4, r))
+        {
+            error = "expects 4 numbers (x, y, width, height)";
+            return false;
+        }
+        camera.SetNormalizedViewportRect(Rectf(r[0], r[1], r[2], r[3]));
+        return true;
+    }
     error = "Camera has no field the descriptions set";
     return false;
 }

@@ -17,6 +17,7 @@
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/WorldNames.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -25,6 +26,27 @@ constexpr int kFieldKind = 1;
 constexpr int kLightmapSize = 64;
 // States 6, 7 and 8 are the basic, special and third attacks.
 constexpr int kAttackStates[3] = {6, 7, 8};
+// Built units play their clips at a quarter speed.
+constexpr float kSlowedPlay = 4.0f;
+
+// The clip's length from its transform curves' keys (the clip's own range is cached once loaded).
+float CurveLength(AnimationClip& clip)
+{
+    float first = 0.0f, last = 0.0f;
+    bool any = false;
+    auto widen = [&](std::pair<float, float> range) {
+        first = any ? std::min(first, range.first) : range.first;
+        last = any ? std::max(last, range.second) : range.second;
+        any = true;
+    };
+    for (const auto& record : clip.GetRotationCurves())
+        widen(record.curve.GetRange());
+    for (const auto& record : clip.GetPositionCurves())
+        widen(record.curve.GetRange());
+    for (const auto& record : clip.GetScaleCurves())
+        widen(record.curve.GetRange());
+    return last - first;
+}
 
 struct Checker
 {
@@ -34,6 +56,8 @@ struct Checker
     WorldContentCheck::Counts& counts;
     std::string& error;
     std::set<const Object*> clipsSeen;
+    // The last hit time of each kind's attacks.
+    float lastHit[5] = {};
 
     bool Fail(const std::string& what)
     {
@@ -102,7 +126,7 @@ struct Checker
         return nullptr;
     }
 
-    bool Unit(const std::string& name, bool structure, const std::vector<std::vector<int>>& tableAndWeapons,
+    bool Unit(const std::string& name, int kind, bool structure, const std::vector<std::vector<int>>& tableAndWeapons,
               const std::vector<int>& weapons)
     {
         const std::string path = names.unitFolder + "/" + name;
@@ -123,6 +147,19 @@ struct Checker
             for (const std::string& clip : names.ClipNames(tableAndWeapons[i], weapons[i]))
                 if (Clip(*animation, clip) == nullptr)
                     return Fail(animationPath + ": the Animation has no clip '" + clip + "'");
+        for (size_t i = 0; i < weapons.size(); ++i)
+            for (int state : kAttackStates)
+                for (int variant = 0; variant < tableAndWeapons[i][static_cast<size_t>(state)]; ++variant)
+                {
+                    const std::string name = names.ClipName(weapons[i], state, variant,
+                                                            tableAndWeapons[i][static_cast<size_t>(state)]);
+                    AnimationClip* clip = Clip(*animation, name);
+                    const float wait = clip != nullptr ? kSlowedPlay * CurveLength(*clip) : 0.0f;
+                    if (clip != nullptr && !structure && wait + 1e-4f < lastHit[kind])
+                        return Fail(animationPath + ": the attack clip '" + name + "' lasts " + std::to_string(wait) +
+                                    " s at a quarter speed, before the last hit at " + std::to_string(lastHit[kind]) +
+                                    " s");
+                }
         return true;
     }
 
@@ -184,14 +221,27 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
                                   ", the curve tables hold " + std::to_string(limits[kind][a]));
         }
 
+    // Every built unit plays at a quarter of clip speed: an attack clip lasts four times its
+    // length, and must last at least until the last hit time the curve tables give its kind.
+    const char* hitTables[5] = {"ModelTable0", "ModelTable1", nullptr, "ModelTable3", "ModelTable4"};
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        if (hitTables[kind] == nullptr)
+            continue;
+        const std::vector<float> hits = host.GetStaticFloats("CurveTables", hitTables[kind]);
+        if (hits.empty())
+            return check.Fail(std::string("the game assembly has no CurveTables.") + hitTables[kind]);
+        check.lastHit[kind] = *std::max_element(hits.begin(), hits.end());
+    }
+
     const std::vector<int>& heroTable = names.variantTables[0];
-    if (!check.Unit(names.heroName, false, {heroTable, heroTable, heroTable}, {1, 2, 3}))
+    if (!check.Unit(names.heroName, 0, false, {heroTable, heroTable, heroTable}, {1, 2, 3}))
         return false;
     for (const WorldNames::UnitSet& set : names.unitSets)
     {
         const std::vector<int>& table = names.variantTables[set.structure ? 5 : static_cast<size_t>(set.kind)];
         for (const std::string& name : set.names)
-            if (!check.Unit(name, set.structure, {table}, {set.kind == 2 ? 0 : 4}))
+            if (!check.Unit(name, set.kind, set.structure, {table}, {set.kind == 2 ? 0 : 4}))
                 return false;
     }
     if (check.Prefab(names.effectFolder + "/" + names.shadowName) == nullptr)

@@ -53,7 +53,7 @@ public:
     static constexpr const char* kBattlefieldName = "Battlefield";
     static constexpr const char* kPivotName = "BattleCameraPivot";
     static constexpr const char* kBattleCameraName = "BattleCamera";
-    static constexpr const char* kHudCameraName = "HudCamera";
+    static constexpr const char* kHudCameraName = "UI Camera";
 
     WorldDemoLevel() = default;
     ~WorldDemoLevel();

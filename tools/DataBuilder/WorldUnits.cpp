@@ -41,6 +41,33 @@ constexpr const char* kTrailShaderFile = "Game-Trail.shader";
 // The blade 100 and its companion, by the prefab pool's names.
 constexpr const char* kBladeName = "Part100";
 constexpr const char* kShieldName = "Part100Second";
+// The catalogue's other attachable parts: a box of their own colour each, with the companion of
+// the style-1 ones (a shield).
+struct PlainPart
+{
+    const char* name;
+    float color[3];
+    float size[3];
+};
+constexpr PlainPart kPlainParts[] = {
+    {"Part101", {0.7f, 0.6f, 0.3f}, {0.06f, 1.8f, 0.06f}},
+    {"Part102", {0.5f, 0.5f, 0.55f}, {0.3f, 0.9f, 0.06f}},
+    {"Part128", {0.95f, 0.8f, 0.2f}, {0.1f, 1.2f, 0.04f}},
+    {"Part128Second", {0.3f, 0.2f, 0.6f}, {0.6f, 0.7f, 0.08f}},
+};
+// The town boards' marker: a flat box the boards tint with one of five materials.
+constexpr const char* kBoardMarkerPath = "Prefabs/Markers/BoardMarker";
+struct MarkerMaterial
+{
+    const char* name;
+    float color[3];
+};
+constexpr MarkerMaterial kMarkerMaterials[] = {
+    {"OrderOffered", {0.95f, 0.85f, 0.2f}}, {"OrderUnderWay", {0.3f, 0.6f, 0.95f}},
+    {"OrderCompleted", {0.3f, 0.9f, 0.35f}}, {"QuizWaiting", {0.6f, 0.6f, 0.6f}},
+    {"QuizAvailable", {0.9f, 0.4f, 0.85f}},
+};
+constexpr const char* kMarkerMaterialFolder = "Materials/Markers/";
 // The trail textures of weapon kinds 1 to 3: bright yellow, ice blue, ember red.
 struct TrailTexture
 {
@@ -683,6 +710,39 @@ bool WorldUnits::CreateParts(std::string& error)
                                                      Vector3f(0.6f, 0.7f, 0.08f));
     m_Entries.push_back({weapon, std::string(kPartFolder) + kBladeName});
     m_Entries.push_back({shieldRoot, std::string(kPartFolder) + kShieldName});
+    for (const PlainPart& part : kPlainParts)
+    {
+        Object* material = NewMaterial(static_cast<Shader*>(m_Shader), part.name, part.color, error);
+        Tovak::GameObject* root = material != nullptr ? NewObject(part.name, nullptr, error) : nullptr;
+        Tovak::GameObject* body = root != nullptr ? NewObject("Body", root, error) : nullptr;
+        if (body == nullptr || !AddBox(*body, material, error))
+            return false;
+        body->QueryComponent<Transform>()->SetLocalTRS(Vector3f(0.0f, part.size[1] * 0.5f, 0.0f), Quaternionf(0, 0, 0, 1),
+                                                       Vector3f(part.size[0], part.size[1], part.size[2]));
+        m_Entries.push_back({root, std::string(kPartFolder) + part.name});
+    }
+    return CreateBoardMarker(error);
+}
+
+bool WorldUnits::CreateBoardMarker(std::string& error)
+{
+    Object* first = nullptr;
+    for (const MarkerMaterial& entry : kMarkerMaterials)
+    {
+        Object* material = NewMaterial(static_cast<Shader*>(m_Shader), entry.name, entry.color, error);
+        if (material == nullptr)
+            return false;
+        // Listed under its path instead of unnamed.
+        m_Assets.pop_back();
+        m_NamedAssets.push_back({material, std::string(kMarkerMaterialFolder) + entry.name});
+        if (first == nullptr)
+            first = material;
+    }
+    Tovak::GameObject* root = NewObject("BoardMarker", nullptr, error);
+    if (root == nullptr || !AddBox(*root, first, error))
+        return false;
+    root->QueryComponent<Transform>()->SetLocalScale(Vector3f(1.2f, 0.2f, 1.2f));
+    m_Entries.push_back({root, kBoardMarkerPath});
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     Object* NewMaterial(Shader* shader, const char* name, const float color[3], std::string& error);
     bool CreateEffects(std::string& error);
     bool CreateParts(std::string& error);
+    bool CreateBoardMarker(std::string& error);
     bool CreateMarker(std::string& error);
     bool CreateTraps(std::string& error);
     bool AddQuad(Tovak::GameObject& object, Object* material, std::string& error);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A scene, quality settings and one perspective camera at (0, 0, -4) looking down +z that draws
-// through the forward loop on the real ES 2.0 device; Frame() renders and reads the pixels back.
+// through the forward loop on the real ES 2.0 device (or, given GLESShaderFixture, the ES 1.x
+// one); Frame() renders and reads the pixels back.
 #include "Runtime/Camera/SceneTestSupport.h"
 #include "Runtime/GfxDevice/GLES20ShaderFixture.h"
 
@@ -13,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-template <int Size>
-class CameraGLES20Fixture : public GLES20ShaderFixture
+template <int Size, class ShaderFixture = GLES20ShaderFixture>
+class CameraGLES20Fixture : public ShaderFixture
 {
 protected:
     static constexpr int kSize = Size;
@@ -25,7 +26,7 @@ protected:
         {
             LogCapture quiet;
             InitializeSceneTestClasses();
-            SetUpShaders(kSize);
+            this->SetUpShaders(kSize);
         }
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, kSize, kSize));
         m_Quality = NewTestObject<QualitySettings>();
@@ -56,7 +57,7 @@ protected:
         DestroySingleObject(m_Quality);
         GetRenderManager().SetCurrentCamera(nullptr);
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 128.0f, 128.0f));
-        TearDownShaders({Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
+        this->TearDownShaders({Mesh::GetClassIDStatic(), Tovak::Material::GetClassIDStatic(), Shader::GetClassIDStatic()});
     }
 
     // Runs before the scene's culling each frame.
@@ -72,7 +73,7 @@ protected:
         m_Camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
         m_Scene->ProcessPendingRemovals();
         std::vector<std::uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4);
-        EXPECT_TRUE(Device().ReadPixels(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(this->Device().ReadPixels(0, 0, kSize, kSize, pixels.data()));
         return pixels;
     }
 

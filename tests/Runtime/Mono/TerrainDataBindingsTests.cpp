@@ -182,6 +182,25 @@ TEST(TerrainDataBindings, GetHeightsReadsRowsAndRefusesRectanglesOutsideTheMap)
     });
 }
 
+// Whole large maps, read repeatedly: their arrays start collections from inside the internal call,
+// which must not abort the runtime.
+TEST(TerrainDataBindings, ReadingWholeLargeMapsSurvivesTheCollectionsItStarts)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        HeightWorld w;
+        ASSERT_TRUE(w.Make());
+        w.data->GetHeightmap().SetResolution(513);
+        int x = 0, y = 0, size = 513;
+        for (int i = 0; i < 64; ++i)
+        {
+            ManagedObjectTest::Outcome whole = w.Call("GetHeights(int,int,int,int)", {&x, &y, &size, &size});
+            ASSERT_FALSE(whole.Raised()) << whole.message;
+            ASSERT_EQ(mono_array_length(whole.Array()), 513u * 513u);
+        }
+        DestroySingleObject(w.data);
+    });
+}
+
 TEST(TerrainDataBindings, SetHeightsChecksInOrderAndLeavesTheMapAloneWhenItRefuses)
 {
     EXPECT_IN_FRESH_PROCESS({

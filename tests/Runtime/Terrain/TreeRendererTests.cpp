@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Math/Quaternionf.h"

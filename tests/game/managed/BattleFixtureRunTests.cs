@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Collections.Generic;
 using TovakEngine;
 
 // The opening battle on the battle fixture (content/scenes/fixtures/battle-field.json: the
@@ -18,6 +19,15 @@ public static class BattleFixtureRunTests
 
     // The same fixture in the town view: the stage record's buildings and wanderers, the
     // campaign controller alone.
+    static IEnumerator CaptureInto(System.Action<Color32[]> take)
+    {
+        yield return new WaitForEndOfFrame();
+        var shot = new Texture2D(Screen.width, Screen.height);
+        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
+        take(shot.GetPixels32());
+        Object.Destroy(shot);
+    }
+
     [GameTest]
     public static IEnumerator TheTownViewPlacesTheRecordsBuildings()
     {
@@ -87,6 +97,30 @@ public static class BattleFixtureRunTests
         Check.That(field.fortress != null, "and the fortress");
         DataRowA record = GameData.Current;
         float start = Time.time;
+        // Mid-battle, the battle camera's frame with the units and without them (their renderers
+        // off for one frame): the armies show.
+        yield return new WaitForSeconds(8f);
+        Color32[] battle = null;
+        yield return CaptureInto(frame => battle = frame);
+        var hidden = new List<Renderer>();
+        foreach (UnitCharactor model in field.unitBuilder.models)
+            if (model != null)
+                foreach (Renderer r in model.GetComponentsInChildren<Renderer>())
+                    if (r.enabled)
+                    {
+                        r.enabled = false;
+                        hidden.Add(r);
+                    }
+        Color32[] empty = null;
+        yield return CaptureInto(frame => empty = frame);
+        foreach (Renderer r in hidden)
+            r.enabled = true;
+        int differing = 0;
+        for (int i = 0; i < battle.Length; ++i)
+            if (Mathf.Abs(battle[i].r - empty[i].r) + Mathf.Abs(battle[i].g - empty[i].g) + Mathf.Abs(battle[i].b - empty[i].b) > 30)
+                ++differing;
+        Check.That(hidden.Count > 0 && differing > battle.Length / 200,
+                   "a mid-battle frame differs from the empty scenery's: " + differing + " of " + battle.Length);
         while (!record.returnPending && Time.time - start < 25f)
             yield return null;
         float decided = Time.time - start;

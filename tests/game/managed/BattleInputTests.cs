@@ -104,11 +104,17 @@ public static class BattleInputTests
     public static IEnumerator LocksAndBlockedRectsStopTaps()
     {
         Field field = Make();
-        var hud = new GameObject(BattleInput.HudCameraName);
-        var hudCamera = (Camera)hud.AddComponent(typeof(Camera));
+        // The HUD camera is the level's interface camera, found by its name.
+        GameObject hud = GameObject.Find(BattleInput.HudCameraName);
+        if (hud == null)
+        {
+            hud = new GameObject(BattleInput.HudCameraName);
+            hud.AddComponent(typeof(Camera));
+            hud.transform.position = new Vector3(0f, 0f, -10f);
+        }
+        Camera hudCamera = hud.camera;
         hudCamera.orthographic = true;
         hudCamera.orthographicSize = 320f;
-        hud.transform.position = new Vector3(0f, 0f, -10f);
         field.input.Setup(field.hero);
         field.input.mainCamera = field.view;
         Check.That(field.input.GetHudCamera() == hudCamera, "the HUD camera by name");

@@ -184,6 +184,20 @@ public static class CombatPanelTests
             Check.Equal(row[2], QuickBar.ItemIconState(row[1], Consumable(row[0], 1, 0f, 0f, 0f)), "icon of part " + row[0]);
     }
 
+    // The demo catalogue's consumables: A (400, 401) restores life, B (410, 411) energy, each with
+    // a cooldown.
+    [GameTest]
+    public static void TheDemoConsumablesCarryTheirCooldownsAndRestores()
+    {
+        GameData.Parts.Load();
+        foreach (int id in new[] { 400, 401, 410, 411 })
+        {
+            PartRecord part = GameData.Parts.FindAny(id);
+            Check.That(part != null && part.stats.Value7 > 0f, "part " + id + " has a cooldown");
+            Check.That(id < 410 ? part.stats.Value8 > 0f : part.stats.Value9 > 0f, "part " + id + " restores its gauge");
+        }
+    }
+
     [GameTest]
     public static IEnumerator SkillsCostEnergyAndCoolDown()
     {

@@ -233,8 +233,8 @@ public static class GameFuzzSupport
     }
 
     // An answer body through the upload, the download and the time readers: each succeeds or
-    // fails, and a page's eight columns hold exactly its row count. The count of readers that
-    // succeeded.
+    // fails, a page's eight columns hold exactly its row count, and the ranking panel reads the
+    // page into at most ten rows. The count of readers that succeeded.
     public static int ReadWebAnswer(string body)
     {
         int succeeded = WebRequester.ReadUploadAnswer(body) ? 0 : 1;
@@ -247,6 +247,13 @@ public static class GameFuzzSupport
             foreach (object column in columns)
                 if (((System.Array)column).Length != count)
                     throw new System.InvalidOperationException("a column's length is not the page's count " + count);
+            // What the ranking panel makes of the page: at most one page of rows.
+            int own;
+            RankingRow[] page;
+            if (RankingPanel.ReadPage(count, (int[])columns[0], (int[])columns[1], (string[])columns[3], (string[])columns[4],
+                                      (int[])columns[5], out own, out page) &&
+                page != null && (page.Length > RankingPanel.PageRows || System.Array.IndexOf(page, null) >= 0))
+                throw new System.InvalidOperationException("the panel made " + page.Length + " rows");
             ++succeeded;
         }
         else if (count != 0 || columns != null)
@@ -323,6 +330,34 @@ public static class GameFuzzSupport
         if (record.placementCount > record.placements.Length || record.entryPoints.GetLength(1) != 5)
             throw new System.InvalidOperationException("a stage record past its limits");
         return record.placementCount;
+    }
+    // The quiz and boost readers: any text gives whole rows.
+    public static int ReadQuizQuestions(string plain)
+    {
+        foreach (QuizQuestion q in QuizBoard.ReadQuestions(plain))
+            if (q == null || q.question == null || q.answers == null || q.answers.Length != 2 || q.answers[0] == null ||
+                q.answers[1] == null)
+                throw new System.InvalidOperationException("a question without its two answers");
+        return 0;
+    }
+    public static int ReadQuizLevels(string plain) { return QuizBoard.ReadLevels(plain).Length; }
+    public static int ReadTerritoryTiers(string plain) { return ReadBoostTable(GameLiterals.TerritoryBoostTable, plain); }
+    public static int ReadLeaderTiers(string plain) { return ReadBoostTable(GameLiterals.LeaderBoostTable, plain); }
+    static int ReadBoostTable(string table, string plain)
+    {
+        GameTable.testSource = new Dictionary<string, string> {
+            { GameLiterals.TerritoryBoostTable, "" }, { GameLiterals.LeaderBoostTable, "" },
+        };
+        GameTable.testSource[table] = plain;
+        try
+        {
+            BulkBoostPanel.LoadTables();
+            return BulkBoostPanel.territoryTiers.Length + BulkBoostPanel.leaderTiers.Length;
+        }
+        finally
+        {
+            GameTable.testSource = null;
+        }
     }
     public static int ReadRanks(string plain)
     {

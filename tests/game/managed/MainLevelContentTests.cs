@@ -1,0 +1,474 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using TovakEngine;
+
+// The main level as the game bundle holds it (built with the game-tests assembly): its objects,
+// the panel prefabs both controllers load, the world map's markers on the territory table, and
+// a frame of each mode that is neither one colour nor the other mode's.
+public static class MainLevelContentTests
+{
+    // Each interface prefab with the component its root carries (the extra panel carries none).
+    static readonly Dictionary<string, Type> s_Components = new Dictionary<string, Type> {
+        { GameLiterals.TopBarPrefab, typeof(TopBar) }, { GameLiterals.HeroPanelPrefab, typeof(HeroPanel) },
+        { GameLiterals.SkillLoadoutPrefab, typeof(SkillLoadoutPanel) }, { GameLiterals.PartShopPrefab, typeof(PartShopPanel) },
+        { GameLiterals.PartStoragePrefab, typeof(PartStoragePanel) }, { GameLiterals.SkillTrainingPrefab, typeof(SkillTrainingPanel) },
+        { GameLiterals.GuideBalloonPrefab, typeof(ToastLabel) }, { GameLiterals.UnitUpgradePrefab, typeof(UnitUpgradePanel) },
+        { GameLiterals.LeaderListPrefab, typeof(LeaderList) }, { GameLiterals.NewsListPrefab, typeof(NewsListPopup) },
+        { GameLiterals.RewardPopupPrefab, typeof(RewardPopup) }, { GameLiterals.EventPopupPrefab, typeof(CampaignEventPopup) },
+        { GameLiterals.ExtraPanelPrefab, null }, { GameLiterals.PauseMenuPrefab, typeof(PauseMenu) },
+        { GameLiterals.SettingsPanelPrefab, typeof(SettingsPanel) }, { GameLiterals.PictureGuidePrefab, typeof(PictureGuide) },
+        { GameLiterals.FirstRunGuidePrefab, typeof(FirstRunGuide) }, { GameLiterals.AttackAlertPrefab, typeof(MapHeader) },
+        { GameLiterals.WorldMapPrefab, typeof(WorldMap) }, { GameLiterals.CurrencyStorePrefab, typeof(CurrencyStorePanel) },
+        { GameLiterals.EnergyStorePrefab, typeof(StorePanel) }, { GameLiterals.OrderBoardPrefab, typeof(OrderBoard) },
+        { GameLiterals.QuizBoardPrefab, typeof(QuizBoard) }, { GameLiterals.OfferPanelPrefab, typeof(BulkBoostPanel) },
+        { GameLiterals.HeroGaugePrefab, typeof(HeroGaugePanel) }, { GameLiterals.StatusStripPrefab, typeof(BattleStatusBar) },
+        { GameLiterals.QuickBarPrefab, typeof(QuickBar) }, { GameLiterals.InfoPagePrefab, typeof(InfoPage) },
+        { GameLiterals.ResultPanelPrefab, typeof(ResultPanel) }, { GameLiterals.StartBannerPrefab, typeof(BattleStartBanner) },
+        { GameLiterals.LinkPanelPrefab, typeof(LinkPanel) },
+    };
+
+    static GameObject LoadPrefab(string name)
+    {
+        return AssetLoader.Load(GameLiterals.UiPrefabFolder, name, typeof(GameObject)) as GameObject;
+    }
+
+    static IEnumerator LoadMainLevel(int mode)
+    {
+        // The boot level loads the title at start: let that load land first, or it would replace ours.
+        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
+                           Application.loadedLevelName != GameLiterals.MainLevel;
+             ++wait)
+            yield return null;
+        yield return SpriteFixtures.Frames(2);
+        GameBootstrap.battleMode = mode;
+        Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
+        int frames = 0;
+        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 200)
+        {
+            ++frames;
+            yield return null;
+        }
+        Check.Equal(GameLiterals.MainLevel, Application.loadedLevelName, "the main level");
+        yield return SpriteFixtures.Frames(10);
+    }
+
+    // The frame as it was drawn; a few pixels read over a grid say whether it is one colour.
+    static Color[] Grab()
+    {
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        var samples = new List<Color>();
+        for (int y = 8; y < h; y += h / 12)
+            for (int x = 8; x < w; x += w / 16)
+                samples.Add(shot.GetPixel(x, y));
+        return samples.ToArray();
+    }
+
+    static bool Differ(Color a, Color b)
+    {
+        return Mathf.Abs(a.r - b.r) + Mathf.Abs(a.g - b.g) + Mathf.Abs(a.b - b.b) > 0.06f;
+    }
+
+    static bool OneColour(Color[] frame)
+    {
+        foreach (Color c in frame)
+            if (Differ(c, frame[0]))
+                return false;
+        return true;
+    }
+
+    static int Differences(Color[] a, Color[] b)
+    {
+        int count = 0;
+        for (int i = 0; i < a.Length && i < b.Length; ++i)
+            if (Differ(a[i], b[i]))
+                ++count;
+        return count;
+    }
+
+    // One prefab per attachable part, a second one per style-1 part.
+    static void CheckPartPrefabs(int[] ids, string[] seconds)
+    {
+        foreach (int id in ids)
+            if (id >= 0)
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, PrefabPool.namePrefix + id, typeof(GameObject)) != null,
+                           "Prefabs/Parts: the part prefab " + id + " exists");
+        foreach (string second in seconds)
+            if (second != "")
+                Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
+                           "Prefabs/Parts: the second prefab " + second + " exists");
+    }
+
+    // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
+    // scripted taps reach territory 1 300 units to its right.
+    static void CheckTerritoryPositions(Vector2[] points)
+    {
+        for (int i = 0; i < points.Length; ++i)
+        {
+            Vector2 p = points[i];
+            Check.That(Mathf.Abs(p.x) <= 1900f && Mathf.Abs(p.y) <= 900f, "Troops: territory " + i + " on the map");
+            for (int j = i + 1; j < points.Length; ++j)
+                Check.That((p - points[j]).magnitude >= 60f, "Troops: territories " + i + " and " + j + " 60 units apart");
+        }
+        Check.That(Mathf.Abs(points[0].x) <= 1568f && Mathf.Abs(points[0].y) <= 704f, "Troops: territory 0 within the centring range");
+        Check.That(points.Length > 1 && points[1] == points[0] + new Vector2(300f, 0f), "Troops: territory 1 300 units right of 0");
+        bool near = false;
+        for (int j = 1; j < points.Length; ++j)
+            near |= (points[j] - points[0]).magnitude <= 500f;
+        Check.That(near, "Troops: territory 0 within 500 units of another");
+    }
+
+    static string FailureOf(Action check)
+    {
+        try
+        {
+            check();
+        }
+        catch (CheckFailed e)
+        {
+            return e.Message;
+        }
+        return "";
+    }
+
+    // Each rule refuses its fault, naming where and what.
+    [GameTest]
+    public static IEnumerator EachRuleRefusesItsFault()
+    {
+        var spriteParent = new GameObject("Panel");
+        var icon = new GameObject("icon");
+        icon.transform.parent = spriteParent.transform;
+        var view = (SpriteView)icon.AddComponent(typeof(SpriteView));
+        view.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
+        new GameObject("mark").transform.parent = icon.transform;
+
+        var buttonParent = new GameObject("Panel");
+        var lone = new GameObject("okButton");
+        lone.transform.parent = buttonParent.transform;
+        var button = (AuiButton)lone.AddComponent(typeof(AuiButton));
+        button.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
+        button.enabled = false;
+
+        var cameraParent = new GameObject("Panel");
+        var preview = new GameObject("previewCamera");
+        preview.transform.parent = cameraParent.transform;
+        var camera = (Camera)preview.AddComponent(typeof(Camera));
+        camera.cullingMask = 1;
+        camera.enabled = false;
+
+        var spread = new[] { new Vector2(0f, 0f), new Vector2(300f, 0f), new Vector2(340f, 0f) };
+        var rows = new[] {
+            new { what = "a sprite with a child", check = (Action)(() => CheckPrefabRules("HeroPanel", spriteParent)),
+                  expected = "HeroPanel: Panel/icon: a sprite holds no children" },
+            new { what = "a one-state button", check = (Action)(() => CheckPrefabRules("OrderBoard", buttonParent)),
+                  expected = "OrderBoard: Panel/okButton: a button has two or more states" },
+            new { what = "a preview camera culling layer 0", check = (Action)(() => CheckPrefabRules("HeroPanel", cameraParent)),
+                  expected = "HeroPanel: Panel/previewCamera: a preview camera culls only its layer" },
+            new { what = "a missing part prefab", check = (Action)(() => CheckPartPrefabs(new[] { 100, 999 }, new string[0])),
+                  expected = "Prefabs/Parts: the part prefab 999 exists" },
+            new { what = "two territories 40 units apart", check = (Action)(() => CheckTerritoryPositions(spread)),
+                  expected = "Troops: territories 1 and 2 60 units apart" },
+        };
+        foreach (var row in rows)
+        {
+            string failure = FailureOf(row.check);
+            Check.That(failure.StartsWith(row.expected), row.what + ": " + failure);
+        }
+        foreach (GameObject made in new[] { spriteParent, buttonParent, cameraParent })
+            TovakEngine.Object.Destroy(made);
+        yield return null;
+    }
+
+    static Color[] s_TownFrame;
+
+    // The scene's objects carrying the component (the loaded prefab asset left out).
+    static int CountInScene(Type type, string prefab)
+    {
+        GameObject asset = LoadPrefab(prefab);
+        int count = 0;
+        foreach (TovakEngine.Object found in TovakEngine.Object.FindObjectsOfTypeIncludingAssets(type))
+        {
+            var component = (Component)found;
+            if (asset == null || component.gameObject.GetInstanceID() != asset.GetInstanceID())
+                ++count;
+        }
+        return count;
+    }
+
+    // The pause menu and the settings panel stand in the level once each, not doubled by the
+    // set-up, which finds them and closes them (the combat's does so once it is built; here the
+    // test does it when they are still open).
+    static void CheckPlacedPanels()
+    {
+        foreach (string placed in new[] { GameLiterals.PauseMenuPrefab, GameLiterals.SettingsPanelPrefab })
+        {
+            Type type = s_Components[placed];
+            Check.Equal(1, CountInScene(type, placed), "one " + placed + " in the level");
+            GameObject found = GameObject.Find(placed);
+            if (found != null)
+                found.SetActiveRecursively(false);
+        }
+    }
+
+    [GameTest]
+    public static IEnumerator EveryPanelPrefabLoadsWithItsComponent()
+    {
+        var names = new List<string>(GameLiterals.CampaignPanelPrefabs);
+        names.AddRange(GameLiterals.CombatPanelPrefabs);
+        Check.Equal(24, GameLiterals.CampaignPanelPrefabs.Length, "the campaign's panels");
+        Check.Equal(12, GameLiterals.CombatPanelPrefabs.Length, "the combat's panels");
+        foreach (string name in names)
+        {
+            GameObject prefab = LoadPrefab(name);
+            Check.That(prefab != null, "the prefab " + name);
+            Check.Equal(name, prefab.name, "the root is named after the prefab");
+            Type type = s_Components[name];
+            if (type != null)
+                Check.That(prefab.GetComponent(type) != null, name + " carries " + type.Name);
+        }
+        var pool = AssetLoader.Load(GameLiterals.LabelPoolFolder, GameLiterals.LabelPoolName, typeof(GameObject)) as GameObject;
+        Check.That(pool != null && pool.GetComponent(typeof(UnitLabelBoard)) != null, "the label pool");
+        Check.That(AssetLoader.Load(GameLiterals.BoardMarkerFolder, GameLiterals.BoardMarkerName, typeof(GameObject)) != null,
+                   "the board marker");
+        var markerMaterials = new List<string>(OrderBoard.markerMaterialNames);
+        markerMaterials.AddRange(QuizBoard.markerMaterialNames);
+        Check.Equal(5, markerMaterials.Count, "five marker materials");
+        foreach (string name in markerMaterials)
+            Check.That(AssetLoader.Load(GameLiterals.MarkerMaterialFolder, name, typeof(Material)) != null, "the material " + name);
+        CheckPartPrefabs(PrefabPool.partIds, PrefabPool.secondNames);
+        Check.Equal(27, PrefabPool.partIds.Length, "27 part places");
+        Check.Equal(9, PrefabPool.secondNames.Length, "9 second places");
+        yield return null;
+    }
+
+    // Fields the controllers or the panels' own code fill at run time (or that stay empty by
+    // design): the content leaves them unset.
+    static readonly HashSet<string> s_FilledAtRunTime = new HashSet<string> {
+        "scene", "worldMap", "territoryPanel", "heroUnit", "previewModel", "leader", "candidate", "territory",
+        "requester", "markers", "uiCamera", "onClick", "camera", "timeChecker", "currencyStore", "storagePanel",
+        "shopPanel", "input", "guideCamera", "touchInput", "combatScene", "campaignScene", "hero", "unused",
+        "battlefield", "selectedPart", "workingCopy", "target", "rowTemplate", "rows", "rowViews", "entries",
+        "slotButtons", "equippedMarks", "countTexts", "countBadges", "statNameTexts", "statValueTexts", "slotIconsA",
+        "slotIconsB", "slotIconC", "slotIconD", "slotIconE", "stackCountTexts", "stackCountBadges", "unitRows",
+        "slotRows", "eventCallbacks", "lineAges", "selectionFrame", "movedTransform", "attackSetup", "movementPanel",
+        "notice", "territoryPanel", "boostPopup", "leaderList", "keySpriteA", "keySpriteB", "normalMaterial",
+        "highlightMaterial", "rowObject", "timerTexts", "offerButtons", "ownMaterials", "glowMaterial", "materials",
+        "lineTexts", "lineBacks", "kindMaterials", "markerMaterials", "marker", "cards", "digits", "interfaceCamera",
+        "battleCamera",
+    };
+
+    static string PathIn(Transform root, Transform t)
+    {
+        string path = t.name;
+        for (Transform p = t.parent; p != null && p != root.parent; p = p.parent)
+            path = p.name + "/" + path;
+        return path;
+    }
+
+    // The rules every interface prefab keeps, each failure naming the prefab, the object path and
+    // the rule: sprites hold no children of their own and have a state, buttons two or more, the
+    // components' object references are set unless filled at run time.
+    static void CheckPrefabRules(string prefab, GameObject root)
+    {
+        foreach (Component found in root.GetComponentsInChildren(typeof(Component), true))
+        {
+            string where = prefab + ": " + PathIn(root.transform, found.transform) + ": ";
+            var sprite = found as SpriteView;
+            if (sprite != null)
+            {
+                Check.That(sprite.transform.childCount == 0, where + "a sprite holds no children");
+                Check.That(sprite.materials != null && sprite.materials.Length >= 1, where + "a sprite has a state");
+                foreach (Material m in sprite.materials)
+                    Check.That(m != null, where + "every state has its material");
+                if (sprite is AuiButton)
+                    Check.That(sprite.materials.Length >= 2, where + "a button has two or more states");
+            }
+            var camera = found as Camera;
+            if (camera != null && prefab != GameLiterals.WorldMapPrefab)
+            {
+                int layer = prefab == GameLiterals.HeroPanelPrefab ? 14 : 15;
+                Check.Equal(1 << layer, camera.cullingMask, where + "a preview camera culls only its layer");
+                Check.That(camera.depth > 1f && camera.clearFlags == CameraClearFlags.Depth,
+                           where + "a preview camera draws over the interface, clearing depth only");
+            }
+            if (!(found is MonoBehaviour) || found is SpriteView)
+                continue;
+            foreach (System.Reflection.FieldInfo field in found.GetType().GetFields())
+            {
+                if (field.IsStatic || s_FilledAtRunTime.Contains(field.Name) || field.DeclaringType.Namespace == "TovakEngine")
+                    continue;
+                object value = field.GetValue(found);
+                if (typeof(TovakEngine.Object).IsAssignableFrom(field.FieldType))
+                    Check.That((TovakEngine.Object)value != null, where + found.GetType().Name + "." + field.Name + " is set");
+                else if (field.FieldType.IsArray && typeof(TovakEngine.Object).IsAssignableFrom(field.FieldType.GetElementType()))
+                    foreach (object element in (Array)value)
+                        Check.That((TovakEngine.Object)element != null,
+                                   where + found.GetType().Name + "." + field.Name + " has every element set");
+            }
+        }
+    }
+
+    [GameTest]
+    public static IEnumerator ThePrefabsKeepTheContentRules()
+    {
+        var names = new List<string>(GameLiterals.CampaignPanelPrefabs);
+        names.AddRange(GameLiterals.CombatPanelPrefabs);
+        foreach (string name in names)
+            CheckPrefabRules(name, LoadPrefab(name));
+        CheckPrefabRules(GameLiterals.LabelPoolName, LoadPrefab(GameLiterals.LabelPoolName));
+        // The state counts the panels read.
+        var map = (WorldMap)LoadPrefab(GameLiterals.WorldMapPrefab).GetComponent(typeof(WorldMap));
+        MapMarker marker = map.markerPrototype;
+        Check.Equal(5, marker.movementPips.Length, "WorldMap: MapMarker: five movement pips");
+        foreach (SpriteView pip in marker.movementPips)
+            Check.Equal(2, pip.materials.Length, "WorldMap: MapMarker: a pip has two states");
+        Check.Equal(2, marker.highlights.Length, "WorldMap: MapMarker: two highlights");
+        foreach (SpriteView digit in map.energyDigits.digits)
+            Check.Equal(10, digit.materials.Length, "WorldMap: energyDigits: ten digit states");
+        Check.Equal(3, map.energyDigits.digits.Length, "WorldMap: energyDigits: three digits");
+        // The ten territory panels are the map's children, in the map's order.
+        Component[] panels = { map.attackSetup, map.movePanel, map.scoutPopup, map.territoryPanel, map.recruitPanel,
+                               map.buildingsPanel, map.trainPanel, map.notice, map.supportPopup, map.leaderPanel };
+        int previous = -1;
+        foreach (Component panel in panels)
+        {
+            Check.That(panel.transform.parent == map.transform, "WorldMap: " + panel.name + " is the map's child");
+            int index = -1;
+            for (int i = 0; i < map.transform.childCount; ++i)
+                if (map.transform.GetChild(i) == panel.transform)
+                    index = i;
+            Check.That(index > previous, "WorldMap: " + panel.name + " in the map's order");
+            previous = index;
+        }
+        var quick = (QuickBar)LoadPrefab(GameLiterals.QuickBarPrefab).GetComponent(typeof(QuickBar));
+        Check.Equal(4, quick.itemIcons[0].materials.Length, "QuickBar: item icons of four states");
+        Check.Equal(15, quick.skillIcons[0].materials.Length, "QuickBar: skill icons of fifteen states");
+        Check.Equal(8, quick.skillCooldowns[0].materials.Length, "QuickBar: cooldowns of eight states");
+        var result = (ResultPanel)LoadPrefab(GameLiterals.ResultPanelPrefab).GetComponent(typeof(ResultPanel));
+        Check.Equal(2, result.resultTitle.materials.Length, "ResultPanel: a two-state title");
+        var reward = (RewardPopup)LoadPrefab(GameLiterals.RewardPopupPrefab).GetComponent(typeof(RewardPopup));
+        foreach (SpriteView card in reward.cards)
+            Check.That(card.materials.Length == 3 && card.GetComponent(typeof(LinearMover)) != null,
+                       "RewardPopup: three-state cards with a mover");
+        var order = (OrderBoard)LoadPrefab(GameLiterals.OrderBoardPrefab).GetComponent(typeof(OrderBoard));
+        Check.That(order.statusIcon.materials.Length == 3 && order.bonusIcon.materials.Length == 2,
+                   "OrderBoard: a three-state status and a two-state bonus icon");
+        var quiz = (QuizBoard)LoadPrefab(GameLiterals.QuizBoardPrefab).GetComponent(typeof(QuizBoard));
+        Check.Equal(9, quiz.levelPips.Length, "QuizBoard: nine pips");
+        var alert = (MapHeader)LoadPrefab(GameLiterals.AttackAlertPrefab).GetComponent(typeof(MapHeader));
+        Check.Equal(3, alert.levelSprite.materials.Length, "MapHeader: a three-state level sprite");
+        // A new player's map wakes only when the review rises on day 0: the text period is positive,
+        // and the plan table holds the four reward tiers.
+        GameBootstrap.EnsureStarted();
+        Check.That(GameData.Balance.textPeriodDays > 0f, "Balance: the text period is positive");
+        Check.Equal(4, EventScheduler.entries.Length, "EventPlans: four reward tiers");
+        yield return null;
+    }
+
+    // The world map's marker prototype cloned at every territory of the table: each one inside the
+    // map's range and no two within 60 units, so a tap picks one marker.
+    [GameTest]
+    public static IEnumerator TheWorldMapPlacesAMarkerAtEveryTerritory()
+    {
+        GameBootstrap.EnsureStarted();
+        var map = (GameObject)TovakEngine.Object.Instantiate(LoadPrefab(GameLiterals.WorldMapPrefab));
+        var world = (WorldMap)map.GetComponent(typeof(WorldMap));
+        Check.That(world.markerPrototype != null && world.mapRoot != null, "the marker prototype and the map layer");
+        Check.Equal(5, world.headerButtons.Length, "five header buttons");
+        Check.Equal(45, world.markerPrototype.namePlate.materials.Length, "a name plate state per territory");
+        Check.Equal(6, world.markerPrototype.ownerLevelIcon.materials.Length, "six owner-level states");
+        Check.Equal(6, world.markerPrototype.moveArrows.Length, "six move arrows");
+        Check.That(world.mapRoot.Find("MapMarker") != null, "the prototype under the map layer");
+        TroopInfo[] troops = GameData.Troops.troops;
+        Check.Equal(45, troops.Length, "45 territories");
+        var placed = new List<Transform>();
+        for (int i = 0; i < troops.Length; ++i)
+        {
+            var marker = (GameObject)TovakEngine.Object.Instantiate(world.markerPrototype.gameObject);
+            Check.That(marker != null && marker.GetComponent(typeof(MapMarker)) != null, "marker " + i + " made");
+            Transform t = marker.transform;
+            t.parent = world.mapRoot;
+            t.localPosition = new Vector3(troops[i].mapX, troops[i].mapY, -1f);
+            placed.Add(t);
+        }
+        Check.Equal(45, placed.Count, "45 markers");
+        var points = new Vector2[placed.Count];
+        for (int i = 0; i < placed.Count; ++i)
+        {
+            points[i] = new Vector2(placed[i].localPosition.x, placed[i].localPosition.y);
+            Check.That(points[i].x == troops[i].mapX && points[i].y == troops[i].mapY, "marker " + i + " at its territory");
+        }
+        CheckTerritoryPositions(points);
+        TovakEngine.Object.Destroy(map);
+        yield return null;
+    }
+
+    // The town view: the two scene-placed panels are there once, active, the nine buildings of
+    // types 0 to 8 and the hero stand on the ground, and the campaign controller is the one enabled.
+    [GameTest]
+    public static IEnumerator TheCampaignModeBuildsTheTown()
+    {
+        GameBootstrap.EnsureStarted();
+        // A returning player: the first territory is the player's, so no opening battle is prepared.
+        GameData.Troops.troops[0].kind = 0;
+        GameData.SaveAll();
+        yield return LoadMainLevel(0);
+        GameObject field = GameObject.Find(GameLiterals.BattlefieldName);
+        Check.That(field != null, "the battlefield object");
+        Check.That(((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller runs");
+        Check.That(!((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller does not");
+        CheckPlacedPanels();
+        var battleField = (BattleField)field.GetComponent(typeof(BattleField));
+        var types = new List<int>();
+        foreach (BattleUnit unit in battleField.placedUnits)
+            if (unit != null && unit.model != null && unit.model.kind == 2)
+                types.Add(unit.model.id);
+        types.Sort();
+        Check.Equal("0,1,2,3,4,5,6,7,8", string.Join(",", types.ConvertAll(t => t.ToString()).ToArray()),
+                    "nine buildings, each type once");
+        Check.That(battleField.heroModel != null, "the hero");
+        yield return new WaitForEndOfFrame();
+        s_TownFrame = Grab();
+        Check.That(!OneColour(s_TownFrame), "the town frame is not one colour");
+    }
+
+    // A battle: two armies deploy, the combat controller is the one enabled, and its frame is not
+    // the town's.
+    [GameTest]
+    public static IEnumerator TheBattleModeDeploysTwoArmies()
+    {
+        GameBootstrap.EnsureStarted();
+        TroopInfo own = GameData.Troops.troops[0];
+        own.kind = 0;
+        var battle = new DataRowA();
+        battle.playerAttacks = true;
+        battle.attacker = own;
+        battle.defender = GameData.Troops.troops[1];
+        for (int i = 0; i < 5; ++i)
+        {
+            battle.attackTroops[i] = 2;
+            battle.defendTroops[i] = 2;
+        }
+        GameData.Current = battle;
+        yield return LoadMainLevel(1);
+        CheckPlacedPanels();
+        GameObject field = GameObject.Find(GameLiterals.BattlefieldName);
+        Check.That(((CombatScene)field.GetComponent(typeof(CombatScene))).enabled, "the combat controller runs");
+        Check.That(!((CampaignScene)field.GetComponent(typeof(CampaignScene))).enabled, "the campaign controller does not");
+        int[] sides = new int[2];
+        foreach (TovakEngine.Object found in TovakEngine.Object.FindObjectsOfType(typeof(BattleUnit)))
+        {
+            var unit = (BattleUnit)found;
+            if (unit.model != null && unit.model.kind != 2 && unit.side >= 0 && unit.side <= 1 && !unit.dead)
+                ++sides[unit.side];
+        }
+        Check.That(sides[0] > 1 && sides[1] > 1, "two armies: " + sides[0] + " and " + sides[1]);
+        yield return new WaitForEndOfFrame();
+        Color[] battleFrame = Grab();
+        Check.That(!OneColour(battleFrame), "the battle frame is not one colour");
+        if (s_TownFrame != null)
+            Check.That(Differences(s_TownFrame, battleFrame) > 10, "the battle frame differs from the town's");
+    }
+}

@@ -1,0 +1,150 @@
+#include "tools/DataBuilder/InterfaceSprites.h"
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/GameTables.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using Json = nlohmann::json;
+
+constexpr int kTextureSize = 32;
+constexpr int kBorder = 2;
+constexpr int kMaxStates = 256;
+constexpr float kGoldenTurn = 0.618034f;
+
+FastPropertyName Property(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+ColorRGBAf FromHue(float hue, float saturation, float value)
+{
+    hue -= std::floor(hue);
+    const float h = hue * 6.0f;
+    const int sector = static_cast<int>(h) % 6;
+    const float f = h - std::floor(h);
+    const float p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
+    switch (sector)
+    {
+    case 0: return ColorRGBAf(value, t, p, 1);
+    case 1: return ColorRGBAf(q, value, p, 1);
+    case 2: return ColorRGBAf(p, value, t, 1);
+    case 3: return ColorRGBAf(p, q, value, 1);
+    case 4: return ColorRGBAf(t, p, value, 1);
+    default: return ColorRGBAf(value, p, q, 1);
+    }
+}
+
+// Light fill, darker border: the tint colours both.
+Texture2D* MakeFamilyTexture(const std::string& name)
+{
+    Texture2D* texture = CreateBuilderAsset<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32, 0, 1) ||
+        texture->GetRawImageData() == nullptr)
+        return texture;
+    texture->SetName(name.c_str());
+    uint8_t* pixels = texture->GetRawImageData();
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+        {
+            const bool edge = x < kBorder || y < kBorder || x >= kTextureSize - kBorder || y >= kTextureSize - kBorder;
+            const uint8_t shade = edge ? 110 : 235;
+            uint8_t* pixel = pixels + (y * kTextureSize + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = shade;
+            pixel[3] = 255;
+        }
+    return texture;
+}
+
+ColorRGBAf StateTint(float hue, int state, int states)
+{
+    if (states == 1)
+        return FromHue(hue, 0.55f, 0.9f);
+    if (states == 2)
+        return FromHue(hue, 0.6f, state == 0 ? 0.95f : 0.55f);
+    return FromHue(hue + kGoldenTurn * static_cast<float>(state), 0.6f, 0.9f);
+}
+} // namespace
+
+bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, GameTables& tables, SceneAssetTable& assets,
+                            std::vector<Object*>& owned, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = path + ": cannot read the sprite list";
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const Json root = Json::parse(text.str(), nullptr, false);
+    if (!root.is_object() || !root.contains("sprites") || !root["sprites"].is_array())
+    {
+        error = path + ": expects {\"sprites\": [...]}";
+        return false;
+    }
+    size_t index = 0;
+    for (const Json& entry : root["sprites"])
+    {
+        const std::string where = path + ": sprite " + std::to_string(index++) + ": ";
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("states") ||
+            !entry["states"].is_number_integer() || !entry.contains("size") || !entry["size"].is_array() ||
+            entry["size"].size() != 2 || !entry["size"][0].is_number() || !entry["size"][1].is_number())
+        {
+            error = where + "expects name, states and size";
+            return false;
+        }
+        const std::string name = entry["name"].get<std::string>();
+        const int states = entry["states"].get<int>();
+        const float width = entry["size"][0].get<float>(), height = entry["size"][1].get<float>();
+        const float hue = entry.contains("hue") && entry["hue"].is_number() ? entry["hue"].get<float>() : 0.0f;
+        if (states < 1 || states > kMaxStates || width <= 0 || height <= 0)
+        {
+            error = where + name + ": states must be 1 to " + std::to_string(kMaxStates) + " and the size positive";
+            return false;
+        }
+        Texture2D* texture = MakeFamilyTexture(name);
+        if (texture != nullptr)
+            owned.push_back(texture);
+        if (texture == nullptr || texture->GetRawImageData() == nullptr)
+        {
+            error = where + "cannot create the texture of " + name;
+            return false;
+        }
+        tables.AddObject(texture);
+        for (int state = 0; state < states; ++state)
+        {
+            const std::string materialName = name + " " + std::to_string(state + 1);
+            if (assets.count(materialName) != 0)
+            {
+                error = where + "the asset " + materialName + " exists twice";
+                return false;
+            }
+            Tovak::Material* material = Tovak::Material::CreateMaterialFromShader(&sprite, 0);
+            if (material == nullptr)
+            {
+                error = where + "cannot create the material " + materialName;
+                return false;
+            }
+            material->SetName(materialName.c_str());
+            material->SetTexture(Property("_MainTex"), texture);
+            material->SetColor(Property("_Color"), StateTint(hue, state, states));
+            material->SetColor(Property("_LayoutA"), ColorRGBAf(0, 0, width, height));
+            material->SetColor(Property("_LayoutB"), ColorRGBAf(0, 0, width, height));
+            tables.AddAsset(material, materialName);
+            assets[materialName] = material;
+        }
+    }
+    return true;
+}
