@@ -1,6 +1,7 @@
 // The builder's check of the world content against the game's code: the content it makes
 // passes, and each break is refused naming the prefab and object path.
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -54,7 +55,7 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
         EXPECT_EQ(names.ClipName(4, 6, 0, 1), "Attack");
 
         WorldUnits units;
-        ASSERT_TRUE(units.Create(builtins, TOVAK_TEST_BUILTIN_SHADERS_DIR, names, error)) << error;
+        ASSERT_TRUE(units.Create(builtins, TOVAK_TEST_BUILTIN_SHADERS_DIR, names, host, error)) << error;
         const std::vector<WorldScenery::Use> uses = {{0, 0}, {1, 0}};
         WorldScenery scenery;
         ASSERT_TRUE(scenery.Create(builtins, host, uses, error)) << error;
@@ -72,6 +73,19 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
         // field with its extra part and the six fortress parts.
         EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 4 + 1 + 2 + 6);
         EXPECT_EQ(WorldContentCheck::Summary(counts).rfind("world content: 0 tables, ", 0), 0u);
+
+        // Every behaviour of the hero is bound to its class, so the write pass stores the fields
+        // the class declares: a bare script reference reads back past the end of its object.
+        auto* heroPrefab = dynamic_cast<Tovak::GameObject*>(tables.Find(names.unitFolder + "/" + names.heroName));
+        ASSERT_NE(heroPrefab, nullptr);
+        int behaviours = 0;
+        for (int i = 0; i < heroPrefab->GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_cast<MonoBehaviour*>(heroPrefab->GetComponentPtrAtIndex(i)))
+            {
+                ++behaviours;
+                EXPECT_NE(behaviour->GetInstance(), nullptr) << i;
+            }
+        EXPECT_EQ(behaviours, 4);
 
         // A scenery variant in use without its prefab.
         std::vector<WorldScenery::Use> more = uses;

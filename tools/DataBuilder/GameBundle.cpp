@@ -495,7 +495,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     WorldNames names;
     WorldUnits units;
     if (!scripts.Start(dataFolder, assemblies, error) || !names.Read(scripts, error) ||
-        !units.Create(builtins, shaderFolder, names, error))
+        !units.Create(builtins, shaderFolder, names, scripts, error))
         return false;
     units.AddTo(tables);
     // The battle scenery the tables use and the text factory's fonts and materials.

@@ -402,7 +402,7 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     WorldUnits units;
     if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) ||
         !names.Read(fixtures.GetScripts(), error) ||
-        !units.Create(builtins, shaderFolder, names, error))
+        !units.Create(builtins, shaderFolder, names, fixtures.GetScripts(), error))
         return false;
     units.AddTo(tables);
     SceneryFixture scenery;

@@ -320,7 +320,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     WorldNames names;
     WorldUnits units;
     if (!host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error) || !names.Read(host, error) ||
-        !units.Create(builtins, shaderFolder, names, error))
+        !units.Create(builtins, shaderFolder, names, host, error))
         return false;
     units.AddTo(tables);
     // The battle scenery the tables use and the text factory's fonts and materials.

@@ -19,6 +19,7 @@
 #include "tools/DataBuilder/BuilderClips.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderPrefab.h"
+#include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
@@ -159,7 +160,8 @@ WorldUnits::~WorldUnits()
     for (auto it = m_NamedAssets.rbegin(); it != m_NamedAssets.rend(); ++it)
         DestroySingleObject(it->object);
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
-        DestroySingleObject(*it);
+        if (std::find(m_HostScripts.begin(), m_HostScripts.end(), *it) == m_HostScripts.end())
+            DestroySingleObject(*it);
 }
 
 Tovak::GameObject* WorldUnits::NewObject(const char* name, Tovak::GameObject* parent, std::string& error)
@@ -270,19 +272,30 @@ bool WorldUnits::AddRig(Tovak::GameObject& root, const float color[3], const std
     return true;
 }
 
+MonoScript* WorldUnits::Script(const char* className)
+{
+    std::string ignored;
+    MonoScript* script = m_Scripts->GetScript(className, ignored);
+    if (script != nullptr)
+        m_HostScripts.push_back(script);
+    return script;
+}
+
 bool WorldUnits::Create(const BuiltinAssets& builtins, const std::string& shaderFolder, const WorldNames& names,
-                        std::string& error)
+                        BuilderScriptHost& scripts, std::string& error)
 {
     m_Names = names;
+    m_Scripts = &scripts;
+    scripts.BeginScriptGroup();
     m_Shader = builtins.FindShader("Diffuse");
     auto* white = CreateBuilderAsset<Texture2D>();
     Mesh* cube = CreateBuiltinCubeMesh();
     Mesh* capsule = CreateCapsuleMesh("UnitCapsule", 0.45f, 1.0f);
     Mesh* quad = CreateSpriteQuadMesh();
-    MonoScript* model = DemoLevel::CreateScript("UnitCharactor");
-    MonoScript* unit = DemoLevel::CreateScript("BattleUnit");
-    MonoScript* effects = DemoLevel::CreateScript("EffectAnimator");
-    MonoScript* spawner = DemoLevel::CreateScript("AttachmentSpawner");
+    MonoScript* model = Script("UnitCharactor");
+    MonoScript* unit = Script("BattleUnit");
+    MonoScript* effects = Script("EffectAnimator");
+    MonoScript* spawner = Script("AttachmentSpawner");
     for (Object* asset : std::initializer_list<Object*>{white, cube, capsule, quad, model, unit, effects, spawner})
         if (asset != nullptr)
             m_Assets.push_back(asset);
@@ -425,7 +438,7 @@ bool WorldUnits::AddQuad(Tovak::GameObject& object, Object* material, std::strin
 // post that swings once when it strikes.
 bool WorldUnits::CreateTraps(std::string& error)
 {
-    MonoScript* scroller = DemoLevel::CreateScript("TextureScroller");
+    MonoScript* scroller = Script("TextureScroller");
     auto* pulse = CreateBuilderAsset<AnimationClip>();
     auto* swing = CreateBuilderAsset<AnimationClip>();
     for (Object* asset : std::initializer_list<Object*>{scroller, pulse, swing})
@@ -680,7 +693,7 @@ bool WorldUnits::CreateEffects(std::string& error)
 // little out of the hand) and its companion shield.
 bool WorldUnits::CreateParts(std::string& error)
 {
-    MonoScript* strip = DemoLevel::CreateScript("MeshStrip");
+    MonoScript* strip = Script("MeshStrip");
     if (strip == nullptr)
     {
         error = "cannot create the trail script";

@@ -7,7 +7,9 @@
 #include <vector>
 
 class AnimationClip;
+class BuilderScriptHost;
 class BuiltinAssets;
+class MonoScript;
 class GameTables;
 class Object;
 class Shader;
@@ -40,8 +42,10 @@ public:
     // Requires InitializeDataBuilderEngine and the built-in assets (their diffuse shader); the
     // trail shader is read from the shader folder. False, with the reason, when something cannot
     // be made.
+    // The behaviours are bound to the game's classes in the script host, so their fields are
+    // written as the classes declare them; the scripts go into the tables' file.
     bool Create(const BuiltinAssets& builtins, const std::string& shaderFolder, const WorldNames& names,
-                std::string& error);
+                BuilderScriptHost& scripts, std::string& error);
     // The game's trail shader, for the bundle's shader map (null before Create).
     Shader* GetTrailShader() const { return m_TrailShader; }
     // Lists everything in the tables' file, the prefab roots under their resource paths.
@@ -66,6 +70,7 @@ private:
     bool CreateTraps(std::string& error);
     bool AddQuad(Tovak::GameObject& object, Object* material, std::string& error);
     bool CreateTrailAssets(const std::string& shaderFolder, std::string& error);
+    MonoScript* Script(const char* className);
 
     std::vector<Tovak::GameObject*> m_Roots;
     std::vector<Entry> m_Entries;
@@ -83,4 +88,7 @@ private:
     Object* m_White = nullptr;
     Object* m_ModelScript = nullptr;
     Object* m_UnitScript = nullptr;
+    BuilderScriptHost* m_Scripts = nullptr;
+    // The host's scripts: listed in the tables' file, destroyed by the host.
+    std::vector<Object*> m_HostScripts;
 };
