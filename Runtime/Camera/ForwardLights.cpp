@@ -210,7 +210,10 @@ size_t CalculateForwardLights(const LightManager& manager, const VisibleNode& no
                               const ColorRGBAf& ambient, MemoryBlock& output, MemoryBlock& scratch)
 {
     const size_t scratchStart = scratch.GetUsedSize();
-    const unsigned layerMask = 1u << static_cast<unsigned>(node.renderer->GetLayer());
+    // Without lights the layer decides nothing, and reading it costs the frame a trip to each
+    // renderer's game object.
+    const bool anyLight = !manager.GetActiveLights().empty() || manager.GetMainLight() != nullptr;
+    const unsigned layerMask = anyLight ? 1u << static_cast<unsigned>(node.renderer->GetLayer()) : 0u;
     // Probes light renderer components that ask for them, once the current set has cells.
     LightProbes* probes = GetCurrentLightProbes();
     Renderer* probeRenderer = nullptr;

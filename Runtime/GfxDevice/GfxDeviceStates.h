@@ -67,6 +67,15 @@ static_assert(std::is_trivially_copyable_v<GfxRasterState> && sizeof(GfxRasterSt
 struct DeviceBlendState
 {
     GfxBlendState sourceState;
+    unsigned glSrc = 0;
+    unsigned glDst = 0;
+    unsigned glSrcAlpha = 0;
+    unsigned glDstAlpha = 0;
+    unsigned glOp = 0;
+    unsigned glOpAlpha = 0;
+    // One/Zero with Add for both colour and alpha is the identity: blending off. With another
+    // operation it still changes the result.
+    bool blendOff = false;
 };
 
 struct DeviceDepthState

@@ -2,11 +2,25 @@
 
 #include "Runtime/GfxDevice/GfxDeviceGLTables.h"
 
+#include <GLES2/gl2.h>
+
 const DeviceBlendState* GfxStateCache::CreateBlendState(const GfxBlendState& state)
 {
     auto [it, inserted] = m_BlendStates.try_emplace(state);
     if (inserted)
-        it->second.sourceState = state;
+    {
+        DeviceBlendState& object = it->second;
+        object.sourceState = state;
+        object.glSrc = GetGLBlendMode(state.srcBlend);
+        object.glDst = GetGLBlendMode(state.dstBlend);
+        object.glSrcAlpha = GetGLBlendMode(state.srcBlendAlpha);
+        object.glDstAlpha = GetGLBlendMode(state.dstBlendAlpha);
+        object.glOp = GetGLBlendOperation(state.blendOp);
+        object.glOpAlpha = GetGLBlendOperation(state.blendOpAlpha);
+        object.blendOff = object.glSrc == GL_ONE && object.glDst == GL_ZERO && object.glSrcAlpha == GL_ONE &&
+                          object.glDstAlpha == GL_ZERO && object.glOp == GL_FUNC_ADD &&
+                          object.glOpAlpha == GL_FUNC_ADD;
+    }
     return &it->second;
 }
 

@@ -193,7 +193,15 @@ public:
     // The up-to-date buffer (0 wants the position only), or null without indices or buffer.
     VBO* GetVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     {
-        // An unchanged mesh costs one comparison of flags and masks and the lost check.
+        if (VBO* buffer = GetUpToDateVBO(wantedChannels, outMissing))
+            return buffer;
+        return UpdateVBO(wantedChannels != 0 ? wantedChannels : 1u, outMissing);
+    }
+    // The buffer when it holds the wanted channels as they are now and is not lost, else null
+    // (GetVBO then uploads). An unchanged mesh costs one comparison of flags and masks and the
+    // lost check.
+    VBO* GetUpToDateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
+    {
         const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
         if (!m_VerticesDirty && !m_IndicesDirty && (m_ChannelsInVBO | wanted) == m_ChannelsInVBO &&
             m_VBO != nullptr && !m_IndexBuffer.empty() && !m_VBO->IsVertexBufferLost())
@@ -201,7 +209,7 @@ public:
             outMissing = m_MissingChannelsInVBO & wanted;
             return m_VBO;
         }
-        return UpdateVBO(wanted, outMissing);
+        return nullptr;
     }
     VBO* GetVBOPointer() const { return m_VBO; }
     void GetVertexBufferData(VertexBufferData& out, std::uint32_t channels, std::uint32_t& outMissing);

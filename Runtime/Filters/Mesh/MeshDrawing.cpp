@@ -25,6 +25,14 @@ bool GetCurrentWorldToCamera(Matrix4x4f& out)
 }
 } // namespace
 
+void DrawSubMeshAfterUpload(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
+{
+    std::uint32_t missing = 0;
+    VBO* buffer = mesh.GetVBO(channels.GetSourceMap(), missing);
+    if (buffer != nullptr)
+        DrawVBOSubMesh(*buffer, mesh, channels, subMesh, missing, -1);
+}
+
 void DrawMeshWithTransformType(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh,
                                int transformType)
 {

@@ -31,13 +31,18 @@ inline void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channe
     buffer.DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
                    static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);
 }
+// DrawSubMesh's path for a mesh whose buffer is not up to date (or lost): uploads, then draws.
+// Out of line, so that the draw of an unchanged mesh stays small enough to inline.
+void DrawSubMeshAfterUpload(const ChannelAssigns& channels, Mesh& mesh, int subMesh);
+
 // Uploads what changed and draws one sub-mesh; a mesh without indices draws nothing.
 inline void DrawSubMesh(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
 {
     std::uint32_t missing = 0;
-    VBO* buffer = mesh.GetVBO(channels.GetSourceMap(), missing);
-    if (buffer != nullptr)
+    if (VBO* buffer = mesh.GetUpToDateVBO(channels.GetSourceMap(), missing))
         DrawVBOSubMesh(*buffer, mesh, channels, subMesh, missing, -1);
+    else
+        DrawSubMeshAfterUpload(channels, mesh, subMesh);
 }
 // Draws one sub-mesh, or all of them for -1, under the matrix, in the current camera's view;
 // the device's view and world matrices are put back afterwards.

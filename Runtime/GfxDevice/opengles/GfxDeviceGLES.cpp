@@ -184,10 +184,10 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
         ErrorString("Blend mode not supported by OpenGLES! Check source factor");
     else
     {
-        const int src = static_cast<int>(GetGLBlendMode(desc.srcBlend));
-        const int dst = static_cast<int>(GetGLBlendMode(desc.dstBlend));
-        const int srcAlpha = static_cast<int>(GetGLBlendMode(desc.srcBlendAlpha));
-        const int dstAlpha = static_cast<int>(GetGLBlendMode(desc.dstBlendAlpha));
+        const int src = static_cast<int>(state->glSrc);
+        const int dst = static_cast<int>(state->glDst);
+        const int srcAlpha = static_cast<int>(state->glSrcAlpha);
+        const int dstAlpha = static_cast<int>(state->glDstAlpha);
         blend = !(src == GL_ONE && dst == GL_ZERO && srcAlpha == GL_ONE && dstAlpha == GL_ZERO);
         if (blend && (src != m_State.srcBlend || dst != m_State.dstBlend || srcAlpha != m_State.srcBlendAlpha ||
                       dstAlpha != m_State.dstBlendAlpha))

@@ -165,30 +165,25 @@ void GfxDeviceGLES20::Clear(std::uint32_t clearFlags, const float color[4], floa
     GL().Clear(bits);
 }
 
-void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
+void GfxDeviceGLES20::ApplyBlendState(const DeviceBlendState* state, float alphaRef)
 {
-    if (state == m_State.blendState && alphaRef == m_State.alphaValue)
-        return;
     m_State.blendState = state;
     if (!state)
         return;
 
     const GfxBlendState& desc = state->sourceState;
-    const GfxCapabilities& caps = GetGraphicsCaps();
-    const int src = static_cast<int>(GetGLBlendMode(desc.srcBlend));
-    const int dst = static_cast<int>(GetGLBlendMode(desc.dstBlend));
-    const int srcAlpha = static_cast<int>(GetGLBlendMode(desc.srcBlendAlpha));
-    const int dstAlpha = static_cast<int>(GetGLBlendMode(desc.dstBlendAlpha));
-    const int op = static_cast<int>(GetGLBlendOperation(desc.blendOp));
-    const int opAlpha = static_cast<int>(GetGLBlendOperation(desc.blendOpAlpha));
-    // One/Zero with Add is the identity; with another operation it still changes the result.
-    const bool blendOff = src == GL_ONE && dst == GL_ZERO && srcAlpha == GL_ONE && dstAlpha == GL_ZERO &&
-                          op == GL_FUNC_ADD && opAlpha == GL_FUNC_ADD;
+    const int src = static_cast<int>(state->glSrc);
+    const int dst = static_cast<int>(state->glDst);
+    const int srcAlpha = static_cast<int>(state->glSrcAlpha);
+    const int dstAlpha = static_cast<int>(state->glDstAlpha);
+    const int op = static_cast<int>(state->glOp);
+    const int opAlpha = static_cast<int>(state->glOpAlpha);
+    const bool blendOff = state->blendOff;
 
     int mask = desc.renderTargetWriteMask;
     if (IsDepthRenderTextureFormat(m_State.activeColorFormat))
         mask = 0;
-    else if (mask != 0 && mask != 15 && !blendOff && caps.buggyPartialColorMask &&
+    else if (mask != 0 && mask != 15 && !blendOff && GetGraphicsCaps().buggyPartialColorMask &&
              IsMultisampledOffscreenTarget(GetWorkFramebuffer()))
         mask = 15;
     if (mask != m_State.colorWrite)
@@ -208,7 +203,7 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
             m_State.srcBlendAlpha = srcAlpha;
             m_State.dstBlendAlpha = dstAlpha;
         }
-        if (caps.hasBlendOps && (op != m_State.blendOp || opAlpha != m_State.blendOpAlpha))
+        if ((op != m_State.blendOp || opAlpha != m_State.blendOpAlpha) && GetGraphicsCaps().hasBlendOps)
         {
             GL().BlendEquationSeparate(op, opAlpha);
             m_State.blendOp = op;
@@ -227,7 +222,7 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     }
 
     int alphaFunc = desc.alphaTest;
-    if (caps.buggyAlphaGreater && alphaFunc == kFuncGreater)
+    if (alphaFunc == kFuncGreater && GetGraphicsCaps().buggyAlphaGreater)
         alphaFunc = alphaRef > kAlphaGreaterWorkaroundLimit ? kFuncGreater : kFuncDisabled;
     m_State.alphaFunc = alphaFunc;
     m_State.alphaValue = alphaRef;

@@ -149,7 +149,12 @@ public:
     // The clear alpha is forced to 1 on the screen of drivers that need it.
     void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     // Separate alpha factors and blend operations; the alpha test is left to the programs.
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    // Inline, like the depth and raster sets: the same object again returns before any call.
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override
+    {
+        if (state != m_State.blendState || alphaRef != m_State.alphaValue)
+            ApplyBlendState(state, alphaRef);
+    }
     // Two-sided where the driver has it.
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
 
@@ -216,6 +221,7 @@ public:
     int GetUnitCount() const { return m_FF.unitCount; }
 
 private:
+    void ApplyBlendState(const DeviceBlendState* state, float alphaRef);
     void ResetDeviceState();
     void RefreshModelView() const;
     void RefreshTexGenMasks(int unit);
