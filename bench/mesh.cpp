@@ -2,6 +2,7 @@
 // top of the device draw: DrawSubMesh against the same DrawVBO called directly, timed in the
 // same iterations ("drawsubmesh_over_direct", aimed at 1.5 or less). Also the cost of a draw
 // after SetColors32 every frame, which re-sends the vertices ("setcolors_draw_over_direct").
+// "checks_over_direct" times the up-to-date checks alone, against the same direct draws.
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -76,10 +77,27 @@ double Ratio(Clock::duration a, Clock::duration b)
     return b.count() > 0 ? static_cast<double>(a.count()) / static_cast<double>(b.count()) : 0.0;
 }
 
+// The checks DrawSubMesh must make before it draws an unchanged mesh (dirty flags, channel
+// masks, the buffer's lost check, the sub-mesh clamp), timed alone: "checks_over_direct" is the
+// part of "drawsubmesh_over_direct" they account for.
+[[gnu::noinline]] Clock::duration UpToDateChecks(MeshBench& bench)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kDraws; ++i)
+    {
+        std::uint32_t missing = 0;
+        VBO* buffer = bench.mesh->GetUpToDateVBO(bench.channels.GetSourceMap(), missing);
+        const SubMesh* range = bench.mesh->GetSubMeshCount() != 0 ? &GetSubMeshClamped(*bench.mesh, 0) : nullptr;
+        benchmark::DoNotOptimize(buffer);
+        benchmark::DoNotOptimize(range);
+    }
+    return Clock::now() - start;
+}
+
 void BM_DrawSubMeshAgainstDirectDraw(benchmark::State& state)
 {
     MeshBench bench;
-    Clock::duration mesh{}, direct{};
+    Clock::duration mesh{}, direct{}, checks{};
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
@@ -87,9 +105,11 @@ void BM_DrawSubMeshAgainstDirectDraw(benchmark::State& state)
             DrawSubMesh(bench.channels, *bench.mesh, 0);
         mesh += Clock::now() - start;
         direct += bench.Direct();
+        checks += UpToDateChecks(bench);
     }
     benchmark::DoNotOptimize(bench.vbo.drawCount);
     state.counters["drawsubmesh_over_direct"] = Ratio(mesh, direct);
+    state.counters["checks_over_direct"] = Ratio(checks, direct);
 }
 BENCHMARK(BM_DrawSubMeshAgainstDirectDraw)->Unit(benchmark::kMillisecond);
 

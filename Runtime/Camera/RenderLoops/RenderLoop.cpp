@@ -162,8 +162,16 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, std::vector<VisibleNode>&
     lights.StartLightCulling(*loop.shadowCameraData, renderingPath == 2);
 
     const Matrix4x4f& m = loop.worldToCamera;
+    // Culling read only the nodes, so this is a frame's first touch of each renderer: asking for
+    // a renderer a few nodes ahead overlaps its misses with the records made in between.
+    constexpr std::size_t kPrefetchAhead = 4;
+    constexpr int kPrefetchLines = 4;
     for (VisibleNode& node : nodes)
     {
+        const std::size_t ahead = static_cast<std::size_t>(&node - nodes.data()) + kPrefetchAhead;
+        if (ahead < nodes.size() && nodes[ahead].renderer != nullptr)
+            for (int line = 0; line < kPrefetchLines; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(nodes[ahead].renderer) + 64 * line);
         // Cleared when the renderer was destroyed after culling.
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)

@@ -402,12 +402,72 @@ int MeshRenderer::GetStaticBatchIndex() const
     return m_CachedMesh->GetInstanceID();
 }
 
+namespace
+{
+// A frame's renderers, meshes and buffers are seldom still in cache when many objects draw, and
+// each is reached through the one before. Touching them a few instances ahead, one pointer
+// further at each step, overlaps the misses with the draws in between. What a draw reads of a
+// renderer or mesh sits at the object's start, in the arrays named below and in the fields that
+// close the object (the cached mesh; the buffer, masks and dirty flags).
+constexpr std::size_t kPrefetchRenderersAhead = 6;
+constexpr std::size_t kPrefetchMeshesAhead = 3;
+constexpr std::size_t kPrefetchBuffersAhead = 1;
+
+template <class T>
+[[gnu::always_inline]] inline void PrefetchObjectTail(const T& object)
+{
+    const char* end = reinterpret_cast<const char*>(&object) + sizeof(T);
+    __builtin_prefetch(end - 32);
+    __builtin_prefetch(end - 1);
+}
+
+[[gnu::always_inline]] inline void PrefetchRenderer(const MeshRenderer& renderer)
+{
+    __builtin_prefetch(&renderer);
+    __builtin_prefetch(&renderer.GetSubsetIndices());
+    PrefetchObjectTail(renderer);
+}
+
+[[gnu::always_inline]] inline void PrefetchMesh(const Mesh& mesh)
+{
+    __builtin_prefetch(&mesh.GetIndexBuffer());
+    __builtin_prefetch(&mesh.GetSubMeshes());
+    PrefetchObjectTail(mesh);
+}
+
+[[gnu::always_inline]] inline void PrefetchMeshBuffers(const Mesh& mesh)
+{
+    if (const VBO* buffer = mesh.GetVBOPointer())
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64 * line);
+    if (!mesh.GetSubMeshes().empty())
+        __builtin_prefetch(mesh.GetSubMeshes().data());
+}
+
+// Inlined before the optimiser sees a call: a call that only prefetches counts as free of
+// effects, and is dropped.
+[[gnu::always_inline]] inline void PrefetchAhead(const BatchInstance* instances, std::size_t count, std::size_t at)
+{
+    if (at + kPrefetchRenderersAhead < count)
+        PrefetchRenderer(MeshRendererOf(instances[at + kPrefetchRenderersAhead]));
+    if (at + kPrefetchMeshesAhead < count)
+        if (const Mesh* mesh = MeshRendererOf(instances[at + kPrefetchMeshesAhead]).GetCachedMesh())
+            PrefetchMesh(*mesh);
+    if (at + kPrefetchBuffersAhead < count)
+        if (const Mesh* mesh = MeshRendererOf(instances[at + kPrefetchBuffersAhead]).GetCachedMesh())
+            PrefetchMeshBuffers(*mesh);
+}
+} // namespace
+
 void MeshRenderer::RenderMultiple(const BatchInstance* instances, std::size_t count, const ChannelAssigns& channels)
 {
     const std::uint32_t wanted = channels.GetSourceMap();
+    for (std::size_t i = 0; i < kPrefetchRenderersAhead && i < count; ++i)
+        PrefetchRenderer(MeshRendererOf(instances[i]));
     std::size_t begin = 0;
     while (begin < count)
     {
+        PrefetchAhead(instances, count, begin);
         const BatchInstance& leader = instances[begin];
         BatchCandidate first;
         // Decided before any sub-mesh is read: without a mesh or a sub-mesh the leader is a group

@@ -193,10 +193,9 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
         // The object holds the element buffer it was made with (each cache serves one index
         // source), so a hit binds nothing else.
         const std::uint32_t key = channels.GetSourceMap();
-        const VertexArrayCacheGLES20::iterator found = cache->find(key);
-        if (found != cache->end())
+        if (const GLuint found = cache->Find(key))
         {
-            BindVertexArray(found->second);
+            BindVertexArray(found);
             device.SetVertexColorPresent(colorStream);
             hit = true;
         }
@@ -204,7 +203,7 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
         {
             GLuint array = 0;
             GL().GenVertexArraysOES(1, &array);
-            (*cache)[key] = array;
+            cache->Add(key, array);
             s_EnabledAttributes = 0;
             BindVertexArray(array);
         }
@@ -268,14 +267,12 @@ void GLES2VBO::ClearVertexArrayCaches()
 {
     for (VertexArrayCacheGLES20& cache : m_VaoCaches)
     {
-        for (const auto& entry : cache)
-        {
-            GLuint array = entry.second;
+        cache.ForEach([](GLuint array) {
             BindVertexArray(array);
             GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             BindVertexArray(0);
             GL().DeleteVertexArraysOES(1, &array);
-        }
+        });
         cache.clear();
     }
 }

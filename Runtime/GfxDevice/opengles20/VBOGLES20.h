@@ -14,8 +14,48 @@
 class GfxDevice;
 class GfxDeviceGLES20;
 
-// Source-channel mask to vertex array object.
-using VertexArrayCacheGLES20 = std::map<std::uint32_t, GLuint>;
+// Source-channel mask to vertex array object. The last object found is kept beside the map: a
+// mesh mostly draws with one mask, and its draw then finds the object without walking the map's
+// nodes, which are seldom in cache when a frame draws many meshes.
+class VertexArrayCacheGLES20
+{
+public:
+    // The object made for the mask, 0 when none is (GL never names an object 0).
+    GLuint Find(std::uint32_t key)
+    {
+        if (m_LastArray != 0 && key == m_LastKey)
+            return m_LastArray;
+        const auto found = m_Arrays.find(key);
+        if (found == m_Arrays.end())
+            return 0;
+        m_LastKey = key;
+        m_LastArray = found->second;
+        return m_LastArray;
+    }
+    void Add(std::uint32_t key, GLuint array)
+    {
+        m_Arrays[key] = array;
+        m_LastKey = key;
+        m_LastArray = array;
+    }
+    template <class F>
+    void ForEach(F&& function) const
+    {
+        for (const auto& entry : m_Arrays)
+            function(entry.second);
+    }
+    std::size_t size() const { return m_Arrays.size(); }
+    void clear()
+    {
+        m_Arrays.clear();
+        m_LastArray = 0;
+    }
+
+private:
+    std::map<std::uint32_t, GLuint> m_Arrays;
+    std::uint32_t m_LastKey = 0;
+    GLuint m_LastArray = 0;
+};
 
 // Bytes in front of every vertex buffer and CPU copy: channel offsets then never are 0, which
 // the layouts use for "absent".

@@ -188,6 +188,43 @@ TEST_F(VBOGLES20Test, VertexArrayCachesHitsAndBypasses)
     EXPECT_NE(GetEnabledVertexAttribsGLES20() & (1u << 5), 0u); // attribute 3 fed with positions
 }
 
+// The cache keeps the last object it found beside its map: switching channel sets must find each
+// set's own object, and new vertices (which delete the objects) must not draw a deleted one.
+TEST_F(VBOGLES20Test, TheLastVertexArrayFoundFollowsChannelSetsAndNewVertices)
+{
+    MakeScreen();
+    ASSERT_TRUE(GetGraphicsCaps().hasVertexArrayObject);
+    const Triangle red(kRed);
+    const Triangle green(kGreen);
+    auto owned = MakeVBO();
+    auto& vbo = static_cast<GLES2VBO&>(*owned);
+    vbo.UpdateVertexData(red.Vertices(true));
+    vbo.UpdateIndexData(red.Indices());
+    ChannelAssigns positionOnly;
+    positionOnly.Bind(kShaderChannelVertex, 1);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    Device().SetColor(blue);
+    const struct
+    {
+        const ChannelAssigns* channels;
+        std::uint32_t pixel;
+    } draws[] = {{&m_Channels, kRed}, {&positionOnly, 0xFFFF0000u}, {&m_Channels, kRed}, {&positionOnly, 0xFFFF0000u}};
+    for (const auto& draw : draws)
+    {
+        ClearScreen();
+        vbo.DrawVBO(*draw.channels, 0, 3, 0, 1, 0, 3, 0);
+        EXPECT_EQ(Pixel(3, 3), draw.pixel);
+    }
+    EXPECT_EQ(vbo.GetVertexArrayCacheSize(0), 2u);
+
+    vbo.UpdateVertexData(green.Vertices(true));
+    ClearScreen();
+    Draw(vbo);
+    EXPECT_EQ(Pixel(3, 3), kGreen);
+    EXPECT_EQ(vbo.GetVertexArrayCacheSize(0), 1u);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A mesh's vertex array object stays bound after its draw and the next draw of the mesh binds
 // nothing; whatever sets vertex state in between must not reach into that object.
 TEST_F(VBOGLES20Test, ABoundVertexArrayKeepsItsMeshThroughOtherVertexWork)
