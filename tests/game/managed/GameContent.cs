@@ -321,7 +321,9 @@ public static class GameContent
         {
             var copy = (GameObject)Object.Instantiate(part);
             Rect shown = WorldMap.ShownRect(copy);
-            Check.That(!shown.Contains(new Vector2(0f, 0f)) && !shown.Contains(new Vector2(300f, 0f)),
+            // Edges count as inside, as they do for the map's drag test.
+            System.Func<float, float, bool> covers = (x, y) => x >= shown.xMin && x <= shown.xMax && y >= shown.yMin && y <= shown.yMax;
+            Check.That(!covers(0f, 0f) && !covers(300f, 0f),
                        "WorldMap: " + part.name + ": its rectangle " + shown + " stays clear of (0, 0) and (300, 0)");
             Object.Destroy(copy);
         }
