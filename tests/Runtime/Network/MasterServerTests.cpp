@@ -158,7 +158,13 @@ TEST(MasterServer, AHostRegistersAndAClientFindsIt)
     EXPECT_TRUE(net.With(client, [&] { return client.master->PollHostList(); }).empty());
     net.With(client, [&] { client.master->QueryHostList("TovakDemo"); });
     EXPECT_TRUE(client.master->IsQueryPending());
+    // While the query peer connects a second query is dropped.
+    net.With(client, [&] { client.master->QueryHostList("Other"); });
     net.Run(300);
+    size_t queries = 0;
+    for (const DatabaseRequest& request : net.server->requests)
+        queries += request.message == kDatabaseQuery ? 1 : 0;
+    EXPECT_EQ(queries, 1u);
     EXPECT_EQ(NetworkManagerHarness::MessagesOf(*client.manager), Strings{"OnMasterServerEvent 4"});
     const std::vector<HostRecord> hosts = client.master->PollHostList();
     ASSERT_EQ(hosts.size(), 1u);
@@ -176,12 +182,13 @@ TEST(MasterServer, AHostRegistersAndAClientFindsIt)
     net.Run(200);
     EXPECT_TRUE(LoggedText(log, "Unkown game type"));
     EXPECT_EQ(client.master->PollHostList().size(), 1u);
-    // A wrong password: only the error; the list is kept as well.
-    const SystemAddress queryPeer = client.master->GetQueryPeer().GetInternalID();
-    net.server->SendRaw(SystemAddress::Make("127.0.0.1", queryPeer.port), {kDatabaseEnvelope, kDatabaseIncorrectPassword});
-    net.Run(100);
+    // A master server that wants a password the client does not send: only the error; the list is kept as well.
+    net.server->SetPassword("secret");
+    net.With(client, [&] { client.master->QueryHostList("TovakDemo"); });
+    net.Run(200);
     EXPECT_TRUE(LoggedText(log, "Incorrect master server password"));
     EXPECT_EQ(client.master->PollHostList().size(), 1u);
+    net.server->SetPassword("");
 
     // Unregistering removes the row.
     net.With(host, [&] { host.master->UnregisterHost(); });
