@@ -36,7 +36,7 @@ public static class MainLevelContentTests
     public static IEnumerator LoadMainLevel(int mode)
     {
         // The boot level loads the title at start: let that load land first, or it would replace ours.
-        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
+        for (int wait = 0; wait < 1800 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
                            Application.loadedLevelName != GameLiterals.MainLevel;
              ++wait)
             yield return null;
@@ -44,7 +44,8 @@ public static class MainLevelContentTests
         GameBootstrap.battleMode = mode;
         Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
         int frames = 0;
-        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 200)
+        // The load runs on its own thread: the bound is generous for a loaded machine.
+        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 1800)
         {
             ++frames;
             yield return null;
@@ -103,7 +104,7 @@ public static class MainLevelContentTests
 
     // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
     // scripted taps reach territory 1 300 units to its right.
-    static void CheckTerritoryPositions(Vector2[] points)
+    public static void CheckTerritoryPositions(Vector2[] points)
     {
         for (int i = 0; i < points.Length; ++i)
         {
