@@ -113,6 +113,10 @@ public static class CombatRunTests
                        number <= 8,
                    "a battle clip numbered 1 to 8: " + clip);
         Check.That(scene.battleField.resultPanel == scene.resultPanel, "the battlefield's result panel");
+        Camera touchCamera = scene.input.GetHudCamera();
+        foreach (Object found in Object.FindObjectsOfType(typeof(AuiButton)))
+            Check.That(((AuiButton)found).camera == touchCamera,
+                       found.name + " under " + ((AuiButton)found).transform.root.name + ": mapped through the touch camera");
 
         // The banner names the attack and slides up 250 units to its place, in place at 1.0 s.
         BattleStartBanner banner = scene.startBanner;
