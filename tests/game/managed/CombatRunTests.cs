@@ -175,7 +175,7 @@ public static class CombatRunTests
         while (!battle.returnPending && Time.time - started < 30f)
         {
             string text = TimeText(scene);
-            if (seen.Count == 0 || seen[seen.Count - 1] != text)
+            if (seen[seen.Count - 1] != text)
                 seen.Add(text);
             yield return null;
         }
@@ -198,7 +198,8 @@ public static class CombatRunTests
         float shown = Time.time - decided;
         Check.That(shown >= 3.49f && shown < 3.6f, "3.5 s after the banner: " + shown);
         Check.Equal(1, scene.resultPanel.resultTitle.state, "the defeat's title");
-        Check.That(sounds.Count == 1 && sounds[0] == 3, "one one-shot of sound 3: " + string.Join(",", sounds.ConvertAll(i => i.ToString()).ToArray()));
+        Check.That(sounds.Count == 1 && sounds[0] == 3,
+                   "one one-shot of sound 3: " + string.Join(",", sounds.ConvertAll(i => i.ToString()).ToArray()));
         Check.That(AuiButton.panelLock, "the panel holds the lock");
         yield return null;
         yield return new WaitForEndOfFrame();
