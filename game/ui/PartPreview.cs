@@ -19,10 +19,15 @@ public static class PartPreview
             return null;
         }
         var copy = (GameObject)Object.Instantiate(prefab);
-        // The copy only stands and wears: it takes part in no battle and moves by no unit code.
+        // The copy only stands and wears: it takes part in no battle, moves by no unit code and is
+        // pushed by no collider near the window.
         var unit = copy.GetComponent(typeof(BattleUnit)) as BattleUnit;
         if (unit != null)
             unit.enabled = false;
+        if (copy.rigidbody != null)
+            Object.DestroyImmediate(copy.rigidbody);
+        if (copy.collider != null)
+            Object.DestroyImmediate(copy.collider);
         copy.transform.parent = anchor.transform;
         copy.transform.localPosition = Vector3.zero;
         var spawner = copy.GetComponent(typeof(AttachmentSpawner)) as AttachmentSpawner;

@@ -113,12 +113,26 @@ public class PartShopPanel : MonoBehaviour
         }
     }
 
+    // The stored (enciphered) shop list in place of the asset's; tests set it.
+    public static System.Func<string> storedListSource;
+
     // The deciphered shop list; false, after the decoder's line, when it is missing or does not decipher.
     static bool LoadShopList(out string plain)
     {
-        if (GameTable.testSource != null && GameTable.testSource.TryGetValue(GameLiterals.PartShopTable, out plain))
-            return true;
-        return GameTable.Decipher(GameTable.Load(GameLiterals.PartShopTable), out plain);
+        string stored = null;
+        if (storedListSource != null)
+            stored = storedListSource();
+        else
+        {
+            TextAsset asset = GameTable.Load(GameLiterals.PartShopTable);
+            if (asset != null)
+                stored = asset.text;
+        }
+        bool deciphered = false;
+        plain = stored != null ? TextAssetCipher.Decode(stored, GameLiterals.TableKey, out deciphered) : "";
+        if (!deciphered)
+            Debug.Internal_LogFront(GameLiterals.TableErrorLine);
+        return deciphered;
     }
 
     public void OpenTab(int tabKind)
