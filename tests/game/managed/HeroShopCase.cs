@@ -114,6 +114,10 @@ public static class HeroShopCase
         Check.Equal(1, Sounds(sounds, 35), "sound 35");
         shop.OnPreviewButton(shop.previewButton);
         Check.That(shop.previewModel != null && shop.previewRoot.active, "the shop's preview");
+        yield return new WaitForEndOfFrame();
+        // The shop's window: world x -340..-80, y -90..210.
+        int inShop = ModelPixels(Shot(), 140, 230, 400, 530);
+        Check.That(inShop > 20, "the hero wearing the spear in the shop's window, " + inShop + " pixels");
         scene.ReturnToMainView();
         scene.ShowTownView();
 
@@ -146,8 +150,9 @@ public static class HeroShopCase
         int after = ModelPixels(Shot(), 187, 140, 406, 448);
         Check.That(after > 20, "still drawn after the turn");
         SoundPlayer.probeHook = null;
+        System.Console.WriteLine("hero: name '" + GameData.Home.homeText + "'");
         System.Console.WriteLine("hero: bought part 101 for " + spear.value2 + " gold, equipped in slot 1; preview " + before +
-                                 " and " + after + " pixels, turned " + turned.ToString("0.0") + " degrees");
+                                 " and " + after + " pixels, in the shop " + inShop + ", turned " + turned.ToString("0.0") + " degrees");
         yield return SpriteFixtures.Frames(2);
     }
 }
