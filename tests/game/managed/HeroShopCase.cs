@@ -62,6 +62,7 @@ public static class HeroShopCase
         GameData.Home.homeFlag = true;
         GameData.Current = null;
         GameData.Home.currencyB = 1000;
+        GameData.Home.homeText = "Rowan";
         GameData.SaveAll();
         yield return MainLevelContentTests.LoadMainLevel(0);
         var scene = (CampaignScene)GameObject.Find(GameLiterals.BattlefieldName).GetComponent(typeof(CampaignScene));
@@ -73,7 +74,7 @@ public static class HeroShopCase
         yield return SpriteFixtures.Frames(3);
         Check.That(hero.gameObject.active && hero.listBuilt, "the top bar opens the hero panel");
         UnitStats h = GameData.Profile;
-        Check.Equal(GameData.Home.homeText, hero.playerNameText.text, "the player's name");
+        Check.Equal("Rowan", hero.playerNameText.text, "the player's name");
         Check.Equal(GameLiterals.HeroLevelPrefix + h.level, hero.heroLevelText.text, "the level");
         Check.Equal(PartStatRows.Number(h.life) + "/" + h.GetMaxLife(), hero.gauge1Text.text, "gauge/maximum");
         Check.Equal(HeroPanel.ExperiencePercent(h) + "%", hero.experienceText.text, "the experience percent");
@@ -150,7 +151,6 @@ public static class HeroShopCase
         int after = ModelPixels(Shot(), 187, 140, 406, 448);
         Check.That(after > 20, "still drawn after the turn");
         SoundPlayer.probeHook = null;
-        System.Console.WriteLine("hero: name '" + GameData.Home.homeText + "'");
         System.Console.WriteLine("hero: bought part 101 for " + spear.value2 + " gold, equipped in slot 1; preview " + before +
                                  " and " + after + " pixels, in the shop " + inShop + ", turned " + turned.ToString("0.0") + " degrees");
         yield return SpriteFixtures.Frames(2);
