@@ -149,7 +149,10 @@ public class CampaignScene : SceneBase
         }
         leaderList = FindOrLoad<LeaderList>(true);
         if (leaderList != null)
+        {
             Wire(leaderList.closeButton, OnLeaderListClose);
+            leaderList.scene = this;
+        }
         newsList = FindOrLoad<NewsListPopup>(true);
         rewardPopup = FindOrLoad<RewardPopup>(true);
         if (rewardPopup != null)

@@ -44,6 +44,11 @@ public class TroopMovePanel : MonoBehaviour
     public bool busy;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int source, int target)
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);
