@@ -71,9 +71,25 @@ public class MapMarker : MonoBehaviour
             view.SetState(show);
     }
 
+    static void Hide(SpriteAnimator animator)
+    {
+        if (animator != null && (animator.shown || animator.playing))
+            animator.Stop(true);
+    }
+
+    // Shown first: a hidden animator's refresh would deactivate its object.
+    static void PlayFrom(SpriteAnimator animator, int from, bool loop)
+    {
+        if (animator == null)
+            return;
+        animator.shown = true;
+        animator.PlayFrom(from, loop, false);
+    }
+
+    // A refresh clears every marker's arrows; one already inactive is left as it is.
     static void SetActive(Transform t, bool active)
     {
-        if (t != null)
+        if (t != null && (active || t.gameObject.active))
             t.gameObject.SetActiveRecursively(active);
     }
 
@@ -159,8 +175,8 @@ public class MapMarker : MonoBehaviour
             territoryPanel.Open(index);
         }
         int k = territory.kind == 0 ? 0 : 1;
-        if (highlights != null && k < highlights.Length && highlights[k] != null)
-            highlights[k].PlayFrom(0, false, false);
+        if (highlights != null && k < highlights.Length)
+            PlayFrom(highlights[k], 0, false);
     }
 
     public void SetAttackSource(int target)
@@ -168,7 +184,7 @@ public class MapMarker : MonoBehaviour
         Point(attackArrow, target);
         SetActive(attackArrow, true);
         if (attackArrowSprite != null)
-            attackArrowSprite.Play(true, false);
+            PlayFrom(attackArrowSprite, attackArrowSprite.state, true);
         isAttackSource = true;
         if (notice != null)
             notice.Show(1);
@@ -205,7 +221,7 @@ public class MapMarker : MonoBehaviour
             }
             int d = destinations[i];
             if (markers != null && d >= 0 && d < markers.Length && markers[d] != null && markers[d].moveTargetMark != null)
-                markers[d].moveTargetMark.Play(true, false);
+                PlayFrom(markers[d].moveTargetMark, markers[d].moveTargetMark.state, true);
         }
         moveArrowsShown = true;
     }
@@ -213,8 +229,7 @@ public class MapMarker : MonoBehaviour
     public void ClearAttackSource()
     {
         SetActive(attackArrow, false);
-        if (attackArrowSprite != null)
-            attackArrowSprite.Stop(true);
+        Hide(attackArrowSprite);
         isAttackSource = false;
     }
 
@@ -223,8 +238,7 @@ public class MapMarker : MonoBehaviour
         if (moveArrows != null)
             for (int i = 0; i < arrowCount && i < moveArrows.Length; ++i)
                 SetActive(moveArrows[i], false);
-        if (moveTargetMark != null)
-            moveTargetMark.Stop(true);
+        Hide(moveTargetMark);
         moveArrowsShown = false;
         isMoveTarget = false;
     }
@@ -246,8 +260,7 @@ public class MapMarker : MonoBehaviour
     {
         if (highlights != null)
             foreach (SpriteAnimator highlight in highlights)
-                if (highlight != null)
-                    highlight.Stop(true);
+                Hide(highlight);
     }
 
     public void ResetAll()

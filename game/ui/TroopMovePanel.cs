@@ -46,6 +46,8 @@ public class TroopMovePanel : MonoBehaviour
     // Shows and hides the panel; what it shows inside is not built yet.
     public void Open(int source, int target)
     {
+        sourceIndex = source;
+        targetIndex = target;
         gameObject.SetActiveRecursively(true);
     }
 
