@@ -1,5 +1,6 @@
 // The main level's build-time rules: no scene object may be named like a panel prefab that a
-// controller loads without a search, and the sprite families' lists make their state materials.
+// controller loads without a search, the panels it finds by a search are active at load, and the
+// sprite families' lists make their state materials.
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "TestSupport/TestTempFolder.h"
@@ -41,6 +42,11 @@ TEST(MainLevelBuilder, ASceneObjectNamedLikeALoadedPanelIsRefused)
         {"the quick bar", R"({"objects": [{"name": "QuickBar"}]})", "main.json: QuickBar: "},
         {"the pause menu (found before it is loaded)", R"({"objects": [{"name": "PauseMenu"}]})", ""},
         {"the settings panel", R"({"objects": [{"name": "SettingsPanel"}]})", ""},
+        {"an inactive pause menu", R"({"objects": [{"name": "PauseMenu", "active": false}]})",
+         "main.json: PauseMenu: the scene-placed panel PauseMenu must be active at load"},
+        {"the settings panel under an inactive parent",
+         R"({"objects": [{"name": "Panels", "active": false, "children": [{"name": "SettingsPanel"}]}]})",
+         "main.json: Panels/SettingsPanel: the scene-placed panel SettingsPanel must be active at load"},
     };
     EXPECT_IN_FORKED_CHILD({
         InitializeDataBuilderEngine();

@@ -101,6 +101,9 @@ TEST(WorldDemo, RunsLoadRestoreAndSaveTheGameData)
                       CountWorldDemoText(play.output, "castle ai: "))
             << play.output;
         EXPECT_EQ(play.output.find("Exception"), std::string::npos) << play.output;
+        // Every behaviour in the bundle's files reads back whole: a script written without the
+        // fields its class declares reads past the end of its object.
+        EXPECT_EQ(play.output.find("is corrupted!"), std::string::npos) << play.output;
         std::ifstream prefs(bundle.Join("prefs.plist"), std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
         EXPECT_NE(stored.find("castle.save.0"), std::string::npos) << stored;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -470,6 +471,25 @@ bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& fil
                     gameObject->GetName() + ", which the controllers load without a search";
             return false;
         }
+    // The panels the set-ups find in the level before loading them: a search finds only active
+    // objects, so a placed one that is inactive at load would be loaded a second time.
+    std::set<std::string> found = {scripts.GetRegistryText("PauseMenuPrefab"),
+                                   scripts.GetRegistryText("SettingsPanelPrefab")};
+    found.erase(std::string());
+    for (Tovak::GameObject* gameObject : level.GetGameObjects())
+    {
+        if (found.count(gameObject->GetName()) == 0)
+            continue;
+        bool active = true;
+        for (Transform* at = gameObject->QueryComponent<Transform>(); at != nullptr && active; at = at->GetParent())
+            active = at->GetGameObject() != nullptr && at->GetGameObject()->IsActive();
+        if (!active)
+        {
+            error = file + ": " + level.PathOf(gameObject) + ": the scene-placed panel " + gameObject->GetName() +
+                    " must be active at load, or the set-up's search misses it";
+            return false;
+        }
+    }
     return true;
 }
 bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFolder, const std::string& tablesFolder,

@@ -48,7 +48,9 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
 
 // The panels the main level's controllers load without looking for a scene object first (the
 // registry's list): a scene object of such a name would stand beside the loaded copy, so a level
-// may hold none. False, with an error naming the file, the object's path and the prefab.
+// may hold none. The panels the set-ups find before loading them (pause menu, settings panel) must
+// be active at load where a level places them. False, with an error naming the file, the
+// object's path and the prefab.
 bool CheckLoadedPanelNames(const SceneDescription& level, const std::string& file, const BuilderScriptHost& scripts,
                            std::string& error);
 

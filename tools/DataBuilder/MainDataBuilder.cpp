@@ -105,19 +105,9 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
     if (options.store != nullptr)
         options.store->BeginFile("mainData");
     SerializedFileWriter writer;
-    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
-    {
-        if (options.omittedSlots.count(slot) != 0)
-            continue;
-        const int classID = GetManagerContext().m_ManagerClassIDs[slot];
-        if (classID == -1)
-            continue;
-        Object* manager = CreateManagerForFile(classID, options);
-        if (manager == nullptr)
-            continue;
-        writer.AddObject(slot + 1, *manager);
-        DestroySingleObject(manager);
-    }
+    // The level's objects first: making and destroying the file's script manager below ends the
+    // script instances of the builder's script host, and a behaviour written without its
+    // instance loses the fields its class declares.
     for (const auto& [localID, object] : options.sceneObjects)
     {
         auto fields = options.scriptFields.find(localID);
@@ -159,6 +149,19 @@ std::vector<uint8_t> BuildMainData(const MainDataOptions& options)
         }
         transfer.CompleteWriting();
         writer.AddObject(localID, static_cast<int16_t>(object->GetClassID()), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if (options.omittedSlots.count(slot) != 0)
+            continue;
+        const int classID = GetManagerContext().m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        Object* manager = CreateManagerForFile(classID, options);
+        if (manager == nullptr)
+            continue;
+        writer.AddObject(slot + 1, *manager);
+        DestroySingleObject(manager);
     }
     if (options.store != nullptr)
         options.store->AddExternalsTo(writer);

@@ -36,6 +36,7 @@
 #include "tools/DataBuilder/WorldTexts.h"
 #include "tools/DataBuilder/WorldUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -79,18 +80,24 @@ WorldDemoLevel::~WorldDemoLevel()
         DestroySingleObject(object);
     if (m_Preload != nullptr)
         DestroySingleObject(m_Preload);
+    // The host's scripts are the host's to destroy.
+    const std::vector<MonoScript*> hostScripts =
+        m_Scripts != nullptr ? m_Scripts->GetScripts() : std::vector<MonoScript*>();
     for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
-        DestroySingleObject(*it);
+        if (std::find(hostScripts.begin(), hostScripts.end(), *it) == hostScripts.end())
+            DestroySingleObject(*it);
 }
 
-bool WorldDemoLevel::Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options,
-                            const BuiltinAssets* builtins)
+bool WorldDemoLevel::Create(BuilderObjectStore& store, BuilderScriptHost& scripts, std::string& error,
+                            const GameBundleOptions& options, const BuiltinAssets* builtins)
 {
-    MonoScript* script = DemoLevel::CreateScript(kScriptClassName);
+    m_Scripts = &scripts;
+    scripts.BeginScriptGroup();
+    MonoScript* script = scripts.GetScript(kScriptClassName, error);
     m_Preload = CreateBuilderAsset<PreloadData>();
     if (script == nullptr || m_Preload == nullptr)
     {
-        error = "cannot create the world demo's assets";
+        error = "cannot create the world demo's assets: " + error;
         return false;
     }
     m_Assets.push_back(script);
@@ -187,10 +194,10 @@ bool WorldDemoLevel::AddBattlefield(std::string& error)
     // Started by the battle section: their Start would look for cameras that are not active yet.
     for (const char* name : {"UnitBuilder", "BattleInput", "CameraRig"})
     {
-        MonoScript* script = DemoLevel::CreateScript(name);
+        MonoScript* script = m_Scripts->GetScript(name, error);
         if (script == nullptr)
         {
-            error = std::string("cannot create the battlefield's script ") + name;
+            error = std::string("cannot create the battlefield's script ") + name + ": " + error;
             return false;
         }
         m_Assets.push_back(script);
@@ -295,8 +302,14 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     BuiltinAssets builtins;
     if (!WriteDefaultResources(dataFolder, shaderFolder, builtins, store, error))
         return false;
+    // The level's behaviours and the unit prefabs are bound to the game's classes in the script
+    // host, so the fields those classes declare are written (a bare script reference would read
+    // past the end of its object). The host outlives the level and the units.
+    BuilderScriptHost host;
+    if (!host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error))
+        return false;
     WorldDemoLevel level;
-    if (!level.Create(store, error, bundleOptions, &builtins))
+    if (!level.Create(store, host, error, bundleOptions, &builtins))
         return false;
     const std::string sharedAssetsPath = PathJoin(dataFolder, DemoLevel::kSharedAssetsFileName);
     if (!SerializedFileWriter::WriteFile(sharedAssetsPath, level.BuildSharedAssets(store)))
@@ -316,11 +329,9 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     }
     tables.AddAsset(sound, kWorldSoundPath);
     // The unit prefabs take their names from the game assembly in the script host.
-    BuilderScriptHost host;
     WorldNames names;
     WorldUnits units;
-    if (!host.Start(dataFolder, GameBundleAssemblyNames(bundleOptions), error) || !names.Read(host, error) ||
-        !units.Create(builtins, shaderFolder, names, host, error))
+    if (!names.Read(host, error) || !units.Create(builtins, shaderFolder, names, host, error))
         return false;
     units.AddTo(tables);
     // The battle scenery the tables use and the text factory's fonts and materials.

@@ -9,6 +9,7 @@
 #include <vector>
 
 class BuilderObjectStore;
+class BuilderScriptHost;
 class BuiltinAssets;
 class Mesh;
 class MonoScript;
@@ -60,12 +61,14 @@ public:
     WorldDemoLevel(const WorldDemoLevel&) = delete;
     WorldDemoLevel& operator=(const WorldDemoLevel&) = delete;
 
-    // Requires InitializeDataBuilderEngine. False, with the reason, when an object cannot be made.
+    // Requires InitializeDataBuilderEngine and the started script host, which binds the level's
+    // behaviours to the game's classes and must outlive the level. False, with the reason, when
+    // an object cannot be made.
     // The options add the test runner's and the probe's objects; with the built-in assets the
     // level also gets its ground, a drawn box of 120 x 1 x 40 (x from -60 to 60, room for the battle's two sides) with its top at y = 0 on layer 9, and
     // a drawn wall of 0.4 x 2.5 x 4 centred at (3, 0.75, 0) on layer 0.
-    bool Create(BuilderObjectStore& store, std::string& error, const GameBundleOptions& options = {},
-                const BuiltinAssets* builtins = nullptr);
+    bool Create(BuilderObjectStore& store, BuilderScriptHost& scripts, std::string& error,
+                const GameBundleOptions& options = {}, const BuiltinAssets* builtins = nullptr);
     // "sharedassets0.assets": the preload table at local ID 1, then the level's scripts.
     std::vector<uint8_t> BuildSharedAssets(BuilderObjectStore& store) const;
     const std::vector<std::pair<int, Object*>>& GetSceneObjects() const { return m_SceneObjects; }
@@ -76,6 +79,7 @@ private:
                 const Vector3f& size, int layer, Mesh& cube, Shader& shader, std::string& error);
 
     std::vector<Object*> m_Assets;
+    BuilderScriptHost* m_Scripts = nullptr;
     PreloadData* m_Preload = nullptr;
     std::vector<Tovak::GameObject*> m_GameObjects;
     std::vector<Object*> m_LevelObjects;

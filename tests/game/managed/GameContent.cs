@@ -9,7 +9,8 @@ using TovakGameTests;
 // The game bundle's own content as the player loads it (build/GameWithTests: the game's levels
 // with the test runner in the boot level): every registry name loads with its type, every
 // scene keeps the content rules and draws a frame of more than one colour, the title's objects
-// are wired as described, the message box and the loading screen behave on the real prefabs.
+// are wired as described, the message box and the loading screen behave on the real prefabs,
+// and the main level's prefabs, markers and town record keep their rules.
 // A failure names the asset or the object path and the rule.
 public static class GameContent
 {
@@ -292,6 +293,39 @@ public static class GameContent
                    "five buttons, two key sprites, the status text");
         CheckScene(GameLiterals.HomeLevel);
         yield return CheckFrame(GameLiterals.HomeLevel);
+    }
+
+    // The main level's content rules (the refusal table, the panel prefabs with their components,
+    // wiring and state counts, the territories where the world map places its markers), then the
+    // town's stage record: each building type 0 to 8 placed once.
+    [GameTest]
+    public static IEnumerator TheMainLevelContentKeepsItsRules()
+    {
+        yield return MainLevelContentTests.EachRuleRefusesItsFault();
+        yield return MainLevelContentTests.EveryPanelPrefabLoadsWithItsComponent();
+        yield return MainLevelContentTests.ThePrefabsKeepTheContentRules();
+        // The markers stand at the territory table's points (placed without instantiating the
+        // map here: its buttons would start with no interface camera in this level).
+        GameBootstrap.EnsureStarted();
+        TroopInfo[] troops = GameData.Troops.troops;
+        Check.Equal(45, troops.Length, "Troops: 45 territories");
+        var points = new Vector2[troops.Length];
+        for (int i = 0; i < troops.Length; ++i)
+            points[i] = new Vector2(troops[i].mapX, troops[i].mapY);
+        MainLevelContentTests.CheckTerritoryPositions(points);
+        BattleRecord town = BattleField.LoadStageRecord(0);
+        Check.That(town != null, "StageRecords: the town's record");
+        var placed = new int[9];
+        for (int i = 0; i < town.placementCount; ++i)
+        {
+            StagePlacement p = town.placements[i];
+            if (p == null || p.kind != 2)
+                continue;
+            Check.That(p.typeId >= 0 && p.typeId < placed.Length, "StageRecords: town row " + i + ": building type " + p.typeId + " is 0 to 8");
+            ++placed[p.typeId];
+        }
+        for (int type = 0; type < placed.Length; ++type)
+            Check.Equal(1, placed[type], "StageRecords: town building type " + type + " placed once");
     }
 
     [GameTest]

@@ -103,7 +103,7 @@ public static class MainLevelContentTests
 
     // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
     // scripted taps reach territory 1 300 units to its right.
-    static void CheckTerritoryPositions(Vector2[] points)
+    public static void CheckTerritoryPositions(Vector2[] points)
     {
         for (int i = 0; i < points.Length; ++i)
         {

@@ -1,11 +1,12 @@
 using System.Collections.Generic;
 using TovakEngine;
 
-// The world content of the bundles that run the game (here the world demo's): every prefab the
+// The world content of the bundles that run the game: every prefab the
 // unit builder names builds and carries every clip its model can ask for, the scenery the stage
 // records and territories use loads with both lightmaps and its ground, the text factory finds
 // every font and material, the effects, traps, prop and marker load with their animations, and
-// the registry loads and restores the complete demo data without a line.
+// the registry loads and restores the complete demo data without a line. It runs on the world
+// demo's bundle and on the game's own.
 public static class WorldContentTests
 {
     static UnitBuilder LoadedBuilder(int mode, bool playerAttacks)
@@ -59,6 +60,10 @@ public static class WorldContentTests
     [GameTest]
     public static void EveryPrefabKindBuildsInBothModesWithEveryClipItsModelAsksFor()
     {
+        // The hero mounts its weapon from the part catalogue: the game's data loaded as the main
+        // level loads it (the world demo's boot script has loaded it already; the game bundle's
+        // boot level has not).
+        GameBootstrap.EnsureStarted();
         var made = new List<GameObject>();
         try
         {
