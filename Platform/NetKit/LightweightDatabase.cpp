@@ -137,8 +137,9 @@ bool ReadDatabaseTable(const uint8_t* data, size_t length, DatabaseTable& table)
     table.pages.resize(pages);
     for (auto& page : table.pages)
     {
+        // Rows of a table without columns take no bytes, so nothing would bound their count.
         uint32_t rows = 0;
-        if (!in.U32(rows) || (columns > 0 && rows > in.Remaining() / columns) || (columns == 0 && rows > in.Remaining()))
+        if (!in.U32(rows) || (columns == 0 && rows > 0) || (columns > 0 && rows > in.Remaining() / columns))
             return false;
         page.resize(rows);
         for (auto& row : page)

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -82,5 +83,5 @@ std::span<const ScriptingInternalCall> GetDebugInternalCalls()
 void RegisterDebugInternalCalls()
 {
     for (const ScriptingInternalCall& call : kDebugInternalCalls)
-        mono_add_internal_call(call.name, call.function);
+        AddScriptingInternalCall(call.name, call.function);
 }

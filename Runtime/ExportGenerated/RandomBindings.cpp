@@ -10,6 +10,7 @@
 #include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 // Vectors and rotations come back by value under the platform's C convention, matching the
 // managed field order.
@@ -93,5 +94,5 @@ std::span<const ScriptingInternalCall> GetRandomInternalCalls()
 void RegisterRandomInternalCalls()
 {
     for (const ScriptingInternalCall& call : GetRandomInternalCalls())
-        mono_add_internal_call(call.name, call.function);
+        AddScriptingInternalCall(call.name, call.function);
 }

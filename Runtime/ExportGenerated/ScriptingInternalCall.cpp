@@ -2,10 +2,15 @@
 
 #include <mono/metadata/loader.h>
 
+void AddScriptingInternalCall(const char* name, const void* function)
+{
+    mono_dangerous_add_raw_internal_call(name, function);
+}
+
 void AddScriptingInternalCalls(std::span<const ScriptingInternalCall> calls)
 {
     for (const ScriptingInternalCall& call : calls)
-        mono_add_internal_call(call.name, call.function);
+        AddScriptingInternalCall(call.name, call.function);
 }
 
 std::vector<ScriptingInternalCall> ConcatenateScriptingInternalCalls(

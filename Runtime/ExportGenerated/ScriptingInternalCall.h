@@ -48,6 +48,11 @@ ScriptingInternalCall MakeOutSlotInternalCall(const char* name)
     return ScriptingInternalCall{name, reinterpret_cast<const void*>(&OutSlotInternalCall<Function>::Call)};
 }
 
+// Registers one call. Engine calls run in the runtime's GC-unsafe state, as managed code does:
+// native bodies call into the runtime freely, and a runtime lock they find contended would abort
+// the process if the call had entered the GC-safe state on the way in.
+void AddScriptingInternalCall(const char* name, const void* function);
+
 // Hands every call to the scripting runtime under its name. Call before TovakEngine.dll is
 // loaded: methods compiled earlier keep what they were bound to.
 void AddScriptingInternalCalls(std::span<const ScriptingInternalCall> calls);

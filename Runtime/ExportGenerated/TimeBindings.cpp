@@ -3,6 +3,7 @@
 #include <mono/metadata/loader.h>
 
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -131,5 +132,5 @@ std::span<const ScriptingInternalCall> GetTimeInternalCalls()
 void RegisterTimeInternalCalls()
 {
     for (const ScriptingInternalCall& call : kTimeInternalCalls)
-        mono_add_internal_call(call.name, call.function);
+        AddScriptingInternalCall(call.name, call.function);
 }

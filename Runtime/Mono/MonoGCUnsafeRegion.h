@@ -4,10 +4,12 @@
 extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
 extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
 
-// Native code, internal calls included, runs in the runtime's GC-safe state. Runtime calls that
-// neither leave that state themselves nor tolerate it (allocations that may collect, attribute
-// reads that take the runtime's own locks, which abort the runtime when contended there) run
-// inside one of these. Nesting is allowed.
+// Engine internal calls run GC-unsafe already (AddScriptingInternalCall), but native code can
+// still be reached in the runtime's GC-safe state (calls registered through the runtime's plain
+// registration, code behind a blocking wait). Runtime calls that neither leave that state
+// themselves nor tolerate it (allocations that may collect, attribute reads that take the
+// runtime's own locks, which abort the runtime when contended there) run inside one of these.
+// Nesting is allowed, and from the GC-unsafe state it changes nothing.
 class MonoGCUnsafeRegion
 {
 public:

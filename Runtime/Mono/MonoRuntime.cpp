@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 // Exported by the runtime but missing from its installed headers.
 extern "C" int mono_parse_default_optimizations(const char* p);
@@ -46,7 +47,7 @@ std::vector<ScriptingInternalCall>& ExtraInternalCalls()
 
 void AddInternalCall(const char* name, const void* function)
 {
-    mono_add_internal_call(name, function);
+    AddScriptingInternalCall(name, function);
 }
 
 mono_bool PlatformAssemblyCallback(const char* imageName)

@@ -23,6 +23,7 @@
 #include "Runtime/ExportGenerated/ScriptingValueTypes.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace GUINativeDouble
 {
@@ -669,7 +670,7 @@ inline std::set<std::string> RegisteredNames()
 inline void RegisterWithRuntime()
 {
     for (const Entry& entry : Entries())
-        mono_add_internal_call(entry.name, entry.function);
+        AddScriptingInternalCall(entry.name, entry.function);
 }
 
 // Registers every double once per process, at static initialisation of the first including file.

@@ -67,6 +67,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/TestSupport/TestPaths.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 class MonoTestRuntime
 {
@@ -78,7 +79,7 @@ public:
         InternalCall(const char* name, const void* function)
         {
             if (Started())
-                mono_add_internal_call(name, function);
+                AddScriptingInternalCall(name, function);
             else
                 Pending().emplace_back(name, function);
         }
@@ -234,7 +235,7 @@ private:
         // Blocks a test makes are finalised whenever the collector runs, later in the process.
         AddScriptingInternalCalls(GetMaterialPropertyBlockInternalCalls());
         for (const auto& [name, function] : Pending())
-            mono_add_internal_call(name, function);
+            AddScriptingInternalCall(name, function);
         Pending().clear();
         m_Engine = LoadAssembly(m_ManagedDir + "/TovakEngine.dll", m_Error);
         if (m_Engine)

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ public:
     {
         if (!m_Scripts.Load(kReceiverSource))
             return false;
-        mono_add_internal_call("Receiver::PostFollowUp", reinterpret_cast<const void*>(&PostFollowUp));
+        AddScriptingInternalCall("Receiver::PostFollowUp", reinterpret_cast<const void*>(&PostFollowUp));
         m_Target = AddReceiver(CreateGameObject("Target", "Transform", nullptr), "Receiver");
         Tovak::GameObject* child = AddReceiver(CreateGameObject("Child", "Transform", nullptr), "ChildReceiver");
         return m_Target != nullptr && child != nullptr &&

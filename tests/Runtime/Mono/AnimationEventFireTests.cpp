@@ -12,6 +12,7 @@
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -161,7 +162,7 @@ TEST(AnimationEventFire, CoroutinesAndHandlersThatChangeTheirWorld)
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kHandlers));
-        mono_add_internal_call("Grower::Grow", reinterpret_cast<const void*>(&GrowCall));
+        AddScriptingInternalCall("Grower::Grow", reinterpret_cast<const void*>(&GrowCall));
         gScripts = &scripts;
         MonoBehaviour* routine = scripts.Behaviour("Routine");
         EXPECT_TRUE(AnimationEvent::Fire(StepEvent(), nullptr, *routine));

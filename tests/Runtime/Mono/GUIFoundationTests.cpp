@@ -20,6 +20,7 @@
 #include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/GUINativeDouble.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -430,7 +431,7 @@ void BindEngineDebugLog()
 {
     for (const ScriptingInternalCall& call : GetDebugInternalCalls())
         if (std::string(call.name) == "TovakEngine.Debug::Internal_Log")
-            mono_add_internal_call(call.name, call.function);
+            AddScriptingInternalCall(call.name, call.function);
 }
 
 bool GuiInsidePass()

@@ -28,6 +28,7 @@
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -504,7 +505,7 @@ void SetUpDispatchProcess()
     ASSERT_NE(skin, nullptr);
     mono_gchandle_new(skin, true);
     g_DispatchSkin = skin;
-    mono_add_internal_call("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
+    AddScriptingInternalCall("TovakEngine.GUIUtility::Internal_LoadSkin", reinterpret_cast<const void*>(&DispatchSkin));
     CreateGUIClipState();
     InitGUIManager();
     // The layout pass of every script reads the screen's size; a screen of no size leaves the

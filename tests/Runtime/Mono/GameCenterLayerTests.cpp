@@ -22,6 +22,7 @@
 #include "TestSupport/ImageCodecFixtures.h"
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/Mono/SocialTestSupport.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 // The native Game Center layer through the real managed GameCenterPlatform and GcLeaderboard, with
 // the game services stand-in filled per case. Kit handlers run when a case drains the stand-in's
@@ -250,7 +251,7 @@ void EnqueueFromAnotherThread()
 
 void InstallProbeCalls()
 {
-    mono_add_internal_call("GcProbe::EnqueueFromAnotherThread", reinterpret_cast<const void*>(&EnqueueFromAnotherThread));
+    AddScriptingInternalCall("GcProbe::EnqueueFromAnotherThread", reinterpret_cast<const void*>(&EnqueueFromAnotherThread));
 }
 
 void UseSystemVersion(const char* version)

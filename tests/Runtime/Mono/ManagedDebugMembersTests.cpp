@@ -17,6 +17,7 @@
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/TestObjects.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ void BindEngineInternalLog()
 {
     for (const ScriptingInternalCall& call : GetDebugInternalCalls())
         if (std::strcmp(call.name, "TovakEngine.Debug::Internal_Log") == 0)
-            mono_add_internal_call(call.name, call.function);
+            AddScriptingInternalCall(call.name, call.function);
 }
 
 TEST(ManagedDebugMembers, EachMemberLogsAtItsLevelAndOnlyThePlainOnesTakeNull)

@@ -15,6 +15,7 @@
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/ManagedPins.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -192,6 +193,12 @@ public class Constructed : MonoBehaviour
 public class CoroutineStart : MonoBehaviour
 {
     IEnumerator Start() { Trace.Add("step1"); yield return null; Trace.Add("step2"); }
+}
+public static class LockProbe
+{
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern int Wait();
+    public static int Run() { return Wait(); }
 }
 public static class InvokeProbe
 {
@@ -443,7 +450,7 @@ TEST(MonoBehaviourInvokes, RepeatRateRulesAndExactNameCancel)
         Scripts scripts;
         ASSERT_TRUE(scripts.Load(kLifecycleSource));
         MonoBehaviour* behaviour = scripts.Behaviour("Messages");
-        mono_add_internal_call("InvokeProbe::Invoke", reinterpret_cast<const void*>(&InvokeProbeCall));
+        AddScriptingInternalCall("InvokeProbe::Invoke", reinterpret_cast<const void*>(&InvokeProbeCall));
         MonoMethod* tryInvoke = mono_class_get_method_from_name(scripts.Class("", "InvokeProbe"), "Try", 3);
         ASSERT_NE(tryInvoke, nullptr);
         const char* const rejected = "TovakException: Invoke repeat rate has to be larger than 0.00001F)";
@@ -475,6 +482,34 @@ TEST(MonoBehaviourInvokes, RepeatRateRulesAndExactNameCancel)
         EXPECT_TRUE(IsInvoking(*behaviour, CreateScriptingString("Again")));
         CancelInvoke(*behaviour, CreateScriptingString("Again"));
         EXPECT_FALSE(IsInvokingAny(*behaviour));
+    });
+}
+
+// Exported by the runtime library, declared in a header it does not install.
+extern "C" void* mono_threads_enter_gc_safe_region(void** stackData);
+extern "C" void mono_threads_exit_gc_safe_region(void* cookie, void** stackData);
+
+// What a runtime lock does when another thread holds it: it leaves the GC-unsafe state to wait.
+// From a call that had already entered the GC-safe state, the runtime aborts the process instead.
+int WaitLikeAContendedRuntimeLock()
+{
+    void* stackData = nullptr;
+    void* cookie = mono_threads_enter_gc_safe_region(&stackData);
+    mono_threads_exit_gc_safe_region(cookie, &stackData);
+    return 7;
+}
+
+TEST(ScriptingInternalCalls, AnEngineCallMayWaitOnAContendedRuntimeLock)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kLifecycleSource));
+        AddScriptingInternalCall("LockProbe::Wait", reinterpret_cast<const void*>(&WaitLikeAContendedRuntimeLock));
+        MonoMethod* run = mono_class_get_method_from_name(scripts.Class("", "LockProbe"), "Run", 0);
+        ASSERT_NE(run, nullptr);
+        MonoObject* result = mono_runtime_invoke(run, nullptr, nullptr, nullptr);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(result)), 7);
     });
 }
 

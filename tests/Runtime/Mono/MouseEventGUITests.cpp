@@ -19,6 +19,7 @@
 #include "tests/Runtime/Mono/MouseReceiverSource.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 using MonoBehaviourTesting::Scripts;
 
@@ -37,7 +38,7 @@ TEST(MouseEventSender, APressOverAGUITextureReachesItsScriptThroughTheRealGUILay
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
         // The immediate-mode GUI is not engine code yet: it never uses the mouse here.
-        mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoMouseUse));
+        AddScriptingInternalCall("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoMouseUse));
         ASSERT_TRUE(scripts.Load(MouseReceiverSource()));
         // The player runs the class initialisations at start-up; the layer's makes the registry.
         InitializeGUILayerClass();

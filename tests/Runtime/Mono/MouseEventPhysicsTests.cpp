@@ -16,6 +16,7 @@
 #include "tests/Runtime/Mono/MouseReceiverSource.h"
 #include "tests/Runtime/Mono/PhysicsScriptingSupport.h"
 #include "tests/TestSupport/FreshProcess.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 using MonoBehaviourTesting::Scripts;
 
@@ -39,8 +40,8 @@ TEST(MouseEventSender, APressOverAColliderReachesItsScriptThroughTheRealBindings
     EXPECT_IN_FRESH_PROCESS({
         Scripts scripts;
         // The GUI side is not engine code yet; its calls are stood in for before the load.
-        mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoPhysicsMouseUse));
-        mono_add_internal_call("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&NoGUIElement));
+        AddScriptingInternalCall("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&NoPhysicsMouseUse));
+        AddScriptingInternalCall("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&NoGUIElement));
         ASSERT_TRUE(scripts.Load(MouseReceiverSource()));
         StartPhysicsForScripts();
         auto* input = static_cast<InputManager*>(

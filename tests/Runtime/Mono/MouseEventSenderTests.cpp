@@ -27,6 +27,7 @@
 #include "tests/Runtime/Mono/MouseReceiverSource.h"
 #include "tests/TestSupport/FreshProcess.h"
 #include "tests/TestSupport/LogCapture.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 using MonoBehaviourTesting::Scripts;
 
@@ -194,15 +195,15 @@ public:
         ReplaceClassCallbacks(132, nullptr, nullptr, nullptr);
         m_Scripts = std::make_unique<Scripts>();
         // Registered after the engine's own, before the engine assembly loads: these win.
-        mono_add_internal_call("TovakEngine.Camera::get_allCameras", reinterpret_cast<const void*>(&FakeAllCameras));
-        mono_add_internal_call("TovakEngine.Camera::INTERNAL_CALL_ScreenPointToRay",
+        AddScriptingInternalCall("TovakEngine.Camera::get_allCameras", reinterpret_cast<const void*>(&FakeAllCameras));
+        AddScriptingInternalCall("TovakEngine.Camera::INTERNAL_CALL_ScreenPointToRay",
                                reinterpret_cast<const void*>(&FakeScreenPointToRay));
-        mono_add_internal_call("TovakEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+        AddScriptingInternalCall("TovakEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                                reinterpret_cast<const void*>(&FakeRaycast));
-        mono_add_internal_call("TovakEngine.Collider::get_attachedRigidbody",
+        AddScriptingInternalCall("TovakEngine.Collider::get_attachedRigidbody",
                                reinterpret_cast<const void*>(&FakeAttachedRigidbody));
-        mono_add_internal_call("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&FakeGUIHitTest));
-        mono_add_internal_call("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&FakeGetMouseUsed));
+        AddScriptingInternalCall("TovakEngine.GUILayer::INTERNAL_CALL_HitTest", reinterpret_cast<const void*>(&FakeGUIHitTest));
+        AddScriptingInternalCall("TovakEngine.GUIUtility::GetMouseUsed", reinterpret_cast<const void*>(&FakeGetMouseUsed));
         m_Ready = m_Scripts->Load(MouseReceiverSource());
         if (!m_Ready)
             return;

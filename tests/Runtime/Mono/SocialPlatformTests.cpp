@@ -16,6 +16,7 @@
 #include "TestSupport/LogCapture.h"
 #include "tests/Runtime/ExportGenerated/BindingTableTestSupport.h"
 #include "tests/Runtime/Mono/SocialTestSupport.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 // The social API, the managed Game Center platform over the native layer (the host's own, a
 // device without Game Center, or recorders standing in for it) and the in-process platform,
@@ -584,7 +585,7 @@ void InstallRecorders()
     };
     // Registered after the engine's tables, before the engine assembly loads: these bodies win.
     for (const auto& [name, function] : calls)
-        mono_add_internal_call(name.c_str(), function);
+        AddScriptingInternalCall(name.c_str(), function);
 }
 
 std::set<std::string> GameCenterExterns(const char* className)

@@ -19,6 +19,7 @@
 #include "tests/TestSupport/LogCapture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/ScriptedUrlConnection.h"
+#include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
 namespace
 {
@@ -329,7 +330,7 @@ TEST_F(WWWManaged, TheCharsetOfTheContentTypeChoosesTheTextEncoding)
     // engine's body back before Debug is compiled.
     EXPECT_IN_FRESH_PROCESS({
         for (const ScriptingInternalCall& call : GetDebugInternalCalls())
-            mono_add_internal_call(call.name, call.function);
+            AddScriptingInternalCall(call.name, call.function);
         LogCapture log;
         struct Case
         {

@@ -55,7 +55,8 @@ struct MasterServerNet
     {
         auto side = std::make_unique<MasterSide>();
         side->manager = &harness.Add();
-        side->system.AddInterface("en0", interfaceAddress);
+        if (interfaceAddress != nullptr)
+            side->system.AddInterface("en0", interfaceAddress);
         side->manager->SetNetSystem(&side->system);
         side->master = NewTestObject<MasterServerInterface>();
         side->master->SetQueryPeer(harness.network.CreatePeer());
@@ -158,7 +159,13 @@ TEST(MasterServer, AHostRegistersAndAClientFindsIt)
     EXPECT_TRUE(net.With(client, [&] { return client.master->PollHostList(); }).empty());
     net.With(client, [&] { client.master->QueryHostList("TovakDemo"); });
     EXPECT_TRUE(client.master->IsQueryPending());
+    // While the query peer connects a second query is dropped.
+    net.With(client, [&] { client.master->QueryHostList("Other"); });
     net.Run(300);
+    size_t queries = 0;
+    for (const DatabaseRequest& request : net.server->requests)
+        queries += request.message == kDatabaseQuery ? 1 : 0;
+    EXPECT_EQ(queries, 1u);
     EXPECT_EQ(NetworkManagerHarness::MessagesOf(*client.manager), Strings{"OnMasterServerEvent 4"});
     const std::vector<HostRecord> hosts = client.master->PollHostList();
     ASSERT_EQ(hosts.size(), 1u);
@@ -176,18 +183,44 @@ TEST(MasterServer, AHostRegistersAndAClientFindsIt)
     net.Run(200);
     EXPECT_TRUE(LoggedText(log, "Unkown game type"));
     EXPECT_EQ(client.master->PollHostList().size(), 1u);
-    // A wrong password: only the error; the list is kept as well.
-    const SystemAddress queryPeer = client.master->GetQueryPeer().GetInternalID();
-    net.server->SendRaw(SystemAddress::Make("127.0.0.1", queryPeer.port), {kDatabaseEnvelope, kDatabaseIncorrectPassword});
-    net.Run(100);
+    // A master server that wants a password the client does not send: only the error; the list is kept as well.
+    net.server->SetPassword("secret");
+    net.With(client, [&] { client.master->QueryHostList("TovakDemo"); });
+    net.Run(200);
     EXPECT_TRUE(LoggedText(log, "Incorrect master server password"));
     EXPECT_EQ(client.master->PollHostList().size(), 1u);
+    net.server->SetPassword("");
 
     // Unregistering removes the row.
     net.With(host, [&] { host.master->UnregisterHost(); });
     net.Run(200);
     EXPECT_EQ(net.server->RowCount("TovakDemo"), 0u);
     EXPECT_EQ(host.master->GetRowIdentifier(), -1);
+}
+
+TEST(MasterServer, AHostWithoutAddressesStillRegistersAtTheDefaultMasterServer)
+{
+    MasterServerNet net;
+    LogCapture log;
+    MasterSide& host = net.Add(nullptr);
+    ASSERT_EQ(net.With(host, [&] { return host.manager->InitializeServer(4, 25100, false); }), 0);
+    // No address set: the default host is looked up, where the fake listens on the default port.
+    host.master->SetAddress(SystemAddress(0, MasterServerInterface::kDefaultPort));
+    net.With(host, [&] { host.master->RegisterHost("TovakDemo", "Tovak Demo", ""); });
+    net.Run(300);
+    EXPECT_EQ(host.master->GetAddress(), net.server->GetAddress());
+    EXPECT_TRUE(LoggedText(log, "Could not retrieve internal IP address. Host registration failed."));
+    ASSERT_EQ(net.Updates(), 1u);
+    const DatabaseCell& ip = net.server->requests.back().cells[5].cell;
+    EXPECT_EQ(ip.type, kDatabaseBinary);
+    EXPECT_TRUE(ip.bytes.empty());
+    EXPECT_EQ(host.master->GetRowIdentifier(), 1);
+    // A row without addresses is of no use to clients.
+    MasterSide& client = net.Add();
+    net.With(client, [&] { client.master->QueryHostList("TovakDemo"); });
+    net.Run(300);
+    EXPECT_TRUE(client.master->PollHostList().empty());
+    EXPECT_TRUE(LoggedText(log, "Received malformed data in the host list from the master server"));
 }
 
 TEST(MasterServer, RegistrationsThatCannotBeMade)
@@ -381,4 +414,30 @@ TEST(MasterServer, AHostThatLostTheMasterServerRegistersAgainAsANewRow)
     EXPECT_EQ(net.server->requests[before].message, kDatabaseUpdateRow);
     EXPECT_FALSE(net.server->requests[before].hasRowID);
     EXPECT_EQ(host.master->GetRowIdentifier(), 2);
+}
+
+TEST(MasterServer, AResetForgetsTheRegistrationTheListAndTheSettings)
+{
+    MasterServerNet net;
+    MasterSide& host = net.Host();
+    host.master->SetUpdateRate(0);
+    host.master->SetDedicatedServer(true);
+    net.With(host, [&] { host.master->RegisterHost("TovakDemo", "Tovak Demo", ""); });
+    net.Run(300);
+    ASSERT_EQ(host.master->GetRowIdentifier(), 1);
+    net.With(host, [&] { host.master->QueryHostList("TovakDemo"); });
+    net.Run(300);
+    ASSERT_EQ(host.master->PollHostList().size(), 1u);
+    // Dedicated: the host does not count itself.
+    EXPECT_EQ(host.master->PollHostList()[0].connectedPlayers, 0);
+    net.With(host, [&] { host.master->NetworkReset(); });
+    EXPECT_TRUE(host.master->PollHostList().empty());
+    EXPECT_EQ(host.master->GetAddress(), SystemAddress(0, MasterServerInterface::kDefaultPort));
+    EXPECT_EQ(host.master->GetRowIdentifier(), -1);
+    EXPECT_FALSE(host.master->IsRegistered());
+    EXPECT_FALSE(host.master->IsRegistrationPending());
+    EXPECT_FALSE(host.master->IsQueryPending());
+    EXPECT_EQ(host.master->GetUpdateRate(), 10);
+    EXPECT_FALSE(host.master->GetDedicatedServer());
+    EXPECT_FALSE(host.master->GetQueryPeer().IsActive());
 }

@@ -323,6 +323,12 @@ void FakeMasterServer::Handle(NetPacket& packet)
         packet.data[1] > kDatabaseRemoveRow || !ReadDatabaseRequest(packet.data + 1, packet.length - 1, request))
         return;
     requests.push_back(request);
+    if (!m_Password.empty() && request.password != m_Password)
+    {
+        Send({kDatabaseEnvelope, kDatabaseIncorrectPassword}, from);
+        Say("master server: incorrect password from " + from.ToString());
+        return;
+    }
     std::vector<Row>& rows = m_Tables[request.table];
     if (request.message == kDatabaseQuery)
     {

@@ -108,7 +108,8 @@ private:
 
 // A master server: one table per game type. A row update without a row ID adds a row and answers
 // 200 with its ID, with an ID it updates that row; a removal drops the row; a query answers 78
-// with the table, or 79 for an unknown game type. Each row holds four cells of its own (0-3), the
+// with the table, 79 for an unknown game type, or 80 when its password is set and the request
+// carries another one. Each row holds four cells of its own (0-3), the
 // host's eight (4-11) and the host's GUID as decimal text (12).
 class FakeMasterServer final : public FakeNetService
 {
@@ -119,6 +120,8 @@ public:
     void SendRedirection(const SystemAddress& to, const SystemAddress& master, const SystemAddress& facilitator);
     void SendServerMessage(const SystemAddress& to, const std::string& text);
     void SendRaw(const SystemAddress& to, const std::vector<uint8_t>& bytes) { Send(bytes, to); }
+    // Requests with another password are answered 80; empty takes every request.
+    void SetPassword(const std::string& password) { m_Password = password; }
     // A row of the cells given (any shape), for malformed host lists.
     void InjectRow(const std::string& gameType, std::vector<DatabaseCell> cells);
     size_t RowCount(const std::string& gameType) const;
@@ -134,4 +137,5 @@ private:
     void Handle(NetPacket& packet) override;
     std::map<std::string, std::vector<Row>> m_Tables;
     uint32_t m_NextRow = 1;
+    std::string m_Password;
 };

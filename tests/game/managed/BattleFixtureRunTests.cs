@@ -68,6 +68,10 @@ public static class BattleFixtureRunTests
     [GameTest]
     public static IEnumerator TheOpeningBattleRunsOutOfTimeAndTheTownViewLoads()
     {
+        // The probe prints the level load for the ctest case; the test reads it through its hook.
+        var sounds = new List<int>();
+        var loads = new List<string>();
+        yield return GameRunFixtures.Probe(sounds, loads);
         GameBootstrap.EnsureStarted();
         int savedTier = DeviceProfile.qualityTier;
         DeviceProfile.qualityTier = 2;
@@ -136,6 +140,10 @@ public static class BattleFixtureRunTests
         Check.That(Mathf.Abs(board.messageBanner.transform.localPosition.y + 371f) < 0.01f, "slid in");
         yield return new WaitForSeconds(3f);
         Check.Equal(0, GameBootstrap.battleMode, "back to the town view");
+        Check.That(loads.Count == 1 && loads[0] == GameLiterals.MainLevel + " kind 1 mode 0",
+                   "the main level behind loading screen kind 1: " + string.Join("; ", loads.ToArray()));
         Check.Equal(GameLiterals.MainLevel, Application.loadedLevelName, "the main level loaded");
+        // The probe's level line comes in its next update.
+        yield return SpriteFixtures.Frames(2);
     }
 }
