@@ -207,6 +207,8 @@ public static class StoresMainLevelTests
         guide.Open();
         yield return null;
         Check.Equal(7, guide.pageCount, "seven pages");
+        TouchInput buttons = guide.touchInput;
+        Check.That(buttons != null && !buttons.acceptInput, "the interface buttons are dead while the guide shows");
         TerritoryPanel panel = scene.worldMap.territoryPanel;
         // The territory shown after leaving each page, -1 for none.
         var shown = new List<string>();
@@ -218,8 +220,11 @@ public static class StoresMainLevelTests
         }
         Check.Equal("-1 -1 0 -1 5 -1", string.Join(" ", shown.ToArray()), "territories 0 and 5 shown on the way");
         Check.That(scene.mapView, "the first page led to the map");
+        DeviceProfile.largeScreen = true;
         yield return Tap(guide.tapTargets[6].transform.position);
         Check.That(!guide.gameObject.active && !scene.guideRunning && !GameData.Home.homeFlag, "the guide closed the first run");
+        Check.That(buttons.acceptInput, "the buttons are alive again");
+        Check.That(scene.worldMap.zooming || scene.worldMap.scale < 1f, "a large screen zooms the map out on the last tap");
         GameData.SaveAll();
         bool flag = true;
         SaveEntry entry = null;
