@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
@@ -63,8 +62,6 @@ void SetField(MonoObject* object, MonoClass* klass, const char* name, void* valu
 MonoArray* MasterServer_CUSTOM_PollHostList()
 {
     const std::vector<HostRecord> hosts = Master().PollHostList();
-    // Many allocations, any of which may start a collection.
-    MonoGCUnsafeRegion region;
     MonoClass* hostData = GetCommonScriptingClassesPtr()->hostData;
     MonoDomain* domain = mono_domain_get();
     MonoArray* array = mono_array_new(domain, hostData, hosts.size());

@@ -9,6 +9,12 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tools/DataBuilder/GameTestBundle.h"
+#include "tests/TestSupport/TestPaths.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tools/BuilderPrograms.h"
@@ -106,6 +112,77 @@ TEST_F(BuilderTerrainTest, FixtureLoadsWithItsWholeHeightmapAndRecords)
         GameObject* prefab = trees.GetTreePrototypes()[0].prefab.Resolve();
         ASSERT_NE(prefab, nullptr);
         EXPECT_STREQ(prefab->GetName(), "Fixture Tree");
+        EXPECT_EQ(log.Count(), 0u);
+    });
+}
+
+// The fixture with its extras: the tree draws with a material whose shader names its imposter
+// shader, and a spherical wind zone stands beside the terrain; both come back from the file.
+TEST_F(BuilderTerrainTest, FixtureTreeMaterialAndWindZoneComeBackFromTheFile)
+{
+    EXPECT_IN_FORKED_CHILD({
+        EnsureGameObjectTestsInitialized();
+        static RecordingGfxDevice device;
+        SetGfxDevice(&device);
+        ShaderLang::InitShaderLang();
+        std::string error;
+        Shader* treeShader =
+            ReadGameShader(std::string(TOVAK_TEST_BUILTIN_SHADERS_DIR) + "/terrain", "Demo-Tree.shader", error);
+        ASSERT_NE(treeShader, nullptr) << error;
+        BuilderTerrainAsset fixture;
+        ASSERT_TRUE(fixture.CreateFixture(error, {treeShader, true})) << error;
+        std::vector<Object*> objects = fixture.GetObjects();
+        objects.push_back(treeShader);
+        const std::string path = m_Folder.WriteFile("extras.assets", BuildTerrainDataFile(objects, "extras.assets"));
+        EXPECT_EQ(CompareTerrainFileReadBack(path), "");
+
+        LogCapture log;
+        PathNamePersistentManager manager(2);
+        auto* read = PPtrToObject<TerrainData>(manager.GetInstanceIDFromPathAndLocalID(path, 1));
+        ASSERT_NE(read, nullptr);
+        TreeDatabase& trees = read->GetTreeDatabase();
+        GameObject* prefab = trees.GetTreePrototypes()[0].prefab.Resolve();
+        ASSERT_NE(prefab, nullptr);
+        auto* renderer = prefab->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        Tovak::Material* leaves = renderer->GetMaterial(0).Resolve();
+        ASSERT_NE(leaves, nullptr);
+        EXPECT_STREQ(leaves->GetName(), "Fixture Leaves");
+        ASSERT_NE(leaves->GetShader(), nullptr);
+        EXPECT_EQ(leaves->GetTag("BillboardShader", false, ""), "Demo/Tree Imposter");
+        // The prototype's render data: the inverse cut-off, the colour and both copies; a tagged
+        // shader logs nothing.
+        trees.RefreshPrototypes();
+        ASSERT_EQ(trees.GetRenderPrototypes().size(), 1u);
+        const TreeDatabase::Prototype& prototype = *trees.GetRenderPrototypes()[0];
+        ASSERT_EQ(prototype.materials.size(), 1u);
+        EXPECT_FLOAT_EQ(prototype.inverseAlphaCutoff[0], 2.0f);
+        EXPECT_EQ(prototype.originalMaterialColors[0], ColorRGBAf(0.55f, 0.35f, 0.2f, 1.0f));
+        EXPECT_NE(prototype.materials[0], nullptr);
+        EXPECT_NE(prototype.imposterMaterials[0], nullptr);
+        EXPECT_EQ(log.Count(), 0u);
+
+        WindZone* zone = nullptr;
+        for (int localID = 2; localID <= static_cast<int>(objects.size()) && zone == nullptr; ++localID)
+            zone = dynamic_cast<WindZone*>(PPtrToAnyObject(manager.GetInstanceIDFromPathAndLocalID(path, localID)));
+        ASSERT_NE(zone, nullptr);
+        EXPECT_STREQ(zone->GetGameObject()->GetName(), "Fixture Wind");
+        EXPECT_EQ(zone->GetMode(), kWindZoneSpherical);
+        EXPECT_EQ(zone->GetRadius(), 30.0f);
+        EXPECT_EQ(zone->GetWindMain(), 2.0f);
+        EXPECT_EQ(zone->GetWindTurbulence(), 0.5f);
+        EXPECT_EQ(zone->GetWindPulseMagnitude(), 0.25f);
+        EXPECT_EQ(zone->GetWindPulseFrequency(), 0.5f);
+        // 10 units along z from the zone: pushed along +z, attenuated by 1 - 100 / 900, the wind
+        // four times the turbulence as main is to turbulence.
+        const Vector4f force = zone->ComputeForce(AABB(Vector3f(32.0f, 5.0f, 42.0f), Vector3f(0.0f, 0.0f, 0.0f)), 0.0f);
+        EXPECT_EQ(force.x, 0.0f);
+        EXPECT_EQ(force.y, 0.0f);
+        EXPECT_GT(force.w, 0.0f);
+        EXPECT_FLOAT_EQ(force.z, 4.0f * force.w);
+        // Out of its radius it pushes nothing.
+        EXPECT_EQ(zone->ComputeForce(AABB(Vector3f(32.0f, 5.0f, 70.0f), Vector3f(0.0f, 0.0f, 0.0f)), 0.0f).w, 0.0f);
         EXPECT_EQ(log.Count(), 0u);
     });
 }

@@ -16,6 +16,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
+#include "Runtime/Graphics/Transform.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
@@ -284,7 +286,7 @@ Tovak::GameObject* BuilderTerrainAsset::NewPrefab(const char* name)
     return prefab;
 }
 
-bool BuilderTerrainAsset::CreateFixture(std::string& error)
+bool BuilderTerrainAsset::CreateFixture(std::string& error, const BuilderTerrainFixtureExtras& extras)
 {
     TerrainData* terrain = NewTerrain("Hills");
     if (terrain == nullptr)
@@ -393,6 +395,25 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
         return false;
     }
     treeRenderer->SetMaterialCount(0);
+    if (extras.treeShader != nullptr)
+    {
+        Tovak::Material* leaves = Tovak::Material::CreateMaterialFromShader(extras.treeShader, 0);
+        if (leaves == nullptr)
+        {
+            error = "cannot create the fixture's tree material";
+            return false;
+        }
+        m_Objects.push_back(leaves);
+        leaves->SetName("Fixture Leaves");
+        FastPropertyName color;
+        color.Init("_Color");
+        FastPropertyName cutoff;
+        cutoff.Init("_Cutoff");
+        leaves->SetColor(color, ColorRGBAf(0.55f, 0.35f, 0.2f, 1.0f));
+        leaves->SetFloat(cutoff, 0.25f);
+        treeRenderer->SetMaterialCount(1);
+        treeRenderer->SetMaterial(PPtr<Tovak::Material>(leaves), 0);
+    }
     cube->SetName("Fixture Tree");
     treeFilter->SetSharedMeshFromMesh(cube);
     TreeDatabase& trees = terrain->GetTreeDatabase();
@@ -414,6 +435,27 @@ bool BuilderTerrainAsset::CreateFixture(std::string& error)
     }
     for (int i = 0; i < tree->GetComponentCount(); ++i)
         m_Objects.push_back(tree->GetComponentPtrAtIndex(i));
+    if (extras.windZone)
+    {
+        Tovak::GameObject* wind = NewPrefab("Fixture Wind");
+        auto* zone = wind != nullptr ? static_cast<WindZone*>(
+                                           AddComponentUnchecked(*wind, WindZone::GetClassIDStatic(), nullptr, &addError))
+                                     : nullptr;
+        if (zone == nullptr)
+        {
+            error = "cannot create the fixture's wind zone " + addError;
+            return false;
+        }
+        wind->QueryComponent<Transform>()->SetLocalPosition(Vector3f(32.0f, 5.0f, 32.0f));
+        zone->SetMode(kWindZoneSpherical);
+        zone->SetRadius(30.0f);
+        zone->SetWindMain(2.0f);
+        zone->SetWindTurbulence(0.5f);
+        zone->SetWindPulseMagnitude(0.25f);
+        zone->SetWindPulseFrequency(0.5f);
+        for (int i = 0; i < wind->GetComponentCount(); ++i)
+            m_Objects.push_back(wind->GetComponentPtrAtIndex(i));
+    }
     return true;
 }
 

@@ -39,6 +39,13 @@ constexpr int kDemoTerrainBaseMapResolution = 128;
 constexpr int kDemoTerrainDetailPatches = 16;
 constexpr int kDemoTerrainDetailSamples = 8;
 
+// What the terrain fixture holds beyond its defaults (BuilderTerrainAsset::CreateFixture).
+struct BuilderTerrainFixtureExtras
+{
+    Shader* treeShader = nullptr;
+    bool windZone = false;
+};
+
 // The objects of one terrain asset made with the engine's classes: the terrain data first, then
 // the textures, meshes, materials, game objects and components it references, in file order.
 // Destroys them.
@@ -53,8 +60,12 @@ public:
     // The 65 x 65 fixture "Hills": its heightmap above, two splats ("Fixture Sand", "Fixture
     // Moss", 4 x 4 each) on one 16 x 16 alpha map, one detail prototype with stored values of its
     // own on 4 x 4 patches of 8 samples (one layer, in patch (1, 2)), and three trees of the
-    // prototype "Fixture Tree".
-    bool CreateFixture(std::string& error);
+    // prototype "Fixture Tree". With a tree shader the tree's renderer draws with the material
+    // "Fixture Leaves" on it ("_Color" (0.55, 0.35, 0.2, 1), "_Cutoff" 0.25; the shader, which
+    // names its imposter shader in its "BillboardShader" tag, lives elsewhere); with a wind zone
+    // the fixture also holds the object "Fixture Wind" with a spherical zone at (32, 5, 32) of
+    // radius 30, main 2, turbulence 0.5, pulse magnitude 0.25 and frequency 0.5.
+    bool CreateFixture(std::string& error, const BuilderTerrainFixtureExtras& extras = {});
     // "Demo Terrain" with its splats, alpha map, grass and trees; the tree's material uses the
     // tree shader when one is given, else the given "Diffuse" shader; both live elsewhere.
     bool CreateDemo(Shader* diffuse, std::string& error, Shader* treeShader = nullptr);

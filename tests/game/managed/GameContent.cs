@@ -313,6 +313,20 @@ public static class GameContent
         for (int i = 0; i < troops.Length; ++i)
             points[i] = new Vector2(troops[i].mapX, troops[i].mapY);
         MainLevelContentTests.CheckTerritoryPositions(points);
+        // Drags over the drawer or the map notice do not move the map: both stay clear of the
+        // centre and of the point 300 units to its right, where the first two territories lie.
+        var mapPrefab = AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.WorldMapPrefab, typeof(GameObject)) as GameObject;
+        var map = (WorldMap)mapPrefab.GetComponent(typeof(WorldMap));
+        foreach (GameObject part in new[] { map.drawer, map.notice.gameObject })
+        {
+            var copy = (GameObject)Object.Instantiate(part);
+            Rect shown = WorldMap.ShownRect(copy);
+            // Edges count as inside, as they do for the map's drag test.
+            System.Func<float, float, bool> covers = (x, y) => x >= shown.xMin && x <= shown.xMax && y >= shown.yMin && y <= shown.yMax;
+            Check.That(!covers(0f, 0f) && !covers(300f, 0f),
+                       "WorldMap: " + part.name + ": its rectangle " + shown + " stays clear of (0, 0) and (300, 0)");
+            Object.Destroy(copy);
+        }
         BattleRecord town = BattleField.LoadStageRecord(0);
         Check.That(town != null, "StageRecords: the town's record");
         var placed = new int[9];

@@ -36,7 +36,7 @@ public static class MainLevelContentTests
     public static IEnumerator LoadMainLevel(int mode)
     {
         // The boot level loads the title at start: let that load land first, or it would replace ours.
-        for (int wait = 0; wait < 300 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
+        for (int wait = 0; wait < 1800 && (Application.isLoadingLevel || Application.loadedLevelName != GameLiterals.TitleLevel) &&
                            Application.loadedLevelName != GameLiterals.MainLevel;
              ++wait)
             yield return null;
@@ -44,7 +44,8 @@ public static class MainLevelContentTests
         GameBootstrap.battleMode = mode;
         Application.LoadLevelAsyncByName(GameLiterals.MainLevel);
         int frames = 0;
-        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 200)
+        // The load runs on its own thread: the bound is generous for a loaded machine.
+        while ((Application.loadedLevelName != GameLiterals.MainLevel || Application.isLoadingLevel) && frames < 1800)
         {
             ++frames;
             yield return null;

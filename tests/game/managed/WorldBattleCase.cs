@@ -1,10 +1,12 @@
 using System.Collections;
+using System.Collections.Generic;
 using TovakEngine;
 
 // The battlefield's own set-up and battle loop over the bundle's content (the world demo's): the
-// real unit prefabs on the field scenery's variant 0, both armies deployed from the stage record,
-// units playing their attack clips and effects, and a frame from above that shows the armies'
-// colours (side 0 blue, side 1 red, kind 3 yellow, structures grey) on the lit ground.
+// real unit prefabs on the field scenery's variant 0, both armies deployed from the stage record
+// and brought into contact by their AIs, units of both playing their attack clips, the hero's
+// effect, and a frame from above that shows the armies' colours (side 0 blue, side 1 red, kind 3
+// yellow, structures grey) on the lit ground.
 public static class WorldBattleCase
 {
     static TroopInfo Troop(int index, int kind, int stock)
@@ -69,25 +71,15 @@ public static class WorldBattleCase
                     ++side1;
             }
         Check.That(side0 > 0 && side1 > 0, "both armies deployed: " + side0 + " and " + side1);
-        // One unit of each army and the hero strike, and the hero shows its first effect.
-        var struck = new System.Collections.Generic.List<UnitCharactor>();
-        foreach (int side in new[] { 0, 1 })
-            foreach (UnitCharactor model in builder.models)
-                if (model != null && !model.isStructure && model.kind != 0 && model.owner != null && model.owner.side == side)
-                {
-                    struck.Add(model);
-                    break;
-                }
-        struck.Add(field.heroModel);
-        foreach (UnitCharactor model in struck)
-        {
-            model.SetAttack(0, 0);
-            model.SetAction(3);
-        }
+        // The sides' AIs bring the armies together from the battle loop: the case waits (on the
+        // host's fixed frame step) until a unit of each army has struck one of the other with its
+        // attack clip playing, at most 20 s of battle. The hero acts only on the player's input: its
+        // first skill effect is shown by hand.
         var heroEffects = (EffectAnimator)field.heroModel.GetComponent(typeof(EffectAnimator));
         Check.That(heroEffects != null, "the hero's effects");
         heroEffects.PlayA(0);
         yield return null;
+        bool effect = heroEffects.effectsA[0] != null && heroEffects.effectsA[0].active;
         var eye = new GameObject("Battle Case Camera");
         var camera = (Camera)eye.AddComponent(typeof(Camera));
         camera.orthographic = true;
@@ -98,14 +90,29 @@ public static class WorldBattleCase
         eye.transform.position = new Vector3(0f, 40f, 0f);
         eye.transform.rotation = Quaternion.Euler(90f, 0f, 0f);
 
-        bool attacked = true;
-        foreach (UnitCharactor model in struck)
+        var fullLife = new Dictionary<UnitCharactor, float>();
+        foreach (UnitCharactor model in builder.models)
+            if (model != null && !model.isStructure && model.kind != 0 && model.owner != null)
+                fullLife[model] = model.owner.stats.life;
+        var attacked = new bool[2];
+        var struck = new bool[2];
+        int frames = 0;
+        for (; frames < 600 && !(attacked[0] && attacked[1] && struck[0] && struck[1]); ++frames)
         {
-            Animation animation = model.FindAnimation();
-            string clip = model.GetAnimationName(model.animState, model.variant);
-            attacked &= model.animState == 6 && animation != null && animation.IsPlaying(clip);
+            yield return null;
+            foreach (KeyValuePair<UnitCharactor, float> entry in fullLife)
+            {
+                UnitCharactor model = entry.Key;
+                if (model == null || model.owner == null)
+                    continue;
+                int side = model.owner.side;
+                Animation animation = model.FindAnimation();
+                if (model.animState == 6 && animation != null && animation.IsPlaying(model.GetAnimationName(6, model.variant)))
+                    attacked[side] = true;
+                if (model.owner.stats.life < entry.Value)
+                    struck[side] = true;
+            }
         }
-        bool effect = heroEffects.effectsA[0] != null && heroEffects.effectsA[0].active;
         yield return new WaitForEndOfFrame();
         int w = Screen.width, h = Screen.height;
         var shot = new Texture2D(w, h);
@@ -129,8 +136,9 @@ public static class WorldBattleCase
             if (n >= 10)
                 ++colours;
         Debug.LogObjectToString("battle case: blue " + counts[0] + ", red " + counts[1] + ", yellow " + counts[2] + ", grey " +
-                  counts[3] + ", ground " + ground + ", attack " + attacked + ", effect " + effect);
-        Check.That(attacked, "a unit plays an attack clip");
+                  counts[3] + ", ground " + ground + ", contact after " + frames + " frames, effect " + effect);
+        Check.That(attacked[0] && attacked[1], "a unit of each army plays an attack clip: " + attacked[0] + ", " + attacked[1]);
+        Check.That(struck[0] && struck[1], "each army is struck by the other: " + struck[0] + ", " + struck[1]);
         Check.That(ground > w * h / 16, "the lit ground fills the view: " + ground);
         Check.That(colours >= 3, "three of the four army colours: blue " + counts[0] + ", red " + counts[1] +
                                      ", yellow " + counts[2] + ", grey " + counts[3]);
@@ -139,3 +147,4 @@ public static class WorldBattleCase
         Object.Destroy(eye);
     }
 }
+
