@@ -30,6 +30,16 @@ public class PartStoragePanel : MonoBehaviour
     public AuiButton closeButton;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void OpenTab(int tabKind)
+    {
+        kind = tabKind;
+    }
+
+    public void Show()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Hide()
     {
         gameObject.SetActiveRecursively(false);
