@@ -75,6 +75,8 @@ public class CombatScene : SceneBase
         if (quickBar != null)
             quickBar.hero = hero;
         heroPanel = Load<HeroPanel>();
+        if (heroPanel != null)
+            heroPanel.heroUnit = hero;
         skillLoadoutPanel = Load<SkillLoadoutPanel>();
         infoPage = Load<InfoPage>();
         resultPanel = FindOrLoad<ResultPanel>(true);

@@ -29,6 +29,16 @@ public class PartStoragePanel : MonoBehaviour
     public bool materialsLoaded;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void OpenTab(int tabKind)
+    {
+        kind = tabKind;
+    }
+
+    public void Show()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Hide()
     {
         gameObject.SetActiveRecursively(false);

@@ -343,6 +343,24 @@ public static class GameFuzzSupport
     public static int ReadQuizLevels(string plain) { return QuizBoard.ReadLevels(plain).Length; }
     public static int ReadTerritoryTiers(string plain) { return ReadBoostTable(GameLiterals.TerritoryBoostTable, plain); }
     public static int ReadLeaderTiers(string plain) { return ReadBoostTable(GameLiterals.LeaderBoostTable, plain); }
+    // Each kind's entries of the shop list: as many ids as counts, every count 1 or more.
+    public static int ReadShopList(string plain)
+    {
+        int entries = 0;
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            var ids = new List<int>();
+            var counts = new List<int>();
+            PartShopPanel.ReadShopList(plain, kind, ids, counts);
+            if (ids.Count != counts.Count)
+                throw new System.InvalidOperationException("the shop list read " + ids.Count + " ids and " + counts.Count + " counts");
+            foreach (int count in counts)
+                if (count < 1)
+                    throw new System.InvalidOperationException("the shop list read a count of " + count);
+            entries += ids.Count;
+        }
+        return entries;
+    }
     static int ReadBoostTable(string table, string plain)
     {
         GameTable.testSource = new Dictionary<string, string> {
