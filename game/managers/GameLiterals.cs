@@ -329,6 +329,22 @@ public static class GameLiterals
     public const int StorePollLimit = 1200;
     public const float StorePollSeconds = 0.1f;
     public const string StoreTimedOutLine = "store: purchase timed out";
+    // Logged, with the product, for a purchase result that no store panel awaits.
+    public const string StoreUnexpectedResultLine = "store: unexpected purchase result ";
+    // The store panels' price and amount texts, and what the gem notice is wrapped in.
+    public const string StorePricePrefix = "USD";
+    public const string StorePriceSeparator = " ";
+    public const string StoreAmountPrefix = "x ";
+    public const string GemNoticeWrapper = "*";
+    // The territory panel's level line, its marks for values that do not apply or are not
+    // scouted, and what wraps the duration of a timer line.
+    public const string TerritoryLevelPrefix = "Lv ";
+    public const string NotApplicableMark = "-";
+    public const string HiddenValueMark = "?";
+    public const string TimerOpening = " (";
+    public const string TimerClosing = ")";
+    // The attack set-up's slot rows are its children of this name and the slot index.
+    public const string AttackRowPrefix = "row";
 
     // A product's identifier: its group's prefix, the separator, the item's code.
     public static string ProductIdentifier(string prefix, string code)
@@ -445,7 +461,8 @@ public static class GameLiterals
         "AdGridSubtitle",
         // Territory panel and its popups.
         "TerritoryCaption0", "TerritoryCaption1", "TerritoryCaption2", "TerritoryCaption3", "TerritoryCaption4",
-        "TerritoryCaption5", "TerritoryCaption6", "NoMoveTarget", "NoBorderingTerritory", "ScoutingCaption",
+        "TerritoryCaption5", "TerritoryCaption6", "NoMoveTarget", "NoBorderingTerritory", "NoOwnNeighbour",
+        "ScoutTimeCaption", "RecruitTimeCaption", "TrainTimeCaption", "BuildTimeCaption", "ScoutingCaption",
         "RecruitingCaption", "LevelUpCaption", "MovingCaption", "BuildingCaption", "SupportFull", "SupportTitle",
         "SupportDone", "SupportOffer", "BoostTitle", "BulkBoostTitle",
         // Buildings and scouting.
@@ -465,7 +482,7 @@ public static class GameLiterals
         "EnergyStoreCaption4", "EnergyCeiling", "EnergyExpanded", "EnergyFull", "RefillConfirm", "GemsAdded",
         "GoldAdded", "HoldingLimit", "CurrencyStoreCaption0", "CurrencyStoreCaption1", "CurrencyStoreCaption2",
         "CurrencyStoreCaption3", "CurrencyStoreCaption4", "NothingToRecover", "RecoverConfirm", "RecoverFailed",
-        "Recovered",
+        "Recovered", "StoreUnavailable",
         // Hero, parts and skills.
         "HeroCaption0", "HeroCaption1", "HeroCaption2", "HeroCaption3", "HeroCaption4", "HeroCaption5",
         "HeroCaption6", "AlreadyOwned", "CannotDiscard", "DiscardConfirm", "DiscardEquipped", "PartInUse",

@@ -361,6 +361,31 @@ public static class GameFuzzSupport
         }
         return entries;
     }
+    // Any text gives usable prices or none: never a negative or non-finite one.
+    public static int ReadEnergyPrices(string plain)
+    {
+        float refill, expand;
+        int ceiling;
+        bool read = StorePanel.ReadPrices(plain, out refill, out expand, out ceiling);
+        if (!Usable(refill) || !Usable(expand) || ceiling < 0)
+            throw new System.InvalidOperationException("an unusable price");
+        return read ? 1 : 0;
+    }
+    public static int ReadCurrencyPacks(string plain)
+    {
+        var amounts = new int[4];
+        var limits = new int[4];
+        var prices = new float[4];
+        int read = CurrencyStorePanel.ReadPacks(plain, amounts, limits, prices);
+        for (int k = 0; k < 4; ++k)
+            if (amounts[k] < 0 || limits[k] < 0 || !Usable(prices[k]))
+                throw new System.InvalidOperationException("an unusable pack");
+        return read;
+    }
+    static bool Usable(float price)
+    {
+        return price >= 0f && !float.IsInfinity(price);
+    }
     static int ReadBoostTable(string table, string plain)
     {
         GameTable.testSource = new Dictionary<string, string> {

@@ -347,10 +347,10 @@ public static class ContentToolTests
                        expected = new[] { "UiTextEnglish.txt: line 5:", "'NoSuchRole' is not a UI text key" } },
             new Case { name = "UI text key set twice",
                        change = f => Append(f, ui, "Day\tdie\n"),
-                       expected = new[] { "UiTextEnglish.txt: line 289:", "already set on line" } },
+                       expected = new[] { "UiTextEnglish.txt: line 295:", "already set on line" } },
             new Case { name = "UI text key without a line",
-                       change = f => ReplaceLine(f, ui, 288, null),
-                       expected = new[] { "UiTextEnglish.txt: line 287:", "'GuidePageTexts.6' has no line" } },
+                       change = f => ReplaceLine(f, ui, 294, null),
+                       expected = new[] { "UiTextEnglish.txt: line 293:", "'GuidePageTexts.6' has no line" } },
             new Case { name = "battle with four side-0 entries",
                        change = f => {
                            string path = Path.Combine(f, GameLiterals.StageRecordTable(1) + ".txt");
