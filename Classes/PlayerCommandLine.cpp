@@ -22,6 +22,20 @@ bool ParseLong(const std::string& text, long minimum, long& value)
     return true;
 }
 
+bool ParseFrameTime(const std::string& text, double& seconds)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    // Written so that NaN fails too.
+    if (errno != 0 || *end != '\0' || !(parsed > 0.0 && parsed <= 1.0))
+        return false;
+    seconds = parsed;
+    return true;
+}
+
 bool ParseScreen(const std::string& text, PlayerOptions& options)
 {
     int width = 0;
@@ -73,6 +87,8 @@ const char* PlayerUsageText()
            "  --gles 1|2            the highest OpenGL ES API to try (default 2)\n"
            "  --store FILE          what the payment service answers (products, outcomes; see the README)\n"
            "  --ads ANSWER          what the ad service answers: served (default), failed or failed:TEXT\n"
+           "  --frame-time S        every frame advances game time and real time by exactly S seconds (0 < S <= 1)\n"
+           "  --seed N              the scripts' random seed before the first level's scripts start\n"
            "  --help                print these options and exit\n";
 }
 
@@ -93,7 +109,8 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
         const bool known = option == "--bundle" || option == "--screen" || option == "--device" || option == "--ios" ||
                            option == "--frames" || option == "--input" || option == "--capture" ||
                            option == "--capture-every" || option == "--audio-wav" || option == "--prefs" ||
-                           option == "--gles" || option == "--store" || option == "--ads";
+                           option == "--gles" || option == "--store" || option == "--ads" ||
+                           option == "--frame-time" || option == "--seed";
         if (!known)
         {
             error = "unknown option '" + option + "'";
@@ -182,6 +199,25 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions& op
                 return false;
             }
             options.ads = value;
+        }
+        else if (option == "--frame-time")
+        {
+            if (!ParseFrameTime(value, options.frameTime))
+            {
+                error = "bad value for --frame-time '" + value + "' (expected seconds above 0, at most 1)";
+                return false;
+            }
+        }
+        else if (option == "--seed")
+        {
+            long seed = 0;
+            if (!ParseLong(value, INT_MIN, seed) || seed > INT_MAX)
+            {
+                error = "bad value for --seed '" + value + "'";
+                return false;
+            }
+            options.seed = static_cast<int>(seed);
+            options.seedGiven = true;
         }
         else if (option == "--audio-wav")
         {

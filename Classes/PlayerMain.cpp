@@ -14,7 +14,9 @@
 #include "Platform/UIKit/SimulatedApplication.h"
 #include "Platform/UIKit/SimulatedDevice.h"
 #include "Platform/UIKit/UserDefaults.h"
+#include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
@@ -100,6 +102,34 @@ double RunLoopSeconds()
 {
     SimulatedApplication* application = GetSharedApplication();
     return application != nullptr ? application->GetRunLoop().GetTime() : 0.0;
+}
+
+// --frame-time: the clock is the frames begun times the step, so a slow frame changes nothing.
+struct SteppedClock
+{
+    double step = 0.0;
+    long framesBegun = 0;
+    void (*hostFrameHook)() = nullptr;
+};
+
+SteppedClock& GetSteppedClock()
+{
+    static SteppedClock clock;
+    return clock;
+}
+
+double SteppedClockSeconds()
+{
+    const SteppedClock& clock = GetSteppedClock();
+    return static_cast<double>(clock.framesBegun) * clock.step;
+}
+
+void BeginSteppedFrame()
+{
+    SteppedClock& clock = GetSteppedClock();
+    ++clock.framesBegun;
+    if (clock.hostFrameHook != nullptr)
+        clock.hostFrameHook();
 }
 } // namespace
 
@@ -198,13 +228,29 @@ int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
     ConsolePrintf("-> registered mono modules %p\n", static_cast<const void*>(&kRegistrationMark));
     InstallPlayerEngineSteps();
     SetExtraInternalCalls(profile.internalCalls);
-    SetShellFrameHook(profile.frameHook);
-    if (profile.virtualClock)
-        TimeManager::SetDefaultClockFunction(&RunLoopSeconds);
+    const bool steppedClock = options.frameTime > 0.0;
+    if (steppedClock)
+    {
+        SteppedClock& clock = GetSteppedClock();
+        clock.step = options.frameTime;
+        clock.hostFrameHook = profile.frameHook;
+        SetShellFrameHook(&BeginSteppedFrame);
+        TimeManager::SetDefaultClockFunction(&SteppedClockSeconds);
+        TimeManager::SetDefaultFrameStep(options.frameTime);
+    }
+    else
+    {
+        SetShellFrameHook(profile.frameHook);
+        if (profile.virtualClock)
+            TimeManager::SetDefaultClockFunction(&RunLoopSeconds);
+    }
+    // Set once here: the scripts' generator is not seeded again before the first level.
+    if (options.seedGiven)
+        GetScriptingRandomGenerator().SetSeed(static_cast<uint32_t>(options.seed));
     RegisterAppControllerClass();
     const int status = ApplicationMain(argc, argv, "AppController",
-                                       profile.virtualClock ? SimulatedRunLoop::kVirtualClock
-                                                            : SimulatedRunLoop::kRealClock);
+                                       profile.virtualClock || steppedClock ? SimulatedRunLoop::kVirtualClock
+                                                                            : SimulatedRunLoop::kRealClock);
     // A failure found while shutting down comes after the terminate callback chose its status.
     return status == 0 ? GetRequestedShellExit() : status;
 }

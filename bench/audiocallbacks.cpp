@@ -5,7 +5,10 @@
 // over main time (target: 3 or less); "us_per_block" beside "block_period_us", the block's
 // playing time at 44.1 kHz. A second benchmark times the attach and detach pair alone on the
 // mixer thread (what every block pays before any managed code runs) against the same main-thread
-// block: "pair_ratio" is the floor the first ratio cannot go below.
+// block: "pair_ratio" is the floor the first ratio cannot go below. The filter's case also times
+// the pair in rounds of its own between its filter rounds and prints "ratio_without_pair", the
+// filter's mixer time less the pair's over the main-thread time: the attach and detach around
+// each block are required, and this is what the rest of the callback costs.
 
 #include "Platform/AudioKit/AudioKitConfig.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
@@ -40,6 +43,8 @@ struct MixerTiming
     bool pairOnly = false;
     double seconds = 0;
     int64_t blocks = 0;
+    double pairSeconds = 0;
+    int64_t pairBlocks = 0;
 };
 
 audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, unsigned length, int inChannels,
@@ -59,8 +64,8 @@ audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, uns
             ScriptingThreadScope attach(domain);
             benchmark::DoNotOptimize(attach.IsAttached());
         }
-        timing->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        ++timing->blocks;
+        timing->pairSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++timing->pairBlocks;
         return audiokit::kResultOk;
     }
     const auto t0 = std::chrono::steady_clock::now();
@@ -119,14 +124,23 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
     audiokit::DSPState dspState{setup.timing.scriptDSP};
     std::vector<float> in(kFrames * 2, 0.25f);
     std::vector<float> out(kFrames * 2);
-    setup.timing.pairOnly = pairOnly;
     setup.timing.seconds = 0;
     setup.timing.blocks = 0;
+    setup.timing.pairSeconds = 0;
+    setup.timing.pairBlocks = 0;
     double mainSeconds = 0;
     int64_t mainBlocks = 0;
     for (auto _ : state)
     {
+        // Test::Mix returns once its blocks are mixed, so the flag changes between blocks.
+        setup.timing.pairOnly = pairOnly;
         audiokit::test::Mix(kit, kBlocksPerRound);
+        if (!pairOnly)
+        {
+            setup.timing.pairOnly = true;
+            audiokit::test::Mix(kit, kBlocksPerRound);
+            setup.timing.pairOnly = false;
+        }
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBlocksPerRound; ++i)
             AudioCustomFilterRead(&dspState, in.data(), out.data(), kFrames, 2, 2);
@@ -135,11 +149,21 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
         benchmark::DoNotOptimize(out.data());
     }
     // Test::Mix returns once its blocks are mixed: the mixer thread's sums are complete here.
-    const double mixerPerBlock = setup.timing.blocks > 0 ? setup.timing.seconds / static_cast<double>(setup.timing.blocks) : 0.0;
-    const double mainPerBlock = mainBlocks > 0 ? mainSeconds / static_cast<double>(mainBlocks) : 0.0;
+    const auto perBlock = [](double seconds, int64_t blocks) {
+        return blocks > 0 ? seconds / static_cast<double>(blocks) : 0.0;
+    };
+    const double filterPerBlock = perBlock(setup.timing.seconds, setup.timing.blocks);
+    const double pairPerBlock = perBlock(setup.timing.pairSeconds, setup.timing.pairBlocks);
+    const double mixerPerBlock = pairOnly ? pairPerBlock : filterPerBlock;
+    const double mainPerBlock = perBlock(mainSeconds, mainBlocks);
     setup.timing.pairOnly = false;
     state.counters[ratioName] = mainPerBlock > 0 ? mixerPerBlock / mainPerBlock : 0.0;
     state.counters[mixerName] = mixerPerBlock * 1e6;
+    if (!pairOnly)
+    {
+        state.counters["ratio_without_pair"] = mainPerBlock > 0 ? (filterPerBlock - pairPerBlock) / mainPerBlock : 0.0;
+        state.counters["pair_us_per_block"] = pairPerBlock * 1e6;
+    }
     state.counters["main_us_per_block"] = mainPerBlock * 1e6;
     state.counters["block_period_us"] = kFrames * 1e6 / 44100.0;
 }

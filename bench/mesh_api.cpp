@@ -3,6 +3,9 @@
 //    against a baseline of memcpy of the same managed bytes plus one empty registered internal
 //    call, in one run. Counter: ratio (call / baseline); target at most 3 for the setters at 16k.
 //    The getters allocate their array each call; their ratio is reported with that cost in it.
+//    Setting triangles recomputes the sub-mesh's bounds over every indexed position, which the
+//    setter must do: ratio_without_bounds takes that recomputation (timed on its own on the same
+//    mesh, same run) out of the setter's time.
 // 2. StaticBatchingUtility.Combine of 100 objects of 600 vertices against a native loop copying
 //    the same positions, uvs and indices. Counter: ratio; no target.
 #include <benchmark/benchmark.h>
@@ -191,6 +194,7 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
     }
     Clock::duration measured{};
     Clock::duration baseline{};
+    Clock::duration bounds{};
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
@@ -205,8 +209,17 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
         const Clock::time_point end = Clock::now();
         measured += middle - start;
         baseline += end - middle;
+        if (member == Member::kSetTriangles)
+        {
+            for (int i = 0; i < calls; ++i)
+                native.RecalculateSubMeshBounds(0);
+            bounds += Clock::now() - end;
+        }
     }
     state.counters["ratio"] = Seconds(baseline) > 0 ? Seconds(measured) / Seconds(baseline) : 0.0;
+    if (member == Member::kSetTriangles)
+        state.counters["ratio_without_bounds"] =
+            Seconds(baseline) > 0 ? (Seconds(measured) - Seconds(bounds)) / Seconds(baseline) : 0.0;
     state.counters["ns_per_call"] =
         state.iterations() > 0 ? Seconds(measured) * 1e9 / (static_cast<double>(state.iterations()) * calls) : 0.0;
 }
@@ -254,6 +267,7 @@ void BM_StaticBatchCombine(benchmark::State& state)
     std::vector<std::uint16_t> indices;
     Clock::duration measured{};
     Clock::duration baseline{};
+    Clock::duration bounds{};
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -30,6 +30,7 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "tests/TestSupport/RecordingGfxDevice.h"
 
+#include "Runtime/Scripting/ScriptingArrays.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Graphics/Heightmap/TerrainCollider.h"
@@ -585,7 +586,9 @@ BENCHMARK(BM_DetailPatchMeshAgainstPlainArrays)->UseManualTime()->Unit(benchmark
 
 // Target: getheights_managed_over_native at most 1.5: TerrainData.GetHeights of the whole 513 x 513
 // heightmap through the embedded runtime (a new float[513, 513] each call) against
-// Heightmap::GetHeights into a plain buffer, both in every iteration.
+// Heightmap::GetHeights into a plain buffer, both in every iteration. The call must return a new
+// array: getheights_without_allocation takes out the allocation of one (timed on its own in the
+// same iterations: the runtime's allocation, its clearing and the collections it sets off).
 static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
 {
     InitializeTerrainBenchOnce();
@@ -620,7 +623,7 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
         return;
     }
     std::vector<float> plain(513 * 513);
-    double managed = 0.0, native = 0.0;
+    double managed = 0.0, native = 0.0, allocation = 0.0;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -631,11 +634,15 @@ static void BM_GetHeightsManagedAgainstNative(benchmark::State& state)
         data->GetHeightmap().GetHeights(0, 0, 513, 513, plain.data());
         benchmark::ClobberMemory();
         const double nativeSeconds = Seconds(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(NewScriptingArray2D(mono_get_single_class(), 513, 513));
+        allocation += Seconds(start);
         managed += managedSeconds;
         native += nativeSeconds;
         state.SetIterationTime(managedSeconds + nativeSeconds);
     }
     state.counters["getheights_managed_over_native"] = native > 0.0 ? managed / native : 0.0;
+    state.counters["getheights_without_allocation"] = native > 0.0 ? (managed - allocation) / native : 0.0;
     mono_gchandle_free(pin);
     DestroySingleObject(data);
 }

@@ -9,3 +9,9 @@ class Object;
 // false, with none entered, when the map is missing or an object's ID cannot be stored (0 or one
 // of the map's reserved keys).
 bool RegisterInstanceIDBatch(Object* const* objects, size_t count);
+
+// A hint that the ID is about to be entered or looked up: starts fetching its place in the
+// instance-ID map. Does nothing off the main thread, whose lookups alone go without the lock.
+void PrefetchInstanceIDMapSlot(int instanceID);
+// The same for a holder of the object-creation lock, on any thread.
+void PrefetchInstanceIDMapSlotLocked(int instanceID);

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
+#include "Runtime/BaseClasses/InstanceIDBatch.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -38,6 +39,9 @@ void CreateInstanceIDMap()
                                                 LabelledAllocator<std::pair<const int, Object*>>(kMemSTL));
     s_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
     s_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
+    // The map never shrinks: a level's objects are destroyed and the next level's created at
+    // the same rate, and a map shrunk in between grows back through every doubling.
+    s_InstanceIDMap->min_load_factor(0.0f);
 }
 
 void DestroyInstanceIDMap()
@@ -54,6 +58,22 @@ Object* FindObjectByInstanceId(int instanceID)
         return nullptr;
     InstanceIDToObjectMap::const_iterator found = s_InstanceIDMap->find(instanceID);
     return found != s_InstanceIDMap->end() ? found->second : nullptr;
+}
+
+void PrefetchInstanceIDMapSlotLocked(int instanceID)
+{
+    if (s_InstanceIDMap == nullptr)
+        return;
+    // The key's first probe: the hash spreads neighbouring IDs over a table far larger than the cache.
+    const size_t bucket = InstanceIDHash()(instanceID) & (s_InstanceIDMap->bucket_count() - 1);
+    __builtin_prefetch(&*s_InstanceIDMap->begin(bucket), 1);
+}
+
+void PrefetchInstanceIDMapSlot(int instanceID)
+{
+    // Other threads change the map only under the lock, which the main thread's lookups go without.
+    if (IsCurrentThread(Thread::mainThreadId))
+        PrefetchInstanceIDMapSlotLocked(instanceID);
 }
 
 Object* LookupInstanceIdMap(int instanceID)

@@ -456,9 +456,18 @@ bool RegisterInstanceIDBatch(Object* const* objects, size_t count)
     // room at all would shrink the map instead).
     if (count > 0)
         map->resize(map->size() + count);
+    // Each insert waits on a random bucket; fetching a few ahead overlaps those waits.
+    constexpr size_t kPrefetchDistance = 8;
+    for (size_t i = 0; i < count && i < kPrefetchDistance; ++i)
+        if (objects[i] != nullptr)
+            PrefetchInstanceIDMapSlotLocked(objects[i]->GetInstanceID());
     for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchDistance < count && objects[i + kPrefetchDistance] != nullptr)
+            PrefetchInstanceIDMapSlotLocked(objects[i + kPrefetchDistance]->GetInstanceID());
         if (objects[i] != nullptr)
             InsertIntoMap(*objects[i]);
+    }
     return true;
 }
 

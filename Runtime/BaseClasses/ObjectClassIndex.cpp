@@ -51,9 +51,18 @@ void ObjectClassIndex::CollectDerived(int classID, std::vector<Entry>& out, bool
 {
     const size_t first = out.size();
     ForEachDerivedList(classID, [&](const EntryList& list) { out.insert(out.end(), list.begin(), list.end()); });
-    if (sorted)
-        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                  [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+    if (!sorted)
+        return;
+    // A class's list is in creation order until a removal swaps an entry in, and objects made at
+    // run time get ever lower IDs: often one of the two orders already.
+    const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto byID = [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; };
+    if (std::is_sorted(begin, out.end(), byID))
+        return;
+    if (std::is_sorted(begin, out.end(), [](const Entry& a, const Entry& b) { return a.instanceID > b.instanceID; }))
+        std::reverse(begin, out.end());
+    else
+        std::sort(begin, out.end(), byID);
 }
 
 void ObjectClassIndex::Clear()

@@ -2,11 +2,14 @@
 
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 
 class ChannelAssigns;
+class DynamicVBO;
 class Shader;
+class Texture;
 class Transform;
 namespace Tovak
 {
@@ -36,6 +39,33 @@ struct GUILayerDrawState
     int appliedHeight = 0;
     int appliedLimit = 0;
     const ChannelAssigns* appliedChannels = nullptr;
+    // The texture the last element resolved (instance ID, 0 for none) with the sizes and limit it
+    // read from it, and the device's dynamic buffer: the same for a run of elements that share them.
+    int resolvedTexture = 0;
+    Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int textureLimit = 0;
+    DynamicVBO* vbo = nullptr;
+    // Texture coordinates for (left, right, top, bottom borders, texture width, height), and the
+    // vertex colour of a tint: elements of one look share them.
+    bool texCoordsValid = false;
+    int texCoordsKey[6] = {};
+    float us[4] = {};
+    float vs[4] = {};
+    bool colorValid = false;
+    ColorRGBAf color;
+    ColorRGBA32 color32;
+
+    // After anything that may have changed objects (a destroy, another kind of element's draw):
+    // the next element looks its shared state up again.
+    void ForgetResolved()
+    {
+        sharedResolved = false;
+        appliedTexture = 0;
+        resolvedTexture = 0;
+        vbo = nullptr;
+    }
 };
 
 // A screen-space image or text. While active and enabled it sits in the element registry every
@@ -56,7 +86,7 @@ public:
     {
         RenderGUIElement(state.cameraRect);
         state.pixelMatricesLoaded = false;
-        state.appliedTexture = 0;
+        state.ForgetResolved();
     }
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;
 

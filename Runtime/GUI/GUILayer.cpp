@@ -18,15 +18,11 @@
 namespace
 {
 std::unique_ptr<GUIElementRegistry> s_Registry;
+// Counts the changes of every registry the process made, so that no two registries and no two
+// states of one share a version.
+std::uint64_t s_RegistryVersions = 0;
 
-struct SortedElement
-{
-    float z;
-    int instanceID;
-    GUIElement* element;
-    Tovak::GameObject* gameObject;
-    Transform* transform;
-};
+using SortedElement = GUILayer::DrawEntry;
 
 // NaN sorts after every number; ties go by instance ID, so the order is a strict weak one.
 bool DrawsBefore(const SortedElement& a, const SortedElement& b)
@@ -78,8 +74,13 @@ Camera* CameraOf(GUILayer& layer)
 }
 } // namespace
 
+GUIElementRegistry::GUIElementRegistry() : m_Version(++s_RegistryVersions) {}
+
 void GUIElementRegistry::ApplyPendingChanges()
 {
+    if (m_Pending.empty())
+        return;
+    m_Version = ++s_RegistryVersions;
     for (const Change& change : m_Pending)
     {
         if (change.add != 0)
@@ -97,6 +98,32 @@ GUIElementRegistry* GetGUIElementRegistry()
 
 GUILayer::GUILayer(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
+void GUILayer::UpdateDrawOrder(GUIElementRegistry& registry)
+{
+    const std::uint64_t removals = GetInstanceIDMapRemovalCount();
+    if (m_DrawOrderRegistry != &registry || m_DrawOrderVersion != registry.GetVersion() ||
+        m_DrawOrderRemovals != removals)
+    {
+        m_DrawOrder.clear();
+        m_DrawOrder.reserve(registry.GetElements().size());
+        for (int instanceID : registry.GetElements())
+            if (GUIElement* element = ResolveElement(instanceID))
+                m_DrawOrder.push_back(Resolved(*element, instanceID));
+        m_DrawOrderRegistry = &registry;
+        m_DrawOrderVersion = registry.GetVersion();
+        m_DrawOrderRemovals = removals;
+    }
+    else
+    {
+        for (SortedElement& entry : m_DrawOrder)
+            entry.z = entry.transform != nullptr ? entry.transform->GetLocalPosition().z : 0.0f;
+    }
+    // Mostly still in last frame's order.
+    const auto before = [](const SortedElement& a, const SortedElement& b) { return DrawsBefore(a, b); };
+    if (!std::is_sorted(m_DrawOrder.begin(), m_DrawOrder.end(), before))
+        std::sort(m_DrawOrder.begin(), m_DrawOrder.end(), before);
+}
+
 void GUILayer::RenderGUILayer()
 {
     GUIElementRegistry* registry = GetGUIElementRegistry();
@@ -105,14 +132,7 @@ void GUILayer::RenderGUILayer()
     registry->ApplyPendingChanges();
     if (registry->GetElements().empty())
         return;
-
-    std::vector<SortedElement> elements;
-    elements.reserve(registry->GetElements().size());
-    for (int instanceID : registry->GetElements())
-        if (GUIElement* element = ResolveElement(instanceID))
-            elements.push_back(Resolved(*element, instanceID));
-    std::sort(elements.begin(), elements.end(),
-              [](const SortedElement& a, const SortedElement& b) { return DrawsBefore(a, b); });
+    UpdateDrawOrder(*registry);
 
     Camera* camera = CameraOf(*this);
     if (camera == nullptr)
@@ -124,6 +144,9 @@ void GUILayer::RenderGUILayer()
     // The device matrices are saved at most once for the whole layer and put back at its end.
     GUILayerDrawState state;
     state.cameraRect = cameraRect;
+    // A draw that destroys objects or changes the registry makes the next render rebuild the
+    // order; this one goes on over a copy.
+    const std::vector<SortedElement> elements = m_DrawOrder;
     for (const SortedElement& entry : elements)
     {
         // A script run by an element's draw may destroy others or this layer: once anything
@@ -133,8 +156,7 @@ void GUILayer::RenderGUILayer()
             break;
         if (destroyedSome)
         {
-            state.sharedResolved = false;
-            state.appliedTexture = 0;
+            state.ForgetResolved();
             GUIElement* element = ResolveElement(entry.instanceID);
             if (element == nullptr || element != entry.element)
                 continue;

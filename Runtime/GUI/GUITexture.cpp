@@ -22,8 +22,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -42,7 +47,8 @@ struct GUIVertex
     ColorRGBA32 color;
     Vector2f uv;
 };
-static_assert(sizeof(GUIVertex) == 24, "GUI texture vertices are 24 bytes");
+static_assert(sizeof(GUIVertex) == 24 && offsetof(GUIVertex, color) == 12 && offsetof(GUIVertex, uv) == 16,
+              "GUI texture vertices are position, colour bytes and uv in 24 bytes");
 
 FastPropertyName MainTexName()
 {
@@ -56,6 +62,25 @@ FastPropertyName MainTexName()
 float RoundEdge(float v)
 {
     return std::floor(v + 0.5f);
+}
+
+// RoundEdge of four edges at once, with the same results.
+void RoundEdges(const float in[4], float out[4])
+{
+#if defined(__SSE2__)
+    const __m128 v = _mm_add_ps(_mm_loadu_ps(in), _mm_set1_ps(0.5f));
+    // Truncated, then one less where that went up (negative fractions); the sum is never -0.
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, v), _mm_set1_ps(1.0f)));
+    // From 2^23 on every float is whole (and past 2^31 the conversion fails): those, infinities
+    // and NaN stay as they are.
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 small = _mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, v)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = RoundEdge(in[i]);
+#endif
 }
 
 float TexelOffset(int border, int size)
@@ -134,6 +159,30 @@ constexpr std::array<std::uint16_t, 54> kBorderedIndices = MakeBorderedIndices()
 void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4], const float ys[4], const float us[4],
                    const float vs[4], ColorRGBA32 color)
 {
+#if defined(__SSE2__)
+    // A vertex is (x, y, 0, colour bytes) and (u, v): a column gives x, the colour and u, a row y
+    // and v, in lanes the other leaves zero, so one OR of the two makes each half.
+    float colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    __m128 columnPosition[4];
+    __m128 columnUV[4];
+    for (int column = 0; column < 4; ++column)
+    {
+        columnPosition[column] = _mm_setr_ps(xs[column], 0.0f, 0.0f, colorBits);
+        columnUV[column] = _mm_setr_ps(us[column], 0.0f, 0.0f, 0.0f);
+    }
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(vertices);
+    for (int row = 0; row < 4; ++row)
+    {
+        const __m128 rowPosition = _mm_setr_ps(0.0f, ys[row], 0.0f, 0.0f);
+        const __m128 rowUV = _mm_setr_ps(0.0f, vs[row], 0.0f, 0.0f);
+        for (int column = 0; column < 4; ++column, out += sizeof(GUIVertex))
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(columnPosition[column], rowPosition));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 16), _mm_or_ps(columnUV[column], rowUV));
+        }
+    }
+#else
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
         {
@@ -142,7 +191,18 @@ void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4
             vertex.color = color;
             vertex.uv = Vector2f(us[column], vs[row]);
         }
+#endif
     std::memcpy(indices, kBorderedIndices.data(), sizeof(kBorderedIndices));
+}
+
+// start, start + the first border's texels, end - the second border's, end.
+void EdgeTexCoords(float start, float extent, int first, int second, int size, float out[4])
+{
+    const float end = start + extent;
+    out[0] = start;
+    out[1] = start + TexelOffset(first, size);
+    out[2] = end - TexelOffset(second, size);
+    out[3] = end;
 }
 
 struct Columns
@@ -153,20 +213,20 @@ struct Columns
 
 Columns MakeColumns(const Rectf& rect, const Rectf& uv, int left, int right, int textureWidth)
 {
+    Columns columns;
     const float xMin = RoundEdge(rect.x);
     const float xMax = RoundEdge(rect.x + rect.width);
-    const float uMax = uv.x + uv.width;
-    return Columns{{xMin, xMin + static_cast<float>(left), xMax - static_cast<float>(right), xMax},
-                   {uv.x, uv.x + TexelOffset(left, textureWidth), uMax - TexelOffset(right, textureWidth), uMax}};
+    columns.xs[0] = xMin;
+    columns.xs[1] = xMin + static_cast<float>(left);
+    columns.xs[2] = xMax - static_cast<float>(right);
+    columns.xs[3] = xMax;
+    EdgeTexCoords(uv.x, uv.width, left, right, textureWidth, columns.us);
+    return columns;
 }
 
 void RowTexCoords(const Rectf& uv, int top, int bottom, int textureHeight, float vs[4])
 {
-    const float vMax = uv.y + uv.height;
-    vs[0] = uv.y;
-    vs[1] = uv.y + TexelOffset(bottom, textureHeight);
-    vs[2] = vMax - TexelOffset(top, textureHeight);
-    vs[3] = vMax;
+    EdgeTexCoords(uv.y, uv.height, bottom, top, textureHeight, vs);
 }
 
 } // namespace
@@ -298,16 +358,25 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 
 void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
 {
-    Texture* texture = m_Texture.Resolve();
-    if (texture == nullptr)
-        return;
-    const int limit = TextureLimitOf(*texture);
-    if (texture->GetDataWidth() != m_CachedWidth || texture->GetDataHeight() != m_CachedHeight ||
-        limit != m_CachedTextureLimit)
+    const int textureID = m_Texture.GetInstanceID();
+    if (textureID == 0 || textureID != state.resolvedTexture)
     {
-        m_CachedWidth = texture->GetDataWidth();
-        m_CachedHeight = texture->GetDataHeight();
-        m_CachedTextureLimit = limit;
+        Texture* resolved = m_Texture.Resolve();
+        if (resolved == nullptr)
+            return;
+        state.resolvedTexture = textureID;
+        state.texture = resolved;
+        state.textureWidth = resolved->GetDataWidth();
+        state.textureHeight = resolved->GetDataHeight();
+        state.textureLimit = TextureLimitOf(*resolved);
+    }
+    const int dataWidth = state.textureWidth;
+    const int dataHeight = state.textureHeight;
+    if (dataWidth != m_CachedWidth || dataHeight != m_CachedHeight || state.textureLimit != m_CachedTextureLimit)
+    {
+        m_CachedWidth = dataWidth;
+        m_CachedHeight = dataHeight;
+        m_CachedTextureLimit = state.textureLimit;
         BuildPropertySheet();
     }
     if (!state.sharedResolved)
@@ -318,7 +387,9 @@ void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
     }
     Shader* shader = state.sharedShader;
     GfxDevice& device = GetGfxDevice();
-    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (state.vbo == nullptr)
+        state.vbo = device.GetDynamicVBO();
+    DynamicVBO* vbo = state.vbo;
     if (shader == nullptr || vbo == nullptr)
         return;
 
@@ -340,18 +411,31 @@ void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
         vertices != nullptr && indices != nullptr)
     {
         const Rectf rect = ScreenRectOf(state.transform, cameraRect);
-        const Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
-        const Columns columns = MakeColumns(rect, uv, m_LeftBorder, m_RightBorder, texture->GetDataWidth());
-        const float yMin = RoundEdge(rect.y);
-        const float yMax = RoundEdge(rect.y + rect.height);
-        const float ys[4] = {yMin, yMin + static_cast<float>(m_BottomBorder), yMax - static_cast<float>(m_TopBorder),
-                             yMax};
-        float vs[4];
-        RowTexCoords(uv, m_TopBorder, m_BottomBorder, texture->GetDataHeight(), vs);
-        WriteBordered(static_cast<GUIVertex*>(vertices), static_cast<std::uint16_t*>(indices), columns.xs, ys,
-                      columns.us, vs, ColorRGBA32(m_Color));
+        const float raw[4] = {rect.x, rect.x + rect.width, rect.y, rect.y + rect.height};
+        float edges[4];
+        RoundEdges(raw, edges);
+        const float xs[4] = {edges[0], edges[0] + static_cast<float>(m_LeftBorder),
+                             edges[1] - static_cast<float>(m_RightBorder), edges[1]};
+        const float ys[4] = {edges[2], edges[2] + static_cast<float>(m_BottomBorder),
+                             edges[3] - static_cast<float>(m_TopBorder), edges[3]};
+        // Elements of one look share their texture coordinates.
+        const int key[6] = {m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder, dataWidth, dataHeight};
+        if (!state.texCoordsValid || std::memcmp(key, state.texCoordsKey, sizeof(key)) != 0)
+        {
+            EdgeTexCoords(0.0f, 1.0f, m_LeftBorder, m_RightBorder, dataWidth, state.us);
+            EdgeTexCoords(0.0f, 1.0f, m_BottomBorder, m_TopBorder, dataHeight, state.vs);
+            std::memcpy(state.texCoordsKey, key, sizeof(key));
+            state.texCoordsValid = true;
+        }
+        if (!state.colorValid || std::memcmp(&m_Color, &state.color, sizeof(m_Color)) != 0)
+        {
+            state.color = m_Color;
+            state.color32 = ColorRGBA32(m_Color);
+            state.colorValid = true;
+        }
+        WriteBordered(static_cast<GUIVertex*>(vertices), static_cast<std::uint16_t*>(indices), xs, ys, state.us,
+                      state.vs, state.color32);
         vbo->ReleaseChunk(16, 54);
-        const int textureID = texture->GetInstanceID();
         if (m_Sheet != nullptr && state.appliedTexture != 0 && state.appliedTexture == textureID && state.appliedWidth == m_CachedWidth &&
             state.appliedHeight == m_CachedHeight && state.appliedLimit == m_CachedTextureLimit)
         {

@@ -80,6 +80,20 @@ void TimeManager::SetDefaultClockFunction(ClockFunction clock)
     DefaultClock() = clock;
 }
 
+namespace
+{
+double& DefaultFrameStep()
+{
+    static double step = 0.0;
+    return step;
+}
+} // namespace
+
+void TimeManager::SetDefaultFrameStep(double seconds)
+{
+    DefaultFrameStep() = seconds > 0.0 ? seconds : 0.0;
+}
+
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
       m_FirstFrame(true),
@@ -99,6 +113,7 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
       m_Clock(DefaultClock()),
       m_Sleep(&Thread::SleepSeconds)
 {
+    m_FrameStep = DefaultFrameStep();
     m_FixedTime.m_DeltaTime = 0.02f;
     m_FixedTime.m_SmoothDeltaTime = 0.02f;
     ResetTime();
@@ -206,6 +221,12 @@ void TimeManager::Update()
         SetTime(m_DynamicTime.m_CurFrameTime + m_TimeScale * (1.0 / m_CaptureFramerate));
         return;
     }
+    if (m_FrameStep > 0.0)
+    {
+        m_RealtimeStartOfFrame = m_Clock() - m_ZeroTime;
+        SetTime(m_DynamicTime.m_CurFrameTime + m_TimeScale * m_FrameStep);
+        return;
+    }
     if (m_FirstFrame)
     {
         m_FirstFrame = false;
@@ -300,7 +321,7 @@ void TimeManager::ResetTime()
 void TimeManager::WaitForTargetFrameRate(int targetFrameRate)
 {
     const double now = m_Clock();
-    if (targetFrameRate > 0 &&
+    if (targetFrameRate > 0 && m_FrameStep <= 0.0 &&
         std::fabs(static_cast<float>(now) - static_cast<float>(m_LastPacingTime)) >= 0.000001f)
     {
         const double period = CalcTargetFramePeriod(targetFrameRate);

@@ -74,7 +74,14 @@ public:
     // The clock every time manager made from now on starts with (the monotonic clock unless a
     // host that drives time itself sets another before the engine starts).
     static void SetDefaultClockFunction(ClockFunction clock);
+    // Likewise the frame step (see SetFrameStep) every time manager made from now on starts with.
+    static void SetDefaultFrameStep(double seconds);
     void SetSleepFunction(SleepFunction sleep) { m_Sleep = sleep; }
+    // A host that steps time itself: every frame then advances game time by exactly this many
+    // seconds (times the scale) and pacing never waits; 0 (the default) turns it off. A script's
+    // capture frame rate still comes first. Level loads keep it.
+    void SetFrameStep(double seconds) { m_FrameStep = seconds > 0.0 ? seconds : 0.0; }
+    double GetFrameStep() const { return m_FrameStep; }
 
 private:
     void ApplyReadLimits();
@@ -99,6 +106,7 @@ private:
     double m_LastPacingTime;
     ClockFunction m_Clock;
     SleepFunction m_Sleep;
+    double m_FrameStep = 0.0;
 };
 
 // 1 / delta, or 1 when the delta is too small to invert.

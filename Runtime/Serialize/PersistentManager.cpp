@@ -448,6 +448,8 @@ SerializedFile* PersistentManager::FindFileOfInstanceID(int instanceID, Serializ
 
 Object* PersistentManager::LoadObject(int instanceID)
 {
+    // The object enters the map once it is created; finding the file and reading it hide the fetch.
+    PrefetchInstanceIDMapSlot(instanceID);
     MutexLock lock(m_Mutex);
     if (Object* integrated = IntegrateObjectNow(instanceID))
         return integrated;

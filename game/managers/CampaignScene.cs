@@ -52,9 +52,7 @@ public class CampaignScene : SceneBase
     public bool mapView = true;
     public float savedFieldOfView = 60;
 
-
-    // The panels' prefabs are named after their class; the extra panel has none.
-    const string kExtraPanelPrefab = "ExtraPanel";
+    // The panels' prefabs are named after their class; the extra panel's name is a game literal.
     const float kClockStep = 0.2f;
     const int kAlertSeconds = 10;
     const float kViewMusicDivisor = 100.9f;
@@ -134,12 +132,18 @@ public class CampaignScene : SceneBase
         }
         partsStorage = Load<PartStoragePanel>();
         if (partsStorage != null)
+        {
+            Wire(partsStorage.closeButton, OnShopClose);
             partsStorage.shopPanel = partsShop;
+        }
         if (partsShop != null)
             partsShop.storagePanel = partsStorage;
         skillTraining = Load<SkillTrainingPanel>();
         if (skillTraining != null)
+        {
+            Wire(skillTraining.closeButton, OnTrainingClose);
             skillTraining.scene = this;
+        }
         guideBalloon = Load<ToastLabel>();
         upgradePanel = FindOrLoad<UnitUpgradePanel>(true);
         if (upgradePanel != null)
@@ -149,13 +153,16 @@ public class CampaignScene : SceneBase
         }
         leaderList = FindOrLoad<LeaderList>(true);
         if (leaderList != null)
+        {
             Wire(leaderList.closeButton, OnLeaderListClose);
+            leaderList.scene = this;
+        }
         newsList = FindOrLoad<NewsListPopup>(true);
         rewardPopup = FindOrLoad<RewardPopup>(true);
         if (rewardPopup != null)
             rewardPopup.scene = this;
         eventPopup = FindOrLoad<CampaignEventPopup>(true);
-        extraPanel = FindOrLoadPanel(kExtraPanelPrefab);
+        extraPanel = FindOrLoadPanel(GameLiterals.ExtraPanelPrefab);
         pauseMenu = FindOrLoad<PauseMenu>(true);
         if (pauseMenu != null)
             pauseMenu.campaignScene = this;

@@ -75,6 +75,8 @@ public class CombatScene : SceneBase
         if (quickBar != null)
             quickBar.hero = hero;
         heroPanel = Load<HeroPanel>();
+        if (heroPanel != null)
+            heroPanel.heroUnit = hero;
         skillLoadoutPanel = Load<SkillLoadoutPanel>();
         infoPage = Load<InfoPage>();
         resultPanel = FindOrLoad<ResultPanel>(true);
@@ -85,8 +87,10 @@ public class CombatScene : SceneBase
             pauseMenu.combatScene = this;
         settingsPanel = FindOrLoad<SettingsPanel>(true);
         startBanner = Load<BattleStartBanner>();
+        // Its buttons too map through the touch camera: left on the battle camera their rectangles
+        // would stand anywhere on the screen and take the battlefield's taps.
         linkTarget = FindOrLoadPanel(typeof(LinkPanel).Name);
-        linkPanel = linkTarget != null ? linkTarget.GetComponent(typeof(LinkPanel)) as LinkPanel : null;
+        linkPanel = Take<LinkPanel>(linkTarget, true);
 
         if (topBar != null)
         {

@@ -329,6 +329,22 @@ public static class GameLiterals
     public const int StorePollLimit = 1200;
     public const float StorePollSeconds = 0.1f;
     public const string StoreTimedOutLine = "store: purchase timed out";
+    // Logged, with the product, for a purchase result that no store panel awaits.
+    public const string StoreUnexpectedResultLine = "store: unexpected purchase result ";
+    // The store panels' price and amount texts, and what the gem notice is wrapped in.
+    public const string StorePricePrefix = "USD";
+    public const string StorePriceSeparator = " ";
+    public const string StoreAmountPrefix = "x ";
+    public const string GemNoticeWrapper = "*";
+    // The territory panel's level line, its marks for values that do not apply or are not
+    // scouted, and what wraps the duration of a timer line.
+    public const string TerritoryLevelPrefix = "Lv ";
+    public const string NotApplicableMark = "-";
+    public const string HiddenValueMark = "?";
+    public const string TimerOpening = " (";
+    public const string TimerClosing = ")";
+    // The attack set-up's slot rows are its children of this name and the slot index.
+    public const string AttackRowPrefix = "row";
 
     // A product's identifier: its group's prefix, the separator, the item's code.
     public static string ProductIdentifier(string prefix, string code)
@@ -445,7 +461,8 @@ public static class GameLiterals
         "AdGridSubtitle",
         // Territory panel and its popups.
         "TerritoryCaption0", "TerritoryCaption1", "TerritoryCaption2", "TerritoryCaption3", "TerritoryCaption4",
-        "TerritoryCaption5", "TerritoryCaption6", "NoMoveTarget", "NoBorderingTerritory", "ScoutingCaption",
+        "TerritoryCaption5", "TerritoryCaption6", "NoMoveTarget", "NoBorderingTerritory", "NoOwnNeighbour",
+        "ScoutTimeCaption", "RecruitTimeCaption", "TrainTimeCaption", "BuildTimeCaption", "ScoutingCaption",
         "RecruitingCaption", "LevelUpCaption", "MovingCaption", "BuildingCaption", "SupportFull", "SupportTitle",
         "SupportDone", "SupportOffer", "BoostTitle", "BulkBoostTitle",
         // Buildings and scouting.
@@ -465,7 +482,7 @@ public static class GameLiterals
         "EnergyStoreCaption4", "EnergyCeiling", "EnergyExpanded", "EnergyFull", "RefillConfirm", "GemsAdded",
         "GoldAdded", "HoldingLimit", "CurrencyStoreCaption0", "CurrencyStoreCaption1", "CurrencyStoreCaption2",
         "CurrencyStoreCaption3", "CurrencyStoreCaption4", "NothingToRecover", "RecoverConfirm", "RecoverFailed",
-        "Recovered",
+        "Recovered", "StoreUnavailable",
         // Hero, parts and skills.
         "HeroCaption0", "HeroCaption1", "HeroCaption2", "HeroCaption3", "HeroCaption4", "HeroCaption5",
         "HeroCaption6", "AlreadyOwned", "CannotDiscard", "DiscardConfirm", "DiscardEquipped", "PartInUse",
@@ -711,4 +728,29 @@ public static class GameLiterals
     public const string MarkerMaterialFolder = "Materials/Markers";
     public static readonly string[] OrderMarkerMaterials = { "OrderOffered", "OrderUnderWay", "OrderCompleted" };
     public static readonly string[] QuizMarkerMaterials = { "QuizWaiting", "QuizAvailable" };
+
+    // The hero panel and the parts shop. The part ids that have icons (an id's icon index is its
+    // place here; by range below 200 kind 0, 200 to 299 kind 1, from 300 kind 2): each kind's ids
+    // begin with the catalogue's parts of that kind in catalogue order, since the shop and the
+    // storage show a part's icon by its place in the catalogue's list (the content tool checks it).
+    public static readonly int[] PartIconIds = {
+        100, 101, 102, 128, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
+        119, 120, 121, 122, 123, 124, 125, 126, 127,
+        200, 210, 220, 201, 202, 203, 204, 205, 206, 207, 208, 211, 212, 213, 214, 215, 216, 217, 218,
+        221, 222, 223, 224, 225, 226, 227, 228,
+        300, 400, 401, 410, 411, 301, 302, 303, 304,
+    };
+    // An icon material is named prefix + the kind word of its id's range + the id.
+    public const string PartIconFolder = "Materials/PartIcons";
+    public const string PartIconPrefix = "PartIcon";
+    public static readonly string[] PartIconKindWords = { "Gear", "Look", "Item" };
+    public const string PartStatPrefix = "+";
+    public const string PartPercentSuffix = "%";
+    public const string GaugeSeparator = "/";
+    // The preview window's copy of the hero: the unit-model prefab the unit builder makes heroes of.
+    public const string PreviewPrefabFolder = UnitPrefabFolder;
+    public const string PreviewPrefabName = "Hero";
+    public const string PreviewMissingLine = "Part preview: the preview model prefab could not be loaded: ";
+    // Followed by the line's number in the shop list.
+    public const string ShopLineSkippedLine = "Parts shop: a shop line without a decimal id and count of 1 or more was skipped: line ";
 }

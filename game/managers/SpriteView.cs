@@ -117,7 +117,13 @@ public class SpriteView : MonoBehaviour
             index = materials.Length - 1;
         Material material = materials[index];
         if (material == null)
+        {
+            // An empty state (a material that did not load) shows nothing, yet is the state.
+            state = index;
+            m_Quad.active = false;
+            gameObject.active = shown;
             return;
+        }
         Vector4 a, b;
         ReadLayout(material, out a, out b);
         size = new Vector3(b.z, b.w, 1f);

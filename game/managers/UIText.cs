@@ -120,6 +120,11 @@ public static class UIText
     public static string TerritoryCaption6 = "";
     public static string NoMoveTarget = "";
     public static string NoBorderingTerritory = "";
+    public static string NoOwnNeighbour = "";
+    public static string ScoutTimeCaption = "";
+    public static string RecruitTimeCaption = "";
+    public static string TrainTimeCaption = "";
+    public static string BuildTimeCaption = "";
     public static string ScoutingCaption = "";
     public static string RecruitingCaption = "";
     public static string LevelUpCaption = "";
@@ -181,6 +186,7 @@ public static class UIText
     public static string GemsAdded = "";
     public static string GoldAdded = "";
     public static string HoldingLimit = "";
+    public static string StoreUnavailable = "";
     public static string CurrencyStoreCaption0 = "";
     public static string CurrencyStoreCaption1 = "";
     public static string CurrencyStoreCaption2 = "";

@@ -12,6 +12,13 @@ namespace
 {
 std::unique_ptr<TovakStore> s_Store;
 std::unique_ptr<TovakAdMob> s_AdMob;
+StoreCallObserver s_StoreCallObserver = nullptr;
+
+void Observe(const std::string& call)
+{
+    if (s_StoreCallObserver != nullptr)
+        s_StoreCallObserver(call.c_str());
+}
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
 // past U+10FFFF.
@@ -68,6 +75,7 @@ bool MakePlatformString(const char* bytes, std::string& text)
 extern "C" {
 void InitStore()
 {
+    Observe("_InitStore");
     if (!s_Store)
         s_Store = std::make_unique<TovakStore>();
     s_Store->startTransaction();
@@ -75,6 +83,7 @@ void InitStore()
 
 void CloseStore()
 {
+    Observe("_CloseStore");
     if (!s_Store)
         return;
     s_Store->stopTransaction();
@@ -83,6 +92,7 @@ void CloseStore()
 
 bool BuyItem(const char* productIdentifier)
 {
+    Observe(std::string("_BuyItem ") + (productIdentifier != nullptr ? productIdentifier : ""));
     if (!s_Store)
         return false;
     std::string identifier;
@@ -97,11 +107,13 @@ bool BuyItem(const char* productIdentifier)
 
 bool CheckTransaction()
 {
+    Observe("_CheckTransaction");
     return s_Store ? s_Store->isPurchasing() : false;
 }
 
 int32_t ResultTranscation()
 {
+    Observe("_ResultTranscation");
     return s_Store ? s_Store->purchaseResult() : 0;
 }
 
@@ -150,4 +162,9 @@ TovakAdMob* GetTovakAdMob()
 void DestroyTovakAdMobForTests()
 {
     s_AdMob.reset();
+}
+
+void SetStoreCallObserverForTests(StoreCallObserver observer)
+{
+    s_StoreCallObserver = observer;
 }

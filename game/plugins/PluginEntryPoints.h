@@ -25,3 +25,7 @@ TovakStore* GetTovakStore();
 TovakAdMob* GetTovakAdMob();
 // Destroys the ad object, which otherwise lives for the run (for tests).
 void DestroyTovakAdMobForTests();
+// Told each store entry's registered name as it is called ("_BuyItem ID" with the identifier),
+// for a test host that records them; null for none.
+using StoreCallObserver = void (*)(const char* call);
+void SetStoreCallObserverForTests(StoreCallObserver observer);

@@ -35,6 +35,11 @@ public class BuildingsPanel : MonoBehaviour
     public bool constructionUnderWay;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int index)
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);
@@ -54,6 +59,11 @@ public class ScoutPopup : MonoBehaviour
     public int territoryIndex;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int index)
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);

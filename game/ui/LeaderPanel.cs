@@ -35,6 +35,11 @@ public class LeaderPanel : MonoBehaviour
     public int cost;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(TroopInfo territory)
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);

@@ -27,8 +27,19 @@ public class PartStoragePanel : MonoBehaviour
     public int firstIndex;
     public int selected;
     public bool materialsLoaded;
+    public AuiButton closeButton;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void OpenTab(int tabKind)
+    {
+        kind = tabKind;
+    }
+
+    public void Show()
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Hide()
     {
         gameObject.SetActiveRecursively(false);

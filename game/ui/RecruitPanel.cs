@@ -43,6 +43,11 @@ public class RecruitPanel : MonoBehaviour
     public bool busy;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int index)
+    {
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);

@@ -24,6 +24,7 @@ public class SkillTrainingPanel : MonoBehaviour
     public List<SpriteView> maxMarks = new List<SpriteView>();
     public int tab;
     public int selected;
+    public AuiButton closeButton;
 
     // Shows and hides the panel; what it shows inside is not built yet.
     public void Show()

@@ -44,6 +44,13 @@ public class TroopMovePanel : MonoBehaviour
     public bool busy;
 
     // Shows and hides the panel; what it shows inside is not built yet.
+    public void Open(int source, int target)
+    {
+        sourceIndex = source;
+        targetIndex = target;
+        gameObject.SetActiveRecursively(true);
+    }
+
     public void Close()
     {
         gameObject.SetActiveRecursively(false);

@@ -21,3 +21,17 @@ TEST(TovakPlayerFixedFrameRate, AValueThatIsNoFrameRateEndsThePlayerWithStatusTw
                                           "not '") + value + "'\n");
     }
 }
+
+TEST(TovakPlayerFrameTime, AStepOutsideItsRangeEndsThePlayerWithStatusTwo)
+{
+    const std::string player = BuildFolderProgram("TovakPlayer");
+    ASSERT_TRUE(std::filesystem::exists(player)) << player;
+    TestTempFolder folder;
+    for (const char* value : {"0", "1.01", "fast"})
+    {
+        const ProgramRun run = RunProgram("'" + player + "' --bundle '" + folder.Path() + "' --frame-time " + value);
+        EXPECT_EQ(run.status, 2) << value << ": " << run.output;
+        EXPECT_EQ(run.output, std::string("TovakPlayer: bad value for --frame-time '") + value +
+                                  "' (expected seconds above 0, at most 1)\n");
+    }
+}

@@ -65,6 +65,21 @@ TEST(PlayerCommandLine, GlesPicksTheHighestAPI)
     EXPECT_EQ(options.ads, "failed:No fill");
 }
 
+TEST(PlayerCommandLine, FrameTimeAndSeed)
+{
+    PlayerOptions options;
+    std::string error;
+    EXPECT_EQ(options.frameTime, 0.0);
+    EXPECT_FALSE(options.seedGiven);
+    ASSERT_TRUE(Parse({"--frame-time", "0.033333", "--seed", "-7"}, options, error)) << error;
+    EXPECT_EQ(options.frameTime, 0.033333);
+    EXPECT_TRUE(options.seedGiven);
+    EXPECT_EQ(options.seed, -7);
+    ASSERT_TRUE(Parse({"--frame-time", "1", "--seed", "2147483647"}, options, error)) << error;
+    EXPECT_EQ(options.frameTime, 1.0);
+    EXPECT_EQ(options.seed, 2147483647);
+}
+
 TEST(PlayerCommandLine, RejectsWithOneLine)
 {
     TestTempFolder folder;
@@ -92,6 +107,15 @@ TEST(PlayerCommandLine, RejectsWithOneLine)
         {"--audio-wav", ""},
         {"--capture-every", "3"},
         {"--frames", "3", "--capture-every", "2"},
+        {"--frame-time", "0"},
+        {"--frame-time", "-0.1"},
+        {"--frame-time", "1.5"},
+        {"--frame-time", "nan"},
+        {"--frame-time", "0.03s"},
+        {"--frame-time", ""},
+        {"--seed", "one"},
+        {"--seed", "2147483648"},
+        {"--seed", "1.5"},
     };
     for (const auto& args : bad)
     {
@@ -116,7 +140,8 @@ TEST(PlayerCommandLine, HelpAnywhereAsksForTheOptionsList)
     const std::string usage = PlayerUsageText();
     for (const char* option : {"--bundle DIR", "--screen WxH[@S]", "--device MODEL", "--ios VERSION", "--frames N",
                                "--input FILE", "--capture DIR", "--capture-every K", "--audio-wav FILE",
-                               "--prefs FILE", "--gles 1|2", "--store FILE", "--ads ANSWER", "--help"})
+                               "--prefs FILE", "--gles 1|2", "--store FILE", "--ads ANSWER", "--frame-time S",
+                               "--seed N", "--help"})
         EXPECT_NE(usage.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 } // namespace

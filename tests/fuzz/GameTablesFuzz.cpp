@@ -10,6 +10,7 @@
 //   22 rival templates   23 calendar   24 stages   25 event plans   26 random events   27 hints   28 tips
 //   29 the home scene's name candidates   30 trap settings   31 prop rows   32 stage records
 //   33 the rank table   34 quiz questions   35 quiz levels   36 territory boost tiers   37 leader boost tiers
+//   38 the parts shop list   39 energy store prices   40 currency store packs
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -61,6 +62,9 @@ constexpr const char* kGameTableReaders[] = {
     "GameFuzzSupport:ReadQuizLevels(string)",
     "GameFuzzSupport:ReadTerritoryTiers(string)",
     "GameFuzzSupport:ReadLeaderTiers(string)",
+    "GameFuzzSupport:ReadShopList(string)",
+    "GameFuzzSupport:ReadEnergyPrices(string)",
+    "GameFuzzSupport:ReadCurrencyPacks(string)",
 };
 
 const std::vector<MonoMethod*>& TableReaders()

@@ -355,6 +355,21 @@ MonoString* Host_ConfigureStore(MonoString* text)
     return nullptr;
 }
 
+// The store entries called since the last call, in order (see SetStoreCallObserverForTests).
+std::vector<std::string> s_StoreCalls;
+
+void RecordStoreCall(const char* call)
+{
+    s_StoreCalls.emplace_back(call);
+}
+
+MonoArray* Host_StoreCalls()
+{
+    MonoArray* calls = CreateScriptingStringArray(s_StoreCalls);
+    s_StoreCalls.clear();
+    return calls;
+}
+
 MonoBoolean Host_StoreIsOpen()
 {
     return GetTovakStore() != nullptr;
@@ -397,6 +412,7 @@ int main(int argc, char** argv)
     }
     playerArguments.push_back(nullptr);
 
+    SetStoreCallObserverForTests(&RecordStoreCall);
     PlayerHostProfile profile;
     profile.virtualClock = true;
     profile.steppedAudio = true;
@@ -423,6 +439,7 @@ int main(int argc, char** argv)
         MakeScriptingInternalCall("TovakGameTests.Host::Requests", &Host_Requests),
         MakeScriptingInternalCall("TovakGameTests.Host::ConfigureStore", &Host_ConfigureStore),
         MakeScriptingInternalCall("TovakGameTests.Host::StoreIsOpen", &Host_StoreIsOpen),
+        MakeScriptingInternalCall("TovakGameTests.Host::StoreCalls", &Host_StoreCalls),
         MakeScriptingInternalCall("TovakGameTests.Host::BannerState", &Host_BannerState),
         MakeScriptingInternalCall("TovakEngine.Application::get_isEditor", &Application_IsEditor),
         MakeScriptingInternalCall("TovakEngine.Application::get_platform", &Application_Platform),

@@ -7,7 +7,8 @@ using System.Text;
 // registry, tab-separated UTF-8), checks each against its table's rules and writes the
 // enciphered text the game reads, "<asset name>.txt" holding the Base64 ciphertext,
 // "resources-prefix" with the folder and separator the game loads every table under, and
-// "scenery-uses" with the scenery kinds and variants the stage records and territories use.
+// "scenery-uses" with the scenery kinds and variants the stage records and territories use, and
+// "part-icons" with the icon material name and the name of every catalogue part.
 //   GameContentTool.exe --in DIR --out DIR --game DLL [--key TEXT]
 //   GameContentTool.exe --encode FILE OUT [--key TEXT]   (one file, unchecked: test fixtures)
 //   GameContentTool.exe --store-demo FILE   (what the world demo's payment service answers)
@@ -17,6 +18,7 @@ public static class ContentTool
     const string Extension = ".txt";
     const string PrefixFileName = "resources-prefix";
     const string SceneryUsesFileName = "scenery-uses";
+    const string PartIconsFileName = "part-icons";
 
     public static int Main(string[] args)
     {
@@ -211,6 +213,10 @@ public static class ContentTool
         string sceneryFailure = Write(Path.Combine(output, SceneryUsesFileName), TableRules.SceneryUses(plain));
         if (sceneryFailure != null)
             return sceneryFailure;
+        // The catalogue's icons, for the data builder to make.
+        string iconFailure = Write(Path.Combine(output, PartIconsFileName), TableRules.PartIcons(plain));
+        if (iconFailure != null)
+            return iconFailure;
         // The data builder lists every table under this path prefix, as the game loads it.
         string prefixFailure = Write(Path.Combine(output, PrefixFileName), GameLiterals.TableFolder + GameLiterals.Separator);
         if (prefixFailure != null)

@@ -228,6 +228,8 @@ public static class TableRules
             CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
             table = GameLiterals.PartShopTable;
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
+            table = GameLiterals.PartTable;
+            CheckPartIcons(SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.OwnedItemTable;
             CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.EventPlanTable;
@@ -440,22 +442,82 @@ public static class TableRules
         }
     }
 
-    // Every part the shop sells is in the catalogue under the kind of its word.
+    // Every part the shop sells is in the catalogue under the kind of its word, has one price
+    // (gold or gems: the shop shows one), and is sold one at a time unless it stacks (the shop
+    // charges the count's prices and adds one record of a part that does not stack).
     static void CheckShopParts(List<Line> shop, List<Line> parts)
     {
-        var known = new HashSet<string>();
+        var known = new Dictionary<string, Line>();
         foreach (Line line in parts)
             if (!line.blank && line.fields.Length >= 18)
-                known.Add(line.fields[0] + " " + Int(line, 3).ToString(CultureInfo.InvariantCulture));
+                known[line.fields[0] + " " + Int(line, 3).ToString(CultureInfo.InvariantCulture)] = line;
         foreach (Line line in shop)
         {
             if (line.blank || line.fields.Length < 4)
                 continue;
             string word = line.fields[0].Trim();
-            if (!known.Contains(word + " " + Int(line, 2).ToString(CultureInfo.InvariantCulture)))
+            Line part;
+            if (!known.TryGetValue(word + " " + Int(line, 2).ToString(CultureInfo.InvariantCulture), out part))
                 throw new RuleBroken(line.number, "the shop sells part " + line.fields[2].Trim() + " of kind '" + word +
                                                       "', which the part catalogue does not hold");
+            if ((Int(part, 5) >= 1) == (Int(part, 6) >= 1))
+                throw new RuleBroken(line.number, "the shop sells part " + line.fields[2].Trim() +
+                                                      ", which needs one price: a gold price or a gem price of 1 or more, not both");
+            bool stacks = word == GameLiterals.PartKindCodes[2] && part.fields[2] == GameLiterals.PartClassCodes[7];
+            if (!stacks && Int(line, 3) != 1)
+                throw new RuleBroken(line.number, "the shop sells part " + line.fields[2].Trim() +
+                                                      ", which does not stack, with a count other than 1");
         }
+    }
+
+    static int IconKind(int id)
+    {
+        return id < 200 ? 0 : id < 300 ? 1 : 2;
+    }
+
+    // The hero panel shows a part's icon by its place in the icon id list, the shop and the
+    // storage by its place in the catalogue's list of its kind: so the i-th catalogue part of a
+    // kind must be the i-th id of that kind's range in the list, and its kind that of its range.
+    static void CheckPartIcons(List<Line> parts)
+    {
+        var rangeIds = new[] { new List<int>(), new List<int>(), new List<int>() };
+        foreach (int id in GameLiterals.PartIconIds)
+            rangeIds[IconKind(id)].Add(id);
+        var placed = new int[3];
+        foreach (Line line in parts)
+        {
+            if (line.blank || line.fields.Length < 18)
+                continue;
+            int kind = Array.IndexOf(GameLiterals.PartKindCodes, line.fields[0]);
+            int id = Int(line, 3);
+            if (kind < 0)
+                continue;
+            if (IconKind(id) != kind)
+                throw new RuleBroken(line.number, "part " + id.ToString(CultureInfo.InvariantCulture) + " of kind '" +
+                                                      line.fields[0] + "' lies outside its kind's icon id range");
+            int place = placed[kind]++;
+            if (place >= rangeIds[kind].Count || rangeIds[kind][place] != id)
+                throw new RuleBroken(line.number, "part " + id.ToString(CultureInfo.InvariantCulture) + " is the " +
+                                                      (place + 1).ToString(CultureInfo.InvariantCulture) +
+                                                      ". part of its kind, but not that kind's " +
+                                                      (place + 1).ToString(CultureInfo.InvariantCulture) +
+                                                      ". id in the icon id list (GameLiterals.PartIconIds)");
+        }
+    }
+
+    // "material name<TAB>part name" of every catalogue part, for the data builder's icons.
+    public static string PartIcons(Dictionary<string, string> plain)
+    {
+        var text = new System.Text.StringBuilder();
+        foreach (Line line in SplitLines(plain[GameLiterals.PartTable]))
+        {
+            if (line.blank || line.fields.Length < 18)
+                continue;
+            int id = Int(line, 3);
+            text.Append(GameLiterals.PartIconPrefix).Append(GameLiterals.PartIconKindWords[IconKind(id)])
+                .Append(id.ToString(CultureInfo.InvariantCulture)).Append('\t').Append(line.fields[1].Trim()).Append('\n');
+        }
+        return text.ToString();
     }
 
     // The parts a new game places (start keys 4 to 7) are parts it owns, and a main or side part

@@ -39,9 +39,11 @@
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -366,6 +368,55 @@ bool AddClips(const BuilderScriptHost& scripts, GameTables& tables, SceneAssetTa
     return true;
 }
 
+// The parts' icon materials the content tool lists in "part-icons" beside the tables (material
+// name, tab, part name): a tile per part on the sprite shader, its hue by the order of the list,
+// labelled with the part's name, in the registry's icon folder.
+bool AddPartIcons(const BuilderScriptHost& scripts, Shader& sprite, Font* font, const std::string& tablesFolder,
+                  GameTables& tables, SceneAssetTable& assets, Made& made, std::string& error)
+{
+    constexpr float kIconSize = 64.0f;
+    const std::string folder = scripts.GetRegistryText("PartIconFolder");
+    const std::string path = PathJoin(tablesFolder, "part-icons");
+    std::ifstream file(path);
+    if (folder.empty() || !file)
+    {
+        error = folder.empty() ? "the game's registry lacks PartIconFolder"
+                               : "cannot read " + path + " (the content tool writes it beside the tables)";
+        return false;
+    }
+    std::vector<std::pair<std::string, std::string>> icons;
+    for (std::string line; std::getline(file, line);)
+    {
+        const size_t tab = line.find('\t');
+        if (!line.empty())
+            icons.emplace_back(line.substr(0, tab), tab == std::string::npos ? std::string() : line.substr(tab + 1));
+    }
+    for (size_t i = 0; i < icons.size(); ++i)
+    {
+        SpriteStateDescription state;
+        state.name = folder + "/" + icons[i].first;
+        state.width = state.height = kIconSize;
+        const float hue = static_cast<float>(i) / static_cast<float>(icons.size());
+        for (int c = 0; c < 3; ++c)
+            state.fill[c] = static_cast<uint8_t>(90.0f + 70.0f * std::cos(6.2831853f * (hue - static_cast<float>(c) / 3.0f)));
+        state.hasBorder = true;
+        state.border[0] = state.border[1] = state.border[2] = 235;
+        state.label = icons[i].second.substr(0, icons[i].second.find(' '));
+        Texture2D* texture = MakeTexture(PaintSpriteState(state, font), icons[i].first, made);
+        Tovak::Material* material = texture != nullptr ? MakeSpriteMaterial(sprite, texture, state) : nullptr;
+        if (material == nullptr)
+        {
+            error = "cannot create the part icon " + state.name;
+            return false;
+        }
+        material->SetName(icons[i].first.c_str());
+        tables.AddObject(texture);
+        tables.AddAsset(material, state.name);
+        assets[state.name] = material;
+    }
+    return true;
+}
+
 std::vector<Object*> AsObjects(const std::vector<MonoScript*>& scripts)
 {
     return std::vector<Object*>(scripts.begin(), scripts.end());
@@ -549,7 +600,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         return false;
 
     if (!AddClips(scripts, tables, assets, error) || !AddFontSets(scripts, *font, tables, error) ||
-        !AddGuidePages(scripts, *sprite, font, tables, assets, made, error))
+        !AddGuidePages(scripts, *sprite, font, tables, assets, made, error) ||
+        !AddPartIcons(scripts, *sprite, font, tablesFolder, tables, assets, made, error))
         return false;
 
     // The prefabs live in the resources file with their scripts, the root under its path.

@@ -46,8 +46,9 @@ ColorRGBAf FromHue(float hue, float saturation, float value)
     }
 }
 
-// Light fill, darker border: the tint colours both.
-Texture2D* MakeFamilyTexture(const std::string& name)
+// Light fill, darker border: the tint colours both. An outline leaves the fill transparent (a
+// frame laid over what it marks).
+Texture2D* MakeFamilyTexture(const std::string& name, bool outline)
 {
     Texture2D* texture = CreateBuilderAsset<Texture2D>();
     if (texture == nullptr || !texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32, 0, 1) ||
@@ -62,7 +63,7 @@ Texture2D* MakeFamilyTexture(const std::string& name)
             const uint8_t shade = edge ? 110 : 235;
             uint8_t* pixel = pixels + (y * kTextureSize + x) * 4;
             pixel[0] = pixel[1] = pixel[2] = shade;
-            pixel[3] = 255;
+            pixel[3] = edge || !outline ? 255 : 0;
         }
     return texture;
 }
@@ -114,7 +115,8 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, GameTables&
             error = where + name + ": states must be 1 to " + std::to_string(kMaxStates) + " and the size positive";
             return false;
         }
-        Texture2D* texture = MakeFamilyTexture(name);
+        const bool outline = entry.contains("outline") && entry["outline"].is_boolean() && entry["outline"].get<bool>();
+        Texture2D* texture = MakeFamilyTexture(name, outline);
         if (texture != nullptr)
             owned.push_back(texture);
         if (texture == nullptr || texture->GetRawImageData() == nullptr)

@@ -183,8 +183,23 @@ int main(int argc, char** argv)
             DefaultGameScenesFolder(), bundleOptions, error);
         if (!built)
             std::fprintf(stderr, "TovakDataBuilder: %s\n", error.c_str());
+        // The payment service's answers beside the bundle's Data folder, for the player's --store.
+        bool copied = true;
+        if (built)
+        {
+            std::filesystem::path data = std::filesystem::absolute(dataFolder).lexically_normal();
+            if (data.filename().empty())
+                data = data.parent_path();
+            const std::filesystem::path bundle = data.parent_path();
+            std::error_code copyError;
+            copied = std::filesystem::copy_file(program + "/content/demo-store.txt", bundle / "demo-store.txt",
+                                                std::filesystem::copy_options::overwrite_existing, copyError);
+            if (!copied)
+                std::fprintf(stderr, "TovakDataBuilder: cannot copy %s/content/demo-store.txt into %s: %s\n",
+                             program.c_str(), bundle.string().c_str(), copyError.message().c_str());
+        }
         CleanupDataBuilderEngine();
-        return built ? 0 : 1;
+        return built && copied ? 0 : 1;
     }
     if (!fontAtlas.empty() && dataFolder.empty())
     {

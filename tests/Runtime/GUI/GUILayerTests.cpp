@@ -121,6 +121,48 @@ TEST_F(GUILayerTest, ADrawThatDestroysElementsOrTheLayerStopsTheirDraws)
     EXPECT_EQ(FakeGUIElement::s_Drawn, std::vector<int>{first->GetInstanceID()});
 }
 
+// The layer keeps last frame's resolved order; what changed since without a destroy or a
+// registry change (z, layer, mask, a second camera's layer) is still what the next frame draws.
+TEST_F(GUILayerTest, ChangesBetweenFramesReachTheReusedDrawOrder)
+{
+    GUILayer* layer = NewLayer();
+    layer->GetGameObject()->QueryComponent<Camera>()->SetCullingMask(1u);
+    FakeGUIElement* a = NewFake(0.0f);
+    FakeGUIElement* b = NewFake(1.0f);
+    FakeGUIElement* c = NewFake(2.0f);
+    const int ia = a->GetInstanceID(), ib = b->GetInstanceID(), ic = c->GetInstanceID();
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ia, ib, ic}));
+
+    FakeGUIElement::s_Drawn.clear();
+    a->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    b->GetGameObject()->SetLayer(4);
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ic, ia}));
+
+    FakeGUIElement::s_Drawn.clear();
+    layer->GetGameObject()->QueryComponent<Camera>()->SetCullingMask(1u << 4);
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, std::vector<int>{ib});
+
+    // Another camera's layer over the same registry, then this one again after a disable and
+    // a destroy between frames.
+    GUILayer* other = NewLayer();
+    FakeGUIElement::s_Drawn.clear();
+    other->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ib, ic, ia}));
+    layer->GetGameObject()->QueryComponent<Camera>()->SetCullingMask(~0u);
+    c->SetEnabled(false);
+    DestroyObjectImmediate(a->GetGameObject());
+    FakeGUIElement::s_Drawn.clear();
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, std::vector<int>{ib});
+    c->SetEnabled(true);
+    FakeGUIElement::s_Drawn.clear();
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ib, ic}));
+}
+
 TEST_F(GUILayerTest, CullingMaskAndMissingCamera)
 {
     GUILayer* layer = NewLayer();

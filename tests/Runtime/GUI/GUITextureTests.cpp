@@ -292,3 +292,56 @@ TEST_F(GUITextureTest, ALayerSetsItsStateOnceAndRecoversFromChangesBetweenElemen
     }
 }
 } // namespace
+
+namespace
+{
+// Elements in one layer frame share what they have in common (texture, borders, tint); each
+// still draws with its own, and a texture changed or destroyed between frames is seen.
+TEST_F(GUITextureTest, ALayerDrawsEachElementWithItsOwnTextureBordersAndTint)
+{
+    GUILayer* layer = NewLayer();
+    Texture2D* wide = MakeTexture(16, 16);
+    Texture2D* narrow = MakeTexture(8, 8);
+    struct Look
+    {
+        float z;
+        Texture2D* texture;
+        int border;
+        ColorRGBAf color;
+    };
+    const Look looks[] = {{0.0f, wide, 4, ColorRGBAf(1, 0, 0, 1)},
+                          {1.0f, wide, 2, ColorRGBAf(0, 1, 0, 1)},
+                          {2.0f, wide, 2, ColorRGBAf(0, 1, 0, 1)},
+                          {3.0f, narrow, 2, ColorRGBAf(0, 1, 0, 1)}};
+    std::vector<GUITexture*> elements;
+    for (const Look& look : looks)
+    {
+        GUITexture* element = NewElement(Vector3f(0.5f, 0.5f, look.z), Vector3f(0, 0, 1), Rectf(-8, -8, 16, 16));
+        element->SetTexture(look.texture);
+        element->SetBorders(look.border, look.border, look.border, look.border);
+        element->SetColor(look.color);
+        elements.push_back(element);
+    }
+    const auto secondU = [&](size_t chunk) { return m_VBO.Read<float>(chunk, 1, 16); };
+    const auto tint = [&](size_t chunk) { return m_VBO.Read<ColorRGBA32>(chunk, 0, 12); };
+    layer->RenderGUILayer();
+    ASSERT_EQ(4u, m_VBO.chunks.size());
+    EXPECT_EQ(0.25f, secondU(0));
+    EXPECT_EQ(0.125f, secondU(1));
+    EXPECT_EQ(0.125f, secondU(2));
+    EXPECT_EQ(0.25f, secondU(3));
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), tint(0));
+    for (size_t chunk = 1; chunk < 4; ++chunk)
+        EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), tint(chunk)) << chunk;
+
+    // Between frames: the second element's texture replaced, the shared one destroyed.
+    elements[1]->SetTexture(narrow);
+    DestroySingleObject(wide);
+    m_Textures.erase(m_Textures.begin());
+    m_VBO.chunks.clear();
+    layer->RenderGUILayer();
+    ASSERT_EQ(2u, m_VBO.chunks.size());
+    EXPECT_EQ(0.25f, secondU(0));
+    EXPECT_EQ(0.25f, secondU(1));
+}
+} // namespace

@@ -386,6 +386,39 @@ TEST_F(TimeManagerTest, PacingWithoutRateOrOnAStalledClock)
     EXPECT_EQ(m_Time->GetLastPacingTime(), s_Now);
 }
 
+// A host's frame step: each frame is exactly the step of game time, from the first frame on and
+// past the hitch limit, real time is the host's clock, and pacing never waits.
+TEST_F(TimeManagerTest, AFrameStepAdvancesEveryFrameByExactlyTheStep)
+{
+    m_Time->SetFrameStep(0.5);
+    ASSERT_LT(m_Time->GetMaximumDeltaTime(), 0.5f);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        UpdateAt(0.5 * frame);
+        EXPECT_EQ(m_Time->GetCurTime(), 0.5 * frame) << frame;
+        EXPECT_EQ(m_Time->GetDeltaTime(), 0.5f) << frame;
+        EXPECT_EQ(m_Time->GetRealtimeSinceStartup(), 0.5 * frame) << frame;
+        m_Time->WaitForTargetFrameRate(60);
+    }
+    EXPECT_TRUE(s_Sleeps.empty());
+
+    // The scale still applies; a script's capture frame rate comes first; a level load keeps the step.
+    m_Time->SetTimeScale(2.0f);
+    UpdateAt(1.5);
+    EXPECT_EQ(m_Time->GetCurTime(), 2.0);
+    m_Time->SetTimeScale(1.0f);
+    m_Time->SetCaptureFramerate(10);
+    UpdateAt(2.0);
+    EXPECT_NEAR(m_Time->GetCurTime(), 2.1, 1e-9);
+    m_Time->ResetTime();
+    EXPECT_EQ(m_Time->GetFrameStep(), 0.5);
+    UpdateAt(2.5);
+    EXPECT_EQ(m_Time->GetCurTime(), 0.5);
+
+    m_Time->SetFrameStep(-1.0);
+    EXPECT_EQ(m_Time->GetFrameStep(), 0.0);
+}
+
 TEST_F(TimeManagerTest, SerializedSettings)
 {
     // Defaults, written as three floats.

@@ -17,6 +17,7 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Classes/RegisterAllInternalCalls.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/ExportGenerated/NetworkBindings.h"
 #include "Runtime/ExportGenerated/NetworkManagerBindings.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -747,5 +748,8 @@ TEST(NetworkScripting, APingLivesUntilBothSidesLetItGo)
         net.Call("Collect");
         net.system.ReleaseHold();
         ASSERT_TRUE(net.WaitForThePingThread());
+        // The manager joins its ping thread as it goes.
+        DestroySingleObject(net.manager);
+        SetManagerInContext(kNetworkManager, nullptr);
     });
 }

@@ -21,7 +21,7 @@ public static class AssetLoaderTests
         Check.Equal("No order taken", UIText.NoOrder, "a string of the table");
         Check.Equal("Longnight", UIText.MonthNames[11], "a list element of the table");
         ItemText.Load();
-        Check.Equal("Critical", ItemText.Label5, "an item label");
+        Check.Equal("Critical", ItemText.Label9, "an item label");
         Check.Equal("Items", ItemText.KindNames[2], "an item kind name");
     }
 

@@ -113,6 +113,10 @@ public static class CombatRunTests
                        number <= 8,
                    "a battle clip numbered 1 to 8: " + clip);
         Check.That(scene.battleField.resultPanel == scene.resultPanel, "the battlefield's result panel");
+        Camera touchCamera = scene.input.GetHudCamera();
+        foreach (Object found in Object.FindObjectsOfType(typeof(AuiButton)))
+            Check.That(((AuiButton)found).camera == touchCamera,
+                       found.name + " under " + ((AuiButton)found).transform.root.name + ": mapped through the touch camera");
 
         // The banner names the attack and slides up 250 units to its place, in place at 1.0 s.
         BattleStartBanner banner = scene.startBanner;
@@ -171,7 +175,7 @@ public static class CombatRunTests
         while (!battle.returnPending && Time.time - started < 30f)
         {
             string text = TimeText(scene);
-            if (seen.Count == 0 || seen[seen.Count - 1] != text)
+            if (seen[seen.Count - 1] != text)
                 seen.Add(text);
             yield return null;
         }
@@ -194,7 +198,8 @@ public static class CombatRunTests
         float shown = Time.time - decided;
         Check.That(shown >= 3.49f && shown < 3.6f, "3.5 s after the banner: " + shown);
         Check.Equal(1, scene.resultPanel.resultTitle.state, "the defeat's title");
-        Check.That(sounds.Count == 1 && sounds[0] == 3, "one one-shot of sound 3: " + string.Join(",", sounds.ConvertAll(i => i.ToString()).ToArray()));
+        Check.That(sounds.Count == 1 && sounds[0] == 3,
+                   "one one-shot of sound 3: " + string.Join(",", sounds.ConvertAll(i => i.ToString()).ToArray()));
         Check.That(AuiButton.panelLock, "the panel holds the lock");
         yield return null;
         yield return new WaitForEndOfFrame();

@@ -46,7 +46,8 @@ public static class CombatSceneTests
             Panel<PauseMenu>();
             Panel<SettingsPanel>();
             Panel<BattleStartBanner>();
-            Panel<LinkPanel>();
+            var links = Panel<LinkPanel>();
+            links.button1 = Button(links.gameObject, "button1");
             foreach (GameObject prefab in s_Prefabs.Values)
             {
                 prefab.SetActiveRecursively(false);
@@ -201,7 +202,8 @@ public static class CombatSceneTests
             TopBar bar = scene.topBar;
             Check.That(!bar.heroButton.IsShown() && !bar.itemsButton.IsShown() && !bar.mapButton.IsShown() &&
                            !bar.townButton.IsShown() && bar.pauseButton.onClick != null, what + "only the pause button");
-            Check.That(bar.pauseButton.camera == scene.input.hudCamera, what + "the buttons take the interface camera");
+            Check.That(bar.pauseButton.camera == scene.input.hudCamera && scene.linkPanel.button1.camera == scene.input.hudCamera,
+                       what + "the buttons take the interface camera, the link panel's too");
             Rect[] expected = CombatScene.BlockedRects((bool)c[1]);
             Check.Equal(expected.Length, scene.input.blockedRects.Count, what + "the blocked areas");
             Check.Equal(expected[3], scene.input.blockedRects[3], what + "the screen's bottom area");

@@ -343,6 +343,49 @@ public static class GameFuzzSupport
     public static int ReadQuizLevels(string plain) { return QuizBoard.ReadLevels(plain).Length; }
     public static int ReadTerritoryTiers(string plain) { return ReadBoostTable(GameLiterals.TerritoryBoostTable, plain); }
     public static int ReadLeaderTiers(string plain) { return ReadBoostTable(GameLiterals.LeaderBoostTable, plain); }
+    // Each kind's entries of the shop list: as many ids as counts, every count 1 or more.
+    public static int ReadShopList(string plain)
+    {
+        int entries = 0;
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            var ids = new List<int>();
+            var counts = new List<int>();
+            PartShopPanel.ReadShopList(plain, kind, ids, counts);
+            if (ids.Count != counts.Count)
+                throw new System.InvalidOperationException("the shop list read " + ids.Count + " ids and " + counts.Count + " counts");
+            foreach (int count in counts)
+                if (count < 1)
+                    throw new System.InvalidOperationException("the shop list read a count of " + count);
+            entries += ids.Count;
+        }
+        return entries;
+    }
+    // Any text gives usable prices or none: never a negative or non-finite one.
+    public static int ReadEnergyPrices(string plain)
+    {
+        float refill, expand;
+        int ceiling;
+        bool read = StorePanel.ReadPrices(plain, out refill, out expand, out ceiling);
+        if (!Usable(refill) || !Usable(expand) || ceiling < 0)
+            throw new System.InvalidOperationException("an unusable price");
+        return read ? 1 : 0;
+    }
+    public static int ReadCurrencyPacks(string plain)
+    {
+        var amounts = new int[4];
+        var limits = new int[4];
+        var prices = new float[4];
+        int read = CurrencyStorePanel.ReadPacks(plain, amounts, limits, prices);
+        for (int k = 0; k < 4; ++k)
+            if (amounts[k] < 0 || limits[k] < 0 || !Usable(prices[k]))
+                throw new System.InvalidOperationException("an unusable pack");
+        return read;
+    }
+    static bool Usable(float price)
+    {
+        return price >= 0f && !float.IsInfinity(price);
+    }
     static int ReadBoostTable(string table, string plain)
     {
         GameTable.testSource = new Dictionary<string, string> {

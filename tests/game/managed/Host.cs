@@ -84,6 +84,11 @@ namespace TovakGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string ConfigureStore(string script);
 
+        // The store entries called since the last call, in order: "_InitStore", "_BuyItem ID",
+        // "_CheckTransaction", "_ResultTranscation", "_CloseStore".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] StoreCalls();
+
         // Whether the native store object exists.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool StoreIsOpen();

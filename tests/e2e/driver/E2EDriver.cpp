@@ -1,0 +1,210 @@
+// The end-to-end driver: builds the game bundle with the probe, turns a scenario into the player's
+// input script, runs the player on the stepped clock and checks the probe's lines in order.
+//   TovakE2EDriver --work DIR --scenario FILE [--frames N] [--store FILE] [--skip-build]
+#include "e2e/scenario/E2EScenario.h"
+#include "tools/BuilderPrograms.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kFrameTime = 0.033333;
+constexpr int kCaptureEvery = 30;
+constexpr size_t kShownProbeLines = 40;
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool ReadText(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+// The captured frame nearest to the given output line's frame, by the frames written so far.
+std::string NearestFrame(const std::string& folder)
+{
+    std::string last;
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure))
+        if (entry.path().extension() == ".png" && entry.path().string() > last)
+            last = entry.path().string();
+    return last.empty() ? std::string("(no frame captured)") : last;
+}
+
+int Usage(const char* why)
+{
+    std::fprintf(stderr, "TovakE2EDriver: %s\nusage: TovakE2EDriver --work DIR --scenario FILE [--frames N] "
+                         "[--store FILE] [--skip-build]\n",
+                 why);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string work, scenarioPath, store;
+    long frames = -1;
+    bool build = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--skip-build")
+        {
+            build = false;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage(("option " + option + " needs a value").c_str());
+        const std::string value = argv[++i];
+        if (option == "--work")
+            work = value;
+        else if (option == "--scenario")
+            scenarioPath = value;
+        else if (option == "--store")
+            store = value;
+        else if (option == "--frames")
+        {
+            char* end = nullptr;
+            frames = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || frames < 1)
+                return Usage(("bad value for --frames '" + value + "'").c_str());
+        }
+        else
+            return Usage(("unknown option '" + option + "'").c_str());
+    }
+    if (work.empty() || scenarioPath.empty())
+        return Usage("--work and --scenario are needed");
+
+    const auto started = std::chrono::steady_clock::now();
+    std::filesystem::create_directories(work);
+    if (build)
+    {
+        const ProgramRun run = RunProgram(Quote(BuildFolderProgram("TovakDataBuilder")) + " --game --probe --data " +
+                                          Quote(work + "/Data"));
+        if (run.status != 0)
+        {
+            std::fputs(run.output.c_str(), stdout);
+            std::printf("e2e: FAIL at build: the data builder ended with status %d\n", run.status);
+            return 1;
+        }
+    }
+
+    std::string scenarioText, positionsText, error;
+    if (!ReadText(scenarioPath, scenarioText))
+    {
+        std::printf("e2e: FAIL at scenario: cannot read '%s'\n", scenarioPath.c_str());
+        return 1;
+    }
+    std::map<std::string, std::pair<double, double>> positions;
+    if (ReadText(work + "/e2e-positions.txt", positionsText) && !ParseE2EPositions(positionsText, positions, error))
+    {
+        std::printf("e2e: FAIL at scenario: %s\n", error.c_str());
+        return 1;
+    }
+    E2EInput input;
+    if (!ConvertE2EScenario(scenarioText, positions, kFrameTime, input, error))
+    {
+        std::printf("e2e: FAIL at scenario: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string inputPath = work + "/run.input";
+    std::ofstream(inputPath, std::ios::binary) << input.inputScript;
+    const std::string captures = work + "/frames";
+    std::filesystem::remove_all(captures);
+    std::filesystem::create_directories(captures);
+    if (frames < 0)
+        frames = input.frames + 60;
+
+    std::string command = "TOVAK_SANDBOX_ROOT=" + Quote(work + "/Sandbox") + " " +
+                          Quote(BuildFolderProgram("TovakPlayer")) + " --bundle " + Quote(work) +
+                          " --screen 960x640@1 --frame-time " + std::to_string(kFrameTime) + " --seed 1 --prefs " +
+                          Quote(work + "/prefs") + " --ads served --input " + Quote(inputPath) + " --capture " +
+                          Quote(captures) + " --capture-every " + std::to_string(kCaptureEvery) + " --frames " +
+                          std::to_string(frames);
+    if (!store.empty())
+        command += " --store " + Quote(store);
+    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+    if (pipe == nullptr)
+    {
+        std::printf("e2e: FAIL at start: the player could not be started\n");
+        return 1;
+    }
+    std::vector<std::string> lines;
+    std::deque<std::string> recentProbes;
+    std::string partial;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+    {
+        partial += buffer;
+        if (partial.empty() || partial.back() != '\n')
+            continue;
+        partial.pop_back();
+        if (partial.rfind("probe: ", 0) == 0 || partial.rfind("adView:", 0) == 0)
+        {
+            std::printf("%s\n", partial.c_str());
+            std::fflush(stdout);
+            recentProbes.push_back(partial);
+            if (recentProbes.size() > kShownProbeLines)
+                recentProbes.pop_front();
+        }
+        lines.push_back(partial);
+        partial.clear();
+    }
+    if (!partial.empty())
+        lines.push_back(partial);
+    const int raw = pclose(pipe);
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    int verdict = 0;
+    // Any script exception or engine error line fails the run wherever it stands.
+    for (const std::string& line : lines)
+        if (line.find("Exception: ") != std::string::npos || line.rfind("Error: ", 0) == 0)
+        {
+            std::printf("e2e: FAIL at run: %s\n", line.c_str());
+            verdict = 1;
+            break;
+        }
+    if (verdict == 0 && status != 0)
+    {
+        std::printf("e2e: FAIL at run: the player ended with status %d\n", status);
+        verdict = 1;
+    }
+    if (verdict == 0)
+    {
+        const int missing = FirstMissingE2EExpectation(input.expectations, lines);
+        if (missing >= 0)
+        {
+            const E2EExpectation& expected = input.expectations[static_cast<size_t>(missing)];
+            std::printf("e2e: FAIL at %s: missing %s\n", expected.stage.c_str(), expected.text.c_str());
+            for (const std::string& probe : recentProbes)
+                std::printf("  %s\n", probe.c_str());
+            std::printf("  nearest frame: %s\n", NearestFrame(captures).c_str());
+            verdict = 1;
+        }
+    }
+    if (verdict == 0)
+        std::printf("e2e: PASS\n");
+    std::printf("e2e: %ld frames, %.1f s wall\n", frames, seconds);
+    return verdict;
+}
