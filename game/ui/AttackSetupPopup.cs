@@ -110,12 +110,6 @@ public class AttackSetupPopup : MonoBehaviour
         SceneBase.RefreshTextFonts(transform);
     }
 
-    static TroopInfo Troop(int i)
-    {
-        TroopInfo[] troops = GameData.Troops.troops;
-        return i >= 0 && i < troops.Length ? troops[i] : null;
-    }
-
     static string Number(int value)
     {
         return value.ToString(CultureInfo.InvariantCulture);
@@ -147,8 +141,8 @@ public class AttackSetupPopup : MonoBehaviour
         gameObject.SetActiveRecursively(true);
         AuiButton.panelLock = true;
         BindRows();
-        TroopInfo origin = Troop(o);
-        TroopInfo target = Troop(t);
+        TroopInfo origin = GameData.Troops.At(o);
+        TroopInfo target = GameData.Troops.At(t);
         if (originNameText != null && origin != null)
             originNameText.text = origin.troopName;
         if (targetNameText != null && target != null)
@@ -206,7 +200,7 @@ public class AttackSetupPopup : MonoBehaviour
 
     int Garrison(int j)
     {
-        TroopInfo origin = Troop(originIndex);
+        TroopInfo origin = GameData.Troops.At(originIndex);
         return origin != null ? origin.stock[j] : 0;
     }
 
@@ -302,8 +296,8 @@ public class AttackSetupPopup : MonoBehaviour
             SceneBase.ShowMessageButtonsFlagged(UIText.NotEnoughEnergy, 1, false, s_Question, OnEnergyAnswer);
             return;
         }
-        TroopInfo origin = Troop(originIndex);
-        TroopInfo target = Troop(targetIndex);
+        TroopInfo origin = GameData.Troops.At(originIndex);
+        TroopInfo target = GameData.Troops.At(targetIndex);
         if (origin == null || target == null)
             return;
         home.energy = Mathf.Max(home.energy - cost, 0);

@@ -34,15 +34,9 @@ public class MapMarker : MonoBehaviour
         Setup();
     }
 
-    static TroopInfo Troop(int i)
-    {
-        TroopInfo[] troops = GameData.Troops.troops;
-        return i >= 0 && i < troops.Length ? troops[i] : null;
-    }
-
     public void Setup()
     {
-        territory = Troop(index);
+        territory = GameData.Troops.At(index);
         arrowCount = moveArrows != null ? moveArrows.Length : 0;
         if (namePlate != null && territory != null)
             namePlate.Refresh(territory.tableIndex);
@@ -59,7 +53,7 @@ public class MapMarker : MonoBehaviour
 
     void Point(Transform arrow, int target)
     {
-        TroopInfo to = Troop(target);
+        TroopInfo to = GameData.Troops.At(target);
         if (arrow == null || to == null || territory == null)
             return;
         arrow.localRotation = Quaternion.Euler(ArrowAngles(territory, to));
@@ -103,7 +97,7 @@ public class MapMarker : MonoBehaviour
 
     public void Refresh()
     {
-        territory = Troop(index);
+        territory = GameData.Troops.At(index);
         if (territory == null)
             return;
         if (territory.dispatchActive)
@@ -148,7 +142,7 @@ public class MapMarker : MonoBehaviour
 
     public void OnTap()
     {
-        territory = Troop(index);
+        territory = GameData.Troops.At(index);
         if (territory == null)
             return;
         if (isAttackSource)
@@ -201,7 +195,7 @@ public class MapMarker : MonoBehaviour
 
     public void ShowMoveChoices(int[] destinations)
     {
-        territory = Troop(index);
+        territory = GameData.Troops.At(index);
         if (territory == null || territory.dispatchActive || destinations == null)
             return;
         int n = Mathf.Min(arrowCount, destinations.Length);

@@ -72,15 +72,9 @@ public class TerritoryPanel : MonoBehaviour
         SceneBase.RefreshTextFonts(transform);
     }
 
-    static TroopInfo Troop(int i)
-    {
-        TroopInfo[] troops = GameData.Troops.troops;
-        return i >= 0 && i < troops.Length ? troops[i] : null;
-    }
-
     public TroopInfo Selected()
     {
-        return Troop(selectedIndex);
+        return GameData.Troops.At(selectedIndex);
     }
 
     public void Open(int index)

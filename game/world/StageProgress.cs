@@ -90,18 +90,12 @@ public class StageProgress
         state = Idle;
     }
 
-    static TroopInfo Troop(int target)
-    {
-        TroopInfo[] troops = GameData.Troops.troops;
-        return target >= 0 && target < troops.Length ? troops[target] : null;
-    }
-
     // Every comparison is at least.
     public bool IsConditionMet(StageInfoRow row)
     {
         if (row == null)
             return false;
-        TroopInfo troop = Troop(row.target);
+        TroopInfo troop = GameData.Troops.At(row.target);
         bool held = troop != null && troop.kind == 0;
         UnitStats profile = GameData.Profile;
         switch (row.kind)

@@ -12,6 +12,12 @@ public class TroopTable
 
     public TroopInfo[] troops = new TroopInfo[TroopCount];
 
+    // The territory at the index, or null outside the table.
+    public TroopInfo At(int index)
+    {
+        return index >= 0 && index < troops.Length ? troops[index] : null;
+    }
+
     public int CountByKind(int kind)
     {
         int count = 0;
