@@ -166,16 +166,17 @@ public class UnitUpgradePanel : MonoBehaviour
     // no-building mark.
     public static string RequirementText(UnitStats u)
     {
+        string label = UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening;
         int k = u.linkId;
         if (k < 0)
-            return UIText.RequiredBuildingLabel + GameLiterals.UpgradeNoBuildingMark;
+            return label + GameLiterals.UpgradeNoBuildingMark;
         TroopText building = k < TroopInfo.skillRows.Length ? TroopInfo.skillRows[k] : null;
         if (building == null || k >= UIText.BuildingNames.Length)
         {
             PanelSupport.LogRefused(GameLiterals.BuildingIndexRefused + Number(k));
-            return UIText.RequiredBuildingLabel;
+            return label;
         }
-        return UIText.RequiredBuildingLabel + Number(building.skillValue2) + GameLiterals.UpgradeRequirementSeparator +
+        return label + Number(building.skillValue2) + GameLiterals.UpgradeRequirementSeparator +
                UIText.BuildingNames[k];
     }
 

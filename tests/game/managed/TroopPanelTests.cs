@@ -354,6 +354,19 @@ public static class TroopPanelTests
         Refused(f, UIText.RecruitOverCapacity, 0, "1000/0/50", t, stock, "capacity 0");
         panel.Close();
         Check.That(!panel.gameObject.active && !AuiButton.panelLock, "closed");
+
+        // Damaged data: a building index outside the table locks its row; a level outside the
+        // level table closes the panel; neither throws.
+        GameData.UnitsA.GetEntry(2).linkId = 9;
+        t.stock[0] = 0;
+        panel.Open(0);
+        Check.That(panel.gameObject.active && panel.unitRows[2].lockMark.IsShown() && !panel.unitRows[2].knob.IsShown(),
+                   "building 9: the row is locked");
+        panel.Close();
+        t.level = 5;
+        panel.Open(0);
+        Check.That(!panel.gameObject.active && !AuiButton.panelLock, "level 5: the panel closes");
+        t.level = 1;
         yield return Done();
     }
 

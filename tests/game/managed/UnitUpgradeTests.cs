@@ -111,7 +111,8 @@ public static class UnitUpgradeTests
         Check.That(panel.nameText.text == PanelSupport.At(UIText.UnitNames, 2) && panel.stat1Text.text == u.GetMaxLife().ToString() &&
                    panel.stat2GainText.text == GameLiterals.UpgradeGainPrefix + (next.GetAttack() - u.GetAttack()) &&
                    panel.nextLevelText.text == GameLiterals.UpgradeLevelPrefix + "50", "stats now and after");
-        Check.Equal(UIText.RequiredBuildingLabel + GameLiterals.UpgradeNoBuildingMark, panel.requirementText.text, "no building");
+        Check.Equal(UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening + GameLiterals.UpgradeNoBuildingMark,
+                    panel.requirementText.text, "no building");
         int price;
         GameData.UnitsA.GetCell(2, 49, out price);
         Check.That(panel.upgradeGroup.active && !panel.progressGroup.active && panel.goldCostText.text == price.ToString() &&
@@ -120,8 +121,14 @@ public static class UnitUpgradeTests
         // A building requirement: its level and name.
         u.linkId = 3;
         panel.RenderDetails();
-        Check.Equal(UIText.RequiredBuildingLabel + TroopInfo.skillRows[3].skillValue2 + GameLiterals.UpgradeRequirementSeparator +
+        Check.Equal(UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening + TroopInfo.skillRows[3].skillValue2 +
+                    GameLiterals.UpgradeRequirementSeparator +
                     UIText.BuildingNames[3], panel.requirementText.text, "building 3");
+        u.linkId = 9;
+        panel.RenderDetails();
+        Check.Equal(UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening, panel.requirementText.text,
+                    "a building outside the table: the label only");
+        u.linkId = -1;
 
         // Under way: the timer of 50 h is 2 days 2 hours, the busy mark loops, the finish price.
         GameData.Roster.upgrading[2] = true;
