@@ -498,7 +498,8 @@ public static class GameLiterals
         "SupportDone", "SupportOffer", "BoostTitle", "BulkBoostTitle",
         // Buildings and scouting.
         "BuildingsCaption0", "BuildingsCaption1", "ScoutCaption", "ScoutQuestion", "BuildTimeLeft",
-        "NoConstruction", "BuildingsMissing", "RequiredBuildingLabel",
+        "NoConstruction", "BuildingsMissing", "RequiredBuildingLabel", "MissingLevel", "MissingBuilding",
+        "RequirementCaption", "UnitCaption", "IncomeCaption", "EconomyCaption",
         // Leaders.
         "LeaderCaption0", "LeaderCaption1", "LeaderCaption2", "LeaderCaption3", "ProgressFull", "DismissQuestion",
         "LeaderComplete", "LeaderDone", "LeaderGone", "LeaderOffer",
