@@ -390,16 +390,15 @@ public class PartShopPanel : MonoBehaviour
         GameData.Sounds.PlayByIndex(kBuySound, Vector3.zero);
     }
 
-    static readonly MessageView.MsgButton[] s_StoreButtons = { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 };
 
     public void AskGoldStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGold, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGoldStore(OnStoreAnswer);
     }
 
     public void AskGemStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGems, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGemStore(OnStoreAnswer);
     }
 
     public void OnStoreAnswer(MessageView.MsgButton answer)

@@ -31,7 +31,6 @@ public class SkillTrainingPanel : MonoBehaviour
     public AuiButton closeButton;
 
     const int kTrainSound = 35;
-    static readonly MessageView.MsgButton[] s_StoreButtons = { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 };
     bool m_BadIdLogged;
 
     void Start()
@@ -244,12 +243,12 @@ public class SkillTrainingPanel : MonoBehaviour
 
     public void AskGoldStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGold, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGoldStore(OnStoreAnswer);
     }
 
     public void AskGemStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGems, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGemStore(OnStoreAnswer);
     }
 
     public void OnStoreAnswer(MessageView.MsgButton answer)
