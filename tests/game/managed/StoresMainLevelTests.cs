@@ -118,6 +118,35 @@ public static class StoresMainLevelTests
         yield return null;
     }
 
+    // The shown digits of a stand apart and all left of b's: the two numbers can be read.
+    static bool Readable(DigitDisplay a, DigitDisplay b)
+    {
+        float right = float.MinValue, left = float.MaxValue;
+        foreach (DigitDisplay display in new[] { a, b })
+        {
+            var xs = new List<float>();
+            foreach (SpriteView digit in display.digits)
+                if (digit.IsShown() && digit.gameObject.active)
+                    xs.Add(digit.transform.position.x);
+            xs.Sort();
+            for (int i = 1; i < xs.Count; ++i)
+                if (xs[i] - xs[i - 1] < DigitWidth(display))
+                    return false;
+            if (xs.Count == 0)
+                return false;
+            if (display == a)
+                right = xs[xs.Count - 1];
+            else
+                left = xs[0];
+        }
+        return left - right >= DigitWidth(a);
+    }
+
+    static float DigitWidth(DigitDisplay display)
+    {
+        return display.digits[0].size.x;
+    }
+
     static SaveEntry SavedGroup(string key)
     {
         var tree = new SaveEntry();
@@ -196,6 +225,7 @@ public static class StoresMainLevelTests
 
         int ceiling = GameData.Home.energyMaximum;
         Check.That(store.pricesLoaded && ceiling < store.energyMaxCeiling, "the bundle's prices offer the expansion");
+        Check.That(Readable(store.energyDigits, store.energyMaxDigits), "the store's energy and ceiling stand apart");
         yield return TapButton(store.expandButton);
         Check.Equal(0, store.pendingProduct, "the expansion's purchase started by a tap");
         for (int frames = 0; frames < 200 && store.pendingProduct >= 0; ++frames)
@@ -242,7 +272,9 @@ public static class StoresMainLevelTests
         for (int page = 0; page < 6; ++page)
         {
             Check.Equal(page, guide.currentPage, "on page " + page);
-            yield return Tap(guide.tapTargets[page].transform.position);
+            GameObject target = guide.tapTargets[page];
+            Check.That(target.active && target.renderer != null && target.renderer.enabled, "page " + page + " shows its target");
+            yield return Tap(target.transform.position);
             shown.Add(panel.gameObject.active ? panel.selectedIndex.ToString() : "-1");
         }
         Check.Equal("-1 -1 0 -1 5 -1", string.Join(" ", shown.ToArray()), "territories 0 and 5 shown on the way");
@@ -276,6 +308,7 @@ public static class StoresMainLevelTests
         Check.Equal("TopBar/heroButton TopBar/itemsButton TopBar/pauseButton TopBar/townButton WorldMap/currencyStoreButton " +
                     "WorldMap/drawerButton WorldMap/energyStoreButton WorldMap/leaderListButton WorldMap/newsButton " +
                     "WorldMap/unitUpgradeButton", string.Join(" ", usable.ToArray()), "the buttons of the map view");
+        Check.That(Readable(map.energyDigits, map.energyMaxDigits), "the header's energy and ceiling stand apart");
         GameObject[] panels = { scene.energyStore.gameObject, scene.upgradePanel.gameObject, scene.leaderList.gameObject,
                                 scene.currencyStore.gameObject, scene.newsList.gameObject };
         System.Action[] closes = { scene.energyStore.Close, scene.upgradePanel.Close, scene.leaderList.Hide,
@@ -329,6 +362,18 @@ public static class StoresMainLevelTests
         LeaderRow first = list.rows[0];
         Check.That(first.rowButton.tag == 4 && first.territoryText.text == GameData.Troops.troops[1].troopName,
                    "the first row is leader 4 with its territory");
+
+        // A tap on that row boosts leader 4 through the real popup: +10 for 5 x 5 + 10 x 14 gold.
+        GameData.Home.currencyB = 500;
+        GameData.Home.energy = 50;
+        Rival leader = rivals[4];
+        yield return TapButton(first.rowButton);
+        LeaderBoostPopup popup = list.boostPopup;
+        Check.That(popup.gameObject.active && popup.costText.text == "165" && popup.amountText.text == "10", "the boost popup for leader 4");
+        yield return TapButton(popup.confirmButton);
+        Check.That(!popup.gameObject.active && leader.endurance == 60 && first.progressText.text == "60", "boosted by 10");
+        Check.Equal(500 - 165, GameData.Home.currencyB, "the gold paid");
+        Check.Equal(50 - GameData.Balance.tableValue2, GameData.Home.energy, "the energy paid");
         list.Hide();
         rivals.Clear();
         rivals.AddRange(kept);
