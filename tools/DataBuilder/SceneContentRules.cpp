@@ -12,9 +12,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-namespace
-{
-MonoObject* FieldObject(MonoObject* instance, const char* name)
+MonoObject* ScriptFieldObject(MonoObject* instance, const char* name)
 {
     MonoClassField* field = nullptr;
     for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr && field == nullptr;
@@ -26,6 +24,9 @@ MonoObject* FieldObject(MonoObject* instance, const char* name)
     return value;
 }
 
+namespace
+{
+
 bool IsA(MonoObject* instance, MonoClass* klass)
 {
     return instance != nullptr && klass != nullptr && mono_object_isinst(instance, klass) != nullptr;
@@ -35,7 +36,7 @@ bool IsA(MonoObject* instance, MonoClass* klass)
 bool CheckSprite(MonoObject* sprite, bool button, const std::string& where, const std::string& spriteShader,
                  std::string& error)
 {
-    auto* materials = reinterpret_cast<MonoArray*>(FieldObject(sprite, "materials"));
+    auto* materials = reinterpret_cast<MonoArray*>(ScriptFieldObject(sprite, "materials"));
     const size_t count = materials != nullptr ? mono_array_length(materials) : 0;
     if (button && count < 2)
     {

@@ -4,6 +4,7 @@
 
 class BuilderScriptHost;
 class SceneDescription;
+typedef struct _MonoObject MonoObject;
 
 // The rules a built game scene or prefab must keep, because the player would otherwise lose
 // content without a word: every sprite state's material on the sprite shader (another draws a
@@ -12,3 +13,7 @@ class SceneDescription;
 // controller, one TouchInput and one UI camera, the controller with its TouchInput beside it.
 // False, with the file, the object path and the rule.
 bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHost& scripts, std::string& error);
+
+// The value of a script instance's object field by name, looked up through its base classes;
+// null when there is no such field or it holds null.
+MonoObject* ScriptFieldObject(MonoObject* instance, const char* name);
