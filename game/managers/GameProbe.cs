@@ -7,7 +7,7 @@ using TovakEngine;
 // enabled scene controller, every press of the pointer (in design units through the interface
 // camera, with the button under it), every panel switched on or off, every message box opened,
 // every battle result banner, every one-shot sound, every level load behind the loading screen,
-// every map marker tapped, and the game state after each level or panel change and whenever it
+// every map marker tapped, every error entry, and the game state after each level or panel change and whenever it
 // changes. It only reads.
 public class GameProbe : MonoBehaviour
 {
@@ -25,6 +25,7 @@ public class GameProbe : MonoBehaviour
     };
 
     string m_Level;
+    bool m_LevelLoaded;
     // The enabled scene controller and the state last reported, as their lines.
     string m_Controller;
     string m_State;
@@ -42,6 +43,17 @@ public class GameProbe : MonoBehaviour
         SceneBase.levelLoadHook = (level, kind) => Print("load " + level + " kind " + kind + " mode " + GameBootstrap.battleMode);
         WorldMap.tapHook = marker => Print("tap marker " + marker.index);
         DeployBoard.resultHook = text => Print("result " + text.Replace("\n", " "));
+        Application.SetLogHandler(OnLogEntry);
+    }
+
+    // Error entries of the engine and the scripts, whose console form does not tell them from logs.
+    static void OnLogEntry(string message, string stackTrace, LogType type)
+    {
+        if (type != LogType.Error && type != LogType.Assert && type != LogType.Exception)
+            return;
+        string text = message ?? "";
+        int end = text.IndexOf('\n');
+        Print("error " + (end >= 0 ? text.Substring(0, end) : text));
     }
 
     void OnDestroy()
@@ -50,6 +62,7 @@ public class GameProbe : MonoBehaviour
         SceneBase.levelLoadHook = null;
         WorldMap.tapHook = null;
         DeployBoard.resultHook = null;
+        Application.SetLogHandler(null);
     }
 
     static void Print(string fact)
@@ -158,10 +171,17 @@ public class GameProbe : MonoBehaviour
         }
     }
 
+    // A level loaded again under the same name is a level change too.
+    void OnLevelWasLoaded(int index)
+    {
+        m_LevelLoaded = true;
+    }
+
     void Update()
     {
         string level = Application.loadedLevelName;
-        bool levelChanged = level != m_Level;
+        bool levelChanged = level != m_Level || m_LevelLoaded;
+        m_LevelLoaded = false;
         if (levelChanged)
         {
             m_Level = level;

@@ -1,6 +1,8 @@
 #include "tools/DataBuilder/SceneContentRules.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -130,6 +132,20 @@ bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHo
                 }
                 touchPath = path;
                 touchObject = gameObject;
+            }
+        }
+        // Only a dynamic font draws other sizes and styles; the player logs an error at every draw of such a text.
+        if (auto* text = gameObject->QueryComponent<TextMesh>())
+        {
+            const Font* font = text->GetFont();
+            const bool overrides = font != nullptr && ((text->GetFontSize() != 0 && text->GetFontSize() != font->GetFontSize()) ||
+                                                       text->GetFontStyle() != 0);
+            if (overrides && !font->IsDynamic())
+            {
+                error = where + "TextMesh: the font '" + font->GetName() + "' draws only its own size " +
+                        std::to_string(font->GetFontSize()) + " and style (this text asks for size " +
+                        std::to_string(text->GetFontSize()) + ", style " + std::to_string(text->GetFontStyle()) + ")";
+                return false;
             }
         }
         Transform* transform = gameObject->QueryComponent<Transform>();

@@ -10,6 +10,7 @@
 #include "e2e/scenario/E2EScenario.h"
 #include "tools/BuilderPrograms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -239,14 +240,29 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     int verdict = 0;
-    // Any script exception or engine error line fails the run wherever it stands.
+    // Any script exception or error entry (the probe reports them) fails the run wherever it stands.
+    std::vector<std::string> known;
     for (const std::string& line : lines)
-        if (line.find("Exception: ") != std::string::npos || line.rfind("Error: ", 0) == 0)
+    {
+        const bool error = line.find("Exception: ") != std::string::npos || line.rfind("probe: error ", 0) == 0;
+        bool listed = false;
+        for (const std::string& text : input.knownErrors)
+            listed = listed || line.find(text) != std::string::npos;
+        if (error && listed)
+        {
+            if (std::find(known.begin(), known.end(), line) == known.end())
+                known.push_back(line);
+            continue;
+        }
+        if (error)
         {
             std::printf("e2e: FAIL at run: %s\n  the whole output: %s/output.txt\n", line.c_str(), work.c_str());
             verdict = 1;
             break;
         }
+    }
+    for (const std::string& line : known)
+        std::printf("e2e: known fault: %s\n", line.c_str());
     if (verdict == 0 && status != 0)
     {
         std::printf("e2e: FAIL at run: the player ended with status %d\n", status);

@@ -95,6 +95,8 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
         line = Trim(line);
         if (line.empty())
             continue;
+        if (line.rfind("##", 0) == 0)
+            continue;
         if (line[0] == '#')
         {
             const std::string name = Trim(line.substr(1));
@@ -161,6 +163,12 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
             expectation.text = words[0];
             expectation.op = words[1][0];
             input.expectations.push_back(expectation);
+        }
+        else if (word == "known")
+        {
+            if (rest.empty())
+                return fail("expected 'known <text>'");
+            input.knownErrors.push_back(rest);
         }
         else if (word == "pref")
         {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // A scenario of the end-to-end run, one step a line ('#' starts a comment; a comment line names
-// the stage of the lines after it):
+// the stage of the lines after it, one that starts with "##" is a remark only):
 //   wait <seconds>                 let that much game time pass
 //   tap <panel>/<button>           a tap on a named button (its design position from the positions file)
 //   tap <x> <y>                    a tap at a design position
@@ -18,6 +18,8 @@
 //                                  op '=', '>' or '<' against the number, '+' or '-' by that much
 //                                  from the field in the state line before it
 //   pref int|float|string <key> <value>   a preference written before the run
+//   known <text>                   an error entry holding the text is a known fault, reported
+//                                  with the verdict instead of failing the run
 // A tap is a touch that begins at frame f and ends at f + 2, inside the press rule, so the button
 // fires on release.
 struct E2EExpectation
@@ -49,6 +51,7 @@ struct E2EInput
     std::string inputScript; // the player's --input text
     std::vector<E2EExpectation> expectations;
     std::vector<E2EPreference> preferences;
+    std::vector<std::string> knownErrors;
     long frames = 0; // the frame of the last event or wait
 };
 

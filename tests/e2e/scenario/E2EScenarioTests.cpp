@@ -11,7 +11,7 @@ TEST(E2EScenario, TapsWaitsAndExpectationsBecomeTheInputScript)
 {
     E2EInput input;
     std::string error;
-    ASSERT_TRUE(ConvertE2EScenario("# title\nexpect probe: level Title\nwait 1.0\ntap 0 0\n# home\n"
+    ASSERT_TRUE(ConvertE2EScenario("# title\nexpect probe: level Title\nwait 1.0\ntap 0 0\n# home\n## a remark\n"
                                    "tap Title/StartButton\nexpect probe: level Home\n",
                                    kPositions, 0.033333, input, error))
         << error;
@@ -22,7 +22,7 @@ TEST(E2EScenario, TapsWaitsAndExpectationsBecomeTheInputScript)
     ASSERT_EQ(input.expectations.size(), 2u);
     EXPECT_EQ(input.expectations[0].stage, "title");
     EXPECT_EQ(input.expectations[1].stage, "home");
-    EXPECT_EQ(input.expectations[1].line, 7);
+    EXPECT_EQ(input.expectations[1].line, 8);
 }
 
 TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
