@@ -869,6 +869,11 @@ public static class TableRules
             if (side != GameLiterals.UnitSidePlayer && side != GameLiterals.UnitSideEnemy)
                 throw new RuleBroken(line.number, "the side must be '" + GameLiterals.UnitSidePlayer + "' or '" +
                                                       GameLiterals.UnitSideEnemy + "', not '" + side + "'");
+            // The recruitment and upgrade panels look a player unit's required building up by its slot.
+            int building = Int(line, 12);
+            if (side == GameLiterals.UnitSidePlayer && (building < -1 || building >= TroopSkills))
+                throw new RuleBroken(line.number, "a player unit's required building must be -1 (none) or a slot 0 to 6, not " +
+                                                      building.ToString(CultureInfo.InvariantCulture));
             string id = side + " " + Int(line, 1).ToString(CultureInfo.InvariantCulture);
             int first;
             if (seen.TryGetValue(id, out first))

@@ -245,6 +245,10 @@ public static class ContentToolTests
                            ReplaceLine(f, GameLiterals.UnitTable, 8, line7);
                        },
                        expected = new[] { "Units.txt: line 7:", "enemy unit row 0 must be unit 196", "not 197" } },
+            new Case { name = "a player unit needing building 7",
+                       change = f => ReplaceLine(f, GameLiterals.UnitTable, 3,
+                                                 "player\t2\tArcher\t0\t5\t0\t2\t3\t120\t12.5\t4\t1\t7\t1\t30\t6.5\t12\t1"),
+                       expected = new[] { "Units.txt: line 3:", "required building must be -1 (none) or a slot 0 to 6, not 7" } },
             new Case { name = "a player unit row missing",
                        change = f => ReplaceLine(f, GameLiterals.UnitTable, 6, null),
                        expected = new[] { "Units.txt: line 22:", "needs 5 player rows", "it has 4" } },
