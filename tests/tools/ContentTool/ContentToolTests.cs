@@ -64,6 +64,8 @@ public static class ContentToolTests
         string ui = GameLiterals.UiTable(GameLiterals.DefaultLanguage);
         // The sources keep the registry's key order, one key a line.
         int incomeLine = Array.IndexOf(GameLiterals.UiTextKeys, "IncomeNews") + 1;
+        int uiLines = File.ReadAllText(Path.Combine(args[0], ui + ".txt")).TrimEnd('\n').Split('\n').Length;
+        string uiLine = "UiTextEnglish.txt: line ";
         var cases = new List<Case> {
             new Case { name = "slash in a name candidate",
                        change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 2, "Bren/na"),
@@ -129,6 +131,16 @@ public static class ContentToolTests
                        change = f => ReplaceLine(f, GameLiterals.UnitTable, 2,
                                                  "players\t1\tSwordsman\t0\t0\t0\t2\t3\t100\t10.5\t4\t1\t-1\t0\t30\t6.5\t0\t0"),
                        expected = new[] { "Units.txt: line 2:", "the side must be 'player' or 'enemy'" } },
+            // Line 1 of the skill source is its comment; slot i is line i + 2.
+            new Case { name = "a skill needing level 4",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 3, "1\tArchery\t4\t0\t10\t3\t3\t400\t1\t1"),
+                       expected = new[] { "TroopSkills.txt: line 3:", "required level must be 1 to 3, not 4" } },
+            new Case { name = "a skill needing slot 7",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 4, "2\tStables\t2\t7\t15\t4\t4\t600\t2\t2"),
+                       expected = new[] { "TroopSkills.txt: line 4:", "a slot 0 to 6, not 7" } },
+            new Case { name = "a skill providing an enemy unit",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 5, "3\tForge\t2\t2\t20\t5\t5\t800\t3\t196"),
+                       expected = new[] { "TroopSkills.txt: line 5:", "the unit type 196 is neither 0 nor a player unit" } },
             new Case { name = "fourth territory level row",
                        change = f => Append(f, GameLiterals.TroopLevelTable, "4\t0\t0\t5\t100\t10\t1\t50\t5\t20\t0\n"),
                        expected = new[] { "TroopLevels.txt: line 5:", "exactly 3 rows" } },
@@ -233,6 +245,10 @@ public static class ContentToolTests
                            ReplaceLine(f, GameLiterals.UnitTable, 8, line7);
                        },
                        expected = new[] { "Units.txt: line 7:", "enemy unit row 0 must be unit 196", "not 197" } },
+            new Case { name = "a player unit needing building 7",
+                       change = f => ReplaceLine(f, GameLiterals.UnitTable, 3,
+                                                 "player\t2\tArcher\t0\t5\t0\t2\t3\t120\t12.5\t4\t1\t7\t1\t30\t6.5\t12\t1"),
+                       expected = new[] { "Units.txt: line 3:", "required building must be -1 (none) or a slot 0 to 6, not 7" } },
             new Case { name = "a player unit row missing",
                        change = f => ReplaceLine(f, GameLiterals.UnitTable, 6, null),
                        expected = new[] { "Units.txt: line 22:", "needs 5 player rows", "it has 4" } },
@@ -300,6 +316,18 @@ public static class ContentToolTests
                        change = f => Append(f, GameLiterals.SkillTable,
                                             "75\textra\t1\t1\t1\t0\t0\t1\tno\t0\tno\tno\tno\t0\t0\t0\tfree\t1\n"),
                        expected = new[] { "Skills.txt: line 76:", "0 to 75 rows, it has 76" } },
+            new Case { name = "a skill row out of level order",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 13,
+                                                 "12\tskill 2-3\t4\t5\t5\t2\t2\t2.5\tyes\t50\tYes\tno\tno\t2\t1\t4\tpaid\t30"),
+                       expected = new[] { "Skills.txt: line 13:", "skill 2's row of level 3", "not 4" } },
+            new Case { name = "a skill level for nothing",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 2,
+                                                 "1\tskill 0-2\t2\t3\t4\t1\t1\t2\tYes\t40\tno\tyes\tno\t1\t0.5\t3\tpaid\t0"),
+                       expected = new[] { "Skills.txt: line 2:", "price in column 17 must be 1 or more" } },
+            new Case { name = "a first skill level above a new hero",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 6,
+                                                 "5\tskill 1-1\t1\t2\t3\t0\t0\t1.5\tno\t30\tyes\tYes\tno\t0\t0\t2\tfree\t10"),
+                       expected = new[] { "Skills.txt: line 6:", "skill 1's first level needs hero level 2, above a new hero's 1" } },
             new Case { name = "a shop part the catalogue lacks",
                        change = f => ReplaceLine(f, GameLiterals.PartShopTable, 2, "gear\t-\t200\t1"),
                        expected = new[] { "PartShopList.txt: line 2:", "part 200 of kind 'gear'", "does not hold" } },
@@ -347,10 +375,10 @@ public static class ContentToolTests
                        expected = new[] { "UiTextEnglish.txt: line 5:", "'NoSuchRole' is not a UI text key" } },
             new Case { name = "UI text key set twice",
                        change = f => Append(f, ui, "Day\tdie\n"),
-                       expected = new[] { "UiTextEnglish.txt: line 295:", "already set on line" } },
+                       expected = new[] { uiLine + (uiLines + 1) + ":", "already set on line" } },
             new Case { name = "UI text key without a line",
-                       change = f => ReplaceLine(f, ui, 294, null),
-                       expected = new[] { "UiTextEnglish.txt: line 293:", "'GuidePageTexts.6' has no line" } },
+                       change = f => ReplaceLine(f, ui, uiLines, null),
+                       expected = new[] { uiLine + (uiLines - 1) + ":", "'GuidePageTexts.6' has no line" } },
             new Case { name = "battle with four side-0 entries",
                        change = f => {
                            string path = Path.Combine(f, GameLiterals.StageRecordTable(1) + ".txt");
@@ -410,6 +438,21 @@ public static class ContentToolTests
             if (!ok)
             {
                 Console.WriteLine("FAIL " + c.name + ": " + problem + (written != 0 ? " (" + written + " tables written)" : ""));
+                ++failures;
+            }
+            Directory.Delete(folder, true);
+        }
+        // The skill tabs of the game's code: an id outside the table's 15 skills is refused.
+        {
+            string folder = Copy(args[0], "skill-tabs");
+            int[][] tabs = facts.skillCategoryIds;
+            facts.skillCategoryIds = new[] { new[] { 0, 1, 2, 3, 4 }, new[] { 5, 6, 7, 8, 9 }, new[] { 10, 11, 12, 13, 15 } };
+            int written;
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, facts, out written) ?? "(no error)";
+            facts.skillCategoryIds = tabs;
+            if (written != 0 || !problem.Contains("Skills.txt: line 75:") || !problem.Contains("skill id 15, outside 0 to 14"))
+            {
+                Console.WriteLine("FAIL skill tab id 15: " + problem);
                 ++failures;
             }
             Directory.Delete(folder, true);
