@@ -360,6 +360,22 @@ public static class GameLiterals
     public const string TerritoryRowRefusedLine = "territory panels: a table row or index out of range, panel closed: ";
     // The attack set-up's slot rows are its children of this name and the slot index.
     public const string AttackRowPrefix = "row";
+    // The recruitment and movement panels' zero text and the prefix of a chosen count; the leader
+    // panel's boost amount prefix; the upgrade panel's slot rows, its level and gain prefixes, what
+    // follows the requirement label, the mark of a unit type that needs no building and what parts
+    // a building's level from its name.
+    public const string PanelZeroText = "0";
+    public const string PanelPlusPrefix = "+";
+    public const string LeaderBoostPrefix = "+";
+    public const string UpgradeRowPrefix = "slot";
+    public const string UpgradeLevelPrefix = "Lv ";
+    public const string UpgradeGainPrefix = "+";
+    public const string UpgradeRequirementOpening = " ";
+    public const string UpgradeNoBuildingMark = "-";
+    public const string UpgradeRequirementSeparator = ": ";
+    // What a refusal line names after the territory panels' common line.
+    public const string TerritoryIndexRefused = "territory ";
+    public const string BuildingIndexRefused = "building ";
 
     // A product's identifier: its group's prefix, the separator, the item's code.
     public static string ProductIdentifier(string prefix, string code)
@@ -769,4 +785,9 @@ public static class GameLiterals
     public const string PreviewMissingLine = "Part preview: the preview model prefab could not be loaded: ";
     // Followed by the line's number in the shop list.
     public const string ShopLineSkippedLine = "Parts shop: a shop line without a decimal id and count of 1 or more was skipped: line ";
+    // Skill detail rows: the energy a skill costs and its power multiplier.
+    public const string SkillCostPrefix = "-";
+    public const string SkillPowerSuffix = "x";
+    // Followed by the tab and the slot.
+    public const string SkillIdOutOfRangeLine = "Skills: a tab's skill id lies outside the skill table, slot hidden: tab ";
 }

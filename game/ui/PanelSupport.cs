@@ -191,4 +191,65 @@ public static class PanelSupport
     {
         return texts != null && i >= 0 && i < texts.Length && texts[i] != null ? texts[i] : "";
     }
+
+    // The player's unit type of that slot, or none outside the table.
+    public static UnitStats BaseUnit(int slot)
+    {
+        DictionaryTable units = GameData.UnitsA;
+        return slot >= 0 && slot < 5 && slot < units.records.Count ? units.records[slot] : null;
+    }
+
+    public static void SetCaptions(TextMesh[] texts, params string[] captions)
+    {
+        for (int i = 0; i < captions.Length; ++i)
+            SetText(At(texts, i), captions[i]);
+    }
+
+    // The slider knobs of rows 0 to 4: each passes the panel lock and reports its row as its tag.
+    public static void ConnectKnobs(AuiButton[] knobs, AuiButtonCallback pressed)
+    {
+        for (int j = 0; j < knobs.Length; ++j)
+            if (knobs[j] != null)
+            {
+                knobs[j].passPanelLock = true;
+                knobs[j].tag = j;
+                knobs[j].onClick = pressed;
+            }
+    }
+
+    // A knob press completes on release when it is shorter than the button's hold time; such a
+    // late completion must not leave the knob selected for the next touch, so only a held press
+    // selects it.
+    public static bool KnobPressHeld()
+    {
+        return Input.GetMouseButton(0);
+    }
+
+    // One frame of a slider drag on the camera's world points: a touch going down starts the
+    // drag at its point, a release ends it and drops the selected knob. True, with the knob's new
+    // local x within [minX, maxX], while a selected knob is dragged and the pointer has left the
+    // point where it went down.
+    public static bool DragStep(Camera camera, ref bool dragging, ref int selectedSlot, ref Vector3 downPoint, Vector3 knobStart,
+                                float minX, float maxX, out float x)
+    {
+        x = knobStart.x;
+        if (Input.GetMouseButtonDown(0))
+        {
+            dragging = true;
+            if (camera != null)
+                downPoint = camera.ScreenToWorldPoint(Input.mousePosition);
+        }
+        else if (Input.GetMouseButtonUp(0))
+        {
+            dragging = false;
+            selectedSlot = -1;
+        }
+        if (!dragging || selectedSlot < 0 || camera == null)
+            return false;
+        Vector3 p = camera.ScreenToWorldPoint(Input.mousePosition);
+        if (p.x == downPoint.x)
+            return false;
+        x = Mathf.Clamp(knobStart.x + (p.x - downPoint.x), minX, maxX);
+        return true;
+    }
 }
