@@ -1,6 +1,8 @@
 #include "tools/DataBuilder/SceneContentRules.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -130,6 +132,16 @@ bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHo
                 touchPath = path;
                 touchObject = gameObject;
             }
+        }
+        // Only a dynamic font draws at another size or style; any other drops the override with a
+        // warning at every new text, so the size belongs in the character size instead.
+        if (const TextMesh* text = gameObject->QueryComponent<TextMesh>();
+            text != nullptr && (text->GetFontSize() != 0 || text->GetFontStyle() != 0) &&
+            (text->GetFont() == nullptr || !text->GetFont()->IsDynamic()))
+        {
+            error = where + "TextMesh: a font size or style set on a font that is not dynamic (it is dropped with "
+                            "a warning; scale the text by its character size)";
+            return false;
         }
         Transform* transform = gameObject->QueryComponent<Transform>();
         if (sprite && transform != nullptr && transform->GetChildrenCount() > 0)
