@@ -18,7 +18,9 @@
 #include "tools/DataBuilder/WorldNames.h"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace
 {
@@ -201,8 +203,39 @@ struct Checker
 };
 } // namespace
 
+bool WorldContentCheck::ReadSceneryUses(const std::string& tablesFolder, std::vector<SceneryUse>& uses,
+                                        std::string& error)
+{
+    const std::string path = tablesFolder + "/" + kSceneryUsesFileName;
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read " + path + " (the content tool writes it beside the tables)";
+        return false;
+    }
+    uses.clear();
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line))
+    {
+        ++number;
+        if (line.empty())
+            continue;
+        std::istringstream fields(line);
+        SceneryUse use{};
+        std::string rest;
+        if (!(fields >> use.kind >> use.variant) || (fields >> rest) || use.kind < 0 || use.variant < 0)
+        {
+            error = path + ": line " + std::to_string(number) + ": not a 'kind variant' pair: " + line;
+            return false;
+        }
+        uses.push_back(use);
+    }
+    return true;
+}
+
 bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& host, const WorldNames& names,
-                            const std::vector<WorldScenery::Use>& sceneryUses, bool withSounds, Counts& counts,
+                            const std::vector<SceneryUse>& sceneryUses, bool withSounds, Counts& counts,
                             std::string& error)
 {
     counts = Counts();
@@ -291,7 +324,7 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
         !host.GetStaticString("GameLiterals", "SceneryColliderChild", ground))
         return check.Fail("the game assembly lacks the scenery names");
     bool field = false;
-    for (const WorldScenery::Use& use : sceneryUses)
+    for (const SceneryUse& use : sceneryUses)
     {
         std::string scene, lightmap;
         if (!check.Call("LightmapSwitcher", "SceneName", {use.kind, use.variant}, scene) ||
@@ -304,9 +337,9 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
         Tovak::GameObject* floor = Checker::Child(*root, ground);
         if (floor == nullptr || floor->QueryComponent<Collider>() == nullptr)
             return check.Fail(path + "/" + ground + ": the scenery needs its ground child with a collider");
-        if (floor->GetLayer() != WorldScenery::kGroundLayer)
+        if (floor->GetLayer() != kGroundLayer)
             return check.Fail(path + "/" + ground + ": the ground is on layer " + std::to_string(floor->GetLayer()) +
-                              ", not the ground layer " + std::to_string(WorldScenery::kGroundLayer));
+                              ", not the ground layer " + std::to_string(kGroundLayer));
         if (!check.Texture(lightmapFolder + "/" + lightmap, kLightmapSize, kTexFormatRGB24))
             return false;
         if (use.kind != kFieldKind)
