@@ -90,7 +90,9 @@ void MasterServerInterface::SetClock(Clock clock, void* userData)
 
 bool MasterServerInterface::ResolveMasterServerAddress()
 {
-    return ResolveServiceAddress(*m_QueryPeer, m_Address, kDefaultHost, kResolveFailure);
+    return ResolveServiceAddress(*m_QueryPeer, m_Address,
+                                 NetworkService::MasterServer,
+                                 kResolveFailure);
 }
 
 bool MasterServerInterface::EnsureMasterServerConnection()

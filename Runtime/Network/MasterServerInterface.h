@@ -32,8 +32,6 @@ class MasterServerInterface : public GlobalGameManager
     DECLARE_OBJECT_SERIALIZE()
 public:
     static constexpr uint16_t kDefaultPort = 23466;
-    // The default master-server host, looked up only while the address is unset.
-    static constexpr const char* kDefaultHost = "127.0.0.1";
     static constexpr int kHostCellCount = 8;
 
     MasterServerInterface(MemoryLabel label, ObjectCreationMode mode);

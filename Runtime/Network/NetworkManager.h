@@ -99,10 +99,6 @@ public:
     static constexpr uint16_t kDefaultFacilitatorPort = 50005;
     static constexpr uint16_t kDefaultProxyPort = 10746;
     static constexpr uint16_t kDefaultTesterPort = 10737;
-    // The services' default hosts, looked up only while their address is unset.
-    static constexpr const char* kDefaultFacilitatorHost = "127.0.0.1";
-    static constexpr const char* kDefaultProxyHost = "127.0.0.1";
-    static constexpr const char* kDefaultTesterHost = "127.0.0.1";
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;

@@ -44,12 +44,12 @@ bool NetworkManager::IsPunchThroughAttached() const
 
 bool NetworkManager::ResolveFacilitatorAddress()
 {
-    return ResolveServiceAddress(*m_Peer, m_FacilitatorAddress, kDefaultFacilitatorHost, kFacilitatorResolveFailure);
+    return ResolveServiceAddress(*m_Peer, m_FacilitatorAddress, NetworkService::Facilitator, kFacilitatorResolveFailure);
 }
 
 bool NetworkManager::ResolveProxyAddress()
 {
-    return ResolveServiceAddress(*m_Peer, m_ProxyAddress, kDefaultProxyHost, kProxyResolveFailure);
+    return ResolveServiceAddress(*m_Peer, m_ProxyAddress, NetworkService::Proxy, kProxyResolveFailure);
 }
 
 SystemAddress NetworkManager::GetFacilitatorAddress(bool resolve)
@@ -108,7 +108,7 @@ void NetworkManager::EnsureConnectivityTester()
 {
     if (m_Tester)
         return;
-    ResolveServiceAddress(*m_Peer, m_TesterAddress, kDefaultTesterHost, kTesterResolveFailure);
+    ResolveServiceAddress(*m_Peer, m_TesterAddress, NetworkService::Tester, kTesterResolveFailure);
     m_Tester = std::make_unique<ConnectivityTester>(*this, MakeServicePeer(), m_TesterAddress);
 }
 

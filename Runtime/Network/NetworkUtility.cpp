@@ -20,6 +20,15 @@ std::string& OutsideAddressSetting()
     static std::string address = "198.51.100.1";
     return address;
 }
+
+constexpr const char* kDefaultServiceHost = "127.0.0.1";
+
+std::string& ServiceHostSetting(NetworkService service)
+{
+    static std::string hosts[kNetworkServiceCount] = {kDefaultServiceHost, kDefaultServiceHost,
+                                                      kDefaultServiceHost, kDefaultServiceHost};
+    return hosts[static_cast<int>(service)];
+}
 } // namespace
 
 int GetIPs(char addresses[kMaxIPs][kIPSlotSize])
@@ -99,6 +108,16 @@ std::string GetOutsideAddress()
     return OutsideAddressSetting();
 }
 
+void SetDefaultServiceHost(NetworkService service, const char* host)
+{
+    ServiceHostSetting(service) = host ? host : kDefaultServiceHost;
+}
+
+std::string GetDefaultServiceHost(NetworkService service)
+{
+    return ServiceHostSetting(service);
+}
+
 std::string GetLocalIP()
 {
     return GetLocalIP(GetHostNetSystem());
@@ -133,12 +152,12 @@ std::string GetLocalIP(NetSystem& system)
     return "0.0.0.0";
 }
 
-bool ResolveServiceAddress(NetPeer& peer, SystemAddress& address, const char* defaultHost, const char* errorMessage)
+bool ResolveServiceAddress(NetPeer& peer, SystemAddress& address, NetworkService service, const char* errorMessage)
 {
     if (address.binaryAddress != 0)
         return true;
     uint32_t binary = 0;
-    if (!peer.Resolve(defaultHost, binary))
+    if (!peer.Resolve(ServiceHostSetting(service).c_str(), binary))
     {
         ErrorString(errorMessage ? errorMessage : "");
         return false;

@@ -26,13 +26,26 @@ bool CheckForPublicAddress(NetSystem& system);
 // The outside address GetLocalIP connects its probe to (a setting; nothing is sent to it).
 void SetOutsideAddress(const char* dotted);
 std::string GetOutsideAddress();
+
+// The services whose address, while unset, is looked up from a default host name.
+enum class NetworkService
+{
+    Facilitator,
+    Proxy,
+    Tester,
+    MasterServer,
+};
+constexpr int kNetworkServiceCount = 4;
+// The default host of a service (a setting, "127.0.0.1" until changed; null restores that).
+void SetDefaultServiceHost(NetworkService service, const char* host);
+std::string GetDefaultServiceHost(NetworkService service);
 // The address outgoing traffic leaves from, else the first of GetIPs, else "0.0.0.0".
 std::string GetLocalIP();
 std::string GetLocalIP(NetSystem& system);
 
-// Resolves the default host into the address through the kit's resolver, only while the address is
-// unset (IPv4 word 0); a failure logs the message as an error.
-bool ResolveServiceAddress(NetPeer& peer, SystemAddress& address, const char* defaultHost, const char* errorMessage);
+// Resolves the service's default host (the setting above) into the address through the kit's
+// resolver, only while the address is unset (IPv4 word 0); a failure logs the message as an error.
+bool ResolveServiceAddress(NetPeer& peer, SystemAddress& address, NetworkService service, const char* errorMessage);
 
 // RFC 1071 over 16-bit words in memory order (a trailing odd byte added as a byte).
 uint16_t InternetChecksum(const uint8_t* data, size_t length);

@@ -47,6 +47,14 @@ public:
         m_PreviousSlot = GetManagerFromContext(kNetworkManager);
         m_PreviousSink = SetNetworkMessageSink(&RecordNetworkMessage);
         RecordedNetworkMessages().clear();
+        // Nothing a test runs may look outside the machine.
+        m_PreviousOutside = GetOutsideAddress();
+        SetOutsideAddress("127.0.0.1");
+        for (int i = 0; i < kNetworkServiceCount; ++i)
+        {
+            m_PreviousHosts[i] = GetDefaultServiceHost(static_cast<NetworkService>(i));
+            SetDefaultServiceHost(static_cast<NetworkService>(i), "127.0.0.1");
+        }
     }
     ~NetworkManagerHarness()
     {
@@ -57,6 +65,9 @@ public:
         }
         SetManagerInContext(kNetworkManager, m_PreviousSlot);
         SetNetworkMessageSink(m_PreviousSink);
+        SetOutsideAddress(m_PreviousOutside.c_str());
+        for (int i = 0; i < kNetworkServiceCount; ++i)
+            SetDefaultServiceHost(static_cast<NetworkService>(i), m_PreviousHosts[i].c_str());
     }
     NetworkManagerHarness(const NetworkManagerHarness&) = delete;
     NetworkManagerHarness& operator=(const NetworkManagerHarness&) = delete;
@@ -121,6 +132,8 @@ private:
     }
     GameManager* m_PreviousSlot;
     NetworkMessageSink m_PreviousSink;
+    std::string m_PreviousOutside;
+    std::string m_PreviousHosts[kNetworkServiceCount];
 };
 
 inline bool LoggedText(LogCapture& log, const std::string& text)

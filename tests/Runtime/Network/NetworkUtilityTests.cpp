@@ -128,21 +128,41 @@ TEST(NetworkUtility, LocalAddressProbeAndItsFallbacks)
     SetOutsideAddress(saved.c_str());
 }
 
-TEST(NetworkUtility, ServiceAddressIsResolvedOnlyWhileUnset)
+TEST(NetworkUtility, ServiceAddressIsResolvedFromItsDefaultHostOnlyWhileUnset)
 {
     LogCapture log;
     FakeKitPeer peer;
     peer.hosts["master.example"] = Address("127.0.0.1");
+    peer.hosts["tester.example"] = Address("127.0.0.3");
+    const NetworkService services[] = {NetworkService::Facilitator, NetworkService::Proxy, NetworkService::Tester,
+                                       NetworkService::MasterServer};
+    for (NetworkService service : services)
+        EXPECT_EQ(GetDefaultServiceHost(service), "127.0.0.1");
+    SetDefaultServiceHost(NetworkService::MasterServer, "master.example");
+    SetDefaultServiceHost(NetworkService::Tester, "tester.example");
+
     SystemAddress address(0, 23466);
-    EXPECT_TRUE(ResolveServiceAddress(peer, address, "master.example", "no master"));
+    EXPECT_TRUE(ResolveServiceAddress(peer, address, NetworkService::MasterServer, "no master"));
     EXPECT_EQ(address, SystemAddress::Make("127.0.0.1", 23466));
+    // Each service reads its own setting.
+    SystemAddress tester(0, 10737);
+    EXPECT_TRUE(ResolveServiceAddress(peer, tester, NetworkService::Tester, "no tester"));
+    EXPECT_EQ(tester, SystemAddress::Make("127.0.0.3", 10737));
     SystemAddress set = SystemAddress::Make("127.0.0.2", 1);
-    EXPECT_TRUE(ResolveServiceAddress(peer, set, "master.example", "no master"));
+    EXPECT_TRUE(ResolveServiceAddress(peer, set, NetworkService::MasterServer, "no master"));
     EXPECT_EQ(set, SystemAddress::Make("127.0.0.2", 1));
+
+    SetDefaultServiceHost(NetworkService::MasterServer, "missing.example");
     SystemAddress unset(0, 5);
-    EXPECT_FALSE(ResolveServiceAddress(peer, unset, "missing.example", "Cannot resolve the service"));
+    EXPECT_FALSE(ResolveServiceAddress(peer, unset, NetworkService::MasterServer, "Cannot resolve the service"));
     EXPECT_EQ(log.Count("Cannot resolve the service"), 1u);
     EXPECT_EQ(unset.binaryAddress, 0u);
+
+    // Null restores the default.
+    SetDefaultServiceHost(NetworkService::MasterServer, nullptr);
+    SetDefaultServiceHost(NetworkService::Tester, nullptr);
+    for (NetworkService service : services)
+        EXPECT_EQ(GetDefaultServiceHost(service), "127.0.0.1");
 }
 
 TEST(NetworkUtility, ChecksumAndTheEchoRequest)
