@@ -93,6 +93,29 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
             }
         EXPECT_EQ(behaviours, 4);
 
+        // The hero's first variant child and a mount point, each renamed, are missed by name.
+        for (const std::string& name : {names.variantChildren[0][0], names.mountB})
+        {
+            Tovak::GameObject* child = nullptr;
+            std::vector<Tovak::GameObject*> pending = {heroPrefab};
+            while (child == nullptr && !pending.empty())
+            {
+                Tovak::GameObject* at = pending.back();
+                pending.pop_back();
+                Transform* transform = at->QueryComponent<Transform>();
+                for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                    pending.push_back(transform->GetChild(i)->GetGameObject());
+                if (at->GetName() == name)
+                    child = at;
+            }
+            ASSERT_NE(child, nullptr) << name;
+            child->SetName("Renamed");
+            EXPECT_FALSE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << name;
+            EXPECT_NE(error.find("Prefabs/Units/Hero: no "), std::string::npos) << error;
+            EXPECT_NE(error.find("'" + name + "'"), std::string::npos) << error;
+            child->SetName(name.c_str());
+        }
+
         // A scenery variant in use without its prefab.
         std::vector<WorldContentCheck::SceneryUse> more = uses;
         more.push_back({1, 1});
@@ -185,7 +208,7 @@ TEST(WorldContent, AnUnresolvedListEntryOrPrefabIsRefusedByName)
         {"a root not named like its file", plain, "Prefabs/Crate.json", box,
          "Prefabs/Crate.json: a prefab whose root is named Crate"},
         {"a prefab naming an unlisted material", R"({})", "Prefabs/Box.json", box,
-         "Prefabs/Box.json: Box: MeshRenderer: the field 'materials' element 0 refers to no asset 'M'"},
+         "Prefabs/Box.json: Box: MeshRenderer: the field 'materials' no asset 'M'"},
     };
     EXPECT_IN_FORKED_CHILD({
         InitializeDataBuilderEngine();

@@ -87,6 +87,17 @@ struct Checker
         return false;
     }
 
+    static Tovak::GameObject* Descendant(Tovak::GameObject& root, const std::string& name)
+    {
+        if (root.GetName() == name)
+            return &root;
+        Transform* transform = root.QueryComponent<Transform>();
+        for (int i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+            if (Tovak::GameObject* child = transform->GetChild(i)->GetGameObject())
+                if (Tovak::GameObject* found = Descendant(*child, name))
+                    return found;
+        return nullptr;
+    }
     static Tovak::GameObject* Child(Tovak::GameObject& parent, const std::string& name)
     {
         Transform* transform = parent.QueryComponent<Transform>();
@@ -270,6 +281,19 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
     const std::vector<int>& heroTable = names.variantTables[0];
     if (!check.Unit(names.heroName, 0, false, {heroTable, heroTable, heroTable}, {1, 2, 3}))
         return false;
+    // The attachment spawner searches the hero's tree for the mount points and looks for each
+    // group's numbered variants among the hero's own children.
+    const std::string heroPath = names.unitFolder + "/" + names.heroName;
+    auto* hero = dynamic_cast<Tovak::GameObject*>(tables.Find(heroPath));
+    if (hero == nullptr)
+        return check.Fail(heroPath + ": no prefab under this name");
+    for (const std::string& mount : {names.mountA, names.mountB, names.mountC})
+        if (Checker::Descendant(*hero, mount) == nullptr)
+            return check.Fail(heroPath + ": no mount point '" + mount + "' in the hero's tree");
+    for (const std::vector<std::string>& group : names.variantChildren)
+        for (const std::string& variant : group)
+            if (Checker::Child(*hero, variant) == nullptr)
+                return check.Fail(heroPath + ": no variant child '" + variant + "'");
     for (const WorldNames::UnitSet& set : names.unitSets)
     {
         const std::vector<int>& table = names.variantTables[set.structure ? 5 : static_cast<size_t>(set.kind)];
