@@ -343,8 +343,39 @@ public static class GameLiterals
     public const string HiddenValueMark = "?";
     public const string TimerOpening = " (";
     public const string TimerClosing = ")";
+    // The territory sub-panels: between a count of days and its day word; the buildings panel's
+    // row children, the literals around its requirement and effect values, and the separator of
+    // the training's list of missing buildings.
+    public const string DaysSeparator = " ";
+    public const string BuildingSlotPrefix = "slot";
+    public const string BuildingSlotIcon = "icon";
+    public const string BuildingSlotButton = "button";
+    public const string CaptionSeparator = ": ";
+    public const string ValueClosing = "  ";
+    public const string RequiredBuildingOpening = "+ ";
+    public const string BuildingNameSeparator = ", ";
+    public const string TrainLevelPrefix = "Lv ";
+    public const string TrainRoutineName = "RefreshRoutine";
+    public const string BuildingsRoutineName = "WaitRoutine";
+    public const string TerritoryRowRefusedLine = "territory panels: a table row or index out of range, panel closed: ";
     // The attack set-up's slot rows are its children of this name and the slot index.
     public const string AttackRowPrefix = "row";
+    // The recruitment and movement panels' zero text and the prefix of a chosen count; the leader
+    // panel's boost amount prefix; the upgrade panel's slot rows, its level and gain prefixes, what
+    // follows the requirement label, the mark of a unit type that needs no building and what parts
+    // a building's level from its name.
+    public const string PanelZeroText = "0";
+    public const string PanelPlusPrefix = "+";
+    public const string LeaderBoostPrefix = "+";
+    public const string UpgradeRowPrefix = "slot";
+    public const string UpgradeLevelPrefix = "Lv ";
+    public const string UpgradeGainPrefix = "+";
+    public const string UpgradeRequirementOpening = " ";
+    public const string UpgradeNoBuildingMark = "-";
+    public const string UpgradeRequirementSeparator = ": ";
+    // What a refusal line names after the territory panels' common line.
+    public const string TerritoryIndexRefused = "territory ";
+    public const string BuildingIndexRefused = "building ";
 
     // A product's identifier: its group's prefix, the separator, the item's code.
     public static string ProductIdentifier(string prefix, string code)
@@ -467,7 +498,8 @@ public static class GameLiterals
         "SupportDone", "SupportOffer", "BoostTitle", "BulkBoostTitle",
         // Buildings and scouting.
         "BuildingsCaption0", "BuildingsCaption1", "ScoutCaption", "ScoutQuestion", "BuildTimeLeft",
-        "NoConstruction", "BuildingsMissing", "RequiredBuildingLabel",
+        "NoConstruction", "BuildingsMissing", "RequiredBuildingLabel", "MissingLevel", "MissingBuilding",
+        "RequirementCaption", "UnitCaption", "IncomeCaption", "EconomyCaption",
         // Leaders.
         "LeaderCaption0", "LeaderCaption1", "LeaderCaption2", "LeaderCaption3", "ProgressFull", "DismissQuestion",
         "LeaderComplete", "LeaderDone", "LeaderGone", "LeaderOffer",

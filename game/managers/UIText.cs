@@ -144,6 +144,12 @@ public static class UIText
     public static string NoConstruction = "";
     public static string BuildingsMissing = "";
     public static string RequiredBuildingLabel = "";
+    public static string MissingLevel = "";
+    public static string MissingBuilding = "";
+    public static string RequirementCaption = "";
+    public static string UnitCaption = "";
+    public static string IncomeCaption = "";
+    public static string EconomyCaption = "";
     public static string LeaderCaption0 = "";
     public static string LeaderCaption1 = "";
     public static string LeaderCaption2 = "";

@@ -226,6 +226,8 @@ public static class TableRules
         {
             table = GameLiterals.TroopTable;
             CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
+            table = GameLiterals.TroopSkillTable;
+            CheckSkillUnits(SplitLines(plain[GameLiterals.TroopSkillTable]), SplitLines(plain[GameLiterals.UnitTable]));
             table = GameLiterals.PartShopTable;
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.PartTable;
@@ -277,6 +279,7 @@ public static class TableRules
     const float NeighbourReach = 500f;
     const int TroopSlots = 45;
     const int TroopLevels = 3;
+    const int TroopSkills = 7;
 
     // The data rows (non-blank, a tab), each with at least the given number of fields and whole
     // numbers in the integer columns.
@@ -724,9 +727,20 @@ public static class TableRules
         // Column 3, the required skill, may be empty (none).
         List<Line> rows = AtLeast(lines, 10, "a territory skill row", Span(2, 9, 3));
         foreach (Line line in rows)
-            if (line.fields[3].Length > 0)
-                Int(line, 3);
-        NeedRows(lines, rows, 7, 7, "the territory skill table");
+        {
+            int level = Int(line, 2);
+            if (level < 1 || level > TroopLevels)
+                throw new RuleBroken(line.number, "a skill's required level must be 1 to 3, not " +
+                                                      level.ToString(CultureInfo.InvariantCulture));
+            if (line.fields[3].Trim().Length == 0)
+                continue;
+            // The buildings panel names the required skill by its slot.
+            int required = Int(line, 3);
+            if (required < -1 || required >= TroopSkills)
+                throw new RuleBroken(line.number, "a required skill must be empty, -1 or a slot 0 to 6, not " +
+                                                      required.ToString(CultureInfo.InvariantCulture));
+        }
+        NeedRows(lines, rows, TroopSkills, TroopSkills, "the territory skill table");
     }
 
     static void CheckTroopDefaults(List<Line> lines)
@@ -828,6 +842,23 @@ public static class TableRules
                 throw new RuleBroken(EndLine(lines), "the unit table needs " + side.Value.Length.ToString(CultureInfo.InvariantCulture) +
                                                          " " + side.Key + " rows, one per unit builder slot, it has " +
                                                          counts[side.Key].ToString(CultureInfo.InvariantCulture));
+    }
+
+    // A skill's unit type is 0 (none) or a player unit of the unit table, whose name the buildings panel shows.
+    static void CheckSkillUnits(List<Line> skills, List<Line> units)
+    {
+        var player = new HashSet<int>();
+        foreach (Line line in units)
+            if (!line.blank && line.fields.Length >= 18 && line.fields[0] == GameLiterals.UnitSidePlayer)
+                player.Add(Int(line, 1));
+        foreach (Line line in skills)
+            if (!line.blank && line.fields.Length >= 10)
+            {
+                int unit = Int(line, 9);
+                if (unit != 0 && !player.Contains(unit))
+                    throw new RuleBroken(line.number, "the unit type " + unit.ToString(CultureInfo.InvariantCulture) +
+                                                          " is neither 0 nor a player unit of the unit table");
+            }
     }
 
     // Every unit id of a territory is an enemy unit of the unit table.

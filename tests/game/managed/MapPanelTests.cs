@@ -405,7 +405,8 @@ public static class MapPanelTests
         troops[0].dispatchActive = true;
         panel.Open(0);
         panel.OnMoveButton(panel.moveButton);
-        Check.That(map.move.gameObject.active && map.move.sourceIndex == 0 && map.move.targetIndex == -1, "movement panel (0, -1)");
+        Check.That(map.move.gameObject.active && map.move.sourceIndex == 0 && map.move.targetIndex == troops[0].dispatchTargetIndex,
+                   "movement panel (0, -1): the running movement's target");
         map.move.Close();
         troops[0].dispatchActive = false;
 

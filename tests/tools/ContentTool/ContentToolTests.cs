@@ -64,6 +64,8 @@ public static class ContentToolTests
         string ui = GameLiterals.UiTable(GameLiterals.DefaultLanguage);
         // The sources keep the registry's key order, one key a line.
         int incomeLine = Array.IndexOf(GameLiterals.UiTextKeys, "IncomeNews") + 1;
+        int uiLines = File.ReadAllText(Path.Combine(args[0], ui + ".txt")).TrimEnd('\n').Split('\n').Length;
+        string uiLine = "UiTextEnglish.txt: line ";
         var cases = new List<Case> {
             new Case { name = "slash in a name candidate",
                        change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 2, "Bren/na"),
@@ -129,6 +131,16 @@ public static class ContentToolTests
                        change = f => ReplaceLine(f, GameLiterals.UnitTable, 2,
                                                  "players\t1\tSwordsman\t0\t0\t0\t2\t3\t100\t10.5\t4\t1\t-1\t0\t30\t6.5\t0\t0"),
                        expected = new[] { "Units.txt: line 2:", "the side must be 'player' or 'enemy'" } },
+            // Line 1 of the skill source is its comment; slot i is line i + 2.
+            new Case { name = "a skill needing level 4",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 3, "1\tArchery\t4\t0\t10\t3\t3\t400\t1\t1"),
+                       expected = new[] { "TroopSkills.txt: line 3:", "required level must be 1 to 3, not 4" } },
+            new Case { name = "a skill needing slot 7",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 4, "2\tStables\t2\t7\t15\t4\t4\t600\t2\t2"),
+                       expected = new[] { "TroopSkills.txt: line 4:", "a slot 0 to 6, not 7" } },
+            new Case { name = "a skill providing an enemy unit",
+                       change = f => ReplaceLine(f, GameLiterals.TroopSkillTable, 5, "3\tForge\t2\t2\t20\t5\t5\t800\t3\t196"),
+                       expected = new[] { "TroopSkills.txt: line 5:", "the unit type 196 is neither 0 nor a player unit" } },
             new Case { name = "fourth territory level row",
                        change = f => Append(f, GameLiterals.TroopLevelTable, "4\t0\t0\t5\t100\t10\t1\t50\t5\t20\t0\n"),
                        expected = new[] { "TroopLevels.txt: line 5:", "exactly 3 rows" } },
@@ -347,10 +359,10 @@ public static class ContentToolTests
                        expected = new[] { "UiTextEnglish.txt: line 5:", "'NoSuchRole' is not a UI text key" } },
             new Case { name = "UI text key set twice",
                        change = f => Append(f, ui, "Day\tdie\n"),
-                       expected = new[] { "UiTextEnglish.txt: line 295:", "already set on line" } },
+                       expected = new[] { uiLine + (uiLines + 1) + ":", "already set on line" } },
             new Case { name = "UI text key without a line",
-                       change = f => ReplaceLine(f, ui, 294, null),
-                       expected = new[] { "UiTextEnglish.txt: line 293:", "'GuidePageTexts.6' has no line" } },
+                       change = f => ReplaceLine(f, ui, uiLines, null),
+                       expected = new[] { uiLine + (uiLines - 1) + ":", "'GuidePageTexts.6' has no line" } },
             new Case { name = "battle with four side-0 entries",
                        change = f => {
                            string path = Path.Combine(f, GameLiterals.StageRecordTable(1) + ".txt");
