@@ -286,6 +286,14 @@ public class CampaignScene : SceneBase
             ShowAttackIndicator(true);
     }
 
+    // The map view with the purchase panel open, where a shortage question's yes leads.
+    public void OpenCurrencyStore()
+    {
+        ReturnToMainView();
+        if (currencyStore != null)
+            currencyStore.Open();
+    }
+
     public void ShowTownView()
     {
         CloseAllPanels();

@@ -785,4 +785,9 @@ public static class GameLiterals
     public const string PreviewMissingLine = "Part preview: the preview model prefab could not be loaded: ";
     // Followed by the line's number in the shop list.
     public const string ShopLineSkippedLine = "Parts shop: a shop line without a decimal id and count of 1 or more was skipped: line ";
+    // Skill detail rows: the energy a skill costs and its power multiplier.
+    public const string SkillCostPrefix = "-";
+    public const string SkillPowerSuffix = "x";
+    // Followed by the tab and the slot.
+    public const string SkillIdOutOfRangeLine = "Skills: a tab's skill id lies outside the skill table, slot hidden: tab ";
 }

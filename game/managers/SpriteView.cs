@@ -49,6 +49,14 @@ public class SpriteView : MonoBehaviour
         Refresh(state);
     }
 
+    // Shown at the target's local x and y, keeping its own local z (a selection frame over a slot).
+    public void ShowOver(Transform target)
+    {
+        Vector3 at = target.localPosition;
+        transform.localPosition = new Vector3(at.x, at.y, transform.localPosition.z);
+        SetState(true);
+    }
+
     public static Mesh LoadQuadMesh()
     {
         return AssetLoader.Load(GameLiterals.SpriteMeshFolder, GameLiterals.SpriteMeshName, typeof(Mesh)) as Mesh;

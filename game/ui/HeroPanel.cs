@@ -424,18 +424,6 @@ public partial class HeroPanel : MonoBehaviour
         return id == 400 || id == 401 || id == 410 || id == 411;
     }
 
-    bool Equipped(int id)
-    {
-        HomeState home = GameData.Home;
-        foreach (PartRecord entry in home.mainSlots)
-            if (Holds(entry, id))
-                return true;
-        foreach (PartRecord entry in home.sideSlots)
-            if (Holds(entry, id))
-                return true;
-        return Holds(home.specialPart3, id);
-    }
-
     public void OnDiscardButton(AuiButton button)
     {
         PartRecord s = selectedPart;
@@ -446,7 +434,7 @@ public partial class HeroPanel : MonoBehaviour
             SceneBase.ShowMessage(UIText.CannotDiscard, 0);
             return;
         }
-        if (Equipped(s.id))
+        if (PartStoragePanel.IsEquipped(s))
         {
             SceneBase.ShowMessage(UIText.DiscardEquipped, 0);
             return;

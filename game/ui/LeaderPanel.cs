@@ -89,19 +89,15 @@ public class LeaderPanel : MonoBehaviour
         Close();
     }
 
-    static void SetActive(GameObject page, bool active)
-    {
-        if (page != null)
-            page.active = active;
-    }
-
+    // Whole trees: a child keeps its own flag, and a button under an inactive page would still
+    // take presses.
     public void ShowPage(GameObject page)
     {
-        SetActive(candidatePage, page == candidatePage);
-        SetActive(leaderPage, page == leaderPage);
-        SetActive(emptyPage, page == emptyPage);
-        SetActive(searchingPage, page == searchingPage);
-        SetActive(detailsBlock, page == candidatePage || page == leaderPage);
+        PanelSupport.SetActive(candidatePage, page == candidatePage);
+        PanelSupport.SetActive(leaderPage, page == leaderPage);
+        PanelSupport.SetActive(emptyPage, page == emptyPage);
+        PanelSupport.SetActive(searchingPage, page == searchingPage);
+        PanelSupport.SetActive(detailsBlock, page == candidatePage || page == leaderPage);
     }
 
     public void ShowLeader(Rival leader)

@@ -74,12 +74,19 @@ public class PartShopPanel : MonoBehaviour
         if (materialsLoaded)
             return;
         materialsLoaded = true;
+        LoadIconLists(templates);
+    }
+
+    // The part icons by kind (ids of the icon list by range), each kind's list the states of its
+    // template, so a part shows at its place in the catalogue's list of its kind.
+    public static void LoadIconLists(SpriteView[] kindTemplates)
+    {
         var lists = new[] { new List<Material>(), new List<Material>(), new List<Material>() };
         foreach (int id in HeroPanel.PartIconIds)
             lists[HeroPanel.IconKindOf(id)].Add(HeroPanel.LoadIconMaterial(id));
-        for (int k = 0; k < templates.Length && k < lists.Length; ++k)
-            if (templates[k] != null)
-                templates[k].materials = lists[k].ToArray();
+        for (int k = 0; kindTemplates != null && k < kindTemplates.Length && k < lists.Length; ++k)
+            if (kindTemplates[k] != null)
+                kindTemplates[k].materials = lists[k].ToArray();
     }
 
     // The open kind's entries of plain shop-list text, in order: trimmed lines of at least two
@@ -168,12 +175,7 @@ public class PartShopPanel : MonoBehaviour
         firstIndex = 0;
         ShowPage();
         HideDetail();
-        for (int i = 0; i < pageButtons.Count; ++i)
-            if (pageButtons[i] != null)
-            {
-                pageButtons[i].onClick = OnPageButton;
-                pageButtons[i].SetState(pageSize * i < items.Count);
-            }
+        ShowPageButtons(pageButtons, pageSize, items.Count, OnPageButton);
         if (buyButton != null)
             buyButton.onClick = OnBuyButton;
         if (previewButton != null)
@@ -194,7 +196,29 @@ public class PartShopPanel : MonoBehaviour
             text.gameObject.active = on;
     }
 
+    // Page button i wired and shown only when the list reaches page i.
+    public static void ShowPageButtons(List<AuiButton> pageButtons, int pageSize, int entries, AuiButtonCallback onPage)
+    {
+        for (int i = 0; i < pageButtons.Count; ++i)
+            if (pageButtons[i] != null)
+            {
+                pageButtons[i].onClick = onPage;
+                pageButtons[i].SetState(pageSize * i < entries);
+            }
+    }
+
     public void ShowPage()
+    {
+        float z = templates[0] != null ? templates[0].transform.localPosition.z : 0f;
+        ShowItemsPage(items, itemCounts, slotButtons, pageButtons, countBadges, countTexts, firstIndex, pageSize, z, OnSlotButton);
+    }
+
+    // The page from entry firstIndex: page-button states by the page, every badge off, the items
+    // before and after the page hidden, item j at slot i's local x and y and at z, the slot tagged
+    // j, shown and wired; a count badge for counts of 2 or more (none without counts).
+    public static void ShowItemsPage(List<SpriteView> items, List<int> counts, List<AuiButton> slotButtons,
+                                     List<AuiButton> pageButtons, List<GameObject> countBadges, List<TextMesh> countTexts,
+                                     int firstIndex, int pageSize, float z, AuiButtonCallback onSlot)
     {
         // No slot buttons make no pages.
         int page = pageSize > 0 ? firstIndex / pageSize : 0;
@@ -208,7 +232,6 @@ public class PartShopPanel : MonoBehaviour
         foreach (GameObject badge in countBadges)
             if (badge != null)
                 badge.SetActiveRecursively(false);
-        float z = templates[0] != null ? templates[0].transform.localPosition.z : 0f;
         for (int i = 0, j = firstIndex; i < pageSize && i < slotButtons.Count && j < items.Count; ++i, ++j)
         {
             AuiButton slot = slotButtons[i];
@@ -219,12 +242,12 @@ public class PartShopPanel : MonoBehaviour
             items[j].SetState(true);
             slot.tag = j;
             slot.SetState(true);
-            slot.onClick = OnSlotButton;
+            slot.onClick = onSlot;
             GameObject badge = i < countBadges.Count ? countBadges[i] : null;
-            if (badge == null || itemCounts[j] < 2)
+            if (badge == null || counts == null || j >= counts.Count || counts[j] < 2)
                 continue;
             if (i < countTexts.Count && countTexts[i] != null)
-                countTexts[i].text = itemCounts[j].ToString(CultureInfo.InvariantCulture);
+                countTexts[i].text = counts[j].ToString(CultureInfo.InvariantCulture);
             badge.SetActiveRecursively(true);
         }
         for (int j = System.Math.Max(firstIndex + pageSize, 0); j < items.Count; ++j)
@@ -272,22 +295,11 @@ public class PartShopPanel : MonoBehaviour
         selected = button.tag;
         HideDetail();
         if (selectionFrame != null)
-        {
-            Vector3 at = button.transform.localPosition;
-            selectionFrame.transform.localPosition = new Vector3(at.x, at.y, selectionFrame.transform.localPosition.z);
-            selectionFrame.SetState(true);
-        }
+            selectionFrame.ShowOver(button.transform);
         PartRecord part = SelectedPart();
         if (part == null)
             return;
-        if (nameText != null)
-            nameText.text = part.name;
-        if (levelText != null)
-            levelText.text = GameLiterals.HeroLevelPrefix + part.value1.ToString(CultureInfo.InvariantCulture);
-        Activate(nameText, true);
-        Activate(levelText, true);
-        Activate(priceText, true);
-        Show(currencyIcon, true);
+        ShowPartHead(part, nameText, levelText, priceText, currencyIcon);
         int n = itemCounts[selected];
         // A part with neither price shows a price of 0 in gold rather than the last selection's.
         bool gems = part.value2 < 1 && part.value3 >= 1;
@@ -310,6 +322,19 @@ public class PartShopPanel : MonoBehaviour
             Show(previewButton, true);
             Show(previewLabel, true);
         }
+    }
+
+    // A selected part's name and level, its price row and currency icon shown.
+    public static void ShowPartHead(PartRecord part, TextMesh nameText, TextMesh levelText, TextMesh priceText, SpriteView currencyIcon)
+    {
+        if (nameText != null)
+            nameText.text = part.name;
+        if (levelText != null)
+            levelText.text = GameLiterals.HeroLevelPrefix + part.value1.ToString(CultureInfo.InvariantCulture);
+        Activate(nameText, true);
+        Activate(levelText, true);
+        Activate(priceText, true);
+        Show(currencyIcon, true);
     }
 
     public void OnBuyButton(AuiButton button)
@@ -365,16 +390,15 @@ public class PartShopPanel : MonoBehaviour
         GameData.Sounds.PlayByIndex(kBuySound, Vector3.zero);
     }
 
-    static readonly MessageView.MsgButton[] s_StoreButtons = { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 };
 
     public void AskGoldStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGold, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGoldStore(OnStoreAnswer);
     }
 
     public void AskGemStore()
     {
-        SceneBase.ShowMessageButtons(UIText.NotEnoughGems, 0, s_StoreButtons, OnStoreAnswer);
+        PanelSupport.AskGemStore(OnStoreAnswer);
     }
 
     public void OnStoreAnswer(MessageView.MsgButton answer)
@@ -382,11 +406,8 @@ public class PartShopPanel : MonoBehaviour
         if (answer != MessageView.MsgButton.Button0)
             return;
         Hide();
-        if (scene == null)
-            return;
-        scene.ReturnToMainView();
-        if (scene.currencyStore != null)
-            scene.currencyStore.Open();
+        if (scene != null)
+            scene.OpenCurrencyStore();
     }
 
     public void OnPreviewButton(AuiButton button)

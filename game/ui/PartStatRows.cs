@@ -55,8 +55,8 @@ public static class PartStatRows
             texts[row].gameObject.active = on;
     }
 
-    // Every row hidden, then the part's non-zero stats from row 0 on; the row count is the labels'.
-    public static void Fill(PartRecord part, IList<TextMesh> labels, IList<TextMesh> values)
+    // Every row hidden; the row count is the labels'.
+    public static void Clear(IList<TextMesh> labels, IList<TextMesh> values)
     {
         int rows = labels != null ? labels.Count : 0;
         for (int row = 0; row < rows; ++row)
@@ -64,23 +64,35 @@ public static class PartStatRows
             Show(labels, row, false);
             Show(values, row, false);
         }
+    }
+
+    // The next row shows the label and value; false, showing nothing, when no row is left.
+    public static bool Put(IList<TextMesh> labels, IList<TextMesh> values, ref int next, string label, string value)
+    {
+        if (labels == null || next >= labels.Count)
+            return false;
+        if (labels[next] != null)
+            labels[next].text = label;
+        if (values != null && next < values.Count && values[next] != null)
+            values[next].text = value;
+        Show(labels, next, true);
+        Show(values, next, true);
+        ++next;
+        return true;
+    }
+
+    // Every row hidden, then the part's non-zero stats from row 0 on.
+    public static void Fill(PartRecord part, IList<TextMesh> labels, IList<TextMesh> values)
+    {
+        Clear(labels, values);
         if (part == null || part.stats == null)
             return;
         int next = 0;
         foreach (int stat in s_Order)
         {
-            if (next >= rows)
-                break;
             float value = part.stats.Value(stat);
-            if (value == 0f)
-                continue;
-            if (labels[next] != null)
-                labels[next].text = Label(stat, part.id);
-            if (values != null && next < values.Count && values[next] != null)
-                values[next].text = Value(stat, value);
-            Show(labels, next, true);
-            Show(values, next, true);
-            ++next;
+            if (value != 0f && !Put(labels, values, ref next, Label(stat, part.id), Value(stat, value)))
+                break;
         }
     }
 }

@@ -189,6 +189,9 @@ public class RecruitPanel : MonoBehaviour
         PanelSupport.SetText(totalCountText, GameLiterals.PanelZeroText);
         PanelSupport.SetText(totalCostText, GameLiterals.PanelZeroText);
         PanelSupport.SetText(totalCostEchoText, GameLiterals.PanelZeroText);
+        // Before the rows: activating the group's tree shows every sprite below it again.
+        if (!busy)
+            PanelSupport.SetActive(slidersGroup, true);
         for (int i = 0; i < 5; ++i)
         {
             RecruitRow row = unitRows[i];
@@ -229,10 +232,8 @@ public class RecruitPanel : MonoBehaviour
                 row.knob.transform.localPosition = new Vector3(KnobMinX, p.y, p.z);
             }
         }
-        if (startGroup != null)
-            startGroup.active = !busy;
-        if (busyGroup != null)
-            busyGroup.active = busy;
+        PanelSupport.SetActive(startGroup, !busy);
+        PanelSupport.SetActive(busyGroup, busy);
         if (busy)
         {
             if (timeLeftText != null)
@@ -260,8 +261,6 @@ public class RecruitPanel : MonoBehaviour
             counts[i] = 0;
             costs[i] = 0;
         }
-        if (slidersGroup != null)
-            slidersGroup.active = true;
         if (timeLeftText != null)
             timeLeftText.gameObject.active = false;
         return true;

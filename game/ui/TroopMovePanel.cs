@@ -209,8 +209,6 @@ public class TroopMovePanel : MonoBehaviour
                 moveButton.SetState(false);
             if (moveButtonBackdrop != null)
                 moveButtonBackdrop.SetState(false);
-            if (timeLeftText != null)
-                timeLeftText.gameObject.active = true;
             PanelSupport.SetText(timeLeftText, PanelSupport.TimeLeft(UIText.MoveTimeLeft, s.dispatchHours));
             int total = 0;
             for (int i = 0; i < 5; ++i)
@@ -228,21 +226,19 @@ public class TroopMovePanel : MonoBehaviour
             PanelSupport.SetText(finishCostText, "");
             if (finishGroup != null && moveButton != null)
                 finishGroup.transform.position = moveButton.transform.position;
-            if (startGroup != null)
-                startGroup.active = false;
-            if (busyGroup != null)
-                busyGroup.active = true;
+            PanelSupport.SetActive(startGroup, false);
+            PanelSupport.SetActive(busyGroup, true);
+            if (timeLeftText != null)
+                timeLeftText.gameObject.active = true;
             selectedSlot = -1;
             return true;
         }
+        PanelSupport.SetActive(startGroup, true);
+        PanelSupport.SetActive(busyGroup, false);
         if (moveButton != null)
             moveButton.SetState(true);
         if (moveButtonBackdrop != null)
             moveButtonBackdrop.SetState(true);
-        if (startGroup != null)
-            startGroup.active = true;
-        if (busyGroup != null)
-            busyGroup.active = false;
         return true;
     }
 

@@ -207,10 +207,8 @@ public class UnitUpgradePanel : MonoBehaviour
         ArmyRoster roster = GameData.Roster;
         if (roster.upgrading[s])
         {
-            if (upgradeGroup != null)
-                upgradeGroup.active = false;
-            if (progressGroup != null)
-                progressGroup.active = true;
+            PanelSupport.SetActive(upgradeGroup, false);
+            PanelSupport.SetActive(progressGroup, true);
             PanelSupport.SetText(timeLeftText, PanelSupport.TimeLeft(UIText.UpgradeTimer, roster.upgradeHours[s]));
             if (row != null)
                 ShowBusy(row.busyMark, true);
@@ -223,10 +221,8 @@ public class UnitUpgradePanel : MonoBehaviour
             return;
         }
         bool offered = u.level < ArmyRoster.LevelCap;
-        if (upgradeGroup != null)
-            upgradeGroup.active = offered;
-        if (progressGroup != null)
-            progressGroup.active = false;
+        PanelSupport.SetActive(upgradeGroup, offered);
+        PanelSupport.SetActive(progressGroup, false);
         if (offered)
         {
             int price;

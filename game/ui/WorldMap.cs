@@ -251,14 +251,20 @@ public class WorldMap : MonoBehaviour
     }
 
     // The rectangle of what an interface object shows, its sprites built first: measured in the
-    // frame it was made, before they start, it would be the bare root.
+    // frame it was made, before they start, it would be the bare root. Building a sprite shows it,
+    // so one that was hidden (a closed panel's) is hidden again.
     public static Rect ShownRect(GameObject root)
     {
         foreach (Component found in root.GetComponentsInChildren(typeof(SpriteView), true))
         {
             var view = (SpriteView)found;
             if (view.GetStateCount() == 0 && view.materials != null && view.materials.Length > 0)
+            {
+                bool wasActive = view.gameObject.active;
                 view.Refresh(view.state);
+                if (!wasActive)
+                    view.gameObject.SetActiveRecursively(false);
+            }
         }
         return SceneBase.CalcRect(root);
     }

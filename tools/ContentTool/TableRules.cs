@@ -122,7 +122,7 @@ public static class TableRules
         else if (table == GameLiterals.OwnedItemTable)
             CheckOwnedItems(lines);
         else if (table == GameLiterals.SkillTable)
-            CheckSkills(lines);
+            CheckSkills(lines, facts);
         else if (table == GameLiterals.RivalTemplateTable)
             CheckRivalTemplates(lines);
         else if (table == GameLiterals.StageInfoTable)
@@ -236,6 +236,8 @@ public static class TableRules
             CheckStartParts(SplitLines(plain[GameLiterals.OwnedItemTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.EventPlanTable;
             CheckPlanKinds(SplitLines(plain[GameLiterals.EventPlanTable]), SplitLines(plain[GameLiterals.RandomEventTable]));
+            table = GameLiterals.SkillTable;
+            CheckSkillStart(SplitLines(plain[GameLiterals.SkillTable]), SplitLines(plain[GameLiterals.ProfileTable]));
             table = GameLiterals.HomeStartTable;
             CheckHomeParts(SplitLines(plain[GameLiterals.HomeStartTable]), SplitLines(plain[GameLiterals.OwnedItemTable]),
                            SplitLines(plain[GameLiterals.PartTable]));
@@ -416,13 +418,73 @@ public static class TableRules
         }
     }
 
-    static void CheckSkills(List<Line> lines)
+    // The skill panels read skill s at level l from row 5 s + l - 1, and their tabs hold skill ids.
+    const int SkillCount = 15;
+    const int SkillLevels = 5;
+
+    static void CheckSkills(List<Line> lines, CodeFacts facts)
     {
         List<Line> rows = AtLeast(lines, 18, "a skill row", 2, 3, 4, 5, 6, 13, 17);
-        foreach (Line line in rows)
+        for (int i = 0; i < rows.Count; ++i)
+        {
+            Line line = rows[i];
             foreach (int real in new[] { 7, 9, 14, 15 })
                 Float(line, real);
-        NeedRows(lines, rows, 0, 75, "the skill table");
+            if (i >= SkillCount * SkillLevels)
+                continue;
+            int level = i % SkillLevels + 1;
+            if (Int(line, 2) != level)
+                throw new RuleBroken(line.number, "skill " + (i / SkillLevels).ToString(CultureInfo.InvariantCulture) +
+                                                      "'s row of level " + level.ToString(CultureInfo.InvariantCulture) +
+                                                      " must hold that level in column 2, not " + line.fields[2].Trim());
+            if (Int(line, 17) < 1)
+                throw new RuleBroken(line.number, "a skill level's price in column 17 must be 1 or more");
+        }
+        NeedRows(lines, rows, 0, SkillCount * SkillLevels, "the skill table");
+        CheckSkillTabs(facts, EndLine(lines));
+    }
+
+    // Three tabs of five ids holding each skill once.
+    static void CheckSkillTabs(CodeFacts facts, int line)
+    {
+        int[][] tabs = facts != null ? facts.skillCategoryIds : null;
+        if (tabs == null)
+            return;
+        var seen = new bool[SkillCount];
+        int count = 0;
+        foreach (int[] tab in tabs)
+            foreach (int id in tab ?? new int[0])
+            {
+                if (id < 0 || id >= SkillCount || seen[id])
+                    throw new RuleBroken(line, "the skill tabs (SkillTable.CategoryIds) hold the skill id " +
+                                                   id.ToString(CultureInfo.InvariantCulture) +
+                                                   (id < 0 || id >= SkillCount ? ", outside 0 to 14" : " twice"));
+                seen[id] = true;
+                ++count;
+            }
+        if (tabs.Length != 3 || count != SkillCount)
+            throw new RuleBroken(line, "the skill tabs (SkillTable.CategoryIds) must be 3 tabs of 5 ids, holding every skill once");
+    }
+
+    // A new hero can learn the first level of every skill.
+    static void CheckSkillStart(List<Line> skills, List<Line> profile)
+    {
+        int start = 0;
+        foreach (Line line in profile)
+            if (!line.blank && line.fields.Length >= 9)
+            {
+                start = Int(line, 0);
+                break;
+            }
+        List<Line> rows = new List<Line>();
+        foreach (Line line in skills)
+            if (!line.blank && line.fields.Length >= 2)
+                rows.Add(line);
+        for (int i = 0; i < rows.Count && i < SkillCount * SkillLevels; i += SkillLevels)
+            if (Int(rows[i], 3) > start)
+                throw new RuleBroken(rows[i].number, "skill " + (i / SkillLevels).ToString(CultureInfo.InvariantCulture) +
+                                                         "'s first level needs hero level " + rows[i].fields[3].Trim() +
+                                                         ", above a new hero's " + start.ToString(CultureInfo.InvariantCulture));
     }
 
     // Every start item is a catalogue part of its key's kind.
@@ -807,6 +869,11 @@ public static class TableRules
             if (side != GameLiterals.UnitSidePlayer && side != GameLiterals.UnitSideEnemy)
                 throw new RuleBroken(line.number, "the side must be '" + GameLiterals.UnitSidePlayer + "' or '" +
                                                       GameLiterals.UnitSideEnemy + "', not '" + side + "'");
+            // The recruitment and upgrade panels look a player unit's required building up by its slot.
+            int building = Int(line, 12);
+            if (side == GameLiterals.UnitSidePlayer && (building < -1 || building >= TroopSkills))
+                throw new RuleBroken(line.number, "a player unit's required building must be -1 (none) or a slot 0 to 6, not " +
+                                                      building.ToString(CultureInfo.InvariantCulture));
             string id = side + " " + Int(line, 1).ToString(CultureInfo.InvariantCulture);
             int first;
             if (seen.TryGetValue(id, out first))

@@ -14,9 +14,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-namespace
-{
-MonoObject* FieldObject(MonoObject* instance, const char* name)
+MonoObject* ScriptFieldObject(MonoObject* instance, const char* name)
 {
     MonoClassField* field = nullptr;
     for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr && field == nullptr;
@@ -28,6 +26,9 @@ MonoObject* FieldObject(MonoObject* instance, const char* name)
     return value;
 }
 
+namespace
+{
+
 bool IsA(MonoObject* instance, MonoClass* klass)
 {
     return instance != nullptr && klass != nullptr && mono_object_isinst(instance, klass) != nullptr;
@@ -37,7 +38,7 @@ bool IsA(MonoObject* instance, MonoClass* klass)
 bool CheckSprite(MonoObject* sprite, bool button, const std::string& where, const std::string& spriteShader,
                  std::string& error)
 {
-    auto* materials = reinterpret_cast<MonoArray*>(FieldObject(sprite, "materials"));
+    auto* materials = reinterpret_cast<MonoArray*>(ScriptFieldObject(sprite, "materials"));
     const size_t count = materials != nullptr ? mono_array_length(materials) : 0;
     if (button && count < 2)
     {
@@ -133,15 +134,19 @@ bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHo
                 touchObject = gameObject;
             }
         }
-        // Only a dynamic font draws at another size or style; any other drops the override with a
-        // warning at every new text, so the size belongs in the character size instead.
-        if (const TextMesh* text = gameObject->QueryComponent<TextMesh>();
-            text != nullptr && (text->GetFontSize() != 0 || text->GetFontStyle() != 0) &&
-            (text->GetFont() == nullptr || !text->GetFont()->IsDynamic()))
+        // Only a dynamic font draws other sizes and styles; the player logs an error at every draw of such a text.
+        if (auto* text = gameObject->QueryComponent<TextMesh>())
         {
-            error = where + "TextMesh: a font size or style set on a font that is not dynamic (it is dropped with "
-                            "a warning; scale the text by its character size)";
-            return false;
+            const Font* font = text->GetFont();
+            const bool overrides = font != nullptr && ((text->GetFontSize() != 0 && text->GetFontSize() != font->GetFontSize()) ||
+                                                       text->GetFontStyle() != 0);
+            if (overrides && !font->IsDynamic())
+            {
+                error = where + "TextMesh: the font '" + font->GetName() + "' draws only its own size " +
+                        std::to_string(font->GetFontSize()) + " and style (this text asks for size " +
+                        std::to_string(text->GetFontSize()) + ", style " + std::to_string(text->GetFontStyle()) + ")";
+                return false;
+            }
         }
         Transform* transform = gameObject->QueryComponent<Transform>();
         if (sprite && transform != nullptr && transform->GetChildrenCount() > 0)

@@ -88,8 +88,10 @@ public static class CampaignFixtures
         Panel<SkillLoadoutPanel>("SkillLoadoutPanel");
         var shop = Panel<PartShopPanel>("PartShopPanel");
         shop.closeButton = Button(shop.gameObject, "closeButton", 400f, 250f);
-        Panel<PartStoragePanel>("PartStoragePanel");
-        Panel<SkillTrainingPanel>("SkillTrainingPanel");
+        var storage = Panel<PartStoragePanel>("PartStoragePanel");
+        storage.closeButton = Button(storage.gameObject, "closeButton", 400f, 250f);
+        var training = Panel<SkillTrainingPanel>("SkillTrainingPanel");
+        training.closeButton = Button(training.gameObject, "closeButton", 400f, 250f);
         var upgrade = Panel<UnitUpgradePanel>("UnitUpgradePanel");
         upgrade.closeButton = Button(upgrade.gameObject, "closeButton", 400f, 250f);
         var leaders = Panel<LeaderList>("LeaderList");

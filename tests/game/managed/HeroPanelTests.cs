@@ -7,7 +7,7 @@ using TovakEngine;
 // discarding, the shared stat rows, the status texts and bars, training and the preview.
 public static class HeroPanelTests
 {
-    static HeroPanel Panel()
+    public static HeroPanel Panel()
     {
         GameObject root = CampaignFixtures.Keep(new GameObject("Hero Panel Fixture"));
         root.transform.position = new Vector3(0f, 0f, 50f);

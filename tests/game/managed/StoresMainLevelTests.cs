@@ -92,6 +92,61 @@ public static class StoresMainLevelTests
         yield return Tap(at);
     }
 
+    // The buttons that would take a press on the middle of b before it: usable and started earlier.
+    static string Covering(AuiButton b)
+    {
+        b.UpdateScreenRect();
+        float x = (b.screenMin.x + b.screenMax.x) * 0.5f, y = (b.screenMin.y + b.screenMax.y) * 0.5f;
+        var names = new List<string>();
+        foreach (AuiButton other in AuiButton.all)
+        {
+            if (other == b)
+                break;
+            if (other.IsShown() && other.enabled && other.gameObject.active && other.Contains(x, y))
+                names.Add(other.transform.parent.name + "/" + other.name);
+        }
+        return names.Count == 0 ? "nothing" : string.Join(", ", names.ToArray());
+    }
+
+    // A real tap on the button's middle, through the scene's touch input.
+    static IEnumerator TapButton(AuiButton b)
+    {
+        Check.That(b.IsShown() && b.enabled && b.gameObject.active, b.name + " can be tapped");
+        string covering = Covering(b);
+        Check.That(covering == "nothing", b.name + " lies under " + covering);
+        yield return GameRunFixtures.Press(b);
+        yield return null;
+    }
+
+    // The shown digits of a stand apart and all left of b's: the two numbers can be read.
+    static bool Readable(DigitDisplay a, DigitDisplay b)
+    {
+        float right = float.MinValue, left = float.MaxValue;
+        foreach (DigitDisplay display in new[] { a, b })
+        {
+            var xs = new List<float>();
+            foreach (SpriteView digit in display.digits)
+                if (digit.IsShown() && digit.gameObject.active)
+                    xs.Add(digit.transform.position.x);
+            xs.Sort();
+            for (int i = 1; i < xs.Count; ++i)
+                if (xs[i] - xs[i - 1] < DigitWidth(display))
+                    return false;
+            if (xs.Count == 0)
+                return false;
+            if (display == a)
+                right = xs[xs.Count - 1];
+            else
+                left = xs[0];
+        }
+        return left - right >= DigitWidth(a);
+    }
+
+    static float DigitWidth(DigitDisplay display)
+    {
+        return display.digits[0].size.x;
+    }
+
     static SaveEntry SavedGroup(string key)
     {
         var tree = new SaveEntry();
@@ -164,13 +219,15 @@ public static class StoresMainLevelTests
         CampaignScene scene = Scene();
         WorldMap map = scene.worldMap;
         StorePanel store = scene.energyStore;
-        map.headerButtons[0].onClick(map.headerButtons[0]);
+        yield return TapButton(map.headerButtons[0]);
         Check.That(store.gameObject.active && GameData.Calendar.paused && AuiButton.popupLock, "header button 0: the energy store");
         yield return null;
 
         int ceiling = GameData.Home.energyMaximum;
         Check.That(store.pricesLoaded && ceiling < store.energyMaxCeiling, "the bundle's prices offer the expansion");
-        store.expandButton.onClick(store.expandButton);
+        Check.That(Readable(store.energyDigits, store.energyMaxDigits), "the store's energy and ceiling stand apart");
+        yield return TapButton(store.expandButton);
+        Check.Equal(0, store.pendingProduct, "the expansion's purchase started by a tap");
         for (int frames = 0; frames < 200 && store.pendingProduct >= 0; ++frames)
             yield return null;
         Check.Equal(ceiling + 100, GameData.Home.energyMaximum, "the ceiling 100 higher");
@@ -215,7 +272,9 @@ public static class StoresMainLevelTests
         for (int page = 0; page < 6; ++page)
         {
             Check.Equal(page, guide.currentPage, "on page " + page);
-            yield return Tap(guide.tapTargets[page].transform.position);
+            GameObject target = guide.tapTargets[page];
+            Check.That(target.active && target.renderer != null && target.renderer.enabled, "page " + page + " shows its target");
+            yield return Tap(target.transform.position);
             shown.Add(panel.gameObject.active ? panel.selectedIndex.ToString() : "-1");
         }
         Check.Equal("-1 -1 0 -1 5 -1", string.Join(" ", shown.ToArray()), "territories 0 and 5 shown on the way");
@@ -230,5 +289,144 @@ public static class StoresMainLevelTests
         SaveEntry entry = null;
         SaveData.GetBool(SavedGroup(GameLiterals.HomeSaveKey), GameLiterals.HomeFlagKey, ref flag, ref entry);
         Check.That(!flag, "the next save holds the first run as done");
+    }
+
+    [GameTest]
+    public static IEnumerator EachHeaderButtonOpensItsPanelWhenTapped()
+    {
+        Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
+        Campaign(false);
+        yield return LoadMainLevel();
+        CampaignScene scene = Scene();
+        WorldMap map = scene.worldMap;
+        // Only the top bar, the header and the drawer answer in the map view: no closed panel's button.
+        var usable = new List<string>();
+        foreach (AuiButton b in AuiButton.all)
+            if (b.IsShown() && b.enabled && b.gameObject.active)
+                usable.Add(b.transform.parent.name + "/" + b.name);
+        usable.Sort(System.StringComparer.Ordinal);
+        Check.Equal("TopBar/heroButton TopBar/itemsButton TopBar/pauseButton TopBar/townButton WorldMap/currencyStoreButton " +
+                    "WorldMap/drawerButton WorldMap/energyStoreButton WorldMap/leaderListButton WorldMap/newsButton " +
+                    "WorldMap/unitUpgradeButton", string.Join(" ", usable.ToArray()), "the buttons of the map view");
+        Check.That(Readable(map.energyDigits, map.energyMaxDigits), "the header's energy and ceiling stand apart");
+        GameObject[] panels = { scene.energyStore.gameObject, scene.upgradePanel.gameObject, scene.leaderList.gameObject,
+                                scene.currencyStore.gameObject, scene.newsList.gameObject };
+        System.Action[] closes = { scene.energyStore.Close, scene.upgradePanel.Close, scene.leaderList.Hide,
+                                   scene.currencyStore.Close, scene.newsList.Close };
+        for (int i = 0; i < panels.Length; ++i)
+        {
+            Check.That(!panels[i].active, panels[i].name + " starts closed");
+            yield return TapButton(map.headerButtons[i]);
+            Check.That(panels[i].active && scene.mapView && map.gameObject.active,
+                       "header button " + i + " opens " + panels[i].name + " over the map");
+            closes[i]();
+            yield return null;
+        }
+    }
+
+    [GameTest]
+    public static IEnumerator TheLeaderListScrollsByADragOnItsBar()
+    {
+        Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
+        Campaign(false);
+        List<Rival> rivals = GameData.Rivals.rivals;
+        var kept = new List<Rival>(rivals);
+        rivals.Clear();
+        for (int i = 0; i < 12; ++i)
+            rivals.Add(new Rival { troop = i % 3, template = i % 3, level = 1 + i, statA = 10 + i, endurance = 50 });
+        yield return LoadMainLevel();
+        CampaignScene scene = Scene();
+        LeaderList list = scene.leaderList;
+        yield return TapButton(scene.worldMap.headerButtons[2]);
+        Check.That(list.gameObject.active && list.count == 12 && list.firstIndex == 0, "the list of twelve leaders");
+
+        // Down the bar from the knob to its middle: the first index follows, (169 + 50) / 438 x 8 = 4.
+        Vector3 knob = list.scrollKnob.transform.position;
+        Check.That(knob.x >= LeaderList.BarMinX, "the knob stands on the bar's drag area at x " + knob.x);
+        SpriteFixtures.Touch(0, 0, knob.x, knob.y);
+        yield return null;
+        for (float y = knob.y; y > -50f; y -= 40f)
+        {
+            SpriteFixtures.Touch(0, 1, knob.x, Mathf.Max(y, -50f));
+            yield return null;
+        }
+        SpriteFixtures.Touch(0, 1, knob.x, -50f);
+        yield return null;
+        SpriteFixtures.Touch(0, 3, knob.x, -50f);
+        yield return SpriteFixtures.Frames(2);
+        var shown = new List<string>();
+        foreach (LeaderRow row in list.rows)
+            shown.Add(row.IsShown() ? row.gradeText.text : "-");
+        Check.Equal("5 6 7 8 9", string.Join(" ", shown.ToArray()), "leaders 4 to 8 in the real rows");
+        Check.Near(new Vector3(knob.x, -50f, knob.z), list.scrollKnob.transform.position, "the knob follows the drag");
+        LeaderRow first = list.rows[0];
+        Check.That(first.rowButton.tag == 4 && first.territoryText.text == GameData.Troops.troops[1].troopName,
+                   "the first row is leader 4 with its territory");
+
+        // A tap on that row boosts leader 4 through the real popup: +10 for 5 x 5 + 10 x 14 gold.
+        GameData.Home.currencyB = 500;
+        GameData.Home.energy = 50;
+        Rival leader = rivals[4];
+        yield return TapButton(first.rowButton);
+        LeaderBoostPopup popup = list.boostPopup;
+        Check.That(popup.gameObject.active && popup.costText.text == "165" && popup.amountText.text == "10", "the boost popup for leader 4");
+        yield return TapButton(popup.confirmButton);
+        Check.That(!popup.gameObject.active && leader.endurance == 60 && first.progressText.text == "60", "boosted by 10");
+        Check.Equal(500 - 165, GameData.Home.currencyB, "the gold paid");
+        Check.Equal(50 - GameData.Balance.tableValue2, GameData.Home.energy, "the energy paid");
+        list.Hide();
+        rivals.Clear();
+        rivals.AddRange(kept);
+    }
+
+    [GameTest]
+    public static IEnumerator TheCurrencyStoreCreditsTheTablesPacks()
+    {
+        Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
+        Campaign(false);
+        GameData.Home.currencyA = 20;
+        GameData.Home.currencyB = 500;
+        GameData.SaveAll();
+        string error = Host.ConfigureStore("product " + Identifier(1) + "\nproduct " + Identifier(3) + "\n");
+        Check.That(error == null, "store script: " + error);
+        Host.StoreCalls();
+        yield return LoadMainLevel();
+        CampaignScene scene = Scene();
+        CurrencyStorePanel store = scene.currencyStore;
+        yield return TapButton(scene.worldMap.headerButtons[3]);
+        Check.That(store.gameObject.active && AuiButton.popupLock && GameData.Calendar.paused, "header button 3: the currency store");
+        // The bundle's pack table: pack 0 sells 10 gems, pack 2 sells 120 gold.
+        Check.That(store.amountTexts[0].text == GameLiterals.StoreAmountPrefix + "10" &&
+                   store.amountTexts[2].text == GameLiterals.StoreAmountPrefix + "120", "the table's amounts on the packs");
+
+        int[][] buys = { new[] { 0, 10 }, new[] { 2, 120 } };
+        foreach (int[] buy in buys)
+        {
+            int k = buy[0];
+            int gems = GameData.Home.currencyA, gold = GameData.Home.currencyB;
+            yield return TapButton(store.packButtons[k]);
+            Check.Equal(k + 1, store.pendingProduct, "pack " + k + ": its purchase under way");
+            for (int frames = 0; frames < 200 && store.pendingProduct >= 0; ++frames)
+                yield return null;
+            Check.Equal(gems + (k < 2 ? buy[1] : 0), GameData.Home.currencyA, "pack " + k + ": gems");
+            Check.Equal(gold + (k < 2 ? 0 : buy[1]), GameData.Home.currencyB, "pack " + k + ": gold");
+            int saved = -1;
+            SaveEntry entry = null;
+            SaveData.GetInt(SavedGroup(GameLiterals.HomeSaveKey), GameLiterals.HomeStartKeys[k < 2 ? 0 : 1],
+                            ref saved, ref entry);
+            Check.Equal(k < 2 ? GameData.Home.currencyA : GameData.Home.currencyB, saved, "pack " + k + ": saved");
+            MessageView box = SceneBase.CurrentMessageView();
+            string amount = buy[1].ToString();
+            string notice = k < 2 ? GameLiterals.GemNoticeWrapper + UIText.GemsAdded.Replace(UIText.Placeholder, amount) + GameLiterals.GemNoticeWrapper
+                                  : UIText.GoldAdded.Replace(UIText.Placeholder, amount);
+            Check.That(box != null && box.isOpen && box.text.text == notice, "pack " + k + ": the notice " + notice);
+            Check.That(store.packButtons[k].enabled && store.closeButton.enabled, "pack " + k + ": the buttons back");
+            SceneBase.CloseMessage();
+            yield return null;
+        }
+        string shown = string.Join(" ", Host.StoreCalls());
+        Check.That(shown.Contains("_BuyItem " + Identifier(1)) && shown.Contains("_BuyItem " + Identifier(3)), "both bought: " + shown);
+        yield return TapButton(store.closeButton);
+        Check.That(!store.gameObject.active && !AuiButton.popupLock && !GameData.Calendar.paused, "closed by its button");
     }
 }

@@ -245,6 +245,10 @@ public static class ContentToolTests
                            ReplaceLine(f, GameLiterals.UnitTable, 8, line7);
                        },
                        expected = new[] { "Units.txt: line 7:", "enemy unit row 0 must be unit 196", "not 197" } },
+            new Case { name = "a player unit needing building 7",
+                       change = f => ReplaceLine(f, GameLiterals.UnitTable, 3,
+                                                 "player\t2\tArcher\t0\t5\t0\t2\t3\t120\t12.5\t4\t1\t7\t1\t30\t6.5\t12\t1"),
+                       expected = new[] { "Units.txt: line 3:", "required building must be -1 (none) or a slot 0 to 6, not 7" } },
             new Case { name = "a player unit row missing",
                        change = f => ReplaceLine(f, GameLiterals.UnitTable, 6, null),
                        expected = new[] { "Units.txt: line 22:", "needs 5 player rows", "it has 4" } },
@@ -312,6 +316,18 @@ public static class ContentToolTests
                        change = f => Append(f, GameLiterals.SkillTable,
                                             "75\textra\t1\t1\t1\t0\t0\t1\tno\t0\tno\tno\tno\t0\t0\t0\tfree\t1\n"),
                        expected = new[] { "Skills.txt: line 76:", "0 to 75 rows, it has 76" } },
+            new Case { name = "a skill row out of level order",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 13,
+                                                 "12\tskill 2-3\t4\t5\t5\t2\t2\t2.5\tyes\t50\tYes\tno\tno\t2\t1\t4\tpaid\t30"),
+                       expected = new[] { "Skills.txt: line 13:", "skill 2's row of level 3", "not 4" } },
+            new Case { name = "a skill level for nothing",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 2,
+                                                 "1\tskill 0-2\t2\t3\t4\t1\t1\t2\tYes\t40\tno\tyes\tno\t1\t0.5\t3\tpaid\t0"),
+                       expected = new[] { "Skills.txt: line 2:", "price in column 17 must be 1 or more" } },
+            new Case { name = "a first skill level above a new hero",
+                       change = f => ReplaceLine(f, GameLiterals.SkillTable, 6,
+                                                 "5\tskill 1-1\t1\t2\t3\t0\t0\t1.5\tno\t30\tyes\tYes\tno\t0\t0\t2\tfree\t10"),
+                       expected = new[] { "Skills.txt: line 6:", "skill 1's first level needs hero level 2, above a new hero's 1" } },
             new Case { name = "a shop part the catalogue lacks",
                        change = f => ReplaceLine(f, GameLiterals.PartShopTable, 2, "gear\t-\t200\t1"),
                        expected = new[] { "PartShopList.txt: line 2:", "part 200 of kind 'gear'", "does not hold" } },
@@ -422,6 +438,21 @@ public static class ContentToolTests
             if (!ok)
             {
                 Console.WriteLine("FAIL " + c.name + ": " + problem + (written != 0 ? " (" + written + " tables written)" : ""));
+                ++failures;
+            }
+            Directory.Delete(folder, true);
+        }
+        // The skill tabs of the game's code: an id outside the table's 15 skills is refused.
+        {
+            string folder = Copy(args[0], "skill-tabs");
+            int[][] tabs = facts.skillCategoryIds;
+            facts.skillCategoryIds = new[] { new[] { 0, 1, 2, 3, 4 }, new[] { 5, 6, 7, 8, 9 }, new[] { 10, 11, 12, 13, 15 } };
+            int written;
+            string problem = ContentTool.Build(Path.Combine(folder, "in"), Path.Combine(folder, "out"), GameLiterals.TableKey, facts, out written) ?? "(no error)";
+            facts.skillCategoryIds = tabs;
+            if (written != 0 || !problem.Contains("Skills.txt: line 75:") || !problem.Contains("skill id 15, outside 0 to 14"))
+            {
+                Console.WriteLine("FAIL skill tab id 15: " + problem);
                 ++failures;
             }
             Directory.Delete(folder, true);
