@@ -267,13 +267,18 @@ public class TrainPanel : MonoBehaviour
         PanelSupport.EnergyAnswer(answer, PanelSupport.ParentMap(this));
     }
 
+    // Also renders once after the clock ended a training it showed, so the panel does not keep
+    // the finished training's timer and old level.
     public IEnumerator RefreshRoutine()
     {
+        bool shown = false;
         while (true)
         {
             territory = GameData.Troops.At(territoryIndex);
-            if (territory != null && territory.levelUpActive)
+            bool running = territory != null && territory.levelUpActive;
+            if (running || shown)
                 Render();
+            shown = running;
             yield return new WaitForSeconds(0.5f);
         }
     }

@@ -3,8 +3,8 @@ using System.Collections.Generic;
 using TovakEngine;
 
 // The skill panels, the parts storage and the shop's gem shortage on the game's own main level
-// (build/GameWithTests): a new player in the town after the opening battle trains a skill at
-// the skill trainer, takes it out of the loadout and back from the top bar, buys a part, sells
+// (build/GameWithTests): a new player in the town after the opening battle walks to the skill
+// trainer on a tap, trains a skill there, takes it out of the loadout and back from the top bar, buys a part, sells
 // it from the storage the shop's close leads to, and leaves a gem shortage for the real
 // currency store. Each step's frame is written beside the run and must not be one colour.
 public static class SkillStorageCase
@@ -59,8 +59,9 @@ public static class SkillStorageCase
     public static IEnumerator TrainEquipSellAndTheStore()
     {
         GameBootstrap.EnsureStarted();
+        // After the opening battle and the first-run guide.
         GameData.Troops.troops[0].kind = 0;
-        GameData.Home.homeFlag = true;
+        GameData.Home.homeFlag = false;
         GameData.Current = null;
         GameData.Home.currencyB = 1000;
         GameData.Home.homeText = "Rowan";
@@ -73,10 +74,20 @@ public static class SkillStorageCase
         HomeState home = GameData.Home;
         int[] levels = home.skills.counters;
 
-        // The skill trainer: tab 0, "1" on every unlearned skill.
-        scene.ShowTownView();
-        scene.OnBuildingReached(Building(5).model);
+        // A tap on the skill trainer above the screen's middle: the top bar blocks only its own
+        // strip, so the hero walks there and the trainer opens on tab 0.
+        scene.OnViewButton(scene.topBar.townButton);
+        yield return SpriteFixtures.Frames(2);
+        Rect bar = WorldMap.ShownRect(scene.topBar.gameObject);
+        Check.That(bar.yMin > 200f, "the top bar blocks its strip only, from y " + bar.yMin);
+        Vector3 screen = scene.cameraRig.rigCamera.WorldToScreenPoint(Building(5).transform.position + Vector3.up);
+        Check.That(screen.y > Screen.height / 2 && screen.y < Screen.height - 100, "the trainer above the middle, at " + screen);
+        SpriteFixtures.Touch(0, 0, screen.x - Screen.width / 2, screen.y - Screen.height / 2);
+        yield return null;
+        SpriteFixtures.Touch(0, 3, screen.x - Screen.width / 2, screen.y - Screen.height / 2);
         SkillTrainingPanel training = scene.skillTraining;
+        for (int wait = 0; wait < 600 && !training.gameObject.active; ++wait)
+            yield return null;
         yield return SpriteFixtures.Frames(2);
         Check.That(training.gameObject.active && training.tab == 0 && training.tabButtons[0].state == 1, "the trainer on tab 0");
         int slot = -1;

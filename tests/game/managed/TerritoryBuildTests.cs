@@ -526,6 +526,19 @@ public static class TerritoryBuildTests
         p.Close();
         Check.That(!p.gameObject.active && !AuiButton.panelLock, "closed");
 
+        // The clock ends a training under the open panel: the routine shows the new level.
+        t.levelUpActive = true;
+        t.levelUpHours = 0.5f;
+        p.Open(0);
+        bool newDay;
+        GameData.Calendar.paused = false;
+        GameData.Calendar.Advance(GameData.Calendar.secondsPerDay / 24f + 0.01f, out newDay);
+        Check.That(t.level == 2 && !t.levelUpActive, "the clock finished the training");
+        yield return new WaitForSeconds(1.1f);
+        Check.That(p.levelText.text == GameLiterals.TrainLevelPrefix + "2" && p.startGroup.active && !p.finishGroup.active && !p.spinner.IsShown(),
+                   "the panel shows level 2 and the next training: " + p.levelText.text);
+        p.Close();
+
         t.level = 3;
         p.Open(0);
         Check.That(!p.gameObject.active && !AuiButton.panelLock, "a level-3 territory closes the panel at once");
