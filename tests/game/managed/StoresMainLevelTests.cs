@@ -474,4 +474,40 @@ public static class StoresMainLevelTests
         yield return TapButton(store.closeButton);
         Check.That(!store.gameObject.active && !AuiButton.popupLock && !GameData.Calendar.paused, "closed by its button");
     }
+
+    [GameTest]
+    public static IEnumerator TheOwnTerritoryRefusesAMoveAndBuysSupport()
+    {
+        Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
+        Campaign(false);
+        TroopInfo own = GameData.Troops.troops[0];
+        own.condition = 50;
+        GameData.Home.currencyB = 500;
+        yield return LoadMainLevel();
+        WorldMap map = Scene().worldMap;
+        TerritoryPanel panel = map.territoryPanel;
+        yield return TapMarker(map, 0);
+        Check.That(panel.gameObject.active && panel.selectedIndex == 0 && panel.moveButton.IsShown() && panel.supportButton.IsShown(),
+                   "marker 0 opens its own territory with the move and support actions");
+
+        // Both neighbours are the enemy's: nowhere to move, and the panel stays.
+        yield return TapButton(panel.moveButton);
+        MessageView box = SceneBase.CurrentMessageView();
+        Check.That(box != null && box.isOpen && box.text.text == UIText.NoMoveTarget && panel.gameObject.active, "no move target");
+        SceneBase.CloseMessage();
+        yield return null;
+
+        // The support offers come from the bundle's table: 5 for 10, 12 for 20, 30 for 45 gold.
+        SupportPopup support = panel.supportPopup;
+        yield return TapButton(panel.supportButton);
+        var prices = new List<string>();
+        foreach (TextMesh price in support.priceTexts)
+            prices.Add(price.text);
+        Check.That(support.gameObject.active && support.titleText.text == UIText.SupportTitle && support.nameText.text == own.troopName,
+                   "the support popup for territory 0");
+        Check.Equal("10 20 45", string.Join(" ", prices.ToArray()), "the table's prices");
+        yield return TapButton(support.offerButtons[1]);
+        Check.That(!support.gameObject.active && own.condition == 62 && GameData.Home.currencyB == 480, "12 support for 20 gold");
+        panel.Close();
+    }
 }
