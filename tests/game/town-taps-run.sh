@@ -38,7 +38,7 @@ run() {
   [ $status -eq 0 ] || { tail -n 40 "$work/$name.txt"; return 1; }
 }
 
-run skills 980 || exit 1
+run skills 1080 || exit 1
 in_order "$work/skills.txt" \
   'probe: press 150,280 on TopBar/townButton' \
   'probe: sound 32' \
@@ -57,7 +57,11 @@ in_order "$work/skills.txt" \
   'probe: press 230,-190 on SkillLoadoutPanel/equipButton' \
   'probe: sound 41' \
   'probe: press 380,220 on SkillLoadoutPanel/closeButton' \
-  'probe: panel SkillLoadoutPanel off' || exit 1
+  'probe: panel SkillLoadoutPanel off' \
+  'probe: press 230,280 on TopBar/heroButton' \
+  'probe: panel HeroPanel on' \
+  'probe: press 420,250 on HeroPanel/closeButton' \
+  'probe: panel HeroPanel off' || exit 1
 
 run shop 1040 || exit 1
 in_order "$work/shop.txt" \
