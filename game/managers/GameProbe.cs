@@ -3,11 +3,12 @@ using System.Collections.Generic;
 using TovakEngine;
 
 // One-line facts about the running game for tests and demo checks, in the form
-// "probe: <fact>": every level change with the scene controller, every press of the pointer (in
-// design units through the interface camera, with the button under it), every panel switched on
-// or off, every message box opened, every one-shot sound, every level load behind the loading
-// screen, every map marker tapped, and the game state after each level or panel change. It only
-// reads.
+// "probe: <fact>": first the device it runs on, then every level change and every change of the
+// enabled scene controller, every press of the pointer (in design units through the interface
+// camera, with the button under it), every panel switched on or off, every message box opened,
+// every battle result banner, every one-shot sound, every level load behind the loading screen,
+// every map marker tapped, every error entry, and the game state after each level or panel change and whenever it
+// changes. It only reads.
 public class GameProbe : MonoBehaviour
 {
     // The panels and popups whose roots it watches.
@@ -24,6 +25,10 @@ public class GameProbe : MonoBehaviour
     };
 
     string m_Level;
+    bool m_LevelLoaded;
+    // The enabled scene controller and the state last reported, as their lines.
+    string m_Controller;
+    string m_State;
     // Panel objects seen switched on, by instance id, with the name they were reported by.
     readonly Dictionary<int, KeyValuePair<GameObject, string>> m_OpenPanels =
         new Dictionary<int, KeyValuePair<GameObject, string>>();
@@ -32,9 +37,23 @@ public class GameProbe : MonoBehaviour
     void Awake()
     {
         DontDestroyOnLoad(gameObject);
+        Print("device " + SystemInfo.deviceUniqueIdentifier + " platform " + (int)Application.platform + " editor " +
+              (Application.isEditor ? "true" : "false"));
         SoundPlayer.probeHook = index => Print("sound " + index);
         SceneBase.levelLoadHook = (level, kind) => Print("load " + level + " kind " + kind + " mode " + GameBootstrap.battleMode);
         WorldMap.tapHook = marker => Print("tap marker " + marker.index);
+        DeployBoard.resultHook = text => Print("result " + text.Replace("\n", " "));
+        Application.SetLogHandler(OnLogEntry);
+    }
+
+    // Error entries of the engine and the scripts, whose console form does not tell them from logs.
+    static void OnLogEntry(string message, string stackTrace, LogType type)
+    {
+        if (type != LogType.Error && type != LogType.Assert && type != LogType.Exception)
+            return;
+        string text = message ?? "";
+        int end = text.IndexOf('\n');
+        Print("error " + (end >= 0 ? text.Substring(0, end) : text));
     }
 
     void OnDestroy()
@@ -42,6 +61,8 @@ public class GameProbe : MonoBehaviour
         SoundPlayer.probeHook = null;
         SceneBase.levelLoadHook = null;
         WorldMap.tapHook = null;
+        DeployBoard.resultHook = null;
+        Application.SetLogHandler(null);
     }
 
     static void Print(string fact)
@@ -77,21 +98,19 @@ public class GameProbe : MonoBehaviour
         return panel + "/" + button.name;
     }
 
-    static void PrintState()
+    static string State()
     {
         TroopInfo[] troops = GameData.Troops.troops;
+        // CountByKind(0), also before the table has filled every entry.
         int own = 0;
         foreach (TroopInfo troop in troops)
             if (troop != null && troop.kind == 0)
                 ++own;
-        int garrison = 0;
-        if (troops.Length > 0 && troops[0] != null)
-            foreach (int count in troops[0].stock)
-                garrison += count;
+        int garrison = troops.Length > 0 && troops[0] != null ? troops[0].GetStockTotal() : 0;
         HomeState home = GameData.Home;
-        Print("state day " + GameData.Calendar.day + " gold " + home.currencyB + " gems " + home.currencyA +
-              " energy " + home.energy + "/" + home.energyMaximum + " own " + own + " garrison0 " + garrison +
-              " guide " + home.homeFlag + " slot " + SaveData.slot);
+        return "state day " + GameData.Calendar.day + " gold " + home.currencyB + " gems " + home.currencyA +
+               " energy " + home.energy + "/" + home.energyMaximum + " own " + own + " garrison0 " + garrison +
+               " guide " + (home.homeFlag ? "true" : "false") + " slot " + SaveData.slot;
     }
 
     // Panels switched on since the last frame, then those switched off; true when any changed.
@@ -122,6 +141,21 @@ public class GameProbe : MonoBehaviour
         return changed;
     }
 
+    // The main level carries both controllers and enables one after the battlefield's set-up.
+    void WatchController()
+    {
+        foreach (TovakEngine.Object found in FindObjectsOfType(typeof(SceneBase)))
+        {
+            if (!((SceneBase)found).enabled)
+                continue;
+            string line = "controller " + found.GetType().Name + " mode " + GameBootstrap.battleMode;
+            if (line != m_Controller)
+                Print(line);
+            m_Controller = line;
+            return;
+        }
+    }
+
     void WatchMessages()
     {
         foreach (TovakEngine.Object found in FindObjectsOfType(typeof(MessageView)))
@@ -137,21 +171,31 @@ public class GameProbe : MonoBehaviour
         }
     }
 
+    // A level loaded again under the same name is a level change too.
+    void OnLevelWasLoaded(int index)
+    {
+        m_LevelLoaded = true;
+    }
+
     void Update()
     {
         string level = Application.loadedLevelName;
-        bool levelChanged = level != m_Level;
+        bool levelChanged = level != m_Level || m_LevelLoaded;
+        m_LevelLoaded = false;
         if (levelChanged)
         {
             m_Level = level;
             Print("level " + level + " frame " + Time.frameCount);
-            foreach (TovakEngine.Object found in FindObjectsOfType(typeof(SceneBase)))
-                Print("controller " + found.GetType().Name + " mode " + GameBootstrap.battleMode);
+            m_Controller = null;
         }
+        WatchController();
         bool panelsChanged = WatchPanels();
         WatchMessages();
-        if (levelChanged || panelsChanged)
-            PrintState();
+        // The state after each level or panel change, and whenever it changed.
+        string state = State();
+        if (levelChanged || panelsChanged || state != m_State)
+            Print(state);
+        m_State = state;
         if (!Input.GetMouseButtonDown(0))
             return;
         Vector3 point = Input.mousePosition;

@@ -473,12 +473,17 @@ public class DeployBoard : MonoBehaviour
         bannerSprite.SetState(false);
     }
 
+    // Told the banner's text each time a result shows (the probe's; null without one).
+    public static System.Action<string> resultHook;
+
     // Reasons 0 to 3 set their text; any other keeps the last one.
     public void ShowResult(int reason)
     {
         string[] texts = { UIText.ResultReason0, UIText.ResultReason1, UIText.ResultReason2, UIText.ResultReason3 };
         if (messageText != null && reason >= 0 && reason < texts.Length)
             messageText.text = texts[reason];
+        if (resultHook != null)
+            resultHook(messageText != null ? messageText.text : "");
         StartCoroutine("MessageRoutine");
     }
 

@@ -1,6 +1,7 @@
 // Scene descriptions turned into engine objects, with the game's script fields set in the
 // builder's script host.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
@@ -99,6 +100,10 @@ void StartHost(Started& started)
     ASSERT_NE(material, nullptr);
     material->SetName("Sprite");
     started.assets["Sprite"] = material;
+    Font* font = CreateBuilderAsset<Font>();
+    ASSERT_NE(font, nullptr);
+    font->SetName("Fixed Font");
+    started.assets["Fixed Font"] = font;
 }
 } // namespace
 
@@ -219,6 +224,9 @@ TEST(SceneDescription, WhatDoesNotResolveIsAnErrorNamingTheFileAndObjectPath)
         {"controller without its TouchInput",
          R"({"objects": [{"name": "A", "components": [{"script": "HomeScene"}]}, {"name": "B", "components": [{"script": "TouchInput"}]}, {"name": "UI Camera"}]})",
          "bad.json: A: the scene controller needs a TouchInput on its own object"},
+        {"size override on a fixed font",
+         R"({"objects": [{"name": "A", "components": [{"type": "TextMesh", "fields": {"font": {"asset": "Fixed Font"}, "fontSize": 22}}]}]})",
+         "bad.json: A: TextMesh: the font 'Fixed Font' draws only its own size 0 and style (this text asks for size 22, style 0)"},
         {"second UI camera", R"({"objects": [{"name": "UI Camera"}, {"name": "A", "children": [{"name": "UI Camera"}]}]})",
          "bad.json: A/UI Camera: a second UI camera (the scene has 'UI Camera')"},
     };

@@ -23,6 +23,7 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/E2EPositions.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/InterfaceSprites.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
@@ -606,6 +607,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
 
     // The prefabs live in the resources file with their scripts, the root under its path.
     std::vector<std::unique_ptr<SceneDescription>> prefabs;
+    // The probe bundle tells the end-to-end scenarios where its buttons are.
+    E2EPositions positions;
     std::vector<std::pair<std::string, std::string>> prefabEntries;
     if (!ListGamePrefabs(scenesFolder, scripts, prefabEntries, error))
         return false;
@@ -619,6 +622,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         if (!AddPrefabDescription(PathJoin(scenesFolder, descriptionFile), path, scripts, tables, assets, prefabs,
                                   error))
             return false;
+        if (options.probe)
+            positions.Add(*prefabs.back(), std::string(), scripts);
     }
     WorldContentCheck::Counts checked;
     if (!WorldContentCheck::Run(tables, scripts, names, sceneryUses, true, checked, error))
@@ -640,6 +645,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
             !description->Build(scripts, assets, error) || !CheckSceneContentRules(*description, scripts, error) ||
             !CheckLoadedPanelNames(*description, kGameLevels[index].descriptionFile, scripts, error))
             return false;
+        if (options.probe)
+            positions.Add(*description, kGameLevels[index].levelName, scripts);
         if (index == 0)
         {
             boot = std::move(description);
@@ -698,6 +705,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
         error = "could not write " + mainDataPath;
         return false;
     }
+    if (options.probe && !positions.Write(dataFolder, error))
+        return false;
     std::printf("TovakDataBuilder: the game bundle's %zu levels in %s\n", levelNames.size(), dataFolder.c_str());
     return WriteDemoInfoPlist(dataFolder, error);
 }

@@ -39,15 +39,6 @@ constexpr char kDemoInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </plist>
 )";
 
-// The bundle holds the Data folder.
-std::string DemoBundleFolder(const std::string& dataFolder)
-{
-    std::filesystem::path data = std::filesystem::path(dataFolder).lexically_normal();
-    if (!data.has_filename())
-        data = data.parent_path();
-    const std::filesystem::path bundle = data.parent_path();
-    return bundle.empty() ? std::string(".") : bundle.string();
-}
 
 // A manager as a freshly made one is, before anything has loaded for it.
 Object* CreateManagerForFile(int classID, const MainDataOptions& options)
@@ -275,6 +266,15 @@ void ListTablesInMainData(const GameTables& tables, MainDataOptions& options)
         if (next)
             next(manager);
     };
+}
+
+std::string DemoBundleFolder(const std::string& dataFolder)
+{
+    std::filesystem::path data = std::filesystem::path(dataFolder).lexically_normal();
+    if (!data.has_filename())
+        data = data.parent_path();
+    const std::filesystem::path bundle = data.parent_path();
+    return bundle.empty() ? std::string(".") : bundle.string();
 }
 
 bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error)

@@ -108,6 +108,8 @@ bool BuildDemoDataFolder(const std::string& dataFolder, const std::string& shade
 
 // The player settings' landscape-left orientation of the demo bundles.
 constexpr int kDemoScreenOrientation = 3;
+// The bundle folder that holds the Data folder.
+std::string DemoBundleFolder(const std::string& dataFolder);
 // The bundle's "Info.plist" beside its Data folder, naming the launch orientation the demo
 // bundles' settings ask for. False, with the reason, when it cannot be written.
 bool WriteDemoInfoPlist(const std::string& dataFolder, std::string& error);

@@ -1,6 +1,8 @@
 #include "tools/DataBuilder/SceneContentRules.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -12,9 +14,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-namespace
-{
-MonoObject* FieldObject(MonoObject* instance, const char* name)
+MonoObject* ScriptFieldObject(MonoObject* instance, const char* name)
 {
     MonoClassField* field = nullptr;
     for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr && field == nullptr;
@@ -26,6 +26,9 @@ MonoObject* FieldObject(MonoObject* instance, const char* name)
     return value;
 }
 
+namespace
+{
+
 bool IsA(MonoObject* instance, MonoClass* klass)
 {
     return instance != nullptr && klass != nullptr && mono_object_isinst(instance, klass) != nullptr;
@@ -35,7 +38,7 @@ bool IsA(MonoObject* instance, MonoClass* klass)
 bool CheckSprite(MonoObject* sprite, bool button, const std::string& where, const std::string& spriteShader,
                  std::string& error)
 {
-    auto* materials = reinterpret_cast<MonoArray*>(FieldObject(sprite, "materials"));
+    auto* materials = reinterpret_cast<MonoArray*>(ScriptFieldObject(sprite, "materials"));
     const size_t count = materials != nullptr ? mono_array_length(materials) : 0;
     if (button && count < 2)
     {
@@ -129,6 +132,20 @@ bool CheckSceneContentRules(const SceneDescription& description, BuilderScriptHo
                 }
                 touchPath = path;
                 touchObject = gameObject;
+            }
+        }
+        // Only a dynamic font draws other sizes and styles; the player logs an error at every draw of such a text.
+        if (auto* text = gameObject->QueryComponent<TextMesh>())
+        {
+            const Font* font = text->GetFont();
+            const bool overrides = font != nullptr && ((text->GetFontSize() != 0 && text->GetFontSize() != font->GetFontSize()) ||
+                                                       text->GetFontStyle() != 0);
+            if (overrides && !font->IsDynamic())
+            {
+                error = where + "TextMesh: the font '" + font->GetName() + "' draws only its own size " +
+                        std::to_string(font->GetFontSize()) + " and style (this text asks for size " +
+                        std::to_string(text->GetFontSize()) + ", style " + std::to_string(text->GetFontStyle()) + ")";
+                return false;
             }
         }
         Transform* transform = gameObject->QueryComponent<Transform>();

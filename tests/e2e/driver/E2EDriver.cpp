@@ -1,9 +1,16 @@
 // The end-to-end driver: builds the game bundle with the probe, turns a scenario into the player's
 // input script, runs the player on the stepped clock and checks the probe's lines in order.
-//   TovakE2EDriver --work DIR --scenario FILE [--frames N] [--store FILE] [--skip-build]
+//   TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] [--store FILE]
+//                  [--prefs-from FILE] [--keep-prefs] [--skip-build]
+// The bundle is built into --bundle (the work folder by default) unless --skip-build; the run's
+// preferences, input script and frames live in the work folder. The preferences start empty,
+// or as the --prefs-from file, or as the last run left them with --keep-prefs; the scenario's
+// pref lines are written over them before the run.
+#include "Platform/UIKit/UserDefaults.h"
 #include "e2e/scenario/E2EScenario.h"
 #include "tools/BuilderPrograms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +60,9 @@ std::string NearestFrame(const std::string& folder)
 
 int Usage(const char* why)
 {
-    std::fprintf(stderr, "TovakE2EDriver: %s\nusage: TovakE2EDriver --work DIR --scenario FILE [--frames N] "
-                         "[--store FILE] [--skip-build]\n",
+    std::fprintf(stderr,
+                 "TovakE2EDriver: %s\nusage: TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] "
+                 "[--store FILE] [--prefs-from FILE] [--keep-prefs] [--skip-build]\n",
                  why);
     return 2;
 }
@@ -62,15 +70,21 @@ int Usage(const char* why)
 
 int main(int argc, char** argv)
 {
-    std::string work, scenarioPath, store;
+    std::string work, bundle, scenarioPath, store, prefsFrom;
     long frames = -1;
     bool build = true;
+    bool keepPrefs = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
         if (option == "--skip-build")
         {
             build = false;
+            continue;
+        }
+        if (option == "--keep-prefs")
+        {
+            keepPrefs = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -82,6 +96,10 @@ int main(int argc, char** argv)
             scenarioPath = value;
         else if (option == "--store")
             store = value;
+        else if (option == "--bundle")
+            bundle = value;
+        else if (option == "--prefs-from")
+            prefsFrom = value;
         else if (option == "--frames")
         {
             char* end = nullptr;
@@ -95,12 +113,18 @@ int main(int argc, char** argv)
     if (work.empty() || scenarioPath.empty())
         return Usage("--work and --scenario are needed");
 
+    if (bundle.empty())
+        bundle = work;
+    // The payment service's answers the builder puts beside the bundle's Data folder.
+    if (store.empty())
+        store = bundle + "/demo-store.txt";
+
     const auto started = std::chrono::steady_clock::now();
     std::filesystem::create_directories(work);
     if (build)
     {
         const ProgramRun run = RunProgram(Quote(BuildFolderProgram("TovakDataBuilder")) + " --game --probe --data " +
-                                          Quote(work + "/Data"));
+                                          Quote(bundle + "/Data"));
         if (run.status != 0)
         {
             std::fputs(run.output.c_str(), stdout);
@@ -116,7 +140,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::map<std::string, std::pair<double, double>> positions;
-    if (ReadText(work + "/e2e-positions.txt", positionsText) && !ParseE2EPositions(positionsText, positions, error))
+    if (ReadText(bundle + "/e2e-positions.txt", positionsText) && !ParseE2EPositions(positionsText, positions, error))
     {
         std::printf("e2e: FAIL at scenario: %s\n", error.c_str());
         return 1;
@@ -135,14 +159,47 @@ int main(int argc, char** argv)
     if (frames < 0)
         frames = input.frames + 60;
 
+    const std::string prefsPath = work + "/prefs";
+    std::error_code failure;
+    if (!keepPrefs)
+        std::filesystem::remove(prefsPath, failure);
+    if (!prefsFrom.empty() &&
+        !std::filesystem::copy_file(prefsFrom, prefsPath, std::filesystem::copy_options::overwrite_existing, failure))
+    {
+        std::printf("e2e: FAIL at prefs: cannot copy '%s': %s\n", prefsFrom.c_str(), failure.message().c_str());
+        return 1;
+    }
+    if (!input.preferences.empty())
+    {
+        UserDefaults prefs(prefsPath);
+        if (!prefs.Load())
+        {
+            std::printf("e2e: FAIL at prefs: cannot read '%s'\n", prefsPath.c_str());
+            return 1;
+        }
+        for (const E2EPreference& preference : input.preferences)
+        {
+            if (preference.type == "int")
+                prefs.SetInteger(preference.key, static_cast<int32_t>(std::strtol(preference.value.c_str(), nullptr, 10)));
+            else if (preference.type == "float")
+                prefs.SetFloat(preference.key, std::strtof(preference.value.c_str(), nullptr));
+            else
+                prefs.SetString(preference.key, preference.value);
+        }
+        if (!prefs.Synchronize())
+        {
+            std::printf("e2e: FAIL at prefs: cannot write '%s'\n", prefsPath.c_str());
+            return 1;
+        }
+    }
+
     std::string command = "TOVAK_SANDBOX_ROOT=" + Quote(work + "/Sandbox") + " " +
-                          Quote(BuildFolderProgram("TovakPlayer")) + " --bundle " + Quote(work) +
+                          Quote(BuildFolderProgram("TovakPlayer")) + " --bundle " + Quote(bundle) +
                           " --screen 960x640@1 --frame-time " + std::to_string(kFrameTime) + " --seed 1 --prefs " +
-                          Quote(work + "/prefs") + " --ads served --input " + Quote(inputPath) + " --capture " +
+                          Quote(prefsPath) + " --ads served --input " + Quote(inputPath) + " --capture " +
                           Quote(captures) + " --capture-every " + std::to_string(kCaptureEvery) + " --frames " +
                           std::to_string(frames);
-    if (!store.empty())
-        command += " --store " + Quote(store);
+    command += " --store " + Quote(store);
     FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
     if (pipe == nullptr)
     {
@@ -173,18 +230,39 @@ int main(int argc, char** argv)
     if (!partial.empty())
         lines.push_back(partial);
     const int raw = pclose(pipe);
+    // The whole output beside the frames, for a look after a failure.
+    {
+        std::ofstream output(work + "/output.txt", std::ios::binary);
+        for (const std::string& line : lines)
+            output << line << '\n';
+    }
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     int verdict = 0;
-    // Any script exception or engine error line fails the run wherever it stands.
+    // Any script exception or error entry (the probe reports them) fails the run wherever it stands.
+    std::vector<std::string> known;
     for (const std::string& line : lines)
-        if (line.find("Exception: ") != std::string::npos || line.rfind("Error: ", 0) == 0)
+    {
+        const bool error = line.find("Exception: ") != std::string::npos || line.rfind("probe: error ", 0) == 0;
+        bool listed = false;
+        for (const std::string& text : input.knownErrors)
+            listed = listed || line.find(text) != std::string::npos;
+        if (error && listed)
         {
-            std::printf("e2e: FAIL at run: %s\n", line.c_str());
+            if (std::find(known.begin(), known.end(), line) == known.end())
+                known.push_back(line);
+            continue;
+        }
+        if (error)
+        {
+            std::printf("e2e: FAIL at run: %s\n  the whole output: %s/output.txt\n", line.c_str(), work.c_str());
             verdict = 1;
             break;
         }
+    }
+    for (const std::string& line : known)
+        std::printf("e2e: known fault: %s\n", line.c_str());
     if (verdict == 0 && status != 0)
     {
         std::printf("e2e: FAIL at run: the player ended with status %d\n", status);
@@ -192,11 +270,12 @@ int main(int argc, char** argv)
     }
     if (verdict == 0)
     {
-        const int missing = FirstMissingE2EExpectation(input.expectations, lines);
-        if (missing >= 0)
+        std::string why;
+        const int unmet = FirstUnmetE2EExpectation(input.expectations, lines, why);
+        if (unmet >= 0)
         {
-            const E2EExpectation& expected = input.expectations[static_cast<size_t>(missing)];
-            std::printf("e2e: FAIL at %s: missing %s\n", expected.stage.c_str(), expected.text.c_str());
+            const E2EExpectation& expected = input.expectations[static_cast<size_t>(unmet)];
+            std::printf("e2e: FAIL at %s: %s\n", expected.stage.c_str(), why.c_str());
             for (const std::string& probe : recentProbes)
                 std::printf("  %s\n", probe.c_str());
             std::printf("  nearest frame: %s\n", NearestFrame(captures).c_str());

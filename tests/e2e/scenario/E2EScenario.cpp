@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -30,6 +31,15 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
 std::string FormatPoint(double value)
 {
     char text[32];
@@ -49,16 +59,19 @@ bool ParseE2EPositions(const std::string& text, std::map<std::string, std::pair<
         line = Trim(line);
         if (line.empty() || line[0] == '#')
             continue;
-        std::istringstream words(line);
-        std::string name, x, y, extra;
+        const std::vector<std::string> words = Words(line);
         double px = 0.0, py = 0.0;
-        if (!(words >> name >> x >> y) || (words >> extra) || !ParseNumber(x, px) || !ParseNumber(y, py))
+        if (words.size() < 3 || !ParseNumber(words[words.size() - 2], px) || !ParseNumber(words.back(), py))
         {
             error = "positions line " + std::to_string(number) + ": expected '<name> <x> <y>'";
             positions.clear();
             return false;
         }
-        positions[name] = {px, py};
+        // The name is what stands before the two numbers, spaces and all.
+        std::string name = line;
+        for (int k = 0; k < 2; ++k)
+            name = Trim(name.substr(0, name.find_last_of(" \t")));
+        positions.emplace(name, std::make_pair(px, py));
     }
     return true;
 }
@@ -81,6 +94,8 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
     {
         line = Trim(line);
         if (line.empty())
+            continue;
+        if (line.rfind("##", 0) == 0)
             continue;
         if (line[0] == '#')
         {
@@ -107,21 +122,14 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
         else if (word == "tap")
         {
             double x = 0.0, y = 0.0;
-            std::istringstream words(rest);
-            std::string first, second, extra;
-            words >> first >> second;
-            if (!second.empty())
+            const std::vector<std::string> words = Words(rest);
+            if (words.size() != 2 || !ParseNumber(words[0], x) || !ParseNumber(words[1], y))
             {
-                if ((words >> extra) || !ParseNumber(first, x) || !ParseNumber(second, y))
+                if (rest.find('/') == std::string::npos)
                     return fail("expected 'tap <panel>/<button>' or 'tap <x> <y>'");
-            }
-            else
-            {
-                const auto found = positions.find(first);
-                if (first.find('/') == std::string::npos)
-                    return fail("expected 'tap <panel>/<button>' or 'tap <x> <y>'");
+                const auto found = positions.find(rest);
                 if (found == positions.end())
-                    return fail("no button '" + first + "' in the positions file");
+                    return fail("no button '" + rest + "' in the positions file");
                 x = found->second.first;
                 y = found->second.second;
             }
@@ -129,11 +137,53 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
             script << frame + 2 << " touch ended 0\n";
             frame += 3;
         }
-        else if (word == "expect")
+        else if (word == "expect" || word == "absent" || word == "once")
         {
             if (rest.empty())
-                return fail("expected 'expect <probe text>'");
-            input.expectations.push_back({number, stage, rest});
+                return fail("expected '" + word + " <probe text>'");
+            E2EExpectation expectation;
+            expectation.kind = word == "expect"   ? E2EExpectation::kExpect
+                               : word == "absent" ? E2EExpectation::kAbsent
+                                                  : E2EExpectation::kOnce;
+            expectation.line = number;
+            expectation.stage = stage;
+            expectation.text = rest;
+            input.expectations.push_back(expectation);
+        }
+        else if (word == "state")
+        {
+            const std::vector<std::string> words = Words(rest);
+            E2EExpectation expectation;
+            if (words.size() != 3 || words[1].size() != 1 || std::string("=<>+-").find(words[1][0]) == std::string::npos ||
+                !ParseNumber(words[2], expectation.value))
+                return fail("expected 'state <field> =|<|>|+|- <number>'");
+            expectation.kind = E2EExpectation::kState;
+            expectation.line = number;
+            expectation.stage = stage;
+            expectation.text = words[0];
+            expectation.op = words[1][0];
+            input.expectations.push_back(expectation);
+        }
+        else if (word == "known")
+        {
+            if (rest.empty())
+                return fail("expected 'known <text>'");
+            input.knownErrors.push_back(rest);
+        }
+        else if (word == "pref")
+        {
+            const size_t typeEnd = rest.find(' ');
+            const std::string type = rest.substr(0, typeEnd);
+            const std::string afterType = typeEnd == std::string::npos ? std::string() : Trim(rest.substr(typeEnd));
+            const size_t keyEnd = afterType.find(' ');
+            const std::string key = afterType.substr(0, keyEnd);
+            const std::string value = keyEnd == std::string::npos ? std::string() : Trim(afterType.substr(keyEnd));
+            double number = 0.0;
+            const bool typed = type == "string" || ((type == "int" || type == "float") && ParseNumber(value, number) &&
+                                                    (type == "float" || number == std::floor(number)));
+            if (key.empty() || !typed)
+                return fail("expected 'pref int|float|string <key> <value>'");
+            input.preferences.push_back({type, key, value});
         }
         else
             return fail("unknown step '" + word + "'");
@@ -143,11 +193,155 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
     return true;
 }
 
-int FirstMissingE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines)
+bool E2ELineHolds(const std::string& line, const std::string& text)
 {
-    size_t next = 0;
-    for (const std::string& line : lines)
-        if (next < expectations.size() && line.find(expectations[next].text) != std::string::npos)
-            ++next;
-    return next == expectations.size() ? -1 : static_cast<int>(next);
+    size_t at = 0;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t star = text.find('*', start);
+        std::string part = text.substr(start, star == std::string::npos ? std::string::npos : star - start);
+        // The spaces beside a star belong to it: "own 1 * slot 0" holds "own 1 slot 0".
+        if (start > 0)
+            part.erase(0, part.find_first_not_of(' ') == std::string::npos ? part.size() : part.find_first_not_of(' '));
+        if (star != std::string::npos)
+            part.erase(part.find_last_not_of(' ') + 1);
+        if (!part.empty())
+        {
+            const size_t found = line.find(part, at);
+            if (found == std::string::npos)
+                return false;
+            at = found + part.size();
+        }
+        if (star == std::string::npos)
+            break;
+        start = star + 1;
+    }
+    return true;
+}
+
+namespace
+{
+constexpr const char* kStatePrefix = "probe: state ";
+
+// The state line's fields by name; "energy E/M" gives energy and energyMaximum, booleans 1 and 0.
+bool StateFields(const std::string& line, std::map<std::string, double>& fields)
+{
+    const size_t at = line.find(kStatePrefix);
+    if (at == std::string::npos)
+        return false;
+    const std::vector<std::string> words = Words(line.substr(at + std::strlen(kStatePrefix)));
+    fields.clear();
+    for (size_t i = 0; i + 1 < words.size(); i += 2)
+    {
+        std::string value = words[i + 1];
+        const size_t slash = value.find('/');
+        double number = 0.0;
+        if (slash != std::string::npos)
+        {
+            if (ParseNumber(value.substr(slash + 1), number))
+                fields[words[i] + "Maximum"] = number;
+            value = value.substr(0, slash);
+        }
+        if (value == "true" || value == "false")
+            fields[words[i]] = value == "true" ? 1.0 : 0.0;
+        else if (ParseNumber(value, number))
+            fields[words[i]] = number;
+    }
+    return true;
+}
+
+std::string Describe(const E2EExpectation& expectation)
+{
+    if (expectation.kind != E2EExpectation::kState)
+        return expectation.text;
+    char value[32];
+    std::snprintf(value, sizeof(value), "%g", expectation.value);
+    return std::string("state ") + expectation.text + " " + expectation.op + " " + value;
+}
+
+// The first state line from 'from' on that meets the step; -1 when none.
+long FindState(const E2EExpectation& step, const std::vector<std::string>& lines, size_t from)
+{
+    std::map<std::string, double> before, fields;
+    bool haveBefore = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (!StateFields(lines[i], fields))
+            continue;
+        const auto field = fields.find(step.text);
+        if (i >= from && field != fields.end())
+        {
+            const double v = field->second;
+            const auto previous = before.find(step.text);
+            const bool relative = step.op == '+' || step.op == '-';
+            bool met = false;
+            if (!relative)
+                met = step.op == '=' ? v == step.value : step.op == '>' ? v > step.value : v < step.value;
+            else if (haveBefore && previous != before.end())
+                met = v == previous->second + (step.op == '+' ? step.value : -step.value);
+            if (met)
+                return static_cast<long>(i);
+        }
+        before = fields;
+        haveBefore = true;
+    }
+    return -1;
+}
+} // namespace
+
+int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines,
+                             std::string& why)
+{
+    size_t from = 0;              // where the next ordered step is looked for
+    std::vector<size_t> pending;  // absent steps waiting for the end of their window
+    auto checkAbsent = [&](size_t end) -> int {
+        for (size_t index : pending)
+            for (size_t i = from; i < end && i < lines.size(); ++i)
+                if (E2ELineHolds(lines[i], expectations[index].text))
+                {
+                    why = "unexpected " + lines[i];
+                    return static_cast<int>(index);
+                }
+        pending.clear();
+        return -1;
+    };
+    for (size_t index = 0; index < expectations.size(); ++index)
+    {
+        const E2EExpectation& step = expectations[index];
+        if (step.kind == E2EExpectation::kAbsent)
+        {
+            pending.push_back(index);
+            continue;
+        }
+        if (step.kind == E2EExpectation::kOnce)
+        {
+            size_t count = 0;
+            for (const std::string& line : lines)
+                count += E2ELineHolds(line, step.text) ? 1 : 0;
+            if (count != 1)
+            {
+                why = std::to_string(count) + " lines with " + step.text + ", expected exactly one";
+                return static_cast<int>(index);
+            }
+            continue;
+        }
+        long found = -1;
+        if (step.kind == E2EExpectation::kState)
+            found = FindState(step, lines, from);
+        else
+            for (size_t i = from; i < lines.size() && found < 0; ++i)
+                if (E2ELineHolds(lines[i], step.text))
+                    found = static_cast<long>(i);
+        const int absent = checkAbsent(found < 0 ? lines.size() : static_cast<size_t>(found));
+        if (absent >= 0)
+            return absent;
+        if (found < 0)
+        {
+            why = "missing " + Describe(step);
+            return static_cast<int>(index);
+        }
+        from = static_cast<size_t>(found) + 1;
+    }
+    return checkAbsent(lines.size());
 }

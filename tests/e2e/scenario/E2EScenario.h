@@ -6,28 +6,56 @@
 #include <vector>
 
 // A scenario of the end-to-end run, one step a line ('#' starts a comment; a comment line names
-// the stage of the lines after it):
+// the stage of the lines after it, one that starts with "##" is a remark only):
 //   wait <seconds>                 let that much game time pass
 //   tap <panel>/<button>           a tap on a named button (its design position from the positions file)
 //   tap <x> <y>                    a tap at a design position
-//   expect <probe text>            a line the run must print, after the ones expected before it
+//   expect <probe text>            a line the run must print, after the ones expected before it;
+//                                  '*' in the text stands for any run of characters
+//   absent <probe text>            no such line between the lines of the expectations around it
+//   once <probe text>              exactly one such line in the whole run
+//   state <field> <op> <number>    a state line after the last expected one whose field holds:
+//                                  op '=', '>' or '<' against the number, '+' or '-' by that much
+//                                  from the field in the state line before it
+//   pref int|float|string <key> <value>   a preference written before the run
+//   known <text>                   an error entry holding the text is a known fault, reported
+//                                  with the verdict instead of failing the run
 // A tap is a touch that begins at frame f and ends at f + 2, inside the press rule, so the button
 // fires on release.
 struct E2EExpectation
 {
+    enum Kind
+    {
+        kExpect,
+        kAbsent,
+        kOnce,
+        kState,
+    };
+    Kind kind = kExpect;
     int line = 0;
     std::string stage;
-    std::string text;
+    std::string text; // the probe text, or the state field
+    char op = '=';
+    double value = 0.0;
+};
+
+struct E2EPreference
+{
+    std::string type; // "int", "float" or "string"
+    std::string key;
+    std::string value;
 };
 
 struct E2EInput
 {
     std::string inputScript; // the player's --input text
     std::vector<E2EExpectation> expectations;
+    std::vector<E2EPreference> preferences;
+    std::vector<std::string> knownErrors;
     long frames = 0; // the frame of the last event or wait
 };
 
-// Design positions by "<panel>/<button>": one "<name> <x> <y>" a line.
+// Design positions by "<panel>/<button>": one "<name> <x> <y>" a line (the name may hold spaces).
 bool ParseE2EPositions(const std::string& text, std::map<std::string, std::pair<double, double>>& positions,
                        std::string& error);
 
@@ -35,6 +63,10 @@ bool ParseE2EPositions(const std::string& text, std::map<std::string, std::pair<
 bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std::pair<double, double>>& positions,
                         double frameTime, E2EInput& input, std::string& error);
 
-// The first expectation that the output's lines, in order, do not hold as a subsequence (a line
-// holds an expectation when it contains its text); -1 when all are met.
-int FirstMissingE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines);
+// Whether the line holds the text, where '*' in the text stands for any run of characters.
+bool E2ELineHolds(const std::string& line, const std::string& text);
+
+// The first expectation the output's lines do not meet, with why ("missing <text>", "unexpected
+// <line>", ...); -1 when all are met. Expect and state steps are met as an ordered subsequence.
+int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines,
+                             std::string& why);

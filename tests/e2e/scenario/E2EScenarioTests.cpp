@@ -4,13 +4,14 @@
 
 namespace
 {
-const std::map<std::string, std::pair<double, double>> kPositions = {{"Title/StartButton", {0.0, -100.0}}};
+const std::map<std::string, std::pair<double, double>> kPositions = {{"Title/StartButton", {0.0, -100.0}},
+                                                                     {"Home/Slot Panel/Enter", {200.0, 50.0}}};
 
 TEST(E2EScenario, TapsWaitsAndExpectationsBecomeTheInputScript)
 {
     E2EInput input;
     std::string error;
-    ASSERT_TRUE(ConvertE2EScenario("# title\nexpect probe: level Title\nwait 1.0\ntap 0 0\n# home\n"
+    ASSERT_TRUE(ConvertE2EScenario("# title\nexpect probe: level Title\nwait 1.0\ntap 0 0\n# home\n## a remark\n"
                                    "tap Title/StartButton\nexpect probe: level Home\n",
                                    kPositions, 0.033333, input, error))
         << error;
@@ -21,7 +22,7 @@ TEST(E2EScenario, TapsWaitsAndExpectationsBecomeTheInputScript)
     ASSERT_EQ(input.expectations.size(), 2u);
     EXPECT_EQ(input.expectations[0].stage, "title");
     EXPECT_EQ(input.expectations[1].stage, "home");
-    EXPECT_EQ(input.expectations[1].line, 7);
+    EXPECT_EQ(input.expectations[1].line, 8);
 }
 
 TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
@@ -38,6 +39,12 @@ TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
         {"wait soon\n", "scenario line 1: expected 'wait <seconds>'"},
         {"wait -1\n", "scenario line 1: expected 'wait <seconds>'"},
         {"expect\n", "scenario line 1: expected 'expect <probe text>'"},
+        {"absent\n", "scenario line 1: expected 'absent <probe text>'"},
+        {"state gold ~ 3\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
+        {"state gold + lots\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
+        {"pref int lastSlot seven\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
+        {"pref int lastSlot 1.5\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
+        {"pref bool lastSlot 1\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
     };
     for (const auto& c : cases)
     {
@@ -51,16 +58,81 @@ TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
 
 TEST(E2EScenario, ExpectationsAreMetOnlyInTheirOrder)
 {
-    const std::vector<E2EExpectation> expected = {{1, "a", "probe: level Title"}, {2, "b", "probe: level Home"}};
-    EXPECT_EQ(FirstMissingE2EExpectation(expected, {"x", "probe: level Title frame 3", "probe: level Home frame 9"}), -1);
-    EXPECT_EQ(FirstMissingE2EExpectation(expected, {"probe: level Home frame 9", "probe: level Title frame 3"}), 1);
-    EXPECT_EQ(FirstMissingE2EExpectation(expected, {}), 0);
+    const std::vector<E2EExpectation> expected = {{E2EExpectation::kExpect, 1, "a", "probe: level Title"},
+                                                  {E2EExpectation::kExpect, 2, "b", "probe: level Home"}};
+    std::string why;
+    EXPECT_EQ(FirstUnmetE2EExpectation(expected, {"x", "probe: level Title frame 3", "probe: level Home frame 9"}, why), -1);
+    EXPECT_EQ(FirstUnmetE2EExpectation(expected, {"probe: level Home frame 9", "probe: level Title frame 3"}, why), 1);
+    EXPECT_EQ(why, "missing probe: level Home");
+    EXPECT_EQ(FirstUnmetE2EExpectation(expected, {}, why), 0);
 
     std::map<std::string, std::pair<double, double>> positions;
     std::string error;
-    ASSERT_TRUE(ParseE2EPositions("# level/prefab path x y\nTitle/StartButton 0 -100\n", positions, error));
+    ASSERT_TRUE(ParseE2EPositions("# level/prefab path x y\nTitle/StartButton 0 -100\nHome/Slot Panel/Enter 200 50\n",
+                                  positions, error));
     EXPECT_EQ(positions.at("Title/StartButton"), std::make_pair(0.0, -100.0));
+    EXPECT_EQ(positions.at("Home/Slot Panel/Enter"), std::make_pair(200.0, 50.0));
     EXPECT_FALSE(ParseE2EPositions("Title/StartButton 0\n", positions, error));
     EXPECT_EQ(error, "positions line 1: expected '<name> <x> <y>'");
+}
+
+TEST(E2EScenario, NamesWithSpacesPrefsAndWildcards)
+{
+    E2EInput input;
+    std::string error;
+    ASSERT_TRUE(ConvertE2EScenario("pref string save.0 not base64!!\npref int lastSlot 7\ntap Home/Slot Panel/Enter\n",
+                                   kPositions, 0.033333, input, error))
+        << error;
+    EXPECT_EQ(input.inputScript, "1 touch began 0 680 270\n3 touch ended 0\n");
+    ASSERT_EQ(input.preferences.size(), 2u);
+    EXPECT_EQ(input.preferences[0].key, "save.0");
+    EXPECT_EQ(input.preferences[0].value, "not base64!!");
+    EXPECT_EQ(input.preferences[1].type, "int");
+
+    EXPECT_TRUE(E2ELineHolds("probe: state day 0 gold 5 own 1 slot 0", "probe: state * own 1 * slot 0"));
+    EXPECT_FALSE(E2ELineHolds("probe: state day 0 slot 0 own 1", "probe: state * own 1 * slot 0"));
+    EXPECT_TRUE(E2ELineHolds("probe: device 664a platform 8 editor false", "probe: device * platform 8 editor false"));
+}
+
+TEST(E2EScenario, AbsentOnceAndStateSteps)
+{
+    const std::vector<std::string> lines = {
+        "adView:initBanner:x",
+        "probe: state day 0 gold 500 gems 20 energy 30/30 own 0 garrison0 0 guide true slot 0",
+        "probe: level Home frame 5",
+        "probe: state day 0 gold 500 gems 20 energy 27/30 own 1 garrison0 12 guide true slot 0",
+        "probe: level Campaign frame 9",
+        "probe: state day 0 gold 500 gems 20 energy 27/130 own 1 garrison0 12 guide false slot 0",
+    };
+    const struct
+    {
+        const char* scenario;
+        int unmet;
+        const char* why;
+    } cases[] = {
+        {"once adView:initBanner:\nexpect level Home\nstate energy - 3\nstate energyMaximum + 100\n", -1, ""},
+        {"state garrison0 > 0\nexpect level Campaign\n", -1, ""},
+        // Each ordered step is met by a line after the one the step before it met.
+        {"state guide = 0\nstate energy < 28\n", 1, "missing state energy < 28"},
+        {"expect level Home\nstate energy - 4\n", 1, "missing state energy - 4"},
+        {"once probe: state\n", 0, "3 lines with probe: state, expected exactly one"},
+        // An absent step holds between the lines its neighbours met, not before or after.
+        {"expect level Home\nabsent own 0\nexpect level Campaign\n", -1, ""},
+        {"expect level Home\nabsent own 1\nexpect level Campaign\n", 1,
+         "unexpected probe: state day 0 gold 500 gems 20 energy 27/30 own 1 garrison0 12 guide true slot 0"},
+        {"expect level Campaign\nabsent guide true\n", -1, ""},
+        {"expect level Home\nabsent level Campaign\nexpect level Story\n", 1, "unexpected probe: level Campaign frame 9"},
+    };
+    for (const auto& c : cases)
+    {
+        E2EInput input;
+        std::string error, why;
+        ASSERT_TRUE(ConvertE2EScenario(c.scenario, kPositions, 0.033333, input, error)) << error;
+        EXPECT_EQ(FirstUnmetE2EExpectation(input.expectations, lines, why), c.unmet) << c.scenario;
+        if (c.unmet >= 0)
+        {
+            EXPECT_EQ(why, c.why) << c.scenario;
+        }
+    }
 }
 } // namespace
