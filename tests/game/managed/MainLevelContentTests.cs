@@ -100,6 +100,15 @@ public static class MainLevelContentTests
             if (second != "")
                 Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
                            "Prefabs/Parts: the second prefab " + second + " exists");
+        // A style-1 part mounts its second prefab too.
+        GameData.Parts.Load();
+        for (int i = 0; i < ids.Length && i < seconds.Length; ++i)
+        {
+            PartRecord part = ids[i] >= 0 ? GameData.Parts.Find(0, ids[i]) : null;
+            Check.That(ids[i] < 0 || part != null, "Parts: the part place " + i + " is a catalogue part of kind 0");
+            if (part != null && part.classA == 1)
+                Check.That(seconds[i] != "", "PrefabPool: the style-1 part " + ids[i] + " has a second prefab");
+        }
     }
 
     // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
