@@ -230,18 +230,22 @@ void BM_RenderGUILayer(benchmark::State& state)
     }
     const int count = static_cast<int>(state.range(0));
     fixture.SetElementCount(count);
-    const auto start = std::chrono::steady_clock::now();
+    // Each layer pass is followed by one baseline pass, so that a loaded machine's pauses fall on
+    // both sides alike instead of on whichever ran in a busier moment.
+    double measuredSum = 0;
+    double baselineSum = 0;
     std::int64_t runs = 0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         fixture.layer->RenderGUILayer();
+        measuredSum += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        baselineSum += BaselineNanos(count, 1);
         ++runs;
     }
-    const auto end = std::chrono::steady_clock::now();
-    const double measured = std::chrono::duration<double, std::nano>(end - start).count() /
-                            static_cast<double>(std::max<std::int64_t>(runs, 1));
+    const double measured = measuredSum / static_cast<double>(std::max<std::int64_t>(runs, 1));
     const int repeats = static_cast<int>(std::clamp<std::int64_t>(runs, 1, 1000));
-    state.counters["vs_baseline"] = measured / BaselineNanos(count, repeats);
+    state.counters["vs_baseline"] = baselineSum > 0 ? measuredSum / baselineSum : 0.0;
     state.counters["resolve_ns"] = ResolveNanos(fixture.elements, repeats);
     state.counters["ns_per_element"] = measured / count;
 }

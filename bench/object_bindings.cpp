@@ -2,7 +2,8 @@
 // 1. Component.transform from managed code on a game object with five components (wrappers
 //    already made), against an empty registered internal call in the same run.
 //    Target: at most 1.5x the empty call. An empty call that returns its argument is measured
-//    beside them.
+//    beside them; "transform_over_empty" times the getter and the empty call in the same
+//    iterations.
 // 2. The FindObjectsOfType native body over 10,000 live objects of which 1,000 match (wrappers
 //    made), against a baseline that copies the 1,000 IDs, sorts them and fills a managed array
 //    with their wrappers. Target: at most 2x the baseline; ten times the objects at most 12x.
@@ -14,6 +15,7 @@
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,39 @@ void BM_ComponentGetTransform(benchmark::State& state)
     RunLoop(state, &LoopFixture::transformLoop);
 }
 BENCHMARK(BM_ComponentGetTransform);
+
+// Both loops in the same iterations: "transform_over_empty" is the getter's time over the empty
+// call's, the figure the getter's target is set against.
+void BM_ComponentGetTransformOverEmpty(benchmark::State& state)
+{
+    LoopFixture& fixture = Loops();
+    if (!fixture.error.empty() || fixture.transformLoop == nullptr || fixture.emptyLoop == nullptr)
+    {
+        state.SkipWithError(fixture.error.empty() ? "loop method missing" : fixture.error.c_str());
+        return;
+    }
+    int calls = kCallsPerLoop;
+    void* arguments[] = {fixture.component, &calls};
+    std::chrono::steady_clock::duration transform{}, empty{};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        mono_runtime_invoke(fixture.transformLoop, nullptr, arguments, &exception);
+        const auto middle = std::chrono::steady_clock::now();
+        mono_runtime_invoke(fixture.emptyLoop, nullptr, arguments, &exception);
+        empty += std::chrono::steady_clock::now() - middle;
+        transform += middle - start;
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+    }
+    state.counters["transform_over_empty"] =
+        empty.count() > 0 ? static_cast<double>(transform.count()) / static_cast<double>(empty.count()) : 0.0;
+}
+BENCHMARK(BM_ComponentGetTransformOverEmpty);
 
 // Live objects, one in ten a game object with its wrapper made; the others are plain test
 // objects that the search must not pay for. One population lives at a time, so a search sees

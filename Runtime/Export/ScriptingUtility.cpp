@@ -338,7 +338,13 @@ Tovak::Component* QueryShortcutComponent(Tovak::GameObject& gameObject, int clas
 
 MonoObject* GetShortcutComponentWrapper(Tovak::GameObject& gameObject, int classID, bool exact)
 {
-    return GetOrCreateScriptingWrapperOfType(QueryShortcutComponent(gameObject, classID, exact), nullptr);
+    Tovak::Component* component = QueryShortcutComponent(gameObject, classID, exact);
+    // Scripts ask for their transform more than for anything else: a component that has its
+    // wrapper already needs no trip through the scripting host, which would return that one.
+    if (component != nullptr)
+        if (ScriptingObjectPtr existing = component->GetScriptingWrapper())
+            return ToMonoObject(existing);
+    return GetOrCreateScriptingWrapperOfType(component, nullptr);
 }
 
 void FindComponentsOfScriptingClass(Tovak::GameObject& gameObject, MonoClass* klass, bool recursive,

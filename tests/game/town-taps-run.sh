@@ -48,7 +48,7 @@ in_order "$work/skills.txt" \
   'probe: sound 35' \
   'probe: press 380,220 on SkillTrainingPanel/closeButton' \
   'probe: panel SkillTrainingPanel off' \
-  'probe: state day 0 gold 490 gems 20 energy 30/30 own 1 garrison0 25 guide False slot 0' \
+  'probe: state day 0 gold 490 gems 20 energy 30/30 own 1 garrison0 25 guide false slot 0' \
   'probe: press 310,280 on TopBar/itemsButton' \
   'probe: panel SkillLoadoutPanel on' \
   'probe: press -240,90 on SkillLoadoutPanel/slot1' \
@@ -69,14 +69,14 @@ in_order "$work/shop.txt" \
   'probe: sound 35' \
   'probe: press 400,240 on PartShopPanel/closeButton' \
   'probe: panel PartStoragePanel on' \
-  'probe: state day 0 gold 0 gems 20 energy 30/30 own 1 garrison0 25 guide False slot 0' \
+  'probe: state day 0 gold 0 gems 20 energy 30/30 own 1 garrison0 25 guide false slot 0' \
   'probe: press -330,140 on PartStoragePanel/slot0' \
   'probe: press -94,-210 on PartStoragePanel/sellButton' \
   'probe: message Sell Banner?' \
   'probe: press 5,-100 on Message Box/Button0' \
   'probe: press 94,-210 on PartStoragePanel/shopButton' \
   'probe: panel PartShopPanel on' \
-  'probe: state day 0 gold 240 gems 20 energy 30/30 own 1 garrison0 25 guide False slot 0' \
+  'probe: state day 0 gold 240 gems 20 energy 30/30 own 1 garrison0 25 guide false slot 0' \
   'probe: press 0,-210 on PartShopPanel/buyButton' \
   'probe: message Not enough gold. Open the gold store?' \
   'probe: press 5,-100 on Message Box/Button0' \

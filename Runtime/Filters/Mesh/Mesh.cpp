@@ -22,6 +22,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors that have them run the index and bounds passes 256 bits at a time; the build itself
+// assumes no more than SSE2, so those forms are compiled for AVX2 alone and chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TOVAK_MESH_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +54,71 @@ struct IndexRange
     std::uint32_t lowest = 0;
     std::uint32_t highest = 0;
 };
+
+#if defined(TOVAK_MESH_AVX2)
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+[[gnu::target("avx2")]] IndexRange RangeOfAvx2(const std::uint32_t* indices, std::uint32_t count)
+{
+    // Two running pairs, so that consecutive loads do not wait on one another.
+    __m256i low0 = _mm256_set1_epi32(-1);
+    __m256i low1 = low0;
+    __m256i high0 = _mm256_setzero_si256();
+    __m256i high1 = high0;
+    std::uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + i + 8));
+        low0 = _mm256_min_epu32(low0, a);
+        high0 = _mm256_max_epu32(high0, a);
+        low1 = _mm256_min_epu32(low1, b);
+        high1 = _mm256_max_epu32(high1, b);
+    }
+    alignas(32) std::uint32_t lows[8];
+    alignas(32) std::uint32_t highs[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), _mm256_min_epu32(low0, low1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), _mm256_max_epu32(high0, high1));
+    std::uint32_t lowest = lows[0];
+    std::uint32_t highest = highs[0];
+    for (int k = 1; k < 8; ++k)
+    {
+        lowest = std::min(lowest, lows[k]);
+        highest = std::max(highest, highs[k]);
+    }
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    return IndexRange{lowest, highest};
+}
+
+[[gnu::target("avx2")]] std::uint32_t NarrowIndicesAvx2(const std::uint32_t* source, std::uint32_t count,
+                                                        std::uint16_t* destination)
+{
+    // Masked to their low halves, the values pack without saturating; the pack works within
+    // 128-bit lanes, so the quarters are put back in order after it.
+    const __m256i mask = _mm256_set1_epi32(0xFFFF);
+    std::uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)), mask);
+        const __m256i b =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8)), mask);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), packed);
+    }
+    return i;
+}
+#endif
 
 // Smallest and largest of count > 0 indices, at the source's width. With SSE2 eight indices go
 // at a time: biased by the sign bit, unsigned 16-bit values order as signed ones, which the
@@ -90,6 +161,10 @@ IndexRange RangeOf(const std::uint16_t* indices, std::uint32_t count)
 
 IndexRange RangeOf(const std::uint32_t* indices, std::uint32_t count)
 {
+#if defined(TOVAK_MESH_AVX2)
+    if (HasAvx2())
+        return RangeOfAvx2(indices, count);
+#endif
 #if defined(__SSE2__)
     // Indices a mesh can use fit in 16 bits: packed to 16 bits they are ranged eight at a time,
     // while an OR of all of them tells whether any is wider, which sends the scan to the exact
@@ -147,6 +222,10 @@ IndexRange RangeOf(const std::uint32_t* indices, std::uint32_t count)
 void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16_t* destination)
 {
     std::uint32_t i = 0;
+#if defined(TOVAK_MESH_AVX2)
+    if (HasAvx2())
+        i = NarrowIndicesAvx2(source, count, destination);
+#endif
 #if defined(__SSE2__)
     // Each 32-bit value sign-extended from its low half packs back to that half without saturating.
     for (; i + 8 <= count; i += 8)
@@ -168,9 +247,75 @@ void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16
 // strictly beyond it, as MinMaxAABB::Encapsulate does, so NaN coordinates are passed over; with
 // SSE a position is one 16-byte load, its fourth lane (the next bytes of the block, or the
 // block's padding) ignored, and four boxes are grown.
+#if defined(TOVAK_MESH_AVX2)
+// The same box with two positions to a 256-bit register (one in each half) and four registers
+// grown, eight indices a step; the operand order keeps the running value against NaN as above.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 PositionAt(const std::uint8_t* positions, int stride,
+                                                                     std::uint16_t index)
+{
+    return _mm_loadu_ps(reinterpret_cast<const float*>(positions + static_cast<std::ptrdiff_t>(index) * stride));
+}
+
+// Two positions in the halves of one register. Inlined, as no 256-bit value may cross a call
+// from code built for SSE2.
+#define PositionPair(positions, stride, first, second)                                                 \
+    _mm256_insertf128_ps(_mm256_castps128_ps256(PositionAt(positions, stride, first)),                \
+                         PositionAt(positions, stride, second), 1)
+
+[[gnu::target("avx2")]] MinMaxAABB BoxOfIndexedPositionsAvx2(const std::uint8_t* positions, int stride,
+                                                             const std::uint16_t* indices, std::uint32_t count)
+{
+    __m256 low0 = _mm256_set1_ps(kInfinity);
+    __m256 low1 = low0, low2 = low0, low3 = low0;
+    __m256 high0 = _mm256_set1_ps(-kInfinity);
+    __m256 high1 = high0, high2 = high0, high3 = high0;
+    const std::uint16_t* index = indices;
+    const std::uint16_t* const end = indices + count;
+    for (; end - index >= 8; index += 8)
+    {
+        // Written out: a loop over the four would keep them in memory.
+        const __m256 p0 = PositionPair(positions, stride, index[0], index[1]);
+        const __m256 p1 = PositionPair(positions, stride, index[2], index[3]);
+        const __m256 p2 = PositionPair(positions, stride, index[4], index[5]);
+        const __m256 p3 = PositionPair(positions, stride, index[6], index[7]);
+        low0 = _mm256_min_ps(p0, low0);
+        high0 = _mm256_max_ps(p0, high0);
+        low1 = _mm256_min_ps(p1, low1);
+        high1 = _mm256_max_ps(p1, high1);
+        low2 = _mm256_min_ps(p2, low2);
+        high2 = _mm256_max_ps(p2, high2);
+        low3 = _mm256_min_ps(p3, low3);
+        high3 = _mm256_max_ps(p3, high3);
+    }
+    const __m256 low8 = _mm256_min_ps(_mm256_min_ps(low3, low2), _mm256_min_ps(low1, low0));
+    const __m256 high8 = _mm256_max_ps(_mm256_max_ps(high3, high2), _mm256_max_ps(high1, high0));
+    __m128 low4 = _mm_min_ps(_mm256_extractf128_ps(low8, 1), _mm256_castps256_ps128(low8));
+    __m128 high4 = _mm_max_ps(_mm256_extractf128_ps(high8, 1), _mm256_castps256_ps128(high8));
+    for (; index != end; ++index)
+    {
+        const __m128 p = PositionAt(positions, stride, *index);
+        low4 = _mm_min_ps(p, low4);
+        high4 = _mm_max_ps(p, high4);
+    }
+    alignas(16) float lowest[4];
+    alignas(16) float highest[4];
+    _mm_store_ps(lowest, low4);
+    _mm_store_ps(highest, high4);
+    MinMaxAABB box;
+    box.m_Min = Vector3f(lowest[0], lowest[1], lowest[2]);
+    box.m_Max = Vector3f(highest[0], highest[1], highest[2]);
+    return box;
+}
+#undef PositionPair
+#endif
+
 MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, const std::uint16_t* indices,
                                  std::uint32_t count)
 {
+#if defined(TOVAK_MESH_AVX2)
+    if (HasAvx2())
+        return BoxOfIndexedPositionsAvx2(positions, stride, indices, count);
+#endif
     MinMaxAABB box;
 #if defined(__SSE2__)
     const auto at = [&](std::uint16_t index) {

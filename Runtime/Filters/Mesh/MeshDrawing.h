@@ -17,8 +17,12 @@
 // number, a file any unsigned value); the mesh must have a sub-mesh.
 inline const SubMesh& GetSubMeshClamped(const Mesh& mesh, int subMesh)
 {
-    const int count = static_cast<int>(mesh.GetSubMeshCount());
-    return mesh.GetSubMesh(static_cast<std::uint32_t>(std::clamp(subMesh, 0, count - 1)));
+    const std::uint32_t count = mesh.GetSubMeshCount();
+    // An index in range is the common case: decided by a branch, the sub-mesh's address does not
+    // wait on the count.
+    if (static_cast<std::uint32_t>(subMesh) < count) [[likely]]
+        return mesh.GetSubMesh(static_cast<std::uint32_t>(subMesh));
+    return mesh.GetSubMesh(subMesh < 0 ? 0u : count - 1);
 }
 
 inline void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channels, int subMesh,

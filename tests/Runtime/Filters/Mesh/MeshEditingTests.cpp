@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,44 @@ TEST_F(MeshTest, LongIndexListsKeepRangeBoundsAndChecks)
                 for (const std::string& error : Errors(log))
                     EXPECT_EQ(error, "Failed setting triangles. Some indices are referencing out of bounds vertices.");
                 EXPECT_EQ(EditedIndicesOf(*mesh, 0), std::vector<int>(wide.begin(), wide.end())) << "unchanged";
+            }
+        }
+    }
+}
+
+// A coordinate that is NaN is passed over by the sub-mesh box, whichever index names it (the
+// first one too) and however long the list, with positions alone and between other channels.
+TEST_F(MeshTest, SubMeshBoundsPassOverNaNCoordinates)
+{
+    constexpr std::uint32_t kVertices = 40;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Vector3f> positions;
+    for (std::uint32_t v = 0; v < kVertices; ++v)
+        positions.emplace_back(v % 5 == 0 ? nan : static_cast<float>(v) - 20.0f, v % 7 == 3 ? nan : 0.5f * v,
+                               v % 11 == 4 ? nan : -static_cast<float>(v % 9));
+    for (bool withNormals : {false, true})
+    {
+        Mesh* mesh = MakeMesh();
+        mesh->SetVertices(positions.data(), kVertices);
+        if (withNormals)
+        {
+            const std::vector<Vector3f> normals(kVertices, Vector3f(0, 0, 1));
+            mesh->SetNormals(normals.data(), kVertices);
+        }
+        for (std::uint32_t count = 3; count <= 60; count += 3)
+        {
+            std::vector<std::uint32_t> wide(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                wide[i] = (i * 13) % kVertices; // starts at vertex 0, whose x is NaN
+            const std::vector<std::uint16_t> narrow(wide.begin(), wide.end());
+            MinMaxAABB expected;
+            for (std::uint32_t index : wide)
+                expected.Encapsulate(positions[index]);
+            for (bool sixteen : {true, false})
+            {
+                ASSERT_TRUE(sixteen ? mesh->SetTrianglesU16(narrow.data(), count, 0, false)
+                                    : mesh->SetTrianglesU32(wide.data(), count, 0, false));
+                EXPECT_EQ(mesh->GetSubMesh(0).localAABB, expected.ToAABB()) << count << " " << withNormals;
             }
         }
     }
