@@ -368,8 +368,9 @@ public static class MainLevelContentTests
         yield return null;
     }
 
-    // The world map's marker prototype cloned at every territory of the table: each one inside the
-    // map's range and no two within 60 units, so a tap picks one marker.
+    // The world map prefab as the builder wrote it, instantiated: its own set-up clones the marker
+    // prototype onto every territory of the table, each one inside the map's range and no two
+    // within 60 units, so a tap picks one marker.
     [GameTest]
     public static IEnumerator TheWorldMapPlacesAMarkerAtEveryTerritory()
     {
@@ -382,25 +383,25 @@ public static class MainLevelContentTests
         Check.Equal(6, world.markerPrototype.ownerLevelIcon.materials.Length, "six owner-level states");
         Check.Equal(6, world.markerPrototype.moveArrows.Length, "six move arrows");
         Check.That(world.mapRoot.Find("MapMarker") != null, "the prototype under the map layer");
+        // The map's start places the markers.
+        yield return null;
         TroopInfo[] troops = GameData.Troops.troops;
         Check.Equal(45, troops.Length, "45 territories");
-        var placed = new List<Transform>();
+        Check.That(world.markers != null && world.markers.Length == troops.Length, "a marker per territory");
+        var seen = new List<MapMarker>();
+        var points = new Vector2[troops.Length];
         for (int i = 0; i < troops.Length; ++i)
         {
-            var marker = (GameObject)TovakEngine.Object.Instantiate(world.markerPrototype.gameObject);
-            Check.That(marker != null && marker.GetComponent(typeof(MapMarker)) != null, "marker " + i + " made");
-            Transform t = marker.transform;
-            t.parent = world.mapRoot;
-            t.localPosition = new Vector3(troops[i].mapX, troops[i].mapY, -1f);
-            placed.Add(t);
+            MapMarker marker = world.markers[i];
+            Check.That(marker != null && !seen.Contains(marker), "marker " + i + " is a marker of its own");
+            seen.Add(marker);
+            Check.That(marker.transform.parent == world.mapRoot, "marker " + i + " on the map layer");
+            Check.Equal(i, marker.index, "marker " + i + "'s territory index");
+            Vector3 at = marker.transform.localPosition;
+            Check.That(at.x == troops[i].mapX && at.y == troops[i].mapY, "marker " + i + " at its territory");
+            points[i] = new Vector2(at.x, at.y);
         }
-        Check.Equal(45, placed.Count, "45 markers");
-        var points = new Vector2[placed.Count];
-        for (int i = 0; i < placed.Count; ++i)
-        {
-            points[i] = new Vector2(placed[i].localPosition.x, placed[i].localPosition.y);
-            Check.That(points[i].x == troops[i].mapX && points[i].y == troops[i].mapY, "marker " + i + " at its territory");
-        }
+        Check.That(world.markers[0] == world.markerPrototype, "the prototype serves territory 0");
         CheckTerritoryPositions(points);
         TovakEngine.Object.Destroy(map);
         yield return null;
