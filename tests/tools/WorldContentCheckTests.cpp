@@ -75,9 +75,9 @@ TEST(WorldContentCheck, TheMadeContentPassesAndEachBreakIsRefusedByName)
         WorldContentCheck::Counts counts;
         ASSERT_TRUE(WorldContentCheck::Run(tables, host, names, uses, false, counts, error)) << error;
         // 41 units and the shadow, 17 effects, 7 + 7 traps, the prop, the marker, the blade and
-        // its companion, the other three attachable parts and the prize's companion, the town, the
-        // field with its extra part and the six fortress parts.
-        EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 4 + 1 + 2 + 6);
+        // its companion, the other three attachable parts, the spear's and the prize's companions,
+        // the town, the field with its extra part and the six fortress parts.
+        EXPECT_EQ(counts.prefabs, 1 + 9 + 17 + 5 + 3 + 3 + 3 + 1 + 17 + 14 + 2 + 2 + 4 + 1 + 1 + 2 + 6);
         EXPECT_EQ(WorldContentCheck::Summary(counts).rfind("world content: 0 tables, ", 0), 0u);
 
         // Every behaviour of the hero is bound to its class, so the write pass stores the fields

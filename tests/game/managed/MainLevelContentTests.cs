@@ -100,6 +100,15 @@ public static class MainLevelContentTests
             if (second != "")
                 Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
                            "Prefabs/Parts: the second prefab " + second + " exists");
+        // A style-1 part mounts its second prefab too.
+        GameData.Parts.Load();
+        for (int i = 0; i < ids.Length && i < seconds.Length; ++i)
+        {
+            PartRecord part = ids[i] >= 0 ? GameData.Parts.Find(0, ids[i]) : null;
+            Check.That(ids[i] < 0 || part != null, "Parts: the part place " + i + " is a catalogue part of kind 0");
+            if (part != null && part.classA == 1)
+                Check.That(seconds[i] != "", "PrefabPool: the style-1 part " + ids[i] + " has a second prefab");
+        }
     }
 
     // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
@@ -347,6 +356,21 @@ public static class MainLevelContentTests
         Check.Equal(4, quick.itemIcons[0].materials.Length, "QuickBar: item icons of four states");
         Check.Equal(15, quick.skillIcons[0].materials.Length, "QuickBar: skill icons of fifteen states");
         Check.Equal(8, quick.skillCooldowns[0].materials.Length, "QuickBar: cooldowns of eight states");
+        var storage = (PartStoragePanel)LoadPrefab(GameLiterals.PartStoragePrefab).GetComponent(typeof(PartStoragePanel));
+        Check.That(storage.slotButtons.Count == 8 && storage.countBadges.Count == 8 && storage.pageButtons.Count == 3 &&
+                       storage.statNameTexts.Count >= 3 && storage.statValueTexts.Count == storage.statNameTexts.Count &&
+                       storage.currencyIcon.materials.Length >= 2 && storage.closeButton != null,
+                   "PartStoragePanel: 8 slots and badges, 3 page buttons, stat rows, a currency icon, a close button");
+        var loadout = (SkillLoadoutPanel)LoadPrefab(GameLiterals.SkillLoadoutPrefab).GetComponent(typeof(SkillLoadoutPanel));
+        var training = (SkillTrainingPanel)LoadPrefab(GameLiterals.SkillTrainingPrefab).GetComponent(typeof(SkillTrainingPanel));
+        Check.That(loadout.slotButtons.Count == 5 && loadout.levelTexts.Count == 5 && loadout.equippedMarks.Count == 5 &&
+                       loadout.tabButtons.Count == 3 && loadout.template.materials.Length == 15 && loadout.statNameTexts.Count == 7 &&
+                       loadout.equipState.materials.Length == 2 && loadout.currencyIcon.materials.Length >= 2,
+                   "SkillLoadoutPanel: 5 slots, level texts and marks, 3 tabs, 15 skill icons, 7 stat rows, a 2-state equip sprite");
+        Check.That(training.slotButtons.Count == 5 && training.levelTexts.Count == 5 && training.tabButtons.Count == 3 &&
+                       training.template.materials.Length == 15 && training.maxTemplate != null && training.statNameTexts.Count == 7 &&
+                       training.closeButton != null && training.currencyIcon.materials.Length >= 2,
+                   "SkillTrainingPanel: 5 slots and level texts, 3 tabs, 15 skill icons, a max mark, 7 stat rows, a close button");
         var result = (ResultPanel)LoadPrefab(GameLiterals.ResultPanelPrefab).GetComponent(typeof(ResultPanel));
         Check.Equal(2, result.resultTitle.materials.Length, "ResultPanel: a two-state title");
         var reward = (RewardPopup)LoadPrefab(GameLiterals.RewardPopupPrefab).GetComponent(typeof(RewardPopup));
