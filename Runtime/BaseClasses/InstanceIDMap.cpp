@@ -8,6 +8,7 @@
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
+#include <memory>
 
 namespace
 {
@@ -65,8 +66,13 @@ void PrefetchInstanceIDMapSlotLocked(int instanceID)
     if (s_InstanceIDMap == nullptr)
         return;
     // The key's first probe: the hash spreads neighbouring IDs over a table far larger than the cache.
-    const size_t bucket = InstanceIDHash()(instanceID) & (s_InstanceIDMap->bucket_count() - 1);
-    __builtin_prefetch(&*s_InstanceIDMap->begin(bucket), 1);
+    // The bucket's address is counted back from the table's end, which reads nothing: an
+    // iterator on the bucket itself tests it for emptiness, a real load that the next lock
+    // instruction then waits for.
+    const size_t bucketCount = s_InstanceIDMap->bucket_count();
+    const size_t bucket = InstanceIDHash()(instanceID) & (bucketCount - 1);
+    const auto* tableEnd = std::addressof(*s_InstanceIDMap->end());
+    __builtin_prefetch(tableEnd - (bucketCount - bucket), 1);
 }
 
 void PrefetchInstanceIDMapSlot(int instanceID)

@@ -8,7 +8,7 @@ public class PrefabPool : MonoBehaviour
     public static int[] partIds = { 100, 101, 102, 128, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     public static string namePrefix = "Part";
-    public static string[] secondNames = { "Part100Second", "", "", "Part128Second", "", "", "", "", "" };
+    public static string[] secondNames = { "Part100Second", "Part101Second", "", "Part128Second", "", "", "", "", "" };
 
     public GameObject[] partPrefabs = new GameObject[27];
     public GameObject[] secondPrefabs = new GameObject[9];

@@ -390,7 +390,6 @@ public class PartShopPanel : MonoBehaviour
         GameData.Sounds.PlayByIndex(kBuySound, Vector3.zero);
     }
 
-
     public void AskGoldStore()
     {
         PanelSupport.AskGoldStore(OnStoreAnswer);

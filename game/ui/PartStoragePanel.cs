@@ -33,8 +33,6 @@ public class PartStoragePanel : MonoBehaviour
     // Set in the prefab for the scene controller to wire; the panel never assigns it.
     public AuiButton closeButton;
 
-    static readonly MessageView.MsgButton[] s_SellButtons = { MessageView.MsgButton.Button0, MessageView.MsgButton.Button1 };
-
     void Start()
     {
         Init();
@@ -187,7 +185,7 @@ public class PartStoragePanel : MonoBehaviour
             SceneBase.ShowMessage(UIText.PartInUse, 0);
             return;
         }
-        SceneBase.ShowMessageButtonsFlagged(UIText.SellConfirm.Replace(UIText.Placeholder, part.name), 1, false, s_SellButtons,
+        SceneBase.ShowMessageButtonsFlagged(UIText.SellConfirm.Replace(UIText.Placeholder, part.name), 1, false, PanelSupport.Question,
                                             OnSellAnswer);
     }
 

@@ -267,6 +267,18 @@ TEST(WorldDemo, AMissingTableEndsTheLoadInTheLog)
     EXPECT_EQ(play.output.find("game data: loaded"), std::string::npos) << play.output;
 }
 
+// A folder given relative to the working folder: the builder still finds the assemblies it copied
+// there and writes the bundle.
+TEST(WorldDemo, ARelativeFolderBuilds)
+{
+    TestTempFolder work;
+    const ProgramRun build = RunProgram("cd '" + work.Path() + "' && '" + BuildFolderProgram("TovakDataBuilder") +
+                                        "' --world-demo ./Bundle/");
+    ASSERT_EQ(build.status, 0) << build.output;
+    EXPECT_EQ(build.output.find("did not load"), std::string::npos) << build.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work.Join("Bundle/Data/resources.assets")));
+}
+
 // From 3 s of game time the hero runs into the wall across its path and halts in front of its near
 // face (x = 2.8), then walks up to a worker, while the other worker walks off and rests idle. At 60
 // frames a second its first attack still plays at frame 90: the run waits for it, whatever the pacing.

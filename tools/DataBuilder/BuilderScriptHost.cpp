@@ -14,6 +14,7 @@
 #include <mono/metadata/object.h>
 
 #include <cstdint>
+#include <filesystem>
 
 BuilderScriptHost::~BuilderScriptHost()
 {
@@ -36,7 +37,12 @@ bool BuilderScriptHost::Start(const std::string& dataFolder, const std::vector<s
                               std::string& error)
 {
     Release();
-    const std::string managed = dataFolder + "/Managed";
+    // Absolute: the runtime resolves the assemblies from another folder than the caller's.
+    std::filesystem::path folder = std::filesystem::absolute(dataFolder).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    const std::string base = folder.string();
+    const std::string managed = base + "/Managed";
     // One runtime per process: the skin builder may have started it on the build's folder.
     if (mono_get_root_domain() == nullptr && !InitializeMonoRuntime({managed}, managed))
     {
@@ -44,7 +50,7 @@ bool BuilderScriptHost::Start(const std::string& dataFolder, const std::vector<s
         return false;
     }
     const std::string previousFolder = GetApplicationBaseFolder();
-    SetApplicationBaseFolder(dataFolder);
+    SetApplicationBaseFolder(base);
     m_Manager = static_cast<MonoManager*>(
         CreateObjectOfClass(MonoManager::GetClassIDStatic(), 0, kMemScriptManager, kCreateObjectDefault));
     if (m_Manager != nullptr)

@@ -31,10 +31,10 @@
 #include "tools/DataBuilder/SceneDescription.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/SpriteStates.h"
+#include "tools/DataBuilder/WorldContent.h"
 #include "tools/DataBuilder/WorldContentCheck.h"
-#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldNames.h"
 #include "tools/DataBuilder/WorldTexts.h"
-#include "tools/DataBuilder/WorldUnits.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
@@ -561,25 +561,23 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     Mesh* quad = nullptr;
     if (!tables.Read(tablesFolder, error) || !AddGameSharedAssets(tables, shaderFolder, sprite, error, &quad))
         return false;
-    // The unit prefabs take their names from the game assembly in the script host.
+    // The world's prefabs and the battle scenery from their descriptions, checked against the
+    // names the game assembly asks for once everything is listed.
     BuilderScriptHost scripts;
     const std::vector<std::string> assemblies = GameBundleAssemblyNames(options);
     WorldNames names;
-    WorldUnits units;
-    if (!scripts.Start(dataFolder, assemblies, error) || !names.Read(scripts, error) ||
-        !units.Create(builtins, shaderFolder, names, scripts, error))
-        return false;
-    units.AddTo(tables);
-    // The battle scenery the tables use and the text factory's fonts and materials.
-    std::vector<WorldScenery::Use> sceneryUses;
-    WorldScenery scenery;
+    SceneAssetTable assets;
+    WorldContent units, scenery;
+    std::vector<WorldContentCheck::SceneryUse> sceneryUses;
     std::vector<std::string> textPaths;
-    if (!WorldScenery::ReadUses(tablesFolder, sceneryUses, error) ||
-        !scenery.Create(builtins, scripts, sceneryUses, error) ||
+    if (!scripts.Start(dataFolder, assemblies, error) || !names.Read(scripts, error) ||
+        !units.Create(PathJoin(scenesFolder, WorldContent::kUnitFolder), builtins, shaderFolder, scripts, tables,
+                      assets, error) ||
+        !WorldContentCheck::ReadSceneryUses(tablesFolder, sceneryUses, error) ||
+        !scenery.Create(PathJoin(scenesFolder, WorldContent::kSceneryFolder), builtins, shaderFolder, scripts, tables,
+                        assets, error) ||
         !AddTextFactoryContent(tables, scripts, builtins.GetShaders(), textPaths, error))
         return false;
-    scenery.AddTo(tables);
-    SceneAssetTable assets;
     assets[kGameSpriteQuadPath] = quad;
     // The built-in font and its material serve the text meshes and draw the sprites' labels.
     Font* font = builtins.GetBuiltinFont();
@@ -692,7 +690,7 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     mainData.defaultScreenOrientation = kDemoScreenOrientation;
     mainData.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     mainData.mappedShaders.push_back(sprite);
-    mainData.mappedShaders.push_back(units.GetTrailShader());
+    mainData.mappedShaders.insert(mainData.mappedShaders.end(), units.GetShaders().begin(), units.GetShaders().end());
     mainData.store = &store;
     mainData.adjustManager = [&levelNames](Object& manager) {
         if (manager.GetClassID() == BuildSettings::GetClassIDStatic())

@@ -33,7 +33,7 @@
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SceneryFixture.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
-#include "tools/DataBuilder/WorldUnits.h"
+#include "tools/DataBuilder/WorldContent.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -398,13 +398,12 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     if (!fixtures.Create(DefaultGameScenesFolder(), *sprite, *quad, builtins.GetBuiltinFont(), tables, error))
         return false;
     // The text factory's fixture serves the game's script tests, and so do the unit prefabs.
-    WorldNames names;
-    WorldUnits units;
+    SceneAssetTable unitAssets;
+    WorldContent units;
     if (!AddTextFactoryFixture(tables, builtins.GetShaders(), error) ||
-        !names.Read(fixtures.GetScripts(), error) ||
-        !units.Create(builtins, shaderFolder, names, fixtures.GetScripts(), error))
+        !units.Create(PathJoin(DefaultGameScenesFolder(), WorldContent::kUnitFolder), builtins, shaderFolder,
+                      fixtures.GetScripts(), tables, unitAssets, error))
         return false;
-    units.AddTo(tables);
     SceneryFixture scenery;
     if (error.empty() && sprite != nullptr && scenery.Create(*sprite, error))
         scenery.AddTo(tables);
@@ -416,7 +415,7 @@ bool BuildGameTestBundle(const std::string& bundleFolder, const std::string& sha
     options.defaultScreenOrientation = kDemoScreenOrientation;
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);
-    options.mappedShaders.push_back(units.GetTrailShader());
+    options.mappedShaders.insert(options.mappedShaders.end(), units.GetShaders().begin(), units.GetShaders().end());
     options.store = &store;
     options.sceneObjects = sceneObjects;
     std::vector<std::string> levels = {kGameTestLevelName};

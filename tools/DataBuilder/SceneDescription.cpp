@@ -687,6 +687,8 @@ bool SetAudioSourceField(Tovak::Component& component, const std::string& key, co
         return NeedFloat(value, number, error) && (source.SetVolume(number), true);
     if (key == "pitch")
         return NeedFloat(value, number, error) && (source.SetPitch(number), true);
+    if (key == "playOnAwake")
+        return NeedBool(value, flag, error) && (source.m_PlayOnAwake = flag, true);
     error = "AudioSource has no field the descriptions set";
     return false;
 }

@@ -18,7 +18,9 @@
 #include "tools/DataBuilder/WorldNames.h"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace
 {
@@ -85,6 +87,17 @@ struct Checker
         return false;
     }
 
+    static Tovak::GameObject* Descendant(Tovak::GameObject& root, const std::string& name)
+    {
+        if (root.GetName() == name)
+            return &root;
+        Transform* transform = root.QueryComponent<Transform>();
+        for (int i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+            if (Tovak::GameObject* child = transform->GetChild(i)->GetGameObject())
+                if (Tovak::GameObject* found = Descendant(*child, name))
+                    return found;
+        return nullptr;
+    }
     static Tovak::GameObject* Child(Tovak::GameObject& parent, const std::string& name)
     {
         Transform* transform = parent.QueryComponent<Transform>();
@@ -201,8 +214,39 @@ struct Checker
 };
 } // namespace
 
+bool WorldContentCheck::ReadSceneryUses(const std::string& tablesFolder, std::vector<SceneryUse>& uses,
+                                        std::string& error)
+{
+    const std::string path = tablesFolder + "/" + kSceneryUsesFileName;
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read " + path + " (the content tool writes it beside the tables)";
+        return false;
+    }
+    uses.clear();
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line))
+    {
+        ++number;
+        if (line.empty())
+            continue;
+        std::istringstream fields(line);
+        SceneryUse use{};
+        std::string rest;
+        if (!(fields >> use.kind >> use.variant) || (fields >> rest) || use.kind < 0 || use.variant < 0)
+        {
+            error = path + ": line " + std::to_string(number) + ": not a 'kind variant' pair: " + line;
+            return false;
+        }
+        uses.push_back(use);
+    }
+    return true;
+}
+
 bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& host, const WorldNames& names,
-                            const std::vector<WorldScenery::Use>& sceneryUses, bool withSounds, Counts& counts,
+                            const std::vector<SceneryUse>& sceneryUses, bool withSounds, Counts& counts,
                             std::string& error)
 {
     counts = Counts();
@@ -237,6 +281,19 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
     const std::vector<int>& heroTable = names.variantTables[0];
     if (!check.Unit(names.heroName, 0, false, {heroTable, heroTable, heroTable}, {1, 2, 3}))
         return false;
+    // The attachment spawner searches the hero's tree for the mount points and looks for each
+    // group's numbered variants among the hero's own children.
+    const std::string heroPath = names.unitFolder + "/" + names.heroName;
+    auto* hero = dynamic_cast<Tovak::GameObject*>(tables.Find(heroPath));
+    if (hero == nullptr)
+        return check.Fail(heroPath + ": no prefab under this name");
+    for (const std::string& mount : {names.mountA, names.mountB, names.mountC})
+        if (Checker::Descendant(*hero, mount) == nullptr)
+            return check.Fail(heroPath + ": no mount point '" + mount + "' in the hero's tree");
+    for (const std::vector<std::string>& group : names.variantChildren)
+        for (const std::string& variant : group)
+            if (Checker::Child(*hero, variant) == nullptr)
+                return check.Fail(heroPath + ": no variant child '" + variant + "'");
     for (const WorldNames::UnitSet& set : names.unitSets)
     {
         const std::vector<int>& table = names.variantTables[set.structure ? 5 : static_cast<size_t>(set.kind)];
@@ -291,7 +348,7 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
         !host.GetStaticString("GameLiterals", "SceneryColliderChild", ground))
         return check.Fail("the game assembly lacks the scenery names");
     bool field = false;
-    for (const WorldScenery::Use& use : sceneryUses)
+    for (const SceneryUse& use : sceneryUses)
     {
         std::string scene, lightmap;
         if (!check.Call("LightmapSwitcher", "SceneName", {use.kind, use.variant}, scene) ||
@@ -304,9 +361,9 @@ bool WorldContentCheck::Run(const GameTables& tables, const BuilderScriptHost& h
         Tovak::GameObject* floor = Checker::Child(*root, ground);
         if (floor == nullptr || floor->QueryComponent<Collider>() == nullptr)
             return check.Fail(path + "/" + ground + ": the scenery needs its ground child with a collider");
-        if (floor->GetLayer() != WorldScenery::kGroundLayer)
+        if (floor->GetLayer() != kGroundLayer)
             return check.Fail(path + "/" + ground + ": the ground is on layer " + std::to_string(floor->GetLayer()) +
-                              ", not the ground layer " + std::to_string(WorldScenery::kGroundLayer));
+                              ", not the ground layer " + std::to_string(kGroundLayer));
         if (!check.Texture(lightmapFolder + "/" + lightmap, kLightmapSize, kTexFormatRGB24))
             return false;
         if (use.kind != kFieldKind)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tools/DataBuilder/WorldScenery.h"
-
 #include <string>
 #include <vector>
 
@@ -29,8 +27,22 @@ public:
         int textures = 0;
     };
 
+    // The battle scenery's ground layer, the battle unit's ground.
+    static constexpr int kGroundLayer = 9;
+    static constexpr const char* kSceneryUsesFileName = "scenery-uses";
+
+    // A scenery kind and variant that a stage record or a territory uses.
+    struct SceneryUse
+    {
+        int kind;
+        int variant;
+    };
+    // The uses file the content tool writes beside the tables; false, with the reason, when it is
+    // missing or damaged.
+    static bool ReadSceneryUses(const std::string& tablesFolder, std::vector<SceneryUse>& uses, std::string& error);
+
     static bool Run(const GameTables& tables, const BuilderScriptHost& host, const WorldNames& names,
-                    const std::vector<WorldScenery::Use>& sceneryUses, bool withSounds, Counts& counts,
+                    const std::vector<SceneryUse>& sceneryUses, bool withSounds, Counts& counts,
                     std::string& error);
     // "world content: T tables, P prefabs, C clips, X textures checked"
     static std::string Summary(const Counts& counts);

@@ -27,14 +27,15 @@
 #include "tools/DataBuilder/BuiltinAssets.h"
 #include "tools/DataBuilder/BuiltinMeshes.h"
 #include "tools/DataBuilder/DemoLevel.h"
+#include "tools/DataBuilder/GameBundle.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/MainDataBuilder.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
+#include "tools/DataBuilder/WorldContent.h"
 #include "tools/DataBuilder/WorldContentCheck.h"
-#include "tools/DataBuilder/WorldScenery.h"
+#include "tools/DataBuilder/WorldNames.h"
 #include "tools/DataBuilder/WorldTexts.h"
-#include "tools/DataBuilder/WorldUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,21 +329,22 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
         return false;
     }
     tables.AddAsset(sound, kWorldSoundPath);
-    // The unit prefabs take their names from the game assembly in the script host.
+    // The world's prefabs and the battle scenery from their descriptions, checked against the
+    // names the game assembly asks for, and the text factory's fonts and materials.
     WorldNames names;
-    WorldUnits units;
-    if (!names.Read(host, error) || !units.Create(builtins, shaderFolder, names, host, error))
-        return false;
-    units.AddTo(tables);
-    // The battle scenery the tables use and the text factory's fonts and materials.
-    std::vector<WorldScenery::Use> sceneryUses;
-    WorldScenery scenery;
+    SceneAssetTable assets;
+    WorldContent units, scenery;
+    std::vector<WorldContentCheck::SceneryUse> sceneryUses;
     std::vector<std::string> textPaths;
-    if (!WorldScenery::ReadUses(tablesFolder, sceneryUses, error) ||
-        !scenery.Create(builtins, host, sceneryUses, error) ||
+    const std::string scenesFolder = DefaultGameScenesFolder();
+    if (!names.Read(host, error) ||
+        !units.Create(PathJoin(scenesFolder, WorldContent::kUnitFolder), builtins, shaderFolder, host, tables, assets,
+                      error) ||
+        !WorldContentCheck::ReadSceneryUses(tablesFolder, sceneryUses, error) ||
+        !scenery.Create(PathJoin(scenesFolder, WorldContent::kSceneryFolder), builtins, shaderFolder, host, tables,
+                        assets, error) ||
         !AddTextFactoryContent(tables, host, builtins.GetShaders(), textPaths, error))
         return false;
-    scenery.AddTo(tables);
     WorldContentCheck::Counts checked;
     if (!WorldContentCheck::Run(tables, host, names, sceneryUses, false, checked, error))
         return false;
@@ -355,7 +357,7 @@ bool BuildWorldDemoBundle(const std::string& bundleFolder, const std::string& sh
     options.sceneObjects = level.GetSceneObjects();
     options.mappedShaders.assign(builtins.GetShaders().begin(), builtins.GetShaders().end());
     options.mappedShaders.push_back(sprite);
-    options.mappedShaders.push_back(units.GetTrailShader());
+    options.mappedShaders.insert(options.mappedShaders.end(), units.GetShaders().begin(), units.GetShaders().end());
     options.assemblyNames = GameBundleAssemblyNames(bundleOptions);
     options.store = &store;
     options.adjustManager = [](Object& manager) {

@@ -100,6 +100,15 @@ public static class MainLevelContentTests
             if (second != "")
                 Check.That(AssetLoader.Load(GameLiterals.PartPrefabFolder, second, typeof(GameObject)) != null,
                            "Prefabs/Parts: the second prefab " + second + " exists");
+        // A style-1 part mounts its second prefab too.
+        GameData.Parts.Load();
+        for (int i = 0; i < ids.Length && i < seconds.Length; ++i)
+        {
+            PartRecord part = ids[i] >= 0 ? GameData.Parts.Find(0, ids[i]) : null;
+            Check.That(ids[i] < 0 || part != null, "Parts: the part place " + i + " is a catalogue part of kind 0");
+            if (part != null && part.classA == 1)
+                Check.That(seconds[i] != "", "PrefabPool: the style-1 part " + ids[i] + " has a second prefab");
+        }
     }
 
     // Markers on the map and apart, so a tap picks one; the map centres on territory 0, and the
@@ -347,6 +356,21 @@ public static class MainLevelContentTests
         Check.Equal(4, quick.itemIcons[0].materials.Length, "QuickBar: item icons of four states");
         Check.Equal(15, quick.skillIcons[0].materials.Length, "QuickBar: skill icons of fifteen states");
         Check.Equal(8, quick.skillCooldowns[0].materials.Length, "QuickBar: cooldowns of eight states");
+        var storage = (PartStoragePanel)LoadPrefab(GameLiterals.PartStoragePrefab).GetComponent(typeof(PartStoragePanel));
+        Check.That(storage.slotButtons.Count == 8 && storage.countBadges.Count == 8 && storage.pageButtons.Count == 3 &&
+                       storage.statNameTexts.Count >= 3 && storage.statValueTexts.Count == storage.statNameTexts.Count &&
+                       storage.currencyIcon.materials.Length >= 2 && storage.closeButton != null,
+                   "PartStoragePanel: 8 slots and badges, 3 page buttons, stat rows, a currency icon, a close button");
+        var loadout = (SkillLoadoutPanel)LoadPrefab(GameLiterals.SkillLoadoutPrefab).GetComponent(typeof(SkillLoadoutPanel));
+        var training = (SkillTrainingPanel)LoadPrefab(GameLiterals.SkillTrainingPrefab).GetComponent(typeof(SkillTrainingPanel));
+        Check.That(loadout.slotButtons.Count == 5 && loadout.levelTexts.Count == 5 && loadout.equippedMarks.Count == 5 &&
+                       loadout.tabButtons.Count == 3 && loadout.template.materials.Length == 15 && loadout.statNameTexts.Count == 7 &&
+                       loadout.equipState.materials.Length == 2 && loadout.currencyIcon.materials.Length >= 2,
+                   "SkillLoadoutPanel: 5 slots, level texts and marks, 3 tabs, 15 skill icons, 7 stat rows, a 2-state equip sprite");
+        Check.That(training.slotButtons.Count == 5 && training.levelTexts.Count == 5 && training.tabButtons.Count == 3 &&
+                       training.template.materials.Length == 15 && training.maxTemplate != null && training.statNameTexts.Count == 7 &&
+                       training.closeButton != null && training.currencyIcon.materials.Length >= 2,
+                   "SkillTrainingPanel: 5 slots and level texts, 3 tabs, 15 skill icons, a max mark, 7 stat rows, a close button");
         var result = (ResultPanel)LoadPrefab(GameLiterals.ResultPanelPrefab).GetComponent(typeof(ResultPanel));
         Check.Equal(2, result.resultTitle.materials.Length, "ResultPanel: a two-state title");
         var reward = (RewardPopup)LoadPrefab(GameLiterals.RewardPopupPrefab).GetComponent(typeof(RewardPopup));
@@ -368,8 +392,9 @@ public static class MainLevelContentTests
         yield return null;
     }
 
-    // The world map's marker prototype cloned at every territory of the table: each one inside the
-    // map's range and no two within 60 units, so a tap picks one marker.
+    // The world map prefab as the builder wrote it, instantiated: its own set-up clones the marker
+    // prototype onto every territory of the table, each one inside the map's range and no two
+    // within 60 units, so a tap picks one marker.
     [GameTest]
     public static IEnumerator TheWorldMapPlacesAMarkerAtEveryTerritory()
     {
@@ -382,25 +407,25 @@ public static class MainLevelContentTests
         Check.Equal(6, world.markerPrototype.ownerLevelIcon.materials.Length, "six owner-level states");
         Check.Equal(6, world.markerPrototype.moveArrows.Length, "six move arrows");
         Check.That(world.mapRoot.Find("MapMarker") != null, "the prototype under the map layer");
+        // The map's start places the markers.
+        yield return null;
         TroopInfo[] troops = GameData.Troops.troops;
         Check.Equal(45, troops.Length, "45 territories");
-        var placed = new List<Transform>();
+        Check.That(world.markers != null && world.markers.Length == troops.Length, "a marker per territory");
+        var seen = new List<MapMarker>();
+        var points = new Vector2[troops.Length];
         for (int i = 0; i < troops.Length; ++i)
         {
-            var marker = (GameObject)TovakEngine.Object.Instantiate(world.markerPrototype.gameObject);
-            Check.That(marker != null && marker.GetComponent(typeof(MapMarker)) != null, "marker " + i + " made");
-            Transform t = marker.transform;
-            t.parent = world.mapRoot;
-            t.localPosition = new Vector3(troops[i].mapX, troops[i].mapY, -1f);
-            placed.Add(t);
+            MapMarker marker = world.markers[i];
+            Check.That(marker != null && !seen.Contains(marker), "marker " + i + " is a marker of its own");
+            seen.Add(marker);
+            Check.That(marker.transform.parent == world.mapRoot, "marker " + i + " on the map layer");
+            Check.Equal(i, marker.index, "marker " + i + "'s territory index");
+            Vector3 at = marker.transform.localPosition;
+            Check.That(at.x == troops[i].mapX && at.y == troops[i].mapY, "marker " + i + " at its territory");
+            points[i] = new Vector2(at.x, at.y);
         }
-        Check.Equal(45, placed.Count, "45 markers");
-        var points = new Vector2[placed.Count];
-        for (int i = 0; i < placed.Count; ++i)
-        {
-            points[i] = new Vector2(placed[i].localPosition.x, placed[i].localPosition.y);
-            Check.That(points[i].x == troops[i].mapX && points[i].y == troops[i].mapY, "marker " + i + " at its territory");
-        }
+        Check.That(world.markers[0] == world.markerPrototype, "the prototype serves territory 0");
         CheckTerritoryPositions(points);
         TovakEngine.Object.Destroy(map);
         yield return null;

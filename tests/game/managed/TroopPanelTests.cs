@@ -173,6 +173,8 @@ public static class TroopPanelTests
         f.map.enabled = false;
         f.map.scene = f.scene;
         f.territory = Part<TerritoryPanel>(root, "TerritoryPanel");
+        f.map.notice = Part<MapNoticePopup>(root, "MapNoticePopup");
+        f.map.notice.text = CampaignFixtures.Text(f.map.notice.gameObject, "text", 0f, 0f);
         f.recruit = Recruit(root);
         f.move = Move(root, f.map);
         f.leader = Leader(root, f);
@@ -497,9 +499,11 @@ public static class TroopPanelTests
         TroopMovePanel panel = f.move;
         TroopInfo s = troops[0], target = troops[1];
 
-        // Without a movement, (source, -1) does nothing at all.
+        // Without a movement, (source, -1) does nothing at all, not even clearing the map's marking.
+        f.map.notice.Show(0);
         panel.Open(0, -1);
-        Check.That(!panel.gameObject.active && !AuiButton.panelLock, "no movement: nothing opens");
+        Check.That(!panel.gameObject.active && !AuiButton.panelLock && f.map.notice.gameObject.active,
+                   "no movement: nothing opens");
 
         s.stock[0] = 120;
         s.stock[1] = 120;
@@ -508,6 +512,11 @@ public static class TroopPanelTests
         panel.Open(0, 1);
         Check.That(panel.gameObject.active && panel.capacityText.text == "300" && panel.targetNameText.text == target.troopName &&
                    panel.goldCostText.text == "", "open: capacity 300, no gold price");
+        Check.That(!f.map.notice.gameObject.active, "opening clears the map's marking");
+        f.map.notice.Show(0);
+        panel.Close();
+        Check.That(!f.map.notice.gameObject.active, "closing clears it too");
+        panel.Open(0, 1);
         MoveRow empty = panel.unitRows[3];
         Check.That(empty.emptyIcon.IsShown() && empty.emptyIcon.state == 3 && !empty.unitIcon.IsShown() && !empty.knob.IsShown(),
                    "an empty slot: its empty icon, no knob");
