@@ -58,6 +58,40 @@ std::string NearestFrame(const std::string& folder)
     return last.empty() ? std::string("(no frame captured)") : last;
 }
 
+// The scenario's text with its include lines replaced by the named files, taken against its
+// folder (one level).
+bool ReadScenario(const std::string& path, std::string& text, std::string& error)
+{
+    std::string top;
+    if (!ReadText(path, top))
+    {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    text.clear();
+    std::istringstream lines(top);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("include ", 0) != 0)
+        {
+            text += line + "\n";
+            continue;
+        }
+        const std::string name = line.substr(8);
+        const std::string included = (std::filesystem::path(path).parent_path() / name).string();
+        std::string body;
+        if (!ReadText(included, body))
+        {
+            error = "cannot include '" + name + "' beside '" + path + "'";
+            return false;
+        }
+        text += body;
+        if (!body.empty() && body.back() != '\n')
+            text += "\n";
+    }
+    return true;
+}
+
 int Usage(const char* why)
 {
     std::fprintf(stderr,
@@ -134,9 +168,9 @@ int main(int argc, char** argv)
     }
 
     std::string scenarioText, positionsText, error;
-    if (!ReadText(scenarioPath, scenarioText))
+    if (!ReadScenario(scenarioPath, scenarioText, error))
     {
-        std::printf("e2e: FAIL at scenario: cannot read '%s'\n", scenarioPath.c_str());
+        std::printf("e2e: FAIL at scenario: %s\n", error.c_str());
         return 1;
     }
     std::map<std::string, std::pair<double, double>> positions;
@@ -150,6 +184,17 @@ int main(int argc, char** argv)
     {
         std::printf("e2e: FAIL at scenario: %s\n", error.c_str());
         return 1;
+    }
+    if (!input.storeLines.empty())
+    {
+        std::string base;
+        if (!ReadText(store, base))
+        {
+            std::printf("e2e: FAIL at store: cannot read '%s'\n", store.c_str());
+            return 1;
+        }
+        store = work + "/store.txt";
+        std::ofstream(store, std::ios::binary) << E2EStoreText(base, input.storeLines);
     }
     const std::string inputPath = work + "/run.input";
     std::ofstream(inputPath, std::ios::binary) << input.inputScript;

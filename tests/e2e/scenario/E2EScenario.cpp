@@ -164,6 +164,13 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
             expectation.op = words[1][0];
             input.expectations.push_back(expectation);
         }
+        else if (word == "store")
+        {
+            const std::vector<std::string> words = Words(rest);
+            if (words.size() < 3 || words[0] != "outcome")
+                return fail("expected 'store outcome <id> <step>...'");
+            input.storeLines.push_back(rest);
+        }
         else if (word == "known")
         {
             if (rest.empty())
@@ -191,6 +198,27 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
     input.inputScript = script.str();
     input.frames = frame;
     return true;
+}
+
+std::string E2EStoreText(const std::string& base, const std::vector<std::string>& storeLines)
+{
+    std::vector<std::string> answered;
+    for (const std::string& line : storeLines)
+        answered.push_back(Words(line)[1]);
+    std::string text;
+    std::istringstream lines(base);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::vector<std::string> words = Words(line);
+        bool replaced = false;
+        for (const std::string& id : answered)
+            replaced = replaced || (words.size() >= 2 && words[0] == "outcome" && words[1] == id);
+        if (!replaced)
+            text += line + "\n";
+    }
+    for (const std::string& line : storeLines)
+        text += line + "\n";
+    return text;
 }
 
 bool E2ELineHolds(const std::string& line, const std::string& text)

@@ -20,6 +20,10 @@
 //   pref int|float|string <key> <value>   a preference written before the run
 //   known <text>                   an error entry holding the text is a known fault, reported
 //                                  with the verdict instead of failing the run
+//   store outcome <id> <step>...   the payment service's answers for that product in this run,
+//                                  in place of the bundle's store file's
+//   include <file>                 the steps of another scenario file of the same folder (the
+//                                  driver reads it in; the conversion sees the steps)
 // A tap is a touch that begins at frame f and ends at f + 2, inside the press rule, so the button
 // fires on release.
 struct E2EExpectation
@@ -52,12 +56,17 @@ struct E2EInput
     std::vector<E2EExpectation> expectations;
     std::vector<E2EPreference> preferences;
     std::vector<std::string> knownErrors;
+    std::vector<std::string> storeLines; // "outcome <id> <step>..."
     long frames = 0; // the frame of the last event or wait
 };
 
 // Design positions by "<panel>/<button>": one "<name> <x> <y>" a line (the name may hold spaces).
 bool ParseE2EPositions(const std::string& text, std::map<std::string, std::pair<double, double>>& positions,
                        std::string& error);
+
+// The payment service's text: the base file's lines with the outcomes of every product the
+// scenario answers for replaced by the scenario's.
+std::string E2EStoreText(const std::string& base, const std::vector<std::string>& storeLines);
 
 // The screen is 960 x 640 points at scale 1: design (x, y) is point (x + 480, 320 - y).
 bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std::pair<double, double>>& positions,

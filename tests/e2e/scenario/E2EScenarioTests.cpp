@@ -94,6 +94,17 @@ TEST(E2EScenario, NamesWithSpacesPrefsAndWildcards)
     EXPECT_TRUE(E2ELineHolds("probe: device 664a platform 8 editor false", "probe: device * platform 8 editor false"));
 }
 
+TEST(E2EScenario, StoreLinesReplaceTheProductsOutcomes)
+{
+    E2EInput input;
+    std::string error;
+    ASSERT_TRUE(ConvertE2EScenario("store outcome a purchasing state:7\n", kPositions, 0.033333, input, error)) << error;
+    EXPECT_EQ(E2EStoreText("product a\nproduct b\noutcome a purchasing purchased\noutcome b cancel\n", input.storeLines),
+              "product a\nproduct b\noutcome b cancel\noutcome a purchasing state:7\n");
+    EXPECT_FALSE(ConvertE2EScenario("store product a\n", kPositions, 0.033333, input, error));
+    EXPECT_EQ(error, "scenario line 1: expected 'store outcome <id> <step>...'");
+}
+
 TEST(E2EScenario, AbsentOnceAndStateSteps)
 {
     const std::vector<std::string> lines = {

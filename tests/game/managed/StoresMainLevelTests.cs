@@ -92,6 +92,13 @@ public static class StoresMainLevelTests
         yield return Tap(at);
     }
 
+    static bool Refused(AuiButton b)
+    {
+        return (AuiButton.messageLock && !b.passMessageLock) ||
+               (AuiButton.popupLock && !b.passPopupLock && !b.passMessageLock) ||
+               (AuiButton.panelLock && !b.passPanelLock && !b.passPopupLock && !b.passMessageLock);
+    }
+
     // The buttons that would take a press on the middle of b before it: usable and started earlier.
     static string Covering(AuiButton b)
     {
@@ -102,7 +109,7 @@ public static class StoresMainLevelTests
         {
             if (other == b)
                 break;
-            if (other.IsShown() && other.enabled && other.gameObject.active && other.Contains(x, y))
+            if (other.IsShown() && other.enabled && other.gameObject.active && !Refused(other) && other.Contains(x, y))
                 names.Add(other.transform.parent.name + "/" + other.name);
         }
         return names.Count == 0 ? "nothing" : string.Join(", ", names.ToArray());
@@ -173,7 +180,7 @@ public static class StoresMainLevelTests
         Check.That(panel.garrisonTotalText.text == GameLiterals.HiddenValueMark && panel.attackButton.IsShown(),
                    "the hidden-value mark and the attack action");
 
-        panel.attackButton.onClick(panel.attackButton);
+        yield return TapButton(panel.attackButton);
         MapMarker source = map.markers[0];
         Check.That(!panel.gameObject.active && source.isAttackSource && source.attackArrow.gameObject.active &&
                    source.attackTargetIndex == 1, "marker 0 becomes the attack's source with its arrow");
@@ -184,10 +191,30 @@ public static class StoresMainLevelTests
         Check.That(setup.gameObject.active && setup.totalText.text == "30" && !map.notice.gameObject.active,
                    "the set-up with 30 troops");
 
+        // Row 0's real knob dragged full left chooses none of its 20, back full right all of them.
+        foreach (float dx in new[] { -300f, 300f })
+        {
+            Vector3 knob = setup.rows[0].knob.transform.position;
+            SpriteFixtures.Touch(0, 0, knob.x, knob.y);
+            yield return null;
+            // The knob takes the drag once its press completes (held 0.1 s).
+            for (int frames = 0; frames < 300 && setup.draggedRow != 0; ++frames)
+            {
+                SpriteFixtures.Touch(0, 2, knob.x, knob.y);
+                yield return null;
+            }
+            Check.Equal(0, setup.draggedRow, "row 0's knob held");
+            SpriteFixtures.Touch(0, 1, knob.x + dx, knob.y);
+            yield return null;
+            SpriteFixtures.Touch(0, 3, knob.x + dx, knob.y);
+            yield return SpriteFixtures.Frames(2);
+            Check.Equal(dx < 0f ? "10" : "30", setup.totalText.text, "the total after a drag by " + dx);
+        }
+
         int energy = GameData.Home.energy;
         TroopInfo target = GameData.Troops.troops[1];
         int defenders = target.GetStockTotal();
-        setup.confirmButton.onClick(setup.confirmButton);
+        yield return TapButton(setup.confirmButton);
         Check.Equal(energy - GameData.Balance.tableValue0, GameData.Home.energy, "the attack's energy paid");
         DataRowA battle = GameData.Current;
         Check.That(battle != null && battle.attacker == GameData.Troops.troops[0] && battle.defender == target && battle.playerAttacks,
@@ -222,6 +249,24 @@ public static class StoresMainLevelTests
         yield return TapButton(map.headerButtons[0]);
         Check.That(store.gameObject.active && GameData.Calendar.paused && AuiButton.popupLock, "header button 0: the energy store");
         yield return null;
+
+        // Short of the refill's 10 gems: yes hands over to the currency store.
+        HomeState home = GameData.Home;
+        home.currencyA = 5;
+        yield return TapButton(store.refillButton);
+        MessageView question = SceneBase.CurrentMessageView();
+        Check.That(question != null && question.isOpen && question.text.text == UIText.NotEnoughGems, "the gem question");
+        yield return TapButton(question.buttons[0]);
+        Check.That(!store.gameObject.active && scene.currencyStore.gameObject.active && home.energy == 50, "the currency store instead");
+        yield return TapButton(scene.currencyStore.closeButton);
+        yield return TapButton(map.headerButtons[0]);
+
+        // With 13 gems the refill asks with its price and takes 10 for a full store.
+        home.currencyA = 13;
+        yield return TapButton(store.refillButton);
+        Check.That(question.isOpen && question.text.text.Contains("10"), "the refill question with its price: " + question.text.text);
+        yield return TapButton(question.buttons[0]);
+        Check.That(home.energy == home.energyMaximum && home.currencyA == 3 && !question.isOpen, "refilled for 10 gems");
 
         int ceiling = GameData.Home.energyMaximum;
         Check.That(store.pricesLoaded && ceiling < store.energyMaxCeiling, "the bundle's prices offer the expansion");
@@ -428,5 +473,41 @@ public static class StoresMainLevelTests
         Check.That(shown.Contains("_BuyItem " + Identifier(1)) && shown.Contains("_BuyItem " + Identifier(3)), "both bought: " + shown);
         yield return TapButton(store.closeButton);
         Check.That(!store.gameObject.active && !AuiButton.popupLock && !GameData.Calendar.paused, "closed by its button");
+    }
+
+    [GameTest]
+    public static IEnumerator TheOwnTerritoryRefusesAMoveAndBuysSupport()
+    {
+        Object.DontDestroyOnLoad(GameObject.Find("Test Runner"));
+        Campaign(false);
+        TroopInfo own = GameData.Troops.troops[0];
+        own.condition = 50;
+        GameData.Home.currencyB = 500;
+        yield return LoadMainLevel();
+        WorldMap map = Scene().worldMap;
+        TerritoryPanel panel = map.territoryPanel;
+        yield return TapMarker(map, 0);
+        Check.That(panel.gameObject.active && panel.selectedIndex == 0 && panel.moveButton.IsShown() && panel.supportButton.IsShown(),
+                   "marker 0 opens its own territory with the move and support actions");
+
+        // Both neighbours are the enemy's: nowhere to move, and the panel stays.
+        yield return TapButton(panel.moveButton);
+        MessageView box = SceneBase.CurrentMessageView();
+        Check.That(box != null && box.isOpen && box.text.text == UIText.NoMoveTarget && panel.gameObject.active, "no move target");
+        SceneBase.CloseMessage();
+        yield return null;
+
+        // The support offers come from the bundle's table: 5 for 10, 12 for 20, 30 for 45 gold.
+        SupportPopup support = panel.supportPopup;
+        yield return TapButton(panel.supportButton);
+        var prices = new List<string>();
+        foreach (TextMesh price in support.priceTexts)
+            prices.Add(price.text);
+        Check.That(support.gameObject.active && support.titleText.text == UIText.SupportTitle && support.nameText.text == own.troopName,
+                   "the support popup for territory 0");
+        Check.Equal("10 20 45", string.Join(" ", prices.ToArray()), "the table's prices");
+        yield return TapButton(support.offerButtons[1]);
+        Check.That(!support.gameObject.active && own.condition == 62 && GameData.Home.currencyB == 480, "12 support for 20 gold");
+        panel.Close();
     }
 }
