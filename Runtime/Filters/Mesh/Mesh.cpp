@@ -378,6 +378,22 @@ MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, cons
     return box;
 }
 
+// count values into a channel: one block copy when its values lie back to back, else one value
+// per stride.
+template <class T>
+void CopyIntoChannel(StrideIterator<T> it, const T* data, std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (it.GetStride() == static_cast<int>(sizeof(T)))
+    {
+        std::memcpy(it.GetPointer(), data, static_cast<std::size_t>(count) * sizeof(T));
+        return;
+    }
+    for (std::uint32_t v = 0; v < count; ++v)
+        it[static_cast<int>(v)] = data[v];
+}
+
 constexpr std::uint32_t Bit(int channel)
 {
     return 1u << channel;
@@ -574,9 +590,7 @@ bool Mesh::SetChannel(int channel, const char* name, const T* data, std::uint32_
             return false;
         }
         FormatVertices(GetAvailableChannels() | Bit(channel));
-        StrideIterator<T> it = ChannelBegin<T>(m_VertexData, channel);
-        for (std::uint32_t v = 0; v < count; ++v)
-            it[static_cast<int>(v)] = data[v];
+        CopyIntoChannel(ChannelBegin<T>(m_VertexData, channel), data, count);
     }
     // Without data the channel is kept as it is.
     SetChannelsDirty(Bit(channel), false);
@@ -727,10 +741,8 @@ void Mesh::SetVertices(const Vector3f* positions, std::uint32_t count)
     FormatVertices(GetAvailableChannels() | Bit(kShaderChannelVertex));
     if (positions != nullptr)
     {
-        StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
-        const std::uint32_t n = std::min(count, GetVertexCount());
-        for (std::uint32_t v = 0; v < n; ++v)
-            it[static_cast<int>(v)] = positions[v];
+        CopyIntoChannel(ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex), positions,
+                        std::min(count, GetVertexCount()));
     }
     SetChannelsDirty(Bit(kShaderChannelVertex), false);
     if (count != oldCount)
