@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
+#include "Runtime/Allocator/BulkAllocation.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -96,6 +97,18 @@ BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
     if (stack && stack->GetReservedBytes() != 0)
         return m_TempAllocator;
     return m_LabelAllocators[kMemDefault];
+}
+
+size_t AllocateBulkWithLabel(size_t size, MemoryLabel label, void** blocks, size_t count)
+{
+    MemoryManager& manager = GetMemoryManager();
+    BaseAllocator* allocator = manager.GetAllocator(label);
+    if (allocator == nullptr)
+        return 0;
+    for (int index : {kDefaultIndex, kGameObjectIndex, kGfxIndex, kProfilerIndex})
+        if (allocator == manager.GetAllocatorAt(index))
+            return static_cast<DefaultAllocator*>(allocator)->AllocateBulk(size, 16, blocks, count);
+    return 0;
 }
 
 BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr)

@@ -3,8 +3,10 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -13,11 +15,29 @@ bool ValidRequest(size_t size, int alignment, size_t maxSize, int maxAlignment)
     return size <= maxSize && alignment > 0 && alignment <= maxAlignment &&
            std::has_single_bit(static_cast<unsigned>(alignment));
 }
+
+// A run of carved blocks: its header at the raw block's start (16-byte aligned), the first
+// block's payload at this offset, on a multiple of 16 like every stride after it.
+constexpr size_t kRunHeaderRoom = 32;
 } // namespace
 
 template <class LL>
 TovakDefaultAllocator<LL>::TovakDefaultAllocator(const char* name) : BaseAllocator(name)
 {
+}
+
+// Blocks of a run may be freed on any thread in any order.
+template <class LL>
+struct TovakDefaultAllocator<LL>::RunHeader
+{
+    std::atomic<uint32_t> liveBlocks;
+    void* raw;
+};
+
+template <class LL>
+size_t TovakDefaultAllocator<LL>::RunStride(uint32_t size)
+{
+    return (size + kHeaderSize + 15) & ~size_t(15);
 }
 
 template <class LL>
@@ -55,9 +75,15 @@ typename TovakDefaultAllocator<LL>::BlockInfo TovakDefaultAllocator<LL>::ReadHea
     uint16_t words[4];
     memcpy(words, header, sizeof(words));
     BlockInfo info;
-    info.size = (static_cast<uint32_t>(words[0]) >> 1) | (static_cast<uint32_t>(words[1]) << 15);
     info.alignment = 1 << (words[3] & 0xF);
     info.padding = 0;
+    // A carved block is below 32 KiB, so its size's high word holds its place in the run instead.
+    info.inRun = (words[3] >> 4) == kRunMarker;
+    info.runIndex = info.inRun ? words[1] : 0;
+    info.size = info.inRun ? static_cast<uint32_t>(words[0]) >> 1
+                           : (static_cast<uint32_t>(words[0]) >> 1) | (static_cast<uint32_t>(words[1]) << 15);
+    if (info.inRun)
+        return info;
     if (words[0] & 1)
     {
         uint16_t length;
@@ -119,6 +145,46 @@ void* TovakDefaultAllocator<LL>::Allocate(size_t size, int alignment)
 }
 
 template <class LL>
+size_t TovakDefaultAllocator<LL>::AllocateBulk(size_t size, int alignment, void** blocks, size_t count)
+{
+    if (size == 0 || size >= kMaxBulkBlockSize || alignment > 16 || count == 0 ||
+        !ValidRequest(size, alignment, kMaxSize, kMaxAlignment))
+        return 0;
+    count = std::min(count, kMaxBulkCount);
+    const uint32_t size32 = static_cast<uint32_t>(size);
+    const size_t stride = RunStride(size32);
+    static_assert(sizeof(RunHeader) <= kRunHeaderRoom - 8);
+    void* raw = LL::Malloc(kRunHeaderRoom - kHeaderSize + count * stride);
+    if (!raw)
+        return 0;
+    auto* run = new (raw) RunHeader{{static_cast<uint32_t>(count)}, raw};
+    char* first = static_cast<char*>(raw) + kRunHeaderRoom;
+    const uint16_t marker = static_cast<uint16_t>((kRunMarker << 4) | std::countr_zero(static_cast<unsigned>(alignment)));
+    for (size_t i = 0; i < count; ++i)
+    {
+        char* payload = first + i * stride;
+        const uint16_t words[4] = {static_cast<uint16_t>(size32 << 1), static_cast<uint16_t>(i),
+                                   static_cast<uint16_t>(m_AllocatorIndex), marker};
+        memcpy(payload - kHeaderSize, words, sizeof(words));
+        blocks[i] = payload;
+    }
+    size_t registered = 0;
+    {
+        MutexLock lock(m_Mutex);
+        while (registered < count && RegisterAllocation(blocks[registered], size32, alignment))
+            ++registered;
+    }
+    // Blocks the bitmap could not take were never handed out.
+    if (registered < count && run->liveBlocks.fetch_sub(static_cast<uint32_t>(count - registered)) ==
+                                  static_cast<uint32_t>(count - registered))
+    {
+        LL::Free(raw);
+        return 0;
+    }
+    return registered;
+}
+
+template <class LL>
 void TovakDefaultAllocator<LL>::Deallocate(void* ptr)
 {
     if (!ptr)
@@ -127,6 +193,18 @@ void TovakDefaultAllocator<LL>::Deallocate(void* ptr)
     {
         MutexLock lock(m_Mutex);
         UnregisterAllocation(ptr, info.size, info.alignment);
+    }
+    if (info.inRun)
+    {
+        char* first = static_cast<char*>(ptr) - static_cast<size_t>(info.runIndex) * RunStride(info.size);
+        auto* run = reinterpret_cast<RunHeader*>(first - kRunHeaderRoom);
+        if (run->liveBlocks.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            void* raw = run->raw;
+            run->~RunHeader();
+            LL::Free(raw);
+        }
+        return;
     }
     LL::Free(static_cast<char*>(ptr) - kHeaderSize - info.padding);
 }
@@ -142,6 +220,16 @@ void* TovakDefaultAllocator<LL>::Reallocate(void* ptr, size_t size, int alignmen
     const BlockInfo old = ReadHeader(ptr);
     const uint32_t size32 = static_cast<uint32_t>(size);
     const uint32_t keep = std::min(old.size, size32);
+    if (old.inRun)
+    {
+        // A carved block cannot grow in place: it moves to a block of its own.
+        void* moved = Allocate(size, alignment);
+        if (!moved)
+            return nullptr;
+        memcpy(moved, ptr, keep);
+        Deallocate(ptr);
+        return moved;
+    }
     {
         MutexLock lock(m_Mutex);
         UnregisterAllocation(ptr, old.size, old.alignment);

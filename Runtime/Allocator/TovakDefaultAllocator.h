@@ -25,13 +25,28 @@ public:
     bool OwnsPointer(const void* ptr) override;
     size_t GetBlockSize(const void* ptr) const override;
 
+    // Up to count blocks of one size carved from one request to the raw layer, entered under one
+    // hold of the lock. Each is freed on its own like any other block; the request goes back when
+    // the last of them is freed. Returns how many were made (0 when the request cannot be carved:
+    // a size of kMaxBulkBlockSize or more, an alignment above 16, or no memory).
+    size_t AllocateBulk(size_t size, int alignment, void** blocks, size_t count);
+    static constexpr size_t kMaxBulkBlockSize = 0x8000;
+    static constexpr size_t kMaxBulkCount = 0xFFFF;
+
 private:
     struct BlockInfo
     {
         uint32_t size;
         int alignment;
         uint32_t padding;
+        // Carved by AllocateBulk, and its place in the run.
+        bool inRun;
+        uint16_t runIndex;
     };
+    // In front of a run of carved blocks.
+    struct RunHeader;
+    static constexpr uint16_t kRunMarker = 0xDE;
+    static size_t RunStride(uint32_t size);
 
     static BlockInfo ReadHeader(const void* ptr);
     static void* WriteHeader(void* raw, uint32_t size, int alignment, uint32_t padding, int index);

@@ -4,25 +4,32 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <utility>
 
 class Object;
 
-// Robert Jenkins' 32-bit integer hash.
+// Neighbouring IDs (a file's objects, objects created in a row) share cache lines and pages: an
+// aligned group of 64 even IDs keeps its order within the group, and the groups are spread by a
+// mix of the remaining bits, so no spacing of IDs (a file's local IDs choose some) piles groups
+// onto one bucket. A fully random spread costs a memory miss on every insert and lookup of a load.
 struct InstanceIDHash
 {
+    static constexpr unsigned kGroupBits = 6;
+
     size_t operator()(int instanceID) const
     {
-        uint32_t a = static_cast<uint32_t>(instanceID);
-        a = (a + 0x7ED55D16u) + (a << 12);
-        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-        a = (a + 0x165667B1u) + (a << 5);
-        a = (a + 0xD3A2646Cu) ^ (a << 9);
-        a = (a + 0xFD7046C5u) + (a << 3);
-        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
-        return a;
+        // The odd IDs go far from their even neighbours.
+        const uint32_t value = std::rotr(static_cast<uint32_t>(instanceID), 1);
+        uint32_t group = value >> kGroupBits;
+        group ^= group >> 16;
+        group *= 0x7FEB352Du;
+        group ^= group >> 15;
+        group *= 0x846CA68Bu;
+        group ^= group >> 16;
+        return (static_cast<size_t>(group) << kGroupBits) | (value & ((1u << kGroupBits) - 1));
     }
 };
 

@@ -256,7 +256,7 @@ bool Object::StrengthenScriptingWrapper()
 }
 
 void Object::RegisterClass(int classID, int baseClassID, const char* className, int size, ObjectFactory factory,
-                           bool isAbstract)
+                           bool isAbstract, ObjectPlacementFactory placementFactory)
 {
     ClassMap& classes = GetClassMap();
     if (classes.find(classID) != classes.end())
@@ -265,6 +265,7 @@ void Object::RegisterClass(int classID, int baseClassID, const char* className, 
     RTTI& record = classes[classID];
     record.base = base;
     record.factory = factory;
+    record.placementFactory = isAbstract ? nullptr : placementFactory;
     record.classID = classID;
     record.className = className != nullptr ? className : "";
     record.size = size;
@@ -478,6 +479,25 @@ void Object::CapInstanceIDCounter()
         s_InstanceIDCounter = kInstanceIDCounterCap;
 }
 
+namespace
+{
+void EnterCreatedObject(Object& object, int instanceID, ObjectCreationMode mode)
+{
+    if (instanceID != 0)
+    {
+        object.SetInstanceID(instanceID);
+        if (mode == kCreateObjectDefault)
+            Object::RegisterInstanceID(object);
+        else if (mode == kCreateObjectDefaultNoLock)
+            Object::RegisterInstanceIDNoLock(object);
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        Object::AllocateInstanceIDNoLock(object);
+    else
+        Object::AllocateInstanceID(object);
+}
+} // namespace
+
 Object* CreateObjectOfClass(int classID, int instanceID, MemoryLabel label, ObjectCreationMode mode)
 {
     const RTTI* record = Object::ClassIDToRTTI(classID);
@@ -486,18 +506,18 @@ Object* CreateObjectOfClass(int classID, int instanceID, MemoryLabel label, Obje
     Object* object = record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
-    if (instanceID != 0)
-    {
-        object->SetInstanceID(instanceID);
-        if (mode == kCreateObjectDefault)
-            Object::RegisterInstanceID(*object);
-        else if (mode == kCreateObjectDefaultNoLock)
-            Object::RegisterInstanceIDNoLock(*object);
-    }
-    else if (mode == kCreateObjectDefaultNoLock)
-        Object::AllocateInstanceIDNoLock(*object);
-    else
-        Object::AllocateInstanceID(*object);
+    EnterCreatedObject(*object, instanceID, mode);
+    return object;
+}
+
+Object* CreateObjectOfClassInPlace(void* memory, int classID, int instanceID, MemoryLabel label,
+                                   ObjectCreationMode mode)
+{
+    const RTTI* record = Object::ClassIDToRTTI(classID);
+    if (memory == nullptr || record == nullptr || record->placementFactory == nullptr)
+        return nullptr;
+    Object* object = record->placementFactory(memory, label, mode);
+    EnterCreatedObject(*object, instanceID, mode);
     return object;
 }
 

@@ -25,12 +25,16 @@ enum ObjectCreationMode
 };
 
 using ObjectFactory = Object* (*)(MemoryLabel label, ObjectCreationMode mode);
+// Constructs the class in storage the caller took from the label's allocator.
+using ObjectPlacementFactory = Object* (*)(void* memory, MemoryLabel label, ObjectCreationMode mode);
 
 // One registered class.
 struct RTTI
 {
     RTTI* base = nullptr;
     ObjectFactory factory = nullptr;
+    // Null for abstract classes and for classes registered without one.
+    ObjectPlacementFactory placementFactory = nullptr;
     int classID = -1;
     std::string className;
     int size = 0;
@@ -97,7 +101,7 @@ public:
 
     // Registry.
     static void RegisterClass(int classID, int baseClassID, const char* className, int size, ObjectFactory factory,
-                              bool isAbstract);
+                              bool isAbstract, ObjectPlacementFactory placementFactory = nullptr);
     static void InitializeAllClasses();
     static RTTI* ClassIDToRTTI(int classID);
     static const std::string& ClassIDToString(int classID);
@@ -151,6 +155,10 @@ private:
 
 // Null when the class is unknown, has no factory or is abstract. instanceID 0 allocates one.
 Object* CreateObjectOfClass(int classID, int instanceID, MemoryLabel label, ObjectCreationMode mode);
+// The same in memory the caller took from the label's allocator, at least the class's size; null
+// (the memory untouched and still the caller's) when the class has no placement factory.
+Object* CreateObjectOfClassInPlace(void* memory, int classID, int instanceID, MemoryLabel label,
+                                   ObjectCreationMode mode);
 
 void LockObjectCreation();
 void UnlockObjectCreation();

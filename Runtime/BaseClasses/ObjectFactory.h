@@ -17,6 +17,12 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
     return new (memory) T(label, mode);
 }
 
+template <class T>
+Object* ProduceObjectInPlace(void* memory, MemoryLabel label, ObjectCreationMode mode)
+{
+    return new (memory) T(label, mode);
+}
+
 // Factory of the abstract classes.
 Object* ProduceNothing(MemoryLabel label, ObjectCreationMode mode);
 
@@ -31,9 +37,13 @@ void RegisterClassAfterBase(ClassRegistrationFunction registerBase, bool isAbstr
     if (Object::ClassIDToRTTI(T::Super::GetClassIDStatic()) == nullptr && registerBase != nullptr)
         registerBase();
     ObjectFactory factory = &ProduceNothing;
+    ObjectPlacementFactory placementFactory = nullptr;
     if constexpr (!std::is_abstract_v<T>)
         if (!isAbstract)
+        {
             factory = &ProduceObject<T>;
+            placementFactory = &ProduceObjectInPlace<T>;
+        }
     Object::RegisterClass(T::GetClassIDStatic(), T::Super::GetClassIDStatic(), T::GetClassStringStatic(),
-                          static_cast<int>(sizeof(T)), factory, isAbstract);
+                          static_cast<int>(sizeof(T)), factory, isAbstract, placementFactory);
 }

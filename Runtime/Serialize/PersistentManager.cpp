@@ -27,6 +27,8 @@ constexpr double kIntegrationPollSeconds = 0.1;
 // Object::AfterLoad modes.
 constexpr int kAfterLoadMainThread = 1;
 constexpr int kAfterLoadFromLoadingThread = 3;
+// Eight objects ahead: two of the instance-ID map's cache lines.
+constexpr int kPrefetchIDsAhead = 16;
 
 bool IsDefaultResourcesPath(const std::string& path)
 {
@@ -449,7 +451,10 @@ SerializedFile* PersistentManager::FindFileOfInstanceID(int instanceID, Serializ
 Object* PersistentManager::LoadObject(int instanceID)
 {
     // The object enters the map once it is created; finding the file and reading it hide the fetch.
+    // A file's objects are mostly loaded in ID order and neighbouring IDs share the map's cache
+    // lines, so the line of an ID a few loads ahead is fetched too.
     PrefetchInstanceIDMapSlot(instanceID);
+    PrefetchInstanceIDMapSlot(instanceID + kPrefetchIDsAhead);
     MutexLock lock(m_Mutex);
     if (Object* integrated = IntegrateObjectNow(instanceID))
         return integrated;

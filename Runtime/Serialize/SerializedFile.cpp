@@ -395,7 +395,7 @@ void SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode 
 
     if (*objectSlot == nullptr)
     {
-        *objectSlot = CreateObjectOfClass(info->classID, instanceID, kMemBaseObject, mode);
+        *objectSlot = m_ObjectStorage.Create(info->classID, instanceID, kMemBaseObject, mode, m_Objects);
         if (*objectSlot == nullptr)
         {
             ErrorString(("Could not produce class with ID " + IntToString(info->classID)).c_str());

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ObjectStorageReserve.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -118,4 +119,6 @@ private:
     std::string m_PathName;
     std::unique_ptr<CacheReaderBase> m_Reader;
     std::unique_ptr<ResourceImage> m_ResourceImages[kResourceImageCount];
+    // Where the objects read from the file are constructed.
+    ObjectStorageReserve m_ObjectStorage;
 };

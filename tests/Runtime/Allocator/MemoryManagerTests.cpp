@@ -1,15 +1,19 @@
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/BulkAllocation.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -360,4 +364,68 @@ TEST(StackAllocator, TempBlockWithoutStackFreedOnAnotherThread)
     ThreadStack stack(4096);
     FreeWithLabel(p, kMemVertexDataTemp);
     EXPECT_EQ(MM().FindOwningAllocator(p), nullptr);
+}
+
+// A run of carved blocks behaves block by block like ordinary ones: aligned, disjoint, owned,
+// sized, counted, movable by Reallocate and freed in any order, the last free returning the run.
+TEST(MemoryManager, BulkBlocksAreFreedOneByOne)
+{
+    BaseAllocator* objects = MM().GetAllocator(kMemBaseObject);
+    const uint32_t usedBefore = objects->GetUsedBytes();
+    const uint32_t countBefore = objects->GetAllocationCount();
+    for (size_t size : {1, 24, 100, 4000})
+    {
+        std::vector<void*> blocks(9);
+        ASSERT_EQ(AllocateBulkWithLabel(size, kMemBaseObject, blocks.data(), blocks.size()), blocks.size()) << size;
+        EXPECT_EQ(objects->GetUsedBytes(), usedBefore + blocks.size() * size);
+        EXPECT_EQ(objects->GetAllocationCount(), countBefore + blocks.size());
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
+            EXPECT_TRUE(objects->OwnsPointer(blocks[i]));
+            EXPECT_EQ(objects->GetBlockSize(blocks[i]), size);
+            Fill(blocks[i], size, static_cast<uint8_t>(i));
+        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_TRUE(Matches(blocks[i], size, static_cast<uint8_t>(i))) << size << " " << i;
+
+        // One block grows out of the run, keeping its bytes.
+        blocks[3] = ReallocateWithLabel(blocks[3], size * 3, 16, kMemBaseObject);
+        ASSERT_NE(blocks[3], nullptr);
+        EXPECT_TRUE(Matches(blocks[3], size, 3));
+        EXPECT_EQ(objects->GetBlockSize(blocks[3]), size * 3);
+
+        std::shuffle(blocks.begin(), blocks.end(), std::mt19937(static_cast<unsigned>(size)));
+        for (void* block : blocks)
+        {
+            FreeWithLabel(block, kMemBaseObject);
+            EXPECT_FALSE(objects->OwnsPointer(block));
+        }
+        EXPECT_EQ(objects->GetUsedBytes(), usedBefore) << size;
+        EXPECT_EQ(objects->GetAllocationCount(), countBefore) << size;
+    }
+}
+
+// Requests an allocator cannot carve make nothing, so the caller allocates block by block.
+TEST(MemoryManager, BulkRequestsThatCannotBeCarvedMakeNothing)
+{
+    struct Case
+    {
+        size_t size;
+        MemoryLabel label;
+        size_t count;
+    };
+    const Case cases[] = {
+        {0, kMemBaseObject, 4},      // nothing to allocate
+        {0x8000, kMemBaseObject, 4}, // too large for a run
+        {64, kMemBaseObject, 0},     // no blocks asked for
+        {64, kMemNewDelete, 4},      // the C library's allocator carves nothing
+        {64, 200, 4},                // a custom label has no allocator
+    };
+    void* blocks[4] = {};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(AllocateBulkWithLabel(c.size, c.label, blocks, c.count), 0u) << c.size << " " << c.label;
+        EXPECT_EQ(blocks[0], nullptr);
+    }
 }

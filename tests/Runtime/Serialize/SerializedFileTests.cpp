@@ -1,3 +1,5 @@
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "SerializedFileTestSupport.h"
@@ -334,6 +336,49 @@ TEST_F(SerializedFiles, ReadObjectReadsFieldsAndChecksByteCount)
 
     DestroySingleObject(first);
     DestroySingleObject(second);
+}
+
+// A file's objects are constructed in runs the allocator carves, never more than the file holds
+// of the class; each object is still destroyed on its own, before or after the file closes, and
+// the blocks a closed file did not use go back.
+TEST_F(SerializedFiles, ObjectsOfAFileAreAllocatedInRunsAndFreedOneByOne)
+{
+    BaseAllocator* objects = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const uint32_t countBefore = objects->GetAllocationCount();
+    const uint32_t usedBefore = objects->GetUsedBytes();
+    MemoryFile source(ThingFile(10).Build());
+
+    // Every object read: the runs add up to the ten objects exactly.
+    ASSERT_TRUE(source.Open());
+    std::vector<Object*> read;
+    for (int id = 1; id <= 10; ++id)
+    {
+        Object* object = nullptr;
+        source.file->ReadObject(id, 0, kCreateObjectDefault, true, &object, nullptr);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(static_cast<SerialThing*>(object)->m_Number, 100 + id);
+        read.push_back(object);
+    }
+    EXPECT_EQ(objects->GetAllocationCount(), countBefore + 10);
+    DestroySingleObject(read[4]);
+    source.file.reset();
+    for (Object* object : {read[0], read[9], read[2], read[1], read[8], read[3], read[7], read[5], read[6]})
+        DestroySingleObject(object);
+    EXPECT_EQ(objects->GetAllocationCount(), countBefore);
+    EXPECT_EQ(objects->GetUsedBytes(), usedBefore);
+
+    // One object read: the rest of its first run goes back with the file.
+    ASSERT_TRUE(source.Open());
+    Object* one = nullptr;
+    source.file->ReadObject(7, 0, kCreateObjectDefault, true, &one, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_GT(objects->GetAllocationCount(), countBefore + 1);
+    source.file.reset();
+    EXPECT_EQ(objects->GetAllocationCount(), countBefore + 1);
+    EXPECT_EQ(static_cast<SerialThing*>(one)->m_Number, 107);
+    DestroySingleObject(one);
+    EXPECT_EQ(objects->GetAllocationCount(), countBefore);
+    EXPECT_EQ(objects->GetUsedBytes(), usedBefore);
 }
 
 TEST_F(SerializedFiles, ReadIntoAnExistingObject)
