@@ -40,5 +40,6 @@ inline void EnsureSerialThingRegistered()
     EnsureObjectModelInitialized();
     if (Object::ClassIDToRTTI(SerialThing::GetClassIDStatic()) == nullptr)
         Object::RegisterClass(SerialThing::GetClassIDStatic(), EditorExtension::GetClassIDStatic(), "SerialThing",
-                              static_cast<int>(sizeof(SerialThing)), &ProduceObject<SerialThing>, false);
+                              static_cast<int>(sizeof(SerialThing)), &ProduceObject<SerialThing>, false,
+                              &ProduceObjectInPlace<SerialThing>);
 }
