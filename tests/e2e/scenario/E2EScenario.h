@@ -10,13 +10,19 @@
 //   wait <seconds>                 let that much game time pass
 //   tap <panel>/<button>           a tap on a named button (its design position from the positions file)
 //   tap <x> <y>                    a tap at a design position
+//   drag <panel>/<button>|<x> <y> to <x> <y> [over <seconds>]
+//                                  a touch that goes down there, holds 0.2 s (past the press
+//                                  time, so a knob takes it as held), moves to the design point
+//                                  in a step a frame over the seconds (0.5 by default) and lifts
+//                                  two frames after the last step
 //   expect <probe text>            a line the run must print, after the ones expected before it;
 //                                  '*' in the text stands for any run of characters
 //   absent <probe text>            no such line between the lines of the expectations around it
 //   once <probe text>              exactly one such line in the whole run
-//   state <field> <op> <number>    a state line after the last expected one whose field holds:
+//   state <field> <op> <number>... a state line after the last expected one whose field holds:
 //                                  op '=', '>' or '<' against the number, '+' or '-' by that much
-//                                  from the field in the state line before it
+//                                  from the field in the state line before it; each further
+//                                  field, op and number must hold in that same line
 //   pref int|float|string <key> <value>   a preference written before the run
 //   known <text>                   an error entry holding the text is a known fault, reported
 //                                  with the verdict instead of failing the run
@@ -41,6 +47,8 @@ struct E2EExpectation
     std::string text; // the probe text, or the state field
     char op = '=';
     double value = 0.0;
+    // More conditions of a state step, which the same state line must meet.
+    std::vector<E2EExpectation> also = {};
 };
 
 struct E2EPreference
