@@ -45,6 +45,12 @@ TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
         {"pref int lastSlot seven\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref int lastSlot 1.5\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref bool lastSlot 1\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
+        {"saved home/flag\n", "scenario line 1: expected 'saved <path> = <text>' or 'saved <path> +|- <number>'"},
+        {"saved home/energyMax + more\n",
+         "scenario line 1: expected 'saved <path> = <text>' or 'saved <path> +|- <number>'"},
+        {"stored device.infoPage float\n", "scenario line 1: expected 'stored <key> int' or 'stored <key> = <integer>'"},
+        {"stored device.infoPage = 0.5\n", "scenario line 1: expected 'stored <key> int' or 'stored <key> = <integer>'"},
+        {"preconditions now\n", "scenario line 1: unknown step 'preconditions'"},
     };
     for (const auto& c : cases)
     {
