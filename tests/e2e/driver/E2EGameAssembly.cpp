@@ -5,7 +5,6 @@
 #include "tests/TestSupport/GameTableResources.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
-#include <memory>
 
 namespace
 {
@@ -25,11 +24,12 @@ MonoImage* Game(std::string& error)
         error = runtime.GameError();
         return nullptr;
     }
-    static std::unique_ptr<GameTableResources> tables;
-    if (!tables)
+    // Left to the process exit, like the runtime itself.
+    static GameTableResources* tables = nullptr;
+    if (tables == nullptr)
     {
         SetStandardUserDefaultsPath(std::string());
-        tables = std::make_unique<GameTableResources>();
+        tables = new GameTableResources();
     }
     return game;
 }
