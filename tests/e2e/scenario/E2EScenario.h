@@ -35,6 +35,10 @@
 //   stored <key> = <number>        ... that integer
 //   preconditions                  the content a new player's run relies on (the tables and the
 //                                  probe's first state lines) is checked before the stages
+//   checkpoint <name> [golden]     the last frame captured at or before this point must hold more
+//                                  than one colour and differ from the previous checkpoint's
+//                                  (see E2EFrames.h); with golden it must also match the golden
+//                                  frame <name>.png. Names are letters, digits, '-' and '_'.
 // A tap is a touch that begins at frame f and ends at f + 2, inside the press rule, so the button
 // fires on release.
 struct E2EExpectation
@@ -54,6 +58,15 @@ struct E2EExpectation
     double value = 0.0;
 };
 
+struct E2ECheckpoint
+{
+    std::string name;
+    int line = 0;
+    std::string stage;
+    long frame = 0; // the input script's frame the checkpoint stands at
+    bool golden = false;
+};
+
 struct E2EPreference
 {
     std::string type; // "int", "float" or "string"
@@ -70,6 +83,7 @@ struct E2EInput
     std::vector<std::string> storeLines; // "outcome <id> <step>..."
     std::vector<E2EPrefsCheck> prefsChecks;
     bool preconditions = false;
+    std::vector<E2ECheckpoint> checkpoints;
     long frames = 0; // the frame of the last event or wait
 };
 
