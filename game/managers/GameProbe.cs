@@ -126,7 +126,7 @@ public class GameProbe : MonoBehaviour
                 if (m_OpenPanels.ContainsKey(id))
                     continue;
                 m_OpenPanels[id] = new KeyValuePair<GameObject, string>(root, root.name);
-                Print("panel " + root.name + " on frame " + Time.frameCount);
+                Print("panel " + root.name + " on");
                 changed = true;
             }
         var closed = new List<int>();
@@ -135,7 +135,7 @@ public class GameProbe : MonoBehaviour
                 closed.Add(open.Key);
         foreach (int id in closed)
         {
-            Print("panel " + m_OpenPanels[id].Value + " off frame " + Time.frameCount);
+            Print("panel " + m_OpenPanels[id].Value + " off");
             m_OpenPanels.Remove(id);
             changed = true;
         }
@@ -222,6 +222,6 @@ public class GameProbe : MonoBehaviour
         Camera camera = InterfaceCamera();
         Vector3 design = camera != null ? camera.ScreenToWorldPoint(point) : point;
         Print("press " + Mathf.RoundToInt(design.x) + "," + Mathf.RoundToInt(design.y) + " on " +
-              Describe(ButtonAt(point)) + " frame " + Time.frameCount);
+              Describe(ButtonAt(point)));
     }
 }

@@ -5,7 +5,6 @@
 #include "e2e/scenario/E2EPrefs.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -75,11 +74,6 @@ bool E2ECheckPrefs(const E2EInput& input, const std::vector<std::string>& lines,
 
 void E2EReportStartLoads(const std::vector<std::string>& lines, const std::vector<double>& lineSeconds)
 {
-    // The frame at the end of a probe line ("... frame <n>"); -1 without one.
-    auto frameOf = [](const std::string& line) {
-        const size_t at = line.rfind(" frame ");
-        return at == std::string::npos ? -1L : std::strtol(line.c_str() + at + 7, nullptr, 10);
-    };
     size_t pressed = lines.size();
     for (size_t i = 0; i < lines.size() && i < lineSeconds.size(); ++i)
     {
@@ -89,8 +83,8 @@ void E2EReportStartLoads(const std::vector<std::string>& lines, const std::vecto
         else if (pressed < lines.size() && line.rfind("probe: panel Loading Screen", 0) == 0 &&
                  line.find(" off") != std::string::npos)
         {
-            std::printf("e2e: start press to the loading screen's removal: %ld frames, %.0f ms wall\n",
-                        frameOf(line) - frameOf(lines[pressed]), (lineSeconds[i] - lineSeconds[pressed]) * 1000.0);
+            std::printf("e2e: start press to the loading screen's removal: %.0f ms wall\n",
+                        (lineSeconds[i] - lineSeconds[pressed]) * 1000.0);
             pressed = lines.size();
         }
     }
