@@ -7,8 +7,8 @@ using TovakEngine;
 // enabled scene controller, every press of the pointer (in design units through the interface
 // camera, with the button under it), every panel switched on or off, every message box opened,
 // every battle result banner, every one-shot sound, every level load behind the loading screen,
-// every map marker tapped, every error entry, and the game state after each level or panel change and whenever it
-// changes. It only reads.
+// every map marker tapped, the map's no-drag rectangles whenever they change, every error entry, and the game
+// state after each level or panel change and whenever it changes. It only reads.
 public class GameProbe : MonoBehaviour
 {
     // The panels and popups whose roots it watches.
@@ -29,6 +29,7 @@ public class GameProbe : MonoBehaviour
     // The enabled scene controller and the state last reported, as their lines.
     string m_Controller;
     string m_State;
+    string m_NoDrag;
     // Panel objects seen switched on, by instance id, with the name they were reported by.
     readonly Dictionary<int, KeyValuePair<GameObject, string>> m_OpenPanels =
         new Dictionary<int, KeyValuePair<GameObject, string>>();
@@ -156,6 +157,24 @@ public class GameProbe : MonoBehaviour
         }
     }
 
+    // Design rectangles "x,y,w,h" where map drags and taps are not read.
+    void WatchMap()
+    {
+        foreach (TovakEngine.Object found in FindObjectsOfType(typeof(WorldMap)))
+        {
+            Rect[] rects = ((WorldMap)found).noDragRects;
+            string line = "no-drag";
+            if (rects != null)
+                foreach (Rect r in rects)
+                    line += " " + Mathf.RoundToInt(r.x) + "," + Mathf.RoundToInt(r.y) + "," + Mathf.RoundToInt(r.width) +
+                            "," + Mathf.RoundToInt(r.height);
+            if (line != m_NoDrag)
+                Print(line);
+            m_NoDrag = line;
+            return;
+        }
+    }
+
     void WatchMessages()
     {
         foreach (TovakEngine.Object found in FindObjectsOfType(typeof(MessageView)))
@@ -189,6 +208,7 @@ public class GameProbe : MonoBehaviour
             m_Controller = null;
         }
         WatchController();
+        WatchMap();
         bool panelsChanged = WatchPanels();
         WatchMessages();
         // The state after each level or panel change, and whenever it changed.

@@ -208,6 +208,16 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
                 return fail("expected 'pref int|float|string <key> <value>'");
             input.preferences.push_back({type, key, value});
         }
+        else if (word == "saved" || word == "stored")
+        {
+            E2EPrefsCheck check;
+            std::string why;
+            if (!ParseE2EPrefsStep(word, rest, number, check, why))
+                return fail(why);
+            input.prefsChecks.push_back(check);
+        }
+        else if (word == "preconditions" && rest.empty())
+            input.preconditions = true;
         else
             return fail("unknown step '" + word + "'");
     }
@@ -333,6 +343,11 @@ long FindState(const E2EExpectation& step, const std::vector<std::string>& lines
     return -1;
 }
 } // namespace
+
+bool E2EStateFields(const std::string& line, std::map<std::string, double>& fields)
+{
+    return StateFields(line, fields);
+}
 
 int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines,
                              std::string& why)

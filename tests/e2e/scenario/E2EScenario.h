@@ -1,5 +1,7 @@
 #pragma once
 
+#include "e2e/scenario/E2EPrefs.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +26,15 @@
 //                                  in place of the bundle's store file's
 //   include <file>                 the steps of another scenario file of the same folder (the
 //                                  driver reads it in; the conversion sees the steps)
+//   saved <path> = <text>          after the run, slot 0's saved entry at the path (names joined
+//                                  by '/') holds the text; the slot must be stored, decipher under
+//                                  the probe's device id and be a well-formed tree
+//   saved <path> +|- <number>      ... holds the number a new game saves there, raised or lowered
+//                                  by that much
+//   stored <key> int               after the run, the preference is an integer
+//   stored <key> = <number>        ... that integer
+//   preconditions                  the content a new player's run relies on (the tables and the
+//                                  probe's first state lines) is checked before the stages
 //   checkpoint <name> [golden]     the last frame captured at or before this point must hold more
 //                                  than one colour and differ from the previous checkpoint's
 //                                  (see E2EFrames.h); with golden it must also match the golden
@@ -70,6 +81,8 @@ struct E2EInput
     std::vector<E2EPreference> preferences;
     std::vector<std::string> knownErrors;
     std::vector<std::string> storeLines; // "outcome <id> <step>..."
+    std::vector<E2EPrefsCheck> prefsChecks;
+    bool preconditions = false;
     std::vector<E2ECheckpoint> checkpoints;
     long frames = 0; // the frame of the last event or wait
 };
@@ -88,6 +101,10 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
 
 // Whether the line holds the text, where '*' in the text stands for any run of characters.
 bool E2ELineHolds(const std::string& line, const std::string& text);
+
+// The fields of a "probe: state" line by name ("energy E/M" gives energy and energyMaximum,
+// booleans 1 and 0); false when the line is no state line.
+bool E2EStateFields(const std::string& line, std::map<std::string, double>& fields);
 
 // The first expectation the output's lines do not meet, with why ("missing <text>", "unexpected
 // <line>", ...); -1 when all are met. Expect and state steps are met as an ordered subsequence.
