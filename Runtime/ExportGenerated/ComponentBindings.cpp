@@ -45,6 +45,17 @@ MonoObject* Component_Get_Custom_Shortcut(MonoObject* self)
     return GetShortcutComponentWrapper(ComponentGameObjectOrThrow(self), ClassID, Exact);
 }
 
+// Scripts ask for their transform more than for anything else: the game object's kept answer
+// and the wrapper the Transform already has need no walk and no trip through the scripting host.
+MonoObject* Component_Get_Custom_PropTransform(MonoObject* self)
+{
+    Tovak::Component* transform = ComponentGameObjectOrThrow(self).QueryTransform();
+    if (transform != nullptr)
+        if (ScriptingObjectPtr existing = transform->GetScriptingWrapper())
+            return ToMonoObject(existing);
+    return GetOrCreateScriptingWrapperOfType(transform, nullptr);
+}
+
 MonoObject* Component_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type)
 {
     ScriptingTypeOrThrow(type);
@@ -111,7 +122,7 @@ void Component_Set_Custom_PropActive(MonoObject* self, MonoBoolean value)
 
 const ScriptingInternalCall kComponentInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Component::get_gameObject", &Component_Get_Custom_PropGameObject),
-    MakeScriptingInternalCall("TovakEngine.Component::get_transform", &Component_Get_Custom_Shortcut<4, true>),
+    MakeScriptingInternalCall("TovakEngine.Component::get_transform", &Component_Get_Custom_PropTransform),
     MakeScriptingInternalCall("TovakEngine.Component::get_rigidbody", &Component_Get_Custom_Shortcut<54, false>),
     MakeScriptingInternalCall("TovakEngine.Component::get_camera", &Component_Get_Custom_Shortcut<20, false>),
     MakeScriptingInternalCall("TovakEngine.Component::get_light", &Component_Get_Custom_Shortcut<108, true>),

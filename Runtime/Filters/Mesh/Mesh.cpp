@@ -419,6 +419,7 @@ Mesh::~Mesh()
     {
         GetGfxDevice().DeleteVBO(m_VBO);
         m_VBO = nullptr;
+        m_UpToDateChannels = 0;
     }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
@@ -567,6 +568,8 @@ void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
         m_VerticesDirty = true;
     if (indicesChanged)
         m_IndicesDirty = true;
+    if (channels != 0 || indicesChanged)
+        m_UpToDateChannels = 0;
     if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
     {
         m_CollisionMesh.SetDirty();
@@ -875,6 +878,8 @@ void Mesh::UpdateSubMeshVertexRange(std::uint32_t subMesh)
 void Mesh::SetSubMeshCount(std::uint32_t count)
 {
     ReleaseBatchHandle();
+    // The next draw looks at the index data again (an emptied mesh draws nothing).
+    m_UpToDateChannels = 0;
     const std::uint32_t current = GetSubMeshCount();
     if (count == 0)
     {
@@ -1260,6 +1265,7 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     const bool lost = m_VBO->IsVertexBufferLost();
     if (!m_VerticesDirty && !m_IndicesDirty && channels == m_ChannelsInVBO && !lost)
     {
+        m_UpToDateChannels = channels;
         outMissing = m_MissingChannelsInVBO & wantedChannels;
         return m_VBO;
     }
@@ -1277,6 +1283,7 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     m_VerticesDirty = false;
     m_IndicesDirty = false;
     m_MissingChannelsInVBO = missing;
+    m_UpToDateChannels = channels;
     outMissing = missing & wantedChannels;
     return m_VBO;
 }
@@ -1358,6 +1365,7 @@ void Mesh::ResetToNewMesh()
     m_LocalAABB = AABB::zero;
     m_VerticesDirty = true;
     m_IndicesDirty = true;
+    m_UpToDateChannels = 0;
     m_ColorsInDeviceOrder = false;
 }
 
@@ -1460,6 +1468,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         ClearSkinCache();
         m_VerticesDirty = true;
         m_IndicesDirty = true;
+        m_UpToDateChannels = 0;
         ValidateAfterRead();
     }
 }
