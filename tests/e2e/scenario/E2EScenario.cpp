@@ -177,6 +177,22 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
                 return fail("expected 'known <text>'");
             input.knownErrors.push_back(rest);
         }
+        else if (word == "checkpoint")
+        {
+            const std::vector<std::string> words = Words(rest);
+            // The name becomes a file name: nothing that could leave the goldens' folder.
+            const bool named = !words.empty() && words[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") ==
+                                                     std::string::npos;
+            if (!named || words.size() > 2 || (words.size() == 2 && words[1] != "golden"))
+                return fail("expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')");
+            for (const E2ECheckpoint& earlier : input.checkpoints)
+                if (earlier.name == words[0])
+                    return fail("checkpoint '" + words[0] + "' stands at line " + std::to_string(earlier.line) +
+                                " already");
+            // The last frame before the next step's events, which may already change the screen.
+            input.checkpoints.push_back({words[0], number, stage, frame > 1 ? frame - 1 : 1, words.size() == 2});
+        }
         else if (word == "pref")
         {
             const size_t typeEnd = rest.find(' ');

@@ -24,6 +24,10 @@
 //                                  in place of the bundle's store file's
 //   include <file>                 the steps of another scenario file of the same folder (the
 //                                  driver reads it in; the conversion sees the steps)
+//   checkpoint <name> [golden]     the last frame captured at or before this point must hold more
+//                                  than one colour and differ from the previous checkpoint's
+//                                  (see E2EFrames.h); with golden it must also match the golden
+//                                  frame <name>.png. Names are letters, digits, '-' and '_'.
 // A tap is a touch that begins at frame f and ends at f + 2, inside the press rule, so the button
 // fires on release.
 struct E2EExpectation
@@ -43,6 +47,15 @@ struct E2EExpectation
     double value = 0.0;
 };
 
+struct E2ECheckpoint
+{
+    std::string name;
+    int line = 0;
+    std::string stage;
+    long frame = 0; // the input script's frame the checkpoint stands at
+    bool golden = false;
+};
+
 struct E2EPreference
 {
     std::string type; // "int", "float" or "string"
@@ -57,6 +70,7 @@ struct E2EInput
     std::vector<E2EPreference> preferences;
     std::vector<std::string> knownErrors;
     std::vector<std::string> storeLines; // "outcome <id> <step>..."
+    std::vector<E2ECheckpoint> checkpoints;
     long frames = 0; // the frame of the last event or wait
 };
 

@@ -25,6 +25,26 @@ TEST(E2EScenario, TapsWaitsAndExpectationsBecomeTheInputScript)
     EXPECT_EQ(input.expectations[1].line, 8);
 }
 
+// A checkpoint stands at the last frame before the next step's events, in its stage.
+TEST(E2EScenario, CheckpointsTakeTheFrameBeforeTheNextStep)
+{
+    E2EInput input;
+    std::string error;
+    ASSERT_TRUE(ConvertE2EScenario("checkpoint boot\n# title\nwait 1\ncheckpoint title golden\ntap 0 0\n"
+                                   "checkpoint pressed\n",
+                                   kPositions, 0.033333, input, error))
+        << error;
+    ASSERT_EQ(input.checkpoints.size(), 3u);
+    EXPECT_EQ(input.checkpoints[0].frame, 1);
+    EXPECT_FALSE(input.checkpoints[0].golden);
+    EXPECT_EQ(input.checkpoints[1].name, "title");
+    EXPECT_EQ(input.checkpoints[1].stage, "title");
+    EXPECT_EQ(input.checkpoints[1].line, 4);
+    EXPECT_EQ(input.checkpoints[1].frame, 30); // the tap begins at 31
+    EXPECT_TRUE(input.checkpoints[1].golden);
+    EXPECT_EQ(input.checkpoints[2].frame, 33); // the touch ended at 33
+}
+
 TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
 {
     const struct
@@ -45,6 +65,12 @@ TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
         {"pref int lastSlot seven\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref int lastSlot 1.5\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref bool lastSlot 1\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
+        {"checkpoint\n", "scenario line 1: expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')"},
+        {"checkpoint ../title\n",
+         "scenario line 1: expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')"},
+        {"checkpoint title silver\n",
+         "scenario line 1: expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')"},
+        {"checkpoint title\nwait 1\ncheckpoint title\n", "scenario line 3: checkpoint 'title' stands at line 1 already"},
     };
     for (const auto& c : cases)
     {
