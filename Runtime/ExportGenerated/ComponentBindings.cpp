@@ -8,6 +8,7 @@
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/ScriptingUtility.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -17,16 +18,18 @@
 
 namespace
 {
-Tovak::Component& Receiver(MonoObject* self)
+// ScriptingObjectToObject<Component>, with the class told by the class index: every component
+// getter pays for this, and Component.transform is asked for all the time.
+[[gnu::always_inline]] inline Tovak::Component& Receiver(MonoObject* self)
 {
-    Tovak::Component* component = ScriptingObjectToObject<Tovak::Component>(self);
-    if (component == nullptr)
+    Object* object = ScriptingObjectToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(*object, Tovak::Component::GetClassIDStatic()))
         RaiseNullReferenceException();
-    return *component;
+    return *static_cast<Tovak::Component*>(object);
 }
 
 // The game object every row but get_gameObject and get_active works on.
-Tovak::GameObject& ComponentGameObjectOrThrow(MonoObject* self)
+[[gnu::always_inline]] inline Tovak::GameObject& ComponentGameObjectOrThrow(MonoObject* self)
 {
     Tovak::GameObject* gameObject = Receiver(self).GetGameObject();
     if (gameObject == nullptr)
