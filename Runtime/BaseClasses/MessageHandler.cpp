@@ -224,7 +224,10 @@ void RegisterAllMessagesHandler(int classID, MessageCallback fallback, CanHandle
 
 void InitializeMessageHandlers()
 {
-    ClassMessageTables& tables = BuildTable();
+    // The registrations are kept and merged into a copy, so a later call (a host that registers
+    // more classes after the first) rebuilds the handler from every registration, not only the
+    // ones made since.
+    ClassMessageTables tables = BuildTable();
     // Never shrinks: a table beyond the largest concrete class (an abstract base with a high ID)
     // still has derived classes to pass its callbacks to.
     const size_t classCount = static_cast<size_t>(LargestNonAbstractClassID() + 1);
@@ -243,7 +246,6 @@ void InitializeMessageHandlers()
         }
     }
     GetMessageHandler().Initialize(tables);
-    tables.clear();
 }
 
 int GetMaxComponentClassID()

@@ -1087,7 +1087,10 @@ public static class TableRules
                     throw new RuleBroken(line.number, "a placement wanders with 1 or stays with 0");
                 if (kind == 2 && type >= 0 && type < buildings.Length)
                     buildings[type] = true;
-                if (kind != 2 && wander == 1)
+                // The town's builder loads kind 2 only: a figure of another kind would never be built.
+                if (mode == 0 && kind != 2)
+                    throw new RuleBroken(line.number, "the town builds figures of kind 2 only");
+                if (wander == 1)
                     wanderer = true;
             }
             if ((key == GameLiterals.StageSide0Entry || key == GameLiterals.StageSide1Entry) && seen + 1 > 5)
@@ -1104,7 +1107,7 @@ public static class TableRules
                     throw new RuleBroken(end, "the town needs a building (kind 2) of type " +
                                                   type.ToString(CultureInfo.InvariantCulture));
             if (!wanderer)
-                throw new RuleBroken(end, "the town needs a wandering figure of kind 1 or 3");
+                throw new RuleBroken(end, "the town needs a wandering figure");
             return;
         }
         foreach (string key in new[] { GameLiterals.StageSide0Entry, GameLiterals.StageSide1Entry })

@@ -292,6 +292,21 @@ TEST_F(Messages, DispatchToGameObjectsAndComponents)
     EXPECT_EQ(MessageData::Pointer(&local, 1).GetPointer(), &local);
 }
 
+TEST(MessagesFresh, ASecondInitializationKeepsTheFirstOnesCallbacks)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        InitializeWithScriptClasses();
+        RegisterMessageCallback(217, kOnLayersChanged, &RecordingComponent::RecordMessage);
+        InitializeMessageHandlers();
+        RegisterMessageCallback(219, kOnTransformChanged, &RecordingComponent::RecordMessage, 0);
+        InitializeMessageHandlers();
+        const MessageHandler& handler = GetMessageHandler();
+        EXPECT_TRUE(handler.IsSupported(217, kOnLayersChanged.messageID));
+        EXPECT_TRUE(handler.IsSupported(218, kOnLayersChanged.messageID)); // still inherited
+        EXPECT_TRUE(handler.IsSupported(219, kOnTransformChanged.messageID));
+    });
+}
+
 TEST(MessagesFresh, ParameterMismatchLeavesTheBitClear)
 {
     EXPECT_IN_FRESH_PROCESS({

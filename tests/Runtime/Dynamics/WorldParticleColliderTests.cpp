@@ -134,6 +134,13 @@ TEST_F(WorldParticleColliderTest, BothSidesHearOfTheCollisionAndReceiversMayChan
     ColliderOf(*emitter).m_SendCollisionMessage = true;
     auto* own = emitter->GetGameObject()->QueryComponent<TestComponent>();
     AddFalling(*emitter);
+    // Only the collision's messages: building the parties told the recorders of their components.
+    for (RecordingComponent* recorder :
+         {static_cast<RecordingComponent*>(own), static_cast<RecordingComponent*>(m_Floor.recorder)})
+    {
+        recorder->received.clear();
+        recorder->receivedData.clear();
+    }
     Collide(*emitter);
     ASSERT_EQ(own->receivedData.size(), 1u);
     EXPECT_EQ(own->receivedData[0].GetObject(), m_Floor.transform->GetGameObject());

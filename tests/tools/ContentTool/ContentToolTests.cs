@@ -399,10 +399,19 @@ public static class ContentToolTests
                        expected = new[] { "StageTown.txt: line", "a building (kind 2) of type 8" } },
             new Case { name = "21st placement",
                        change = f => {
-                           for (int i = 0; i < 9; ++i)
-                               Append(f, GameLiterals.StageRecordTable(0), "placement\t1\t0\t1\t1\t0\t0\n");
+                           for (int i = 0; i < 12; ++i)
+                               Append(f, GameLiterals.StageRecordTable(0), "placement\t2\t0\t1\t1\t0\t0\n");
                        },
                        expected = new[] { "StageTown.txt: line 29:", "at most 20 placements" } },
+            new Case { name = "town figure of a kind the town does not load",
+                       change = f => Append(f, GameLiterals.StageRecordTable(0), "placement\t3\t0\t4\t-3\t90\t1\n"),
+                       expected = new[] { "StageTown.txt: line 18:", "the town builds figures of kind 2 only" } },
+            new Case { name = "town without a wandering figure",
+                       change = f => {
+                           string path = Path.Combine(f, GameLiterals.StageRecordTable(0) + ".txt");
+                           File.WriteAllText(path, File.ReadAllText(path).Replace("\t1\n", "\t0\n"));
+                       },
+                       expected = new[] { "StageTown.txt: line", "the town needs a wandering figure" } },
             new Case { name = "unknown stage record key",
                        change = f => Append(f, GameLiterals.StageRecordTable(1), "heroo\t1\t2\n"),
                        expected = new[] { "StageBattle.txt: line 24:", "'heroo' is not a stage record key" } },
