@@ -16,6 +16,7 @@
 #include "Platform/UIKit/UserDefaults.h"
 #include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
@@ -237,6 +238,9 @@ int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
         SetShellFrameHook(&BeginSteppedFrame);
         TimeManager::SetDefaultClockFunction(&SteppedClockSeconds);
         TimeManager::SetDefaultFrameStep(options.frameTime);
+        // A load that ended on whichever frame its thread finished would make the run follow the
+        // machine again.
+        PreloadManager::SetDefaultCompleteEachFrame(true);
     }
     else
     {

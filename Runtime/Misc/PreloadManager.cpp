@@ -17,14 +17,26 @@ constexpr double kIdlePollSeconds = 0.1;
 constexpr double kWaitForAllSleepSeconds = 0.02;
 constexpr double kLockPreloadingSleepSeconds = 0.004;
 constexpr double kStopSleepSeconds = 0.01;
+
+bool& DefaultCompleteEachFrame()
+{
+    static bool complete = false;
+    return complete;
+}
 } // namespace
+
+void PreloadManager::SetDefaultCompleteEachFrame(bool complete)
+{
+    DefaultCompleteEachFrame() = complete;
+}
 
 PreloadManager::PreloadManager()
     : m_CurrentOperation(nullptr),
       m_WaitingOperation(nullptr),
       m_ScriptDomain(nullptr),
       m_QuitRequested(false),
-      m_ThreadRunning(false)
+      m_ThreadRunning(false),
+      m_CompleteEachFrame(DefaultCompleteEachFrame())
 {
     m_Thread.SetName("TovakPreload");
 }
@@ -81,6 +93,7 @@ void PreloadManager::UpdatePreloading()
     bool mustComplete = false;
     {
         MutexLock lock(m_QueueMutex);
+        mustComplete = m_CompleteEachFrame && (!m_Queue.empty() || m_CurrentOperation != nullptr);
         for (PreloadManagerOperation* operation : m_Queue)
             mustComplete = mustComplete || operation->MustCompleteNextFrame();
         if (m_CurrentOperation != nullptr && m_CurrentOperation->MustCompleteNextFrame())

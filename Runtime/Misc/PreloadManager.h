@@ -45,6 +45,10 @@ public:
     int GetPriority() const { return m_Thread.GetPriority(); }
     // Milliseconds of integration per frame for a loading-thread priority.
     static int IntegrationBudgetMilliseconds(int priority);
+    // A host that steps time itself: every manager made from now on completes each queued
+    // operation within the frame that serves it, as if it had to complete next frame, so a load
+    // ends on the same frame however long its reading takes.
+    static void SetDefaultCompleteEachFrame(bool complete);
 
     bool IsThreadRunning() const { return m_ThreadRunning.load(std::memory_order_acquire); }
 
@@ -66,6 +70,7 @@ private:
     void* m_ScriptDomain;
     std::atomic<bool> m_QuitRequested;
     std::atomic<bool> m_ThreadRunning;
+    bool m_CompleteEachFrame;
     // The idle loading thread's wait between polls, ended early by new work or a stop.
     WakeupEvent m_IdleWakeup;
     // The main thread's wait between rounds while it waits for the loading thread, ended early

@@ -275,6 +275,32 @@ TEST_F(PreloadManagers, MustCompleteNextFrameMakesOneUpdateWaitForEverything)
     urgent->Release();
 }
 
+// A stepped host's managers finish every operation in the update that finds it queued, however
+// long its thread work takes.
+TEST_F(PreloadManagers, CompleteEachFrameFinishesEveryQueuedOperationInOneUpdate)
+{
+    PathNamePersistentManager persistent(2);
+    RecordingPreloadHost host;
+    std::vector<std::string> log;
+    std::mutex mutex;
+    PreloadManager::SetDefaultCompleteEachFrame(true);
+    PreloadManager stepped;
+    PreloadManager::SetDefaultCompleteEachFrame(false);
+    auto* first = new RecordingOperation(log, mutex, "first", 0);
+    auto* second = new RecordingOperation(log, mutex, "second", 4);
+    stepped.AddToQueue(first);
+    stepped.AddToQueue(second);
+    stepped.UpdatePreloading();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_FALSE(stepped.IsLoadingOrQueued());
+    EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+    // Nothing queued: an update returns at once.
+    stepped.UpdatePreloading();
+    first->Release();
+    second->Release();
+}
+
 TEST_F(PreloadManagers, IntegrationBudgetFollowsTheLoadingPriority)
 {
     struct Case

@@ -1,12 +1,17 @@
 // The end-to-end driver: builds the game bundle with the probe, turns a scenario into the player's
 // input script, runs the player on the stepped clock and checks the probe's lines in order.
 //   TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] [--store FILE]
-//                  [--prefs-from FILE] [--keep-prefs] [--skip-build]
+//                  [--prefs-from FILE] [--keep-prefs] [--skip-build] [--seed N]
+//                  [--goldens DIR] [--write-goldens]
 // The bundle is built into --bundle (the work folder by default) unless --skip-build; the run's
 // preferences, input script and frames live in the work folder. The preferences start empty,
 // or as the --prefs-from file, or as the last run left them with --keep-prefs; the scenario's
-// pref lines are written over them before the run.
+// pref lines are written over them before the run. The checkpoints' frames are checked after
+// the run (E2EFrames.h) against the goldens in --goldens (the folder "golden" beside the scenario
+// by default); --write-goldens first writes the golden checkpoints' frames there.
 #include "Platform/UIKit/UserDefaults.h"
+#include "e2e/driver/E2EChecks.h"
+#include "e2e/frames/E2EFrames.h"
 #include "e2e/scenario/E2EScenario.h"
 #include "tools/BuilderPrograms.h"
 
@@ -96,7 +101,8 @@ int Usage(const char* why)
 {
     std::fprintf(stderr,
                  "TovakE2EDriver: %s\nusage: TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] "
-                 "[--store FILE] [--prefs-from FILE] [--keep-prefs] [--skip-build]\n",
+                 "[--store FILE] [--prefs-from FILE] [--keep-prefs] [--skip-build] [--seed N] [--goldens DIR] "
+                 "[--write-goldens]\n",
                  why);
     return 2;
 }
@@ -104,8 +110,10 @@ int Usage(const char* why)
 
 int main(int argc, char** argv)
 {
-    std::string work, bundle, scenarioPath, store, prefsFrom;
+    std::string work, bundle, scenarioPath, store, prefsFrom, goldens;
     long frames = -1;
+    long seed = 1;
+    bool writeGoldens = false;
     bool build = true;
     bool keepPrefs = false;
     for (int i = 1; i < argc; ++i)
@@ -114,6 +122,11 @@ int main(int argc, char** argv)
         if (option == "--skip-build")
         {
             build = false;
+            continue;
+        }
+        if (option == "--write-goldens")
+        {
+            writeGoldens = true;
             continue;
         }
         if (option == "--keep-prefs")
@@ -134,6 +147,15 @@ int main(int argc, char** argv)
             bundle = value;
         else if (option == "--prefs-from")
             prefsFrom = value;
+        else if (option == "--goldens")
+            goldens = value;
+        else if (option == "--seed")
+        {
+            char* end = nullptr;
+            seed = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || seed < 0 || seed > 2147483647)
+                return Usage(("bad value for --seed '" + value + "'").c_str());
+        }
         else if (option == "--frames")
         {
             char* end = nullptr;
@@ -149,6 +171,8 @@ int main(int argc, char** argv)
 
     if (bundle.empty())
         bundle = work;
+    if (goldens.empty())
+        goldens = (std::filesystem::path(scenarioPath).parent_path() / "golden").string();
     // The payment service's answers the builder puts beside the bundle's Data folder.
     if (store.empty())
         store = bundle + "/demo-store.txt";
@@ -240,7 +264,7 @@ int main(int argc, char** argv)
 
     std::string command = "TOVAK_SANDBOX_ROOT=" + Quote(work + "/Sandbox") + " " +
                           Quote(BuildFolderProgram("TovakPlayer")) + " --bundle " + Quote(bundle) +
-                          " --screen 960x640@1 --frame-time " + std::to_string(kFrameTime) + " --seed 1 --prefs " +
+                          " --screen 960x640@1 --frame-time " + std::to_string(kFrameTime) + " --seed " + std::to_string(seed) + " --prefs " +
                           Quote(prefsPath) + " --ads served --input " + Quote(inputPath) + " --capture " +
                           Quote(captures) + " --capture-every " + std::to_string(kCaptureEvery) + " --frames " +
                           std::to_string(frames);
@@ -252,6 +276,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::string> lines;
+    std::vector<double> lineSeconds; // when each line arrived
     std::deque<std::string> recentProbes;
     std::string partial;
     char buffer[4096];
@@ -270,6 +295,7 @@ int main(int argc, char** argv)
                 recentProbes.pop_front();
         }
         lines.push_back(partial);
+        lineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         partial.clear();
     }
     if (!partial.empty())
@@ -284,11 +310,13 @@ int main(int argc, char** argv)
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    int verdict = 0;
+    // What the content must give a new player is checked before anything the run did.
+    int verdict = E2ECheckContent(input, lines, static_cast<double>(frames) * kFrameTime) ? 0 : 1;
     // Any script exception or error entry (the probe reports them) fails the run wherever it stands.
     std::vector<std::string> known;
-    for (const std::string& line : lines)
+    for (size_t i = 0; i < lines.size() && verdict == 0; ++i)
     {
+        const std::string& line = lines[i];
         const bool error = line.find("Exception: ") != std::string::npos || line.rfind("probe: error ", 0) == 0;
         bool listed = false;
         for (const std::string& text : input.knownErrors)
@@ -317,16 +345,39 @@ int main(int argc, char** argv)
     {
         std::string why;
         const int unmet = FirstUnmetE2EExpectation(input.expectations, lines, why);
-        if (unmet >= 0)
+        std::vector<E2ECheckpointResult> shots;
+        std::vector<std::string> written;
+        const E2EFrameFailure frameFailure =
+            CheckE2ECheckpoints(input.checkpoints, captures, goldens, writeGoldens, shots, written);
+        for (const std::string& golden : written)
+            std::printf("e2e: golden written: %s\n", golden.c_str());
+        for (size_t i = 0; i < shots.size(); ++i)
+            std::printf("e2e: checkpoint %s %s hash %s\n", input.checkpoints[i].name.c_str(), shots[i].frame.c_str(),
+                        shots[i].hash.c_str());
+        // The failure that comes first in the scenario is the stage the run did not pass.
+        const E2ECheckpoint* badFrame =
+            frameFailure.checkpoint >= 0 ? &input.checkpoints[static_cast<size_t>(frameFailure.checkpoint)] : nullptr;
+        const E2EExpectation* expected = unmet >= 0 ? &input.expectations[static_cast<size_t>(unmet)] : nullptr;
+        if (expected != nullptr && (badFrame == nullptr || expected->line <= badFrame->line))
         {
-            const E2EExpectation& expected = input.expectations[static_cast<size_t>(unmet)];
-            std::printf("e2e: FAIL at %s: %s\n", expected.stage.c_str(), why.c_str());
+            std::printf("e2e: FAIL at %s: %s\n", expected->stage.c_str(), why.c_str());
             for (const std::string& probe : recentProbes)
                 std::printf("  %s\n", probe.c_str());
             std::printf("  nearest frame: %s\n", NearestFrame(captures).c_str());
             verdict = 1;
         }
+        else if (badFrame != nullptr)
+        {
+            std::printf("e2e: FAIL at %s: %s\n", badFrame->stage.c_str(), frameFailure.why.c_str());
+            for (const std::string& probe : recentProbes)
+                std::printf("  %s\n", probe.c_str());
+            std::printf("  frame: %s\n", frameFailure.frame.c_str());
+            verdict = 1;
+        }
     }
+    if (verdict == 0 && !E2ECheckPrefs(input, lines, prefsPath))
+        verdict = 1;
+    E2EReportStartLoads(lines, lineSeconds);
     if (verdict == 0)
         std::printf("e2e: PASS\n");
     std::printf("e2e: %ld frames, %.1f s wall\n", frames, seconds);
