@@ -1,7 +1,11 @@
 // A level of 10,000 scene objects and its shared assets loaded in the background while the main
 // thread runs a 16 ms frame loop: frames until the load is done and the longest main-thread step,
 // per loading priority (targets: each budgeted step within 2/4/10/50 ms plus one object's
-// AfterLoad). Also the lookup of a loaded built-in resource (target: at most 200 ns).
+// AfterLoad). The step that makes the level current integrates and wakes every scene object at
+// once, outside the integration budget; it is reported on its own (activation_step_ms), beside
+// the longest of the other, budgeted steps (budgeted_step_ms). Each figure has its main-thread
+// CPU time beside it (_cpu_ms): wall time well above it is waiting or preemption, not work.
+// Also the lookup of a loaded built-in resource (target: at most 200 ns).
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -17,6 +21,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/Thread.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
+
+#include "ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,7 +144,23 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
     const Fixture& fixture = GetFixture();
     const int priority = static_cast<int>(state.range(0));
     double frames = 0.0;
-    double worstStep = 0.0;
+    // Wall and CPU seconds of the longest step of each kind.
+    struct Worst
+    {
+        double wall = 0.0;
+        double cpu = 0.0;
+        void Take(double stepWall, double stepCpu)
+        {
+            if (stepWall > wall)
+            {
+                wall = stepWall;
+                cpu = stepCpu;
+            }
+        }
+    };
+    Worst worstStep;
+    Worst worstBudgeted;
+    Worst worstActivation;
     for (auto _ : state)
     {
         auto persistent = std::make_unique<PathNamePersistentManager>(2);
@@ -150,12 +172,16 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
             while (!operation->IsDone())
             {
                 const double start = Now();
+                const double startCpu = ThreadCpuSeconds();
                 manager.UpdatePreloading();
                 // The thread starts below normal on the first step; the priority applies from then on.
                 if (frame == 0)
                     manager.SetPriority(priority);
                 const double step = Now() - start;
-                worstStep = std::max(worstStep, step);
+                const double stepCpu = ThreadCpuSeconds() - startCpu;
+                worstStep.Take(step, stepCpu);
+                // The level is done in the step that makes it current.
+                (operation->IsDone() ? worstActivation : worstBudgeted).Take(step, stepCpu);
                 ++frame;
                 if (step < kFrameSeconds)
                     Thread::SleepSeconds(kFrameSeconds - step);
@@ -178,7 +204,12 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
         persistent.reset();
     }
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
-    state.counters["worst_step_ms"] = worstStep * 1000.0;
+    state.counters["worst_step_ms"] = worstStep.wall * 1000.0;
+    state.counters["worst_step_cpu_ms"] = worstStep.cpu * 1000.0;
+    state.counters["budgeted_step_ms"] = worstBudgeted.wall * 1000.0;
+    state.counters["budgeted_step_cpu_ms"] = worstBudgeted.cpu * 1000.0;
+    state.counters["activation_step_ms"] = worstActivation.wall * 1000.0;
+    state.counters["activation_step_cpu_ms"] = worstActivation.cpu * 1000.0;
 }
 BENCHMARK(BM_LoadLevelAsyncFrames)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,11 @@
 // the second argument is 1; a frame is RenderManager::RenderCameras and a one-pixel read-back.
 // Raw: the same cubes in their own vertex and index buffers, one program, per mesh the matrix,
 // the two buffer binds, the attribute pointer and a 36-index draw; a clear and the read-back.
+// The engine's draw path binds each mesh's own vertex array object where GL has them, which this
+// driver charges for beyond the binds above: a second raw loop draws the same cubes through one
+// vertex array object each (bind, matrix, draw), the calls the engine's path makes, and
+// "engine_over_raw_arrays" is the engine's frame over that one ("raw_arrays_us"); it runs after
+// the first raw loop, so the first keeps the state it met before.
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "Platform/GLES/GLESContext.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -21,6 +26,7 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Platform/GLES/GLFunctions.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -247,15 +253,30 @@ public:
             Matrix4x4f world, mvp;
             world.SetTranslate(GridPosition(i));
             MultiplyMatrices4x4(viewProjection, world, mvp);
-            m_Cubes.push_back({buffers[0], buffers[1], mvp});
+            m_Cubes.push_back({buffers[0], buffers[1], mvp, 0});
         }
+        if (!GetGraphicsCaps().hasVertexArrayObject)
+            return;
+        for (Cube& cube : m_Cubes)
+        {
+            GL().GenVertexArraysOES(1, &cube.array);
+            GL().BindVertexArrayOES(cube.array);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cube.indices);
+            glBindBuffer(GL_ARRAY_BUFFER, cube.vertices);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        }
+        GL().BindVertexArrayOES(0);
     }
+    bool HasArrays() const { return !m_Cubes.empty() && m_Cubes[0].array != 0; }
     ~RawScene()
     {
         for (const Cube& cube : m_Cubes)
         {
             const GLuint buffers[2] = {cube.vertices, cube.indices};
             glDeleteBuffers(2, buffers);
+            if (cube.array != 0)
+                GL().DeleteVertexArraysOES(1, &cube.array);
         }
         glDeleteProgram(m_Program);
     }
@@ -278,12 +299,30 @@ public:
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         benchmark::DoNotOptimize(pixel[0]);
     }
+    // The same frame through each cube's vertex array object; none is left bound.
+    void FrameWithArrays()
+    {
+        glClearColor(0.2f, 0.4f, 0.8f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(m_Program);
+        for (const Cube& cube : m_Cubes)
+        {
+            GL().BindVertexArrayOES(cube.array);
+            glUniformMatrix4fv(m_Matrix, 1, GL_FALSE, cube.mvp.m_Data);
+            glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+        }
+        GL().BindVertexArrayOES(0);
+        std::uint8_t pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        benchmark::DoNotOptimize(pixel[0]);
+    }
 
 private:
     struct Cube
     {
         GLuint vertices, indices;
         Matrix4x4f mvp;
+        GLuint array;
     };
     GLuint m_Program = 0;
     GLint m_Matrix = -1;
@@ -321,8 +360,18 @@ void BM_RenderScene(benchmark::State& state)
         state.SkipWithError(engineDraws ? "the raw loop draws nothing" : "the engine draws nothing");
         return;
     }
+    if (raw.HasArrays())
+    {
+        raw.FrameWithArrays();
+        if (!FrameIsDrawn())
+        {
+            state.SkipWithError("the raw loop with vertex array objects draws nothing");
+            return;
+        }
+    }
     Clock::duration engineTime{};
     Clock::duration rawTime{};
+    Clock::duration rawArraysTime{};
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -331,12 +380,26 @@ void BM_RenderScene(benchmark::State& state)
         start = Clock::now();
         raw.Frame();
         rawTime += Clock::now() - start;
+        if (raw.HasArrays())
+        {
+            start = Clock::now();
+            raw.FrameWithArrays();
+            rawArraysTime += Clock::now() - start;
+        }
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_us"] = std::chrono::duration<double, std::micro>(engineTime).count() / frames;
     state.counters["raw_us"] = std::chrono::duration<double, std::micro>(rawTime).count() / frames;
     state.counters["engine_over_raw"] =
         rawTime.count() > 0 ? static_cast<double>(engineTime.count()) / static_cast<double>(rawTime.count()) : 0.0;
+    if (raw.HasArrays())
+    {
+        state.counters["raw_arrays_us"] = std::chrono::duration<double, std::micro>(rawArraysTime).count() / frames;
+        state.counters["engine_over_raw_arrays"] =
+            rawArraysTime.count() > 0
+                ? static_cast<double>(engineTime.count()) / static_cast<double>(rawArraysTime.count())
+                : 0.0;
+    }
 }
 BENCHMARK(BM_RenderScene)
     ->ArgNames({"n", "dynamic_batching"})

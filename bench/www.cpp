@@ -2,13 +2,17 @@
 // (a) 64 MiB with a length (target: at most 1.25x), (b) the same without one (target: at most
 // 1.5x), each with the receive buffer's reallocation count; (c) the main thread's time inside the
 // packets of an 8 MiB "TovakWeb" download that feeds its web stream, against the same bytes as
-// no stream.
+// no stream. Beside each ratio stands the main thread's CPU time (_cpu_ms): wall time well above it
+// is waiting or preemption, not work; the stream feed also counts how often the main thread blocked
+// and was preempted.
 #include "Platform/UrlLoading/UrlConnection.h"
 #include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 #include "Runtime/Export/iPhoneWWW.h"
 #include "TestSupport/LoopbackHttpServer.h"
 #include "TestSupport/ScriptedUrlConnection.h"
 #include "TestSupport/WebStreamBuilder.h"
+
+#include "ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -48,7 +52,17 @@ size_t DropBytes(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-double BareTransfer(const std::string& url)
+// Wall and main-thread CPU seconds of one measured piece of work.
+struct Spent
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+    // The main thread's blocked and preempted switches.
+    long blocked = 0;
+    long preempted = 0;
+};
+
+Spent BareTransfer(const std::string& url)
 {
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -56,44 +70,52 @@ double BareTransfer(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DropBytes);
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
     curl_easy_perform(easy);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const Spent spent{std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - startCpu};
     curl_easy_cleanup(easy);
-    return seconds;
+    return spent;
 }
 
 // Seconds until the download is done, and its reallocations.
-double EngineDownload(const std::string& url, int& reallocs, bool& complete)
+Spent EngineDownload(const std::string& url, int& reallocs, bool& complete)
 {
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
     auto* www = static_cast<iPhoneWWW*>(WWW::Create(url.c_str(), nullptr, 0, {}, false, 0));
     www->Retain();
     while (!www->IsDone())
         UrlLoadingPump(50);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const Spent spent{std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - startCpu};
     reallocs = www->GetDelegate().reallocCount;
     complete = www->GetError() == nullptr && www->GetSize() == kBodySize;
     www->Release();
-    return seconds;
+    return spent;
 }
 
 void RunAgainstBareTransfer(benchmark::State& state, const char* path)
 {
     const std::string url = Server().Url(path);
-    double engine = 0.0;
-    double bare = 0.0;
+    Spent engine;
+    Spent bare;
     int reallocs = 0;
     for (auto _ : state)
     {
         bool complete = false;
-        bare += BareTransfer(url);
-        const double seconds = EngineDownload(url, reallocs, complete);
-        engine += seconds;
+        const Spent bareSpent = BareTransfer(url);
+        const Spent engineSpent = EngineDownload(url, reallocs, complete);
+        bare.wall += bareSpent.wall;
+        bare.cpu += bareSpent.cpu;
+        engine.wall += engineSpent.wall;
+        engine.cpu += engineSpent.cpu;
         if (!complete)
             state.SkipWithError("download failed");
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(engineSpent.wall);
     }
-    state.counters["ratio_to_bare_transfer"] = bare > 0.0 ? engine / bare : 0.0;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ratio_to_bare_transfer"] = bare.wall > 0.0 ? engine.wall / bare.wall : 0.0;
+    state.counters["engine_cpu_ms"] = iterations > 0 ? 1000.0 * engine.cpu / iterations : 0.0;
+    state.counters["bare_transfer_cpu_ms"] = iterations > 0 ? 1000.0 * bare.cpu / iterations : 0.0;
     state.counters["reallocs"] = reallocs;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBodySize));
 }
@@ -131,21 +153,25 @@ const WebStreamBuilder::Bytes& StreamContainer()
 }
 
 // Main-thread seconds spent delivering the packets (copy and feed).
-double FeedSeconds(const WebStreamBuilder::Bytes& bytes, bool& streamed)
+Spent FeedSeconds(const WebStreamBuilder::Bytes& bytes, bool& streamed)
 {
     ScriptedUrlLoading loading(0);
     loading.Serve("http://bench/stream", bytes);
     auto* www = static_cast<iPhoneWWW*>(WWW::Create("http://bench/stream", nullptr, 0, {}, false, 0));
     www->Retain();
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
+    const ThreadSwitches startSwitches = ThreadSwitchCounts();
     while (loading.Last()->DeliverNextPiece(kPacketSize))
     {
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const ThreadSwitches switches = ThreadSwitchCounts();
+    const Spent spent{std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - startCpu,
+                      switches.blocked - startSwitches.blocked, switches.preempted - startSwitches.preempted};
     streamed = www->GetWebStream() != nullptr;
     www->BlockUntilDone();
     www->Release();
-    return seconds;
+    return spent;
 }
 
 void BM_StreamFeedOnTheMainThread(benchmark::State& state)
@@ -153,23 +179,35 @@ void BM_StreamFeedOnTheMainThread(benchmark::State& state)
     const WebStreamBuilder::Bytes& container = StreamContainer();
     WebStreamBuilder::Bytes plain = container;
     plain[0] = 'X';
-    double withStream = 0.0;
-    double withoutStream = 0.0;
+    Spent withStream;
+    Spent withoutStream;
     for (auto _ : state)
     {
         bool streamed = false;
         bool plainStreamed = true;
-        const double seconds = FeedSeconds(container, streamed);
-        withStream += seconds;
-        withoutStream += FeedSeconds(plain, plainStreamed);
+        const Spent streamSpent = FeedSeconds(container, streamed);
+        const Spent plainSpent = FeedSeconds(plain, plainStreamed);
+        withStream.wall += streamSpent.wall;
+        withStream.cpu += streamSpent.cpu;
+        withStream.blocked += streamSpent.blocked;
+        withStream.preempted += streamSpent.preempted;
+        withoutStream.wall += plainSpent.wall;
+        withoutStream.cpu += plainSpent.cpu;
         if (!streamed || plainStreamed)
             state.SkipWithError("the stream did not attach as expected");
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(streamSpent.wall);
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["feed_ms_stream"] = iterations > 0 ? 1000.0 * withStream / iterations : 0.0;
-    state.counters["feed_ms_no_stream"] = iterations > 0 ? 1000.0 * withoutStream / iterations : 0.0;
-    state.counters["ratio_to_no_stream"] = withoutStream > 0.0 ? withStream / withoutStream : 0.0;
+    state.counters["feed_ms_stream"] = iterations > 0 ? 1000.0 * withStream.wall / iterations : 0.0;
+    state.counters["feed_ms_no_stream"] = iterations > 0 ? 1000.0 * withoutStream.wall / iterations : 0.0;
+    state.counters["ratio_to_no_stream"] = withoutStream.wall > 0.0 ? withStream.wall / withoutStream.wall : 0.0;
+    state.counters["feed_cpu_ms_stream"] = iterations > 0 ? 1000.0 * withStream.cpu / iterations : 0.0;
+    state.counters["feed_cpu_ms_no_stream"] = iterations > 0 ? 1000.0 * withoutStream.cpu / iterations : 0.0;
+    // Per stream feed: times the main thread blocked (a wait on the stream's thread would show
+    // here) and was preempted.
+    state.counters["feed_blocked_stream"] = iterations > 0 ? static_cast<double>(withStream.blocked) / iterations : 0.0;
+    state.counters["feed_preempted_stream"] =
+        iterations > 0 ? static_cast<double>(withStream.preempted) / iterations : 0.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(container.size()));
 }
 BENCHMARK(BM_StreamFeedOnTheMainThread)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,8 +7,9 @@ using TovakEngine;
 // enabled scene controller, every press of the pointer (in design units through the interface
 // camera, with the button under it), every panel switched on or off, every message box opened,
 // every battle result banner, every one-shot sound, every level load behind the loading screen,
-// every map marker tapped, every error entry, and the game state after each level or panel change and whenever it
-// changes. It only reads.
+// every map marker tapped, the map's no-drag rectangles whenever they change, every error entry, and the game
+// state after each level or panel change and whenever it changes, with the player's territories and the unit
+// types' levels. It only reads.
 public class GameProbe : MonoBehaviour
 {
     // The panels and popups whose roots it watches.
@@ -29,10 +30,14 @@ public class GameProbe : MonoBehaviour
     // The enabled scene controller and the state last reported, as their lines.
     string m_Controller;
     string m_State;
+    string m_NoDrag;
     // Panel objects seen switched on, by instance id, with the name they were reported by.
     readonly Dictionary<int, KeyValuePair<GameObject, string>> m_OpenPanels =
         new Dictionary<int, KeyValuePair<GameObject, string>>();
     readonly Dictionary<int, string> m_ShownMessages = new Dictionary<int, string>();
+    // The territory lines last reported, by table index, and the unit line.
+    readonly Dictionary<int, string> m_Territories = new Dictionary<int, string>();
+    string m_Units;
 
     void Awake()
     {
@@ -113,6 +118,59 @@ public class GameProbe : MonoBehaviour
                " guide " + (home.homeFlag ? "true" : "false") + " slot " + SaveData.slot;
     }
 
+    // One line per territory of the player's: its garrison, whether a leader holds it, its level
+    // and its building slots' states in slot order.
+    static string Territory(TroopInfo troop)
+    {
+        var states = new string[troop.skillStates.Length];
+        for (int k = 0; k < states.Length; ++k)
+            states[k] = ((int)troop.skillStates[k]).ToString();
+        return "territory " + troop.tableIndex + " garrison " + troop.GetStockTotal() + " leader " +
+               (troop.assignedRival != null ? "true" : "false") + " level " + troop.level + " buildings " +
+               string.Join(",", states);
+    }
+
+    // The levels of the army roster's unit types and which of them are upgrading.
+    static string Units()
+    {
+        var levels = new string[ArmyRoster.SlotCount];
+        var upgrading = new string[ArmyRoster.SlotCount];
+        for (int i = 0; i < ArmyRoster.SlotCount; ++i)
+        {
+            UnitStats unit = i < GameData.UnitsA.records.Count ? GameData.UnitsA.records[i] : null;
+            levels[i] = unit != null ? unit.level.ToString() : "-";
+            upgrading[i] = GameData.Roster.upgrading[i] ? "1" : "0";
+        }
+        return "units levels " + string.Join(",", levels) + " upgrading " + string.Join(",", upgrading);
+    }
+
+    // The territory and unit lines that changed since the last frame, all of them after a level change.
+    void WatchTerritories(bool all)
+    {
+        var seen = new List<int>();
+        foreach (TroopInfo troop in GameData.Troops.troops)
+        {
+            if (troop == null || troop.kind != 0)
+                continue;
+            string line = Territory(troop);
+            string last;
+            if (all || !m_Territories.TryGetValue(troop.tableIndex, out last) || last != line)
+                Print(line);
+            m_Territories[troop.tableIndex] = line;
+            seen.Add(troop.tableIndex);
+        }
+        var lost = new List<int>();
+        foreach (int index in m_Territories.Keys)
+            if (!seen.Contains(index))
+                lost.Add(index);
+        foreach (int index in lost)
+            m_Territories.Remove(index);
+        string units = Units();
+        if (all || units != m_Units)
+            Print(units);
+        m_Units = units;
+    }
+
     // Panels switched on since the last frame, then those switched off; true when any changed.
     bool WatchPanels()
     {
@@ -156,6 +214,24 @@ public class GameProbe : MonoBehaviour
         }
     }
 
+    // Design rectangles "x,y,w,h" where map drags and taps are not read.
+    void WatchMap()
+    {
+        foreach (TovakEngine.Object found in FindObjectsOfType(typeof(WorldMap)))
+        {
+            Rect[] rects = ((WorldMap)found).noDragRects;
+            string line = "no-drag";
+            if (rects != null)
+                foreach (Rect r in rects)
+                    line += " " + Mathf.RoundToInt(r.x) + "," + Mathf.RoundToInt(r.y) + "," + Mathf.RoundToInt(r.width) +
+                            "," + Mathf.RoundToInt(r.height);
+            if (line != m_NoDrag)
+                Print(line);
+            m_NoDrag = line;
+            return;
+        }
+    }
+
     void WatchMessages()
     {
         foreach (TovakEngine.Object found in FindObjectsOfType(typeof(MessageView)))
@@ -189,6 +265,7 @@ public class GameProbe : MonoBehaviour
             m_Controller = null;
         }
         WatchController();
+        WatchMap();
         bool panelsChanged = WatchPanels();
         WatchMessages();
         // The state after each level or panel change, and whenever it changed.
@@ -196,6 +273,7 @@ public class GameProbe : MonoBehaviour
         if (levelChanged || panelsChanged || state != m_State)
             Print(state);
         m_State = state;
+        WatchTerritories(levelChanged);
         if (!Input.GetMouseButtonDown(0))
             return;
         Vector3 point = Input.mousePosition;

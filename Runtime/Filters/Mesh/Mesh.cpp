@@ -262,9 +262,13 @@ void NarrowIndices(const std::uint32_t* source, std::uint32_t count, std::uint16
     _mm256_insertf128_ps(_mm256_castps128_ps256(PositionAt(positions, stride, first)),                \
                          PositionAt(positions, stride, second), 1)
 
-[[gnu::target("avx2")]] MinMaxAABB BoxOfIndexedPositionsAvx2(const std::uint8_t* positions, int stride,
+// kStride 0 reads the stride from the argument; a positions-only stream (12 bytes) is
+// instantiated with its stride known, so that an address takes a shift-and-add, not a multiply.
+template <int kStride>
+[[gnu::target("avx2")]] MinMaxAABB BoxOfIndexedPositionsAvx2(const std::uint8_t* positions, int givenStride,
                                                              const std::uint16_t* indices, std::uint32_t count)
 {
+    const int stride = kStride != 0 ? kStride : givenStride;
     __m256 low0 = _mm256_set1_ps(kInfinity);
     __m256 low1 = low0, low2 = low0, low3 = low0;
     __m256 high0 = _mm256_set1_ps(-kInfinity);
@@ -314,7 +318,9 @@ MinMaxAABB BoxOfIndexedPositions(const std::uint8_t* positions, int stride, cons
 {
 #if defined(TOVAK_MESH_AVX2)
     if (HasAvx2())
-        return BoxOfIndexedPositionsAvx2(positions, stride, indices, count);
+        return stride == static_cast<int>(sizeof(Vector3f))
+                   ? BoxOfIndexedPositionsAvx2<sizeof(Vector3f)>(positions, stride, indices, count)
+                   : BoxOfIndexedPositionsAvx2<0>(positions, stride, indices, count);
 #endif
     MinMaxAABB box;
 #if defined(__SSE2__)

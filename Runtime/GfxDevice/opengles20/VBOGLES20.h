@@ -112,12 +112,13 @@ private:
     GLuint m_VertexBuffers[3] = {};
     int m_CurrentBuffer = 0;
     GLuint m_IndexBuffer = 0;
+    // Read by every draw with the buffer names, so kept in the lines the renderer prefetches.
+    std::uint8_t m_VaoAllowed = 1;
     GLenum m_Usage = GL_STATIC_DRAW;
     std::uint8_t* m_CpuVertexData = nullptr;
     std::size_t m_VertexDataSize = 0;
     std::size_t m_IndexDataSize = 0;
     VertexArrayCacheGLES20 m_VaoCaches[3];
-    std::uint8_t m_VaoAllowed = 1;
     // Our own copy of the indices, so a re-creation after a context loss does not read the
     // caller's memory, which may be gone by then.
     std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>> m_IndexData{

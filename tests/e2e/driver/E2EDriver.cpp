@@ -10,6 +10,7 @@
 // the run (E2EFrames.h) against the goldens in --goldens (the folder "golden" beside the scenario
 // by default); --write-goldens first writes the golden checkpoints' frames there.
 #include "Platform/UIKit/UserDefaults.h"
+#include "e2e/driver/E2EChecks.h"
 #include "e2e/frames/E2EFrames.h"
 #include "e2e/scenario/E2EScenario.h"
 #include "tools/BuilderPrograms.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::string> lines;
+    std::vector<double> lineSeconds; // when each line arrived
     std::deque<std::string> recentProbes;
     std::string partial;
     char buffer[4096];
@@ -293,6 +295,7 @@ int main(int argc, char** argv)
                 recentProbes.pop_front();
         }
         lines.push_back(partial);
+        lineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         partial.clear();
     }
     if (!partial.empty())
@@ -307,11 +310,13 @@ int main(int argc, char** argv)
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    int verdict = 0;
+    // What the content must give a new player is checked before anything the run did.
+    int verdict = E2ECheckContent(input, lines, static_cast<double>(frames) * kFrameTime) ? 0 : 1;
     // Any script exception or error entry (the probe reports them) fails the run wherever it stands.
     std::vector<std::string> known;
-    for (const std::string& line : lines)
+    for (size_t i = 0; i < lines.size() && verdict == 0; ++i)
     {
+        const std::string& line = lines[i];
         const bool error = line.find("Exception: ") != std::string::npos || line.rfind("probe: error ", 0) == 0;
         bool listed = false;
         for (const std::string& text : input.knownErrors)
@@ -370,6 +375,9 @@ int main(int argc, char** argv)
             verdict = 1;
         }
     }
+    if (verdict == 0 && !E2ECheckPrefs(input, lines, prefsPath))
+        verdict = 1;
+    E2EReportStartLoads(lines, lineSeconds);
     if (verdict == 0)
         std::printf("e2e: PASS\n");
     std::printf("e2e: %ld frames, %.1f s wall\n", frames, seconds);

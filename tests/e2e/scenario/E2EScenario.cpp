@@ -1,5 +1,6 @@
 #include "e2e/scenario/E2EScenario.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,40 @@ std::string FormatPoint(double value)
     std::snprintf(text, sizeof(text), "%g", value);
     return text;
 }
+
+// A design position: "<x> <y>" or a button's name from the positions file.
+bool ResolvePoint(const std::string& text, const std::map<std::string, std::pair<double, double>>& positions,
+                  double& x, double& y, std::string& why)
+{
+    const std::vector<std::string> words = Words(text);
+    if (words.size() == 2 && ParseNumber(words[0], x) && ParseNumber(words[1], y))
+        return true;
+    if (text.find('/') == std::string::npos)
+    {
+        why = "";
+        return false;
+    }
+    const auto found = positions.find(text);
+    if (found == positions.end())
+    {
+        why = "no button '" + text + "' in the positions file";
+        return false;
+    }
+    x = found->second.first;
+    y = found->second.second;
+    return true;
+}
+
+// The screen point of a design position, as the input script writes it.
+std::string ScreenPoint(double x, double y)
+{
+    return FormatPoint(x + 480.0) + ' ' + FormatPoint(320.0 - y);
+}
+
+// A drag holds its first point this long before it moves, past the buttons' press time, so a
+// knob under it takes the press as held.
+constexpr double kDragHoldSeconds = 0.2;
+constexpr double kDragDefaultSeconds = 0.5;
 } // namespace
 
 bool ParseE2EPositions(const std::string& text, std::map<std::string, std::pair<double, double>>& positions,
@@ -122,20 +157,40 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
         else if (word == "tap")
         {
             double x = 0.0, y = 0.0;
-            const std::vector<std::string> words = Words(rest);
-            if (words.size() != 2 || !ParseNumber(words[0], x) || !ParseNumber(words[1], y))
-            {
-                if (rest.find('/') == std::string::npos)
-                    return fail("expected 'tap <panel>/<button>' or 'tap <x> <y>'");
-                const auto found = positions.find(rest);
-                if (found == positions.end())
-                    return fail("no button '" + rest + "' in the positions file");
-                x = found->second.first;
-                y = found->second.second;
-            }
-            script << frame << " touch began 0 " << FormatPoint(x + 480.0) << ' ' << FormatPoint(320.0 - y) << '\n';
+            std::string why;
+            if (!ResolvePoint(rest, positions, x, y, why))
+                return fail(why.empty() ? "expected 'tap <panel>/<button>' or 'tap <x> <y>'" : why);
+            script << frame << " touch began 0 " << ScreenPoint(x, y) << '\n';
             script << frame + 2 << " touch ended 0\n";
             frame += 3;
+        }
+        else if (word == "drag")
+        {
+            // drag <panel>/<button>|<x> <y> to <x> <y> [over <seconds>]: the touch goes down, holds,
+            // moves in even steps over the time given and lifts two frames after the last step.
+            const char* usage = "expected 'drag <panel>/<button>|<x> <y> to <x> <y> [over <seconds>]'";
+            const size_t to = rest.rfind(" to ");
+            if (to == std::string::npos)
+                return fail(usage);
+            double fromX = 0.0, fromY = 0.0, toX = 0.0, toY = 0.0, seconds = kDragDefaultSeconds;
+            std::string why;
+            if (!ResolvePoint(Trim(rest.substr(0, to)), positions, fromX, fromY, why))
+                return fail(why.empty() ? usage : why);
+            const std::vector<std::string> words = Words(rest.substr(to + 4));
+            if ((words.size() != 2 && words.size() != 4) || !ParseNumber(words[0], toX) || !ParseNumber(words[1], toY) ||
+                (words.size() == 4 && (words[2] != "over" || !ParseNumber(words[3], seconds) || !(seconds > 0.0))))
+                return fail(usage);
+            script << frame << " touch began 0 " << ScreenPoint(fromX, fromY) << '\n';
+            const long moved = frame + std::max(1L, std::lround(kDragHoldSeconds / frameTime));
+            const long steps = std::max(1L, std::lround(seconds / frameTime));
+            for (long step = 1; step <= steps; ++step)
+            {
+                const double t = static_cast<double>(step) / static_cast<double>(steps);
+                script << moved + step << " touch moved 0 " << ScreenPoint(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t)
+                       << '\n';
+            }
+            script << moved + steps + 2 << " touch ended 0\n";
+            frame = moved + steps + 3;
         }
         else if (word == "expect" || word == "absent" || word == "once")
         {
@@ -153,15 +208,25 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
         else if (word == "state")
         {
             const std::vector<std::string> words = Words(rest);
-            E2EExpectation expectation;
-            if (words.size() != 3 || words[1].size() != 1 || std::string("=<>+-").find(words[1][0]) == std::string::npos ||
-                !ParseNumber(words[2], expectation.value))
+            if (words.empty() || words.size() % 3 != 0)
                 return fail("expected 'state <field> =|<|>|+|- <number>'");
-            expectation.kind = E2EExpectation::kState;
-            expectation.line = number;
-            expectation.stage = stage;
-            expectation.text = words[0];
-            expectation.op = words[1][0];
+            E2EExpectation expectation;
+            for (size_t at = 0; at < words.size(); at += 3)
+            {
+                E2EExpectation condition;
+                if (words[at + 1].size() != 1 || std::string("=<>+-").find(words[at + 1][0]) == std::string::npos ||
+                    !ParseNumber(words[at + 2], condition.value))
+                    return fail("expected 'state <field> =|<|>|+|- <number>'");
+                condition.kind = E2EExpectation::kState;
+                condition.line = number;
+                condition.stage = stage;
+                condition.text = words[at];
+                condition.op = words[at + 1][0];
+                if (at == 0)
+                    expectation = condition;
+                else
+                    expectation.also.push_back(condition);
+            }
             input.expectations.push_back(expectation);
         }
         else if (word == "store")
@@ -208,6 +273,16 @@ bool ConvertE2EScenario(const std::string& text, const std::map<std::string, std
                 return fail("expected 'pref int|float|string <key> <value>'");
             input.preferences.push_back({type, key, value});
         }
+        else if (word == "saved" || word == "stored")
+        {
+            E2EPrefsCheck check;
+            std::string why;
+            if (!ParseE2EPrefsStep(word, rest, number, check, why))
+                return fail(why);
+            input.prefsChecks.push_back(check);
+        }
+        else if (word == "preconditions" && rest.empty())
+            input.preconditions = true;
         else
             return fail("unknown step '" + word + "'");
     }
@@ -299,9 +374,31 @@ std::string Describe(const E2EExpectation& expectation)
 {
     if (expectation.kind != E2EExpectation::kState)
         return expectation.text;
-    char value[32];
-    std::snprintf(value, sizeof(value), "%g", expectation.value);
-    return std::string("state ") + expectation.text + " " + expectation.op + " " + value;
+    std::string text = "state";
+    auto add = [&text](const E2EExpectation& condition) {
+        char value[32];
+        std::snprintf(value, sizeof(value), "%g", condition.value);
+        text += " " + condition.text + " " + condition.op + " " + value;
+    };
+    add(expectation);
+    for (const E2EExpectation& condition : expectation.also)
+        add(condition);
+    return text;
+}
+
+// Whether the state line's fields meet the condition, '+' and '-' against the line before it.
+bool StateHolds(const E2EExpectation& condition, const std::map<std::string, double>& fields,
+                const std::map<std::string, double>& before, bool haveBefore)
+{
+    const auto field = fields.find(condition.text);
+    if (field == fields.end())
+        return false;
+    const double v = field->second;
+    if (condition.op != '+' && condition.op != '-')
+        return condition.op == '=' ? v == condition.value : condition.op == '>' ? v > condition.value : v < condition.value;
+    const auto previous = before.find(condition.text);
+    return haveBefore && previous != before.end() &&
+           v == previous->second + (condition.op == '+' ? condition.value : -condition.value);
 }
 
 // The first state line from 'from' on that meets the step; -1 when none.
@@ -313,26 +410,22 @@ long FindState(const E2EExpectation& step, const std::vector<std::string>& lines
     {
         if (!StateFields(lines[i], fields))
             continue;
-        const auto field = fields.find(step.text);
-        if (i >= from && field != fields.end())
-        {
-            const double v = field->second;
-            const auto previous = before.find(step.text);
-            const bool relative = step.op == '+' || step.op == '-';
-            bool met = false;
-            if (!relative)
-                met = step.op == '=' ? v == step.value : step.op == '>' ? v > step.value : v < step.value;
-            else if (haveBefore && previous != before.end())
-                met = v == previous->second + (step.op == '+' ? step.value : -step.value);
-            if (met)
-                return static_cast<long>(i);
-        }
+        if (i >= from && StateHolds(step, fields, before, haveBefore) &&
+            std::all_of(step.also.begin(), step.also.end(), [&](const E2EExpectation& condition) {
+                return StateHolds(condition, fields, before, haveBefore);
+            }))
+            return static_cast<long>(i);
         before = fields;
         haveBefore = true;
     }
     return -1;
 }
 } // namespace
+
+bool E2EStateFields(const std::string& line, std::map<std::string, double>& fields)
+{
+    return StateFields(line, fields);
+}
 
 int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines,
                              std::string& why)

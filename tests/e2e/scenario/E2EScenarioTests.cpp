@@ -62,9 +62,17 @@ TEST(E2EScenario, AStepItCannotTakeNamesItsLine)
         {"absent\n", "scenario line 1: expected 'absent <probe text>'"},
         {"state gold ~ 3\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
         {"state gold + lots\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
+        {"state gold - 3 energy\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
+        {"state gold - 3 energy ! 2\n", "scenario line 1: expected 'state <field> =|<|>|+|- <number>'"},
         {"pref int lastSlot seven\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref int lastSlot 1.5\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
         {"pref bool lastSlot 1\n", "scenario line 1: expected 'pref int|float|string <key> <value>'"},
+        {"saved home/flag\n", "scenario line 1: expected 'saved <path> = <text>' or 'saved <path> +|- <number>'"},
+        {"saved home/energyMax + more\n",
+         "scenario line 1: expected 'saved <path> = <text>' or 'saved <path> +|- <number>'"},
+        {"stored device.infoPage float\n", "scenario line 1: expected 'stored <key> int' or 'stored <key> = <integer>'"},
+        {"stored device.infoPage = 0.5\n", "scenario line 1: expected 'stored <key> int' or 'stored <key> = <integer>'"},
+        {"preconditions now\n", "scenario line 1: unknown step 'preconditions'"},
         {"checkpoint\n", "scenario line 1: expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')"},
         {"checkpoint ../title\n",
          "scenario line 1: expected 'checkpoint <name> [golden]' (a name of letters, digits, '-' and '_')"},
@@ -120,6 +128,45 @@ TEST(E2EScenario, NamesWithSpacesPrefsAndWildcards)
     EXPECT_TRUE(E2ELineHolds("probe: device 664a platform 8 editor false", "probe: device * platform 8 editor false"));
 }
 
+TEST(E2EScenario, ADragHoldsThenMovesInStepsAndLifts)
+{
+    E2EInput input;
+    std::string error;
+    // At 0.05 s a frame: the hold is 4 frames (0.2 s), 0.1 s of moving is 2 steps.
+    ASSERT_TRUE(ConvertE2EScenario("drag 10 20 to 30 -20 over 0.1\ndrag Home/Slot Panel/Enter to 0 0\ntap 0 0\n",
+                                   kPositions, 0.05, input, error))
+        << error;
+    EXPECT_EQ(input.inputScript, "1 touch began 0 490 300\n6 touch moved 0 500 320\n7 touch moved 0 510 340\n"
+                                 "9 touch ended 0\n"
+                                 // From the named button at (200, 50), ten steps in 0.5 s.
+                                 "10 touch began 0 680 270\n15 touch moved 0 660 275\n16 touch moved 0 640 280\n"
+                                 "17 touch moved 0 620 285\n18 touch moved 0 600 290\n19 touch moved 0 580 295\n"
+                                 "20 touch moved 0 560 300\n21 touch moved 0 540 305\n22 touch moved 0 520 310\n"
+                                 "23 touch moved 0 500 315\n24 touch moved 0 480 320\n26 touch ended 0\n"
+                                 "27 touch began 0 480 320\n29 touch ended 0\n");
+    EXPECT_EQ(input.frames, 30);
+
+    const char* usage = "scenario line 1: expected 'drag <panel>/<button>|<x> <y> to <x> <y> [over <seconds>]'";
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"drag 1 2\n", usage},
+        {"drag 1 2 to 3\n", usage},
+        {"drag 1 2 to 3 4 over\n", usage},
+        {"drag 1 2 to 3 4 over 0\n", usage},
+        {"drag 1 2 to 3 4 during 1\n", usage},
+        {"drag Start to 3 4\n", usage},
+        {"drag Home/Missing to 3 4\n", "scenario line 1: no button 'Home/Missing' in the positions file"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(ConvertE2EScenario(c.text, kPositions, 0.05, input, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(E2EScenario, StoreLinesReplaceTheProductsOutcomes)
 {
     E2EInput input;
@@ -152,6 +199,9 @@ TEST(E2EScenario, AbsentOnceAndStateSteps)
         // Each ordered step is met by a line after the one the step before it met.
         {"state guide = 0\nstate energy < 28\n", 1, "missing state energy < 28"},
         {"expect level Home\nstate energy - 4\n", 1, "missing state energy - 4"},
+        // Every condition of one step holds in the same line.
+        {"state energy - 3 garrison0 = 12 gold = 500\nexpect level Campaign\n", -1, ""},
+        {"state energy - 3 gold < 500\n", 0, "missing state energy - 3 gold < 500"},
         {"once probe: state\n", 0, "3 lines with probe: state, expected exactly one"},
         // An absent step holds between the lines its neighbours met, not before or after.
         {"expect level Home\nabsent own 0\nexpect level Campaign\n", -1, ""},

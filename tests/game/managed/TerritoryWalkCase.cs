@@ -6,46 +6,16 @@ using TovakEngine;
 // on the host's virtual clock.
 public static class TerritoryWalkCase
 {
-    // Territory 0 the player's at level 1 with building slot 1 standing and the player's
-    // territory 1 beside it; every other territory the enemy's. Saved as the running game.
+    // The walk's save, with the two territories drawn close together on the map.
     static void PreparedSave()
     {
-        GameBootstrap.EnsureStarted();
-        TroopInfo[] troops = GameData.Troops.troops;
-        foreach (TroopInfo t in troops)
-        {
-            t.kind = 1;
-            t.cooldownActive = t.dispatchActive = t.gainActive = t.levelUpActive = false;
-        }
+        TerritoryWalkSave.Prepare();
         float[][] places = { new[] { -150f, 60f }, new[] { 150f, 60f } };
         for (int i = 0; i < 2; ++i)
         {
-            TroopInfo t = troops[i];
-            t.kind = 0;
-            t.level = 1;
-            t.mapX = places[i][0];
-            t.mapY = places[i][1];
-            t.neighbours.Clear();
-            t.neighbours.Add(t);
-            for (int k = 0; k < t.skillStates.Length; ++k)
-                t.skillStates[k] = TroopSkillState.None;
+            GameData.Troops.troops[i].mapX = places[i][0];
+            GameData.Troops.troops[i].mapY = places[i][1];
         }
-        troops[0].neighbours.Add(troops[1]);
-        troops[1].neighbours.Add(troops[0]);
-        troops[0].skillStates[1] = TroopSkillState.Learned;
-        HomeState home = GameData.Home;
-        home.homeFlag = false;
-        home.currencyB = 5000;
-        home.currencyA = 50;
-        home.energyMaximum = 120;
-        home.energy = 100;
-        GameData.Current = null;
-        GameData.CastleBrain.announced.Clear();
-        GameData.CastleBrain.pending.Clear();
-        GameData.Texts.reviewDue = false;
-        GameData.Texts.eventPending = false;
-        DeviceProfile.largeScreen = false;
-        GameData.SaveAll();
     }
 
     static CampaignScene Scene()
