@@ -2,7 +2,8 @@
 // top of the device draw: DrawSubMesh against the same DrawVBO called directly, timed in the
 // same iterations ("drawsubmesh_over_direct", aimed at 1.5 or less). Also the cost of a draw
 // after SetColors32 every frame, which re-sends the vertices ("setcolors_draw_over_direct").
-// "checks_over_direct" times the up-to-date checks alone, against the same direct draws.
+// "checks_over_direct" times the up-to-date checks alone, against the same direct draws;
+// "drawsubmesh_less_checks_over_direct" is the draw with their time taken out.
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -110,6 +111,8 @@ void BM_DrawSubMeshAgainstDirectDraw(benchmark::State& state)
     benchmark::DoNotOptimize(bench.vbo.drawCount);
     state.counters["drawsubmesh_over_direct"] = Ratio(mesh, direct);
     state.counters["checks_over_direct"] = Ratio(checks, direct);
+    // What the draw costs beyond the device draw once the checks' own time is taken out.
+    state.counters["drawsubmesh_less_checks_over_direct"] = Ratio(mesh > checks ? mesh - checks : Clock::duration{}, direct);
 }
 BENCHMARK(BM_DrawSubMeshAgainstDirectDraw)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,7 @@
 //    already made), against an empty registered internal call in the same run.
 //    Target: at most 1.5x the empty call. An empty call that returns its argument is measured
 //    beside them; "transform_over_empty" times the getter and the empty call in the same
-//    iterations.
+//    iterations, "transform_over_empty_returning" the getter and the returning call.
 // 2. The FindObjectsOfType native body over 10,000 live objects of which 1,000 match (wrappers
 //    made), against a baseline that copies the 1,000 IDs, sorts them and fills a managed array
 //    with their wrappers. Target: at most 2x the baseline; ten times the objects at most 12x.
@@ -163,38 +163,55 @@ void BM_ComponentGetTransform(benchmark::State& state)
 }
 BENCHMARK(BM_ComponentGetTransform);
 
-// Both loops in the same iterations: "transform_over_empty" is the getter's time over the empty
-// call's, the figure the getter's target is set against.
-void BM_ComponentGetTransformOverEmpty(benchmark::State& state)
+// Two loops in the same iterations; the counter is the first one's time over the second's.
+void RunLoopsAgainstEachOther(benchmark::State& state, MonoMethod* LoopFixture::*measured,
+                              MonoMethod* LoopFixture::*baseline, const char* counter)
 {
     LoopFixture& fixture = Loops();
-    if (!fixture.error.empty() || fixture.transformLoop == nullptr || fixture.emptyLoop == nullptr)
+    if (!fixture.error.empty() || fixture.*measured == nullptr || fixture.*baseline == nullptr)
     {
         state.SkipWithError(fixture.error.empty() ? "loop method missing" : fixture.error.c_str());
         return;
     }
     int calls = kCallsPerLoop;
     void* arguments[] = {fixture.component, &calls};
-    std::chrono::steady_clock::duration transform{}, empty{};
+    std::chrono::steady_clock::duration first{}, second{};
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
         const auto start = std::chrono::steady_clock::now();
-        mono_runtime_invoke(fixture.transformLoop, nullptr, arguments, &exception);
+        mono_runtime_invoke(fixture.*measured, nullptr, arguments, &exception);
         const auto middle = std::chrono::steady_clock::now();
-        mono_runtime_invoke(fixture.emptyLoop, nullptr, arguments, &exception);
-        empty += std::chrono::steady_clock::now() - middle;
-        transform += middle - start;
+        mono_runtime_invoke(fixture.*baseline, nullptr, arguments, &exception);
+        second += std::chrono::steady_clock::now() - middle;
+        first += middle - start;
         if (exception != nullptr)
         {
             state.SkipWithError("the loop threw");
             return;
         }
     }
-    state.counters["transform_over_empty"] =
-        empty.count() > 0 ? static_cast<double>(transform.count()) / static_cast<double>(empty.count()) : 0.0;
+    state.counters[counter] =
+        second.count() > 0 ? static_cast<double>(first.count()) / static_cast<double>(second.count()) : 0.0;
+}
+
+// "transform_over_empty" is the getter's time over the empty call's, the figure the getter's
+// target is set against.
+void BM_ComponentGetTransformOverEmpty(benchmark::State& state)
+{
+    RunLoopsAgainstEachOther(state, &LoopFixture::transformLoop, &LoopFixture::emptyLoop, "transform_over_empty");
 }
 BENCHMARK(BM_ComponentGetTransformOverEmpty);
+
+// The getter returns a reference, which costs the runtime more than the empty call's nothing:
+// "transform_over_empty_returning" sets it against the empty call that returns its argument,
+// which takes that cost out of the figure.
+void BM_ComponentGetTransformOverEmptyReturning(benchmark::State& state)
+{
+    RunLoopsAgainstEachOther(state, &LoopFixture::transformLoop, &LoopFixture::emptyReturningLoop,
+                             "transform_over_empty_returning");
+}
+BENCHMARK(BM_ComponentGetTransformOverEmptyReturning);
 
 // Live objects, one in ten a game object with its wrapper made; the others are plain test
 // objects that the search must not pay for. One population lives at a time, so a search sees

@@ -68,6 +68,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(3);
     if (!(transfer.GetFlags() & kIgnoreOwnershipLinks))
         transfer.Transfer(m_Component, "m_Component", kOwnershipLinkMetaFlags);
+    ForgetTransform();
     transfer.TransferUInt32(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
@@ -107,6 +108,7 @@ void GameObject::RefuseMismatchedComponentEntries()
                          Object::ClassIDToString(storedClassID).c_str(), Object::ClassName(*object).c_str());
         LogMessage(text.c_str(), 0, kGameObjectSourceFile, 0, kLogModeError, GetInstanceID());
         m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(i));
+        ForgetTransform();
     }
 }
 
@@ -125,6 +127,7 @@ void GameObject::ClearAfterSerializedCopy()
 {
     Super::ClearAfterSerializedCopy();
     m_Component.clear();
+    ForgetTransform();
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -155,6 +158,7 @@ void GameObject::RemoveComponentAtIndex(int index)
         return;
     Component* component = m_Component[index].component.Resolve();
     m_Component.erase(m_Component.begin() + index);
+    ForgetTransform();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     RefreshSupportedMessages();
@@ -185,6 +189,8 @@ Component* GameObject::GetComponentPtrAtIndex(int index)
 // object itself, so that a damaged entry never hands out an object of another class.
 Component* GameObject::QueryComponentExactClassID(int classID)
 {
+    if (classID == kTransformClassID)
+        return QueryTransform();
     for (ComponentPair& pair : m_Component)
         if (pair.classID == classID)
             if (Component* component = pair.component.Resolve(); component != nullptr && component->GetClassID() == classID)
@@ -210,9 +216,27 @@ int GameObject::CountDerivedComponents(int classID) const
     return count;
 }
 
-Component* GameObject::QueryTransform()
+Component* GameObject::QueryTransformAndRemember()
 {
-    return QueryComponentExactClassID(kTransformClassID);
+    static_assert(kTransformClassIDValue == kTransformClassID);
+    ForgetTransform();
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (m_Component[i].classID != kTransformClassID)
+            continue;
+        Component* component = m_Component[i].component.Resolve();
+        // Resolving may load the component, whose loading may edit this list: the entry is
+        // looked up again before it is remembered.
+        if (component == nullptr || component->GetClassID() != kTransformClassID)
+            continue;
+        if (i < m_Component.size() && m_Component[i].component.GetSlot() == reinterpret_cast<TaggedObjectSlot>(static_cast<Object*>(component)))
+        {
+            m_TransformIndex = static_cast<uint32_t>(i);
+            m_TransformSlot = m_Component[i].component.GetSlot();
+        }
+        return component;
+    }
+    return nullptr;
 }
 
 void GameObject::SetLayer(uint32_t layer)

@@ -85,6 +85,7 @@ public:
     // The first component whose class is or derives from the class.
     Component* QueryComponentByClassID(int classID);
     int CountDerivedComponents(int classID) const;
+    // The first component of exactly the Transform class (as QueryComponentExactClassID).
     Component* QueryTransform();
     Component* GetTransformComponent() { return QueryTransform(); }
     template <class T>
@@ -144,8 +145,19 @@ private:
     // is dropped with an error; the others take the component's real class.
     void RefuseMismatchedComponentEntries();
     void CollectChildren(std::vector<GameObject*>& children);
+    Component* QueryTransformAndRemember();
+    void ForgetTransform() { m_TransformIndex = kNoTransformIndex; }
+
+    static constexpr int kTransformClassIDValue = 4;
+    static constexpr uint32_t kNoTransformIndex = ~0u;
 
     Container m_Component;
+    // QueryTransform's last answer: the entry it was found at and the link that entry held. It
+    // holds while that entry still links the same object under the Transform class, so edits of
+    // the list from outside, which move or replace entries, cannot leave it wrong; the list's
+    // own edits forget it as well.
+    uint32_t m_TransformIndex = kNoTransformIndex;
+    TaggedObjectSlot m_TransformSlot = 0;
     uint32_t m_Layer;
     uint16_t m_Tag;
     uint8_t m_IsActive;
@@ -193,6 +205,19 @@ public:
 private:
     CachedPPtr<GameObject> m_GameObject;
 };
+
+// Scripts and the engine ask for the Transform more than for any other component: the kept
+// answer costs a bounds test and two comparisons.
+inline Component* GameObject::QueryTransform()
+{
+    if (m_TransformIndex < m_Component.size())
+    {
+        const ComponentPair& pair = m_Component[m_TransformIndex];
+        if (pair.component.GetSlot() == m_TransformSlot && pair.classID == kTransformClassIDValue)
+            return static_cast<Component*>(reinterpret_cast<Object*>(m_TransformSlot));
+    }
+    return QueryTransformAndRemember();
+}
 
 // The game objects that are active: tagged (m_Tag not 0) first, untagged second.
 struct ActiveGameObjectLists

@@ -36,6 +36,10 @@ public:
     // when sorted. Callers that need the objects avoid one map lookup per candidate this way.
     void CollectDerived(int classID, std::vector<Entry>& out, bool sorted) const;
 
+    // The class an object is listed under, which is its own class (taken once it was made);
+    // -1 while it is not listed.
+    static int ListedClassID(const Object& object) { return object.m_IndexedClassID; }
+
 private:
     bool IsListed(const Object& object) const;
 
@@ -44,6 +48,14 @@ private:
 };
 
 ObjectClassIndex& GetObjectClassIndex();
+
+// Object::IsDerivedFrom for hot paths: a listed object's class is read from its listing, so only
+// an object outside the map costs the virtual call.
+inline bool IsObjectDerivedFrom(const Object& object, int classID)
+{
+    const int listed = ObjectClassIndex::ListedClassID(object);
+    return listed >= 0 ? Object::IsClassDerivedFrom(listed, classID) : object.IsDerivedFrom(classID);
+}
 
 template <class Visit>
 void ObjectClassIndex::ForEachDerivedList(int classID, Visit&& visit) const

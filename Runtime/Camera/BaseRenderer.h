@@ -52,6 +52,9 @@ public:
     virtual float GetSortingFudge() const { return 0.0f; }
     virtual int GetMaterialCount() const = 0;
     virtual PPtr<Tovak::Material> GetMaterial(int index) const = 0;
+    // Where the material references sit when they are a block of their own (null otherwise), for
+    // the render loop to ask for them ahead of use.
+    virtual const void* GetMaterialStorage() const { return nullptr; }
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int GetStaticBatchIndex() const { return 0; }
     // The scene tells a registered renderer its node index when it moves or drops the node.

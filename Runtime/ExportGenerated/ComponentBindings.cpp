@@ -8,6 +8,7 @@
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectClassIndex.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/ScriptingUtility.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -17,16 +18,18 @@
 
 namespace
 {
-Tovak::Component& Receiver(MonoObject* self)
+// ScriptingObjectToObject<Component>, with the class told by the class index: every component
+// getter pays for this, and Component.transform is asked for all the time.
+[[gnu::always_inline]] inline Tovak::Component& Receiver(MonoObject* self)
 {
-    Tovak::Component* component = ScriptingObjectToObject<Tovak::Component>(self);
-    if (component == nullptr)
+    Object* object = ScriptingObjectToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(*object, Tovak::Component::GetClassIDStatic()))
         RaiseNullReferenceException();
-    return *component;
+    return *static_cast<Tovak::Component*>(object);
 }
 
 // The game object every row but get_gameObject and get_active works on.
-Tovak::GameObject& ComponentGameObjectOrThrow(MonoObject* self)
+[[gnu::always_inline]] inline Tovak::GameObject& ComponentGameObjectOrThrow(MonoObject* self)
 {
     Tovak::GameObject* gameObject = Receiver(self).GetGameObject();
     if (gameObject == nullptr)
@@ -43,6 +46,17 @@ template <int ClassID, bool Exact>
 MonoObject* Component_Get_Custom_Shortcut(MonoObject* self)
 {
     return GetShortcutComponentWrapper(ComponentGameObjectOrThrow(self), ClassID, Exact);
+}
+
+// Scripts ask for their transform more than for anything else: the game object's kept answer
+// and the wrapper the Transform already has need no walk and no trip through the scripting host.
+MonoObject* Component_Get_Custom_PropTransform(MonoObject* self)
+{
+    Tovak::Component* transform = ComponentGameObjectOrThrow(self).QueryTransform();
+    if (transform != nullptr)
+        if (ScriptingObjectPtr existing = transform->GetScriptingWrapper())
+            return ToMonoObject(existing);
+    return GetOrCreateScriptingWrapperOfType(transform, nullptr);
 }
 
 MonoObject* Component_CUSTOM_GetComponent(MonoObject* self, MonoReflectionType* type)
@@ -111,7 +125,7 @@ void Component_Set_Custom_PropActive(MonoObject* self, MonoBoolean value)
 
 const ScriptingInternalCall kComponentInternalCalls[] = {
     MakeScriptingInternalCall("TovakEngine.Component::get_gameObject", &Component_Get_Custom_PropGameObject),
-    MakeScriptingInternalCall("TovakEngine.Component::get_transform", &Component_Get_Custom_Shortcut<4, true>),
+    MakeScriptingInternalCall("TovakEngine.Component::get_transform", &Component_Get_Custom_PropTransform),
     MakeScriptingInternalCall("TovakEngine.Component::get_rigidbody", &Component_Get_Custom_Shortcut<54, false>),
     MakeScriptingInternalCall("TovakEngine.Component::get_camera", &Component_Get_Custom_Shortcut<20, false>),
     MakeScriptingInternalCall("TovakEngine.Component::get_light", &Component_Get_Custom_Shortcut<108, true>),

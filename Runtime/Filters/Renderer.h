@@ -42,6 +42,7 @@ public:
     int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
     // No range check: callers stay below the count.
     PPtr<Tovak::Material> GetMaterial(int index) const override { return m_Materials[static_cast<size_t>(index)]; }
+    const void* GetMaterialStorage() const override { return m_Materials.data(); }
     int GetSubsetIndex(int materialIndex) const override;
     virtual void UpdateRenderer();
     void SetSceneHandle(int handle) override { m_SceneHandle = handle; }

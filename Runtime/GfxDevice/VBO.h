@@ -53,11 +53,17 @@ public:
 
     int GetVertexStreamMode() const { return m_VertexStreamMode; }
     bool IsStreamed() const { return m_IsStreamed != 0; }
+    // False only while the buffer is known to hold its data, so that the draw of an unchanged
+    // mesh needs no virtual call. A buffer that keeps the flag sets it whenever its own state
+    // says lost and clears it when that ends; one that does not keep it leaves it set, and its
+    // users ask IsVertexBufferLost.
+    bool MayBeLost() const { return m_MayBeLost; }
 
 protected:
     int m_Stride = 0;
     std::uint8_t m_IsMapped = 0;
     std::uint8_t m_IsStreamed = 0;
+    bool m_MayBeLost = true;
     int m_VertexStreamMode = 0; // 0 static, 1 rewritten often
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/AddressSanitizer.h"
+
 // Exported by the runtime library, declared in a header it does not install.
 extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
 extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
@@ -13,12 +15,35 @@ extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackDat
 class MonoGCUnsafeRegion
 {
 public:
+#if TOVAK_ADDRESS_SANITIZER
+    MonoGCUnsafeRegion() : m_Cookie(Enter()) {}
+    ~MonoGCUnsafeRegion() { Exit(m_Cookie); }
+#else
     MonoGCUnsafeRegion() : m_Cookie(mono_threads_enter_gc_unsafe_region(&m_StackData)) {}
     ~MonoGCUnsafeRegion() { mono_threads_exit_gc_unsafe_region(m_Cookie, &m_StackData); }
+#endif
     MonoGCUnsafeRegion(const MonoGCUnsafeRegion&) = delete;
     MonoGCUnsafeRegion& operator=(const MonoGCUnsafeRegion&) = delete;
 
 private:
+#if TOVAK_ADDRESS_SANITIZER
+    // Each transition copies the native stack from the runtime's own frames up to the address it
+    // is given. Under the sanitizer a field of this object is a poor bound: the copy would end in
+    // the redzone kept below it in the caller's frame, and with a fake stack (use-after-return
+    // checks) the field is not on the thread's stack at all. A local of an uninstrumented frame
+    // below the caller bounds the copy instead.
+    [[gnu::noinline, gnu::no_sanitize_address]] static void* Enter()
+    {
+        void* stackData = nullptr;
+        return mono_threads_enter_gc_unsafe_region(&stackData);
+    }
+    [[gnu::noinline, gnu::no_sanitize_address]] static void Exit(void* cookie)
+    {
+        void* stackData = nullptr;
+        mono_threads_exit_gc_unsafe_region(cookie, &stackData);
+    }
+#else
     void* m_StackData = nullptr;
+#endif
     void* m_Cookie;
 };

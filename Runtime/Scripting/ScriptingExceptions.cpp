@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
+#include "Runtime/Utilities/AddressSanitizer.h"
+
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/exception.h>
 #include <mono/metadata/image.h>
@@ -19,7 +21,9 @@ MonoImage* s_EngineImage = nullptr;
     // Formatted on the stack: nothing here needs a destructor when the raise unwinds.
     char message[kMessageBufferSize];
     std::vsnprintf(message, sizeof(message), format, arguments);
-    mono_raise_exception(mono_exception_from_name_msg(image, nameSpace, name, message));
+    MonoException* exception = mono_exception_from_name_msg(image, nameSpace, name, message);
+    AbandonNativeFramesForSanitizer();
+    mono_raise_exception(exception);
     std::abort();
 }
 } // namespace
@@ -31,7 +35,9 @@ void SetEngineExceptionImage(MonoImage* image)
 
 void RaiseNullReferenceException()
 {
-    mono_raise_exception(mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", ""));
+    MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", "");
+    AbandonNativeFramesForSanitizer();
+    mono_raise_exception(exception);
     std::abort();
 }
 
@@ -57,7 +63,9 @@ void RaiseIndexOutOfRangeException(const char* format, ...)
 
 void RaiseOverflowException()
 {
-    mono_raise_exception(mono_get_exception_overflow());
+    MonoException* exception = mono_get_exception_overflow();
+    AbandonNativeFramesForSanitizer();
+    mono_raise_exception(exception);
     std::abort();
 }
 

@@ -191,7 +191,9 @@ public:
         std::uint32_t endVertex = 0;
     };
 
-    bool lost = false;
+    RecordingVBO() { m_MayBeLost = false; }
+    // The answer of IsVertexBufferLost, kept as the base's flag so that a draw sees it at once.
+    bool& lost = m_MayBeLost;
     bool recording = true;
     int drawCount = 0;
     // With mappable set, uploads keep the interleaved vertices (contents) and a map hands them

@@ -172,6 +172,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, std::vector<VisibleNode>&
         if (ahead < nodes.size() && nodes[ahead].renderer != nullptr)
             for (int line = 0; line < kPrefetchLines; ++line)
                 __builtin_prefetch(reinterpret_cast<const char*>(nodes[ahead].renderer) + 64 * line);
+        // The material references are reached through the renderer asked for above.
+        const std::size_t near = ahead - kPrefetchAhead / 2;
+        if (near < nodes.size() && nodes[near].renderer != nullptr)
+            if (const void* materials = nodes[near].renderer->GetMaterialStorage())
+                __builtin_prefetch(materials);
         // Cleared when the renderer was destroyed after culling.
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)

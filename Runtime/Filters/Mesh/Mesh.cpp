@@ -425,6 +425,7 @@ Mesh::~Mesh()
     {
         GetGfxDevice().DeleteVBO(m_VBO);
         m_VBO = nullptr;
+        m_UpToDateChannels = 0;
     }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
@@ -573,6 +574,8 @@ void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
         m_VerticesDirty = true;
     if (indicesChanged)
         m_IndicesDirty = true;
+    if (channels != 0 || indicesChanged)
+        m_UpToDateChannels = 0;
     if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
     {
         m_CollisionMesh.SetDirty();
@@ -881,6 +884,8 @@ void Mesh::UpdateSubMeshVertexRange(std::uint32_t subMesh)
 void Mesh::SetSubMeshCount(std::uint32_t count)
 {
     ReleaseBatchHandle();
+    // The next draw looks at the index data again (an emptied mesh draws nothing).
+    m_UpToDateChannels = 0;
     const std::uint32_t current = GetSubMeshCount();
     if (count == 0)
     {
@@ -1266,6 +1271,7 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     const bool lost = m_VBO->IsVertexBufferLost();
     if (!m_VerticesDirty && !m_IndicesDirty && channels == m_ChannelsInVBO && !lost)
     {
+        m_UpToDateChannels = channels;
         outMissing = m_MissingChannelsInVBO & wantedChannels;
         return m_VBO;
     }
@@ -1283,6 +1289,7 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     m_VerticesDirty = false;
     m_IndicesDirty = false;
     m_MissingChannelsInVBO = missing;
+    m_UpToDateChannels = channels;
     outMissing = missing & wantedChannels;
     return m_VBO;
 }
@@ -1364,6 +1371,7 @@ void Mesh::ResetToNewMesh()
     m_LocalAABB = AABB::zero;
     m_VerticesDirty = true;
     m_IndicesDirty = true;
+    m_UpToDateChannels = 0;
     m_ColorsInDeviceOrder = false;
 }
 
@@ -1466,6 +1474,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         ClearSkinCache();
         m_VerticesDirty = true;
         m_IndicesDirty = true;
+        m_UpToDateChannels = 0;
         ValidateAfterRead();
     }
 }

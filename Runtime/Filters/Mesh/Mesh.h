@@ -197,14 +197,14 @@ public:
             return buffer;
         return UpdateVBO(wantedChannels != 0 ? wantedChannels : 1u, outMissing);
     }
-    // The buffer when it holds the wanted channels as they are now and is not lost, else null
-    // (GetVBO then uploads). An unchanged mesh costs one comparison of flags and masks and the
-    // lost check.
+    // The buffer when it holds the wanted channels as they are now and is known not to be lost,
+    // else null (GetVBO then uploads, or finds that nothing needs sending). An unchanged mesh
+    // costs one word's comparison and the buffer's lost flag.
     VBO* GetUpToDateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
     {
         const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
-        if (!m_VerticesDirty && !m_IndicesDirty && (m_ChannelsInVBO | wanted) == m_ChannelsInVBO &&
-            m_VBO != nullptr && !m_IndexBuffer.empty() && !m_VBO->IsVertexBufferLost())
+        const std::uint32_t ready = m_UpToDateChannels;
+        if ((ready | wanted) == ready && !m_VBO->MayBeLost())
         {
             outMissing = m_MissingChannelsInVBO & wanted;
             return m_VBO;
@@ -274,6 +274,10 @@ private:
     bool m_BatchHandleHeld = false;
     int m_Owner = 0;
     VBO* m_VBO = nullptr;
+    // The channels in the buffer while neither vertices nor indices wait to be sent, the buffer
+    // exists and there are indices; 0 otherwise. Anything that may change what the buffer should
+    // hold clears it, UpdateVBO sets it, and the draw of an unchanged mesh tests only this word.
+    std::uint32_t m_UpToDateChannels = 0;
     std::uint32_t m_ChannelsInVBO = 0;
     std::uint32_t m_MissingChannelsInVBO = 0;
     bool m_VerticesDirty = true;

@@ -17,18 +17,19 @@
 // number, a file any unsigned value); the mesh must have a sub-mesh.
 inline const SubMesh& GetSubMeshClamped(const Mesh& mesh, int subMesh)
 {
-    const std::uint32_t count = mesh.GetSubMeshCount();
+    const MeshArray<SubMesh>& ranges = mesh.GetSubMeshes();
     // An index in range is the common case: decided by a branch, the sub-mesh's address does not
-    // wait on the count.
-    if (static_cast<std::uint32_t>(subMesh) < count) [[likely]]
-        return mesh.GetSubMesh(static_cast<std::uint32_t>(subMesh));
-    return mesh.GetSubMesh(subMesh < 0 ? 0u : count - 1);
+    // wait on the count, and for a constant index the test is the emptiness test already made.
+    const std::size_t index = static_cast<std::uint32_t>(subMesh);
+    if (index < ranges.size()) [[likely]]
+        return ranges[index];
+    return ranges[subMesh < 0 ? 0 : ranges.size() - 1];
 }
 
 inline void DrawVBOSubMesh(VBO& buffer, Mesh& mesh, const ChannelAssigns& channels, int subMesh,
                            std::uint32_t missing, int bufferChannels = -1)
 {
-    if (mesh.GetSubMeshCount() == 0)
+    if (mesh.GetSubMeshes().empty())
         return;
     const SubMesh& range = GetSubMeshClamped(mesh, subMesh);
     (void)bufferChannels; // the device takes no uploaded-channel mask

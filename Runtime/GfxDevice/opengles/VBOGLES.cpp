@@ -288,6 +288,7 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
             m_VertexDataSize = 0;
             m_Layout = ChannelLayout();
             ClearVertexArrayCache();
+            KeepLostFlag();
             return;
         }
         std::memset(m_CpuVertexData, 0, kVertexDataPrefixGLES);
@@ -303,11 +304,13 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
         if (m_VertexBuffer != 0)
             DeleteArrayBuffer(m_VertexBuffer);
         m_VertexBuffer = 0;
+        KeepLostFlag();
         return;
     }
     m_Layout = PackedLayout(buffer, buffer.GetVertexSize(), 0);
     if (m_VertexBuffer == 0)
         GL().GenBuffers(1, &m_VertexBuffer);
+    KeepLostFlag();
     if (m_VertexBuffer == 0)
         return;
     BindArrayBuffer(m_VertexBuffer);
@@ -431,8 +434,12 @@ void GLESVBO::Recreate()
     m_VertexBuffer = 0;
     m_VaoCache.clear();
     if (m_VertexStreamMode == 1 || m_CpuVertexData == nullptr)
+    {
+        KeepLostFlag();
         return;
+    }
     GL().GenBuffers(1, &m_VertexBuffer);
+    KeepLostFlag();
     if (m_VertexBuffer == 0)
         return;
     BindArrayBuffer(m_VertexBuffer);
@@ -465,6 +472,12 @@ bool GLESVBO::IsVertexBufferLost() const
     return m_VertexBuffer == 0 && m_VertexStreamMode != 1;
 }
 
+void GLESVBO::SetVertexStreamMode(int mode)
+{
+    VBO::SetVertexStreamMode(mode);
+    KeepLostFlag();
+}
+
 std::size_t GLESVBO::GetRuntimeMemorySize() const
 {
     return m_VertexDataSize + static_cast<std::size_t>(m_IndexCount) * m_IndexElementSize;
@@ -475,6 +488,7 @@ void GLESVBO::UnloadBuffers()
     if (m_VertexBuffer != 0)
         DeleteArrayBuffer(m_VertexBuffer);
     m_VertexBuffer = 0;
+    KeepLostFlag();
     ClearVertexArrayCache();
     if (m_CpuVertexData)
         FreeWithLabel(m_CpuVertexData, kMemVertexData);

@@ -40,6 +40,7 @@ public:
     bool MapVertexStream(ChannelLayout& out) override;
     void UnmapVertexStream() override;
     bool IsVertexBufferLost() const override;
+    void SetVertexStreamMode(int mode) override;
     std::size_t GetRuntimeMemorySize() const override;
     void UnloadBuffers() override;
 
@@ -50,6 +51,8 @@ public:
 
 private:
     void ClearVertexArrayCache();
+    // The base's lost flag follows the buffer name and the stream mode on every change of either.
+    void KeepLostFlag() { m_MayBeLost = GLESVBO::IsVertexBufferLost(); }
     void Draw(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
               int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels);
 

@@ -320,6 +320,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
         stats.changes.vertexBufferUploadBytes += static_cast<int>(size);
     }
     m_CurrentBuffer = 0;
+    KeepLostFlag();
     GL().BindBuffer(GL_ARRAY_BUFFER, 0);
     ClearVertexArrayCaches();
 }
@@ -392,6 +393,7 @@ void GLES2VBO::Recreate()
         }
         GL().BindBuffer(GL_ARRAY_BUFFER, 0);
         m_CurrentBuffer = 0;
+        KeepLostFlag();
     }
     if (m_IndexDataSize > 0)
     {
@@ -410,6 +412,7 @@ bool GLES2VBO::MapVertexStream(ChannelLayout& out)
     {
         m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
         m_VaoAllowed = 0;
+        KeepLostFlag();
     }
     const GLuint buffer = m_VertexBuffers[m_CurrentBuffer];
     if (buffer == 0)
@@ -474,6 +477,7 @@ void GLES2VBO::UnloadBuffers()
             GL().DeleteBuffers(1, &buffer);
         buffer = 0;
     }
+    KeepLostFlag();
     if (m_IndexBuffer != 0)
         GL().DeleteBuffers(1, &m_IndexBuffer);
     m_IndexBuffer = 0;

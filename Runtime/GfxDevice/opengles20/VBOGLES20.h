@@ -99,6 +99,8 @@ public:
     const ChannelLayout& GetLayout() const { return m_Layout; }
 
 private:
+    // The base's lost flag follows the current vertex buffer's name on every change of either.
+    void KeepLostFlag() { m_MayBeLost = m_VertexBuffers[m_CurrentBuffer] == 0; }
     int UsedBufferCount() const { return m_VertexStreamMode == 1 ? 3 : 1; }
     void ClearVertexArrayCaches();
     void UploadIndices();

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/InvalidObjectList.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/RemapTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -597,4 +598,63 @@ TEST_F(GameObjects, DestroyedComponentIsPostedToItsObservers)
     DestroySingleObject(notifications);
     EXPECT_EQ(GetNotificationManager(), nullptr);
     EXPECT_EQ(GetObjectNotifications(), nullptr);
+}
+
+// The Transform is remembered where it was found; every way the list can change under it (its
+// own edits, edits of the container from outside, reading) still gives the list's real answer,
+// and an entry that only claims the Transform class is never handed out.
+TEST_F(GameObjects, TheRememberedTransformFollowsEveryChangeOfTheList)
+{
+    GameObject* gameObject = MakeGameObject("Kept");
+    Attach<TestComponent>(*gameObject);
+    TestOtherComponent* other = Attach<TestOtherComponent>(*gameObject);
+    Transform* first = Attach<Transform>(*gameObject);
+    GameObject::Container& list = gameObject->GetComponentContainer();
+    ASSERT_EQ(gameObject->QueryTransform(), first);
+    ASSERT_EQ(gameObject->QueryTransform(), first);
+    EXPECT_EQ(gameObject->QueryComponentExactClassID(4), first);
+
+    // From outside: an entry before it goes, so it moves down one place.
+    list.erase(list.begin());
+    EXPECT_EQ(gameObject->QueryTransform(), first);
+    // Replaced in place by another Transform.
+    Transform* second = Make<Transform>();
+    list[1].component = CachedPPtr<Component>(second);
+    EXPECT_EQ(gameObject->QueryTransform(), second);
+    // An entry stored as a Transform that is not one, in front: skipped, as before.
+    GameObject::ComponentPair lying;
+    lying.classID = 4;
+    lying.component = CachedPPtr<Component>(other);
+    list.insert(list.begin(), lying);
+    EXPECT_EQ(gameObject->QueryTransform(), second);
+    list.erase(list.begin());
+    // The entry's stored class changes.
+    list[1].classID = 217;
+    EXPECT_EQ(gameObject->QueryTransform(), nullptr);
+    list[1].classID = 4;
+    EXPECT_EQ(gameObject->QueryTransform(), second);
+
+    // Its own edits: removed, then another one added.
+    gameObject->RemoveComponentAtIndex(1);
+    EXPECT_EQ(gameObject->QueryTransform(), nullptr);
+    gameObject->AddComponentInternal(*first);
+    EXPECT_EQ(gameObject->QueryTransform(), first);
+    // The list swapped out and back, as destruction does.
+    GameObject::Container detached;
+    detached.swap(list);
+    EXPECT_EQ(gameObject->QueryTransform(), nullptr);
+    detached.swap(list);
+    EXPECT_EQ(gameObject->QueryTransform(), first);
+
+    // Read over with another game object's list, whose Transform comes first.
+    GameObject* source = MakeGameObject("Source");
+    second->SetGameObjectInternal(nullptr);
+    source->AddComponentInternal(*second);
+    source->GetComponentContainer().push_back(list.back());
+    ReadObject(WriteObject(*source), *gameObject);
+    EXPECT_EQ(gameObject->QueryTransform(), second);
+
+    gameObject->GetComponentContainer().clear();
+    EXPECT_EQ(gameObject->QueryTransform(), nullptr);
+    source->GetComponentContainer().clear();
 }

@@ -491,7 +491,9 @@ extern "C" void mono_threads_exit_gc_safe_region(void* cookie, void** stackData)
 
 // What a runtime lock does when another thread holds it: it leaves the GC-unsafe state to wait.
 // From a call that had already entered the GC-safe state, the runtime aborts the process instead.
-int WaitLikeAContendedRuntimeLock()
+// Uninstrumented, as the runtime's own frames are: the transition copies the stack up to
+// stackData, which in an instrumented frame sits just above the frame's redzone.
+[[gnu::no_sanitize_address]] int WaitLikeAContendedRuntimeLock()
 {
     void* stackData = nullptr;
     void* cookie = mono_threads_enter_gc_safe_region(&stackData);

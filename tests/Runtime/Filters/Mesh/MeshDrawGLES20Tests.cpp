@@ -269,4 +269,47 @@ TYPED_TEST(MeshBatchingTest, DynamicBatchDrawsTheInstanceByInstanceImage)
     EXPECT_EQ(this->Frame(), expected);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
+
+// The draw of an unchanged mesh trusts the buffer's own lost flag: a buffer emptied, recreated or
+// switched between stream modes behind the mesh's back is still filled again before it is drawn.
+TYPED_TEST(MeshBatchingTest, ABufferChangedBehindTheMeshIsFilledAgainAtItsNextDraw)
+{
+    Mesh* cube = TestFixture::MakeCubes({Vector3f(0, 0, 0)});
+    this->Device().SetWorldMatrixAndType(Matrix4x4f::identity, 1);
+    const auto drawn = [&] {
+        this->ClearToBlack();
+        DrawSubMesh(this->Pass(), *cube, 0);
+        return TestFixture::RedPixels(this->Frame());
+    };
+    const int red = drawn();
+    ASSERT_EQ(red, 2 * 2);
+    VBO& buffer = *cube->GetVBOPointer();
+    EXPECT_FALSE(buffer.MayBeLost());
+
+    buffer.UnloadBuffers();
+    EXPECT_TRUE(buffer.IsVertexBufferLost());
+    EXPECT_TRUE(buffer.MayBeLost());
+    EXPECT_EQ(drawn(), red);
+    EXPECT_FALSE(buffer.MayBeLost());
+
+    buffer.Recreate();
+    EXPECT_EQ(buffer.MayBeLost(), buffer.IsVertexBufferLost());
+    EXPECT_EQ(drawn(), red);
+
+    // Rewritten often, then static again with the buffer it had in the other mode.
+    buffer.SetVertexStreamMode(1);
+    EXPECT_EQ(buffer.MayBeLost(), buffer.IsVertexBufferLost());
+    const std::uint32_t count = cube->GetVertexCount();
+    std::vector<float> points(3 * count);
+    cube->GetVertices(points.data());
+    std::vector<Vector3f> positions;
+    for (std::uint32_t v = 0; v < count; ++v)
+        positions.emplace_back(points[3 * v], points[3 * v + 1], points[3 * v + 2]);
+    cube->SetVertices(positions.data(), count);
+    EXPECT_EQ(drawn(), red);
+    buffer.SetVertexStreamMode(0);
+    EXPECT_EQ(buffer.MayBeLost(), buffer.IsVertexBufferLost());
+    EXPECT_EQ(drawn(), red);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
 } // namespace
