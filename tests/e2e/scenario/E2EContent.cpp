@@ -48,13 +48,15 @@ std::vector<std::vector<double>> NoDragRects(const std::string& line)
     }
     return rects;
 }
+
 // Both battles must end by the time running out, not by the fortress's or the hero's fall.
 // - The opening battle's attacker is its defender, and such a battle deals side 0 no damage: its
 //   hero and troops outlast any length of it, given a hero and a troop with life (a unit at 0
 //   life falls at its first hit, even one of 0); the campaign after it needs the survivors.
 // - No bound from the tables shows the fortress outlasting either battle, or the hero the attack:
-//   a fortress's life is its level's value, so one strike can end a battle, and side 0 walks
-//   the distance to it well within the 20 s. What holds side 0 off is side 1's screen, which
+//   a fortress's life is its level's value (1 to 3 in the demo), so one strike can end a battle,
+//   and side 0 can walk to it within the battle (the demo's troops in about 12 s); and side 1 can
+//   deal the hero's life many times over. What holds them off is side 1's screen, which
 //   the battle AI keeps only on this arrangement: the fortress behind side 1's formation as seen
 //   from side 0's; a defender for every few attackers (a side-1 unit that enough side-0 units
 //   already target takes no more, and the rest march on); and the attacking hero starting beyond
