@@ -201,20 +201,21 @@ bool NamesEvery(const std::uint16_t* indices, std::uint32_t count, const std::ui
 }
 } // namespace
 
-bool PositionRangeBox::Build(const std::uint8_t* positions, int stride, std::uint32_t first, std::uint32_t last)
+bool PositionRangeBox::Build(Run& run, const std::uint8_t* positions, int stride, std::uint32_t first,
+                             std::uint32_t last)
 {
-    m_Valid = false;
-    m_Refused = false;
+    run.valid = false;
+    run.refused = false;
     const std::uint32_t vertices = last - first + 1;
     const std::uint32_t blockCount = (vertices + kBlockVertices - 1) / kBlockVertices;
     std::vector<Corners, LabelledAllocator<Corners>> blocks(blockCount, LabelledAllocator<Corners>(kMemGeometryTemp));
-    const std::uint8_t* run = positions + static_cast<std::ptrdiff_t>(first) * stride;
+    const std::uint8_t* start = positions + static_cast<std::ptrdiff_t>(first) * stride;
     Corners box;
     for (std::uint32_t b = 0; b < blockCount; ++b)
     {
-        const std::uint32_t start = b * kBlockVertices;
-        blocks[b] = BoxOfRun(run + static_cast<std::ptrdiff_t>(start) * stride, stride,
-                             std::min(kBlockVertices, vertices - start));
+        const std::uint32_t begin = b * kBlockVertices;
+        blocks[b] = BoxOfRun(start + static_cast<std::ptrdiff_t>(begin) * stride, stride,
+                             std::min(kBlockVertices, vertices - begin));
         // Block boxes hold no NaN: plain comparisons merge them.
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -223,7 +224,7 @@ bool PositionRangeBox::Build(const std::uint8_t* positions, int stride, std::uin
         }
     }
 
-    m_FaceVertexCount = 0;
+    run.faceVertexCount = 0;
     for (int face = 0; face < 6; ++face)
     {
         const int axis = face % 3;
@@ -249,15 +250,16 @@ bool PositionRangeBox::Build(const std::uint8_t* positions, int stride, std::uin
         if (found > last)
             return false;
         const std::uint16_t vertex = static_cast<std::uint16_t>(found);
-        if (std::find(m_FaceVertices, m_FaceVertices + m_FaceVertexCount, vertex) == m_FaceVertices + m_FaceVertexCount)
-            m_FaceVertices[m_FaceVertexCount++] = vertex;
+        std::uint16_t* const faces = run.faceVertices;
+        if (std::find(faces, faces + run.faceVertexCount, vertex) == faces + run.faceVertexCount)
+            faces[run.faceVertexCount++] = vertex;
     }
-    m_Positions = positions;
-    m_Stride = stride;
-    m_First = first;
-    m_Last = last;
-    m_Box = MinMaxAABB(Vector3f(box.low[0], box.low[1], box.low[2]), Vector3f(box.high[0], box.high[1], box.high[2]));
-    m_Valid = true;
+    run.positions = positions;
+    run.stride = stride;
+    run.first = first;
+    run.last = last;
+    run.box = MinMaxAABB(Vector3f(box.low[0], box.low[1], box.low[2]), Vector3f(box.high[0], box.high[1], box.high[2]));
+    run.valid = true;
     return true;
 }
 
@@ -266,22 +268,28 @@ bool PositionRangeBox::BoxOfIndices(const std::uint8_t* positions, int stride, c
 {
     if (count == 0 || last < first || last > 0xFFFF)
         return false;
-    const bool kept = m_Valid && m_Positions == positions && m_Stride == stride && m_First == first && m_Last == last;
-    if (!kept)
+    Run* run = nullptr;
+    for (Run& kept : m_Runs)
+        if (kept.valid && kept.positions == positions && kept.stride == stride && kept.first == first &&
+            kept.last == last)
+            run = &kept;
+    if (run == nullptr)
     {
         // Reading a run much longer than the list costs more than walking the list.
         if (last - first + 1 > 2 * static_cast<std::uint64_t>(count))
             return false;
-        if (!Build(positions, stride, first, last))
+        run = &m_Runs[m_NextRun];
+        m_NextRun = (m_NextRun + 1) % kRunCount;
+        if (!Build(*run, positions, stride, first, last))
             return false;
     }
-    if (m_Refused)
+    if (run->refused)
         return false;
-    if (m_FaceVertexCount != 0 && !NamesEvery(indices, count, m_FaceVertices, m_FaceVertexCount))
+    if (run->faceVertexCount != 0 && !NamesEvery(indices, count, run->faceVertices, run->faceVertexCount))
     {
-        m_Refused = true;
+        run->refused = true;
         return false;
     }
-    out = m_Box;
+    out = run->box;
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// The box of the positions of one run of vertices, kept while the positions stay as they were,
+// The boxes of the positions of a few runs of vertices, kept while the positions stay as they were,
 // with a vertex of the run on each face of the box. The box of indices whose smallest is the
 // run's first vertex and whose largest is its last is the run's box exactly when each face has a
 // vertex among them: the first and last vertices are named by definition, and whether the other
@@ -21,21 +21,32 @@ public:
     bool BoxOfIndices(const std::uint8_t* positions, int stride, const std::uint16_t* indices, std::uint32_t count,
                       std::uint32_t first, std::uint32_t last, MinMaxAABB& out);
     // Every change that may move a position calls it.
-    void Forget() { m_Valid = false; }
+    void Forget()
+    {
+        for (Run& run : m_Runs)
+            run.valid = false;
+    }
 
 private:
-    bool Build(const std::uint8_t* positions, int stride, std::uint32_t first, std::uint32_t last);
+    struct Run
+    {
+        bool valid = false;
+        // Indices of this run once left a face vertex out: walking them is cheaper than trying
+        // the run's box again, until the positions change.
+        bool refused = false;
+        const std::uint8_t* positions = nullptr;
+        int stride = 0;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        MinMaxAABB box;
+        // The face vertices other than the first and last, each once.
+        std::uint16_t faceVertices[6] = {};
+        int faceVertexCount = 0;
+    };
+    static bool Build(Run& run, const std::uint8_t* positions, int stride, std::uint32_t first, std::uint32_t last);
 
-    bool m_Valid = false;
-    // Indices of this run once left a face vertex out: walking them is cheaper than trying the
-    // run's box again, until the positions change.
-    bool m_Refused = false;
-    const std::uint8_t* m_Positions = nullptr;
-    int m_Stride = 0;
-    std::uint32_t m_First = 0;
-    std::uint32_t m_Last = 0;
-    MinMaxAABB m_Box;
-    // The face vertices other than the first and last, each once.
-    std::uint16_t m_FaceVertices[6] = {};
-    int m_FaceVertexCount = 0;
+    // A few runs, so that the sub-meshes of one mesh do not push one another out.
+    static constexpr int kRunCount = 4;
+    Run m_Runs[kRunCount];
+    int m_NextRun = 0;
 };

@@ -580,6 +580,46 @@ TEST_F(MeshTest, TheKeptRunBoxFollowsEveryChangeOfThePositions)
         }
 }
 
+// Six sub-meshes over runs of their own (more than are kept at once), set in turn and
+// recomputed together after the positions moved: each keeps the box of its own indices.
+TEST_F(MeshTest, SubMeshesOverTheirOwnRunsKeepTheirOwnBoxes)
+{
+    constexpr std::uint32_t kSubMeshes = 6;
+    constexpr std::uint32_t kRun = 90;
+    constexpr std::uint32_t kVertices = kSubMeshes * kRun;
+    const auto positionsAt = [](float phase) {
+        std::vector<Vector3f> positions;
+        for (std::uint32_t v = 0; v < kVertices; ++v)
+            positions.emplace_back(std::sin(phase + 0.2f * v) * v, std::cos(phase * v), static_cast<float>(v % 17) - phase);
+        return positions;
+    };
+    std::vector<std::vector<std::uint32_t>> lists(kSubMeshes);
+    for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+        for (std::uint32_t v = 0; v < kRun; ++v)
+            lists[i].push_back(i * kRun + (v * 7) % kRun);
+    const auto expectBoxes = [&](const Mesh& mesh, const std::vector<Vector3f>& positions, const char* when) {
+        for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+        {
+            MinMaxAABB walked;
+            for (std::uint32_t index : lists[i])
+                walked.Encapsulate(positions[index]);
+            EXPECT_EQ(mesh.GetSubMesh(i).localAABB, walked.ToAABB()) << when << " sub-mesh " << i;
+        }
+    };
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> first = positionsAt(0.0f);
+    mesh->SetVertices(first.data(), kVertices);
+    mesh->SetSubMeshCount(kSubMeshes);
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+            ASSERT_TRUE(mesh->SetTrianglesU32(lists[i].data(), kRun, i, false));
+    expectBoxes(*mesh, first, "set");
+    const std::vector<Vector3f> second = positionsAt(1.5f);
+    mesh->SetVertices(second.data(), kVertices);
+    mesh->RecalculateBounds();
+    expectBoxes(*mesh, second, "recalculated");
+}
+
 TEST_F(MeshTest, ClearKeepsBindPosesAndBounds)
 {
     Mesh* mesh = MakeMesh(4, {0, 1, 2, 0, 2, 3});
