@@ -4,6 +4,10 @@
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,18 @@
 namespace
 {
 const char* const kThreadSourceFile = "Runtime/Threads/Thread";
+// A low-priority thread weighs about a tenth of a normal one on a shared core (nice 19 would
+// leave a load on a busy machine almost nothing).
+constexpr int kLowestNicenessOffset = 10;
+constexpr int kWeakestNiceness = 19;
+
+// The calling thread's niceness, or fallback when it cannot be read.
+int CurrentNiceness(int fallback)
+{
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? niceness : fallback;
+}
 } // namespace
 
 ThreadId Thread::mainThreadId = pthread_self();
@@ -43,9 +59,17 @@ int SchedulingPriorityFor(int priority, int minimum, int maximum, int defaultPri
     }
 }
 
+int NicenessFor(int priority, int defaultNiceness)
+{
+    // The same table on a range where a lower value is a weaker thread.
+    const int offset = -SchedulingPriorityFor(priority, -kLowestNicenessOffset, 0, 0);
+    return std::max(defaultNiceness, std::min(defaultNiceness + offset, kWeakestNiceness));
+}
+
 Thread::Thread()
     : m_Thread(), m_HasThread(false), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr),
-      m_Running(false), m_QuitRequested(false), m_Priority(kNormalPriority), m_Name(nullptr)
+      m_Running(false), m_QuitRequested(false), m_Priority(kNormalPriority), m_Name(nullptr),
+      m_NicenessMutex(PTHREAD_MUTEX_INITIALIZER), m_KernelThreadId(0), m_DefaultNiceness(0)
 {
 }
 
@@ -57,13 +81,33 @@ Thread::~Thread()
         // The trampoline still uses this object: stop and join before the memory goes away.
         StopAndJoin(true);
     }
+    pthread_mutex_destroy(&m_NicenessMutex);
+}
+
+void Thread::ApplyNicenessLocked()
+{
+    // Lowering the niceness again (back to normal) is refused without a privilege: the thread
+    // then keeps its smaller share, which costs the main thread nothing.
+    if (m_KernelThreadId != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(m_KernelThreadId), NicenessFor(m_Priority, m_DefaultNiceness));
 }
 
 void* Thread::ThreadEntryTrampoline(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    // The niceness is per thread on Linux: the stored priority reaches it before the entry runs,
+    // whether the owner applied it before or after the start.
+    pthread_mutex_lock(&thread->m_NicenessMutex);
+    thread->m_KernelThreadId = static_cast<int>(gettid());
+    thread->m_DefaultNiceness = CurrentNiceness(0);
+    if (thread->m_Priority != kNormalPriority)
+        thread->ApplyNicenessLocked();
+    pthread_mutex_unlock(&thread->m_NicenessMutex);
     GetMemoryManager().CreateThreadStackAllocator(kThreadTempAllocatorSize);
     void* result = thread->m_Entry(thread->m_UserData);
+    pthread_mutex_lock(&thread->m_NicenessMutex);
+    thread->m_KernelThreadId = 0;
+    pthread_mutex_unlock(&thread->m_NicenessMutex);
     thread->m_Running = false;
     MemoryBarrier();
     GetMemoryManager().ReleaseThreadStackAllocator();
@@ -109,7 +153,9 @@ void Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int pr
     {
         // Force the change: the stored priority has not been applied to the new thread yet.
         const int wanted = m_Priority;
+        pthread_mutex_lock(&m_NicenessMutex);
         m_Priority = kNormalPriority;
+        pthread_mutex_unlock(&m_NicenessMutex);
         ApplyPriority(wanted);
     }
 }
@@ -132,8 +178,15 @@ void Thread::ApplyPriority(int priority)
                 LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, kThreadSourceFile, 174,
                            kLogModeError);
         }
+        pthread_mutex_lock(&m_NicenessMutex);
+        m_Priority = priority;
+        ApplyNicenessLocked();
+        pthread_mutex_unlock(&m_NicenessMutex);
+        return;
     }
+    pthread_mutex_lock(&m_NicenessMutex);
     m_Priority = priority;
+    pthread_mutex_unlock(&m_NicenessMutex);
 }
 
 void Thread::StopAndJoin(bool signalQuit)
