@@ -28,6 +28,22 @@ int CurrentNiceness(int fallback)
     const int niceness = getpriority(PRIO_PROCESS, 0);
     return errno == 0 ? niceness : fallback;
 }
+
+// The policy's scheduling priority by the table, for a running thread.
+void ApplySchedulingPriority(pthread_t thread, int priority, int defaultPriority)
+{
+    int policy;
+    sched_param param;
+    if (pthread_getschedparam(thread, &policy, &param) != 0)
+    {
+        LogMessage("pthread_getschedparam(m_Thread, &policy, &param)", 0, kThreadSourceFile, 141, kLogModeError);
+        return;
+    }
+    param.sched_priority =
+        SchedulingPriorityFor(priority, sched_get_priority_min(policy), sched_get_priority_max(policy), defaultPriority);
+    if (pthread_setschedparam(thread, policy, &param) != 0)
+        LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, kThreadSourceFile, 174, kLogModeError);
+}
 } // namespace
 
 ThreadId Thread::mainThreadId = pthread_self();
@@ -149,35 +165,18 @@ void Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int pr
         m_DefaultPriority = param.sched_priority;
     m_Processor = processor;
 
-    if (m_Priority != kNormalPriority)
-    {
-        // Force the change: the stored priority has not been applied to the new thread yet.
-        const int wanted = m_Priority;
-        pthread_mutex_lock(&m_NicenessMutex);
-        m_Priority = kNormalPriority;
-        pthread_mutex_unlock(&m_NicenessMutex);
-        ApplyPriority(wanted);
-    }
+    // The stored priority has not been applied to the new thread yet; its niceness the thread's
+    // trampoline takes from the stored priority itself.
+    if (m_Priority != kNormalPriority && m_Running)
+        ApplySchedulingPriority(m_Thread, m_Priority, m_DefaultPriority);
 }
+
 
 void Thread::ApplyPriority(int priority)
 {
     if (m_HasThread && m_Running && priority != m_Priority)
     {
-        int policy;
-        sched_param param;
-        if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
-        {
-            LogMessage("pthread_getschedparam(m_Thread, &policy, &param)", 0, kThreadSourceFile, 141, kLogModeError);
-        }
-        else
-        {
-            param.sched_priority = SchedulingPriorityFor(priority, sched_get_priority_min(policy),
-                                                         sched_get_priority_max(policy), m_DefaultPriority);
-            if (pthread_setschedparam(m_Thread, policy, &param) != 0)
-                LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, kThreadSourceFile, 174,
-                           kLogModeError);
-        }
+        ApplySchedulingPriority(m_Thread, priority, m_DefaultPriority);
         pthread_mutex_lock(&m_NicenessMutex);
         m_Priority = priority;
         ApplyNicenessLocked();
