@@ -87,6 +87,28 @@ struct Storage
     }
 };
 
+// The job scheduler a case runs with, as the engine makes one at start-up; the case removes the
+// one it made, so no case runs with or without workers depending on which ran before it.
+class ScopedJobScheduler
+{
+public:
+    ScopedJobScheduler() : m_Made(GetJobSchedulerPtr() == nullptr)
+    {
+        if (m_Made)
+            CreateJobScheduler();
+    }
+    ~ScopedJobScheduler()
+    {
+        if (m_Made)
+            DestroyJobScheduler();
+    }
+    ScopedJobScheduler(const ScopedJobScheduler&) = delete;
+    ScopedJobScheduler& operator=(const ScopedJobScheduler&) = delete;
+
+private:
+    bool m_Made;
+};
+
 ParticleRenderContext QuadContext(int mode)
 {
     ParticleRenderContext context;
@@ -106,8 +128,9 @@ void BM_GenerateQuads(benchmark::State& state)
     const int mode = static_cast<int>(state.range(0));
     const int count = static_cast<int>(state.range(1));
     const bool jobs = count >= 1536;
-    if (jobs && GetJobSchedulerPtr() == nullptr)
-        CreateJobScheduler();
+    std::unique_ptr<ScopedJobScheduler> scheduler;
+    if (jobs)
+        scheduler = std::make_unique<ScopedJobScheduler>();
     const Storage storage(count);
     const ParticleRenderContext context = QuadContext(mode);
     const std::size_t bytes = 4u * static_cast<std::size_t>(count) * sizeof(ParticleVertex);
@@ -400,6 +423,7 @@ bool FrameIsDrawn()
 
 void BM_ParticleFrame(benchmark::State& state)
 {
+    const ScopedJobScheduler scheduler;
     Engine& engine = Engine::Get();
     if (!engine.Ready())
     {

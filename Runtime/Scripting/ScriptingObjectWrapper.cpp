@@ -54,9 +54,12 @@ void SetNativePointer(MonoObject* object, void* nativeRecord)
 }
 } // namespace
 
+uint32_t ScriptingWrapperCachedPtrField::ms_Offset = 0;
+
 bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
 {
     s_Layout = WrapperLayout();
+    ScriptingWrapperCachedPtrField::ms_Offset = 0;
     if (engineImage == nullptr)
         return false;
     MonoClass* objectClass = mono_class_from_name(engineImage, "TovakEngine", "Object");
@@ -69,6 +72,7 @@ bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
     s_Layout.instanceIDOffset = mono_field_get_offset(instanceID);
     s_Layout.cachedPtrOffset = mono_field_get_offset(cachedPtr);
     s_Layout.known = true;
+    ScriptingWrapperCachedPtrField::ms_Offset = s_Layout.cachedPtrOffset;
     return true;
 }
 
@@ -164,12 +168,8 @@ MonoObject* GetScriptingWrapperForInstanceIDThreadSafe(int instanceID, bool thre
     return ToMonoObject(GetOrCreateScriptingWrapper(object));
 }
 
-Object* ScriptingObjectToObject(MonoObject* wrapper)
+Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper)
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    if (Object* cached = GetScriptingWrapperCachedPtr(wrapper))
-        return cached;
     // Every registered class derives from Object, so whatever the ID resolves to is the answer.
     return PPtrToAnyObject(GetScriptingWrapperInstanceID(wrapper));
 }

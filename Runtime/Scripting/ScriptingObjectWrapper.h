@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include <cstdint>
+#include <cstring>
 
 // Managed wrappers of engine objects as the bindings see them. With the embedded runtime's host
 // installed, the scripting host's opaque pointers are the runtime's own objects.
@@ -58,9 +59,38 @@ MonoObject* GetScriptingWrapperForInstanceID(int instanceID);
 // With threadSafe, the map is read under the object-creation lock and a load runs outside it.
 MonoObject* GetScriptingWrapperForInstanceIDThreadSafe(int instanceID, bool threadSafe);
 
+// Where a wrapper keeps its cached pointer, for the receiver conversion below, which every
+// binding runs and which is read inline for that reason. The offset is 0 while the layout is
+// unknown: no field sits at 0, the runtime's object header comes first.
+class ScriptingWrapperCachedPtrField
+{
+public:
+    static uint32_t Offset() { return ms_Offset; }
+
+private:
+    friend bool InitializeScriptingWrapperLayout(MonoImage* engineImage);
+    static uint32_t ms_Offset;
+};
+
+// The object of the wrapper's instance ID (loaded when persistent), for a wrapper whose cached
+// pointer is null; null when the ID resolves to nothing.
+Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper);
+
 // The receiver conversion of every binding: the cached pointer, else the object of the
 // wrapper's instance ID (loaded when persistent). Null for a null or dead wrapper.
-Object* ScriptingObjectToObject(MonoObject* wrapper);
+inline Object* ScriptingObjectToObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (const uint32_t offset = ScriptingWrapperCachedPtrField::Offset(); offset != 0)
+    {
+        Object* cached;
+        std::memcpy(&cached, reinterpret_cast<const char*>(wrapper) + offset, sizeof(cached));
+        if (cached != nullptr)
+            return cached;
+    }
+    return ScriptingWrapperInstanceIDToObject(wrapper);
+}
 // Null also when the object is not of class T.
 template <class T>
 T* ScriptingObjectToObject(MonoObject* wrapper)

@@ -9,7 +9,7 @@ using TovakEngine;
 // every battle result banner, every one-shot sound, every level load behind the loading screen,
 // every map marker tapped, the map's no-drag rectangles whenever they change, every error entry, and the game
 // state after each level or panel change and whenever it changes, with the player's territories and the unit
-// types' levels. It only reads.
+// types' levels. A frame's first press or panel line comes after a line with the frame's number. It only reads.
 public class GameProbe : MonoBehaviour
 {
     // The panels and popups whose roots it watches.
@@ -31,6 +31,8 @@ public class GameProbe : MonoBehaviour
     string m_Controller;
     string m_State;
     string m_NoDrag;
+    // The frame whose number was last printed before a press or panel line.
+    int m_StampedFrame = -1;
     // Panel objects seen switched on, by instance id, with the name they were reported by.
     readonly Dictionary<int, KeyValuePair<GameObject, string>> m_OpenPanels =
         new Dictionary<int, KeyValuePair<GameObject, string>>();
@@ -73,6 +75,16 @@ public class GameProbe : MonoBehaviour
     static void Print(string fact)
     {
         System.Console.WriteLine("probe: " + fact);
+    }
+
+    // Press and panel lines carry no frame number of their own; the line before them gives it.
+    void PrintInFrame(string fact)
+    {
+        int frame = Time.frameCount;
+        if (frame != m_StampedFrame)
+            Print("frame " + frame);
+        m_StampedFrame = frame;
+        Print(fact);
     }
 
     // The interface camera: the first orthographic one.
@@ -183,7 +195,7 @@ public class GameProbe : MonoBehaviour
                 if (m_OpenPanels.ContainsKey(id))
                     continue;
                 m_OpenPanels[id] = new KeyValuePair<GameObject, string>(root, root.name);
-                Print("panel " + root.name + " on");
+                PrintInFrame("panel " + root.name + " on");
                 changed = true;
             }
         var closed = new List<int>();
@@ -192,7 +204,7 @@ public class GameProbe : MonoBehaviour
                 closed.Add(open.Key);
         foreach (int id in closed)
         {
-            Print("panel " + m_OpenPanels[id].Value + " off");
+            PrintInFrame("panel " + m_OpenPanels[id].Value + " off");
             m_OpenPanels.Remove(id);
             changed = true;
         }
@@ -279,7 +291,7 @@ public class GameProbe : MonoBehaviour
         Vector3 point = Input.mousePosition;
         Camera camera = InterfaceCamera();
         Vector3 design = camera != null ? camera.ScreenToWorldPoint(point) : point;
-        Print("press " + Mathf.RoundToInt(design.x) + "," + Mathf.RoundToInt(design.y) + " on " +
+        PrintInFrame("press " + Mathf.RoundToInt(design.x) + "," + Mathf.RoundToInt(design.y) + " on " +
               Describe(ButtonAt(point)));
     }
 }

@@ -228,6 +228,8 @@ public static class TableRules
             CheckTroopUnits(SplitLines(plain[GameLiterals.TroopTable]), SplitLines(plain[GameLiterals.UnitTable]));
             table = GameLiterals.TroopSkillTable;
             CheckSkillUnits(SplitLines(plain[GameLiterals.TroopSkillTable]), SplitLines(plain[GameLiterals.UnitTable]));
+            table = GameLiterals.UiTable(GameLiterals.DefaultLanguage);
+            CheckSkillNames(SplitLines(plain[table]), SplitLines(plain[GameLiterals.TroopSkillTable]));
             table = GameLiterals.PartShopTable;
             CheckShopParts(SplitLines(plain[GameLiterals.PartShopTable]), SplitLines(plain[GameLiterals.PartTable]));
             table = GameLiterals.PartTable;
@@ -926,6 +928,29 @@ public static class TableRules
                     throw new RuleBroken(line.number, "the unit type " + unit.ToString(CultureInfo.InvariantCulture) +
                                                           " is neither 0 nor a player unit of the unit table");
             }
+    }
+
+    // The panels and the news name a skill by its UI text, so it must read as the skill row's label.
+    static void CheckSkillNames(List<Line> texts, List<Line> skills)
+    {
+        var labels = new Dictionary<int, string>();
+        foreach (Line line in skills)
+            if (!line.blank && line.fields.Length >= 10)
+                labels[Int(line, 0)] = line.fields[1].Trim();
+        string prefix = "BuildingNames" + GameLiterals.ListIndexSeparator;
+        foreach (Line line in texts)
+        {
+            if (line.blank || line.fields.Length < 2 || !line.fields[0].Trim().StartsWith(prefix, StringComparison.Ordinal))
+                continue;
+            int slot;
+            string label;
+            if (!int.TryParse(line.fields[0].Trim().Substring(prefix.Length), NumberStyles.None, CultureInfo.InvariantCulture, out slot) ||
+                !labels.TryGetValue(slot, out label) || label == line.fields[1].Trim())
+                continue;
+            throw new RuleBroken(line.number, "the skill name '" + line.fields[1].Trim() + "' differs from slot " +
+                                                  slot.ToString(CultureInfo.InvariantCulture) + "'s label '" + label +
+                                                  "' in the territory skill table");
+        }
     }
 
     // Every unit id of a territory is an enemy unit of the unit table.

@@ -275,9 +275,14 @@ TEST_F(TypeTrees, NamedObjectTree)
 
 TEST(TypeTreeRegistries, ConversionTableAndRenames)
 {
+    // Other statics may have added their own conversions earlier in this process.
+    const size_t before = GetTypeNameConversionCount();
     RegisterTypeNameConversions();
+    const size_t filled = GetTypeNameConversionCount();
+    EXPECT_LE(filled, before + 20u);
+    EXPECT_GE(filled, 20u);
     RegisterTypeNameConversions(); // filled once
-    EXPECT_EQ(GetTypeNameConversionCount(), 20u);
+    EXPECT_EQ(GetTypeNameConversionCount(), filled);
     EXPECT_EQ(GetTypeNameConversions("PPtr<FileTexture>"), (std::vector<std::string>{"PPtr<Texture2D>", "PPtr<Texture>"}));
     EXPECT_EQ(GetTypeNameConversions("Vector3f"), (std::vector<std::string>{"Vector2f", "Vector4f"}));
     EXPECT_EQ(GetTypeNameConversions("TypelessData"), (std::vector<std::string>{"dynamic_array"}));

@@ -74,18 +74,12 @@ bool E2ECheckPrefs(const E2EInput& input, const std::vector<std::string>& lines,
 
 void E2EReportStartLoads(const std::vector<std::string>& lines, const std::vector<double>& lineSeconds)
 {
-    size_t pressed = lines.size();
-    for (size_t i = 0; i < lines.size() && i < lineSeconds.size(); ++i)
+    for (const E2EStartLoad& load : E2EStartLoads(lines, lineSeconds))
     {
-        const std::string& line = lines[i];
-        if (line.rfind("probe: press ", 0) == 0 && line.find(" on Menu/Start") != std::string::npos)
-            pressed = i;
-        else if (pressed < lines.size() && line.rfind("probe: panel Loading Screen", 0) == 0 &&
-                 line.find(" off") != std::string::npos)
-        {
-            std::printf("e2e: start press to the loading screen's removal: %.0f ms wall\n",
-                        (lineSeconds[i] - lineSeconds[pressed]) * 1000.0);
-            pressed = lines.size();
-        }
+        if (load.frames >= 0)
+            std::printf("e2e: start press to the loading screen's removal: %.0f ms wall, %ld frames\n",
+                        load.milliseconds, load.frames);
+        else
+            std::printf("e2e: start press to the loading screen's removal: %.0f ms wall\n", load.milliseconds);
     }
 }

@@ -15,6 +15,6 @@ bool E2ECheckContent(const E2EInput& input, const std::vector<std::string>& line
 // cipher's key text is the device id of the probe's start line.
 bool E2ECheckPrefs(const E2EInput& input, const std::vector<std::string>& lines, const std::string& prefsPath);
 
-// Prints, for each start press on the title, the wall time until the loading screen that follows
-// is removed; lineSeconds holds when each line arrived.
+// Prints, for each start press on the title, the wall time and the frames until the loading
+// screen that follows is removed; lineSeconds holds when each line arrived.
 void E2EReportStartLoads(const std::vector<std::string>& lines, const std::vector<double>& lineSeconds);

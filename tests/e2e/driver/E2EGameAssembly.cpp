@@ -5,6 +5,7 @@
 #include "tests/TestSupport/GameTableResources.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
+#include <algorithm>
 
 namespace
 {
@@ -54,9 +55,9 @@ std::string ExceptionText(MonoObject* exception)
     return std::string(mono_class_get_name(type)) + ": " + Utf8(text);
 }
 
-// A static method of the game by its full description, run; false with the reason when it is
-// missing or raised.
-bool Call(const std::string& name, void** args, MonoObject*& result, std::string& error)
+// A method of the game by its full description, run on the object (none for a static one);
+// false with the reason when it is missing or raised.
+bool CallOn(MonoObject* self, const std::string& name, void** args, MonoObject*& result, std::string& error)
 {
     MonoMethod* method = MonoTestRuntime::Get().FindGameMethod(name);
     if (method == nullptr)
@@ -65,13 +66,18 @@ bool Call(const std::string& name, void** args, MonoObject*& result, std::string
         return false;
     }
     MonoObject* exception = nullptr;
-    result = mono_runtime_invoke(method, nullptr, args, &exception);
+    result = mono_runtime_invoke(method, self, args, &exception);
     if (exception != nullptr)
     {
         error = name + " raised " + ExceptionText(exception);
         return false;
     }
     return true;
+}
+
+bool Call(const std::string& name, void** args, MonoObject*& result, std::string& error)
+{
+    return CallOn(nullptr, name, args, result, error);
 }
 
 bool Call(const std::string& name, void** args, std::string& error)
@@ -141,12 +147,17 @@ bool ReadTerritories(E2EContentFacts& facts, std::string& error)
         MonoObject* record = mono_array_get(records, MonoObject*, i);
         int32_t kind = -1;
         float x = 0.0f, y = 0.0f;
+        MonoArray* stock = nullptr;
         if (record != nullptr &&
             (!InstanceField(record, "kind", kind, error) || !InstanceField(record, "mapX", x, error) ||
-             !InstanceField(record, "mapY", y, error)))
+             !InstanceField(record, "mapY", y, error) || !InstanceField(record, "stock", stock, error)))
             return false;
         facts.kinds.push_back(kind);
         facts.mapPositions.emplace_back(x, y);
+        int total = 0;
+        for (uintptr_t s = 0; stock != nullptr && s < mono_array_length(stock); ++s)
+            total += mono_array_get(stock, int32_t, s);
+        facts.stockTotals.push_back(total);
     }
     return true;
 }
@@ -225,6 +236,78 @@ bool ReadStores(E2EContentFacts& facts, std::string& error)
     }
     return true;
 }
+struct Point
+{
+    float x, y, z;
+};
+
+// The hero's life, the battle AI's numbers and the stage record of battle mode 1 through the
+// battlefield's own reader.
+bool ReadBattles(E2EContentFacts& facts, std::string& error)
+{
+    MonoObject* profile = StaticObject("GameData", "Profile", error);
+    MonoObject* life = nullptr;
+    if (profile == nullptr || !CallOn(profile, "UnitStats:GetMaxLife()", nullptr, life, error))
+        return false;
+    facts.heroLife = *static_cast<int32_t*>(mono_object_unbox(life));
+    // The opening battle's side 0: territory 0's garrison, slot s of the own unit type s.
+    MonoObject* troops = StaticObject("GameData", "Troops", error);
+    MonoObject* units = StaticObject("GameData", "UnitsA", error);
+    MonoArray* records = nullptr;
+    if (troops == nullptr || units == nullptr || !InstanceField(troops, "troops", records, error))
+        return false;
+    MonoObject* first = records != nullptr && mono_array_length(records) > 0 ? mono_array_get(records, MonoObject*, 0) : nullptr;
+    MonoArray* stock = nullptr;
+    if (first != nullptr && !InstanceField(first, "stock", stock, error))
+        return false;
+    for (int32_t slot = 0; stock != nullptr && slot < static_cast<int32_t>(mono_array_length(stock)); ++slot)
+    {
+        const int32_t count = mono_array_get(stock, int32_t, slot);
+        if (count <= 0)
+            continue;
+        void* slotArgs[] = {&slot};
+        MonoObject* entry = nullptr;
+        MonoObject* entryLife = nullptr;
+        if (!CallOn(units, "DictionaryTable:GetEntry(int)", slotArgs, entry, error) ||
+            (entry != nullptr && !CallOn(entry, "UnitStats:GetMaxLife()", nullptr, entryLife, error)))
+            return false;
+        if (entryLife != nullptr && *static_cast<int32_t*>(mono_object_unbox(entryLife)) > 0)
+            facts.openingLivingTroops += count;
+    }
+    float depth = 0.0f;
+    int32_t saturation = 0;
+    if (!StaticField("BattleAI", "kZoneDepth", &depth, error) || !StaticField("BattleAI", "kSaturation", &saturation, error))
+        return false;
+    facts.zoneDepth = depth;
+    facts.attackersPerDefender = saturation;
+
+    int32_t mode = 1;
+    void* args[] = {&mode};
+    MonoObject* record = nullptr;
+    if (!Call("BattleField:LoadStageRecord(int)", args, record, error))
+        return false;
+    if (record == nullptr)
+        return true; // stageRead stays false
+    Point fortress{}, hero{};
+    MonoArray* cornerA = nullptr;
+    MonoArray* cornerB = nullptr;
+    if (!InstanceField(record, "fortressPosition", fortress, error) ||
+        !InstanceField(record, "heroPositionAttack", hero, error) || !InstanceField(record, "cornerA", cornerA, error) ||
+        !InstanceField(record, "cornerB", cornerB, error))
+        return false;
+    if (cornerA == nullptr || cornerB == nullptr || mono_array_length(cornerA) < 2 || mono_array_length(cornerB) < 2)
+        return true;
+    const float a0 = mono_array_get(cornerA, Point, 0).x, b0 = mono_array_get(cornerB, Point, 0).x;
+    const float a1 = mono_array_get(cornerA, Point, 1).x, b1 = mono_array_get(cornerB, Point, 1).x;
+    facts.side0MinX = std::min(a0, b0);
+    facts.side0MaxX = std::max(a0, b0);
+    facts.side1MinX = std::min(a1, b1);
+    facts.side1MaxX = std::max(a1, b1);
+    facts.fortressX = fortress.x;
+    facts.attackHeroX = hero.x;
+    facts.stageRead = true;
+    return true;
+}
 } // namespace
 
 bool E2EDecipher(const std::string& text, const std::string& keyText, std::string& plain, std::string& error)
@@ -268,5 +351,6 @@ bool E2EReadContentFacts(E2EContentFacts& facts, std::string& error)
     if (!Call("SaveData:SlotKey(int)", slotArgs, key, error))
         return false;
     facts.slotKey = Utf8(reinterpret_cast<MonoString*>(key));
-    return ReadTerritories(facts, error) && ReadBalance(facts, error) && ReadStores(facts, error);
+    return ReadTerritories(facts, error) && ReadBalance(facts, error) && ReadStores(facts, error) &&
+           ReadBattles(facts, error);
 }

@@ -48,6 +48,50 @@ std::vector<std::vector<double>> NoDragRects(const std::string& line)
     }
     return rects;
 }
+
+// Both battles must end by the time running out, not by the fortress's or the hero's fall.
+// - The opening battle's attacker is its defender, and such a battle deals side 0 no damage: its
+//   hero and troops outlast any length of it, given a hero and a troop with life (a unit at 0
+//   life falls at its first hit, even one of 0); the campaign after it needs the survivors.
+// - No bound from the tables shows the fortress outlasting either battle, or the hero the attack:
+//   a fortress's life is its level's value (1 to 3 in the demo), so one strike can end a battle,
+//   and side 0 can walk to it within the battle (the demo's troops in about 12 s); and side 1 can
+//   deal the hero's life many times over. What holds them off is side 1's screen, which
+//   the battle AI keeps only on this arrangement: the fortress behind side 1's formation as seen
+//   from side 0's; a defender for every few attackers (a side-1 unit that enough side-0 units
+//   already target takes no more, and the rest march on); and the attacking hero starting beyond
+//   the zone side 1 holds, so it is no intruder while side 0 stands. These are checked; that the
+//   screen lasts the battle only the run's own "Time ran out" shows.
+template <typename Fail>
+void BattleFailures(const E2EContentFacts& facts, Fail fail)
+{
+    if (facts.heroLife <= 0)
+        fail("the hero starts a battle with life " + std::to_string(facts.heroLife) + ": it falls at its first hit");
+    if (facts.stockTotals.size() < 2)
+        return; // the territory count fails on its own
+    if (facts.openingLivingTroops <= 0)
+        fail("territory 0's garrison holds no troop with life: no side 0 survives the opening battle");
+    if (!facts.stageRead)
+    {
+        fail("the battle's stage record could not be read");
+        return;
+    }
+    if (!(facts.fortressX < facts.side1MinX && facts.side1MaxX < facts.side0MinX))
+        fail("the fortress at x " + Number(facts.fortressX) + " does not stand behind side 1's formation (x " +
+             Number(facts.side1MinX) + " to " + Number(facts.side1MaxX) + ") as seen from side 0's (x " +
+             Number(facts.side0MinX) + " to " + Number(facts.side0MaxX) + ")");
+    const int attackers = facts.stockTotals[0];
+    const int defenders = facts.stockTotals[1];
+    if (defenders * facts.attackersPerDefender < attackers)
+        fail("territory 1's " + std::to_string(defenders) + " defenders cannot take territory 0's " +
+             std::to_string(attackers) + " attackers " + std::to_string(facts.attackersPerDefender) +
+             " each: the rest march on the fortress");
+    // The AI takes both x positions truncated toward zero.
+    const double zoneEnd = std::trunc(facts.fortressX + facts.zoneDepth);
+    if (std::trunc(facts.attackHeroX) <= zoneEnd)
+        fail("the attacking hero starts at x " + Number(facts.attackHeroX) + ", within the zone side 1 holds (up to x " +
+             Number(zoneEnd) + ")");
+}
 } // namespace
 
 std::vector<std::string> E2EContentFailures(const E2EContentFacts& facts, const std::vector<std::string>& lines,
@@ -80,6 +124,7 @@ std::vector<std::string> E2EContentFailures(const E2EContentFacts& facts, const 
         fail("the review period is " + Number(facts.textPeriodDays) + " days: the review is never due on day 0");
     if (facts.missionSeconds != kMissionSeconds)
         fail("a battle lasts " + std::to_string(facts.missionSeconds) + " s, not the 20 s the waits are set for");
+    BattleFailures(facts, fail);
     if (facts.secondsPerDay > 0.0)
     {
         const double days = std::floor(runSeconds / facts.secondsPerDay);

@@ -23,6 +23,19 @@ E2EContentFacts GoodFacts()
     facts.energyCeiling = 200;
     facts.packAmounts = {10, 50, 120, 500};
     facts.packLimits = {999, 999, 9999, 9999};
+    // The battle field: side 0 comes from larger x toward side 1's formation and the fortress.
+    facts.stageRead = true;
+    facts.heroLife = 170;
+    facts.fortressX = -36.0;
+    facts.side0MinX = 24.0;
+    facts.side0MaxX = 30.0;
+    facts.side1MinX = -30.0;
+    facts.side1MaxX = -24.0;
+    facts.attackHeroX = 22.0;
+    facts.zoneDepth = 50.0;
+    facts.attackersPerDefender = 3;
+    facts.stockTotals.assign(45, 25);
+    facts.openingLivingTroops = 25;
     return facts;
 }
 
@@ -88,6 +101,19 @@ TEST(E2EContent, EachBrokenPreconditionFailsWithItsOwnMessage)
          "the no-drag rectangle 250,-50,100,100 covers the map tap at (300, 0)"},
         {"a drawer over the centre", [](auto&, std::vector<std::string>& l) { l[6] = "probe: no-drag -480,-386,480,386"; },
          "the no-drag rectangle -480,-386,480,386 covers the map tap at (0, 0)"},
+        {"a hero without life", [](E2EContentFacts& f, auto&) { f.heroLife = 0; },
+         "the hero starts a battle with life 0: it falls at its first hit"},
+        {"no troop with life", [](E2EContentFacts& f, auto&) { f.openingLivingTroops = 0; },
+         "territory 0's garrison holds no troop with life: no side 0 survives the opening battle"},
+        {"no stage record", [](E2EContentFacts& f, auto&) { f.stageRead = false; },
+         "the battle's stage record could not be read"},
+        {"defenders among the attackers", [](E2EContentFacts& f, auto&) { f.side1MaxX = 25.0; },
+         "the fortress at x -36 does not stand behind side 1's formation (x -30 to 25) as seen from side 0's (x 24 to 30)"},
+        {"too few defenders", [](E2EContentFacts& f, auto&) { f.stockTotals[1] = 8; },
+         "territory 1's 8 defenders cannot take territory 0's 25 attackers 3 each: the rest march on the fortress"},
+        // The AI truncates positions: 14.5 is an intruder of a zone ending at 14.
+        {"the hero inside the zone", [](E2EContentFacts& f, auto&) { f.attackHeroX = 14.5; },
+         "the attacking hero starts at x 14.5, within the zone side 1 holds (up to x 14)"},
         {"no map", [](auto&, std::vector<std::string>& l) { l.erase(l.begin() + 5, l.begin() + 7); },
          "no no-drag line: the map's rectangles were never shown"},
     };

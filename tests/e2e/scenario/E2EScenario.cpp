@@ -482,3 +482,37 @@ int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, co
     }
     return checkAbsent(lines.size());
 }
+
+std::vector<E2EStartLoad> E2EStartLoads(const std::vector<std::string>& lines, const std::vector<double>& lineSeconds)
+{
+    std::vector<E2EStartLoad> loads;
+    const std::string stamp = "probe: frame ";
+    long frame = -1;
+    long pressFrame = -1;
+    size_t pressed = lines.size();
+    for (size_t i = 0; i < lines.size() && i < lineSeconds.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        if (line.rfind(stamp, 0) == 0)
+        {
+            char* end = nullptr;
+            const long number = std::strtol(line.c_str() + stamp.size(), &end, 10);
+            frame = *end == '\0' && end != line.c_str() + stamp.size() ? number : -1;
+        }
+        else if (line.rfind("probe: press ", 0) == 0 && line.find(" on Menu/Start") != std::string::npos)
+        {
+            pressed = i;
+            pressFrame = frame;
+        }
+        else if (pressed < lines.size() && line.rfind("probe: panel Loading Screen", 0) == 0 &&
+                 line.find(" off") != std::string::npos)
+        {
+            E2EStartLoad load;
+            load.milliseconds = (lineSeconds[i] - lineSeconds[pressed]) * 1000.0;
+            load.frames = pressFrame >= 0 && frame >= pressFrame ? frame - pressFrame : -1;
+            loads.push_back(load);
+            pressed = lines.size();
+        }
+    }
+    return loads;
+}

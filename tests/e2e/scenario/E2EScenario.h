@@ -118,3 +118,16 @@ bool E2EStateFields(const std::string& line, std::map<std::string, double>& fiel
 // <line>", ...); -1 when all are met. Expect and state steps are met as an ordered subsequence.
 int FirstUnmetE2EExpectation(const std::vector<E2EExpectation>& expectations, const std::vector<std::string>& lines,
                              std::string& why);
+
+// One press of the title's start button and the removal of the loading screen that follows: the
+// wall time between the two lines' arrivals, and the frames between the frames the probe printed
+// them in (the number of its "probe: frame N" line before them; -1 when there is none).
+struct E2EStartLoad
+{
+    double milliseconds = 0.0;
+    long frames = -1;
+};
+
+// Every start press that a loading screen's removal follows in the output; lineSeconds holds when
+// each line arrived.
+std::vector<E2EStartLoad> E2EStartLoads(const std::vector<std::string>& lines, const std::vector<double>& lineSeconds);

@@ -222,4 +222,49 @@ TEST(E2EScenario, AbsentOnceAndStateSteps)
         }
     }
 }
+// Each start press pairs with the next loading screen's removal: milliseconds by the lines'
+// arrival, frames by the probe's frame lines before the two lines.
+TEST(E2EScenario, StartLoadsCountFramesFromThePressToTheRemoval)
+{
+    const std::vector<std::string> lines = {
+        "probe: level Title frame 2",
+        "probe: frame 95",
+        "probe: press 0,-100 on Menu/Start",
+        "probe: frame 97",
+        "probe: panel Loading Screen on",
+        "probe: state day 0 gold 0 gems 0 energy 0/0 own 0 garrison0 0 guide true slot 0",
+        "probe: level Home frame 99",
+        "probe: frame 115",
+        "probe: panel Home Panel on",
+        "probe: panel Loading Screen off",
+        // Another button's press and a removal without a start press before it count nothing.
+        "probe: frame 200",
+        "probe: press 10,10 on Home/Enter",
+        "probe: frame 230",
+        "probe: panel Loading Screen off",
+        "probe: frame 4000",
+        "probe: press 0,-100 on Menu/Start",
+        "probe: frame 4017",
+        "probe: panel Loading Screen off",
+        // A press whose loading screen never went is left out.
+        "probe: frame 4100",
+        "probe: press 0,-100 on Menu/Start",
+    };
+    std::vector<double> seconds;
+    for (size_t i = 0; i < lines.size(); ++i)
+        seconds.push_back(0.5 * static_cast<double>(i));
+    const std::vector<E2EStartLoad> loads = E2EStartLoads(lines, seconds);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_DOUBLE_EQ(loads[0].milliseconds, 3500.0);
+    EXPECT_EQ(loads[0].frames, 20);
+    EXPECT_DOUBLE_EQ(loads[1].milliseconds, 1000.0);
+    EXPECT_EQ(loads[1].frames, 17);
+
+    // Output without frame lines still gives the wall time.
+    const std::vector<E2EStartLoad> unstamped =
+        E2EStartLoads({"probe: press 0,-100 on Menu/Start", "probe: panel Loading Screen off"}, {1.0, 1.25});
+    ASSERT_EQ(unstamped.size(), 1u);
+    EXPECT_DOUBLE_EQ(unstamped[0].milliseconds, 250.0);
+    EXPECT_EQ(unstamped[0].frames, -1);
+}
 } // namespace

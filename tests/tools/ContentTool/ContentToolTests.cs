@@ -66,6 +66,8 @@ public static class ContentToolTests
         int incomeLine = Array.IndexOf(GameLiterals.UiTextKeys, "IncomeNews") + 1;
         int uiLines = File.ReadAllText(Path.Combine(args[0], ui + ".txt")).TrimEnd('\n').Split('\n').Length;
         string uiLine = "UiTextEnglish.txt: line ";
+        int skillNameLine = Array.FindIndex(File.ReadAllLines(Path.Combine(args[0], ui + ".txt")),
+                                            l => l.StartsWith("BuildingNames.3\t", StringComparison.Ordinal)) + 1;
         var cases = new List<Case> {
             new Case { name = "slash in a name candidate",
                        change = f => ReplaceLine(f, GameLiterals.NameChoiceTable, 2, "Bren/na"),
@@ -373,6 +375,9 @@ public static class ContentToolTests
             new Case { name = "unknown UI text key",
                        change = f => ReplaceLine(f, ui, 5, "NoSuchRole\tText"),
                        expected = new[] { "UiTextEnglish.txt: line 5:", "'NoSuchRole' is not a UI text key" } },
+            new Case { name = "a skill name that is not its row's label",
+                       change = f => ReplaceLine(f, ui, skillNameLine, "BuildingNames.3\tSmithy"),
+                       expected = new[] { uiLine + skillNameLine + ":", "the skill name 'Smithy' differs from slot 3's label 'Forge'" } },
             new Case { name = "UI text key set twice",
                        change = f => Append(f, ui, "Day\tdie\n"),
                        expected = new[] { uiLine + (uiLines + 1) + ":", "already set on line" } },
