@@ -26,3 +26,12 @@ inline ThreadSwitches ThreadSwitchCounts()
     getrusage(RUSAGE_THREAD, &usage);
     return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
+
+// Page faults the calling thread took so far that needed no disk: first touches of fresh memory
+// among them, which on some hosts cost more than the work that writes it.
+inline long ThreadMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}

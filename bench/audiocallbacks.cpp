@@ -8,13 +8,17 @@
 // block: "pair_ratio" is the floor the first ratio cannot go below. The filter's case also times
 // the pair in rounds of its own between its filter rounds and prints "ratio_without_pair", the
 // filter's mixer time less the pair's over the main-thread time: the attach and detach around
-// each block are required, and this is what the rest of the callback costs.
+// each block are required, and this is what the rest of the callback costs. The same three
+// figures in each thread's CPU time ("ratio_cpu", "ratio_without_pair_cpu", "pair_ratio_cpu")
+// leave out the turns a loaded host gives other programs; the clock reads that take them sit
+// outside the wall-clock spans.
 
 #include "Platform/AudioKit/AudioKitConfig.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "ThreadCpuTime.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +49,9 @@ struct MixerTiming
     int64_t blocks = 0;
     double pairSeconds = 0;
     int64_t pairBlocks = 0;
+    // The mixer thread's CPU seconds over the same spans.
+    double cpuSeconds = 0;
+    double pairCpuSeconds = 0;
 };
 
 audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, unsigned length, int inChannels,
@@ -59,18 +66,22 @@ audiokit::Result TimedRead(audiokit::DSPState* state, float* in, float* out, uns
         void* filter = nullptr;
         timing->scriptDSP.getUserData(&filter);
         MonoDomain* domain = static_cast<AudioCustomFilter*>(filter)->GetDomain();
+        const double cpu0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         {
             ScriptingThreadScope attach(domain);
             benchmark::DoNotOptimize(attach.IsAttached());
         }
         timing->pairSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        timing->pairCpuSeconds += ThreadCpuSeconds() - cpu0;
         ++timing->pairBlocks;
         return audiokit::kResultOk;
     }
+    const double cpu0 = ThreadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     AudioCustomFilterRead(&scriptState, in, out, length, inChannels, outChannels);
     timing->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    timing->cpuSeconds += ThreadCpuSeconds() - cpu0;
     ++timing->blocks;
     return audiokit::kResultOk;
 }
@@ -128,7 +139,10 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
     setup.timing.blocks = 0;
     setup.timing.pairSeconds = 0;
     setup.timing.pairBlocks = 0;
+    setup.timing.cpuSeconds = 0;
+    setup.timing.pairCpuSeconds = 0;
     double mainSeconds = 0;
+    double mainCpuSeconds = 0;
     int64_t mainBlocks = 0;
     for (auto _ : state)
     {
@@ -141,10 +155,12 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
             audiokit::test::Mix(kit, kBlocksPerRound);
             setup.timing.pairOnly = false;
         }
+        const double cpu0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBlocksPerRound; ++i)
             AudioCustomFilterRead(&dspState, in.data(), out.data(), kFrames, 2, 2);
         mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        mainCpuSeconds += ThreadCpuSeconds() - cpu0;
         mainBlocks += kBlocksPerRound;
         benchmark::DoNotOptimize(out.data());
     }
@@ -156,6 +172,10 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
     const double pairPerBlock = perBlock(setup.timing.pairSeconds, setup.timing.pairBlocks);
     const double mixerPerBlock = pairOnly ? pairPerBlock : filterPerBlock;
     const double mainPerBlock = perBlock(mainSeconds, mainBlocks);
+    const double filterCpuPerBlock = perBlock(setup.timing.cpuSeconds, setup.timing.blocks);
+    const double pairCpuPerBlock = perBlock(setup.timing.pairCpuSeconds, setup.timing.pairBlocks);
+    const double mainCpuPerBlock = perBlock(mainCpuSeconds, mainBlocks);
+    const auto over = [](double part, double whole) { return whole > 0 ? part / whole : 0.0; };
     setup.timing.pairOnly = false;
     state.counters[ratioName] = mainPerBlock > 0 ? mixerPerBlock / mainPerBlock : 0.0;
     state.counters[mixerName] = mixerPerBlock * 1e6;
@@ -163,7 +183,11 @@ void RunBlocks(benchmark::State& state, bool pairOnly, const char* ratioName, co
     {
         state.counters["ratio_without_pair"] = mainPerBlock > 0 ? (filterPerBlock - pairPerBlock) / mainPerBlock : 0.0;
         state.counters["pair_us_per_block"] = pairPerBlock * 1e6;
+        state.counters["ratio_cpu"] = over(filterCpuPerBlock, mainCpuPerBlock);
+        state.counters["ratio_without_pair_cpu"] = over(filterCpuPerBlock - pairCpuPerBlock, mainCpuPerBlock);
     }
+    else
+        state.counters["pair_ratio_cpu"] = over(pairCpuPerBlock, mainCpuPerBlock);
     state.counters["main_us_per_block"] = mainPerBlock * 1e6;
     state.counters["block_period_us"] = kFrames * 1e6 / 44100.0;
 }

@@ -3,9 +3,10 @@
 //    against a baseline of memcpy of the same managed bytes plus one empty registered internal
 //    call, in one run. Counter: ratio (call / baseline); target at most 3 for the setters at 16k.
 //    The getters allocate their array each call; their ratio is reported with that cost in it.
-//    Setting triangles recomputes the sub-mesh's bounds over every indexed position, which the
-//    setter must do: ratio_without_bounds takes that recomputation (timed on its own on the same
-//    mesh, same run) out of the setter's time.
+//    Setting triangles recomputes the sub-mesh's bounds, which the setter must do (here from the
+//    kept box of the vertex run, the positions being unchanged): ratio_without_bounds takes that
+//    recomputation (RecalculateSubMeshBounds timed on its own on the same mesh, same run) out of
+//    the setter's time.
 // 2. StaticBatchingUtility.Combine of 100 objects of 600 vertices against a native loop copying
 //    the same positions, uvs and indices. Counter: ratio; no target.
 #include <benchmark/benchmark.h>

@@ -4,7 +4,8 @@
 // AfterLoad). The step that makes the level current integrates and wakes every scene object at
 // once, outside the integration budget; it is reported on its own (activation_step_ms), beside
 // the longest of the other, budgeted steps (budgeted_step_ms). Each figure has its main-thread
-// CPU time beside it (_cpu_ms): wall time well above it is waiting or preemption, not work.
+// CPU time beside it (_cpu_ms): wall time well above it is waiting or preemption, not work; the
+// longest step of each kind also counts the main thread's preempted switches and page faults.
 // Also the lookup of a loaded built-in resource (target: at most 200 ns).
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -149,12 +150,16 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
     {
         double wall = 0.0;
         double cpu = 0.0;
-        void Take(double stepWall, double stepCpu)
+        long preempted = 0;
+        long faults = 0;
+        void Take(double stepWall, double stepCpu, long stepPreempted, long stepFaults)
         {
             if (stepWall > wall)
             {
                 wall = stepWall;
                 cpu = stepCpu;
+                preempted = stepPreempted;
+                faults = stepFaults;
             }
         }
     };
@@ -173,15 +178,19 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
             {
                 const double start = Now();
                 const double startCpu = ThreadCpuSeconds();
+                const long startPreempted = ThreadSwitchCounts().preempted;
+                const long startFaults = ThreadMinorFaults();
                 manager.UpdatePreloading();
                 // The thread starts below normal on the first step; the priority applies from then on.
                 if (frame == 0)
                     manager.SetPriority(priority);
                 const double step = Now() - start;
                 const double stepCpu = ThreadCpuSeconds() - startCpu;
-                worstStep.Take(step, stepCpu);
+                const long stepPreempted = ThreadSwitchCounts().preempted - startPreempted;
+                const long stepFaults = ThreadMinorFaults() - startFaults;
+                worstStep.Take(step, stepCpu, stepPreempted, stepFaults);
                 // The level is done in the step that makes it current.
-                (operation->IsDone() ? worstActivation : worstBudgeted).Take(step, stepCpu);
+                (operation->IsDone() ? worstActivation : worstBudgeted).Take(step, stepCpu, stepPreempted, stepFaults);
                 ++frame;
                 if (step < kFrameSeconds)
                     Thread::SleepSeconds(kFrameSeconds - step);
@@ -210,6 +219,9 @@ void BM_LoadLevelAsyncFrames(benchmark::State& state)
     state.counters["budgeted_step_cpu_ms"] = worstBudgeted.cpu * 1000.0;
     state.counters["activation_step_ms"] = worstActivation.wall * 1000.0;
     state.counters["activation_step_cpu_ms"] = worstActivation.cpu * 1000.0;
+    state.counters["worst_step_preempted"] = static_cast<double>(worstStep.preempted);
+    state.counters["worst_step_faults"] = static_cast<double>(worstStep.faults);
+    state.counters["activation_step_faults"] = static_cast<double>(worstActivation.faults);
 }
 BENCHMARK(BM_LoadLevelAsyncFrames)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

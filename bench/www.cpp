@@ -4,7 +4,10 @@
 // packets of an 8 MiB "TovakWeb" download that feeds its web stream, against the same bytes as
 // no stream. Beside each ratio stands the main thread's CPU time (_cpu_ms): wall time well above it
 // is waiting or preemption, not work; the stream feed also counts how often the main thread blocked
-// and was preempted.
+// and was preempted. The downloads also show what storing the body costs by itself: the bare
+// transfer drops its bytes, the engine keeps them in memory the process has not touched yet, so
+// fresh_memory_write_ms (writing as many bytes into freshly allocated memory) and the engine's
+// page faults stand beside the ratio.
 #include "Platform/UrlLoading/UrlConnection.h"
 #include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 #include "Runtime/Export/iPhoneWWW.h"
@@ -18,6 +21,8 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -77,16 +82,33 @@ Spent BareTransfer(const std::string& url)
     return spent;
 }
 
-// Seconds until the download is done, and its reallocations.
-Spent EngineDownload(const std::string& url, int& reallocs, bool& complete)
+// Seconds to write the body's size into memory just allocated.
+double FreshMemoryWriteSeconds()
+{
+    const auto start = Clock::now();
+    void* block = std::malloc(kBodySize);
+    if (block != nullptr)
+    {
+        std::memset(block, 'w', kBodySize);
+        benchmark::DoNotOptimize(block);
+        benchmark::ClobberMemory();
+    }
+    std::free(block);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds until the download is done, its reallocations and page faults.
+Spent EngineDownload(const std::string& url, int& reallocs, long& faults, bool& complete)
 {
     const auto start = Clock::now();
     const double startCpu = ThreadCpuSeconds();
+    const long startFaults = ThreadMinorFaults();
     auto* www = static_cast<iPhoneWWW*>(WWW::Create(url.c_str(), nullptr, 0, {}, false, 0));
     www->Retain();
     while (!www->IsDone())
         UrlLoadingPump(50);
     const Spent spent{std::chrono::duration<double>(Clock::now() - start).count(), ThreadCpuSeconds() - startCpu};
+    faults = ThreadMinorFaults() - startFaults;
     reallocs = www->GetDelegate().reallocCount;
     complete = www->GetError() == nullptr && www->GetSize() == kBodySize;
     www->Release();
@@ -99,11 +121,16 @@ void RunAgainstBareTransfer(benchmark::State& state, const char* path)
     Spent engine;
     Spent bare;
     int reallocs = 0;
+    long faults = 0;
+    double freshWrite = 0.0;
     for (auto _ : state)
     {
         bool complete = false;
         const Spent bareSpent = BareTransfer(url);
-        const Spent engineSpent = EngineDownload(url, reallocs, complete);
+        long engineFaults = 0;
+        const Spent engineSpent = EngineDownload(url, reallocs, engineFaults, complete);
+        faults += engineFaults;
+        freshWrite += FreshMemoryWriteSeconds();
         bare.wall += bareSpent.wall;
         bare.cpu += bareSpent.cpu;
         engine.wall += engineSpent.wall;
@@ -117,6 +144,8 @@ void RunAgainstBareTransfer(benchmark::State& state, const char* path)
     state.counters["engine_cpu_ms"] = iterations > 0 ? 1000.0 * engine.cpu / iterations : 0.0;
     state.counters["bare_transfer_cpu_ms"] = iterations > 0 ? 1000.0 * bare.cpu / iterations : 0.0;
     state.counters["reallocs"] = reallocs;
+    state.counters["engine_page_faults"] = iterations > 0 ? static_cast<double>(faults) / iterations : 0.0;
+    state.counters["fresh_memory_write_ms"] = iterations > 0 ? 1000.0 * freshWrite / iterations : 0.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBodySize));
 }
 

@@ -4,6 +4,10 @@
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,34 @@
 namespace
 {
 const char* const kThreadSourceFile = "Runtime/Threads/Thread";
+// A low-priority thread weighs about a tenth of a normal one on a shared core (nice 19 would
+// leave a load on a busy machine almost nothing).
+constexpr int kLowestNicenessOffset = 10;
+constexpr int kWeakestNiceness = 19;
+
+// The calling thread's niceness, or fallback when it cannot be read.
+int CurrentNiceness(int fallback)
+{
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? niceness : fallback;
+}
+
+// The policy's scheduling priority by the table, for a running thread.
+void ApplySchedulingPriority(pthread_t thread, int priority, int defaultPriority)
+{
+    int policy;
+    sched_param param;
+    if (pthread_getschedparam(thread, &policy, &param) != 0)
+    {
+        LogMessage("pthread_getschedparam(m_Thread, &policy, &param)", 0, kThreadSourceFile, 141, kLogModeError);
+        return;
+    }
+    param.sched_priority =
+        SchedulingPriorityFor(priority, sched_get_priority_min(policy), sched_get_priority_max(policy), defaultPriority);
+    if (pthread_setschedparam(thread, policy, &param) != 0)
+        LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, kThreadSourceFile, 174, kLogModeError);
+}
 } // namespace
 
 ThreadId Thread::mainThreadId = pthread_self();
@@ -43,9 +75,17 @@ int SchedulingPriorityFor(int priority, int minimum, int maximum, int defaultPri
     }
 }
 
+int NicenessFor(int priority, int defaultNiceness)
+{
+    // The same table on a range where a lower value is a weaker thread.
+    const int offset = -SchedulingPriorityFor(priority, -kLowestNicenessOffset, 0, 0);
+    return std::max(defaultNiceness, std::min(defaultNiceness + offset, kWeakestNiceness));
+}
+
 Thread::Thread()
     : m_Thread(), m_HasThread(false), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr),
-      m_Running(false), m_QuitRequested(false), m_Priority(kNormalPriority), m_Name(nullptr)
+      m_Running(false), m_QuitRequested(false), m_Priority(kNormalPriority), m_Name(nullptr),
+      m_NicenessMutex(PTHREAD_MUTEX_INITIALIZER), m_KernelThreadId(0), m_DefaultNiceness(0)
 {
 }
 
@@ -57,13 +97,33 @@ Thread::~Thread()
         // The trampoline still uses this object: stop and join before the memory goes away.
         StopAndJoin(true);
     }
+    pthread_mutex_destroy(&m_NicenessMutex);
+}
+
+void Thread::ApplyNicenessLocked()
+{
+    // Lowering the niceness again (back to normal) is refused without a privilege: the thread
+    // then keeps its smaller share, which costs the main thread nothing.
+    if (m_KernelThreadId != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(m_KernelThreadId), NicenessFor(m_Priority, m_DefaultNiceness));
 }
 
 void* Thread::ThreadEntryTrampoline(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    // The niceness is per thread on Linux: the stored priority reaches it before the entry runs,
+    // whether the owner applied it before or after the start.
+    pthread_mutex_lock(&thread->m_NicenessMutex);
+    thread->m_KernelThreadId = static_cast<int>(gettid());
+    thread->m_DefaultNiceness = CurrentNiceness(0);
+    if (thread->m_Priority != kNormalPriority)
+        thread->ApplyNicenessLocked();
+    pthread_mutex_unlock(&thread->m_NicenessMutex);
     GetMemoryManager().CreateThreadStackAllocator(kThreadTempAllocatorSize);
     void* result = thread->m_Entry(thread->m_UserData);
+    pthread_mutex_lock(&thread->m_NicenessMutex);
+    thread->m_KernelThreadId = 0;
+    pthread_mutex_unlock(&thread->m_NicenessMutex);
     thread->m_Running = false;
     MemoryBarrier();
     GetMemoryManager().ReleaseThreadStackAllocator();
@@ -105,35 +165,27 @@ void Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int pr
         m_DefaultPriority = param.sched_priority;
     m_Processor = processor;
 
-    if (m_Priority != kNormalPriority)
-    {
-        // Force the change: the stored priority has not been applied to the new thread yet.
-        const int wanted = m_Priority;
-        m_Priority = kNormalPriority;
-        ApplyPriority(wanted);
-    }
+    // The stored priority has not been applied to the new thread yet; its niceness the thread's
+    // trampoline takes from the stored priority itself.
+    if (m_Priority != kNormalPriority && m_Running)
+        ApplySchedulingPriority(m_Thread, m_Priority, m_DefaultPriority);
 }
+
 
 void Thread::ApplyPriority(int priority)
 {
     if (m_HasThread && m_Running && priority != m_Priority)
     {
-        int policy;
-        sched_param param;
-        if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
-        {
-            LogMessage("pthread_getschedparam(m_Thread, &policy, &param)", 0, kThreadSourceFile, 141, kLogModeError);
-        }
-        else
-        {
-            param.sched_priority = SchedulingPriorityFor(priority, sched_get_priority_min(policy),
-                                                         sched_get_priority_max(policy), m_DefaultPriority);
-            if (pthread_setschedparam(m_Thread, policy, &param) != 0)
-                LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, kThreadSourceFile, 174,
-                           kLogModeError);
-        }
+        ApplySchedulingPriority(m_Thread, priority, m_DefaultPriority);
+        pthread_mutex_lock(&m_NicenessMutex);
+        m_Priority = priority;
+        ApplyNicenessLocked();
+        pthread_mutex_unlock(&m_NicenessMutex);
+        return;
     }
+    pthread_mutex_lock(&m_NicenessMutex);
     m_Priority = priority;
+    pthread_mutex_unlock(&m_NicenessMutex);
 }
 
 void Thread::StopAndJoin(bool signalQuit)

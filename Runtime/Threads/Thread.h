@@ -20,6 +20,12 @@ enum ThreadPriority
 // defaultPriority is what the thread had when it was created.
 int SchedulingPriorityFor(int priority, int minimum, int maximum, int defaultPriority);
 
+// The niceness a ThreadPriority gives a thread that started at defaultNiceness. Linux's default
+// policy has one scheduling priority, so the table above changes nothing there; the niceness
+// gives below-normal threads a smaller share of a busy core. Normal and high keep the default:
+// raising a thread above its creator needs a privilege.
+int NicenessFor(int priority, int defaultNiceness);
+
 class Thread
 {
 public:
@@ -47,6 +53,8 @@ public:
 
 private:
     static void* ThreadEntryTrampoline(void* self);
+    // Under m_NicenessMutex, with the thread's kernel ID known.
+    void ApplyNicenessLocked();
 
     pthread_t m_Thread;
     bool m_HasThread;
@@ -59,6 +67,12 @@ private:
     std::atomic<bool> m_QuitRequested;
     int m_Priority;
     const char* m_Name;
+    // The running thread's kernel ID (0 until its trampoline runs and after its entry returns)
+    // and the niceness it started with. The owner and the new thread both apply the stored
+    // priority, so these and m_Priority's reading for it go under the mutex.
+    pthread_mutex_t m_NicenessMutex;
+    int m_KernelThreadId;
+    int m_DefaultNiceness;
 };
 
 // What Thread::SleepSeconds hands to nanosleep: whole seconds (single precision) and the

@@ -509,6 +509,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         return false;
 
     mesh.m_UpToDateChannels = 0;
+    mesh.m_PositionRangeBox.Forget();
     mesh.m_IndexBuffer.assign(static_cast<size_t>(m_Triangles.m_NumItems) * sizeof(std::uint16_t), 0);
     if (m_Triangles.m_NumItems != 0)
         m_Triangles.UnpackUInt16(reinterpret_cast<std::uint16_t*>(mesh.m_IndexBuffer.data()));

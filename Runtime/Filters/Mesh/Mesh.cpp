@@ -507,6 +507,7 @@ std::uint32_t Mesh::FormatVertices(std::uint32_t channels)
     if (added == 0)
         return 0;
     ReleaseBatchHandle();
+    m_PositionRangeBox.Forget();
     m_VertexData.Resize(GetVertexCount(), current | added, nullptr);
     NotifyObjectUsers(kOnDidModifyMesh);
     return added;
@@ -515,6 +516,8 @@ std::uint32_t Mesh::FormatVertices(std::uint32_t channels)
 std::uint32_t Mesh::ResizeVertices(std::uint32_t count, std::uint32_t channels, const StreamInfo* layout)
 {
     const std::uint32_t old = GetAvailableChannels();
+    // Even when nothing is resized: callers write the positions through the block afterwards.
+    m_PositionRangeBox.Forget();
     if (channels != old || count != GetVertexCount())
     {
         ReleaseBatchHandle();
@@ -531,6 +534,7 @@ void Mesh::InitChannelsToDefault(std::uint32_t begin, std::uint32_t count, std::
     channels &= GetAvailableChannels();
     if (channels & Bit(kShaderChannelVertex))
     {
+        m_PositionRangeBox.Forget();
         StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
         for (std::uint32_t v = begin; v < end; ++v)
             it[static_cast<int>(v)] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -576,6 +580,8 @@ void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
         m_IndicesDirty = true;
     if (channels != 0 || indicesChanged)
         m_UpToDateChannels = 0;
+    if (channels & Bit(kShaderChannelVertex))
+        m_PositionRangeBox.Forget();
     if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
     {
         m_CollisionMesh.SetDirty();
@@ -832,10 +838,15 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         {
             target.firstVertex = range.lowest;
             target.vertexCount = range.highest - range.lowest + 1;
+            RecalculateSubMeshBoundsInRange(subMesh, range.lowest, range.highest);
+            NotifyObjectUsers(kOnDidModifyMeshBounds);
+            NotifyIntermediateUsers(1);
         }
         else
+        {
             UpdateSubMeshVertexRange(subMesh);
-        RecalculateSubMeshBoundsAndNotify(subMesh);
+            RecalculateSubMeshBoundsAndNotify(subMesh);
+        }
     }
     if (flags & kRebuildCollision)
         m_CollisionMesh.SetDirty();
@@ -1000,6 +1011,15 @@ void Mesh::RecalculateBoundsInternal()
 
 void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
 {
+    const SubMesh& target = m_SubMeshes[subMesh];
+    const std::uint16_t* indices = GetSubMeshIndices(subMesh);
+    const IndexRange range =
+        target.indexCount != 0 && indices != nullptr ? RangeOf(indices, target.indexCount) : IndexRange{};
+    RecalculateSubMeshBoundsInRange(subMesh, range.lowest, range.highest);
+}
+
+void Mesh::RecalculateSubMeshBoundsInRange(std::uint32_t subMesh, std::uint32_t lowest, std::uint32_t highest)
+{
     SubMesh& target = m_SubMeshes[subMesh];
     StrideIterator<Vector3f> it = ChannelBegin<Vector3f>(m_VertexData, kShaderChannelVertex);
     const std::uint16_t* indices = GetSubMeshIndices(subMesh);
@@ -1008,9 +1028,12 @@ void Mesh::RecalculateSubMeshBounds(std::uint32_t subMesh)
         target.localAABB = AABB::zero;
         return;
     }
-    target.localAABB = BoxOfIndexedPositions(static_cast<const std::uint8_t*>(it.GetPointer()), it.GetStride(),
-                                             indices, target.indexCount)
-                           .ToAABB();
+    const std::uint8_t* positions = static_cast<const std::uint8_t*>(it.GetPointer());
+    MinMaxAABB box;
+    if (highest >= GetVertexCount() ||
+        !m_PositionRangeBox.BoxOfIndices(positions, it.GetStride(), indices, target.indexCount, lowest, highest, box))
+        box = BoxOfIndexedPositions(positions, it.GetStride(), indices, target.indexCount);
+    target.localAABB = box.ToAABB();
 }
 
 void Mesh::RecalculateSubMeshBoundsAndNotify(std::uint32_t subMesh)
@@ -1188,6 +1211,7 @@ void Mesh::Optimize()
 void Mesh::Clear(bool keepVertexLayout)
 {
     ReleaseBatchHandle();
+    m_PositionRangeBox.Forget();
     const std::uint32_t oldChannels = GetAvailableChannels();
     m_SubMeshes.assign(1, SubMesh());
     m_IndexBuffer.clear();
@@ -1358,6 +1382,7 @@ bool Mesh::UploadToVBO(std::uint32_t channels, std::uint32_t& outMissing, VBO& t
 
 void Mesh::ResetToNewMesh()
 {
+    m_PositionRangeBox.Forget();
     VertexData empty;
     m_VertexData.Swap(empty);
     m_MeshCompression = 0;
@@ -1472,6 +1497,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_Skin.shrink_to_fit();
         m_BindPose.shrink_to_fit();
         ClearSkinCache();
+        m_PositionRangeBox.Forget();
         m_VerticesDirty = true;
         m_IndicesDirty = true;
         m_UpToDateChannels = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Deformation/SkinMeshInfo.h"
 #include "Runtime/Filters/Mesh/CollisionMeshData.h"
+#include "Runtime/Filters/Mesh/PositionRangeBox.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -249,6 +250,8 @@ private:
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();
     void RecalculateBoundsFromIndices(SubMesh& subMesh) const;
+    // The sub-mesh's box, its indices known to lie within lowest..highest and to include both.
+    void RecalculateSubMeshBoundsInRange(std::uint32_t subMesh, std::uint32_t lowest, std::uint32_t highest);
     // Checks what a stored mesh must hold before anything reads it; a mesh that breaks it is
     // logged and emptied.
     void ValidateAfterRead();
@@ -267,6 +270,9 @@ private:
     int m_MaxBoneIndex = -1;
     int m_MinBoneIndex = 0; // computed with m_MaxBoneIndex
     AABB m_LocalAABB = AABB::zero;
+    // Forgotten by everything that may move a position: writing a channel, resizing or
+    // re-laying out the vertices (callers that write through the vertex block resize first), reading.
+    PositionRangeBox m_PositionRangeBox;
     CollisionMeshData m_CollisionMesh;
     LinkedList<Tovak::Component> m_ObjectUsers;
     LinkedList<IntermediateRenderer> m_IntermediateUsers;

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 TEST(Thread, PriorityMapping)
@@ -108,6 +111,93 @@ TEST(Thread, PriorityStoredBeforeStart)
     thread.Start(LoopUntilQuit, &thread);
     EXPECT_EQ(thread.GetPriority(), kBelowNormalPriority);
     thread.StopAndJoin(true);
+}
+
+TEST(Thread, NicenessMapping)
+{
+    const struct
+    {
+        int priority, defaultNiceness, expected;
+    } cases[] = {
+        {kLowPriority, 0, 10},   {kBelowNormalPriority, 0, 5},  {kNormalPriority, 0, 0}, {kHighPriority, 0, 0},
+        {3, 0, 10},              {kLowPriority, 15, 19},        {kBelowNormalPriority, 19, 19},
+        {kNormalPriority, -5, -5}, {kHighPriority, -5, -5},     {kLowPriority, -20, -10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NicenessFor(c.priority, c.defaultNiceness), c.expected)
+            << c.priority << " from " << c.defaultNiceness;
+}
+
+namespace
+{
+int CallingThreadNiceness()
+{
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(errno, 0);
+    return niceness;
+}
+
+// A thread that reports its own niceness when asked, until it is told to quit.
+struct NicenessProbe
+{
+    Thread thread;
+    std::atomic<int> atStart{0};
+    std::atomic<int> asked{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> niceness{0};
+
+    static void* Entry(void* data)
+    {
+        NicenessProbe& probe = *static_cast<NicenessProbe*>(data);
+        probe.atStart = CallingThreadNiceness();
+        while (!probe.thread.IsQuitSignaled())
+        {
+            const int question = probe.asked.load();
+            if (question != probe.answered.load())
+            {
+                probe.niceness = CallingThreadNiceness();
+                probe.answered = question;
+            }
+            std::this_thread::yield();
+        }
+        return nullptr;
+    }
+
+    int Read()
+    {
+        const int question = asked.fetch_add(1) + 1;
+        while (answered.load() != question)
+            std::this_thread::yield();
+        return niceness.load();
+    }
+};
+} // namespace
+
+TEST(Thread, BelowNormalPrioritiesLowerTheRunningThreadsShare)
+{
+    const int base = CallingThreadNiceness();
+    NicenessProbe probe;
+    probe.thread.Start(&NicenessProbe::Entry, &probe);
+    EXPECT_EQ(probe.Read(), base);
+    probe.thread.ApplyPriority(kBelowNormalPriority);
+    EXPECT_EQ(probe.Read(), NicenessFor(kBelowNormalPriority, base));
+    probe.thread.ApplyPriority(kLowPriority);
+    EXPECT_EQ(probe.Read(), NicenessFor(kLowPriority, base));
+    // Only that thread changed.
+    EXPECT_EQ(CallingThreadNiceness(), base);
+    probe.thread.StopAndJoin(true);
+}
+
+TEST(Thread, APriorityStoredBeforeStartHoldsFromTheEntrysFirstStep)
+{
+    const int base = CallingThreadNiceness();
+    NicenessProbe probe;
+    probe.thread.ApplyPriority(kLowPriority);
+    probe.thread.Start(&NicenessProbe::Entry, &probe);
+    EXPECT_EQ(probe.Read(), NicenessFor(kLowPriority, base));
+    probe.thread.StopAndJoin(true);
+    EXPECT_EQ(probe.atStart.load(), NicenessFor(kLowPriority, base));
 }
 
 TEST(Mutex, IsLockedMeansAnotherThreadHoldsIt)

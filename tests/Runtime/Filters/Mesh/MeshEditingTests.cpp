@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -29,6 +31,15 @@ std::vector<int> EditedIndicesOf(const Mesh& mesh, std::uint32_t subMesh)
     const std::uint16_t* indices = mesh.GetSubMeshIndices(subMesh);
     const std::uint32_t count = mesh.GetSubMesh(subMesh).indexCount;
     return indices != nullptr ? std::vector<int>(indices, indices + count) : std::vector<int>();
+}
+
+// A box bit for bit, so that NaN centres compare too.
+std::array<std::uint32_t, 6> BitsOf(const AABB& box)
+{
+    std::array<std::uint32_t, 6> bits;
+    static_assert(sizeof(bits) == sizeof(AABB));
+    std::memcpy(bits.data(), &box, sizeof(bits));
+    return bits;
 }
 
 GeometryIntList TempList()
@@ -394,6 +405,219 @@ TEST_F(MeshTest, SubMeshBoundsPassOverNaNCoordinates)
             }
         }
     }
+}
+
+// The sub-mesh box through the box of its vertex run (kept while the positions stay) against a
+// plain walk of the indices, for lists that name every vertex of the run, lists that leave out a
+// vertex on a face (or only one of two on it), ties, NaN and infinite coordinates, and a short list
+// over a long run; each list set twice (the second time from the kept run) and recomputed on its own.
+TEST_F(MeshTest, SubMeshBoundsThroughTheVertexRunMatchTheIndexedWalk)
+{
+    constexpr std::uint32_t kVertices = 300;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::uint32_t seed = 777;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    std::vector<Vector3f> spread;
+    for (std::uint32_t v = 0; v < kVertices; ++v)
+        spread.emplace_back(static_cast<float>(next() % 2000) - 1000.0f, static_cast<float>(next() % 50),
+                            -static_cast<float>(next() % 700));
+    // The largest x at vertex 150 alone, the smallest y at vertices 100 and 200 (ties).
+    spread[150].x = 5000.0f;
+    spread[100].y = -9.0f;
+    spread[200].y = -9.0f;
+    std::vector<Vector3f> odd = spread;
+    for (std::uint32_t v = 0; v < kVertices; ++v)
+    {
+        odd[v].z = nan; // an axis with no number at all
+        if (v % 7 == 2)
+            odd[v].x = nan;
+    }
+    odd[77].y = inf;
+    odd[123].y = -inf;
+    std::vector<Vector3f> ends(kVertices, Vector3f(1, 2, 3));
+    ends.front() = Vector3f(-4, -5, -6);
+    ends.back() = Vector3f(4, 5, 6);
+
+    const auto everyVertex = [](std::uint32_t from, std::uint32_t to) {
+        std::vector<std::uint32_t> list;
+        for (std::uint32_t v = from; v <= to; ++v)
+            list.push_back(v);
+        while (list.size() % 3 != 0)
+            list.push_back(from);
+        return list;
+    };
+    const auto without = [](std::vector<std::uint32_t> list, std::uint32_t left, std::uint32_t instead) {
+        std::replace(list.begin(), list.end(), left, instead);
+        return list;
+    };
+    std::vector<std::uint32_t> shuffled = everyVertex(10, 290);
+    for (std::size_t i = shuffled.size() - 1; i > 0; --i)
+        std::swap(shuffled[i], shuffled[next() % (i + 1)]);
+    shuffled.insert(shuffled.end(), {150, 150, 10});
+    const std::vector<std::uint32_t> sparse = {0, 299, 150, 5, 6, 7};
+
+    struct Case
+    {
+        const char* name;
+        const std::vector<Vector3f>* positions;
+        std::vector<std::uint32_t> indices;
+    };
+    const std::vector<Case> cases = {
+        {"every vertex in order", &spread, everyVertex(0, kVertices - 1)},
+        {"every vertex of an inner run, shuffled and repeated", &spread, shuffled},
+        {"the only vertex of the largest x left out", &spread, without(everyVertex(0, kVertices - 1), 150, 151)},
+        {"one of two vertices of the smallest y left out", &spread, without(everyVertex(0, kVertices - 1), 100, 101)},
+        {"both vertices of the smallest y left out", &spread,
+         without(without(everyVertex(0, kVertices - 1), 100, 101), 200, 201)},
+        {"NaN and infinite coordinates", &odd, everyVertex(0, kVertices - 1)},
+        {"NaN and infinite coordinates, the infinite ones left out", &odd,
+         without(without(everyVertex(0, kVertices - 1), 77, 78), 123, 124)},
+        {"every face on the run's first and last vertices", &ends, everyVertex(0, kVertices - 1)},
+        {"a short list over a long run", &spread, sparse},
+    };
+    for (bool withNormals : {false, true})
+        for (const Case& c : cases)
+        {
+            Mesh* mesh = MakeMesh();
+            mesh->SetVertices(c.positions->data(), kVertices);
+            if (withNormals)
+            {
+                const std::vector<Vector3f> normals(kVertices, Vector3f(0, 0, 1));
+                mesh->SetNormals(normals.data(), kVertices);
+            }
+            MinMaxAABB walked;
+            for (std::uint32_t index : c.indices)
+                walked.Encapsulate((*c.positions)[index]);
+            const AABB expected = walked.ToAABB();
+            const std::vector<std::uint16_t> narrow(c.indices.begin(), c.indices.end());
+            const auto count = static_cast<std::uint32_t>(c.indices.size());
+            for (int round = 0; round < 2; ++round)
+            {
+                ASSERT_TRUE(round == 0 ? mesh->SetTrianglesU32(c.indices.data(), count, 0, false)
+                                       : mesh->SetTrianglesU16(narrow.data(), count, 0, false));
+                EXPECT_EQ(BitsOf(mesh->GetSubMesh(0).localAABB), BitsOf(expected))
+                    << c.name << " round " << round << " " << withNormals;
+            }
+            mesh->RecalculateSubMeshBounds(0);
+            EXPECT_EQ(BitsOf(mesh->GetSubMesh(0).localAABB), BitsOf(expected)) << c.name << " recomputed " << withNormals;
+        }
+}
+
+// The kept run box is dropped by every way positions change: the same list set again gives the
+// box of the new positions, and an index past the vertices is still refused without a change.
+TEST_F(MeshTest, TheKeptRunBoxFollowsEveryChangeOfThePositions)
+{
+    constexpr std::uint32_t kVertices = 200;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t v = 0; v < kVertices; ++v)
+        indices.push_back(v);
+    indices.push_back(0);
+    const auto count = static_cast<std::uint32_t>(indices.size());
+    const auto positionsScaledBy = [](float scale) {
+        std::vector<Vector3f> positions;
+        for (std::uint32_t v = 0; v < kVertices; ++v)
+            positions.emplace_back(scale * std::sin(0.1f * v), scale * std::cos(0.37f * v), scale * (v % 13));
+        return positions;
+    };
+    const auto boxOf = [&](const std::vector<Vector3f>& positions) {
+        MinMaxAABB box;
+        for (std::uint32_t index : indices)
+            box.Encapsulate(positions[index]);
+        return box.ToAABB();
+    };
+    const std::vector<Vector3f> first = positionsScaledBy(1.0f);
+    const std::vector<Vector3f> second = positionsScaledBy(3.0f);
+
+    const std::vector<std::pair<const char*, std::function<void(Mesh&)>>> changes = {
+        {"the same count of vertices set again", [&](Mesh& mesh) { mesh.SetVertices(second.data(), kVertices); }},
+        {"written through the block after a resize",
+         [&](Mesh& mesh) {
+             mesh.ResizeVertices(kVertices, mesh.GetAvailableChannels());
+             const VertexData& data = mesh.GetVertexData();
+             StrideIterator<Vector3f> it = data.GetVector3Channel(kShaderChannelVertex);
+             for (std::uint32_t v = 0; v < kVertices; ++v)
+                 it[static_cast<int>(v)] = second[v];
+             mesh.SetChannelsDirty(1, false);
+         }},
+        {"cleared and set again",
+         [&](Mesh& mesh) {
+             mesh.Clear(true);
+             mesh.SetVertices(second.data(), kVertices);
+         }},
+        {"copied from another mesh",
+         [&](Mesh& mesh) {
+             Mesh* source = MakeMesh();
+             source->SetVertices(second.data(), kVertices);
+             mesh.CopyTransformed(*source, Matrix4x4f::identity);
+         }},
+    };
+    for (bool withNormals : {false, true})
+        for (const auto& [name, change] : changes)
+        {
+            Mesh* mesh = MakeMesh();
+            mesh->SetVertices(first.data(), kVertices);
+            if (withNormals)
+            {
+                const std::vector<Vector3f> normals(kVertices, Vector3f(0, 0, 1));
+                mesh->SetNormals(normals.data(), kVertices);
+            }
+            ASSERT_TRUE(mesh->SetTrianglesU32(indices.data(), count, 0, false));
+            ASSERT_TRUE(mesh->SetTrianglesU32(indices.data(), count, 0, false));
+            ASSERT_EQ(mesh->GetSubMesh(0).localAABB, boxOf(first)) << name;
+            change(*mesh);
+            ASSERT_TRUE(mesh->SetTrianglesU32(indices.data(), count, 0, false)) << name;
+            EXPECT_EQ(mesh->GetSubMesh(0).localAABB, boxOf(second)) << name << " " << withNormals;
+
+            std::vector<std::uint32_t> bad = indices;
+            bad[count / 2] = kVertices;
+            LogCapture log;
+            EXPECT_FALSE(mesh->SetTrianglesU32(bad.data(), count, 0, false)) << name;
+            EXPECT_EQ(Errors(log),
+                      std::vector<std::string>{"Failed setting triangles. Some indices are referencing out of bounds vertices."});
+            EXPECT_EQ(mesh->GetSubMesh(0).localAABB, boxOf(second)) << name;
+            EXPECT_EQ(EditedIndicesOf(*mesh, 0), std::vector<int>(indices.begin(), indices.end())) << name;
+        }
+}
+
+// Six sub-meshes over runs of their own (more than are kept at once), set in turn and
+// recomputed together after the positions moved: each keeps the box of its own indices.
+TEST_F(MeshTest, SubMeshesOverTheirOwnRunsKeepTheirOwnBoxes)
+{
+    constexpr std::uint32_t kSubMeshes = 6;
+    constexpr std::uint32_t kRun = 90;
+    constexpr std::uint32_t kVertices = kSubMeshes * kRun;
+    const auto positionsAt = [](float phase) {
+        std::vector<Vector3f> positions;
+        for (std::uint32_t v = 0; v < kVertices; ++v)
+            positions.emplace_back(std::sin(phase + 0.2f * v) * v, std::cos(phase * v), static_cast<float>(v % 17) - phase);
+        return positions;
+    };
+    std::vector<std::vector<std::uint32_t>> lists(kSubMeshes);
+    for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+        for (std::uint32_t v = 0; v < kRun; ++v)
+            lists[i].push_back(i * kRun + (v * 7) % kRun);
+    const auto expectBoxes = [&](const Mesh& mesh, const std::vector<Vector3f>& positions, const char* when) {
+        for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+        {
+            MinMaxAABB walked;
+            for (std::uint32_t index : lists[i])
+                walked.Encapsulate(positions[index]);
+            EXPECT_EQ(mesh.GetSubMesh(i).localAABB, walked.ToAABB()) << when << " sub-mesh " << i;
+        }
+    };
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> first = positionsAt(0.0f);
+    mesh->SetVertices(first.data(), kVertices);
+    mesh->SetSubMeshCount(kSubMeshes);
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t i = 0; i < kSubMeshes; ++i)
+            ASSERT_TRUE(mesh->SetTrianglesU32(lists[i].data(), kRun, i, false));
+    expectBoxes(*mesh, first, "set");
+    const std::vector<Vector3f> second = positionsAt(1.5f);
+    mesh->SetVertices(second.data(), kVertices);
+    mesh->RecalculateBounds();
+    expectBoxes(*mesh, second, "recalculated");
 }
 
 TEST_F(MeshTest, ClearKeepsBindPosesAndBounds)
