@@ -3,7 +3,8 @@
 //    already made), against an empty registered internal call in the same run.
 //    Target: at most 1.5x the empty call. An empty call that returns its argument is measured
 //    beside them; "transform_over_empty" times the getter and the empty call in the same
-//    iterations, "transform_over_empty_returning" the getter and the returning call.
+//    iterations, "transform_over_empty_returning" the getter and the returning call; each also
+//    in the thread's CPU time ("_cpu").
 // 2. The FindObjectsOfType native body over 10,000 live objects of which 1,000 match (wrappers
 //    made), against a baseline that copies the 1,000 IDs, sorts them and fills a managed array
 //    with their wrappers. Target: at most 2x the baseline; ten times the objects at most 12x.
@@ -26,6 +27,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/ScriptingArrays.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ThreadCpuTime.h"
 #include "tests/Runtime/Mono/ManagedFixture.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 #include "tests/TestSupport/TestObjects.h"
@@ -176,14 +178,21 @@ void RunLoopsAgainstEachOther(benchmark::State& state, MonoMethod* LoopFixture::
     int calls = kCallsPerLoop;
     void* arguments[] = {fixture.component, &calls};
     std::chrono::steady_clock::duration first{}, second{};
+    double firstCpu = 0, secondCpu = 0;
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
+        // The thread's CPU clock is read outside the wall-clock spans, which stay as they were.
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         mono_runtime_invoke(fixture.*measured, nullptr, arguments, &exception);
         const auto middle = std::chrono::steady_clock::now();
+        const double cpuMiddle = ThreadCpuSeconds();
+        const auto resumed = std::chrono::steady_clock::now();
         mono_runtime_invoke(fixture.*baseline, nullptr, arguments, &exception);
-        second += std::chrono::steady_clock::now() - middle;
+        second += std::chrono::steady_clock::now() - resumed;
+        secondCpu += ThreadCpuSeconds() - cpuMiddle;
+        firstCpu += cpuMiddle - cpuStart;
         first += middle - start;
         if (exception != nullptr)
         {
@@ -193,6 +202,8 @@ void RunLoopsAgainstEachOther(benchmark::State& state, MonoMethod* LoopFixture::
     }
     state.counters[counter] =
         second.count() > 0 ? static_cast<double>(first.count()) / static_cast<double>(second.count()) : 0.0;
+    // The same ratio in the thread's CPU time, which turns given to other programs do not inflate.
+    state.counters[std::string(counter) + "_cpu"] = secondCpu > 0 ? firstCpu / secondCpu : 0.0;
 }
 
 // "transform_over_empty" is the getter's time over the empty call's, the figure the getter's

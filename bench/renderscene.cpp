@@ -10,8 +10,11 @@
 // driver charges for beyond the binds above: a second raw loop draws the same cubes through one
 // vertex array object each (bind, matrix, draw), the calls the engine's path makes, and
 // "engine_over_raw_arrays" is the engine's frame over that one ("raw_arrays_us"); it runs after
-// the first raw loop, so the first keeps the state it met before.
+// the first raw loop, so the first keeps the state it met before. "engine_gl_calls_per_cube" is
+// the GL calls of one recorded engine frame over N, outside the timing: the raw loop with arrays
+// makes three per cube (bind, matrix, draw) and five per frame.
 #include "External/shaderlang/Library/ShaderLibrary.h"
+#include "Platform/GLES/GLCallRecorder.h"
 #include "Platform/GLES/GLESContext.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -369,6 +372,12 @@ void BM_RenderScene(benchmark::State& state)
             return;
         }
     }
+    double engineCalls = 0.0;
+    {
+        GLCallRecorder recorder;
+        engine.Frame();
+        engineCalls = static_cast<double>(recorder.GetTotalCount());
+    }
     Clock::duration engineTime{};
     Clock::duration rawTime{};
     Clock::duration rawArraysTime{};
@@ -390,6 +399,7 @@ void BM_RenderScene(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_us"] = std::chrono::duration<double, std::micro>(engineTime).count() / frames;
     state.counters["raw_us"] = std::chrono::duration<double, std::micro>(rawTime).count() / frames;
+    state.counters["engine_gl_calls_per_cube"] = engineCalls / count;
     state.counters["engine_over_raw"] =
         rawTime.count() > 0 ? static_cast<double>(engineTime.count()) / static_cast<double>(rawTime.count()) : 0.0;
     if (raw.HasArrays())

@@ -408,10 +408,11 @@ constexpr std::uint32_t Bit(int channel)
 
 Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_IndexBuffer(LabelledAllocator<std::uint8_t>(kMemVertexData)),
-      m_SubMeshes(LabelledAllocator<SubMesh>(kMemGeometry)), m_BindPose(LabelledAllocator<Matrix4x4f>(kMemGeometry)),
+      m_BindPose(LabelledAllocator<Matrix4x4f>(kMemGeometry)),
       m_CachedBonesBounds(LabelledAllocator<MinMaxAABB>(kMemGeometry)),
       m_Skin(LabelledAllocator<BoneInfluence>(kMemGeometry)),
-      m_CachedSkin2(LabelledAllocator<BoneInfluence2>(kMemGeometry)), m_CachedSkin1(LabelledAllocator<int>(kMemGeometry))
+      m_CachedSkin2(LabelledAllocator<BoneInfluence2>(kMemGeometry)), m_CachedSkin1(LabelledAllocator<int>(kMemGeometry)),
+      m_SubMeshes(LabelledAllocator<SubMesh>(kMemGeometry))
 {
     m_SubMeshes.emplace_back();
 }
@@ -425,7 +426,7 @@ Mesh::~Mesh()
     {
         GetGfxDevice().DeleteVBO(m_VBO);
         m_VBO = nullptr;
-        m_UpToDateChannels = 0;
+        m_DrawState.upToDateChannels = 0;
     }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
@@ -579,7 +580,7 @@ void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
     if (indicesChanged)
         m_IndicesDirty = true;
     if (channels != 0 || indicesChanged)
-        m_UpToDateChannels = 0;
+        m_DrawState.upToDateChannels = 0;
     if (channels & Bit(kShaderChannelVertex))
         m_PositionRangeBox.Forget();
     if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
@@ -896,7 +897,7 @@ void Mesh::SetSubMeshCount(std::uint32_t count)
 {
     ReleaseBatchHandle();
     // The next draw looks at the index data again (an emptied mesh draws nothing).
-    m_UpToDateChannels = 0;
+    m_DrawState.upToDateChannels = 0;
     const std::uint32_t current = GetSubMeshCount();
     if (count == 0)
     {
@@ -1295,8 +1296,8 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     const bool lost = m_VBO->IsVertexBufferLost();
     if (!m_VerticesDirty && !m_IndicesDirty && channels == m_ChannelsInVBO && !lost)
     {
-        m_UpToDateChannels = channels;
-        outMissing = m_MissingChannelsInVBO & wantedChannels;
+        SetUpToDate(channels);
+        outMissing = m_DrawState.missingChannels & wantedChannels;
         return m_VBO;
     }
     std::uint32_t missing = 0;
@@ -1312,8 +1313,8 @@ VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
     m_ChannelsInVBO = channels;
     m_VerticesDirty = false;
     m_IndicesDirty = false;
-    m_MissingChannelsInVBO = missing;
-    m_UpToDateChannels = channels;
+    m_DrawState.missingChannels = missing;
+    SetUpToDate(channels);
     outMissing = missing & wantedChannels;
     return m_VBO;
 }
@@ -1396,7 +1397,7 @@ void Mesh::ResetToNewMesh()
     m_LocalAABB = AABB::zero;
     m_VerticesDirty = true;
     m_IndicesDirty = true;
-    m_UpToDateChannels = 0;
+    m_DrawState.upToDateChannels = 0;
     m_ColorsInDeviceOrder = false;
 }
 
@@ -1500,7 +1501,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_PositionRangeBox.Forget();
         m_VerticesDirty = true;
         m_IndicesDirty = true;
-        m_UpToDateChannels = 0;
+        m_DrawState.upToDateChannels = 0;
         ValidateAfterRead();
     }
 }

@@ -18,7 +18,9 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class IntermediateRenderer;
@@ -200,14 +202,17 @@ public:
     }
     // The buffer when it holds the wanted channels as they are now and is known not to be lost,
     // else null (GetVBO then uploads, or finds that nothing needs sending). An unchanged mesh
-    // costs one word's comparison and the buffer's lost flag.
+    // costs one word (its ready and missing channels, read together) and the buffer's lost flag.
+    // A mesh this returns a buffer for has at least one sub-mesh.
     VBO* GetUpToDateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
     {
         const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
-        const std::uint32_t ready = m_UpToDateChannels;
-        if ((ready | wanted) == ready && !m_VBO->MayBeLost())
+        std::uint64_t word;
+        std::memcpy(&word, &m_DrawState, sizeof(word));
+        const DrawState state = std::bit_cast<DrawState>(word);
+        if ((state.upToDateChannels | wanted) == state.upToDateChannels && !m_VBO->MayBeLost())
         {
-            outMissing = m_MissingChannelsInVBO & wanted;
+            outMissing = state.missingChannels & wanted;
             return m_VBO;
         }
         return nullptr;
@@ -246,6 +251,9 @@ private:
                               bool useMatrices);
 
     VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
+    // Marks the buffer as holding the channels; a mesh without sub-meshes stays not up to date,
+    // so that the draw of an up-to-date mesh may take its first sub-mesh without a count.
+    void SetUpToDate(std::uint32_t channels) { m_DrawState.upToDateChannels = m_SubMeshes.empty() ? 0u : channels; }
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();
@@ -261,7 +269,6 @@ private:
     std::uint8_t m_MeshCompression = 0;
     int m_MeshUsageFlags = 0;
     MeshArray<std::uint8_t> m_IndexBuffer;
-    MeshArray<SubMesh> m_SubMeshes;
     MeshArray<Matrix4x4f> m_BindPose;
     MeshArray<MinMaxAABB> m_CachedBonesBounds;
     MeshArray<BoneInfluence> m_Skin;
@@ -279,13 +286,21 @@ private:
     int m_BatchHandle = 0;
     bool m_BatchHandleHeld = false;
     int m_Owner = 0;
+    // What the draw of an unchanged mesh reads, side by side.
+    struct DrawState
+    {
+        // The channels in the buffer while neither vertices nor indices wait to be sent, the
+        // buffer exists and there are indices and sub-meshes; 0 otherwise. Anything that may
+        // change what the buffer should hold clears it, UpdateVBO sets it, and the draw of an
+        // unchanged mesh tests only this word.
+        std::uint32_t upToDateChannels = 0;
+        // The wanted channels the mesh could not supply at the last upload.
+        std::uint32_t missingChannels = 0;
+    };
+    alignas(8) DrawState m_DrawState;
     VBO* m_VBO = nullptr;
-    // The channels in the buffer while neither vertices nor indices wait to be sent, the buffer
-    // exists and there are indices; 0 otherwise. Anything that may change what the buffer should
-    // hold clears it, UpdateVBO sets it, and the draw of an unchanged mesh tests only this word.
-    std::uint32_t m_UpToDateChannels = 0;
+    MeshArray<SubMesh> m_SubMeshes;
     std::uint32_t m_ChannelsInVBO = 0;
-    std::uint32_t m_MissingChannelsInVBO = 0;
     bool m_VerticesDirty = true;
     bool m_IndicesDirty = true;
     bool m_ColorsInDeviceOrder = false;

@@ -45,7 +45,12 @@ inline void DrawSubMesh(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
 {
     std::uint32_t missing = 0;
     if (VBO* buffer = mesh.GetUpToDateVBO(channels.GetSourceMap(), missing))
-        DrawVBOSubMesh(*buffer, mesh, channels, subMesh, missing, -1);
+    {
+        // An up-to-date mesh has a sub-mesh: the first needs no count.
+        const SubMesh& range = subMesh == 0 ? mesh.GetSubMeshes().front() : GetSubMeshClamped(mesh, subMesh);
+        buffer->DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
+                        static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);
+    }
     else
         DrawSubMeshAfterUpload(channels, mesh, subMesh);
 }

@@ -124,6 +124,15 @@ TEST_F(MeshTest, DrawsTakeASubMeshWithinTheMesh)
     EXPECT_EQ(m_VBO.GetCalls()[2].draw.firstVertex, 3u);
     EXPECT_EQ(m_VBO.GetCalls()[3].draw.firstIndexByte, 0u);
     EXPECT_EQ(m_VBO.GetCalls()[3].draw.indexCount, 3u);
+
+    // The up-to-date draw of sub-mesh 0 takes the first; once every sub-mesh is gone, none.
+    DrawSubMesh(position, *mesh, 0);
+    ASSERT_EQ(m_VBO.Count(D), 3);
+    EXPECT_EQ(m_VBO.GetCalls().back().draw.indexCount, 3u);
+    mesh->SetSubMeshCount(0);
+    DrawSubMesh(position, *mesh, 0);
+    DrawSubMesh(position, *mesh, 1);
+    EXPECT_EQ(m_VBO.Count(D), 3);
 }
 
 TEST_F(MeshTest, DrawMeshNowPutsTheMatricesBack)
