@@ -15,6 +15,8 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "tools/DataBuilder/SerializedFileWriter.h"
 
+#include "ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,17 +208,32 @@ BENCHMARK(BM_LoadWholeFileThreadedAndIntegrateAll)->Unit(benchmark::kMillisecond
 
 using BenchClock = std::chrono::steady_clock;
 
-double SecondsSince(BenchClock::time_point start)
+// Wall-clock and main-thread CPU seconds of one timed stretch.
+struct Span
 {
-    return std::chrono::duration<double>(BenchClock::now() - start).count();
-}
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+// The CPU clock is read outside the wall-clock stretch, which so times the same work as before.
+struct Stopwatch
+{
+    double cpuStart = ThreadCpuSeconds();
+    BenchClock::time_point wallStart = BenchClock::now();
+
+    Span Stop() const
+    {
+        const double wall = std::chrono::duration<double>(BenchClock::now() - wallStart).count();
+        return {wall, ThreadCpuSeconds() - cpuStart};
+    }
+};
 
 // The floor: one fread of the file and a copy of each object's bytes.
-double TimeFreadAndCopy(const Fixture& fixture)
+Span TimeFreadAndCopy(const Fixture& fixture)
 {
     std::vector<uint8_t> file;
     std::vector<uint8_t> copy(256);
-    const BenchClock::time_point start = BenchClock::now();
+    const Stopwatch start;
     FILE* in = std::fopen(fixture.path.c_str(), "rb");
     std::fseek(in, 0, SEEK_END);
     file.resize(static_cast<size_t>(std::ftell(in)));
@@ -230,36 +247,36 @@ double TimeFreadAndCopy(const Fixture& fixture)
         std::memcpy(copy.data(), file.data() + at, size);
         benchmark::DoNotOptimize(copy.data());
     }
-    return SecondsSince(start);
+    return start.Stop();
 }
 
 // Every object of the file loaded one by one on the main thread (the IDs are asked for first,
 // outside the time).
-double TimeMainThreadLoad(const Fixture& fixture)
+Span TimeMainThreadLoad(const Fixture& fixture)
 {
     auto manager = std::make_unique<PathNamePersistentManager>(2);
     std::vector<int> ids;
     for (int i = 1; i <= static_cast<int>(fixture.objects.size()); ++i)
         ids.push_back(manager->GetInstanceIDFromPathAndLocalID(fixture.path, i));
-    const BenchClock::time_point start = BenchClock::now();
+    const Stopwatch start;
     for (int id : ids)
         benchmark::DoNotOptimize(manager->LoadObject(id));
-    const double seconds = SecondsSince(start);
+    const Span span = start.Stop();
     DestroyAll(ids);
-    return seconds;
+    return span;
 }
 
-double TimeThreadedLoad(const Fixture& fixture)
+Span TimeThreadedLoad(const Fixture& fixture)
 {
     auto manager = std::make_unique<PathNamePersistentManager>(2);
     std::vector<int> localIDs;
     std::vector<int> ids;
-    const BenchClock::time_point start = BenchClock::now();
+    const Stopwatch start;
     manager->LoadWholeFileThreaded(fixture.path, localIDs, ids, -1, false, nullptr);
     manager->IntegrateAll();
-    const double seconds = SecondsSince(start);
+    const Span span = start.Stop();
     DestroyAll(ids);
-    return seconds;
+    return span;
 }
 
 double Median(std::vector<double> values)
@@ -271,26 +288,35 @@ double Median(std::vector<double> values)
 // The targets' ratios in one run, each the median of its per-iteration ratios:
 // main_over_fread (main-thread load / floor), threaded_over_main (threaded load and integration /
 // main-thread load), per_object_100k_over_10k (main-thread cost per object, 100,000-object file /
-// 10,000-object file).
+// 10,000-object file). The same ratios of main-thread CPU time end in _cpu: a wall-clock ratio well
+// above its CPU ratio is preemption on a loaded host, not work.
 void BM_LoadRatios(benchmark::State& state)
 {
     const Fixture& small = GetFixture();
     const Fixture& large = GetLargeFixture();
     std::vector<double> mainOverFread, threadedOverMain, largeOverSmall;
+    std::vector<double> mainOverFreadCpu, threadedOverMainCpu, largeOverSmallCpu;
+    const double smallCount = static_cast<double>(small.objects.size());
+    const double largeCount = static_cast<double>(large.objects.size());
     for (auto _ : state)
     {
-        const double floor = TimeFreadAndCopy(small);
-        const double main = TimeMainThreadLoad(small);
-        const double threaded = TimeThreadedLoad(small);
-        const double largeMain = TimeMainThreadLoad(large);
-        mainOverFread.push_back(main / floor);
-        threadedOverMain.push_back(threaded / main);
-        largeOverSmall.push_back((largeMain / static_cast<double>(large.objects.size())) /
-                                 (main / static_cast<double>(small.objects.size())));
+        const Span floor = TimeFreadAndCopy(small);
+        const Span main = TimeMainThreadLoad(small);
+        const Span threaded = TimeThreadedLoad(small);
+        const Span largeMain = TimeMainThreadLoad(large);
+        mainOverFread.push_back(main.wall / floor.wall);
+        threadedOverMain.push_back(threaded.wall / main.wall);
+        largeOverSmall.push_back((largeMain.wall / largeCount) / (main.wall / smallCount));
+        mainOverFreadCpu.push_back(main.cpu / floor.cpu);
+        threadedOverMainCpu.push_back(threaded.cpu / main.cpu);
+        largeOverSmallCpu.push_back((largeMain.cpu / largeCount) / (main.cpu / smallCount));
     }
     state.counters["main_over_fread"] = Median(mainOverFread);
     state.counters["threaded_over_main"] = Median(threadedOverMain);
     state.counters["per_object_100k_over_10k"] = Median(largeOverSmall);
+    state.counters["main_over_fread_cpu"] = Median(mainOverFreadCpu);
+    state.counters["threaded_over_main_cpu"] = Median(threadedOverMainCpu);
+    state.counters["per_object_100k_over_10k_cpu"] = Median(largeOverSmallCpu);
 }
 BENCHMARK(BM_LoadRatios)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

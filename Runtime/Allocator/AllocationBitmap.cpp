@@ -148,19 +148,19 @@ void AllocationBitmap::RemoveLevel1(uint32_t high)
     }
 }
 
-bool AllocationBitmap::Register(const void* ptr)
+AllocationBitmap::Leaf* AllocationBitmap::FindOrCreateLeaf(uint32_t high, uint32_t i1, uint32_t i2, uint32_t i3,
+                                                             Path& path)
 {
-    const Address a = Split(ptr);
-    Level1* l1 = FindOrCreateLevel1(a.high);
+    Level1* l1 = FindOrCreateLevel1(high);
     if (!l1)
-        return false;
-    Level2*& l2 = l1->children[a.i1];
+        return nullptr;
+    Level2*& l2 = l1->children[i1];
     if (!l2)
         l2 = static_cast<Level2*>(NewNode(sizeof(Level2)));
-    Level3** l3 = l2 ? &l2->children[a.i2] : nullptr;
+    Level3** l3 = l2 ? &l2->children[i2] : nullptr;
     if (l3 && !*l3)
         *l3 = static_cast<Level3*>(NewNode(sizeof(Level3)));
-    Leaf** leaf = (l3 && *l3) ? &(*l3)->children[a.i3] : nullptr;
+    Leaf** leaf = (l3 && *l3) ? &(*l3)->children[i3] : nullptr;
     if (leaf && !*leaf)
         *leaf = static_cast<Leaf*>(NewNode(sizeof(Leaf)));
     if (!leaf || !*leaf)
@@ -177,18 +177,55 @@ bool AllocationBitmap::Register(const void* ptr)
             l2 = nullptr;
         }
         if (l1->count == 0)
-            RemoveLevel1(a.high);
-        return false;
+            RemoveLevel1(high);
+        return nullptr;
     }
-    const uint32_t mask = 1u << a.bit;
-    if ((*leaf)->words[a.word] & mask)
-        return true;
-    (*leaf)->words[a.word] |= mask;
-    ++(*leaf)->count;
-    ++(*l3)->count;
-    ++l2->count;
-    ++l1->count;
+    path = {l1, l2, *l3, *leaf};
+    return *leaf;
+}
+
+bool AllocationBitmap::SetBit(const Path& path, uint32_t word, uint32_t bit)
+{
+    const uint32_t mask = 1u << bit;
+    if (path.leaf->words[word] & mask)
+        return false;
+    path.leaf->words[word] |= mask;
+    ++path.leaf->count;
+    ++path.l3->count;
+    ++path.l2->count;
+    ++path.l1->count;
     return true;
+}
+
+bool AllocationBitmap::Register(const void* ptr)
+{
+    const Address a = Split(ptr);
+    Path path{};
+    if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
+        return false;
+    SetBit(path, a.word, a.bit);
+    return true;
+}
+
+size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t count)
+{
+    // Neighbouring blocks share a leaf: the path down is walked once per leaf, not per block.
+    Path path{};
+    uint64_t pathRegion = ~uint64_t(0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const void* ptr = static_cast<const char*>(first) + i * stride;
+        const uint64_t region = reinterpret_cast<uintptr_t>(ptr) >> 13;
+        const Address a = Split(ptr);
+        if (region != pathRegion)
+        {
+            if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
+                return i;
+            pathRegion = region;
+        }
+        SetBit(path, a.word, a.bit);
+    }
+    return count;
 }
 
 void AllocationBitmap::Unregister(const void* ptr)

@@ -17,6 +17,9 @@ public:
 
     // False when a node could not be allocated; nothing is registered then.
     bool Register(const void* ptr);
+    // Registers first + i * stride for i below count, in order, and stops where a node could not be
+    // allocated: returns how many were registered.
+    size_t RegisterRun(const void* first, size_t stride, size_t count);
     void Unregister(const void* ptr);
     bool Contains(const void* ptr) const;
 
@@ -34,6 +37,18 @@ private:
         Level1* node;
     };
 
+    // The nodes down to one leaf.
+    struct Path
+    {
+        Level1* l1;
+        Level2* l2;
+        Level3* l3;
+        Leaf* leaf;
+    };
+    // Null, with nothing left created, when a node could not be allocated.
+    Leaf* FindOrCreateLeaf(uint32_t high, uint32_t i1, uint32_t i2, uint32_t i3, Path& path);
+    // False when the bit was set already (nothing counted then).
+    static bool SetBit(const Path& path, uint32_t word, uint32_t bit);
     Level1* FindLevel1(uint32_t high) const;
     Level1* FindOrCreateLevel1(uint32_t high);
     void RemoveLevel1(uint32_t high);

@@ -96,18 +96,21 @@ typename TovakDefaultAllocator<LL>::BlockInfo TovakDefaultAllocator<LL>::ReadHea
 template <class LL>
 bool TovakDefaultAllocator<LL>::RegisterAllocation(const void* ptr, uint32_t size, int alignment)
 {
+    return RegisterRunAllocations(ptr, 0, 1, size, alignment) == 1;
+}
+
+template <class LL>
+size_t TovakDefaultAllocator<LL>::RegisterRunAllocations(const void* first, size_t stride, size_t count, uint32_t size,
+                                                         int alignment)
+{
     const size_t nodesBefore = m_Bitmap.GetNodeBytes();
-    if (!m_Bitmap.Register(ptr))
-    {
-        m_OverheadBytes += static_cast<uint32_t>(m_Bitmap.GetNodeBytes() - nodesBefore);
-        return false;
-    }
+    const size_t registered = count == 1 ? (m_Bitmap.Register(first) ? 1 : 0) : m_Bitmap.RegisterRun(first, stride, count);
     m_OverheadBytes += static_cast<uint32_t>(m_Bitmap.GetNodeBytes() - nodesBefore);
-    m_UsedBytes += size;
-    m_OverheadBytes += alignment + 7;
+    m_UsedBytes += static_cast<uint32_t>(registered * size);
+    m_OverheadBytes += static_cast<uint32_t>(registered * static_cast<size_t>(alignment + 7));
     m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
-    ++m_NumAllocations;
-    return true;
+    m_NumAllocations += static_cast<uint32_t>(registered);
+    return registered;
 }
 
 template <class LL>
@@ -171,8 +174,7 @@ size_t TovakDefaultAllocator<LL>::AllocateBulk(size_t size, int alignment, void*
     size_t registered = 0;
     {
         MutexLock lock(m_Mutex);
-        while (registered < count && RegisterAllocation(blocks[registered], size32, alignment))
-            ++registered;
+        registered = RegisterRunAllocations(first, stride, count, size32, alignment);
     }
     // Blocks the bitmap could not take were never handed out.
     if (registered < count && run->liveBlocks.fetch_sub(static_cast<uint32_t>(count - registered)) ==

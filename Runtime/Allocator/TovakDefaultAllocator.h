@@ -54,6 +54,9 @@ private:
 
     // Both under m_Mutex. False when the bitmap could not take the pointer.
     bool RegisterAllocation(const void* ptr, uint32_t size, int alignment);
+    // The blocks first + i * stride for i below count, in order, up to the first the bitmap cannot
+    // take: returns how many were registered.
+    size_t RegisterRunAllocations(const void* first, size_t stride, size_t count, uint32_t size, int alignment);
     void UnregisterAllocation(const void* ptr, uint32_t size, int alignment);
 
     Mutex m_Mutex;

@@ -36,13 +36,9 @@ void CreateInstanceIDMap()
 {
     if (s_InstanceIDMap != nullptr)
         return;
-    s_InstanceIDMap = new InstanceIDToObjectMap(kInstanceIDMapInitialSize, InstanceIDHash(), std::equal_to<int>(),
-                                                LabelledAllocator<std::pair<const int, Object*>>(kMemSTL));
-    s_InstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
-    s_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
     // The map never shrinks: a level's objects are destroyed and the next level's created at
     // the same rate, and a map shrunk in between grows back through every doubling.
-    s_InstanceIDMap->min_load_factor(0.0f);
+    s_InstanceIDMap = new InstanceIDToObjectMap(kInstanceIDMapInitialSize);
 }
 
 void DestroyInstanceIDMap()
@@ -65,14 +61,8 @@ void PrefetchInstanceIDMapSlotLocked(int instanceID)
 {
     if (s_InstanceIDMap == nullptr)
         return;
-    // The key's first probe: the hash spreads neighbouring IDs over a table far larger than the cache.
-    // The bucket's address is counted back from the table's end, which reads nothing: an
-    // iterator on the bucket itself tests it for emptiness, a real load that the next lock
-    // instruction then waits for.
-    const size_t bucketCount = s_InstanceIDMap->bucket_count();
-    const size_t bucket = InstanceIDHash()(instanceID) & (bucketCount - 1);
-    const auto* tableEnd = std::addressof(*s_InstanceIDMap->end());
-    __builtin_prefetch(tableEnd - (bucketCount - bucket), 1);
+    // The key's first probe: the hash spreads groups of IDs over a table far larger than the cache.
+    __builtin_prefetch(s_InstanceIDMap->HomeBucket(instanceID), 1);
 }
 
 void PrefetchInstanceIDMapSlot(int instanceID)

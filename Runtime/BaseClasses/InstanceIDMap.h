@@ -1,42 +1,15 @@
 #pragma once
 
-#include "Runtime/BaseClasses/LabelledAllocator.h"
+#include "Runtime/BaseClasses/InstanceIDTable.h"
 
-#include <sparsehash/dense_hash_map>
-
-#include <bit>
 #include <cstdint>
-#include <functional>
-#include <utility>
 
 class Object;
 
-// Neighbouring IDs (a file's objects, objects created in a row) share cache lines and pages: an
-// aligned group of 64 even IDs keeps its order within the group, and the groups are spread by a
-// mix of the remaining bits, so no spacing of IDs (a file's local IDs choose some) piles groups
-// onto one bucket. A fully random spread costs a memory miss on every insert and lookup of a load.
-struct InstanceIDHash
-{
-    static constexpr unsigned kGroupBits = 6;
+using InstanceIDToObjectMap = InstanceIDTable;
 
-    size_t operator()(int instanceID) const
-    {
-        // The odd IDs go far from their even neighbours.
-        const uint32_t value = std::rotr(static_cast<uint32_t>(instanceID), 1);
-        uint32_t group = value >> kGroupBits;
-        group ^= group >> 16;
-        group *= 0x7FEB352Du;
-        group ^= group >> 15;
-        group *= 0x846CA68Bu;
-        group ^= group >> 16;
-        return (static_cast<size_t>(group) << kGroupBits) | (value & ((1u << kGroupBits) - 1));
-    }
-};
-
-using InstanceIDToObjectMap = google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>,
-                                                     LabelledAllocator<std::pair<const int, Object*>>>;
-
-constexpr int kInstanceIDMapEmptyKey = -1;
+constexpr int kInstanceIDMapEmptyKey = InstanceIDTable::kEmptyKey;
+// Never entered either: it marked erased entries once, and IDs refused then stay refused.
 constexpr int kInstanceIDMapDeletedKey = -2;
 constexpr size_t kInstanceIDMapInitialSize = 0x20000;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Allocator/MemoryLabel.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/MemoryPool.h"

@@ -73,8 +73,11 @@ void AfterLoadQueue::AwakeAll(int mode)
 
 void AfterLoadQueue::SortAndAwakeAll(int mode)
 {
+    const auto byID = [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; };
+    // A file's objects mostly arrive in ID order already.
     for (EntryList& list : m_Lists)
-        std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+        if (!std::is_sorted(list.begin(), list.end(), byID))
+            std::sort(list.begin(), list.end(), byID);
     AwakeAll(mode);
 }
 

@@ -50,16 +50,20 @@ bool FileCacherRead::IsBlockCached(size_t block) const
     return std::any_of(m_Blocks.begin(), m_Blocks.end(), [block](const CachedBlock& c) { return c.block == block; });
 }
 
-void FileCacherRead::EvictOneBlock()
+uint8_t* FileCacherRead::EvictOneBlock(bool keepStorage)
 {
     auto victim = m_Blocks.end();
     for (auto it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
         if (it->lockCount == 0 && (victim == m_Blocks.end() || it->lastUse < victim->lastUse))
             victim = it;
     if (victim == m_Blocks.end())
-        return;
-    FreeWithLabel(victim->data, kMemFile);
+        return nullptr;
+    uint8_t* data = victim->data;
     m_Blocks.erase(victim);
+    if (keepStorage)
+        return data;
+    FreeWithLabel(data, kMemFile);
+    return nullptr;
 }
 
 void FileCacherRead::LockBlock(size_t block, uint8_t** begin, uint8_t** end)
@@ -68,9 +72,10 @@ void FileCacherRead::LockBlock(size_t block, uint8_t** begin, uint8_t** end)
     CachedBlock* cached = FindBlock(block);
     if (cached == nullptr)
     {
-        if (m_Blocks.size() >= m_MaximumCachedBlocks)
-            EvictOneBlock();
-        uint8_t* data = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, kMemFile, 0, TOVAK_FILE, __LINE__));
+        // The evicted block's storage takes the new one.
+        uint8_t* data = m_Blocks.size() >= m_MaximumCachedBlocks ? EvictOneBlock(true) : nullptr;
+        if (data == nullptr)
+            data = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, kMemFile, 0, TOVAK_FILE, __LINE__));
         m_Blocks.push_back(CachedBlock{data, block, 0, 0});
         cached = &m_Blocks.back();
         const int read = m_File.Read(static_cast<int>(block * m_BlockSize), data, static_cast<int>(length));

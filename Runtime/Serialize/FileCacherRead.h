@@ -39,7 +39,9 @@ private:
 
     size_t BlockLength(size_t block) const;
     CachedBlock* FindBlock(size_t block);
-    void EvictOneBlock();
+    // Frees the least recently used unlocked block, or hands its storage back with keepStorage;
+    // null when every block is locked or the storage was freed.
+    uint8_t* EvictOneBlock(bool keepStorage = false);
 
     File m_File;
     std::string m_Path;

@@ -665,7 +665,8 @@ Object* PersistentManager::FindThreadedObject(int instanceID)
 
 bool PersistentManager::IsThreadLoaded(int instanceID)
 {
-    MutexLock lock(m_IntegrationMutex);
+    // Every change of the set happens under the manager lock, which the caller holds: no
+    // integration lock per object of a file.
     return m_ThreadLoadedIDs.count(instanceID) != 0;
 }
 

@@ -184,6 +184,7 @@ private:
     RecordList::iterator FindRecord(int instanceID);
     // Integration lock held on entry (once), released on exit.
     Object* IntegrateRecordAndUnlock(RecordList::iterator record);
+    // Manager lock held.
     bool IsThreadLoaded(int instanceID);
     void ClearThreadLoadedIDs();
 

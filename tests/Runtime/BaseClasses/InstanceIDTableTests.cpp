@@ -1,0 +1,155 @@
+#include "Runtime/BaseClasses/InstanceIDTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+Object* FakeObject(int key)
+{
+    return reinterpret_cast<Object*>(static_cast<uintptr_t>(static_cast<uint32_t>(key)) * 16 + 16);
+}
+
+// The table holds exactly what the reference holds, by lookup, by size and by a full walk.
+void ExpectSameContents(const InstanceIDTable& table, const std::unordered_map<int, Object*>& reference,
+                        const std::vector<int>& everyKeyUsed)
+{
+    ASSERT_EQ(table.size(), reference.size());
+    for (int key : everyKeyUsed)
+    {
+        const auto expected = reference.find(key);
+        const auto found = table.find(key);
+        if (expected == reference.end())
+            ASSERT_TRUE(found == table.end()) << "key " << key << " should be gone";
+        else
+        {
+            ASSERT_TRUE(found != table.end()) << "key " << key << " lost";
+            ASSERT_EQ(found->second, expected->second) << "key " << key;
+        }
+    }
+    size_t walked = 0;
+    for (const auto& [key, object] : table)
+    {
+        ++walked;
+        const auto expected = reference.find(key);
+        ASSERT_TRUE(expected != reference.end()) << "walk found stale key " << key;
+        EXPECT_EQ(object, expected->second);
+    }
+    EXPECT_EQ(walked, reference.size());
+}
+
+struct KeyPattern
+{
+    const char* name;
+    std::vector<int> (*make)(int count);
+};
+
+std::vector<int> Sequential(int count)
+{
+    std::vector<int> keys;
+    for (int i = 1; i <= count; ++i)
+        keys.push_back(2 * i);
+    return keys;
+}
+
+std::vector<int> CreatedAtRunTime(int count)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < count; ++i)
+        keys.push_back(-10 - 2 * i);
+    return keys;
+}
+
+// Every key in the same place of its group: all collide with the group they meet.
+std::vector<int> OnePlaceOfEachGroup(int count)
+{
+    std::vector<int> keys;
+    for (int i = 1; i <= count; ++i)
+        keys.push_back(128 * i);
+    return keys;
+}
+
+std::vector<int> Scattered(int count)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> any(-2000000000, 2000000000);
+    std::vector<int> keys;
+    while (static_cast<int>(keys.size()) < count)
+        if (const int key = any(random); key != InstanceIDTable::kEmptyKey)
+            keys.push_back(key);
+    return keys;
+}
+} // namespace
+
+// Inserts that grow the table, erases in and out of probe chains, and keys entered again, checked
+// against a reference after each round, for key sets that fill groups, share one place of every
+// group, or fall anywhere.
+TEST(InstanceIDTable, HoldsWhatAReferenceMapHoldsThroughInsertsErasesAndGrowth)
+{
+    const KeyPattern patterns[] = {{"sequential", &Sequential},
+                                   {"created at run time", &CreatedAtRunTime},
+                                   {"one place of each group", &OnePlaceOfEachGroup},
+                                   {"scattered", &Scattered}};
+    for (const KeyPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const std::vector<int> keys = pattern.make(6000);
+        InstanceIDTable table(0);
+        std::unordered_map<int, Object*> reference;
+        std::mt19937 random(11);
+        for (int round = 0; round < 4; ++round)
+        {
+            for (int key : keys)
+                if (random() % 3 != 0)
+                {
+                    table[key] = FakeObject(key + round);
+                    reference[key] = FakeObject(key + round);
+                }
+            ExpectSameContents(table, reference, keys);
+            for (int key : keys)
+                if (random() % 2 == 0)
+                {
+                    const auto found = table.find(key);
+                    if (found != table.end())
+                        table.erase(found);
+                    reference.erase(key);
+                }
+            ExpectSameContents(table, reference, keys);
+        }
+        for (int key : keys)
+            EXPECT_EQ(table.erase(key), reference.erase(key));
+        ExpectSameContents(table, reference, keys);
+        EXPECT_TRUE(table.begin() == table.end());
+    }
+}
+
+// A level's objects destroyed and loaded again under the same IDs: erasing leaves no trace, so each
+// pass lays the IDs out exactly as the first did into the empty table.
+TEST(InstanceIDTable, ErasedKeysEnteredAgainTakeTheirFirstPlaces)
+{
+    InstanceIDTable table(20000);
+    const std::vector<int> keys = Sequential(10000);
+    std::vector<const InstanceIDTable::value_type*> firstPlaces;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        for (int key : keys)
+            table[key] = FakeObject(key);
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const InstanceIDTable::value_type* place = &*table.find(keys[i]);
+            if (pass == 0)
+                firstPlaces.push_back(place);
+            else
+                ASSERT_EQ(place, firstPlaces[i]) << "pass " << pass << " key " << keys[i];
+        }
+        for (int key : keys)
+            table.erase(table.find(key));
+        ASSERT_EQ(table.size(), 0u);
+        ASSERT_TRUE(table.begin() == table.end());
+    }
+    EXPECT_TRUE(table.find(InstanceIDTable::kEmptyKey) == table.end());
+}
