@@ -85,7 +85,7 @@ int NicenessFor(int priority, int defaultNiceness)
 Thread::Thread()
     : m_Thread(), m_HasThread(false), m_DefaultPriority(0), m_Processor(-1), m_UserData(nullptr), m_Entry(nullptr),
       m_Running(false), m_QuitRequested(false), m_Priority(kNormalPriority), m_Name(nullptr),
-      m_NicenessMutex(PTHREAD_MUTEX_INITIALIZER), m_KernelThreadId(0), m_DefaultNiceness(0)
+      m_KernelThreadId(0), m_DefaultNiceness(0)
 {
 }
 
@@ -97,7 +97,6 @@ Thread::~Thread()
         // The trampoline still uses this object: stop and join before the memory goes away.
         StopAndJoin(true);
     }
-    pthread_mutex_destroy(&m_NicenessMutex);
 }
 
 void Thread::ApplyNicenessLocked()
@@ -113,17 +112,19 @@ void* Thread::ThreadEntryTrampoline(void* self)
     Thread* thread = static_cast<Thread*>(self);
     // The niceness is per thread on Linux: the stored priority reaches it before the entry runs,
     // whether the owner applied it before or after the start.
-    pthread_mutex_lock(&thread->m_NicenessMutex);
-    thread->m_KernelThreadId = static_cast<int>(gettid());
-    thread->m_DefaultNiceness = CurrentNiceness(0);
-    if (thread->m_Priority != kNormalPriority)
-        thread->ApplyNicenessLocked();
-    pthread_mutex_unlock(&thread->m_NicenessMutex);
+    {
+        MutexLock lock(thread->m_NicenessMutex);
+        thread->m_KernelThreadId = static_cast<int>(gettid());
+        thread->m_DefaultNiceness = CurrentNiceness(0);
+        if (thread->m_Priority != kNormalPriority)
+            thread->ApplyNicenessLocked();
+    }
     GetMemoryManager().CreateThreadStackAllocator(kThreadTempAllocatorSize);
     void* result = thread->m_Entry(thread->m_UserData);
-    pthread_mutex_lock(&thread->m_NicenessMutex);
-    thread->m_KernelThreadId = 0;
-    pthread_mutex_unlock(&thread->m_NicenessMutex);
+    {
+        MutexLock lock(thread->m_NicenessMutex);
+        thread->m_KernelThreadId = 0;
+    }
     thread->m_Running = false;
     MemoryBarrier();
     GetMemoryManager().ReleaseThreadStackAllocator();
@@ -171,21 +172,18 @@ void Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int pr
         ApplySchedulingPriority(m_Thread, m_Priority, m_DefaultPriority);
 }
 
-
 void Thread::ApplyPriority(int priority)
 {
     if (m_HasThread && m_Running && priority != m_Priority)
     {
         ApplySchedulingPriority(m_Thread, priority, m_DefaultPriority);
-        pthread_mutex_lock(&m_NicenessMutex);
+        MutexLock lock(m_NicenessMutex);
         m_Priority = priority;
         ApplyNicenessLocked();
-        pthread_mutex_unlock(&m_NicenessMutex);
         return;
     }
-    pthread_mutex_lock(&m_NicenessMutex);
+    MutexLock lock(m_NicenessMutex);
     m_Priority = priority;
-    pthread_mutex_unlock(&m_NicenessMutex);
 }
 
 void Thread::StopAndJoin(bool signalQuit)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Threads/Mutex.h"
+
 #include <pthread.h>
 
 #include <atomic>
@@ -70,7 +72,7 @@ private:
     // The running thread's kernel ID (0 until its trampoline runs and after its entry returns)
     // and the niceness it started with. The owner and the new thread both apply the stored
     // priority, so these and m_Priority's reading for it go under the mutex.
-    pthread_mutex_t m_NicenessMutex;
+    Mutex m_NicenessMutex;
     int m_KernelThreadId;
     int m_DefaultNiceness;
 };
