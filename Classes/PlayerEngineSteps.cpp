@@ -43,6 +43,14 @@ bool InitializeScripting(const std::string& managedFolder)
     return true;
 }
 
+// The GL driver loads on a thread of its own while the engine starts without graphics. Not
+// before: the scripting runtime's start opens libraries too and would wait for the driver's.
+bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
+{
+    BeginGLESDisplayWarmUp();
+    return PlayerInitEngineNoGraphics(dataFolder, bundleFolder);
+}
+
 void CleanupScripting()
 {
     // The loading thread is attached to the runtime, whose cleanup waits for attached threads.
@@ -67,7 +75,7 @@ void InstallPlayerEngineSteps()
 {
     PlayerStartupSteps steps;
     steps.initializeScripting = &InitializeScripting;
-    steps.initEngineNoGraphics = &PlayerInitEngineNoGraphics;
+    steps.initEngineNoGraphics = &InitEngineNoGraphics;
     steps.applyOrientationSettings = &ApplyOrientationSettings;
     steps.createGfxDevice = &CreateGfxDevice;
     steps.initEngineGraphics = &PlayerInitEngineGraphics;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -64,6 +65,68 @@ bool HasToken(const char* list, const char* name)
     return false;
 }
 
+// The surfaceless display, initialised; EGL_NO_DISPLAY when that fails, with the failing step
+// logged when asked to.
+EGLDisplay InitializeSurfacelessDisplay(bool report)
+{
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    {
+        if (report)
+            ErrorString("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless is not listed)");
+        return EGL_NO_DISPLAY;
+    }
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+    {
+        if (report)
+            ReportEGLFailure("eglGetProcAddress(eglGetPlatformDisplayEXT)");
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY)
+    {
+        if (report)
+            ReportEGLFailure("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)");
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(display, &major, &minor))
+    {
+        if (report)
+            ReportEGLFailure("eglInitialize");
+        return EGL_NO_DISPLAY;
+    }
+    return display;
+}
+
+// Loading the driver is most of a display's initialisation. A thread started early does it while
+// the main thread goes on; the first context waits for it and then initialises the display as
+// before, finding it initialised, and reports any failure itself.
+struct DisplayWarmUp
+{
+    std::thread thread;
+    ~DisplayWarmUp()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+DisplayWarmUp& GetDisplayWarmUp()
+{
+    static DisplayWarmUp warmUp;
+    return warmUp;
+}
+
+void WarmUpDisplay()
+{
+    InitializeSurfacelessDisplay(false);
+    eglReleaseThread();
+}
+
 bool AcquireDisplay()
 {
     if (s_DisplayUsers > 0)
@@ -71,32 +134,12 @@ bool AcquireDisplay()
         ++s_DisplayUsers;
         return true;
     }
-    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
-    {
-        ErrorString("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless is not listed)");
-        return false;
-    }
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-    {
-        ReportEGLFailure("eglGetProcAddress(eglGetPlatformDisplayEXT)");
-        return false;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    DisplayWarmUp& warmUp = GetDisplayWarmUp();
+    if (warmUp.thread.joinable())
+        warmUp.thread.join();
+    EGLDisplay display = InitializeSurfacelessDisplay(true);
     if (display == EGL_NO_DISPLAY)
-    {
-        ReportEGLFailure("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)");
         return false;
-    }
-    EGLint major = 0;
-    EGLint minor = 0;
-    if (!eglInitialize(display, &major, &minor))
-    {
-        ReportEGLFailure("eglInitialize");
-        return false;
-    }
     s_Display = display;
     s_DisplayUsers = 1;
     return true;
@@ -148,6 +191,14 @@ void MaskOptionalEntries(const char* extensions, GLFunctions& table)
     }
 }
 } // namespace
+
+void BeginGLESDisplayWarmUp()
+{
+    DisplayWarmUp& warmUp = GetDisplayWarmUp();
+    if (s_DisplayUsers > 0 || warmUp.thread.joinable())
+        return;
+    warmUp.thread = std::thread(&WarmUpDisplay);
+}
 
 std::uint32_t GetGLContextGeneration()
 {

@@ -29,6 +29,11 @@ struct GLESContextOptions
     std::string profilePath;
 };
 
+// Starts loading the driver and initialising the EGL display on a thread of its own, so that the
+// first context, which waits for it, finds the display ready. Without it the first context does
+// that work itself; nothing else changes.
+void BeginGLESDisplayWarmUp();
+
 // An OpenGL ES context on the driver's surfaceless EGL platform with the simulated screen.
 // Creation makes it current; its GL table (driver entry points behind the device profile)
 // is what GL() reaches while it is current. Main thread only.

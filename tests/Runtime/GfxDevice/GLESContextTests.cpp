@@ -8,6 +8,7 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -92,4 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"ES2Pbuffer", 2, GLESScreenMode::kPbuffer, "OpenGL ES ", {17, 34, 68, 255}},
         ContextCase{"ES1Pbuffer", 1, GLESScreenMode::kPbuffer, "OpenGL ES-CM 1.1", {68, 17, 34, 255}}),
     [](const ::testing::TestParamInfo<ContextCase>& info) { return std::string(info.param.name); });
+
+bool ClearsAndReadsBack(const std::uint8_t (&rgba)[4])
+{
+    GL().ClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+    GL().Clear(GL_COLOR_BUFFER_BIT);
+    std::uint8_t pixel[4] = {};
+    GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL().ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return GL().GetError() == GL_NO_ERROR && std::equal(pixel, pixel + 4, rgba);
+}
+
+// The display made ready on the warm-up thread is the one the contexts use; once the last context
+// terminated it, a second warm-up and the next context start it again.
+TEST(GLESDisplayWarmUp, ContextsMadeAfterItRenderAsBeforeAlsoAfterTheDisplayWasTerminated)
+{
+    LogCapture log;
+    GLESContextOptions options;
+    options.width = 4;
+    options.height = 4;
+    const std::uint8_t colours[2][4] = {{51, 102, 204, 255}, {204, 51, 153, 255}};
+    for (const auto& rgba : colours)
+    {
+        BeginGLESDisplayWarmUp();
+        // A second call while the first still runs or after it ended starts nothing new.
+        BeginGLESDisplayWarmUp();
+        std::unique_ptr<GLESContext> first = GLESContext::Create(options);
+        ASSERT_NE(first, nullptr) << ReportsText(log);
+        // With a context alive the display is in use: nothing to warm up.
+        BeginGLESDisplayWarmUp();
+        std::unique_ptr<GLESContext> second = GLESContext::Create(options);
+        ASSERT_NE(second, nullptr) << ReportsText(log);
+        EXPECT_TRUE(ClearsAndReadsBack(rgba));
+        second.reset();
+        ASSERT_TRUE(first->MakeCurrent());
+        EXPECT_TRUE(ClearsAndReadsBack(rgba));
+    }
+    EXPECT_TRUE(log.Reports().empty()) << ReportsText(log);
+}
 } // namespace
