@@ -185,6 +185,9 @@ private:
     BulletScene& scene;
 };
 
+constexpr int kManifoldPoolSize = 1024;
+constexpr int kCollisionAlgorithmPoolSize = 1024;
+
 void InstallBulletCallbacks()
 {
     gCompoundChildShapePairCallback = &ChildPairMayCollide;
@@ -243,7 +246,12 @@ btDiscreteDynamicsWorld& BulletScene::GetWorld()
 {
     if (m_World == nullptr)
     {
-        m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
+        // The default pools hold 4096 manifolds and 4096 algorithms, every byte of which is
+        // written when they are made (4.4 MB); past a pool's end Bullet takes the heap.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = kCollisionAlgorithmPoolSize;
+        m_Configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
         m_Dispatcher = std::make_unique<KitDispatcher>(m_Configuration.get(), *this);
         m_Broadphase = std::make_unique<btDbvtBroadphase>();
         m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
