@@ -330,7 +330,7 @@ void AppController::StartTovak()
     if (m_ActivityIndicator)
         m_ActivityIndicator->StartAnimating();
     if (SimulatedRunLoop* runLoop = MainRunLoop())
-        runLoop->PerformAfterDelay(0.1, [this] { PrepareRunLoop(); });
+        runLoop->PerformAfterDelay(kFirstLevelLoadDelaySeconds, [this] { PrepareRunLoop(); });
 }
 
 void AppController::PrepareRunLoop()

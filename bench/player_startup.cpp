@@ -6,9 +6,12 @@
 //   matters: an empty script-runtime initialisation (floor_mono_s), an empty surfaceless EGL
 //   OpenGL ES 2.0 context (floor_egl_s), and reading the demo files (floor_read_s);
 // - start_over_floors: start_s / (sum of the floors). Target: at most 2.
+// - start_less_delay_over_floors: the same with the shell's fixed wait before the first level
+//   taken out of start_s, since no floor holds it.
 #include <benchmark/benchmark.h>
 
 #include "Platform/GLES/GLESPlatform.h"
+#include "PlatformDependent/iPhonePlayer/PlayerEntryRules.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
@@ -221,6 +224,8 @@ void PlayerStartup(benchmark::State& state)
     state.counters["floor_egl_s"] = egl / runs;
     state.counters["floor_read_s"] = reading / runs;
     state.counters["start_over_floors"] = floors > 0.0 ? (start / runs) / floors : 0.0;
+    state.counters["start_less_delay_over_floors"] =
+        floors > 0.0 ? (start / runs - kFirstLevelLoadDelaySeconds) / floors : 0.0;
 }
 BENCHMARK(PlayerStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,9 @@
 
 // The decisions of the engine entry points the shell calls, as plain functions of their inputs.
 
+// The shell loads the first level this long after the engine started, on its run loop.
+constexpr double kFirstLevelLoadDelaySeconds = 0.1;
+
 // The frame rate the shell drives: 30 when unset (0 or less), else capped at 60.
 int ShellTargetFrameRateFor(int targetFrameRate);
 // The requested orientation for the player setting defaultScreenOrientation: 0..4 give
