@@ -135,6 +135,9 @@ private:
     int m_CurrentBuffer = 0;
     GLuint m_IndexBuffer = 0;
     // Read by every draw with the buffer names, so kept in the lines the renderer prefetches.
+    SharedGeometryPageGLES20* m_SharedPage = nullptr;
+    std::uint32_t m_SharedFirstIndex = 0;
+    bool m_HasIndices = false; // an index upload happened
     std::uint8_t m_VaoAllowed = 1;
     GLenum m_Usage = GL_STATIC_DRAW;
     std::uint8_t* m_CpuVertexData = nullptr;
@@ -146,11 +149,8 @@ private:
     std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>> m_IndexData{
         LabelledAllocator<std::uint8_t>(kMemVertexData)};
     int m_MaxIndex = -1; // of m_IndexData, -1 without indices
-    bool m_HasIndices = false; // an index upload happened
-    SharedGeometryPageGLES20* m_SharedPage = nullptr;
     std::uint32_t m_SharedFirstVertex = 0;
     std::uint32_t m_SharedVertexCount = 0;
-    std::uint32_t m_SharedFirstIndex = 0;
     std::uint32_t m_SharedIndexCount = 0;
 };
 
