@@ -145,8 +145,11 @@ void GUILayer::RenderGUILayer()
     GUILayerDrawState state;
     state.cameraRect = cameraRect;
     // A draw that destroys objects or changes the registry makes the next render rebuild the
-    // order; this one goes on over a copy.
-    const std::vector<SortedElement> elements = m_DrawOrder;
+    // order; this one goes on over a copy, kept from frame to frame. A render of this layer from
+    // inside a draw finds no kept copy and makes its own.
+    std::vector<SortedElement> elements;
+    elements.swap(m_DrawCopy);
+    elements.assign(m_DrawOrder.begin(), m_DrawOrder.end());
     for (const SortedElement& entry : elements)
     {
         // A script run by an element's draw may destroy others or this layer: once anything
@@ -175,6 +178,9 @@ void GUILayer::RenderGUILayer()
     }
     if (state.matricesSaved)
         state.saved.Restore();
+    // The last draw may have destroyed the layer as well.
+    if (GetInstanceIDMapRemovalCount() == removals || PPtrToObject<GUILayer>(layerID) == this)
+        m_DrawCopy.swap(elements);
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)

@@ -82,6 +82,8 @@ private:
     std::uint64_t m_DrawOrderVersion = 0;
     std::uint64_t m_DrawOrderRemovals = 0;
     const GUIElementRegistry* m_DrawOrderRegistry = nullptr;
+    // The storage the render draws from, reused so that a frame allocates nothing.
+    std::vector<DrawEntry> m_DrawCopy;
 };
 
 // The camera's GUI step: the enabled GUILayer on the camera's game object draws, if any.

@@ -156,31 +156,33 @@ constexpr std::array<std::uint16_t, 54> kBorderedIndices = MakeBorderedIndices()
 
 // The 16 vertices and 54 indices of a bordered rectangle; rows as given, bottom row first in
 // the vertex order.
-void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4], const float ys[4], const float us[4],
-                   const float vs[4], ColorRGBA32 color)
+inline void WriteBordered(GUIVertex* vertices, std::uint16_t* indices, const float xs[4], const float ys[4],
+                          const float us[4], const float vs[4], ColorRGBA32 color)
 {
 #if defined(__SSE2__)
-    // A vertex is (x, y, 0, colour bytes) and (u, v): a column gives x, the colour and u, a row y
-    // and v, in lanes the other leaves zero, so one OR of the two makes each half.
+    // A row of four vertices is 24 floats, six stores: (x0 y 0 c) (u0 v x1 y) (0 c u1 v)
+    // (x2 y 0 c) (u2 v x3 y) (0 c u3 v). The columns give x, u and the colour, the row y and v,
+    // each in lanes the other leaves zero, so one OR of the two makes each store.
     float colorBits;
     std::memcpy(&colorBits, &color, sizeof(colorBits));
-    __m128 columnPosition[4];
-    __m128 columnUV[4];
-    for (int column = 0; column < 4; ++column)
+    const __m128 c0 = _mm_setr_ps(xs[0], 0.0f, 0.0f, colorBits);
+    const __m128 c1 = _mm_setr_ps(us[0], 0.0f, xs[1], 0.0f);
+    const __m128 c2 = _mm_setr_ps(0.0f, colorBits, us[1], 0.0f);
+    const __m128 c3 = _mm_setr_ps(xs[2], 0.0f, 0.0f, colorBits);
+    const __m128 c4 = _mm_setr_ps(us[2], 0.0f, xs[3], 0.0f);
+    const __m128 c5 = _mm_setr_ps(0.0f, colorBits, us[3], 0.0f);
+    float* out = reinterpret_cast<float*>(vertices);
+    for (int row = 0; row < 4; ++row, out += 24)
     {
-        columnPosition[column] = _mm_setr_ps(xs[column], 0.0f, 0.0f, colorBits);
-        columnUV[column] = _mm_setr_ps(us[column], 0.0f, 0.0f, 0.0f);
-    }
-    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(vertices);
-    for (int row = 0; row < 4; ++row)
-    {
-        const __m128 rowPosition = _mm_setr_ps(0.0f, ys[row], 0.0f, 0.0f);
-        const __m128 rowUV = _mm_setr_ps(0.0f, vs[row], 0.0f, 0.0f);
-        for (int column = 0; column < 4; ++column, out += sizeof(GUIVertex))
-        {
-            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(columnPosition[column], rowPosition));
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 16), _mm_or_ps(columnUV[column], rowUV));
-        }
+        const __m128 y = _mm_setr_ps(0.0f, ys[row], 0.0f, 0.0f);
+        const __m128 vy = _mm_setr_ps(0.0f, vs[row], 0.0f, ys[row]);
+        const __m128 v = _mm_setr_ps(0.0f, 0.0f, 0.0f, vs[row]);
+        _mm_storeu_ps(out, _mm_or_ps(c0, y));
+        _mm_storeu_ps(out + 4, _mm_or_ps(c1, vy));
+        _mm_storeu_ps(out + 8, _mm_or_ps(c2, v));
+        _mm_storeu_ps(out + 12, _mm_or_ps(c3, y));
+        _mm_storeu_ps(out + 16, _mm_or_ps(c4, vy));
+        _mm_storeu_ps(out + 20, _mm_or_ps(c5, v));
     }
 #else
     for (int row = 0; row < 4; ++row)
@@ -328,14 +330,12 @@ void GUITexture::BuildPropertySheet()
     SetupMainTex(*m_Sheet, *texture, m_CachedWidth, m_CachedHeight, false);
 }
 
-Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
+inline Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) const
 {
-    return ScreenRectOf(GetElementTransform(), cameraRect);
-}
-
-Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) const
-{
-    const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    // A root's world position is its local one.
+    const Vector3f p = transform == nullptr                 ? Vector3f(0.0f, 0.0f, 0.0f)
+                       : transform->GetParent() == nullptr ? transform->GetLocalPosition()
+                                                           : transform->GetPosition();
     const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float cw = cameraRect.width;
     const float ch = cameraRect.height;
@@ -344,6 +344,11 @@ Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) co
     const float yMin = m_PixelInset.y + ch * (p.y - s.y * 0.5f);
     const float yMax = ch * (p.y + s.y * 0.5f) + m_PixelInset.y + m_PixelInset.height;
     return Rectf(xMin, yMin, xMax - xMin, yMax - yMin);
+}
+
+Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
+{
+    return ScreenRectOf(GetElementTransform(), cameraRect);
 }
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)

@@ -270,7 +270,8 @@ bool AddStandBase(Shader& sprite, GameTables& tables, SceneAssetTable& assets, M
     return true;
 }
 
-// Text materials of their own colour (the ranking's normal and highlighted rows).
+// Text materials of their own colour: the ranking's normal and highlighted rows, and the battle
+// result's gains after a won and a lost battle (dark inks that read on the result panel).
 bool AddTextMaterials(Font& font, GameTables& tables, SceneAssetTable& assets, std::string& error)
 {
     struct Tint
@@ -279,7 +280,9 @@ bool AddTextMaterials(Font& font, GameTables& tables, SceneAssetTable& assets, s
         ColorRGBAf colour;
     };
     const Tint tints[] = {{"Fonts/Ranking Normal", ColorRGBAf(0.9f, 0.9f, 0.95f, 1)},
-                          {"Fonts/Ranking Highlight", ColorRGBAf(1.0f, 0.85f, 0.3f, 1)}};
+                          {"Fonts/Ranking Highlight", ColorRGBAf(1.0f, 0.85f, 0.3f, 1)},
+                          {"Fonts/Result Win", ColorRGBAf(0.1f, 0.42f, 0.12f, 1)},
+                          {"Fonts/Result Lose", ColorRGBAf(0.6f, 0.1f, 0.08f, 1)}};
     for (const Tint& tint : tints)
     {
         Tovak::Material* copy =

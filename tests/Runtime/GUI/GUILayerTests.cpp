@@ -121,6 +121,34 @@ TEST_F(GUILayerTest, ADrawThatDestroysElementsOrTheLayerStopsTheirDraws)
     EXPECT_EQ(FakeGUIElement::s_Drawn, std::vector<int>{first->GetInstanceID()});
 }
 
+// The layer draws from storage it keeps between frames: a render of the same layer from inside a
+// draw, which rebuilds the order, leaves the outer render's elements alone, and a last draw that
+// destroys the layer ends the render without touching it.
+TEST_F(GUILayerTest, ARenderInsideADrawAndALastDrawThatDestroysTheLayer)
+{
+    GUILayer* layer = NewLayer();
+    FakeGUIElement* a = NewFake(0.0f);
+    FakeGUIElement* b = NewFake(1.0f);
+    FakeGUIElement* c = nullptr;
+    layer->RenderGUILayer();
+    b->onDraw = [&] {
+        if (c != nullptr)
+            return;
+        c = NewFake(2.0f);
+        layer->RenderGUILayer();
+    };
+    FakeGUIElement::s_Drawn.clear();
+    layer->RenderGUILayer();
+    ASSERT_NE(nullptr, c);
+    const int ia = a->GetInstanceID(), ib = b->GetInstanceID(), ic = c->GetInstanceID();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ia, ib, ia, ib, ic}));
+
+    FakeGUIElement::s_Drawn.clear();
+    c->onDraw = [&] { DestroyObjectImmediate(layer->GetGameObject()); };
+    layer->RenderGUILayer();
+    EXPECT_EQ(FakeGUIElement::s_Drawn, (std::vector<int>{ia, ib, ic}));
+}
+
 // The layer keeps last frame's resolved order; what changed since without a destroy or a
 // registry change (z, layer, mask, a second camera's layer) is still what the next frame draws.
 TEST_F(GUILayerTest, ChangesBetweenFramesReachTheReusedDrawOrder)

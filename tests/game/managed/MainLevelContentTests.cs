@@ -168,6 +168,18 @@ public static class MainLevelContentTests
         camera.cullingMask = 1;
         camera.enabled = false;
 
+        var resultParent = new GameObject("Panel");
+        var result = (ResultPanel)resultParent.AddComponent(typeof(ResultPanel));
+        var gain = new GameObject("gain0");
+        gain.transform.parent = resultParent.transform;
+        var gainText = (TextMesh)gain.AddComponent(typeof(TextMesh));
+        var shipped = (ResultPanel)LoadPrefab(GameLiterals.ResultPanelPrefab).GetComponent(typeof(ResultPanel));
+        gainText.font = shipped.gainTexts[0].font;
+        result.gainTexts = new[] { gainText };
+        result.winMaterial = new Material(Shader.Find(GameLiterals.SpriteShaderName));
+        result.winMaterial.mainTexture = new Texture2D(4, 4);
+        result.winMaterial.name = "sprite";
+
         var spread = new[] { new Vector2(0f, 0f), new Vector2(300f, 0f), new Vector2(340f, 0f) };
         var rows = new[] {
             new { what = "a sprite with a child", check = (Action)(() => CheckPrefabRules("HeroPanel", spriteParent)),
@@ -176,6 +188,8 @@ public static class MainLevelContentTests
                   expected = "OrderBoard: Panel/okButton: a button has two or more states" },
             new { what = "a preview camera culling layer 0", check = (Action)(() => CheckPrefabRules("HeroPanel", cameraParent)),
                   expected = "HeroPanel: Panel/previewCamera: a preview camera culls only its layer" },
+            new { what = "a gain material of a sprite", check = (Action)(() => CheckPrefabRules("ResultPanel", resultParent)),
+                  expected = "ResultPanel: Panel: the gain material " },
             new { what = "a missing part prefab", check = (Action)(() => CheckPartPrefabs(new[] { 100, 999 }, new string[0])),
                   expected = "Prefabs/Parts: the part prefab 999 exists" },
             new { what = "two territories 40 units apart", check = (Action)(() => CheckTerritoryPositions(spread)),
@@ -186,7 +200,7 @@ public static class MainLevelContentTests
             string failure = FailureOf(row.check);
             Check.That(failure.StartsWith(row.expected), row.what + ": " + failure);
         }
-        foreach (GameObject made in new[] { spriteParent, buttonParent, cameraParent })
+        foreach (GameObject made in new[] { spriteParent, buttonParent, cameraParent, resultParent })
             TovakEngine.Object.Destroy(made);
         yield return null;
     }
@@ -277,6 +291,17 @@ public static class MainLevelContentTests
         return path;
     }
 
+    // The result panel hands its win and lose materials to the gain texts' renderers: they must
+    // draw the texts' own font, or every glyph shows as a block of another picture.
+    static void CheckGainMaterials(string where, ResultPanel panel)
+    {
+        foreach (Material m in new[] { panel.winMaterial, panel.loseMaterial })
+            foreach (TextMesh text in panel.gainTexts)
+                if (m != null && text != null && text.font != null && text.font.material != null)
+                    Check.That(m.mainTexture == text.font.material.mainTexture,
+                               where + "the gain material " + m.name + " draws the gain texts' font");
+    }
+
     // The rules every interface prefab keeps, each failure naming the prefab, the object path and
     // the rule: sprites hold no children of their own and have a state, buttons two or more, the
     // components' object references are set unless filled at run time.
@@ -303,6 +328,9 @@ public static class MainLevelContentTests
                 Check.That(camera.depth > 1f && camera.clearFlags == CameraClearFlags.Depth,
                            where + "a preview camera draws over the interface, clearing depth only");
             }
+            var result = found as ResultPanel;
+            if (result != null)
+                CheckGainMaterials(where, result);
             if (!(found is MonoBehaviour) || found is SpriteView)
                 continue;
             foreach (System.Reflection.FieldInfo field in found.GetType().GetFields())
