@@ -33,6 +33,11 @@ bool IsPowerOfTwo(int n)
 void ReadHistory(const std::vector<float>& history, size_t at, int channels, int offset, int count, float* out)
 {
     const size_t frames = history.size() / static_cast<size_t>(channels);
+    if (frames == 0)
+    {
+        std::fill_n(out, count, 0.0f);
+        return;
+    }
     const size_t atFrame = at / static_cast<size_t>(channels);
     for (int i = 0; i < count; ++i)
     {

@@ -451,9 +451,9 @@ Result System::init(int maxChannels, unsigned flags, void* driverOptions)
         const int c = core.outputChannels;
         const size_t block = static_cast<size_t>(core.dspLength) * static_cast<size_t>(c);
         core.channels.clear();
+        // A channel's history ring is made when the channel first plays: most of them never do,
+        // and making every ring here would write megabytes before the first sound.
         core.channels.resize(static_cast<size_t>(maxChannels));
-        for (ChannelObject& channel : core.channels)
-            channel.history.assign(static_cast<size_t>(kMaxWaveFrames) * static_cast<size_t>(c), 0.0f);
         core.scratchIn.assign(block * 2 + static_cast<size_t>(kMaxMixChannels) * core.dspLength, 0.0f);
         core.scratchOut.assign(block * 2 + static_cast<size_t>(kMaxMixChannels) * core.dspLength, 0.0f);
         core.frame.assign(16, 0.0f);
@@ -867,7 +867,11 @@ void StartChannel(SystemCore& core, ChannelObject& c, bool paused)
     c.windowCount = 0;
     c.decoderEnded = false;
     c.sound = c.dsp = kNoSlot;
-    std::fill(c.history.begin(), c.history.end(), 0.0f);
+    const size_t historySize = static_cast<size_t>(kMaxWaveFrames) * static_cast<size_t>(core.outputChannels);
+    if (c.history.size() != historySize)
+        c.history.assign(historySize, 0.0f);
+    else
+        std::fill(c.history.begin(), c.history.end(), 0.0f);
     c.historyAt = 0;
 }
 } // namespace

@@ -209,21 +209,33 @@ bool AllocationBitmap::Register(const void* ptr)
 
 size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t count)
 {
-    // Neighbouring blocks share a leaf: the path down is walked once per leaf, not per block.
-    Path path{};
-    uint64_t pathRegion = ~uint64_t(0);
-    for (size_t i = 0; i < count; ++i)
+    // Neighbouring blocks share a leaf: the path down is walked once per leaf, and its counts are
+    // raised once per leaf by the bits that were not set yet.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    size_t i = 0;
+    while (i < count)
     {
-        const void* ptr = static_cast<const char*>(first) + i * stride;
-        const uint64_t region = reinterpret_cast<uintptr_t>(ptr) >> 13;
-        const Address a = Split(ptr);
-        if (region != pathRegion)
+        const uintptr_t at = start + i * stride;
+        const Address a = Split(reinterpret_cast<const void*>(at));
+        Path path{};
+        if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
+            return i;
+        const uintptr_t region = at >> 13;
+        uint32_t added = 0;
+        for (; i < count; ++i)
         {
-            if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
-                return i;
-            pathRegion = region;
+            const uintptr_t ptr = start + i * stride;
+            if ((ptr >> 13) != region)
+                break;
+            uint32_t& word = path.leaf->words[(ptr >> 7) & 63u];
+            const uint32_t mask = 1u << ((ptr >> 2) & 31u);
+            added += (word & mask) == 0 ? 1u : 0u;
+            word |= mask;
         }
-        SetBit(path, a.word, a.bit);
+        path.leaf->count += added;
+        path.l3->count += added;
+        path.l2->count += added;
+        path.l1->count += added;
     }
     return count;
 }

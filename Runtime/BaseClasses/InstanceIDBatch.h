@@ -13,5 +13,7 @@ bool RegisterInstanceIDBatch(Object* const* objects, size_t count);
 // A hint that the ID is about to be entered or looked up: starts fetching its place in the
 // instance-ID map. Does nothing off the main thread, whose lookups alone go without the lock.
 void PrefetchInstanceIDMapSlot(int instanceID);
+// The same for two IDs, with one look at the thread.
+void PrefetchInstanceIDMapSlots(int first, int second);
 // The same for a holder of the object-creation lock, on any thread.
 void PrefetchInstanceIDMapSlotLocked(int instanceID);

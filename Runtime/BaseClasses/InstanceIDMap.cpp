@@ -72,6 +72,15 @@ void PrefetchInstanceIDMapSlot(int instanceID)
         PrefetchInstanceIDMapSlotLocked(instanceID);
 }
 
+void PrefetchInstanceIDMapSlots(int first, int second)
+{
+    if (IsCurrentThread(Thread::mainThreadId))
+    {
+        PrefetchInstanceIDMapSlotLocked(first);
+        PrefetchInstanceIDMapSlotLocked(second);
+    }
+}
+
 Object* LookupInstanceIdMap(int instanceID)
 {
     return FindObjectByInstanceId(instanceID);

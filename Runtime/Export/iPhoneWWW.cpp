@@ -1,5 +1,7 @@
 #include "Runtime/Export/iPhoneWWW.h"
 
+#include "Runtime/Export/WWWReceiveMemory.h"
+
 #include "PlatformDependent/CommonWebPlugin/TovakWebStream.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Threads/Thread.h"
@@ -26,6 +28,8 @@ std::atomic<uint64_t> s_DownloadSizeLimit{kDefaultDownloadSizeLimit};
 // arrived, so a lying "Content-Length: 4000000000" costs no 4 GB block.
 constexpr uint64_t kAnnouncedGrowthMinimum = 1024 * 1024;
 constexpr int kBlockPumpMilliseconds = 50;
+// How far past the bytes that arrived a reserved body's pages are taken at once.
+constexpr uint64_t kPopulateAhead = 4 * 1024 * 1024;
 constexpr const char* kOutOfMemory = "WWW: out of memory";
 
 iPhoneWWW::Clock s_Clock = nullptr;
@@ -168,7 +172,69 @@ ConnectionDelegate::ConnectionDelegate()
 ConnectionDelegate::~ConnectionDelegate()
 {
     www = nullptr;
-    std::free(data);
+    ReleaseData();
+}
+
+void ConnectionDelegate::ReleaseData()
+{
+    if (m_ReservedSize != 0)
+        WWWReceiveMemory::Release(data, m_ReservedSize);
+    else
+        std::free(data);
+    data = nullptr;
+    m_ReservedSize = 0;
+    m_PopulatedSize = 0;
+}
+
+bool ConnectionDelegate::GrowTo(uint64_t current, uint64_t capacity, uint64_t expected, uint64_t limit)
+{
+    if (capacity <= m_ReservedSize)
+    {
+        alloc_size = capacity;
+        return true;
+    }
+    if (capacity >= WWWReceiveMemory::kReserveThreshold)
+    {
+        // The announced length, or the limit once there is none or the body outgrew it: only the
+        // address space is taken, and pages only as far as the capacity rules let the buffer grow.
+        uint64_t reserved = expected >= capacity ? std::min(expected, limit) : limit;
+        if (uint8_t* block = WWWReceiveMemory::Reserve(reserved))
+        {
+            const uint64_t populated = std::min(capacity, current + kPopulateAhead);
+            WWWReceiveMemory::Populate(block, 0, populated);
+            std::memcpy(block, data, static_cast<size_t>(current));
+            ReleaseData();
+            data = block;
+            m_ReservedSize = reserved;
+            m_PopulatedSize = populated;
+            alloc_size = capacity;
+            ++reallocCount;
+            return true;
+        }
+    }
+    void* block = nullptr;
+    if (m_ReservedSize == 0)
+        block = iPhoneWWW::ReallocateBuffer(data, static_cast<size_t>(capacity));
+    else if ((block = iPhoneWWW::ReallocateBuffer(nullptr, static_cast<size_t>(capacity))) != nullptr)
+    {
+        std::memcpy(block, data, static_cast<size_t>(current));
+        ReleaseData();
+    }
+    if (block == nullptr)
+        return false;
+    data = static_cast<uint8_t*>(block);
+    alloc_size = capacity;
+    ++reallocCount;
+    return true;
+}
+
+void ConnectionDelegate::PopulateAhead(uint64_t needed)
+{
+    if (m_ReservedSize == 0 || needed <= m_PopulatedSize)
+        return;
+    const uint64_t populated = std::min(alloc_size, needed + kPopulateAhead);
+    WWWReceiveMemory::Populate(data, m_PopulatedSize, populated);
+    m_PopulatedSize = populated;
 }
 
 std::string ConnectionDelegate::ParseUserAndPassword(const std::string& url)
@@ -228,18 +294,11 @@ void ConnectionDelegate::OnData(UrlConnection& connection, const uint8_t* bytes,
         {
             const uint64_t capacity =
                 std::min(ComputeDownloadCapacity(alloc_size, current, length, expected), limit);
-            void* block = capacity != 0 ? iPhoneWWW::ReallocateBuffer(data, static_cast<size_t>(capacity)) : nullptr;
-            if (block == nullptr)
-                grown = false;
-            else
-            {
-                data = static_cast<uint8_t*>(block);
-                alloc_size = capacity;
-                ++reallocCount;
-            }
+            grown = capacity != 0 && GrowTo(current, capacity, expected, limit);
         }
         if (grown)
         {
+            PopulateAhead(current + length);
             std::memcpy(data + current, bytes, length);
             size = current + length;
         }

@@ -58,6 +58,16 @@ public:
 
 private:
     void Fail(const std::string& text);
+    // Makes room for capacity bytes, keeping the first current ones; false when no memory could
+    // be had (the bytes stay where they were).
+    bool GrowTo(uint64_t current, uint64_t capacity, uint64_t expected, uint64_t limit);
+    // Takes the pages of a reserved body a stretch past needed, within the capacity.
+    void PopulateAhead(uint64_t needed);
+    void ReleaseData();
+
+    // Non-zero while data is a reservation of this size rather than a heap block.
+    uint64_t m_ReservedSize = 0;
+    uint64_t m_PopulatedSize = 0;
 };
 
 // The platform download over the URL loading layer. Create starts the request; every answer

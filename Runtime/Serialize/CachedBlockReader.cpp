@@ -81,7 +81,10 @@ void CachedBlockReader::CheckRange(size_t position, size_t size)
     if (m_OutOfRange)
         return;
     const size_t end = position + size;
-    const bool conditions[3] = {m_Reader->GetFileLength() < end, m_RangeEnd < end, position < m_RangeStart};
+    const size_t sourceLength = m_Reader->GetFileLength();
+    if (end <= sourceLength && end <= m_RangeEnd && position >= m_RangeStart)
+        return;
+    const bool conditions[3] = {sourceLength < end, m_RangeEnd < end, position < m_RangeStart};
     for (bool failed : conditions)
     {
         if (!failed)

@@ -26,6 +26,7 @@ FileCacherRead::~FileCacherRead()
     for (CachedBlock& cached : m_Blocks)
         FreeWithLabel(cached.data, kMemFile);
     m_Blocks.clear();
+    FreeWithLabel(m_ReadAhead, kMemFile);
     m_File.Close();
 }
 
@@ -78,16 +79,55 @@ void FileCacherRead::LockBlock(size_t block, uint8_t** begin, uint8_t** end)
             data = static_cast<uint8_t*>(AllocateWithLabel(m_BlockSize, 16, kMemFile, 0, TOVAK_FILE, __LINE__));
         m_Blocks.push_back(CachedBlock{data, block, 0, 0});
         cached = &m_Blocks.back();
-        const int read = m_File.Read(static_cast<int>(block * m_BlockSize), data, static_cast<int>(length));
-        // Bytes the file did not deliver read as zeros rather than as stale heap contents.
-        const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
-        if (got < length)
-            std::memset(data + got, 0, length - got);
+        ReadBlock(block, data, length);
     }
     cached->lastUse = ++m_UseCounter;
     ++cached->lockCount;
     *begin = cached->data;
     *end = cached->data + length;
+}
+
+bool FileCacherRead::CopyFromReadAhead(size_t block, uint8_t* data, size_t length) const
+{
+    if (m_ReadAhead == nullptr || block < m_ReadAheadFirst)
+        return false;
+    const size_t offset = (block - m_ReadAheadFirst) * m_BlockSize;
+    if (offset > m_ReadAheadBytes || m_ReadAheadBytes - offset < length)
+        return false;
+    std::memcpy(data, m_ReadAhead + offset, length);
+    return true;
+}
+
+void FileCacherRead::ReadBlock(size_t block, uint8_t* data, size_t length)
+{
+    const bool sequential = block == m_LastReadBlock + 1;
+    m_LastReadBlock = block;
+    if (CopyFromReadAhead(block, data, length))
+        return;
+    const size_t aheadBlocks = kReadAheadBytes / m_BlockSize;
+    // An empty block, or a file that did not open, goes the plain way (which reports the latter).
+    if (sequential && aheadBlocks >= 2 && length > 0 && m_File.IsOpen())
+    {
+        if (m_ReadAhead == nullptr)
+            m_ReadAhead = static_cast<uint8_t*>(
+                AllocateWithLabel(aheadBlocks * m_BlockSize, 16, kMemFile, 0, TOVAK_FILE, __LINE__));
+        if (m_ReadAhead != nullptr)
+        {
+            const size_t start = block * m_BlockSize;
+            const size_t bytes = std::min(aheadBlocks * m_BlockSize, m_FileSize - start);
+            const int read = m_File.Read(static_cast<int>(start), m_ReadAhead, static_cast<int>(bytes));
+            // Only what the file delivered is held; a block it cut short is read again on its own.
+            m_ReadAheadFirst = block;
+            m_ReadAheadBytes = read > 0 ? static_cast<size_t>(read) : 0;
+            if (CopyFromReadAhead(block, data, length))
+                return;
+        }
+    }
+    const int read = m_File.Read(static_cast<int>(block * m_BlockSize), data, static_cast<int>(length));
+    // Bytes the file did not deliver read as zeros rather than as stale heap contents.
+    const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
+    if (got < length)
+        std::memset(data + got, 0, length - got);
 }
 
 void FileCacherRead::UnlockBlock(size_t block)

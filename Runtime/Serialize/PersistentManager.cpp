@@ -453,8 +453,7 @@ Object* PersistentManager::LoadObject(int instanceID)
     // The object enters the map once it is created; finding the file and reading it hide the fetch.
     // A file's objects are mostly loaded in ID order and neighbouring IDs share the map's cache
     // lines, so the line of an ID a few loads ahead is fetched too.
-    PrefetchInstanceIDMapSlot(instanceID);
-    PrefetchInstanceIDMapSlot(instanceID + kPrefetchIDsAhead);
+    PrefetchInstanceIDMapSlots(instanceID, instanceID + kPrefetchIDsAhead);
     MutexLock lock(m_Mutex);
     if (Object* integrated = IntegrateObjectNow(instanceID))
         return integrated;

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <set>
@@ -194,7 +193,8 @@ private:
     std::unique_ptr<Remapper> m_Remapper;
     std::vector<std::pair<std::string, std::string>> m_PathRedirects;
     int m_CachedBlockCount;
-    std::deque<int> m_ActiveFiles;
+    // The files being read, innermost last.
+    std::vector<int> m_ActiveFiles;
     std::set<std::string> m_ExplicitlyLoadedPaths;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;

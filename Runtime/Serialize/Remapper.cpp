@@ -22,7 +22,7 @@ const Remapper::LocalIDMap* Remapper::FindFileMap(int32_t serializedFileIndex) c
     return found != m_KeyToID.end() ? &found->second : nullptr;
 }
 
-int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
+int Remapper::KeyToInstanceIDSlow(const SerializedObjectKey& key)
 {
     if (key.serializedFileIndex == -1)
         return 0;
@@ -40,24 +40,6 @@ int Remapper::KeyToInstanceID(const SerializedObjectKey& key)
     *found = m_HighestInstanceID;
     *m_IDToKey.FindOrInsert(m_HighestInstanceID).first = key;
     return m_HighestInstanceID;
-}
-
-bool Remapper::InstanceIDToKey(int instanceID, SerializedObjectKey& key) const
-{
-    if (IsInPreallocatedRange(instanceID))
-    {
-        key.serializedFileIndex = m_RangeFileIndex;
-        key.localIdentifierInFile = (instanceID - m_RangeFirst) / 2;
-        return true;
-    }
-    const SerializedObjectKey* found = m_IDToKey.Find(instanceID);
-    if (found == nullptr)
-    {
-        key = SerializedObjectKey();
-        return false;
-    }
-    key = *found;
-    return true;
 }
 
 void Remapper::Remove(int instanceID)

@@ -35,9 +35,34 @@ public:
     Remapper& operator=(const Remapper&) = delete;
 
     // 0 for file index -1.
-    int KeyToInstanceID(const SerializedObjectKey& key);
+    int KeyToInstanceID(const SerializedObjectKey& key)
+    {
+        // A key of the last file asked for that is mapped already: one page read, inline. Keys of
+        // the file whose range is set go the long way, which knows the range.
+        if (m_LastFile != nullptr && key.serializedFileIndex == m_LastFileIndex &&
+            key.serializedFileIndex != m_RangeFileIndex)
+            if (const int* found = m_LastFile->Find(key.localIdentifierInFile))
+                return *found;
+        return KeyToInstanceIDSlow(key);
+    }
     // False (and key (-1, 0)) when the ID names no object of a file.
-    bool InstanceIDToKey(int instanceID, SerializedObjectKey& key) const;
+    bool InstanceIDToKey(int instanceID, SerializedObjectKey& key) const
+    {
+        if (IsInPreallocatedRange(instanceID))
+        {
+            key.serializedFileIndex = m_RangeFileIndex;
+            key.localIdentifierInFile = (instanceID - m_RangeFirst) / 2;
+            return true;
+        }
+        const SerializedObjectKey* found = m_IDToKey.Find(instanceID);
+        if (found == nullptr)
+        {
+            key = SerializedObjectKey();
+            return false;
+        }
+        key = *found;
+        return true;
+    }
     void Remove(int instanceID);
     // Forgets every mapping of the file and lists the IDs it had, in local-ID order.
     void RemoveFile(int serializedFileIndex, std::vector<int>& removedIDs);
@@ -68,6 +93,7 @@ public:
 
 private:
     using LocalIDMap = PagedIndexTable<int>;
+    int KeyToInstanceIDSlow(const SerializedObjectKey& key);
     // The file's keys; made on first use.
     LocalIDMap& FileMap(int32_t serializedFileIndex);
     const LocalIDMap* FindFileMap(int32_t serializedFileIndex) const;

@@ -68,6 +68,24 @@ public:
         return true;
     }
     size_t Remaining() const { return static_cast<size_t>(m_End - m_Cursor); }
+    // The next size bytes, passed over; null when fewer remain.
+    const uint8_t* Take(size_t size)
+    {
+        if (Remaining() < size)
+            return nullptr;
+        const uint8_t* at = m_Cursor;
+        m_Cursor += size;
+        return at;
+    }
+    template <class T>
+    static T Load(const uint8_t* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        if constexpr (kSwap && sizeof(T) > 1)
+            value = SwapBytes(value);
+        return value;
+    }
 
 private:
     const uint8_t* m_Cursor;
@@ -100,6 +118,27 @@ bool ReadStoredTypeTreeNode(MetadataReader<kSwap>& reader, TypeTree& node, int d
     }
     return true;
 }
+
+// Labelled storage for the metadata block, left uninitialised.
+class MetadataBuffer
+{
+public:
+    explicit MetadataBuffer(size_t size)
+        : m_Data(size > 0 ? static_cast<uint8_t*>(AllocateWithLabel(size, 16, kMemSerialization)) : nullptr),
+          m_Size(size)
+    {
+    }
+    ~MetadataBuffer() { FreeWithLabel(m_Data, kMemSerialization); }
+    MetadataBuffer(const MetadataBuffer&) = delete;
+    MetadataBuffer& operator=(const MetadataBuffer&) = delete;
+
+    uint8_t* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+
+private:
+    uint8_t* m_Data;
+    size_t m_Size;
+};
 
 bool IsExpectedEngineVersion(const std::string& text)
 {
@@ -193,8 +232,10 @@ bool SerializedFile::ReadHeader()
     // The file's own byte order decides, whatever the load flags asked for.
     m_SwapEndian = endianess == 1;
 
-    std::vector<uint8_t, LabelledAllocator<uint8_t>> metadata(static_cast<size_t>(metadataLength), 0,
-                                                              LabelledAllocator<uint8_t>(kMemSerialization));
+    // Not cleared first: the read fills every byte (with zeros where the source falls short).
+    const MetadataBuffer metadata(static_cast<size_t>(metadataLength));
+    if (metadataLength > 0 && metadata.data() == nullptr)
+        return RefuseHeader(kSizesDoNotFit);
     if (metadataLength > 0)
         m_Reader->DirectRead(metadata.data(), m_BaseOffset + metadataStart, metadata.size());
 
@@ -291,23 +332,25 @@ bool SerializedFile::ReadMetadataImpl(uint32_t version, int64_t dataOffset, int6
     // A count that cannot fit in what is left is corrupt; refuse it before reserving memory.
     if (objectCount < 0 || static_cast<size_t>(objectCount) > reader.Remaining() / entrySize)
         return false;
+    // The count fits, so every entry is there: one bounds check for the whole table.
+    const uint8_t* entry = reader.Take(static_cast<size_t>(objectCount) * entrySize);
+    if (entry == nullptr)
+        return false;
+    const size_t idSize = longIDs != 0 ? 8 : 4;
+    using Reader = MetadataReader<kSwap>;
     m_Objects.reserve(static_cast<size_t>(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
+    for (int32_t i = 0; i < objectCount; ++i, entry += entrySize)
     {
         SerializedObjectInfo info;
-        if (longIDs != 0)
-        {
-            int64_t pathID = 0;
-            if (!reader.Read(pathID))
-                return false;
-            info.localIdentifier = static_cast<int32_t>(static_cast<uint64_t>(pathID) & 0xFFFFFFFFu);
-        }
-        else if (!reader.Read(info.localIdentifier))
-            return false;
-        int32_t byteStart = 0;
-        if (!reader.Read(byteStart) || !reader.Read(info.byteSize) || !reader.Read(info.typeID) ||
-            !reader.Read(info.classID) || !reader.Read(info.isDestroyed))
-            return false;
+        info.localIdentifier = longIDs != 0 ? static_cast<int32_t>(static_cast<uint64_t>(Reader::template Load<int64_t>(entry)) &
+                                                                   0xFFFFFFFFu)
+                                            : Reader::template Load<int32_t>(entry);
+        const uint8_t* fields = entry + idSize;
+        const int32_t byteStart = Reader::template Load<int32_t>(fields);
+        info.byteSize = Reader::template Load<int32_t>(fields + 4);
+        info.typeID = Reader::template Load<int32_t>(fields + 8);
+        info.classID = Reader::template Load<int16_t>(fields + 12);
+        info.isDestroyed = Reader::template Load<uint16_t>(fields + 14);
         // 64-bit arithmetic: neither sum can overflow.
         info.byteStart = dataOffset + byteStart;
         if (info.byteStart < 0 || info.byteSize < 0 || info.byteStart + info.byteSize > dataEnd)

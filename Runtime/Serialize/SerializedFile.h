@@ -17,8 +17,9 @@
 // One entry of a file's object table. byteStart already includes the file's data offset.
 struct SerializedObjectInfo
 {
-    int32_t localIdentifier = 0;
+    // First, so the entry packs into 24 bytes.
     int64_t byteStart = 0;
+    int32_t localIdentifier = 0;
     int32_t byteSize = 0;
     int32_t typeID = 0;
     int16_t classID = 0;

@@ -20,8 +20,9 @@ class ScriptedUrlConnection : public UrlConnection
 public:
     ScriptedUrlConnection(const UrlRequest& request, std::shared_ptr<UrlConnectionDelegate> delegate,
                           const std::vector<uint8_t>* content, size_t pumpPiece, std::string failure,
-                          bool sendLength = true)
-        : m_Request(request), m_Delegate(std::move(delegate)), m_SendLength(sendLength), m_Found(content != nullptr),
+                          bool sendLength = true, int64_t announcedLength = -1)
+        : m_Request(request), m_Delegate(std::move(delegate)), m_SendLength(sendLength),
+          m_AnnouncedLength(announcedLength), m_Found(content != nullptr),
           m_Content(content != nullptr ? *content : std::vector<uint8_t>()), m_PumpPiece(pumpPiece),
           m_Failure(std::move(failure))
     {
@@ -42,7 +43,8 @@ public:
         if (!m_Responded)
         {
             m_Responded = true;
-            m_Delegate->OnResponse(m_SendLength ? static_cast<int64_t>(m_Content.size()) : -1);
+            const int64_t length = m_AnnouncedLength >= 0 ? m_AnnouncedLength : static_cast<int64_t>(m_Content.size());
+            m_Delegate->OnResponse(m_SendLength ? length : -1);
         }
         const size_t piece = std::min(maxBytes, m_Content.size() - m_Delivered);
         if (piece > 0)
@@ -94,6 +96,7 @@ private:
     UrlRequest m_Request;
     std::shared_ptr<UrlConnectionDelegate> m_Delegate;
     bool m_SendLength;
+    int64_t m_AnnouncedLength;
     bool m_Found;
     std::vector<uint8_t> m_Content;
     size_t m_PumpPiece;
@@ -116,7 +119,7 @@ public:
             auto served = m_Content.find(request.url);
             auto connection = std::make_shared<ScriptedUrlConnection>(
                 request, std::move(delegate), served != m_Content.end() ? &served->second : nullptr, m_PumpPiece,
-                kNotFound, m_SendLength);
+                kNotFound, m_SendLength, m_AnnouncedLength);
             m_Connections.push_back(connection);
             return connection;
         });
@@ -134,6 +137,8 @@ public:
     void SetPumpPiece(size_t piece) { m_PumpPiece = piece; }
     // Whether later connections announce their length.
     void SetSendLength(bool send) { m_SendLength = send; }
+    // The length later connections announce instead of their content's; -1 restores that.
+    void SetAnnouncedLength(int64_t length) { m_AnnouncedLength = length; }
 
     ScriptedUrlConnection* Last() const { return m_Connections.empty() ? nullptr : m_Connections.back().get(); }
     const std::vector<std::shared_ptr<ScriptedUrlConnection>>& GetConnections() const { return m_Connections; }
@@ -141,6 +146,7 @@ public:
 private:
     size_t m_PumpPiece;
     bool m_SendLength = true;
+    int64_t m_AnnouncedLength = -1;
     std::map<std::string, std::vector<uint8_t>> m_Content;
     std::vector<std::shared_ptr<ScriptedUrlConnection>> m_Connections;
 };

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
+#include "Runtime/GfxDevice/opengles20/SharedGeometryGLES20.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Shaders/Pass.h"
@@ -68,6 +69,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
     delete m_DynamicVBO;
+    delete m_SharedGeometry;
     if (m_ImmediateQuadBuffer != 0)
         GL().DeleteBuffers(1, &m_ImmediateQuadBuffer);
     if (m_State.workFramebuffer != 0)
@@ -914,6 +916,13 @@ DynamicVBO* GfxDeviceGLES20::GetDynamicVBO()
     if (m_DynamicVBO == nullptr)
         m_DynamicVBO = new DynamicGLES2VBO(*this);
     return m_DynamicVBO;
+}
+
+SharedGeometryGLES20& GfxDeviceGLES20::GetSharedGeometry()
+{
+    if (m_SharedGeometry == nullptr)
+        m_SharedGeometry = new SharedGeometryGLES20();
+    return *m_SharedGeometry;
 }
 
 bool GfxDeviceGLES20::IsPositionRequiredForAnyTexGen() const

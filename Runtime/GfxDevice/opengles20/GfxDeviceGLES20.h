@@ -30,6 +30,7 @@ struct DeviceStateGLES20 : GLRenderStateCache
 };
 
 class DynamicGLES2VBO;
+class SharedGeometryGLES20;
 class GpuProgramParamTable;
 struct FixedFunctionStateGLES20;
 
@@ -174,6 +175,8 @@ public:
     // Vertex and index buffers drawn through generic attributes and vertex array objects.
     VBO* CreateVBO() override;
     DynamicVBO* GetDynamicVBO() override;
+    // Pages of small static meshes' vertices and indices, made on first use.
+    SharedGeometryGLES20& GetSharedGeometry();
 
     // Render targets switch on the work framebuffer, cube faces included; the surfaces are core
     // framebuffer attachments; grabs resolve a multisampled screen first. The device wants a frame
@@ -233,6 +236,7 @@ private:
     mutable TransformAndFixedFunctionStateGLES20 m_FF;
     MaterialPropertyBlock m_PropertyBlock;
     DynamicGLES2VBO* m_DynamicVBO = nullptr;
+    SharedGeometryGLES20* m_SharedGeometry = nullptr;
     std::vector<std::uint16_t> m_ImmediateQuadIndices;
     GLuint m_ImmediateQuadBuffer = 0;
 };

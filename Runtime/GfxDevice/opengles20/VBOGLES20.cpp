@@ -7,10 +7,12 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/SharedGeometryGLES20.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -96,6 +98,14 @@ void UnbindVertexArrayGLES20()
     BindVertexArrayIfSupported(0);
 }
 
+void DeleteVertexArrayGLES20(GLuint array)
+{
+    BindVertexArray(array);
+    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindVertexArray(0);
+    GL().DeleteVertexArraysOES(1, &array);
+}
+
 std::uint32_t GetEnabledVertexAttribsGLES20()
 {
     return s_EnabledAttributes;
@@ -178,7 +188,7 @@ void DisableVertexAttribArraysGLES20()
 void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint indexBuffer, const ChannelLayout& layout,
                        int stride, const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
                        int strip, int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels,
-                       VertexArrayCacheGLES20* cache)
+                       VertexArrayCacheGLES20* cache, VertexArrayCacheGLES20* shared)
 {
     const bool useArray = GetGraphicsCaps().hasVertexArrayObject && cache != nullptr && vertexBuffer != 0 &&
                           channels.IsDirectlyWired() && !device.IsPositionRequiredForAnyTexGen() &&
@@ -193,7 +203,11 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
         // The object holds the element buffer it was made with (each cache serves one index
         // source), so a hit binds nothing else.
         const std::uint32_t key = channels.GetSourceMap();
-        if (const GLuint found = cache->Find(key))
+        const std::uint32_t sharedKey = key | missingChannels << 16;
+        GLuint found = cache->Find(key);
+        if (found == 0 && shared != nullptr && (found = shared->Find(sharedKey)) != 0)
+            cache->Add(key, found);
+        if (found != 0)
         {
             BindVertexArray(found);
             device.SetVertexColorPresent(colorStream);
@@ -204,6 +218,8 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
             GLuint array = 0;
             GL().GenVertexArraysOES(1, &array);
             cache->Add(key, array);
+            if (shared != nullptr)
+                shared->Add(sharedKey, array);
             s_EnabledAttributes = 0;
             BindVertexArray(array);
         }
@@ -267,14 +283,125 @@ void GLES2VBO::ClearVertexArrayCaches()
 {
     for (VertexArrayCacheGLES20& cache : m_VaoCaches)
     {
-        cache.ForEach([](GLuint array) {
-            BindVertexArray(array);
-            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            BindVertexArray(0);
-            GL().DeleteVertexArraysOES(1, &array);
-        });
+        // The element-buffer cache of a shared mesh names its page's objects.
+        if (&cache != &m_VaoCaches[0] || m_SharedPage == nullptr)
+            cache.ForEach([](GLuint array) { DeleteVertexArrayGLES20(array); });
         cache.clear();
     }
+}
+
+std::uint32_t GLES2VBO::SharedLayoutKey() const
+{
+    std::uint32_t key = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (m_Layout.channels[channel] != nullptr)
+            key |= 1u << channel;
+    return key;
+}
+
+bool GLES2VBO::CanShare() const
+{
+    const std::size_t vertexBytes = m_VertexDataSize > kVertexDataPrefixGLES20 ? m_VertexDataSize - kVertexDataPrefixGLES20 : 0;
+    return GetGraphicsCaps().hasVertexArrayObject && m_VertexStreamMode == 0 && !IsStreamed() && m_VaoAllowed != 0 &&
+           m_CpuVertexData != nullptr && vertexBytes > 0 && m_Stride > 0 &&
+           vertexBytes == static_cast<std::size_t>(m_Layout.vertexCount) * static_cast<std::size_t>(m_Stride) &&
+           vertexBytes <= SharedGeometryGLES20::kMaxSharedVertexBytes && m_IndexElementSize == 2 &&
+           m_IndexDataSize / 2 <= SharedGeometryGLES20::kMaxSharedIndices && m_MaxIndex < m_Layout.vertexCount;
+}
+
+void GLES2VBO::ReleaseSharedRanges()
+{
+    SharedGeometryPageGLES20* page = m_SharedPage;
+    if (page == nullptr)
+        return;
+    page->Leave(*this, m_SharedFirstVertex, m_SharedVertexCount, m_SharedFirstIndex, m_SharedIndexCount);
+    m_SharedPage = nullptr;
+    m_SharedFirstVertex = m_SharedVertexCount = m_SharedFirstIndex = m_SharedIndexCount = 0;
+    if (page->GetMemberCount() == 0)
+        delete page;
+}
+
+bool GLES2VBO::PlaceShared(bool& outIndicesWritten)
+{
+    outIndicesWritten = false;
+    const std::uint32_t vertexCount = static_cast<std::uint32_t>(m_Layout.vertexCount);
+    const std::uint32_t indexCount = static_cast<std::uint32_t>(m_IndexDataSize / 2);
+    const std::uint32_t key = SharedLayoutKey();
+    if (m_SharedPage != nullptr && !m_SharedPage->IsOrphaned() && m_SharedPage->GetLayoutKey() == key &&
+        m_SharedPage->GetStride() == m_Stride && m_SharedVertexCount == vertexCount)
+        return true;
+    ReleaseSharedRanges();
+    std::uint32_t firstVertex = 0;
+    std::uint32_t firstIndex = 0;
+    SharedGeometryPageGLES20* page =
+        m_Device.GetSharedGeometry().Place(*this, key, m_Stride, vertexCount, indexCount, firstVertex, firstIndex);
+    if (page == nullptr)
+        return false;
+    m_SharedPage = page;
+    m_SharedFirstVertex = firstVertex;
+    m_SharedVertexCount = vertexCount;
+    m_SharedFirstIndex = firstIndex;
+    m_SharedIndexCount = indexCount;
+    page->UploadIndices(firstIndex, firstVertex, reinterpret_cast<const std::uint16_t*>(m_IndexData.data()), indexCount);
+    outIndicesWritten = true;
+    return true;
+}
+
+void GLES2VBO::RefillSharedRanges()
+{
+    if (m_SharedPage == nullptr)
+        return;
+    m_SharedPage->UploadVertices(m_SharedFirstVertex, m_CpuVertexData + kVertexDataPrefixGLES20,
+                                 static_cast<std::size_t>(m_SharedVertexCount) * static_cast<std::size_t>(m_Stride));
+    m_SharedPage->UploadIndices(m_SharedFirstIndex, m_SharedFirstVertex,
+                                reinterpret_cast<const std::uint16_t*>(m_IndexData.data()), m_SharedIndexCount);
+}
+
+void GLES2VBO::DeleteOwnBuffers()
+{
+    for (GLuint& buffer : m_VertexBuffers)
+    {
+        if (buffer != 0)
+            GL().DeleteBuffers(1, &buffer);
+        buffer = 0;
+    }
+    if (m_IndexBuffer != 0)
+        GL().DeleteBuffers(1, &m_IndexBuffer);
+    m_IndexBuffer = 0;
+}
+
+void GLES2VBO::CreateOwnVertexBuffers()
+{
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    m_VertexBuffers[0] = m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
+    GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
+    for (int i = 0; i < UsedBufferCount(); ++i)
+    {
+        GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, m_Usage);
+        ++stats.changes.vertexBufferUploads;
+        stats.changes.vertexBufferUploadBytes += static_cast<int>(m_VertexDataSize);
+    }
+    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_CurrentBuffer = 0;
+    KeepLostFlag();
+}
+
+void GLES2VBO::LeaveShared()
+{
+    if (m_SharedPage == nullptr)
+        return;
+    ClearVertexArrayCaches();
+    ReleaseSharedRanges();
+    if (m_VertexDataSize > 0)
+        CreateOwnVertexBuffers();
+    m_CurrentBuffer = 0;
+    if (m_HasIndices)
+    {
+        GL().GenBuffers(1, &m_IndexBuffer);
+        UploadIndices();
+    }
+    KeepLostFlag();
 }
 
 void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
@@ -289,7 +416,41 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     m_Stride = buffer.CopyInterleaved(m_CpuVertexData + kVertexDataPrefixGLES20);
     m_Layout = PackedLayout(buffer, vertexSize);
 
-    bool allocate = size != m_VertexDataSize || usage != m_Usage;
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    const std::size_t previousSize = m_VertexDataSize;
+    const GLenum previousUsage = m_Usage;
+    m_Usage = usage;
+    m_VertexDataSize = size;
+    const bool wasShared = m_SharedPage != nullptr;
+    if (CanShare())
+    {
+        ClearVertexArrayCaches();
+        DeleteOwnBuffers();
+        bool indicesWritten = false;
+        if (PlaceShared(indicesWritten))
+        {
+            m_SharedPage->UploadVertices(m_SharedFirstVertex, m_CpuVertexData + kVertexDataPrefixGLES20,
+                                         size - kVertexDataPrefixGLES20);
+            ++stats.changes.vertexBufferUploads;
+            stats.changes.vertexBufferUploadBytes += static_cast<int>(size);
+            m_CurrentBuffer = 0;
+            KeepLostFlag();
+            return;
+        }
+    }
+    else if (wasShared)
+    {
+        ClearVertexArrayCaches();
+        ReleaseSharedRanges();
+    }
+    // Out of a page, or none had room: the indices need an element buffer of their own again.
+    if (m_HasIndices && m_IndexBuffer == 0 && (wasShared || CanShare()))
+    {
+        GL().GenBuffers(1, &m_IndexBuffer);
+        UploadIndices();
+    }
+
+    bool allocate = size != previousSize || usage != previousUsage;
     if (m_VertexBuffers[0] == 0)
     {
         GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
@@ -305,10 +466,6 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
         GL().GenBuffers(2, &m_VertexBuffers[1]);
         allocate = true;
     }
-    m_Usage = usage;
-    m_VertexDataSize = size;
-
-    GfxDeviceStats& stats = m_Device.GetFrameStats();
     for (int i = 0; i < UsedBufferCount(); ++i)
     {
         GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
@@ -340,16 +497,44 @@ void GLES2VBO::UploadIndices()
 
 void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
 {
-    if (m_IndexBuffer == 0)
-        GL().GenBuffers(1, &m_IndexBuffer);
     m_IndexCount = buffer.count > 0 ? static_cast<std::uint32_t>(buffer.count) : 0;
     m_IndexElementSize = static_cast<std::uint32_t>(buffer.elementSize);
     m_IndexDataSize = buffer.GetDataSize();
     const std::uint8_t* bytes = static_cast<const std::uint8_t*>(buffer.indices);
-    if (m_IndexDataSize > 0)
+    if (m_IndexDataSize > 0 && bytes != nullptr)
         m_IndexData.assign(bytes, bytes + m_IndexDataSize);
     else
+    {
         m_IndexData.clear();
+        m_IndexDataSize = 0;
+    }
+    m_MaxIndex = -1;
+    if (m_IndexElementSize == 2)
+        for (std::size_t i = 0; i + 1 < m_IndexData.size(); i += 2)
+            m_MaxIndex = std::max<int>(m_MaxIndex, m_IndexData[i] | m_IndexData[i + 1] << 8);
+    m_HasIndices = true;
+    if (m_SharedPage != nullptr)
+    {
+        const std::uint32_t count = static_cast<std::uint32_t>(m_IndexDataSize / 2);
+        m_SharedPage->FreeIndices(m_SharedFirstIndex, m_SharedIndexCount);
+        m_SharedFirstIndex = m_SharedIndexCount = 0;
+        std::uint32_t first = 0;
+        if (CanShare() && m_SharedPage->AllocateIndices(count, first))
+        {
+            m_SharedFirstIndex = first;
+            m_SharedIndexCount = count;
+            m_SharedPage->UploadIndices(first, m_SharedFirstVertex,
+                                        reinterpret_cast<const std::uint16_t*>(m_IndexData.data()), count);
+            GfxDeviceStats& stats = m_Device.GetFrameStats();
+            ++stats.changes.indexBufferUploads;
+            stats.changes.indexBufferUploadBytes += static_cast<int>(m_IndexDataSize);
+            return;
+        }
+        LeaveShared(); // makes and fills its own element buffer
+        return;
+    }
+    if (m_IndexBuffer == 0)
+        GL().GenBuffers(1, &m_IndexBuffer);
     UploadIndices();
 }
 
@@ -357,6 +542,19 @@ void GLES2VBO::DrawVBO(const ChannelAssigns& channels, std::uint32_t firstIndexB
                        int strip, int triangleCount, std::uint32_t, std::uint32_t vertexCount,
                        std::uint32_t missingChannels)
 {
+    if (m_SharedPage != nullptr)
+    {
+        // Within the mesh's own indices only: past them lie another mesh's.
+        const GLuint sharedVertices = m_SharedPage->GetVertexBuffer();
+        if (sharedVertices == 0 || !m_HasIndices ||
+            static_cast<std::uint64_t>(firstIndexByte) + static_cast<std::uint64_t>(indexCount) * 2 > m_IndexDataSize)
+            return;
+        const std::uintptr_t offset = static_cast<std::uintptr_t>(m_SharedFirstIndex) * 2 + firstIndexByte;
+        DrawIndexedGLES20(m_Device, sharedVertices, m_SharedPage->GetIndexBuffer(), m_Layout, m_Stride, channels,
+                          reinterpret_cast<const void*>(offset), indexCount, strip, triangleCount, vertexCount,
+                          missingChannels, m_VaoAllowed ? &m_VaoCaches[0] : nullptr, &m_SharedPage->GetArrays());
+        return;
+    }
     // Without an element buffer the index offset would be read as a client address.
     const GLuint vertexBuffer = m_VertexBuffers[m_CurrentBuffer];
     if (m_IndexBuffer == 0 || vertexBuffer == 0)
@@ -370,6 +568,19 @@ void GLES2VBO::DrawCustomIndexed(const ChannelAssigns& channels, const void* ind
                                  int strip, int triangleCount, std::uint32_t, std::uint32_t, std::uint32_t vertexCount,
                                  std::uint32_t missingChannels, std::uint32_t)
 {
+    if (m_SharedPage != nullptr)
+    {
+        // Caller's indices count from the mesh's own first vertex.
+        const GLuint sharedVertices = m_SharedPage->GetVertexBuffer();
+        if (sharedVertices == 0 || indices == nullptr)
+            return;
+        ChannelLayout layout = m_Layout;
+        layout.Rebase(reinterpret_cast<void*>(kVertexDataPrefixGLES20 + static_cast<std::size_t>(m_SharedFirstVertex) *
+                                                                            static_cast<std::size_t>(m_Stride)));
+        DrawIndexedGLES20(m_Device, sharedVertices, 0, layout, m_Stride, channels, indices, indexCount, strip,
+                          triangleCount, vertexCount, missingChannels, m_VaoAllowed ? &m_VaoCaches[2] : nullptr);
+        return;
+    }
     const GLuint vertexBuffer = m_VertexBuffers[m_CurrentBuffer];
     if (vertexBuffer == 0 || indices == nullptr)
         return;
@@ -380,33 +591,50 @@ void GLES2VBO::DrawCustomIndexed(const ChannelAssigns& channels, const void* ind
 void GLES2VBO::Recreate()
 {
     GfxDeviceStats& stats = m_Device.GetFrameStats();
-    if (m_VertexDataSize > 0)
+    for (VertexArrayCacheGLES20& cache : m_VaoCaches)
+        cache.clear(); // the old objects died with the context
+    if (m_SharedPage != nullptr)
+    {
+        m_SharedPage->Orphan();
+        ReleaseSharedRanges();
+    }
+    bool indicesWritten = false;
+    if (CanShare() && PlaceShared(indicesWritten))
     {
         m_VertexBuffers[0] = m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
-        GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
-        for (int i = 0; i < UsedBufferCount(); ++i)
+        m_IndexBuffer = 0;
+        m_SharedPage->UploadVertices(m_SharedFirstVertex, m_CpuVertexData + kVertexDataPrefixGLES20,
+                                     m_VertexDataSize - kVertexDataPrefixGLES20);
+        ++stats.changes.vertexBufferUploads;
+        stats.changes.vertexBufferUploadBytes += static_cast<int>(m_VertexDataSize);
+        if (m_IndexDataSize > 0)
         {
-            GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
-            GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, m_Usage);
-            ++stats.changes.vertexBufferUploads;
-            stats.changes.vertexBufferUploadBytes += static_cast<int>(m_VertexDataSize);
+            ++stats.changes.indexBufferUploads;
+            stats.changes.indexBufferUploadBytes += static_cast<int>(m_IndexDataSize);
         }
-        GL().BindBuffer(GL_ARRAY_BUFFER, 0);
         m_CurrentBuffer = 0;
         KeepLostFlag();
+        return;
     }
+    if (m_VertexDataSize > 0)
+        CreateOwnVertexBuffers();
     if (m_IndexDataSize > 0)
     {
         m_IndexBuffer = 0;
         GL().GenBuffers(1, &m_IndexBuffer);
         UploadIndices();
     }
-    for (VertexArrayCacheGLES20& cache : m_VaoCaches)
-        cache.clear(); // the old objects died with the context
 }
 
 bool GLES2VBO::MapVertexStream(ChannelLayout& out)
 {
+    // A mapped buffer is the mesh's own: mapping a page would stall on every other mesh in it.
+    if (m_SharedPage != nullptr)
+    {
+        if (m_SharedPage->IsOrphaned())
+            return false;
+        LeaveShared();
+    }
     // Only stream mode 1 has three buffers to rotate through; elsewhere the one buffer is mapped.
     if (m_VertexStreamMode == 1 && m_VertexBuffers[1] != 0)
     {
@@ -460,6 +688,8 @@ void GLES2VBO::UnmapVertexStream()
 
 bool GLES2VBO::IsVertexBufferLost() const
 {
+    if (m_SharedPage != nullptr)
+        return m_SharedPage->GetVertexBuffer() == 0;
     return m_VertexBuffers[m_CurrentBuffer] == 0;
 }
 
@@ -471,16 +701,9 @@ std::size_t GLES2VBO::GetRuntimeMemorySize() const
 void GLES2VBO::UnloadBuffers()
 {
     ClearVertexArrayCaches();
-    for (GLuint& buffer : m_VertexBuffers)
-    {
-        if (buffer != 0)
-            GL().DeleteBuffers(1, &buffer);
-        buffer = 0;
-    }
+    ReleaseSharedRanges();
+    DeleteOwnBuffers();
     KeepLostFlag();
-    if (m_IndexBuffer != 0)
-        GL().DeleteBuffers(1, &m_IndexBuffer);
-    m_IndexBuffer = 0;
     BindVertexArrayIfSupported(0);
     GL().BindBuffer(GL_ARRAY_BUFFER, 0);
     GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -13,6 +13,7 @@
 
 class GfxDevice;
 class GfxDeviceGLES20;
+class SharedGeometryPageGLES20;
 
 // Source-channel mask to vertex array object. The last object found is kept beside the map: a
 // mesh mostly draws with one mask, and its draw then finds the object without walking the map's
@@ -64,7 +65,9 @@ constexpr std::size_t kVertexDataPrefixGLES20 = 32;
 constexpr std::uint32_t kMaxQuadsGLES20 = 16380;
 
 // A mesh's vertices and indices in GL buffers; in stream mode 1 three vertex buffers rotate on
-// each map.
+// each map. A small static mesh keeps them in a page of the device's shared geometry instead
+// (its indices there moved by its first vertex) and leaves the page when it no longer fits it,
+// is mapped, or the page's context went.
 class GLES2VBO : public VBO
 {
 public:
@@ -97,13 +100,32 @@ public:
     bool IsVertexArrayAllowed() const { return m_VaoAllowed != 0; }
     std::size_t GetVertexArrayCacheSize(int cache) const { return m_VaoCaches[cache].size(); }
     const ChannelLayout& GetLayout() const { return m_Layout; }
+    const SharedGeometryPageGLES20* GetSharedPage() const { return m_SharedPage; }
+    std::uint32_t GetSharedFirstVertex() const { return m_SharedFirstVertex; }
+
+    // Called by the shared page: its buffers were made anew (both ranges are written again), or
+    // its context went.
+    void RefillSharedRanges();
+    void OnSharedPageLost() { m_MayBeLost = true; }
 
 private:
     // The base's lost flag follows the current vertex buffer's name on every change of either.
-    void KeepLostFlag() { m_MayBeLost = m_VertexBuffers[m_CurrentBuffer] == 0; }
+    void KeepLostFlag() { m_MayBeLost = IsVertexBufferLost(); }
     int UsedBufferCount() const { return m_VertexStreamMode == 1 ? 3 : 1; }
     void ClearVertexArrayCaches();
     void UploadIndices();
+    void DeleteOwnBuffers();
+    // The 3 or 1 vertex buffers made anew and filled from the CPU copy (storage without contents
+    // when mapping freed it).
+    void CreateOwnVertexBuffers();
+    // Whether the data as it is now may live in a shared page.
+    bool CanShare() const;
+    // Into a page (keeping the present ranges when they still fit); false leaves it outside.
+    bool PlaceShared(bool& outIndicesWritten);
+    void ReleaseSharedRanges();
+    // Out of the page into buffers of its own, filled from the copies.
+    void LeaveShared();
+    std::uint32_t SharedLayoutKey() const;
 
     GfxDeviceGLES20& m_Device;
     ChannelLayout m_Layout;
@@ -113,6 +135,9 @@ private:
     int m_CurrentBuffer = 0;
     GLuint m_IndexBuffer = 0;
     // Read by every draw with the buffer names, so kept in the lines the renderer prefetches.
+    SharedGeometryPageGLES20* m_SharedPage = nullptr;
+    std::uint32_t m_SharedFirstIndex = 0;
+    bool m_HasIndices = false; // an index upload happened
     std::uint8_t m_VaoAllowed = 1;
     GLenum m_Usage = GL_STATIC_DRAW;
     std::uint8_t* m_CpuVertexData = nullptr;
@@ -123,6 +148,10 @@ private:
     // caller's memory, which may be gone by then.
     std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>> m_IndexData{
         LabelledAllocator<std::uint8_t>(kMemVertexData)};
+    int m_MaxIndex = -1; // of m_IndexData, -1 without indices
+    std::uint32_t m_SharedFirstVertex = 0;
+    std::uint32_t m_SharedVertexCount = 0;
+    std::uint32_t m_SharedIndexCount = 0;
 };
 
 // The device's buffer for geometry made for one draw; its staging is made anew when it grows,
@@ -154,11 +183,13 @@ private:
 
 // The shared draw path: vertex array object from the cache (or a new one) when allowed, else
 // the attributes set up directly; then the device's draw preparation, the draw and its
-// statistics. vertexBuffer 0 means client memory.
+// statistics. vertexBuffer 0 means client memory. A cache miss looks in the shared cache (a
+// shared page's, keyed by source and missing channels) before it makes an object, and a made
+// object goes into both; the shared one owns it.
 void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint indexBuffer, const ChannelLayout& layout,
                        int stride, const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount,
                        int strip, int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels,
-                       VertexArrayCacheGLES20* cache);
+                       VertexArrayCacheGLES20* cache, VertexArrayCacheGLES20* shared = nullptr);
 // Enables and points the generic attributes the bindings want (less the missing channels), and
 // the texgen feeds of positions or normals.
 void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
@@ -166,6 +197,8 @@ void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& cha
 void DisableVertexAttribArraysGLES20();
 // Binds vertex array object 0 unless it is bound already.
 void UnbindVertexArrayGLES20();
+// Clears the object's element binding and deletes it, leaving vertex array 0 bound.
+void DeleteVertexArrayGLES20(GLuint array);
 // A dynamic chunk's draw by render mode (quads from quadIndices, the bound element buffer when
 // null), timed and counted; the arrays are set up already.
 void DrawChunkPrimitivesGLES20(GfxDevice& device, int renderMode, std::uint32_t vertexCount, std::uint32_t indexCount,

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -356,4 +360,81 @@ TEST_F(PlatformDownload, ADownloadPastTheSizeLimitFailsNamingTheLimit)
     }
     iPhoneWWW::SetMaxDownloadSize(0);
     EXPECT_EQ(iPhoneWWW::GetMaxDownloadSize(), 256u * 1024 * 1024);
+}
+
+TEST_F(PlatformDownload, LargeBodiesArriveWholeAndStayPutOnceReserved)
+{
+    struct Case
+    {
+        const char* name;
+        bool sendLength;
+        int64_t announced; // -1: the body's own length
+        size_t body;
+        // Times the bytes move after the buffer first reached a megabyte.
+        int laterMoves;
+    };
+    const size_t mib = 1024 * 1024;
+    const Case cases[] = {
+        {"announced", true, -1, 3 * mib + 5, 0},
+        {"no length", false, -1, 3 * mib, 0},
+        {"longer than announced", true, static_cast<int64_t>(mib + mib / 2), 5 * mib, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Loading.SetSendLength(c.sendLength);
+        m_Loading.SetAnnouncedLength(c.announced);
+        m_Loading.Serve("http://h/large", Pattern(c.body));
+        iPhoneWWW* www = Start("http://h/large");
+        ScriptedUrlConnection& connection = *m_Loading.Last();
+        const ConnectionDelegate& state = www->GetDelegate();
+        const uint8_t* reserved = nullptr;
+        int moves = 0;
+        while (connection.DeliverNextPiece(65536 - 3))
+        {
+            if (state.alloc_size < 1024 * 1024)
+                continue;
+            if (reserved != nullptr && www->GetData() != reserved)
+                ++moves;
+            reserved = www->GetData();
+        }
+        EXPECT_EQ(moves, c.laterMoves);
+        ASSERT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetError(), nullptr);
+        EXPECT_GE(state.alloc_size, c.body);
+        ASSERT_EQ(www->GetSize(), c.body);
+        EXPECT_TRUE(std::vector<uint8_t>(www->GetData(), www->GetData() + c.body) == Pattern(c.body));
+        www->Release();
+    }
+    m_Loading.SetAnnouncedLength(-1);
+}
+
+TEST_F(PlatformDownload, ALyingLengthTakesAddressSpaceButNoMemoryAheadOfTheBytes)
+{
+    const size_t announced = 200 * 1024 * 1024;
+    m_Loading.SetAnnouncedLength(static_cast<int64_t>(announced));
+    m_Loading.Serve("http://h/lying", Pattern(300000));
+    iPhoneWWW* www = Start("http://h/lying");
+    ScriptedUrlConnection& connection = *m_Loading.Last();
+    connection.DeliverNextPiece(100000);
+    connection.DeliverNextPiece(100000);
+    ASSERT_EQ(www->GetSize(), 200000u);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Whatever holds the bytes is at least the announced length long, or a heap block.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(www->GetData()) & ~(page - 1);
+    std::vector<unsigned char> resident(announced / page);
+    if (mincore(reinterpret_cast<void*>(start), announced, resident.data()) == 0)
+    {
+        const size_t pages = static_cast<size_t>(std::count_if(resident.begin(), resident.end(),
+                                                               [](unsigned char r) { return (r & 1) != 0; }));
+        // The capacity rules' megabyte and a packet, rounded to whole large pages.
+        EXPECT_LE(pages * page, 4u * 1024 * 1024);
+    }
+    EXPECT_TRUE(std::vector<uint8_t>(www->GetData(), www->GetData() + 200000) == Pattern(200000));
+    while (connection.DeliverNextPiece(100000))
+    {
+    }
+    EXPECT_TRUE(std::vector<uint8_t>(www->GetData(), www->GetData() + www->GetSize()) == Pattern(300000));
+    www->Release();
+    m_Loading.SetAnnouncedLength(-1);
 }
