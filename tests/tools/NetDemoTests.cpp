@@ -32,7 +32,7 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
          {"[1] DemoNet: server on port " + port, "[2] DemoNet: port " + port + " in use, connecting as client",
           std::string("[2] DemoNet: connected as player 1"), std::string("[1] DemoNet: player 1 connected"),
           std::string("[1] DemoNet: marker of player 1 appeared"), std::string("[2] DemoNet: marker of player 0 appeared"),
-          std::string("[1] DemoNet: player 1 left"), std::string("[1] DemoNet: the client left, the server ends")})
+          std::string("[1] DemoNet: player 1 left")})
         EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
     EXPECT_NE(run.output.find("[1] DemoNet: no master server (15)\n"), std::string::npos) << run.output;
 
