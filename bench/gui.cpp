@@ -1,8 +1,9 @@
 // GUILayer::RenderGUILayer with 10, 100 and 1,000 GUITexture elements on the recording device
 // (recording off), against a baseline in the same run that sorts the same z values and writes the
 // same 16 vertices per element into a chunk. Target: at most 3x the baseline at 100 elements
-// (counter vs_baseline). The per-element cost of resolving an instance ID to its element is
-// reported as resolve_ns.
+// (counter vs_baseline; cpu_vs_baseline compares the two in thread CPU time, in alternating
+// blocks). The per-element cost of resolving an instance ID to its element is reported as
+// resolve_ns.
 // The managed GUI through the embedded runtime on the GUI native double, JIT warmed: style
 // lookups by mixed-case name in a skin of 20 slots and 50 custom styles against a Dictionary
 // probe of the pre-lowered names in the same run (target: find_over_dictionary at most 3), and a
@@ -24,6 +25,7 @@
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "bench/BitmapFont.h"
+#include "bench/ThreadCpuTime.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -220,6 +222,34 @@ double ResolveNanos(const std::vector<int>& ids, int iterations)
            static_cast<double>(std::max<size_t>(ids.size(), 1));
 }
 
+// The comparison in the thread's CPU time, which leaves out the turns a loaded host gives other
+// programs: blocks of layer passes alternate with blocks of baseline passes, each block long
+// enough that reading the clock costs nothing next to it. Within a block the caches hold one
+// side's data only, so this ratio runs somewhat below the interleaved one.
+double CpuRatio(Fixture& fixture, int count)
+{
+    const int perBlock = std::max(10, 5000 / count);
+    double layer = 0;
+    double baseline = 0;
+    for (int block = 0; block < 10; ++block)
+    {
+        double start = ThreadCpuSeconds();
+        // Two clock reads per pass on both sides, as the baseline takes its own time.
+        for (int i = 0; i < perBlock; ++i)
+        {
+            const auto passStart = std::chrono::steady_clock::now();
+            fixture.layer->RenderGUILayer();
+            benchmark::DoNotOptimize(std::chrono::steady_clock::now() - passStart);
+        }
+        layer += ThreadCpuSeconds() - start;
+        start = ThreadCpuSeconds();
+        for (int i = 0; i < perBlock; ++i)
+            benchmark::DoNotOptimize(BaselineNanos(count, 1));
+        baseline += ThreadCpuSeconds() - start;
+    }
+    return baseline > 0 ? layer / baseline : 0.0;
+}
+
 void BM_RenderGUILayer(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -246,6 +276,7 @@ void BM_RenderGUILayer(benchmark::State& state)
     const double measured = measuredSum / static_cast<double>(std::max<std::int64_t>(runs, 1));
     const int repeats = static_cast<int>(std::clamp<std::int64_t>(runs, 1, 1000));
     state.counters["vs_baseline"] = baselineSum > 0 ? measuredSum / baselineSum : 0.0;
+    state.counters["cpu_vs_baseline"] = CpuRatio(fixture, count);
     state.counters["resolve_ns"] = ResolveNanos(fixture.elements, repeats);
     state.counters["ns_per_element"] = measured / count;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -330,13 +331,42 @@ void GUITexture::BuildPropertySheet()
     SetupMainTex(*m_Sheet, *texture, m_CachedWidth, m_CachedHeight, false);
 }
 
-inline Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) const
+namespace
 {
-    // A root's world position is its local one.
-    const Vector3f p = transform == nullptr                 ? Vector3f(0.0f, 0.0f, 0.0f)
-                       : transform->GetParent() == nullptr ? transform->GetLocalPosition()
-                                                           : transform->GetPosition();
-    const Vector3f s = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
+// World position and lossy scale. A root's position is its local one; an unrotated root's scale
+// is its finite local scale, zeros made positive as the world walk's sums make them. Everything
+// else takes the walk.
+[[gnu::always_inline]] inline void WorldPositionAndScale(Transform* transform, Vector3f& p, Vector3f& s)
+{
+    if (transform == nullptr)
+    {
+        p = Vector3f(0.0f, 0.0f, 0.0f);
+        s = Vector3f(1.0f, 1.0f, 1.0f);
+        return;
+    }
+    if (transform->GetParent() != nullptr)
+    {
+        p = transform->GetPosition();
+        s = transform->GetLossyScale();
+        return;
+    }
+    p = transform->GetLocalPosition();
+    const Quaternionf& q = transform->GetLocalRotation();
+    const Vector3f& local = transform->GetLocalScale();
+    if (std::bit_cast<std::uint32_t>(q.x) == 0 && std::bit_cast<std::uint32_t>(q.y) == 0 &&
+        std::bit_cast<std::uint32_t>(q.z) == 0 && q.w == 1.0f && std::isfinite(local.x) && std::isfinite(local.y) &&
+        std::isfinite(local.z))
+        s = Vector3f(local.x + 0.0f, local.y + 0.0f, local.z + 0.0f);
+    else
+        s = transform->GetLossyScale();
+}
+} // namespace
+
+[[gnu::always_inline]] inline Rectf GUITexture::ScreenRectOf(Transform* transform, const Rectf& cameraRect) const
+{
+    Vector3f p;
+    Vector3f s;
+    WorldPositionAndScale(transform, p, s);
     const float cw = cameraRect.width;
     const float ch = cameraRect.height;
     const float xMin = m_PixelInset.x + cw * (p.x - s.x * 0.5f);

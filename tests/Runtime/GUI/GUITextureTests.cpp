@@ -6,6 +6,7 @@
 #include "TestSupport/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -76,6 +77,53 @@ TEST_F(GUITextureTest, DefaultsAndScreenRect)
     EXPECT_EQ(Rectf(208, 128, 64, 64), element->GetScreenRect(Rectf(100, 50, 480, 320)));
     GUITexture* scaled = NewElement(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.25f, 1), Rectf(0, 0, 0, 0));
     EXPECT_EQ(Rectf(120, 120, 240, 80), scaled->GetScreenRect(Rectf(0, 0, 480, 320)));
+}
+
+// The rectangle reads a root's local values without the world walk; bit for bit it is the one the
+// walk's position and lossy scale give, for roots with odd scales and rotations and for children.
+TEST_F(GUITextureTest, ScreenRectOfRootsAndChildrenMatchesTheWorldWalk)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        Vector3f scale;
+        Quaternionf rotation;
+        bool child;
+    };
+    const Quaternionf identity(0, 0, 0, 1);
+    const Case cases[] = {
+        {Vector3f(0.5f, 0.25f, 1), identity, false},   {Vector3f(-0.0f, -0.5f, -0.0f), identity, false},
+        {Vector3f(inf, 0.5f, 1), identity, false},     {Vector3f(0.5f, 0.5f, nan), identity, false},
+        {Vector3f(0.5f, 0.25f, 1), Quaternionf(-0.0f, 0, 0, 1), false},
+        {Vector3f(0.5f, 0.25f, 2), Quaternionf(0, 0, 0.6f, 0.8f), false},
+        {Vector3f(-0.0f, 0.25f, 1), identity, true},
+    };
+    const Rectf camera(0, 0, 480, 320);
+    for (const Case& c : cases)
+    {
+        GUITexture* element = NewElement(Vector3f(-0.0f, 0.3f, 0.0f), c.scale, Rectf(-0.0f, 2.5f, 7, 9));
+        Transform* transform = element->GetElementTransform();
+        transform->SetLocalRotation(c.rotation);
+        if (c.child)
+        {
+            GUITexture* parent = NewElement(Vector3f(0.1f, 0.2f, 0), Vector3f(2, 3, 1), Rectf(0, 0, 0, 0));
+            transform->SetParent(parent->GetElementTransform(), kKeepLocalValues);
+        }
+        const Vector3f p = transform->GetPosition();
+        const Vector3f s = transform->GetLossyScale();
+        const Rectf inset = element->GetPixelInset();
+        const float xMin = inset.x + camera.width * (p.x - s.x * 0.5f);
+        const float xMax = camera.width * (p.x + s.x * 0.5f) + inset.x + inset.width;
+        const float yMin = inset.y + camera.height * (p.y - s.y * 0.5f);
+        const float yMax = camera.height * (p.y + s.y * 0.5f) + inset.y + inset.height;
+        const float expected[4] = {xMin, yMin, xMax - xMin, yMax - yMin};
+        const Rectf rect = element->GetScreenRect(camera);
+        const float got[4] = {rect.x, rect.y, rect.width, rect.height};
+        EXPECT_EQ(0, std::memcmp(expected, got, sizeof(got)))
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z << " child " << c.child << ": " << rect.x << " "
+            << rect.y << " " << rect.width << " " << rect.height;
+    }
 }
 
 TEST_F(GUITextureTest, BorderedElementVerticesColourAndPasses)
