@@ -66,6 +66,16 @@ struct MeshBench
         return Clock::now() - start;
     }
 
+    // The same draws through the mesh. Like Direct, a function of its own: neither loop pays for
+    // the registers the benchmark's own loop holds.
+    [[gnu::noinline]] Clock::duration ThroughMesh()
+    {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kDraws; ++i)
+            DrawSubMesh(channels, *mesh, 0);
+        return Clock::now() - start;
+    }
+
     RecordingGfxDevice device;
     RecordingVBO vbo;
     Mesh* mesh = nullptr;
@@ -101,10 +111,7 @@ void BM_DrawSubMeshAgainstDirectDraw(benchmark::State& state)
     Clock::duration mesh{}, direct{}, checks{};
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kDraws; ++i)
-            DrawSubMesh(bench.channels, *bench.mesh, 0);
-        mesh += Clock::now() - start;
+        mesh += bench.ThroughMesh();
         direct += bench.Direct();
         checks += UpToDateChecks(bench);
     }

@@ -508,7 +508,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     if (!IsDecompressible())
         return false;
 
-    mesh.m_DrawState.upToDateChannels = 0;
+    mesh.ForgetUpToDate();
     mesh.m_PositionRangeBox.Forget();
     mesh.m_IndexBuffer.assign(static_cast<size_t>(m_Triangles.m_NumItems) * sizeof(std::uint16_t), 0);
     if (m_Triangles.m_NumItems != 0)

@@ -426,7 +426,7 @@ Mesh::~Mesh()
     {
         GetGfxDevice().DeleteVBO(m_VBO);
         m_VBO = nullptr;
-        m_DrawState.upToDateChannels = 0;
+        ForgetUpToDate();
     }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
@@ -580,7 +580,7 @@ void Mesh::SetChannelsDirty(std::uint32_t channels, bool indicesChanged)
     if (indicesChanged)
         m_IndicesDirty = true;
     if (channels != 0 || indicesChanged)
-        m_DrawState.upToDateChannels = 0;
+        ForgetUpToDate();
     if (channels & Bit(kShaderChannelVertex))
         m_PositionRangeBox.Forget();
     if ((channels & Bit(kShaderChannelVertex)) || indicesChanged)
@@ -874,6 +874,7 @@ const std::uint16_t* Mesh::GetSubMeshIndices(std::uint32_t subMesh) const
 
 void Mesh::UpdateSubMeshVertexRange(std::uint32_t subMesh)
 {
+    ForgetUpToDate();
     SubMesh& target = m_SubMeshes[subMesh];
     if (target.indexCount == 0)
     {
@@ -897,7 +898,7 @@ void Mesh::SetSubMeshCount(std::uint32_t count)
 {
     ReleaseBatchHandle();
     // The next draw looks at the index data again (an emptied mesh draws nothing).
-    m_DrawState.upToDateChannels = 0;
+    ForgetUpToDate();
     const std::uint32_t current = GetSubMeshCount();
     if (count == 0)
     {
@@ -1287,6 +1288,20 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 
 // ---- Upload ----
 
+void Mesh::SetUpToDate(std::uint32_t channels)
+{
+    if (m_SubMeshes.empty())
+    {
+        ForgetUpToDate();
+        return;
+    }
+    m_DrawState.buffer = m_VBO;
+    const SubMesh& first = m_SubMeshes.front();
+    m_DrawState.firstSubMesh = SubMeshDrawRange{first.firstByte,   first.indexCount,  first.isTriStrip,
+                                                first.triangleCount, first.firstVertex, first.vertexCount};
+    m_DrawState.upToDateChannels = channels;
+}
+
 VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)
 {
     outMissing = 0;
@@ -1397,7 +1412,7 @@ void Mesh::ResetToNewMesh()
     m_LocalAABB = AABB::zero;
     m_VerticesDirty = true;
     m_IndicesDirty = true;
-    m_DrawState.upToDateChannels = 0;
+    ForgetUpToDate();
     m_ColorsInDeviceOrder = false;
 }
 
@@ -1501,7 +1516,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_PositionRangeBox.Forget();
         m_VerticesDirty = true;
         m_IndicesDirty = true;
-        m_DrawState.upToDateChannels = 0;
+        ForgetUpToDate();
         ValidateAfterRead();
     }
 }

@@ -18,7 +18,6 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/LinkedList.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -56,6 +55,17 @@ struct SubMesh
         transfer.TransferUInt32(vertexCount, "vertexCount");
         transfer.Transfer(localAABB, "localAABB");
     }
+};
+
+// The arguments of the device draw of one sub-mesh, as SubMesh holds them.
+struct SubMeshDrawRange
+{
+    std::uint32_t firstByte = 0;
+    std::uint32_t indexCount = 0;
+    std::uint32_t isTriStrip = 0;
+    std::uint32_t triangleCount = 0;
+    std::uint32_t firstVertex = 0;
+    std::uint32_t vertexCount = 0;
 };
 
 // The skin is stored as one block of plain records.
@@ -200,22 +210,42 @@ public:
             return buffer;
         return UpdateVBO(wantedChannels != 0 ? wantedChannels : 1u, outMissing);
     }
-    // The buffer when it holds the wanted channels as they are now and is known not to be lost,
-    // else null (GetVBO then uploads, or finds that nothing needs sending). An unchanged mesh
-    // costs one word (its ready and missing channels, read together) and the buffer's lost flag.
-    // A mesh this returns a buffer for has at least one sub-mesh.
-    VBO* GetUpToDateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
+    // What the draw of an unchanged mesh reads, side by side: the ready word, the buffer and the
+    // first sub-mesh's range as they were when the word was set.
+    struct DrawState
+    {
+        // The channels in the buffer while neither vertices nor indices nor sub-meshes changed
+        // since the upload, the buffer exists and there are indices and sub-meshes; 0 otherwise.
+        // Anything that may change what the buffer or the first range should be clears it,
+        // UpdateVBO sets it, and the draw of an unchanged mesh tests only this word.
+        std::uint32_t upToDateChannels = 0;
+        // The wanted channels the mesh could not supply at the last upload.
+        std::uint32_t missingChannels = 0;
+        VBO* buffer = nullptr;
+        SubMeshDrawRange firstSubMesh;
+    };
+    // The draw state when the buffer holds the wanted channels as they are now and is known not
+    // to be lost, else null (GetVBO then uploads, or finds that nothing needs sending). An
+    // unchanged mesh costs one word (its ready and missing channels, read together) and the
+    // buffer's lost flag. A mesh this answers for has at least one sub-mesh.
+    const DrawState* GetUpToDateDrawState(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
     {
         const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
         std::uint64_t word;
         std::memcpy(&word, &m_DrawState, sizeof(word));
-        const DrawState state = std::bit_cast<DrawState>(word);
-        if ((state.upToDateChannels | wanted) == state.upToDateChannels && !m_VBO->MayBeLost())
+        const std::uint32_t ready = static_cast<std::uint32_t>(word);
+        if ((ready | wanted) == ready && !m_DrawState.buffer->MayBeLost())
         {
-            outMissing = state.missingChannels & wanted;
-            return m_VBO;
+            outMissing = static_cast<std::uint32_t>(word >> 32) & wanted;
+            return &m_DrawState;
         }
         return nullptr;
+    }
+    // The buffer of GetUpToDateDrawState, or null.
+    VBO* GetUpToDateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
+    {
+        const DrawState* state = GetUpToDateDrawState(wantedChannels, outMissing);
+        return state != nullptr ? state->buffer : nullptr;
     }
     VBO* GetVBOPointer() const { return m_VBO; }
     void GetVertexBufferData(VertexBufferData& out, std::uint32_t channels, std::uint32_t& outMissing);
@@ -251,9 +281,11 @@ private:
                               bool useMatrices);
 
     VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
-    // Marks the buffer as holding the channels; a mesh without sub-meshes stays not up to date,
-    // so that the draw of an up-to-date mesh may take its first sub-mesh without a count.
-    void SetUpToDate(std::uint32_t channels) { m_DrawState.upToDateChannels = m_SubMeshes.empty() ? 0u : channels; }
+    // Marks the buffer as holding the channels and keeps the first sub-mesh's range beside it; a
+    // mesh without sub-meshes stays not up to date.
+    void SetUpToDate(std::uint32_t channels);
+    // Whatever the buffer or the first sub-mesh's range is to be taken from again.
+    void ForgetUpToDate() { m_DrawState.upToDateChannels = 0; }
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();
@@ -286,17 +318,6 @@ private:
     int m_BatchHandle = 0;
     bool m_BatchHandleHeld = false;
     int m_Owner = 0;
-    // What the draw of an unchanged mesh reads, side by side.
-    struct DrawState
-    {
-        // The channels in the buffer while neither vertices nor indices wait to be sent, the
-        // buffer exists and there are indices and sub-meshes; 0 otherwise. Anything that may
-        // change what the buffer should hold clears it, UpdateVBO sets it, and the draw of an
-        // unchanged mesh tests only this word.
-        std::uint32_t upToDateChannels = 0;
-        // The wanted channels the mesh could not supply at the last upload.
-        std::uint32_t missingChannels = 0;
-    };
     alignas(8) DrawState m_DrawState;
     VBO* m_VBO = nullptr;
     MeshArray<SubMesh> m_SubMeshes;

@@ -44,15 +44,26 @@ void DrawSubMeshAfterUpload(const ChannelAssigns& channels, Mesh& mesh, int subM
 inline void DrawSubMesh(const ChannelAssigns& channels, Mesh& mesh, int subMesh)
 {
     std::uint32_t missing = 0;
-    if (VBO* buffer = mesh.GetUpToDateVBO(channels.GetSourceMap(), missing))
+    if (subMesh == 0)
     {
-        // An up-to-date mesh has a sub-mesh: the first needs no count.
-        const SubMesh& range = subMesh == 0 ? mesh.GetSubMeshes().front() : GetSubMeshClamped(mesh, subMesh);
+        // The first sub-mesh's range is kept beside the ready word: one line holds the draw.
+        if (const Mesh::DrawState* state = mesh.GetUpToDateDrawState(channels.GetSourceMap(), missing))
+        {
+            const SubMeshDrawRange& range = state->firstSubMesh;
+            state->buffer->DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
+                                   static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount,
+                                   missing);
+            return;
+        }
+    }
+    else if (VBO* buffer = mesh.GetUpToDateVBO(channels.GetSourceMap(), missing))
+    {
+        const SubMesh& range = GetSubMeshClamped(mesh, subMesh);
         buffer->DrawVBO(channels, range.firstByte, range.indexCount, static_cast<int>(range.isTriStrip),
                         static_cast<int>(range.triangleCount), range.firstVertex, range.vertexCount, missing);
+        return;
     }
-    else
-        DrawSubMeshAfterUpload(channels, mesh, subMesh);
+    DrawSubMeshAfterUpload(channels, mesh, subMesh);
 }
 // Draws one sub-mesh, or all of them for -1, under the matrix, in the current camera's view;
 // the device's view and world matrices are put back afterwards.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -133,6 +135,69 @@ TEST_F(MeshTest, DrawsTakeASubMeshWithinTheMesh)
     DrawSubMesh(position, *mesh, 0);
     DrawSubMesh(position, *mesh, 1);
     EXPECT_EQ(m_VBO.Count(D), 3);
+}
+
+// The draw of an unchanged mesh takes sub-mesh 0's range from beside its ready word: every edit
+// of that range after a draw must reach the next draw.
+TEST_F(MeshTest, TheFirstSubMeshsKeptRangeFollowsEveryEdit)
+{
+    struct Edit
+    {
+        const char* name;
+        std::function<void(Mesh&)> apply;
+    };
+    const std::uint16_t quads[12] = {0, 1, 2, 0, 2, 3, 2, 1, 4, 4, 5, 2};
+    const std::vector<Edit> edits = {
+        {"shorter triangles", [](Mesh& mesh) {
+             const std::uint16_t triangle[3] = {3, 4, 5};
+             mesh.SetTrianglesU16(triangle, 3, 0, false);
+         }},
+        {"a strip", [](Mesh& mesh) {
+             const std::uint16_t strip[5] = {1, 2, 3, 4, 5};
+             mesh.SetTrianglesU16(strip, 5, 0, true);
+         }},
+        {"made into strips", [](Mesh& mesh) { mesh.Optimize(); }},
+        {"cleared and refilled", [](Mesh& mesh) {
+             mesh.Clear(true);
+             std::vector<Vector3f> positions(8, Vector3f(1, 2, 3));
+             mesh.SetVertices(positions.data(), 8);
+             const std::uint16_t triangle[3] = {7, 6, 5};
+             mesh.SetTrianglesU16(triangle, 3, 0, false);
+         }},
+        {"copied from another mesh", [this](Mesh& mesh) {
+             Mesh* source = MakeMesh(5, {4, 3, 2});
+             mesh.CopyTransformed(*source, Matrix4x4f::identity);
+         }},
+        {"combined into", [this](Mesh& mesh) {
+             Mesh* a = MakeMesh(3, {0, 1, 2});
+             Mesh* b = MakeMesh(3, {2, 1, 0});
+             CombineMeshes({{a, 0, Matrix4x4f::identity}, {b, 0, Matrix4x4f::identity}}, mesh, true, false);
+         }},
+    };
+    const ChannelAssigns position = Needing({kShaderChannelVertex});
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.name);
+        Mesh* mesh = MakeMesh(6, std::vector<std::uint16_t>(quads, quads + 12));
+        DrawSubMesh(position, *mesh, 0);
+        edit.apply(*mesh);
+        m_VBO.ClearCalls();
+        DrawSubMesh(position, *mesh, 0);
+        DrawSubMesh(position, *mesh, 0);
+        ASSERT_EQ(m_VBO.Count(D), 2);
+        const SubMesh& range = mesh->GetSubMesh(0);
+        for (const RecordingVBO::Call& call : m_VBO.GetCalls())
+        {
+            if (call.kind != D)
+                continue;
+            EXPECT_EQ(call.draw.firstIndexByte, range.firstByte);
+            EXPECT_EQ(call.draw.indexCount, range.indexCount);
+            EXPECT_EQ(call.draw.strip, static_cast<int>(range.isTriStrip));
+            EXPECT_EQ(call.draw.triangleCount, static_cast<int>(range.triangleCount));
+            EXPECT_EQ(call.draw.firstVertex, range.firstVertex);
+            EXPECT_EQ(call.draw.vertexCount, range.vertexCount);
+        }
+    }
 }
 
 TEST_F(MeshTest, DrawMeshNowPutsTheMatricesBack)
