@@ -303,6 +303,7 @@ bool GLES2VBO::CanShare() const
 {
     const std::size_t vertexBytes = m_VertexDataSize > kVertexDataPrefixGLES20 ? m_VertexDataSize - kVertexDataPrefixGLES20 : 0;
     return GetGraphicsCaps().hasVertexArrayObject && m_VertexStreamMode == 0 && !IsStreamed() && m_VaoAllowed != 0 &&
+           !m_Rewritten &&
            m_CpuVertexData != nullptr && vertexBytes > 0 && m_Stride > 0 &&
            vertexBytes == static_cast<std::size_t>(m_Layout.vertexCount) * static_cast<std::size_t>(m_Stride) &&
            vertexBytes <= SharedGeometryGLES20::kMaxSharedVertexBytes && m_IndexElementSize == 2 &&
@@ -321,15 +322,11 @@ void GLES2VBO::ReleaseSharedRanges()
         delete page;
 }
 
-bool GLES2VBO::PlaceShared(bool& outIndicesWritten)
+bool GLES2VBO::PlaceShared()
 {
-    outIndicesWritten = false;
     const std::uint32_t vertexCount = static_cast<std::uint32_t>(m_Layout.vertexCount);
     const std::uint32_t indexCount = static_cast<std::uint32_t>(m_IndexDataSize / 2);
     const std::uint32_t key = SharedLayoutKey();
-    if (m_SharedPage != nullptr && !m_SharedPage->IsOrphaned() && m_SharedPage->GetLayoutKey() == key &&
-        m_SharedPage->GetStride() == m_Stride && m_SharedVertexCount == vertexCount)
-        return true;
     ReleaseSharedRanges();
     std::uint32_t firstVertex = 0;
     std::uint32_t firstIndex = 0;
@@ -343,7 +340,6 @@ bool GLES2VBO::PlaceShared(bool& outIndicesWritten)
     m_SharedFirstIndex = firstIndex;
     m_SharedIndexCount = indexCount;
     page->UploadIndices(firstIndex, firstVertex, reinterpret_cast<const std::uint16_t*>(m_IndexData.data()), indexCount);
-    outIndicesWritten = true;
     return true;
 }
 
@@ -414,7 +410,12 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     m_CpuVertexData = static_cast<std::uint8_t*>(AllocateWithLabel(size, kStagingAlignment, kMemVertexData));
     std::memset(m_CpuVertexData, 0, kVertexDataPrefixGLES20);
     m_Stride = buffer.CopyInterleaved(m_CpuVertexData + kVertexDataPrefixGLES20);
+    // New vertices of the same layout over ones still held are an edit (new channels are not).
+    const bool held = m_VertexDataSize > 0 && !IsVertexBufferLost();
+    const std::uint32_t previousKey = SharedLayoutKey();
     m_Layout = PackedLayout(buffer, vertexSize);
+    if (held && previousKey == SharedLayoutKey())
+        m_Rewritten = true;
 
     GfxDeviceStats& stats = m_Device.GetFrameStats();
     const std::size_t previousSize = m_VertexDataSize;
@@ -426,8 +427,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     {
         ClearVertexArrayCaches();
         DeleteOwnBuffers();
-        bool indicesWritten = false;
-        if (PlaceShared(indicesWritten))
+        if (PlaceShared())
         {
             m_SharedPage->UploadVertices(m_SharedFirstVertex, m_CpuVertexData + kVertexDataPrefixGLES20,
                                          size - kVertexDataPrefixGLES20);
@@ -512,6 +512,8 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
     if (m_IndexElementSize == 2)
         for (std::size_t i = 0; i + 1 < m_IndexData.size(); i += 2)
             m_MaxIndex = std::max<int>(m_MaxIndex, m_IndexData[i] | m_IndexData[i + 1] << 8);
+    if (m_SharedPage != nullptr && !m_SharedPage->IsOrphaned() && m_SharedIndexCount > 0)
+        m_Rewritten = true;
     m_HasIndices = true;
     if (m_SharedPage != nullptr)
     {
@@ -598,8 +600,7 @@ void GLES2VBO::Recreate()
         m_SharedPage->Orphan();
         ReleaseSharedRanges();
     }
-    bool indicesWritten = false;
-    if (CanShare() && PlaceShared(indicesWritten))
+    if (CanShare() && PlaceShared())
     {
         m_VertexBuffers[0] = m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
         m_IndexBuffer = 0;

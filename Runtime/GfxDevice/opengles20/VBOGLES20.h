@@ -66,8 +66,8 @@ constexpr std::uint32_t kMaxQuadsGLES20 = 16380;
 
 // A mesh's vertices and indices in GL buffers; in stream mode 1 three vertex buffers rotate on
 // each map. A small static mesh keeps them in a page of the device's shared geometry instead
-// (its indices there moved by its first vertex) and leaves the page when it no longer fits it,
-// is mapped, or the page's context went.
+// (its indices there moved by its first vertex) and leaves the page for good when it is edited
+// or mapped or no longer fits it; a page whose context went is left for a new one.
 class GLES2VBO : public VBO
 {
 public:
@@ -120,8 +120,9 @@ private:
     void CreateOwnVertexBuffers();
     // Whether the data as it is now may live in a shared page.
     bool CanShare() const;
-    // Into a page (keeping the present ranges when they still fit); false leaves it outside.
-    bool PlaceShared(bool& outIndicesWritten);
+    // Into a page of its layout with its indices (out of any page it was in); false when none
+    // can hold it.
+    bool PlaceShared();
     void ReleaseSharedRanges();
     // Out of the page into buffers of its own, filled from the copies.
     void LeaveShared();
@@ -149,6 +150,9 @@ private:
     std::vector<std::uint8_t, LabelledAllocator<std::uint8_t>> m_IndexData{
         LabelledAllocator<std::uint8_t>(kMemVertexData)};
     int m_MaxIndex = -1; // of m_IndexData, -1 without indices
+    // Edited after its first upload: it keeps buffers of its own, so that its writes never touch
+    // a buffer other meshes draw from.
+    bool m_Rewritten = false;
     std::uint32_t m_SharedFirstVertex = 0;
     std::uint32_t m_SharedVertexCount = 0;
     std::uint32_t m_SharedIndexCount = 0;

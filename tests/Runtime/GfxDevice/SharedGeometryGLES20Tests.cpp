@@ -161,9 +161,9 @@ TEST_F(SharedGeometryGLES20Test, MeshesOfOneLayoutShareAPageAndEachDrawsItsOwnVe
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A removed mesh frees its range for the next one, an empty page goes, a mesh that grows moves
-// to a new range, and one grown past the shared limit or mapped takes buffers of its own.
-TEST_F(SharedGeometryGLES20Test, RangesAreFreedReusedAndLeftAsMeshesChange)
+// A removed mesh frees its range for the next one and an empty page goes; a mesh edited after
+// its upload, mapped, too large or with indices past its vertices keeps buffers of its own.
+TEST_F(SharedGeometryGLES20Test, RangesAreFreedReusedAndLeftByMeshesThatAreNotStatic)
 {
     auto red = Upload(Geometry(kRed, 3));
     auto green = Upload(Geometry(kGreen, 4));
@@ -175,21 +175,28 @@ TEST_F(SharedGeometryGLES20Test, RangesAreFreedReusedAndLeftAsMeshesChange)
     EXPECT_EQ(Drawn(*again), kGreen);
     EXPECT_EQ(Drawn(*blue), kBlue);
 
-    // Grown: a new range, the indices moved with it.
+    // Edited vertices (here grown) or indices: out of the page, drawn from their own buffers.
     const Geometry grown(kGreen, 9);
     again->UpdateVertexData(grown.Vertices());
-    EXPECT_EQ(again->GetSharedFirstVertex(), 10u);
+    EXPECT_EQ(again->GetSharedPage(), nullptr);
+    EXPECT_NE(again->GetVertexBuffer(0), 0u);
     EXPECT_EQ(Drawn(*again), kGreen);
+    const Geometry reversed(kRed, 3);
+    const std::uint16_t backwards[3] = {2, 1, 0};
+    IndexBufferData indices = reversed.Indices();
+    indices.indices = backwards;
+    red->UpdateIndexData(indices);
+    EXPECT_EQ(red->GetSharedPage(), nullptr);
+    EXPECT_EQ(Drawn(*red), kRed);
+    red->UpdateVertexData(reversed.Vertices());
+    red->Recreate();
+    EXPECT_EQ(red->GetSharedPage(), nullptr); // for good
     EXPECT_EQ(Drawn(*red), kRed);
 
-    // Past the limit: its own buffers, drawn as before.
-    const Geometry large(kBlue, SharedGeometryGLES20::kMaxSharedVertexBytes / 16 + 1);
-    blue->UpdateVertexData(large.Vertices());
-    EXPECT_EQ(blue->GetSharedPage(), nullptr);
-    EXPECT_NE(blue->GetVertexBuffer(0), 0u);
-    EXPECT_EQ(Drawn(*blue), kBlue);
-
-    // Indices past the vertices cannot be moved: the mesh stays out.
+    // Too large, or indices that cannot be moved: never in a page.
+    auto large = Upload(Geometry(kBlue, SharedGeometryGLES20::kMaxSharedVertexBytes / 16 + 1));
+    EXPECT_EQ(large->GetSharedPage(), nullptr);
+    EXPECT_EQ(Drawn(*large), kBlue);
     Geometry wild(kRed, 3);
     wild.indices = {0, 1, 3};
     auto outside = Upload(wild);
@@ -197,16 +204,14 @@ TEST_F(SharedGeometryGLES20Test, RangesAreFreedReusedAndLeftAsMeshesChange)
 
     // Mapped: out of the page, the written vertices drawn.
     ChannelLayout layout;
-    ASSERT_TRUE(red->MapVertexStream(layout));
-    EXPECT_EQ(red->GetSharedPage(), nullptr);
+    ASSERT_TRUE(blue->MapVertexStream(layout));
+    EXPECT_EQ(blue->GetSharedPage(), nullptr);
     std::uint32_t* color = static_cast<std::uint32_t*>(layout.channels[kShaderChannelColor]);
     for (int v = 0; v < 3; ++v)
         color[v * 4] = kGreen; // stride 16
-    red->UnmapVertexStream();
-    EXPECT_EQ(Drawn(*red), kGreen);
+    blue->UnmapVertexStream();
+    EXPECT_EQ(Drawn(*blue), kGreen);
 
-    red.reset();
-    again.reset();
     EXPECT_EQ(PageCount(), 0u);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
