@@ -246,7 +246,12 @@ int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
     {
         SetShellFrameHook(profile.frameHook);
         if (profile.virtualClock)
+        {
             TimeManager::SetDefaultClockFunction(&RunLoopSeconds);
+            // Virtual frames cost next to nothing: a load left to its thread would end after as
+            // many of them as the machine's load allows.
+            PreloadManager::SetDefaultCompleteEachFrame(true);
+        }
     }
     // Set once here: the scripts' generator is not seeded again before the first level.
     if (options.seedGiven)

@@ -3,9 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+// A large page per call: a stop waits for one call at most.
+constexpr uint64_t kPopulateStep = kLargePage;
 
 uintptr_t PageSize()
 {
@@ -59,5 +63,46 @@ void Release(uint8_t* base, uint64_t size)
 {
     if (base != nullptr && size != 0)
         munmap(base, static_cast<size_t>(size));
+}
+
+Populator::Populator(uint8_t* base) : m_Base(base)
+{
+    m_Thread.SetName("WWW pages");
+    m_Thread.Start(&Populator::Run, this);
+}
+
+Populator::~Populator()
+{
+    m_Quit = true;
+    m_Wakeup.Wake();
+    m_Thread.StopAndJoin(false);
+}
+
+void Populator::Request(uint64_t to)
+{
+    uint64_t requested = m_Requested.load(std::memory_order_relaxed);
+    while (to > requested && !m_Requested.compare_exchange_weak(requested, to, std::memory_order_relaxed))
+    {
+    }
+    m_Wakeup.Wake();
+}
+
+void* Populator::Run(void* self)
+{
+    auto* populator = static_cast<Populator*>(self);
+    uint64_t done = 0;
+    while (!populator->m_Quit)
+    {
+        const uint64_t requested = populator->m_Requested.load(std::memory_order_relaxed);
+        if (done >= requested)
+        {
+            populator->m_Wakeup.WaitFor(0.5);
+            continue;
+        }
+        const uint64_t to = std::min(requested, done + kPopulateStep);
+        Populate(populator->m_Base, done, to);
+        done = to;
+    }
+    return nullptr;
 }
 } // namespace WWWReceiveMemory

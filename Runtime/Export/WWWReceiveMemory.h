@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeupEvent.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,4 +23,31 @@ uint8_t* Reserve(uint64_t& size);
 // leaves it to the writes.
 void Populate(uint8_t* base, uint64_t from, uint64_t to);
 void Release(uint8_t* base, uint64_t size);
+
+// Takes a reservation's pages on a thread of its own, ahead of the bytes: the writer then finds
+// them ready. Taking pages keeps what they hold, so the writer never waits for it; pages the
+// thread has not reached yet the writes take themselves.
+class Populator
+{
+public:
+    explicit Populator(uint8_t* base);
+    // Returns once the thread touches the reservation no more.
+    ~Populator();
+    Populator(const Populator&) = delete;
+    Populator& operator=(const Populator&) = delete;
+
+    // False when no thread could start: the caller populates itself.
+    bool IsRunning() const { return m_Thread.IsRunning(); }
+    // Asks for the pages below the given offset; returns at once.
+    void Request(uint64_t to);
+
+private:
+    static void* Run(void* self);
+
+    uint8_t* m_Base;
+    std::atomic<uint64_t> m_Requested{0};
+    std::atomic<bool> m_Quit{false};
+    WakeupEvent m_Wakeup;
+    Thread m_Thread;
+};
 } // namespace WWWReceiveMemory

@@ -177,6 +177,7 @@ ConnectionDelegate::~ConnectionDelegate()
 
 void ConnectionDelegate::ReleaseData()
 {
+    m_Populator.reset();
     if (m_ReservedSize != 0)
         WWWReceiveMemory::Release(data, m_ReservedSize);
     else
@@ -200,15 +201,15 @@ bool ConnectionDelegate::GrowTo(uint64_t current, uint64_t capacity, uint64_t ex
         uint64_t reserved = expected >= capacity ? std::min(expected, limit) : limit;
         if (uint8_t* block = WWWReceiveMemory::Reserve(reserved))
         {
-            const uint64_t populated = std::min(capacity, current + kPopulateAhead);
-            WWWReceiveMemory::Populate(block, 0, populated);
             std::memcpy(block, data, static_cast<size_t>(current));
             ReleaseData();
             data = block;
             m_ReservedSize = reserved;
-            m_PopulatedSize = populated;
             alloc_size = capacity;
             ++reallocCount;
+            m_Populator = std::make_unique<WWWReceiveMemory::Populator>(block);
+            if (!m_Populator->IsRunning())
+                m_Populator.reset();
             return true;
         }
     }
@@ -230,6 +231,12 @@ bool ConnectionDelegate::GrowTo(uint64_t current, uint64_t capacity, uint64_t ex
 
 void ConnectionDelegate::PopulateAhead(uint64_t needed)
 {
+    if (m_Populator != nullptr)
+    {
+        // Off this thread the pages can be taken as far as the capacity rules let the buffer grow.
+        m_Populator->Request(alloc_size);
+        return;
+    }
     if (m_ReservedSize == 0 || needed <= m_PopulatedSize)
         return;
     const uint64_t populated = std::min(alloc_size, needed + kPopulateAhead);

@@ -11,6 +11,10 @@
 #include <string>
 
 class iPhoneWWW;
+namespace WWWReceiveMemory
+{
+class Populator;
+}
 
 // All state of one connection. It belongs to the connection and outlives the download while the
 // connection runs; www is cleared when the download goes.
@@ -67,6 +71,9 @@ private:
 
     // Non-zero while data is a reservation of this size rather than a heap block.
     uint64_t m_ReservedSize = 0;
+    // The pages of a reservation are taken by its populator, or here up to m_PopulatedSize
+    // when it has no thread.
+    std::unique_ptr<WWWReceiveMemory::Populator> m_Populator;
     uint64_t m_PopulatedSize = 0;
 };
 

@@ -209,9 +209,9 @@ TEST(DataBuilderProgram, TheDemoSchedulesAReminderAndHearsItArrive)
     TestTempFolder bundle;
     const ProgramRun built = BuildDemoBundle(bundle);
     ASSERT_EQ(built.status, 0) << built.output;
-    // The reminder is due two seconds of the wall clock after the script starts; 150 frames at
-    // the player's pace take several.
-    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 150"));
+    // The reminder is due two seconds after the script starts, on the run loop's clock; on a fixed
+    // step of 1/30 s that is 60 frames of the 150, however long the machine takes for them.
+    const ProgramRun run = RunProgram(DemoPlayerCommand(bundle, "--frames 150 --frame-time 0.033333"));
     EXPECT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : {"DemoNotifications: scheduled 1\n",

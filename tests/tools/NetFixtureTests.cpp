@@ -17,7 +17,6 @@ namespace
 {
 struct FixtureSample
 {
-    double seconds;
     float x;
     int counter;
 };
@@ -29,7 +28,7 @@ std::vector<FixtureSample> FixtureSamples(const ProcessLines::Process& process)
     for (const ProcessLines::Line& line : process.lines)
     {
         const size_t at = line.text.find("TovakNetPeer: Mover x ");
-        FixtureSample sample{line.seconds, 0.0f, 0};
+        FixtureSample sample{0.0f, 0};
         if (at != std::string::npos &&
             std::sscanf(line.text.c_str() + at, "TovakNetPeer: Mover x %f, counter %d", &sample.x, &sample.counter) == 2)
             samples.push_back(sample);
@@ -37,17 +36,26 @@ std::vector<FixtureSample> FixtureSamples(const ProcessLines::Process& process)
     return samples;
 }
 
-// The server's mover at that moment, between the two lines around it.
-bool ServerXAt(const std::vector<FixtureSample>& server, double seconds, float& x)
+// The server's positions around its send number `counter`: its last line from before that send
+// and its first from after it. A send carries the mover's and the counter's state of one frame,
+// so a client holding that count holds a position between them; the two views' states may
+// still land a send apart, hence the margin of one send on each side.
+bool ServerXAroundSend(const std::vector<FixtureSample>& server, int counter, float& low, float& high)
 {
-    for (size_t i = 1; i < server.size(); ++i)
-        if (server[i - 1].seconds <= seconds && seconds <= server[i].seconds)
+    bool haveLow = false;
+    for (const FixtureSample& sample : server)
+    {
+        if (sample.counter < counter - 1)
         {
-            const double span = server[i].seconds - server[i - 1].seconds;
-            const double t = span > 0.0 ? (seconds - server[i - 1].seconds) / span : 0.0;
-            x = static_cast<float>(server[i - 1].x + t * (server[i].x - server[i - 1].x));
-            return true;
+            low = sample.x;
+            haveLow = true;
         }
+        else if (sample.counter >= counter + 1)
+        {
+            high = sample.x;
+            return haveLow;
+        }
+    }
     return false;
 }
 } // namespace
@@ -108,14 +116,20 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
             EXPECT_GT(samples[i].x, samples[i - 1].x) << client->Output();
             EXPECT_GT(samples[i].counter, samples[i - 1].counter) << client->Output();
         }
+        // Matched by the server's send count, not by when the lines were read: on a loaded
+        // machine a peer's lines may reach us seconds late.
+        int bracketed = 0;
         for (const FixtureSample& sample : samples)
         {
-            float expected = 0.0f;
-            if (ServerXAt(served, sample.seconds, expected))
+            float low = 0.0f, high = 0.0f;
+            if (ServerXAroundSend(served, sample.counter, low, high))
             {
-                EXPECT_NEAR(sample.x, expected, 0.2f) << "at " << sample.seconds << " s\n" << server->Output();
+                ++bracketed;
+                EXPECT_GE(sample.x, low) << "counter " << sample.counter << "\n" << server->Output();
+                EXPECT_LE(sample.x, high) << "counter " << sample.counter << "\n" << server->Output();
             }
         }
+        EXPECT_GT(bracketed, 0) << client->Output() << server->Output();
         ++player;
     }
 

@@ -13,15 +13,18 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "External/shaderlang/Library/ShaderLibrary.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/RandomBindings.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Math/RandomGenerator.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/RecordingGfxDevice.h"
@@ -134,13 +137,19 @@ TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
         float axis[3] = {0.0f, 1.0f, 0.0f}, other[3] = {1.0f, 0.0f, 0.5f}, point[3] = {0.5f, 1.5f, -1.0f};
         float from[4] = {0.0f, 0.0f, 0.0f, 1.0f}, to[4] = {0.0f, 0.38268343f, 0.0f, 0.92387953f};
         const Vector3f acceleration = GetCurrentAcceleration();
-        const auto isUnit = [](int count, float limit) {
-            return [count, limit](const float* v) {
+        // The scripts' generator starts from the clock; a fixed seed makes the draws the same each run.
+        GetScriptingRandomGenerator().SetSeed(5);
+        // A normalised float vector's length is 1 only to a few units in the last place, so a unit
+        // result may read 1.0000001; a point inside the sphere may reach its surface.
+        const float rounding = 4.0f * std::numeric_limits<float>::epsilon();
+        const auto isUnit = [rounding](int count, bool onSurface) {
+            return [count, onSurface, rounding](const float* v) {
                 float sum = 0.0f;
                 for (int i = 0; i < count; ++i)
                     sum += v[i] * v[i];
-                EXPECT_LE(std::sqrt(sum), limit);
-                EXPECT_GT(std::sqrt(sum), limit == 1.0f ? 0.999f : 0.0f);
+                const float length = std::sqrt(sum);
+                EXPECT_LE(length, 1.0f + rounding);
+                EXPECT_GT(length, onSurface ? 1.0f - rounding : 0.0f);
             };
         };
 
@@ -203,9 +212,9 @@ TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
              nullptr},
             {"TovakEngine.Input:get_acceleration()", nullptr, {}, nullptr, nullptr, {}, 12,
              [&](const float* v) { EXPECT_EQ(std::memcmp(v, &acceleration, 12), 0); }},
-            {"TovakEngine.Random:get_onUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, 1.0f)},
-            {"TovakEngine.Random:get_insideUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, 1.0001f)},
-            {"TovakEngine.Random:get_rotation()", nullptr, {}, nullptr, nullptr, {}, 16, isUnit(4, 1.0f)},
+            {"TovakEngine.Random:get_onUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, true)},
+            {"TovakEngine.Random:get_insideUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, false)},
+            {"TovakEngine.Random:get_rotation()", nullptr, {}, nullptr, nullptr, {}, 16, isUnit(4, true)},
         };
         for (const StructReturnRow& row : rows)
         {
