@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramGLES20.h"
+#include "Runtime/GfxDevice/opengles20/UniformCacheGLES20.h"
 
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
@@ -19,7 +20,10 @@ FixedFunctionProgramGLES20::~FixedFunctionProgramGLES20()
     // The process-wide cache outlives the player's context; once the context is gone, so is
     // the program, and there is nothing left to free.
     if (m_Program != 0 && GL().DeleteProgram != GetUnavailableGLFunctions().DeleteProgram)
+    {
+        ForgetUniformProgramGLES20(m_Program);
         GL().DeleteProgram(m_Program);
+    }
 }
 
 void FixedFunctionProgramGLES20::Link(GLuint vertexShader, GLuint fragmentShader)
@@ -39,6 +43,7 @@ void FixedFunctionProgramGLES20::Link(GLuint vertexShader, GLuint fragmentShader
     GL().AttachShader(program, vertexShader);
     GL().AttachShader(program, fragmentShader);
     GL().LinkProgram(program);
+    ForgetUniformProgramGLES20(program);
     GLint linked = GL_FALSE;
     GL().GetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE)

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/GfxDevice/opengles20/SharedGeometryGLES20.h"
+#include "Runtime/GfxDevice/opengles20/UniformCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Shaders/Pass.h"
@@ -96,6 +97,7 @@ void GfxDeviceGLES20::InvalidateState()
     // Forgetting the current state objects too: after a context loss the first passes set the
     // same objects again, and they must reach the new context.
     ResetDeviceState();
+    ForgetUniformValuesGLES20();
 
     m_FF = TransformAndFixedFunctionStateGLES20();
     ResetMatrices();
@@ -129,6 +131,7 @@ void GfxDeviceGLES20::ClearCachedPassState()
 
 void GfxDeviceGLES20::UseProgram(GLuint program)
 {
+    SetUniformProgramGLES20(program);
     if (m_State.programInUse == static_cast<long long>(program))
         return;
     GL().UseProgram(program);
@@ -713,7 +716,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         return;
     const BuiltinSlotsGLES20& slots = GetBuiltinSlots();
     const auto bound = [table](int slot) { return slot >= 0 && table[slot].location != -1 ? table[slot].location : -1; };
-    const auto upload4 = [](GLint location, const Matrix4x4f& m) { GL().UniformMatrix4fv(location, 1, GL_FALSE, m.m_Data); };
+    const auto upload4 = [](GLint location, const Matrix4x4f& m) { UniformMatrix4GLES20(location, m.m_Data); };
     const Matrix4x4f& modelview = m_FF.modelview;
 
     if (const GLint location = bound(slots.mvp); location != -1)
@@ -757,7 +760,7 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamBinding* tab
         const GLfloat m3[9] = {modelview[0] * factor, modelview[1] * factor, modelview[2] * factor,
                                modelview[4] * factor, modelview[5] * factor, modelview[6] * factor,
                                modelview[8] * factor, modelview[9] * factor, modelview[10] * factor};
-        GL().UniformMatrix3fv(location, 1, GL_FALSE, m3);
+        UniformMatrix3GLES20(location, m3);
     }
     for (int unit = 0; unit < kTextureUnitCountGLES20; ++unit)
     {
@@ -825,21 +828,7 @@ void GfxDeviceGLES20::UploadPropertyBlock(GpuProgramParamTable& table)
             GLfloat v[4] = {};
             for (size_t i = 0; i < 4 && i < held; ++i)
                 v[i] = values[offset + i];
-            switch (param->columns)
-            {
-            case 1:
-                GL().Uniform1fv(param->location, 1, v);
-                break;
-            case 2:
-                GL().Uniform2fv(param->location, 1, v);
-                break;
-            case 3:
-                GL().Uniform3fv(param->location, 1, v);
-                break;
-            default:
-                GL().Uniform4fv(param->location, 1, v);
-                break;
-            }
+            UniformVectorGLES20(param->location, param->columns, v);
         }
         else if (record.rows == 4)
         {
@@ -850,11 +839,11 @@ void GfxDeviceGLES20::UploadPropertyBlock(GpuProgramParamTable& table)
             if (param->rows == 3)
             {
                 const GLfloat m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-                GL().UniformMatrix3fv(param->location, 1, GL_FALSE, m3);
+                UniformMatrix3GLES20(param->location, m3);
             }
             else
             {
-                GL().UniformMatrix4fv(param->location, 1, GL_FALSE, m);
+                UniformMatrix4GLES20(param->location, m);
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/opengles20/UniformCacheGLES20.h"
 
 #include "External/shaderlang/Library/PropertyValues.h"
 #include "External/shaderlang/Library/texenv.h"
@@ -163,6 +164,7 @@ std::string GetShaderSourceText(GLuint shader)
 bool LinkAndCheck(GLuint program)
 {
     GL().LinkProgram(program);
+    ForgetUniformProgramGLES20(program);
     GLint linked = GL_FALSE;
     GL().GetProgramiv(program, GL_LINK_STATUS, &linked);
     return linked == GL_TRUE;
@@ -445,17 +447,11 @@ void UploadGpuProgramParameters(GpuProgramParamTable& table, const ShaderLang::P
             if (param.columns == 1)
             {
                 const float value = ShaderLang::GetFloatProperty(sheet, name);
-                GL().Uniform1fv(param.location, 1, &value);
+                UniformVectorGLES20(param.location, 1, &value);
                 continue;
             }
             const Vector4f value = ShaderLang::GetVectorProperty(sheet, name);
-            const GLfloat* v = &value.x;
-            if (param.columns == 2)
-                GL().Uniform2fv(param.location, 1, v);
-            else if (param.columns == 3)
-                GL().Uniform3fv(param.location, 1, v);
-            else
-                GL().Uniform4fv(param.location, 1, v);
+            UniformVectorGLES20(param.location, param.columns, &value.x);
             continue;
         }
         const Matrix4x4f value = ShaderLang::GetMatrixProperty(sheet, name);
@@ -463,11 +459,11 @@ void UploadGpuProgramParameters(GpuProgramParamTable& table, const ShaderLang::P
         {
             const GLfloat m3[9] = {value[0], value[1], value[2], value[4], value[5],
                                    value[6], value[8], value[9], value[10]};
-            GL().UniformMatrix3fv(param.location, 1, GL_FALSE, m3);
+            UniformMatrix3GLES20(param.location, m3);
         }
         else
         {
-            GL().UniformMatrix4fv(param.location, 1, GL_FALSE, value.m_Data);
+            UniformMatrix4GLES20(param.location, value.m_Data);
         }
     }
 }
@@ -511,7 +507,10 @@ GlslGpuProgramGLES20::~GlslGpuProgramGLES20()
         DeleteShaderIfAny(variant.vertexShader);
         DeleteShaderIfAny(variant.fragmentShader);
         if (const GLuint program = GetGLProgram(index))
-            GL().DeleteProgram(program);
+        {
+            ForgetUniformProgramGLES20(program);
+        GL().DeleteProgram(program);
+        }
         SetGLProgram(index, 0);
     }
 }
@@ -574,6 +573,7 @@ bool GlslGpuProgramGLES20::BuildVariant(int index, const std::string& vertexText
     {
         DeleteShaderIfAny(variant.vertexShader);
         DeleteShaderIfAny(variant.fragmentShader);
+        ForgetUniformProgramGLES20(program);
         GL().DeleteProgram(program);
         return false;
     }
@@ -639,8 +639,8 @@ int ApplyGlslProgram(GlslGpuProgramGLES20& program, const ShaderLang::PropertySh
         const GlslGpuProgramGLES20::Variant& variant = program.GetVariant(index);
         const GLfloat color[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
         const Vector4f params = ComputeFogParamsGLES20(fog);
-        GL().Uniform4fv(variant.fogColorLocation, 1, color);
-        GL().Uniform4fv(variant.fogParamsLocation, 1, &params.x);
+        UniformVectorGLES20(variant.fogColorLocation, 4, color);
+        UniformVectorGLES20(variant.fogParamsLocation, 4, &params.x);
     }
     return index;
 }

@@ -282,6 +282,56 @@ TEST_F(DrawPreparationTest, BuiltinMatricesOnlyWhereBound)
     EXPECT_FLOAT_EQ(mvp[12], 2.0f); // projection x world translation
 }
 
+// A uniform goes to GL only with a value its program does not hold; a value set behind the device
+// (then its state forgotten) and a program made anew after the old one was deleted get the
+// device's value again.
+TEST_F(DrawPreparationTest, UniformsReachGLWithNewValuesAndAgainAfterChangesBehindTheDevice)
+{
+    MakeDevice();
+    const std::string text = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    const auto glProgram = [&] { return static_cast<GpuProgramGL*>(m_Program->GetGpuProgram())->GetGLProgram(0); };
+    const auto mvpScaleInGL = [&] {
+        GLfloat mvp[16] = {};
+        GL().GetUniformfv(glProgram(), GL().GetUniformLocation(glProgram(), "glstate_matrix_mvp"), mvp);
+        return mvp[0];
+    };
+    UseProgram(text);
+    Matrix4x4f projection;
+    projection.SetScale(Vector3f(2.0f, 3.0f, 4.0f));
+    Device().SetProjectionMatrix(projection);
+    Device().BeforeDrawCall(false);
+    {
+        GLCallRecorder recorder;
+        Device().BeforeDrawCall(false);
+        EXPECT_EQ(recorder.GetCount(GLEntry::UniformMatrix4fv), 0u);
+        projection.SetScale(Vector3f(5.0f, 3.0f, 4.0f));
+        Device().SetProjectionMatrix(projection);
+        Device().BeforeDrawCall(false);
+        EXPECT_EQ(recorder.GetCount(GLEntry::UniformMatrix4fv), 1u);
+    }
+    EXPECT_FLOAT_EQ(mvpScaleInGL(), 5.0f);
+
+    const GLfloat stray[16] = {9.0f};
+    GL().UseProgram(glProgram());
+    GL().UniformMatrix4fv(GL().GetUniformLocation(glProgram(), "glstate_matrix_mvp"), 1, GL_FALSE, stray);
+    Device().InvalidateState();
+    Device().SetShaders(m_Program.get(), nullptr, nullptr);
+    Device().SetProjectionMatrix(projection);
+    Device().BeforeDrawCall(false);
+    EXPECT_FLOAT_EQ(mvpScaleInGL(), 5.0f);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        m_Program.reset();
+        UseProgram(text);
+        Device().SetProjectionMatrix(projection);
+        Device().BeforeDrawCall(false);
+        EXPECT_FLOAT_EQ(mvpScaleInGL(), 5.0f) << round;
+    }
+}
+
 TEST_F(DrawPreparationTest, TextureMatricesForTexGenAndUnusedUnits)
 {
     MakeDevice();
