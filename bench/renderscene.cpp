@@ -28,6 +28,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Platform/GLES/GLFunctions.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -354,10 +355,21 @@ void BM_RenderScene(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     engine.Build(count, state.range(1) != 0);
     RawScene raw(count, engine.CameraPosition());
+    // The raw loops bind their program, buffers and vertex arrays behind the engine's device, which
+    // keeps what it set: after each, outside the timing, the engine's program is made current again
+    // and the device is told to forget its vertex state.
+    GLint engineProgram = 0;
+    const auto backToTheEngine = [&] {
+        glUseProgram(static_cast<GLuint>(engineProgram));
+        DisableVertexAttribArraysGLES20();
+    };
+    DisableVertexAttribArraysGLES20();
     // Both must draw the grid.
     engine.Frame();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &engineProgram);
     const bool engineDraws = FrameIsDrawn();
     raw.Frame();
+    backToTheEngine();
     if (!engineDraws || !FrameIsDrawn())
     {
         state.SkipWithError(engineDraws ? "the raw loop draws nothing" : "the engine draws nothing");
@@ -366,6 +378,7 @@ void BM_RenderScene(benchmark::State& state)
     if (raw.HasArrays())
     {
         raw.FrameWithArrays();
+        backToTheEngine();
         if (!FrameIsDrawn())
         {
             state.SkipWithError("the raw loop with vertex array objects draws nothing");
@@ -389,11 +402,13 @@ void BM_RenderScene(benchmark::State& state)
         start = Clock::now();
         raw.Frame();
         rawTime += Clock::now() - start;
+        backToTheEngine();
         if (raw.HasArrays())
         {
             start = Clock::now();
             raw.FrameWithArrays();
             rawArraysTime += Clock::now() - start;
+            backToTheEngine();
         }
     }
     const double frames = static_cast<double>(state.iterations());
