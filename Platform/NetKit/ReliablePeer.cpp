@@ -962,24 +962,28 @@ void ReliablePeer::HandleHello(const SystemAddress& from, const uint8_t* data, s
                                   [&](const Challenge& c) { return c.address == from; });
     if (!answer)
     {
-        // A fresh nonce for every hello; the one before it is void.
-        Challenge fresh;
-        fresh.address = from;
-        fresh.created = now;
-        fresh.clockDelta = static_cast<int64_t>(now - remoteTime);
-        if (RAND_bytes(fresh.nonce, kNonceBytes) != 1)
-            return;
-        if (challenge != m_Challenges.end())
-            m_Challenges.erase(challenge);
-        if (m_Challenges.size() >= kMaxChallenges)
-            m_Challenges.erase(m_Challenges.begin());
-        m_Challenges.push_back(fresh);
+        // A hello repeated while our challenge is still alive gets the same nonce again: when the
+        // round trip outlasts the client's hello interval, its answer to the first copy is on its
+        // way, and a fresh nonce would judge that right answer a wrong password.
+        if (challenge == m_Challenges.end())
+        {
+            Challenge fresh;
+            fresh.address = from;
+            fresh.created = now;
+            fresh.clockDelta = static_cast<int64_t>(now - remoteTime);
+            if (RAND_bytes(fresh.nonce, kNonceBytes) != 1)
+                return;
+            if (m_Challenges.size() >= kMaxChallenges)
+                m_Challenges.erase(m_Challenges.begin());
+            m_Challenges.push_back(fresh);
+            challenge = m_Challenges.end() - 1;
+        }
         NetWireWriter out;
         out.U8(kChallenge);
         out.U64(m_GUID);
         out.U64(remoteTime);
         out.U64(now);
-        out.Bytes(fresh.nonce, kNonceBytes);
+        out.Bytes(challenge->nonce, kNonceBytes);
         SendRaw(from, out.Data(), out.Size());
         return;
     }

@@ -6,6 +6,8 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 
+#include <cstdint>
+
 class ChannelAssigns;
 class DynamicVBO;
 class Shader;
@@ -27,6 +29,15 @@ struct GUILayerDrawState
     // The element's transform as the layer resolved it for sorting; null without one.
     Transform* transform = nullptr;
     bool pixelMatricesLoaded = false;
+    // The projection the layer's elements last loaded (a text element then sets a view of its
+    // own, so pixelMatricesLoaded alone cannot say it).
+    enum Projection : std::uint8_t
+    {
+        kProjectionUnknown,
+        kProjectionPixels,
+        kProjectionUnitSquare,
+    };
+    Projection projection = kProjectionUnknown;
     // The shared GUI texture material and its shader, resolved once unless an object was destroyed.
     bool sharedResolved = false;
     Tovak::Material* sharedMaterial = nullptr;
@@ -39,6 +50,11 @@ struct GUILayerDrawState
     int appliedHeight = 0;
     int appliedLimit = 0;
     const ChannelAssigns* appliedChannels = nullptr;
+    // The text material (instance ID, 0 for none) and shader whose one pass the last text element
+    // applied, and the channels that gave.
+    int appliedTextMaterial = 0;
+    const Shader* appliedTextShader = nullptr;
+    const ChannelAssigns* appliedTextChannels = nullptr;
     // The texture the last element resolved (instance ID, 0 for none) with the sizes and limit it
     // read from it, and the device's dynamic buffer: the same for a run of elements that share them.
     int resolvedTexture = 0;
@@ -63,6 +79,7 @@ struct GUILayerDrawState
     {
         sharedResolved = false;
         appliedTexture = 0;
+        appliedTextMaterial = 0;
         resolvedTexture = 0;
         vbo = nullptr;
     }
@@ -86,6 +103,7 @@ public:
     {
         RenderGUIElement(state.cameraRect);
         state.pixelMatricesLoaded = false;
+        state.projection = GUILayerDrawState::kProjectionUnknown;
         state.ForgetResolved();
     }
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;

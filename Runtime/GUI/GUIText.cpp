@@ -198,6 +198,16 @@ Rectf GUIText::GetScreenRect(const Rectf& cameraRect)
 
 void GUIText::RenderGUIElement(const Rectf& cameraRect)
 {
+    GUILayerDrawState state;
+    state.cameraRect = cameraRect;
+    state.transform = GetElementTransform();
+    RenderGUIElementInLayer(state);
+    if (state.matricesSaved)
+        state.saved.Restore();
+}
+
+void GUIText::RenderGUIElementInLayer(GUILayerDrawState& state)
+{
     if (m_Text.empty())
         return;
     const auto [font, material] = GetFontAndMaterial();
@@ -210,7 +220,9 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     layout.CacheFontForText();
 
     GfxDevice& device = GetGfxDevice();
-    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (state.vbo == nullptr)
+        state.vbo = device.GetDynamicVBO();
+    DynamicVBO* vbo = state.vbo;
     if (vbo == nullptr)
         return;
     // The layout caps its units, so 4 per unit stays within 16-bit indices.
@@ -227,37 +239,67 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
                     box);
     vbo->ReleaseChunk(static_cast<std::uint32_t>(vertexCount), static_cast<std::uint32_t>(indexCount));
 
-    DeviceMatrixState saved;
-    saved.Save();
-    const Vector3f p = WorldPosition(*this);
-    const float cw = cameraRect.width;
-    const float ch = cameraRect.height;
+    if (!state.matricesSaved)
+    {
+        state.saved.Save();
+        state.matricesSaved = true;
+    }
+    const Vector3f p = state.transform != nullptr ? state.transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const float cw = state.cameraRect.width;
+    const float ch = state.cameraRect.height;
     Matrix4x4f view;
     if (m_PixelCorrect)
     {
-        LoadPixelMatrix(Rectf(0.0f, 0.0f, cw, ch), device, true, false);
-        const float s = PixelScaleOf(GetFont());
+        if (state.projection != GUILayerDrawState::kProjectionPixels)
+        {
+            LoadPixelMatrix(Rectf(0.0f, 0.0f, cw, ch), device, false, false);
+            state.projection = GUILayerDrawState::kProjectionPixels;
+        }
+        const float s = PixelScaleOf(font);
         view.SetTranslate(Vector3f(std::floor(cw * p.x + m_PixelOffset.x + 0.5f),
                                    std::floor(ch * p.y + m_PixelOffset.y + 0.5f), 0.0f));
         view.Scale(Vector3f(1.0f / s, 1.0f / s, 1.0f));
     }
     else
     {
-        Matrix4x4f projection;
-        projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-        device.SetProjectionMatrix(projection);
-        const Vector3f lossy = LossyScale(*this);
+        if (state.projection != GUILayerDrawState::kProjectionUnitSquare)
+        {
+            Matrix4x4f projection;
+            projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+            device.SetProjectionMatrix(projection);
+            state.projection = GUILayerDrawState::kProjectionUnitSquare;
+        }
+        const Vector3f lossy = state.transform != nullptr ? state.transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
         view.SetTranslate(Vector3f(p.x + OffsetFraction(m_PixelOffset.x, cw),
                                    p.y + OffsetFraction(m_PixelOffset.y, ch), 0.0f));
         view.Scale(Vector3f(lossy.x * 0.05f, lossy.y * 0.05f, 1.0f));
     }
     device.SetViewMatrix(view);
+    state.pixelMatricesLoaded = false;
 
+    const int materialID = material->GetInstanceID();
+    if (state.appliedTextMaterial != 0 && state.appliedTextMaterial == materialID && state.appliedTextShader == shader)
+    {
+        // The previous element applied this one-pass material, and its static font's texture
+        // stays as it was.
+        vbo->DrawChunk(*state.appliedTextChannels, indexCount / 3);
+        return;
+    }
+    state.appliedTexture = 0;
+    state.appliedTextMaterial = 0;
     const int passCount = material->GetPassCount();
     for (int pass = 0; pass < passCount; ++pass)
         if (const ChannelAssigns* channels = material->SetPassWithShader(pass, shader, 0))
+        {
             vbo->DrawChunk(*channels, indexCount / 3);
-    saved.Restore();
+            // A dynamic font may grow or remake its texture for the next element's characters.
+            if (passCount == 1 && !font->IsDynamic())
+            {
+                state.appliedTextMaterial = materialID;
+                state.appliedTextShader = shader;
+                state.appliedTextChannels = channels;
+            }
+        }
 }
 
 void RegisterGUITextClass()

@@ -27,6 +27,9 @@ public:
     void ResetDefaults() override;
 
     void RenderGUIElement(const Rectf& cameraRect) override;
+    // Loads the layer's projection and saves the device matrices once per run of text elements,
+    // and applies a static font's one-pass material once per run that shares it.
+    void RenderGUIElementInLayer(GUILayerDrawState& state) override;
     Rectf GetScreenRect(const Rectf& cameraRect) override;
 
     const std::string& GetText() const { return m_Text; }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -436,8 +437,13 @@ void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
             state.saved.Save();
             state.matricesSaved = true;
         }
-        LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
+        // After a pixel-correct text only its view needs undoing.
+        if (state.projection == GUILayerDrawState::kProjectionPixels)
+            device.SetViewMatrix(Matrix4x4f::identity);
+        else
+            LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
         state.pixelMatricesLoaded = true;
+        state.projection = GUILayerDrawState::kProjectionPixels;
     }
 
     void* vertices = nullptr;
@@ -479,6 +485,7 @@ void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
             return;
         }
         state.appliedTexture = 0;
+        state.appliedTextMaterial = 0;
         const int passCount = shader->GetFirstSubShaderPassCount();
         for (int pass = 0; pass < passCount; ++pass)
             if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))

@@ -70,13 +70,26 @@ void GLRenderStateCache::ApplyDepthState(const DeviceDepthState* state)
     }
 }
 
+namespace
+{
+// Stores the rectangle; true when it differs from what GL is known to hold.
+bool StoreRect(int rect[4], bool& known, int x, int y, int width, int height)
+{
+    if (known && rect[0] == x && rect[1] == y && rect[2] == width && rect[3] == height)
+        return false;
+    rect[0] = x;
+    rect[1] = y;
+    rect[2] = width;
+    rect[3] = height;
+    known = true;
+    return true;
+}
+} // namespace
+
 void GLRenderStateCache::SetViewport(int x, int y, int width, int height)
 {
-    viewport[0] = x;
-    viewport[1] = y;
-    viewport[2] = width;
-    viewport[3] = height;
-    GL().Viewport(x, y, width, height);
+    if (StoreRect(viewport, viewportKnown, x, y, width, height))
+        GL().Viewport(x, y, width, height);
 }
 
 void GLRenderStateCache::GetViewport(int port[4]) const
@@ -91,11 +104,8 @@ void GLRenderStateCache::SetScissorRect(int x, int y, int width, int height)
         GL().Enable(GL_SCISSOR_TEST);
         scissor = 1;
     }
-    scissorRect[0] = x;
-    scissorRect[1] = y;
-    scissorRect[2] = width;
-    scissorRect[3] = height;
-    GL().Scissor(x, y, width, height);
+    if (StoreRect(scissorRect, scissorRectKnown, x, y, width, height))
+        GL().Scissor(x, y, width, height);
 }
 
 void GLRenderStateCache::DisableScissor()

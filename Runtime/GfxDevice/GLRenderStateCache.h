@@ -24,12 +24,16 @@ struct GLRenderStateCache
     int scissor = -1;
     int scissorRect[4] = {};
     int viewport[4] = {};
+    // Whether GL holds scissorRect and viewport: false after a reset, so the next set reaches GL.
+    bool scissorRectKnown = false;
+    bool viewportKnown = false;
 
     // Cull mode and polygon offset, each only when changed.
     void ApplyRasterState(const DeviceRasterState* state);
     // Skips the same object; Disabled turns the depth test off, Never keeps it on with GL_NEVER.
     void ApplyDepthState(const DeviceDepthState* state);
 
+    // Each reaches GL only with a rectangle other than the one it holds.
     void SetViewport(int x, int y, int width, int height);
     void GetViewport(int port[4]) const;
     void SetScissorRect(int x, int y, int width, int height);

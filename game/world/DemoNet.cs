@@ -20,6 +20,13 @@ public class DemoNet : MonoBehaviour
     int m_Port = DefaultPort;
     bool m_WaitingForHosts;
     float m_HostListAsked;
+    // With TOVAK_NET_DEMO_END_WITH_CLIENT=1 (scripts/net-demo) the serving player quits once a
+    // client has left and the master server has answered or failed: it outlives the client
+    // however slowly that one starts, where a frame count of its own would race it.
+    bool m_EndWithClient;
+    bool m_Serving;
+    bool m_ClientLeft;
+    bool m_MasterAnswered;
 
     static int PortFromEnvironment(string name, int fallback)
     {
@@ -35,9 +42,11 @@ public class DemoNet : MonoBehaviour
         m_Port = PortFromEnvironment("TOVAK_NET_DEMO_PORT", DefaultPort);
         MasterServer.ipAddress = "127.0.0.1";
         MasterServer.port = PortFromEnvironment("TOVAK_NET_DEMO_MASTER_PORT", DefaultMasterPort);
+        m_EndWithClient = System.Environment.GetEnvironmentVariable("TOVAK_NET_DEMO_END_WITH_CLIENT") == "1";
         NetworkConnectionError result = Network.InitializeServer(4, m_Port, false);
         if (result == NetworkConnectionError.NoError)
         {
+            m_Serving = true;
             Debug.LogObjectToString("DemoNet: server on port " + m_Port);
             return;
         }
@@ -71,6 +80,8 @@ public class DemoNet : MonoBehaviour
         if (e == MasterServerEvent.RegistrationSucceeded)
         {
             Debug.LogObjectToString("DemoNet: registered as '" + GameName + "'");
+            m_MasterAnswered = true;
+            EndWhenDone();
             return;
         }
         if (e != MasterServerEvent.HostListReceived || !m_WaitingForHosts)
@@ -86,6 +97,8 @@ public class DemoNet : MonoBehaviour
     void OnFailedToConnectToMasterServer(NetworkConnectionError error)
     {
         Debug.LogObjectToString("DemoNet: no master server (" + (int)error + ")");
+        m_MasterAnswered = true;
+        EndWhenDone();
         if (m_WaitingForHosts)
             ConnectTo(m_Port);
     }
@@ -116,6 +129,17 @@ public class DemoNet : MonoBehaviour
         Debug.LogObjectToString("DemoNet: player " + player + " left");
         Network.RemoveRPCs(player);
         Network.DestroyPlayerObjects(player);
+        m_ClientLeft = true;
+        EndWhenDone();
+    }
+
+    void EndWhenDone()
+    {
+        if (m_EndWithClient && m_Serving && m_ClientLeft && m_MasterAnswered)
+        {
+            Debug.LogObjectToString("DemoNet: the client left, the server ends");
+            Application.Quit();
+        }
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection info)

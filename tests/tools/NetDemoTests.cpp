@@ -1,4 +1,6 @@
 // The two-player terrain demo as scripts/net-demo runs it: two player processes on 127.0.0.1.
+// The script waits on the players' lines and ends; the deadline it gets here stays under the
+// test's own time limit, so a stuck run fails with its lines instead of being killed.
 #include "Runtime/Graphics/Textures/PNGTestSupport.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tests/TestSupport/TestPaths.h"
@@ -15,6 +17,11 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+const char* const kDeadline = " --deadline 240";
+}
+
 TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
 {
     ASSERT_TRUE(std::filesystem::exists(BuildFolderProgram("TovakPlayer")));
@@ -26,13 +33,14 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
         masterPort = std::to_string(FreeLoopbackUdpPort());
     const ProgramRun run =
         RunProgram("TOVAK_NET_DEMO_PORT=" + port + " TOVAK_NET_DEMO_MASTER_PORT=" + masterPort + " '" +
-                   TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build --capture '" + folder.Join("frames") + "'");
+                   TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build" + kDeadline + " --capture '" +
+                   folder.Join("frames") + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const std::string& line :
          {"[1] DemoNet: server on port " + port, "[2] DemoNet: port " + port + " in use, connecting as client",
           std::string("[2] DemoNet: connected as player 1"), std::string("[1] DemoNet: player 1 connected"),
           std::string("[1] DemoNet: marker of player 1 appeared"), std::string("[2] DemoNet: marker of player 0 appeared"),
-          std::string("[1] DemoNet: player 1 left")})
+          std::string("[1] DemoNet: player 1 left"), std::string("[1] DemoNet: the client left, the server ends")})
         EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
     EXPECT_NE(run.output.find("[1] DemoNet: no master server (15)\n"), std::string::npos) << run.output;
 
@@ -68,7 +76,7 @@ TEST(NetDemo, TheClientFindsTheServerThroughTheMasterServer)
     while (masterPort == port)
         masterPort = std::to_string(FreeLoopbackUdpPort());
     const ProgramRun run = RunProgram("TOVAK_NET_DEMO_PORT=" + port + " TOVAK_NET_DEMO_MASTER_PORT=" + masterPort + " '" +
-                                      TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build --master");
+                                      TovakTestPaths::SourceDir() + "/scripts/net-demo' --no-build --master" + kDeadline);
     EXPECT_EQ(run.status, 0) << run.output;
     for (const std::string& line :
          {"[m] TovakNetPeer: master-server on 127.0.0.1:" + masterPort, "[1] DemoNet: server on port " + port,

@@ -607,3 +607,61 @@ TEST_F(GLES20Fixture, RenderTexturesDrawIntoTheirOwnFramebuffers)
     }
     SetGfxDevice(nullptr);
 }
+
+// The viewport and scissor box reach GL only when they change, and again once the device's state
+// was forgotten after GL was changed behind its back; a render texture's switches leave GL with
+// the rectangle each set asked for.
+TEST_F(GLES20Fixture, ViewportAndScissorReachGLWhenTheyChangeAndAfterTheStateWasForgotten)
+{
+    EnsureObjectModelInitialized();
+    MakeContext();
+    std::unique_ptr<GfxDeviceGLES20> device = MakeDevice();
+    SetGfxDevice(device.get());
+    const auto glRect = [](GLenum which) {
+        GLint rect[4] = {};
+        GL().GetIntegerv(which, rect);
+        return std::vector<int>(rect, rect + 4);
+    };
+    {
+        GLCallRecorder recorder;
+        device->SetViewport(1, 2, 30, 40);
+        device->SetViewport(1, 2, 30, 40);
+        device->SetScissorRect(3, 4, 8, 9);
+        device->DisableScissor();
+        device->SetScissorRect(3, 4, 8, 9);
+        EXPECT_EQ(recorder.GetCount(GLEntry::Viewport), 1u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::Scissor), 1u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::Enable), 2u);
+        device->SetViewport(1, 2, 30, 41);
+        EXPECT_EQ(recorder.GetCount(GLEntry::Viewport), 2u);
+    }
+    device->DisableScissor();
+    GL().Viewport(0, 0, 5, 5);
+    GL().Scissor(0, 0, 5, 5);
+    device->InvalidateState();
+    device->SetViewport(1, 2, 30, 41);
+    device->SetScissorRect(3, 4, 8, 9);
+    EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<int>{1, 2, 30, 41}));
+    EXPECT_EQ(glRect(GL_SCISSOR_BOX), (std::vector<int>{3, 4, 8, 9}));
+    device->DisableScissor();
+    {
+        RenderTexture* target = NewTestObject<RenderTexture>();
+        target->SetWidth(32);
+        target->SetHeight(16);
+        for (int round = 0; round < 2; ++round)
+        {
+            ASSERT_TRUE(RenderTexture::SetActive(target));
+            EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<int>{0, 0, 32, 16})) << round;
+            device->SetViewport(2, 2, 10, 10);
+            EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<int>{2, 2, 10, 10})) << round;
+            RenderTexture::SetActive(nullptr);
+            int known[4] = {};
+            device->GetViewport(known);
+            EXPECT_EQ(glRect(GL_VIEWPORT), std::vector<int>(known, known + 4)) << round;
+            device->SetViewport(1, 2, 30, 41);
+            EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<int>{1, 2, 30, 41})) << round;
+        }
+        DestroySingleObject(target);
+    }
+    SetGfxDevice(nullptr);
+}

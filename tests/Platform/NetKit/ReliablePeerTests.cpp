@@ -218,7 +218,7 @@ TEST(NetKit, ThePasswordNeverCrossesTheWireAndAnAnswerServesOneNonce)
     server.SetMaximumIncomingConnections(2);
     server.SetIncomingPassword(password.data(), static_cast<int>(password.size()));
     ASSERT_TRUE(client.Startup(2, 1, 0));
-    // A quarter of the datagrams lost: repeated hellos get fresh nonces, and the handshake still ends.
+    // A quarter of the datagrams lost: hellos are repeated, and the handshake still ends.
     net.network.SetLoss(0.25);
     ASSERT_TRUE(client.Connect("127.0.0.1", server.GetInternalID().port, password.data(),
                                static_cast<int>(password.size())));
@@ -258,6 +258,33 @@ TEST(NetKit, ThePasswordNeverCrossesTheWireAndAnAnswerServesOneNonce)
     net.network.Inject(stranger, server.GetInternalID(), captured.data(), captured.size());
     net.Run(20);
     EXPECT_EQ(sentTo(stranger, 0xA3), 1);
+}
+
+// A round trip longer than the hello interval: the second hello reaches the server before the
+// answer to the first challenge does. That answer is still the right one.
+TEST(NetKit, AHelloRepeatedWhileTheChallengeTravelsKeepsItsNonce)
+{
+    for (const char* password : {"", "gate"})
+    {
+        NetKitPeers net;
+        NetPeer& server = net.Add();
+        NetPeer& client = net.Add();
+        ASSERT_TRUE(server.Startup(4, 1, 0));
+        server.SetMaximumIncomingConnections(2);
+        server.SetIncomingPassword(password, static_cast<int>(std::strlen(password)));
+        ASSERT_TRUE(client.Startup(2, 1, 0));
+        int hellos = 0;
+        net.network.SetTap([&](const SystemAddress&, const SystemAddress&, const uint8_t* data, size_t length) {
+            hellos += length > 0 && data[0] == 0xA1;
+        });
+        net.network.SetLatency(400);
+        ASSERT_TRUE(client.Connect("127.0.0.1", server.GetInternalID().port, password,
+                                   static_cast<int>(std::strlen(password))));
+        net.Run(3000);
+        EXPECT_GE(hellos, 2) << password;
+        EXPECT_EQ(net.Events(1), std::vector<int>{kNetConnectionRequestAccepted}) << password;
+        EXPECT_EQ(net.Events(0), std::vector<int>{kNetNewIncomingConnection}) << password;
+    }
 }
 
 TEST(NetKit, AConnectionStillHeldFromThatAddressIsAlreadyConnected)

@@ -7,6 +7,7 @@
 #include "TestSupport/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -234,5 +235,76 @@ TEST_F(GUITextTest, FontAndMaterialChoiceAndAMissingDefaultFont)
     EXPECT_EQ(4, logged);
     EXPECT_TRUE(m_VBO.chunks.empty());
     EXPECT_EQ(nullptr, text->GetFont());
+}
+
+// In a layer, text elements share the loaded projection and a run of elements with one static
+// font's material applies its pass once; an element with another material, a foreign element that
+// leaves other matrices and pass state, and a switch between pixel-correct and scaled text each
+// make the next one set its own. Every draw sees the matrices its own draw alone would give.
+TEST_F(GUITextTest, ALayerSharesMatricesAndPassAcrossARunOfTextsAndRecoversAfterOthers)
+{
+    GUILayer* layer = NewLayer();
+    Font* font = MakeFont();
+    Tovak::Material* own = Tovak::Material::CreateMaterialFromShader(m_Material->GetShader(), 0);
+    std::vector<GUIText*> texts;
+    const auto add = [&](Vector3f position, bool pixelCorrect = true) {
+        GUIText* text = NewText("T T", font, position);
+        text->SetPixelCorrect(pixelCorrect);
+        texts.push_back(text);
+        return text;
+    };
+    add(Vector3f(0.25f, 0.5f, 0.0f));
+    add(Vector3f(0.5f, 0.25f, 1.0f));
+    add(Vector3f(0.5f, 0.75f, 2.0f))->SetMaterial(own);
+    add(Vector3f(0.75f, 0.5f, 3.0f));
+    FakeGUIElement* between = NewFake(4.0f);
+    add(Vector3f(0.25f, 0.25f, 5.0f));
+    add(Vector3f(0.3f, 0.6f, 6.0f), false);
+    add(Vector3f(0.6f, 0.3f, 7.0f));
+
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f foreign;
+    foreign.SetScale(Vector3f(3.0f, 3.0f, 3.0f));
+    between->onDraw = [&] {
+        device.SetProjectionMatrix(foreign);
+        device.SetViewMatrix(foreign);
+        device.SetTextureCombiners(nullptr, nullptr);
+    };
+    Matrix4x4f before;
+    before.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    device.SetProjectionMatrix(before);
+    device.SetViewMatrix(before);
+    const auto passesApplied = [&] {
+        int applied = 0;
+        for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+            applied += call.slot == static_cast<int>(GfxSlot::SetDepthState);
+        return applied;
+    };
+
+    m_Device.ClearCalls();
+    layer->RenderGUILayer();
+    ASSERT_EQ(texts.size(), m_VBO.chunks.size());
+    // The first, the other material, the first again, the first after the foreign element.
+    EXPECT_EQ(4, passesApplied());
+    EXPECT_EQ(0, std::memcmp(before.m_Data, device.GetProjectionMatrix().m_Data, sizeof(before.m_Data)));
+    EXPECT_EQ(0, std::memcmp(before.m_Data, device.GetViewMatrix().m_Data, sizeof(before.m_Data)));
+
+    const std::vector<GUIChunkVBO::Chunk> inLayer = m_VBO.chunks;
+    m_VBO.chunks.clear();
+    m_Device.ClearCalls();
+    for (GUIText* text : texts)
+        text->RenderGUIElement(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    EXPECT_EQ(static_cast<int>(texts.size()), passesApplied());
+    ASSERT_EQ(inLayer.size(), m_VBO.chunks.size());
+    for (size_t i = 0; i < inLayer.size(); ++i)
+    {
+        const GUIChunkVBO::Chunk& alone = m_VBO.chunks[i];
+        ASSERT_EQ(1u, inLayer[i].views.size()) << i;
+        EXPECT_EQ(alone.draws, inLayer[i].draws) << i;
+        EXPECT_EQ(alone.vertexBytes, inLayer[i].vertexBytes) << i;
+        EXPECT_EQ(0, std::memcmp(alone.views[0].m_Data, inLayer[i].views[0].m_Data, sizeof(Matrix4x4f))) << i;
+        EXPECT_EQ(0, std::memcmp(alone.projections[0].m_Data, inLayer[i].projections[0].m_Data, sizeof(Matrix4x4f)))
+            << i;
+    }
 }
 } // namespace
