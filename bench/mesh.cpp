@@ -3,7 +3,8 @@
 // same iterations ("drawsubmesh_over_direct", aimed at 1.5 or less). Also the cost of a draw
 // after SetColors32 every frame, which re-sends the vertices ("setcolors_draw_over_direct").
 // "checks_over_direct" times the up-to-date checks alone, against the same direct draws;
-// "drawsubmesh_less_checks_over_direct" is the draw with their time taken out.
+// "drawsubmesh_less_checks_over_direct" is the draw with their time taken out; "drawsubmesh_ns"
+// and "direct_ns" are the two loops' times per draw.
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
@@ -67,12 +68,14 @@ struct MeshBench
     }
 
     // The same draws through the mesh. Like Direct, a function of its own: neither loop pays for
-    // the registers the benchmark's own loop holds.
+    // the registers the benchmark's own loop holds. And as Direct holds its buffer, the mesh is
+    // taken once before the timed loop instead of being read from the fixture for every draw.
     [[gnu::noinline]] Clock::duration ThroughMesh()
     {
+        Mesh& target = *mesh;
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kDraws; ++i)
-            DrawSubMesh(channels, *mesh, 0);
+            DrawSubMesh(channels, target, 0);
         return Clock::now() - start;
     }
 
@@ -116,7 +119,10 @@ void BM_DrawSubMeshAgainstDirectDraw(benchmark::State& state)
         checks += UpToDateChecks(bench);
     }
     benchmark::DoNotOptimize(bench.vbo.drawCount);
+    const double draws = static_cast<double>(state.iterations()) * kDraws;
     state.counters["drawsubmesh_over_direct"] = Ratio(mesh, direct);
+    state.counters["drawsubmesh_ns"] = draws > 0 ? std::chrono::duration<double, std::nano>(mesh).count() / draws : 0.0;
+    state.counters["direct_ns"] = draws > 0 ? std::chrono::duration<double, std::nano>(direct).count() / draws : 0.0;
     state.counters["checks_over_direct"] = Ratio(checks, direct);
     // What the draw costs beyond the device draw once the checks' own time is taken out.
     state.counters["drawsubmesh_less_checks_over_direct"] = Ratio(mesh > checks ? mesh - checks : Clock::duration{}, direct);

@@ -1,12 +1,14 @@
 // The main level's build-time rules: no scene object may be named like a panel prefab that a
 // controller loads without a search, the panels it finds by a search are active at load, and the
 // sprite families' lists make their state materials.
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "TestSupport/TestTempFolder.h"
 #include "tests/TestSupport/TestPaths.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/BuilderScriptHost.h"
+#include "tools/DataBuilder/BuiltinFont.h"
 #include "tools/DataBuilder/GameBundle.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/InterfaceSprites.h"
@@ -85,7 +87,7 @@ TEST(MainLevelBuilder, ASpriteListMakesEachFamilysStatesAndRefusesBadEntries)
         SceneAssetTable assets;
         std::vector<Object*> owned;
         std::string error;
-        ASSERT_TRUE(AddInterfaceSpriteList(good, *shader, tables, assets, owned, error)) << error;
+        ASSERT_TRUE(AddInterfaceSpriteList(good, *shader, nullptr, tables, assets, owned, error)) << error;
         EXPECT_EQ(assets.size(), 4u);
         for (const char* name : {"UI/Test/Pip 1", "UI/Test/Pip 2", "UI/Test/Pip 3", "UI/Test/Back 1"})
             EXPECT_NE(assets.count(name), 0u) << name;
@@ -107,15 +109,69 @@ TEST(MainLevelBuilder, ASpriteListMakesEachFamilysStatesAndRefusesBadEntries)
             {R"({"sprites": [{"name": "A", "states": 1}]})", "sprite 0: expects name, states and size"},
             {R"({"sprites": [{"name": "UI/Test/Pip", "states": 1, "size": [1, 1]}]})", "sprite 0: the asset UI/Test/Pip 1 exists twice"},
             {R"([1, 2])", "expects {\"sprites\": [...]}"},
+            {R"({"sprites": [{"name": "B", "states": 2, "size": [9, 9], "labels": ["0"]}]})",
+             "sprite 0: B: the labels must be one string per state"},
+            {R"({"sprites": [{"name": "B", "states": 1, "size": [9, 9], "label": 3}]})", "sprite 0: B: the label must be a string"},
         };
         for (const Bad& b : bad)
         {
             const std::string path = folder.Join("bad.json");
             std::ofstream(path) << b.text;
             error.clear();
-            EXPECT_FALSE(AddInterfaceSpriteList(path, *shader, tables, assets, owned, error)) << b.text;
+            EXPECT_FALSE(AddInterfaceSpriteList(path, *shader, nullptr, tables, assets, owned, error)) << b.text;
             EXPECT_NE(error.find(b.expected), std::string::npos) << error;
             EXPECT_EQ(error.rfind(path, 0), 0u) << "names the file: " << error;
         }
+    });
+}
+
+TEST(MainLevelBuilder, ALabelledFamilyDrawsItsLabelsInTheFontsGlyphs)
+{
+    EXPECT_IN_FORKED_CHILD({
+        InitializeDataBuilderEngine();
+        Shader* shader = CreateBuilderAsset<Shader>();
+        ASSERT_NE(shader, nullptr);
+        BakedFont baked;
+        std::string error;
+        ASSERT_TRUE(BakeBuiltinFont(DefaultBuiltinFontFace(), 16, baked, error)) << error;
+        TestTempFolder folder;
+        const std::string path = folder.Join("labels.json");
+        std::ofstream(path) << R"({"sprites": [{"name": "UI/Test/Digit", "states": 3, "size": [14, 22], "hue": 0.1,
+                                                   "labels": ["0", "1", "8"]},
+                                                  {"name": "UI/Test/Button", "states": 2, "size": [80, 44], "label": "Go"},
+                                                  {"name": "UI/Test/Plain", "states": 2, "size": [80, 44]}]})";
+        GameTables tables;
+        SceneAssetTable assets;
+        std::vector<Object*> owned;
+        ASSERT_TRUE(AddInterfaceSpriteList(path, *shader, baked.font, tables, assets, owned, error)) << error;
+        ASSERT_EQ(owned.size(), 5u) << "a texture per digit, one for the button, one for the plain family";
+        FastPropertyName tint;
+        tint.Init("_Color");
+        auto material = [&](const char* name) { return static_cast<Tovak::Material*>(assets[name]); };
+        EXPECT_EQ(material("UI/Test/Digit 1")->GetColor(tint), material("UI/Test/Digit 3")->GetColor(tint))
+            << "states told apart by their labels share a tint";
+        EXPECT_NE(material("UI/Test/Button 1")->GetColor(tint), material("UI/Test/Button 2")->GetColor(tint))
+            << "a button's pressed state stays darker";
+
+        // Dark ink inside the border where a glyph is; the plain family's middle is all light.
+        auto inkPixels = [&](const char* name) {
+            Texture2D* texture = nullptr;
+            for (Object* object : owned)
+                if (std::string(object->GetName()) == name)
+                    texture = static_cast<Texture2D*>(object);
+            if (texture == nullptr || texture->GetRawImageData() == nullptr)
+                return -1;
+            const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+            const uint8_t* pixels = texture->GetRawImageData();
+            int dark = 0;
+            for (int y = 2; y < height - 2; ++y)
+                for (int x = 2; x < width - 2; ++x)
+                    dark += pixels[(y * width + x) * 4] < 110 ? 1 : 0;
+            return dark;
+        };
+        EXPECT_GT(inkPixels("UI/Test/Digit 3"), inkPixels("UI/Test/Digit 2")) << "an 8 has more ink than a 1";
+        EXPECT_GT(inkPixels("UI/Test/Digit 2"), 0);
+        EXPECT_GT(inkPixels("UI/Test/Button"), 0);
+        EXPECT_EQ(inkPixels("UI/Test/Plain"), 0);
     });
 }

@@ -595,7 +595,8 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     const bool spritesAdded =
         AddInterfaceStates(*sprite, font, scenesFolder, tables, assets, made, error) &&
         AddStandBase(*sprite, tables, assets, made, error) && AddTextMaterials(*font, tables, assets, error) &&
-        AddInterfaceSpriteList(PathJoin(scenesFolder, kMainSpriteList), *sprite, tables, assets, spriteTextures, error);
+        AddInterfaceSpriteList(PathJoin(scenesFolder, kMainSpriteList), *sprite, font, tables, assets, spriteTextures,
+                               error);
     for (Object* texture : spriteTextures)
         made.Keep(texture);
     if (!spritesAdded)

@@ -5,9 +5,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
 #include "tools/DataBuilder/GameTables.h"
+#include "tools/DataBuilder/SpriteStates.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -68,6 +70,38 @@ Texture2D* MakeFamilyTexture(const std::string& name, bool outline)
     return texture;
 }
 
+// A labelled state's picture: the family's light fill and darker border, about the design size,
+// the label in dark ink over it, so that the tint colours all three as in an unlabelled family.
+Texture2D* MakeLabelledTexture(const std::string& name, float width, float height, bool outline,
+                               const std::string& label, Font* font)
+{
+    // The nearest power of two keeps the glyphs near their baked size on screen; a line of the font
+    // must fit the height.
+    auto nearest = [](float size, int least) {
+        int side = least;
+        while (side * 2 <= 4096 && std::abs(side * 2 - size) <= std::abs(side - size))
+            side *= 2;
+        return static_cast<float>(side);
+    };
+    SpriteStateDescription state;
+    state.width = nearest(width, 16);
+    state.height = nearest(height, 32);
+    std::fill_n(state.fill, 3, uint8_t{235});
+    state.fill[3] = outline ? 0 : 255;
+    std::fill_n(state.border, 3, uint8_t{110});
+    state.hasBorder = true;
+    state.label = label;
+    std::fill_n(state.ink, 3, uint8_t{35});
+    const SpritePicture picture = PaintSpriteState(state, font);
+    Texture2D* texture = CreateBuilderAsset<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1) ||
+        texture->GetRawImageData() == nullptr)
+        return texture;
+    texture->SetName(name.c_str());
+    std::copy(picture.pixels.begin(), picture.pixels.end(), texture->GetRawImageData());
+    return texture;
+}
+
 ColorRGBAf StateTint(float hue, int state, int states)
 {
     if (states == 1)
@@ -78,8 +112,8 @@ ColorRGBAf StateTint(float hue, int state, int states)
 }
 } // namespace
 
-bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, GameTables& tables, SceneAssetTable& assets,
-                            std::vector<Object*>& owned, std::string& error)
+bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font, GameTables& tables,
+                            SceneAssetTable& assets, std::vector<Object*>& owned, std::string& error)
 {
     std::ifstream file(path);
     if (!file)
@@ -116,17 +150,48 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, GameTables&
             return false;
         }
         const bool outline = entry.contains("outline") && entry["outline"].is_boolean() && entry["outline"].get<bool>();
-        Texture2D* texture = MakeFamilyTexture(name, outline);
-        if (texture != nullptr)
-            owned.push_back(texture);
-        if (texture == nullptr || texture->GetRawImageData() == nullptr)
+        // One label on every state (a button's caption) or one per state (digits).
+        std::vector<std::string> labels;
+        if (entry.contains("label"))
         {
-            error = where + "cannot create the texture of " + name;
-            return false;
+            if (!entry["label"].is_string())
+            {
+                error = where + name + ": the label must be a string";
+                return false;
+            }
+            labels.assign(1, entry["label"].get<std::string>());
         }
-        tables.AddObject(texture);
+        else if (entry.contains("labels"))
+        {
+            const Json& list = entry["labels"];
+            if (!list.is_array() || list.size() != static_cast<size_t>(states) ||
+                !std::all_of(list.begin(), list.end(), [](const Json& label) { return label.is_string(); }))
+            {
+                error = where + name + ": the labels must be one string per state";
+                return false;
+            }
+            for (const Json& label : list)
+                labels.push_back(label.get<std::string>());
+        }
+        const bool labelPerState = labels.size() > 1 || (labels.size() == 1 && entry.contains("labels"));
+        Texture2D* texture = nullptr;
         for (int state = 0; state < states; ++state)
         {
+            if (state == 0 || labelPerState)
+            {
+                const std::string textureName = labelPerState ? name + " " + std::to_string(state + 1) : name;
+                texture = labels.empty() ? MakeFamilyTexture(textureName, outline)
+                                         : MakeLabelledTexture(textureName, width, height, outline,
+                                                               labels[labelPerState ? state : 0], font);
+                if (texture != nullptr)
+                    owned.push_back(texture);
+                if (texture == nullptr || texture->GetRawImageData() == nullptr)
+                {
+                    error = where + "cannot create the texture of " + textureName;
+                    return false;
+                }
+                tables.AddObject(texture);
+            }
             const std::string materialName = name + " " + std::to_string(state + 1);
             if (assets.count(materialName) != 0)
             {
@@ -141,7 +206,8 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, GameTables&
             }
             material->SetName(materialName.c_str());
             material->SetTexture(Property("_MainTex"), texture);
-            material->SetColor(Property("_Color"), StateTint(hue, state, states));
+            // States told apart by their labels share one tint.
+            material->SetColor(Property("_Color"), StateTint(hue, labelPerState ? 0 : state, labelPerState ? 1 : states));
             material->SetColor(Property("_LayoutA"), ColorRGBAf(0, 0, width, height));
             material->SetColor(Property("_LayoutB"), ColorRGBAf(0, 0, width, height));
             tables.AddAsset(material, materialName);

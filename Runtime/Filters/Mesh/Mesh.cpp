@@ -1290,7 +1290,10 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 
 void Mesh::SetUpToDate(std::uint32_t channels)
 {
-    if (m_SubMeshes.empty())
+    // The draw's test adds the position to every wanted set: a buffer without it never passes
+    // (its stale bit stays set), and one whose position the mesh lacks would report it missing
+    // to passes that did not want it, so it is not marked either.
+    if (m_SubMeshes.empty() || (m_DrawState.missingChannels & Bit(kShaderChannelVertex)))
     {
         ForgetUpToDate();
         return;
@@ -1299,7 +1302,7 @@ void Mesh::SetUpToDate(std::uint32_t channels)
     const SubMesh& first = m_SubMeshes.front();
     m_DrawState.firstSubMesh = SubMeshDrawRange{first.firstByte,   first.indexCount,  first.isTriStrip,
                                                 first.triangleCount, first.firstVertex, first.vertexCount};
-    m_DrawState.upToDateChannels = channels;
+    m_DrawState.staleChannels = ~channels;
 }
 
 VBO* Mesh::UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing)

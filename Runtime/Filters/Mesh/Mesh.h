@@ -214,11 +214,13 @@ public:
     // first sub-mesh's range as they were when the word was set.
     struct DrawState
     {
-        // The channels in the buffer while neither vertices nor indices nor sub-meshes changed
-        // since the upload, the buffer exists and there are indices and sub-meshes; 0 otherwise.
-        // Anything that may change what the buffer or the first range should be clears it,
-        // UpdateVBO sets it, and the draw of an unchanged mesh tests only this word.
-        std::uint32_t upToDateChannels = 0;
+        // The channels the draw may not take from the buffer as it stands: all of them unless
+        // neither vertices nor indices nor sub-meshes changed since the upload, the buffer exists,
+        // there are indices and sub-meshes and the mesh has positions (then the complement of the
+        // uploaded channels). Kept inverted so that the draw's test is one AND. Anything
+        // that may change what the buffer or the first range should be sets every bit, UpdateVBO
+        // clears the uploaded ones, and the draw of an unchanged mesh tests only this word.
+        std::uint32_t staleChannels = ~0u;
         // The wanted channels the mesh could not supply at the last upload.
         std::uint32_t missingChannels = 0;
         VBO* buffer = nullptr;
@@ -226,16 +228,19 @@ public:
     };
     // The draw state when the buffer holds the wanted channels as they are now and is known not
     // to be lost, else null (GetVBO then uploads, or finds that nothing needs sending). An
-    // unchanged mesh costs one word (its ready and missing channels, read together) and the
+    // unchanged mesh costs one word (its stale and missing channels, read together) and the
     // buffer's lost flag. A mesh this answers for has at least one sub-mesh.
     const DrawState* GetUpToDateDrawState(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
     {
-        const std::uint32_t wanted = wantedChannels != 0 ? wantedChannels : 1u;
+        // An empty set stands for the position. With the position added to every set the test
+        // needs no case for zero; a pass wanting only other channels then also needs the position
+        // in the buffer, which nearly every buffer holds (one without takes GetVBO's way).
+        const std::uint32_t wanted = wantedChannels | 1u << kShaderChannelVertex;
         std::uint64_t word;
         std::memcpy(&word, &m_DrawState, sizeof(word));
-        const std::uint32_t ready = static_cast<std::uint32_t>(word);
-        if ((ready | wanted) == ready && !m_DrawState.buffer->MayBeLost())
+        if ((static_cast<std::uint32_t>(word) & wanted) == 0 && !m_DrawState.buffer->MayBeLost())
         {
+            // A mesh without positions is never marked (SetUpToDate): the added bit reports none.
             outMissing = static_cast<std::uint32_t>(word >> 32) & wanted;
             return &m_DrawState;
         }
@@ -282,10 +287,11 @@ private:
 
     VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
     // Marks the buffer as holding the channels and keeps the first sub-mesh's range beside it; a
-    // mesh without sub-meshes stays not up to date.
+    // mesh without sub-meshes or without positions stays not up to date (its draws take GetVBO's
+    // way, which finds nothing to send).
     void SetUpToDate(std::uint32_t channels);
     // Whatever the buffer or the first sub-mesh's range is to be taken from again.
-    void ForgetUpToDate() { m_DrawState.upToDateChannels = 0; }
+    void ForgetUpToDate() { m_DrawState.staleChannels = ~0u; }
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();

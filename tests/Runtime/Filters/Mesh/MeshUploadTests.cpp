@@ -313,3 +313,58 @@ TEST(VertexBufferData, EachChannelIsReadAtItsOwnStride)
     EXPECT_EQ(out[12 + 16], 20);
     EXPECT_EQ(out[15 + 16], 23);
 }
+
+// An unchanged mesh's draw answers from its ready word; it must send and report what the
+// uploading path would, whichever channels a pass wants: none (the position), ones the buffer
+// lacks, ones the mesh lacks, and a mesh without positions.
+TEST_F(MeshTest, TheReadyWordAnswersAsTheUploadWould)
+{
+    constexpr std::uint32_t kPosition = 1u << kShaderChannelVertex, kNormal = 1u << kShaderChannelNormal,
+                            kUV0 = 1u << kShaderChannelTexCoord0;
+    struct Step
+    {
+        std::initializer_list<int> wanted;
+        Kinds kinds;
+        std::uint32_t missing;
+    };
+    const auto run = [this](Mesh& mesh, const std::vector<Step>& steps) {
+        for (std::size_t i = 0; i < steps.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const ChannelAssigns channels = Needing(steps[i].wanted);
+            m_VBO.ClearCalls();
+            DrawSubMesh(channels, mesh, 0);
+            EXPECT_EQ(m_VBO.GetKinds(), steps[i].kinds);
+            ASSERT_FALSE(m_VBO.GetCalls().empty());
+            EXPECT_EQ(m_VBO.GetCalls().back().draw.missingChannels, steps[i].missing);
+        }
+    };
+    {
+        SCOPED_TRACE("positions only");
+        Mesh* mesh = MakeMesh(3, {0, 1, 2});
+        run(*mesh, {
+                       {{kShaderChannelNormal}, {V, I, D}, kNormal},
+                       {{kShaderChannelNormal}, {D}, kNormal},
+                       {{}, {V, D}, 0},
+                       {{kShaderChannelNormal}, {D}, kNormal},
+                       {{}, {D}, 0},
+                       {{kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0}, {V, D}, kNormal | kUV0},
+                       {{kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTexCoord0}, {D}, kNormal | kUV0},
+                       {{kShaderChannelNormal}, {D}, kNormal},
+                   });
+    }
+    {
+        SCOPED_TRACE("no positions");
+        Mesh* mesh = MakeMesh();
+        mesh->ResizeVertices(3, 1u << kShaderChannelColor, nullptr);
+        const std::uint16_t triangle[3] = {0, 1, 2};
+        ASSERT_TRUE(mesh->SetTrianglesU16(triangle, 3, 0, false));
+        run(*mesh, {
+                       {{kShaderChannelVertex, kShaderChannelColor}, {V, I, D}, kPosition},
+                       {{kShaderChannelColor}, {D}, 0},
+                       {{}, {D}, kPosition},
+                       {{kShaderChannelVertex, kShaderChannelColor}, {D}, kPosition},
+                       {{kShaderChannelColor}, {D}, 0},
+                   });
+    }
+}
