@@ -330,7 +330,12 @@ void AppController::StartTovak()
     if (m_ActivityIndicator)
         m_ActivityIndicator->StartAnimating();
     if (SimulatedRunLoop* runLoop = MainRunLoop())
+    {
+        // The wait before the first level leaves the main thread idle: the shader compiler's
+        // one-time set-up goes there instead of into the level's load.
+        runLoop->PerformAfterDelay(0.0, &WarmUpGpuProgramCompiler);
         runLoop->PerformAfterDelay(kFirstLevelLoadDelaySeconds, [this] { PrepareRunLoop(); });
+    }
 }
 
 void AppController::PrepareRunLoop()

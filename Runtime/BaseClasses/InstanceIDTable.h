@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <utility>
 
 class Object;
 
@@ -49,9 +48,27 @@ constexpr size_t InverseModuloPowerOfTwo(size_t odd)
 class InstanceIDTable
 {
 public:
-    using value_type = std::pair<int, Object*>;
     // The key of an empty bucket; it cannot be stored.
     static constexpr int kEmptyKey = -1;
+
+    // A stored key reads as the key; it is kept complemented, so the empty key is all zero bits
+    // and memory fresh from the system is a run of empty buckets without being written.
+    class StoredKey
+    {
+    public:
+        constexpr StoredKey() = default;
+        constexpr explicit StoredKey(int key) : m_Complement(~key) {}
+        constexpr operator int() const { return ~m_Complement; }
+        constexpr bool IsEmpty() const { return m_Complement == 0; }
+
+    private:
+        int m_Complement = 0;
+    };
+    struct value_type
+    {
+        StoredKey first;
+        Object* second = nullptr;
+    };
 
     template <class Entry>
     class Iterator
@@ -96,7 +113,7 @@ public:
         friend class InstanceIDTable;
         void SkipEmpty()
         {
-            while (m_At != m_End && m_At->first == kEmptyKey)
+            while (m_At != m_End && m_At->first.IsEmpty())
                 ++m_At;
         }
         Entry* m_At = nullptr;
@@ -159,7 +176,7 @@ private:
             value_type& bucket = m_Buckets[at];
             if (bucket.first == key)
                 return &bucket;
-            if (bucket.first == kEmptyKey)
+            if (bucket.first.IsEmpty())
                 return nullptr;
         }
     }

@@ -3,9 +3,11 @@
 #include "Platform/GLES/GLESPlatform.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
@@ -64,4 +66,10 @@ void SetGfxDeviceScreenFramebuffer(GLuint framebuffer)
     // Whatever the device cached about the old target (viewport, scissor, blend) is set again.
     if (changed)
         device.InvalidateState();
+}
+
+void WarmUpGpuProgramCompiler()
+{
+    if (IsGfxDevice() && dynamic_cast<GfxDeviceGLES20*>(&GetGfxDevice()) != nullptr && GetGraphicsCaps().hasGLSL)
+        WarmUpGLSLCompiler();
 }

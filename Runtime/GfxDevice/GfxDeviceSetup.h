@@ -15,3 +15,7 @@ void RegisterGLPlatformCallbacks();
 // The framebuffer the installed GL device draws the screen into (the shell's surface hands over
 // a new one whenever it is rebuilt); nothing without a device.
 void SetGfxDeviceScreenFramebuffer(GLuint framebuffer);
+
+// Sets the installed ES 2.0 device's shader compiler up ahead of the first shader (see
+// WarmUpGLSLCompiler); nothing for other devices.
+void WarmUpGpuProgramCompiler();

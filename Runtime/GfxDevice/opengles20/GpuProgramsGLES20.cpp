@@ -295,6 +295,26 @@ bool CompileGLSLShader(GLuint shader, const std::string& text)
     return false;
 }
 
+void WarmUpGLSLCompiler()
+{
+    static const char* const kVertex = "attribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n";
+    static const char* const kFragment = "precision mediump float;\nuniform sampler2D _MainTex;\n"
+                                         "void main() { gl_FragColor = texture2D(_MainTex, vec2(0.5)); }\n";
+    const std::pair<GLenum, const char*> shaders[] = {{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}};
+    for (const auto& [type, text] : shaders)
+    {
+        const GLuint shader = GL().CreateShader(type);
+        if (shader == 0)
+            return;
+        GL().ShaderSource(shader, 1, &text, nullptr);
+        GL().CompileShader(shader);
+        GLint compiled = GL_FALSE;
+        GL().GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        GL().DeleteShader(shader);
+    }
+}
+
 bool CompileGLSLFragmentShader(const std::string& text, GLuint& shader)
 {
     shader = GL().CreateShader(GL_FRAGMENT_SHADER);

@@ -33,6 +33,12 @@ std::string MoveGLSLDirectivesToTop(const std::string& text);
 
 // Compiles the one text into the shader; on failure prints the info log.
 bool CompileGLSLShader(GLuint shader, const std::string& text);
+
+// Compiles a small vertex and fragment shader on the current context and deletes them: the
+// driver sets its compiler up on the first compile of the process, which then happens here (in
+// the wait before the first level) rather than inside the first level's load. Logs nothing.
+void WarmUpGLSLCompiler();
+
 // kind 0, 1: the shader's info log, 2: the program's (at most 4096 bytes). False when the log
 // is empty; text (may be null) is printed before the log.
 bool PrintGLSLError(GLuint object, int kind, const char* text);

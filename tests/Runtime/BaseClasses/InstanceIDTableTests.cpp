@@ -1,8 +1,13 @@
 #include "Runtime/BaseClasses/InstanceIDTable.h"
 
-#include <gtest/gtest.h>
+#include "Runtime/Allocator/MemoryManager.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -152,4 +157,45 @@ TEST(InstanceIDTable, ErasedKeysEnteredAgainTakeTheirFirstPlaces)
         ASSERT_TRUE(table.begin() == table.end());
     }
     EXPECT_TRUE(table.find(InstanceIDTable::kEmptyKey) == table.end());
+}
+
+// The start-up map is sized for 131072 entries; its buckets take memory only where entries land,
+// and a table built or cleared over memory that held other data finds every bucket empty. Keys
+// at the ends of the range and 0 are stored like any other.
+TEST(InstanceIDTable, ABigTableTakesMemoryOnlyWhereEntriesLandAndStartsEmptyOverOldData)
+{
+    const auto threadFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    constexpr size_t kEntries = 0x20000;
+    constexpr size_t kBytes = 2 * kEntries * sizeof(InstanceIDTable::value_type);
+    {
+        // Heap memory full of ones, handed back, for the next table to be given.
+        void* old = AllocateWithLabel(kBytes, 64, kMemSTL);
+        std::memset(old, 0xFF, kBytes);
+        FreeWithLabel(old, kMemSTL);
+    }
+    const long before = threadFaults();
+    InstanceIDTable table(kEntries);
+    std::vector<int> keys = Sequential(1000);
+    for (int key : {0, INT_MIN, INT_MAX, -2})
+        keys.push_back(key);
+    for (int key : keys)
+        table[key] = FakeObject(key);
+    const long faults = threadFaults() - before;
+    // 1024 pages hold the buckets; the keys fill a few dozen of them.
+    EXPECT_LT(faults, 200) << "of " << kBytes / 4096 << " pages";
+    std::unordered_map<int, Object*> reference;
+    for (int key : keys)
+        reference[key] = FakeObject(key);
+    ExpectSameContents(table, reference, keys);
+
+    table.clear();
+    ExpectSameContents(table, {}, keys);
+    EXPECT_TRUE(table.begin() == table.end());
+    for (int key : keys)
+        table[key] = FakeObject(key);
+    ExpectSameContents(table, reference, keys);
 }

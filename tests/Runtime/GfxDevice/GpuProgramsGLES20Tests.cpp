@@ -1,10 +1,12 @@
 // GLSL programs of the ES 2.0 device: splitting, compiling, attributes, uniforms, fog variants
 // and applying, compiled and linked on real ES 2.0 contexts.
 #include "Runtime/GfxDevice/GLES20DeviceFixture.h"
+#include "Runtime/GfxDevice/GLESDeviceFixture.h"
 
 #include "External/shaderlang/Library/properties.h"
 #include "External/shaderlang/ShaderErrors.h"
 #include "Platform/GLES/GLCallRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles20/GpuProgramsGLES20.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Program.h"
@@ -362,5 +364,42 @@ TEST_F(GlslProgramTest, DestructorDeletesEveryVariant)
     program.reset();
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteShader), 6u);
     EXPECT_EQ(recorder.GetCount(GLEntry::DeleteProgram), 3u);
+}
+// The compiler's warm-up before the first level leaves nothing behind: no object, no state, no
+// log line, and the programs built after it are as before. Other devices are not touched.
+TEST_F(GlslProgramTest, CompilerWarmUpLeavesNothingBehind)
+{
+    MakeDevice();
+    {
+        LogCapture log;
+        GLCallRecorder recorder;
+        WarmUpGpuProgramCompiler();
+        EXPECT_EQ(recorder.GetCount(GLEntry::CreateShader), 2u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::DeleteShader), 2u);
+        EXPECT_EQ(recorder.GetTotalCount(), recorder.GetCount(GLEntry::CreateShader) +
+                                                recorder.GetCount(GLEntry::ShaderSource) +
+                                                recorder.GetCount(GLEntry::CompileShader) +
+                                                recorder.GetCount(GLEntry::GetShaderiv) +
+                                                recorder.GetCount(GLEntry::DeleteShader));
+        EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_TRUE(log.Console().empty()) << log.Console();
+    }
+    std::unique_ptr<ShaderLang::SubProgram> owner = MakeOwner();
+    std::unique_ptr<GlslGpuProgramGLES20> program = Build(*owner, kBasicProgram);
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_NE(program->GetGLProgram(0), 0u);
+}
+
+class GlslWarmUpOnES1Test : public GLESDeviceFixture
+{
+};
+
+TEST_F(GlslWarmUpOnES1Test, MakesNoCall)
+{
+    MakeDevice();
+    GLCallRecorder recorder;
+    WarmUpGpuProgramCompiler();
+    EXPECT_EQ(recorder.GetTotalCount(), 0u);
 }
 } // namespace
