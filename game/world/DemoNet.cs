@@ -20,6 +20,9 @@ public class DemoNet : MonoBehaviour
     int m_Port = DefaultPort;
     bool m_WaitingForHosts;
     float m_HostListAsked;
+    // TOVAK_NET_DEMO_HOST_LIST_WAIT (seconds) lets scripts/net-demo, which started the master
+    // server itself, wait for its answer however slow a loaded machine makes the first frames.
+    float m_HostListWait = HostListWait;
     // With TOVAK_NET_DEMO_END_WITH_CLIENT=1 (scripts/net-demo) the serving player quits once a
     // client has left and the master server has answered or failed: it outlives the client
     // however slowly that one starts, where a frame count of its own would race it.
@@ -28,21 +31,22 @@ public class DemoNet : MonoBehaviour
     bool m_ClientLeft;
     bool m_MasterAnswered;
 
-    static int PortFromEnvironment(string name, int fallback)
+    static int WholeNumberFromEnvironment(string name, int fallback)
     {
         string text = System.Environment.GetEnvironmentVariable(name);
-        int port;
-        if (!string.IsNullOrEmpty(text) && int.TryParse(text, out port) && port > 0 && port < 65536)
-            return port;
+        int value;
+        if (!string.IsNullOrEmpty(text) && int.TryParse(text, out value) && value > 0 && value < 65536)
+            return value;
         return fallback;
     }
 
     void Start()
     {
-        m_Port = PortFromEnvironment("TOVAK_NET_DEMO_PORT", DefaultPort);
+        m_Port = WholeNumberFromEnvironment("TOVAK_NET_DEMO_PORT", DefaultPort);
         MasterServer.ipAddress = "127.0.0.1";
-        MasterServer.port = PortFromEnvironment("TOVAK_NET_DEMO_MASTER_PORT", DefaultMasterPort);
+        MasterServer.port = WholeNumberFromEnvironment("TOVAK_NET_DEMO_MASTER_PORT", DefaultMasterPort);
         m_EndWithClient = System.Environment.GetEnvironmentVariable("TOVAK_NET_DEMO_END_WITH_CLIENT") == "1";
+        m_HostListWait = WholeNumberFromEnvironment("TOVAK_NET_DEMO_HOST_LIST_WAIT", (int)HostListWait);
         NetworkConnectionError result = Network.InitializeServer(4, m_Port, false);
         if (result == NetworkConnectionError.NoError)
         {
@@ -58,7 +62,7 @@ public class DemoNet : MonoBehaviour
 
     void Update()
     {
-        if (m_WaitingForHosts && Time.realtimeSinceStartup - m_HostListAsked > HostListWait)
+        if (m_WaitingForHosts && Time.realtimeSinceStartup - m_HostListAsked > m_HostListWait)
             ConnectTo(m_Port);
     }
 
