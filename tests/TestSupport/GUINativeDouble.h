@@ -434,10 +434,9 @@ inline void GUIStyle_Init(MonoObject* style)
     intptr_t handle = Get().nextStyleHandle++;
     mono_field_set_value(style, mono_class_get_field_from_name(mono_object_get_class(style), "nativeHandle"), &handle);
 }
-inline void GUIStyle_Cleanup(MonoObject* style)
-{
-    Record("GUIStyle::Cleanup", {Text(style)});
-}
+// Reached from the style's finalizer, on the runtime's finalizer thread: recording it would race
+// the test thread's own records over one unguarded list, so it records nothing.
+inline void GUIStyle_Cleanup(MonoObject*) {}
 inline void GUIStyle_ApplyToCache(MonoObject* style)
 {
     Record("GUIStyle::Internal_ApplyToCache", {Text(style)});
