@@ -71,7 +71,7 @@ BENCHMARK(BM_BuildLineStrip)->Unit(benchmark::kMicrosecond);
 
 constexpr int kTrailPoints = 1000;
 
-// The object model, a time manager and one trail, made once for every run of the benchmark.
+// The object model and a time manager, made once for every run of the benchmark.
 struct TrailWorld
 {
     TrailWorld()
@@ -84,24 +84,33 @@ struct TrailWorld
         time = static_cast<TimeManager*>(
             CreateObjectOfClass(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInContext(kTimeManager, time);
-        gameObject = CreateGameObject("Trail", "Transform", "TrailRenderer", nullptr);
     }
     TimeManager* time = nullptr;
-    Tovak::GameObject* gameObject = nullptr;
-    // Carried over from run to run: the clock never goes back.
-    int step = 0;
+};
+
+// Each run has its own trail and its own clock from zero: carried over, millions of steps would
+// leave the trail's float times without the precision to expire one point a step.
+struct TrailRun
+{
+    TrailRun() : gameObject(CreateGameObject("Trail", "Transform", "TrailRenderer", nullptr)) { }
+    ~TrailRun() { DestroyGameObjectHierarchy(*gameObject); }
+    TrailRun(const TrailRun&) = delete;
+    TrailRun& operator=(const TrailRun&) = delete;
+    Tovak::GameObject* gameObject;
 };
 
 void BM_TrailUpdate(benchmark::State& state)
 {
     static TrailWorld world;
     TimeManager* time = world.time;
-    Tovak::GameObject* gameObject = world.gameObject;
+    TrailRun run;
+    Tovak::GameObject* gameObject = run.gameObject;
     Transform& transform = *gameObject->QueryComponent<Transform>();
     TrailRenderer& trail = *gameObject->QueryComponent<TrailRenderer>();
     // One time unit and one metre a step; a point lives for just under the length of the trail.
     trail.SetTime(static_cast<float>(kTrailPoints) - 0.5f);
-    int& step = world.step;
+    int step = 0;
+    time->SetTime(0.0);
     auto advance = [&] {
         ++step;
         time->SetTime(static_cast<double>(step));

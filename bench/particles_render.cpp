@@ -262,6 +262,9 @@ public:
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         benchmark::DoNotOptimize(pixel[0]);
     }
+    // The raw loop binds its program, buffers and blend state behind the device, which keeps what
+    // it last set: after it, outside the timing, the device forgets what it believes GL holds.
+    void Resume() { m_Device->InvalidateState(); }
     ParticleSystem& GetSystem() { return *m_System; }
     Camera& GetCamera() { return *m_Camera; }
 
@@ -430,6 +433,8 @@ void BM_ParticleFrame(benchmark::State& state)
         state.SkipWithError("no OpenGL ES 2.0 context");
         return;
     }
+    // An earlier run's raw loop deleted the buffers it had bound.
+    engine.Resume();
     engine.Frame();
     const bool engineDraws = FrameIsDrawn();
     // The raw loop's vertices: the engine's own for this camera, in view space.
@@ -448,6 +453,7 @@ void BM_ParticleFrame(benchmark::State& state)
     projection.SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 0.3f, 1000.0f);
     RawParticles raw(vertices, projection);
     raw.Frame();
+    engine.Resume();
     if (!engineDraws || !FrameIsDrawn())
     {
         state.SkipWithError(engineDraws ? "the raw loop draws nothing" : "the engine draws nothing");
@@ -462,6 +468,7 @@ void BM_ParticleFrame(benchmark::State& state)
         start = Clock::now();
         raw.Frame();
         rawTime += Clock::now() - start;
+        engine.Resume();
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_us"] = std::chrono::duration<double, std::micro>(engineTime).count() / frames;

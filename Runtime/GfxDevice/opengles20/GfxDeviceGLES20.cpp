@@ -72,7 +72,7 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
     delete m_DynamicVBO;
     delete m_SharedGeometry;
     if (m_ImmediateQuadBuffer != 0)
-        GL().DeleteBuffers(1, &m_ImmediateQuadBuffer);
+        DeleteBuffersGLES20(1, &m_ImmediateQuadBuffer);
     if (m_State.workFramebuffer != 0)
         GL().DeleteFramebuffers(1, &m_State.workFramebuffer);
 }
@@ -517,14 +517,15 @@ void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, TextureDimension d
 {
     if (unit < 0 || unit >= kTextureUnitCountGLES20)
         return;
+    TextureUnitStateGLES20& u = m_FF.units[unit];
+    // A unit that holds the texture already needs no unit switch either.
+    if (unit < m_FF.unitCount && u.texture == static_cast<long long>(texture))
+        return;
     if (m_FF.activeTexture != unit)
     {
         GL().ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         m_FF.activeTexture = unit;
     }
-    TextureUnitStateGLES20& u = m_FF.units[unit];
-    if (unit < m_FF.unitCount && u.texture == static_cast<long long>(texture))
-        return;
     if (dim == kTexDim2D)
         GL().BindTexture(GL_TEXTURE_2D, texture);
     else if (dim == kTexDimCUBE)
@@ -1139,8 +1140,9 @@ void GfxDeviceGLES20::ImmediateEnd()
     if (staging == nullptr)
         return;
     std::memcpy(staging, m_ImmediateVertices.data(), bytes);
-    DisableVertexAttribArraysGLES20();
-    GL().BindBuffer(GL_ARRAY_BUFFER, ReleaseStreamStagingGLES20());
+    // Client memory or the stream buffer, through vertex array 0.
+    UnbindVertexArrayGLES20();
+    BindBufferGLES20(GL_ARRAY_BUFFER, ReleaseStreamStagingGLES20());
     if (m_ImmediateKind == 2)
     {
         if (m_ImmediateQuadBuffer == 0)
@@ -1157,36 +1159,32 @@ void GfxDeviceGLES20::ImmediateEnd()
                 }
             }
             GL().GenBuffers(1, &m_ImmediateQuadBuffer);
-            GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
+            BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
             GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, kImmediateQuadBufferQuads * 6 * sizeof(std::uint16_t),
                             m_ImmediateQuadIndices.data(), GL_STATIC_DRAW);
         }
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
+        BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
     }
     else
     {
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     const GLsizei stride = sizeof(ImmediateVertexGLES20);
     const ImmediateVertexGLES20* v = reinterpret_cast<const ImmediateVertexGLES20*>(staging);
-    GL().EnableVertexAttribArray(0);
-    GL().VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, v->position);
-    GL().EnableVertexAttribArray(2);
-    GL().VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, v->normal);
-    GL().EnableVertexAttribArray(1);
-    GL().VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &v->color);
     const GfxCapabilities& caps = GetGraphicsCaps();
+    std::uint32_t attributes = 0x7u;
     for (int i = 0; i < std::min(caps.maxTexUnits, 8) && i + 3 < caps.maxVertexAttribs; ++i)
-    {
-        GL().EnableVertexAttribArray(static_cast<GLuint>(i + 3));
+        attributes |= 1u << (i + 3);
+    // Left enabled afterwards: the next draw's set-up turns off what it does not use.
+    EnableVertexAttribsGLES20(attributes);
+    GL().VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, v->position);
+    GL().VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, v->normal);
+    GL().VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &v->color);
+    for (int i = 0; i < std::min(caps.maxTexUnits, 8) && i + 3 < caps.maxVertexAttribs; ++i)
         GL().VertexAttribPointer(static_cast<GLuint>(i + 3), 3, GL_FLOAT, GL_FALSE, stride, v->texCoords[i]);
-    }
     SetVertexColorPresent(true);
     BeforeDrawCall(true);
     DrawImmediatePrimitives(static_cast<GLsizei>(n), nullptr);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    DisableVertexAttribArraysGLES20();
     ReleaseStreamStagingGLES20();
     m_ImmediateVertices.clear();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles20/SharedGeometryGLES20.h"
 
 #include "Platform/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 
 #include <algorithm>
 
@@ -127,7 +128,7 @@ SharedGeometryPageGLES20::~SharedGeometryPageGLES20()
     m_Arrays.clear();
     const GLuint buffers[2] = {m_VertexBuffer, m_IndexBuffer};
     if (m_VertexBuffer != 0 || m_IndexBuffer != 0)
-        GL().DeleteBuffers(2, buffers);
+        DeleteBuffersGLES20(2, buffers);
 }
 
 void SharedGeometryPageGLES20::CreateBuffers()
@@ -141,11 +142,11 @@ void SharedGeometryPageGLES20::CreateBuffers()
 void SharedGeometryPageGLES20::GrowVertices(std::uint32_t capacity)
 {
     m_Vertices.Grow(capacity);
-    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    BindBufferGLES20(GL_ARRAY_BUFFER, m_VertexBuffer);
     GL().BufferData(GL_ARRAY_BUFFER,
                     static_cast<GLsizeiptr>(kVertexDataPrefixGLES20 + static_cast<std::size_t>(capacity) * m_Stride),
                     nullptr, GL_STATIC_DRAW);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
 }
 
 void SharedGeometryPageGLES20::GrowIndices(std::uint32_t capacity)
@@ -153,10 +154,10 @@ void SharedGeometryPageGLES20::GrowIndices(std::uint32_t capacity)
     m_Indices.Grow(capacity);
     // A bound vertex array object would take this element buffer for its own.
     UnbindVertexArrayGLES20();
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
     GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(capacity) * 2), nullptr,
                     GL_STATIC_DRAW);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void SharedGeometryPageGLES20::RefillMembers()
@@ -233,11 +234,11 @@ void SharedGeometryPageGLES20::UploadVertices(std::uint32_t firstVertex, const s
 {
     if (m_VertexBuffer == 0 || bytes == 0)
         return;
-    GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    BindBufferGLES20(GL_ARRAY_BUFFER, m_VertexBuffer);
     GL().BufferSubData(GL_ARRAY_BUFFER,
                        static_cast<GLintptr>(kVertexDataPrefixGLES20 + static_cast<std::size_t>(firstVertex) * m_Stride),
                        static_cast<GLsizeiptr>(bytes), vertexBytes);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
 }
 
 void SharedGeometryPageGLES20::UploadIndices(std::uint32_t firstIndex, std::uint32_t firstVertex,
@@ -249,10 +250,10 @@ void SharedGeometryPageGLES20::UploadIndices(std::uint32_t firstIndex, std::uint
     for (std::uint32_t i = 0; i < count; ++i)
         m_MovedIndices[i] = static_cast<std::uint16_t>(indices[i] + firstVertex);
     UnbindVertexArrayGLES20();
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
     GL().BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(static_cast<std::size_t>(firstIndex) * 2),
                        static_cast<GLsizeiptr>(static_cast<std::size_t>(count) * 2), m_MovedIndices.data());
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void SharedGeometryPageGLES20::Orphan()

@@ -91,7 +91,72 @@ void BindVertexArrayIfSupported(GLuint array)
     if (GetGraphicsCaps().hasVertexArrayObject)
         BindVertexArray(array);
 }
+
+// The array-buffer binding and vertex array 0's element-buffer binding in the context of
+// s_BufferContext, as the device last set them; kUnknownBuffer until then.
+constexpr GLuint kUnknownBuffer = ~0u;
+GLuint s_ArrayBuffer = kUnknownBuffer;
+GLuint s_ElementBuffer = kUnknownBuffer;
+std::uint32_t s_BufferContext = ~0u;
+
+void ForgetBufferBindings()
+{
+    s_ArrayBuffer = kUnknownBuffer;
+    s_ElementBuffer = kUnknownBuffer;
+}
+
+void CheckBufferContext(std::uint32_t context)
+{
+    if (context == s_BufferContext)
+        return;
+    ForgetBufferBindings();
+    s_BufferContext = context;
+}
 } // namespace
+
+void BindBufferGLES20(GLenum target, GLuint buffer)
+{
+    const std::uint32_t context = GetGLContextGeneration();
+    CheckBufferContext(context);
+    if (target == GL_ARRAY_BUFFER)
+    {
+        if (s_ArrayBuffer == buffer)
+            return;
+        GL().BindBuffer(target, buffer);
+        s_ArrayBuffer = buffer;
+        return;
+    }
+    // The element binding belongs to the bound vertex array; only vertex array 0's is kept.
+    const bool arrayZero = !GetGraphicsCaps().hasVertexArrayObject ||
+                           (s_BoundVertexArrayContext == context && s_BoundVertexArray == 0);
+    if (target == GL_ELEMENT_ARRAY_BUFFER && arrayZero && s_ElementBuffer == buffer)
+        return;
+    GL().BindBuffer(target, buffer);
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+    {
+        if (arrayZero)
+            s_ElementBuffer = buffer;
+        else if (s_BoundVertexArrayContext != context)
+            s_ElementBuffer = kUnknownBuffer;
+    }
+}
+
+void DeleteBuffersGLES20(GLsizei count, const GLuint* buffers)
+{
+    CheckBufferContext(GetGLContextGeneration());
+    for (GLsizei i = 0; i < count; ++i)
+    {
+        if (buffers[i] == 0)
+            continue;
+        // Deleting unbinds it where it is bound now; a vertex array 0 not bound at the moment keeps
+        // naming it, so neither binding is trusted after this.
+        if (buffers[i] == s_ArrayBuffer)
+            s_ArrayBuffer = kUnknownBuffer;
+        if (buffers[i] == s_ElementBuffer)
+            s_ElementBuffer = kUnknownBuffer;
+    }
+    GL().DeleteBuffers(count, buffers);
+}
 
 void UnbindVertexArrayGLES20()
 {
@@ -101,7 +166,7 @@ void UnbindVertexArrayGLES20()
 void DeleteVertexArrayGLES20(GLuint array)
 {
     BindVertexArray(array);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
     BindVertexArray(0);
     GL().DeleteVertexArraysOES(1, &array);
 }
@@ -123,6 +188,24 @@ void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& cha
             if (missingChannels & (1u << channel))
                 wanted &= ~(1u << kMissingTarget[channel]);
     }
+    // The texture units whose generated coordinates read the position or the normal: their
+    // attributes are fed below, so the loop leaves them enabled.
+    const int units = device.GetUnitCount();
+    const auto fedUnits = [&](bool any, int channel, bool (GfxDeviceGLES20::*required)(int) const) {
+        std::uint32_t fed = 0;
+        if (!any || !(channels.GetSourceMap() & (1u << channel)) || layout.channels[channel] == nullptr)
+            return fed;
+        for (int unit = 0; unit < units; ++unit)
+            if ((device.*required)(unit))
+                fed |= 1u << unit;
+        return fed;
+    };
+    const std::uint32_t fedByPosition = fedUnits(device.IsPositionRequiredForAnyTexGen(), kShaderChannelVertex,
+                                                 &GfxDeviceGLES20::IsPositionRequiredForTexGen);
+    const std::uint32_t fedByNormal = fedUnits(device.IsNormalRequiredForAnyTexGen(), kShaderChannelNormal,
+                                               &GfxDeviceGLES20::IsNormalRequiredForTexGen);
+    const std::uint32_t fedTargets = (fedByPosition | fedByNormal) << 5;
+
     std::uint32_t enabled = 0;
     for (int attribute = 0; attribute < kAttributeCount; ++attribute)
     {
@@ -141,20 +224,18 @@ void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& cha
                                      attribute == 1 ? GL_TRUE : GL_FALSE, stride, layout.channels[source]);
             enabled |= bit;
         }
-        else if (s_EnabledAttributes & bit)
+        else if ((s_EnabledAttributes & bit) && !(fedTargets & bit))
         {
             GL().DisableVertexAttribArray(static_cast<GLuint>(attribute));
         }
     }
-    s_EnabledAttributes = enabled;
+    const std::uint32_t stillEnabled = s_EnabledAttributes & fedTargets;
+    s_EnabledAttributes = enabled | stillEnabled;
 
-    const int units = device.GetUnitCount();
-    const auto feed = [&](bool any, int channel, bool (GfxDeviceGLES20::*required)(int) const) {
-        if (!any || !(channels.GetSourceMap() & (1u << channel)) || layout.channels[channel] == nullptr)
-            return;
+    const auto feed = [&](std::uint32_t fed, int channel) {
         for (int unit = 0; unit < units; ++unit)
         {
-            if (!(device.*required)(unit))
+            if (!(fed & (1u << unit)))
                 continue;
             const GLuint attribute = static_cast<GLuint>(3 + unit);
             const std::uint32_t bit = 1u << (5 + unit);
@@ -164,8 +245,25 @@ void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& cha
             s_EnabledAttributes |= bit;
         }
     };
-    feed(device.IsPositionRequiredForAnyTexGen(), kShaderChannelVertex, &GfxDeviceGLES20::IsPositionRequiredForTexGen);
-    feed(device.IsNormalRequiredForAnyTexGen(), kShaderChannelNormal, &GfxDeviceGLES20::IsNormalRequiredForTexGen);
+    feed(fedByPosition, kShaderChannelVertex);
+    feed(fedByNormal, kShaderChannelNormal);
+}
+
+void EnableVertexAttribsGLES20(std::uint32_t attributes)
+{
+    std::uint32_t enabled = 0;
+    for (int attribute = 0; attribute < kAttributeCount; ++attribute)
+    {
+        const std::uint32_t bit = 1u << TargetOfAttribute(attribute);
+        const bool want = (attributes & (1u << attribute)) != 0;
+        if (want && !(s_EnabledAttributes & bit))
+            GL().EnableVertexAttribArray(static_cast<GLuint>(attribute));
+        else if (!want && (s_EnabledAttributes & bit))
+            GL().DisableVertexAttribArray(static_cast<GLuint>(attribute));
+        if (want)
+            enabled |= bit;
+    }
+    s_EnabledAttributes = enabled;
 }
 
 void DisableVertexAttribArraysGLES20()
@@ -176,6 +274,7 @@ void DisableVertexAttribArraysGLES20()
         GL().BindVertexArrayOES(0);
     s_BoundVertexArray = 0;
     s_BoundVertexArrayContext = GetGLContextGeneration();
+    ForgetBufferBindings();
     GL().DisableVertexAttribArray(0);
     GL().DisableVertexAttribArray(2);
     GL().DisableVertexAttribArray(1);
@@ -231,8 +330,8 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
     if (!hit)
     {
         device.SetVertexColorPresent(colorStream);
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-        GL().BindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        BindBufferGLES20(GL_ARRAY_BUFFER, vertexBuffer);
         SetupVertexAttribsGLES20(device, channels, layout, stride, missingChannels);
     }
 
@@ -358,11 +457,11 @@ void GLES2VBO::DeleteOwnBuffers()
     for (GLuint& buffer : m_VertexBuffers)
     {
         if (buffer != 0)
-            GL().DeleteBuffers(1, &buffer);
+            DeleteBuffersGLES20(1, &buffer);
         buffer = 0;
     }
     if (m_IndexBuffer != 0)
-        GL().DeleteBuffers(1, &m_IndexBuffer);
+        DeleteBuffersGLES20(1, &m_IndexBuffer);
     m_IndexBuffer = 0;
 }
 
@@ -373,12 +472,12 @@ void GLES2VBO::CreateOwnVertexBuffers()
     GL().GenBuffers(UsedBufferCount(), m_VertexBuffers);
     for (int i = 0; i < UsedBufferCount(); ++i)
     {
-        GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        BindBufferGLES20(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
         GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData, m_Usage);
         ++stats.changes.vertexBufferUploads;
         stats.changes.vertexBufferUploadBytes += static_cast<int>(m_VertexDataSize);
     }
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
     m_CurrentBuffer = 0;
     KeepLostFlag();
 }
@@ -458,7 +557,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     }
     else if (UsedBufferCount() == 1 && m_VertexBuffers[1] != 0)
     {
-        GL().DeleteBuffers(2, &m_VertexBuffers[1]);
+        DeleteBuffersGLES20(2, &m_VertexBuffers[1]);
         m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
     }
     else if (UsedBufferCount() == 3 && m_VertexBuffers[1] == 0)
@@ -468,7 +567,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     }
     for (int i = 0; i < UsedBufferCount(); ++i)
     {
-        GL().BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        BindBufferGLES20(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
         if (allocate)
             GL().BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), m_CpuVertexData, usage);
         else
@@ -478,7 +577,7 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     }
     m_CurrentBuffer = 0;
     KeepLostFlag();
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
     ClearVertexArrayCaches();
 }
 
@@ -486,13 +585,13 @@ void GLES2VBO::UploadIndices()
 {
     // A bound vertex array object would take this element buffer for its own.
     BindVertexArrayIfSupported(0);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
     GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_IndexDataSize),
                     m_IndexData.empty() ? nullptr : m_IndexData.data(), GL_STATIC_DRAW);
     GfxDeviceStats& stats = m_Device.GetFrameStats();
     ++stats.changes.indexBufferUploads;
     stats.changes.indexBufferUploadBytes += static_cast<int>(m_IndexDataSize);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GLES2VBO::UpdateIndexData(const IndexBufferData& buffer)
@@ -649,11 +748,11 @@ bool GLES2VBO::MapVertexStream(ChannelLayout& out)
     out = m_Layout;
     if (GetGraphicsCaps().hasMapbuffer)
     {
-        GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+        BindBufferGLES20(GL_ARRAY_BUFFER, buffer);
         void* mapped = GL().MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped == nullptr)
         {
-            GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+            BindBufferGLES20(GL_ARRAY_BUFFER, 0);
             return false;
         }
         out.Rebase(static_cast<std::uint8_t*>(mapped) + kVertexDataPrefixGLES20);
@@ -679,12 +778,12 @@ void GLES2VBO::UnmapVertexStream()
     const GLuint buffer = m_VertexBuffers[m_CurrentBuffer];
     if (buffer == 0)
         return;
-    GL().BindBuffer(GL_ARRAY_BUFFER, buffer);
+    BindBufferGLES20(GL_ARRAY_BUFFER, buffer);
     if (GetGraphicsCaps().hasMapbuffer)
         GL().UnmapBufferOES(GL_ARRAY_BUFFER);
     else if (m_CpuVertexData)
         GL().BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_VertexDataSize), m_CpuVertexData);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
 }
 
 bool GLES2VBO::IsVertexBufferLost() const
@@ -706,8 +805,8 @@ void GLES2VBO::UnloadBuffers()
     DeleteOwnBuffers();
     KeepLostFlag();
     BindVertexArrayIfSupported(0);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
@@ -719,7 +818,7 @@ DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 DynamicGLES2VBO::~DynamicGLES2VBO()
 {
     if (m_QuadIndexBuffer != 0)
-        GL().DeleteBuffers(1, &m_QuadIndexBuffer);
+        DeleteBuffersGLES20(1, &m_QuadIndexBuffer);
 }
 
 bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices,
@@ -756,7 +855,7 @@ void DynamicGLES2VBO::CreateQuadIndexBuffer()
         FillQuadIndices(m_QuadIndices, kMaxQuadsGLES20);
     }
     GL().GenBuffers(1, &m_QuadIndexBuffer);
-    GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
     GL().BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuadsGLES20 * 6 * sizeof(std::uint16_t)),
                     m_QuadIndices, GL_STATIC_DRAW);
 }
@@ -768,16 +867,16 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels, int triangleCoun
         return;
     // Client-memory arrays need vertex array 0.
     BindVertexArrayIfSupported(0);
-    GL().BindBuffer(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
     if (m_RenderMode == kDrawQuads)
     {
         if (m_QuadIndexBuffer == 0)
             CreateQuadIndexBuffer();
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
+        BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
     }
     else
     {
-        GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     m_Device.SetVertexColorPresent((mask & (1u << kShaderChannelColor)) != 0);
     m_Device.BeforeDrawCall(false);

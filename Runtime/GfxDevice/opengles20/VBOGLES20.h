@@ -198,7 +198,17 @@ void DrawIndexedGLES20(GfxDeviceGLES20& device, GLuint vertexBuffer, GLuint inde
 // the texgen feeds of positions or normals.
 void SetupVertexAttribsGLES20(GfxDeviceGLES20& device, const ChannelAssigns& channels, const ChannelLayout& layout,
                               int stride, std::uint32_t missingChannels);
+// Also forgets the buffer bindings below: the reset after GL state was changed behind the device.
 void DisableVertexAttribArraysGLES20();
+// glBindBuffer unless GL holds that binding already: the array buffer, and the element buffer of
+// vertex array 0 (one bound while another vertex array is, always reaches GL). Every bind and
+// delete of the ES 2.0 device goes through these two.
+void BindBufferGLES20(GLenum target, GLuint buffer);
+// glDeleteBuffers; a deleted name that was bound is no longer taken as bound, so a new buffer
+// given that name is bound when asked.
+void DeleteBuffersGLES20(GLsizei count, const GLuint* buffers);
+// Enables exactly the generic attributes of the mask (bit i: attribute i), by what is enabled now.
+void EnableVertexAttribsGLES20(std::uint32_t attributes);
 // Binds vertex array object 0 unless it is bound already.
 void UnbindVertexArrayGLES20();
 // Clears the object's element binding and deletes it, leaving vertex array 0 bound.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -449,4 +450,116 @@ TEST_F(VBOGLES20Test, DynamicChunkRules)
     EXPECT_EQ(gles.GetIndexStagingCapacity(), 100000u);
     EXPECT_EQ(ReleaseStreamStagingGLES20(), 0u);
 }
+
+// A mesh's buffers stay bound from one draw to the next (or its vertex array holds them), and so
+// does the dynamic buffer's state; a buffer bound behind the device (then the state forgotten), a
+// deleted mesh whose buffer names come back for another, and immediate mode in between still
+// leave the next draw with its own buffers: the quad chunk, as the particle renderer draws it,
+// with its own quad indices and client-memory vertices.
+class VBOGLES20BufferBindingTest : public VBOGLES20Test, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(VBOGLES20BufferBindingTest, BuffersStayBoundUntilAnotherIsNeededAndChangesBehindTheDeviceAreSeen)
+{
+    const bool vertexArrays = GetParam();
+    MakeScreen(vertexArrays ? "" : "hide-extension GL_OES_vertex_array_object\n");
+    ASSERT_EQ(GetGraphicsCaps().hasVertexArrayObject, vertexArrays);
+    const Triangle red(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(red.Vertices(true));
+    vbo->UpdateIndexData(red.Indices());
+    const auto drawQuad = [&] {
+        DynamicVBO* dynamic = Device().GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(dynamic->GetChunk(1u << kShaderChannelVertex | 1u << kShaderChannelColor, 4, 0,
+                                      DynamicVBO::kDrawQuads, &vertices, &indices));
+        struct V
+        {
+            float x, y, z;
+            std::uint32_t color;
+        } quad[4] = {{0, -1, 0, kGreen}, {1, -1, 0, kGreen}, {1, 1, 0, kGreen}, {0, 1, 0, kGreen}};
+        std::memcpy(vertices, quad, sizeof(quad));
+        dynamic->ReleaseChunk(4, 0);
+        dynamic->DrawChunk(m_Channels, 2);
+    };
+    Draw(*vbo);
+    {
+        GLCallRecorder recorder;
+        Draw(*vbo);
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindBuffer), 0u);
+    }
+    drawQuad();
+    {
+        GLCallRecorder recorder;
+        drawQuad();
+        EXPECT_EQ(recorder.GetCount(GLEntry::BindBuffer), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::EnableVertexAttribArray), 0u);
+        EXPECT_EQ(recorder.GetCount(GLEntry::DisableVertexAttribArray), 0u);
+    }
+    struct Case
+    {
+        const char* between;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a buffer bound behind the device",
+         [&] {
+             GLuint stray = 0;
+             GL().GenBuffers(1, &stray);
+             GL().BindBuffer(GL_ARRAY_BUFFER, stray);
+             GL().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stray);
+             Device().InvalidateState();
+             GL().DeleteBuffers(1, &stray);
+         }},
+        {"a mesh deleted and its names given to another",
+         [&] {
+             vbo.reset();
+             vbo = MakeVBO();
+             vbo->UpdateVertexData(red.Vertices(true));
+             vbo->UpdateIndexData(red.Indices());
+         }},
+        {"immediate mode",
+         [&] {
+             Device().ImmediateBegin(0);
+             Device().ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+             Device().ImmediateVertex(-1.0f, -1.0f, 0.0f);
+             Device().ImmediateVertex(0.0f, -1.0f, 0.0f);
+             Device().ImmediateVertex(-1.0f, 0.0f, 0.0f);
+             Device().ImmediateEnd();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        Draw(*vbo);
+        drawQuad();
+        c.run();
+        ClearScreen();
+        Draw(*vbo);
+        EXPECT_EQ(Pixel(1, 1), kRed);
+        drawQuad();
+        EXPECT_EQ(Pixel(6, 4), kGreen);
+        EXPECT_EQ(Pixel(1, 4), kRed);
+    }
+    // A bound name deleted and bound again (GL makes a new buffer of it) reaches GL.
+    GLuint name = 0;
+    GL().GenBuffers(1, &name);
+    for (const GLenum target : {GLenum(GL_ARRAY_BUFFER), GLenum(GL_ELEMENT_ARRAY_BUFFER)})
+    {
+        BindBufferGLES20(target, name);
+        DeleteBuffersGLES20(1, &name);
+        BindBufferGLES20(target, name);
+        GLint bound = 0;
+        GL().GetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), name) << target;
+    }
+    DeleteBuffersGLES20(1, &name);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutVertexArrays, VBOGLES20BufferBindingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "VertexArrays" : "NoVertexArrays";
+                         });
 } // namespace
