@@ -139,7 +139,7 @@ void Projector::AddToUpdateLists()
 {
     RenderManager& manager = GetRenderManager();
     manager.RemoveRenderable(this);
-    const Tovak::Material* material = m_Material.Resolve();
+    Tovak::Material* material = m_Material.Resolve();
     int queue = material != nullptr ? material->GetActualRenderQueue() : kDefaultQueue;
     if (queue == kOpaqueQueue)
         queue = kDefaultQueue;

@@ -249,9 +249,7 @@ MonoBoolean Material_CUSTOM_SetPass(MonoObject* self, int pass)
 
 int Material_Get_Custom_PropRenderQueue(MonoObject* self)
 {
-    Material& material = Receiver(self);
-    material.GetProperties();
-    return material.GetActualRenderQueue();
+    return Receiver(self).GetActualRenderQueue();
 }
 
 void Material_Set_Custom_PropRenderQueue(MonoObject* self, int queue)

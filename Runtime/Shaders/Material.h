@@ -104,7 +104,13 @@ public:
     void SetRenderQueue(uint32_t queue) { m_RenderQueue = queue; }
     void SetCustomRenderQueue(int queue) { m_RenderQueue = static_cast<uint32_t>(queue) | kCustomQueueBit; }
     bool HasCustomRenderQueue() const { return (m_RenderQueue & kCustomQueueBit) != 0; }
-    int GetActualRenderQueue() const { return static_cast<int>(m_RenderQueue & ~kCustomQueueBit); }
+    // A loaded material learns its shader's queue when its runtime values are built: asked
+    // before its first pass, it would report the default queue and draw in the wrong pass.
+    int GetActualRenderQueue()
+    {
+        EnsurePropertiesExist();
+        return static_cast<int>(m_RenderQueue & ~kCustomQueueBit);
+    }
     // The shader's queue, unless the queue is custom.
     void SetQueueFromShader(int queue);
 

@@ -237,6 +237,21 @@ TEST_F(MaterialTest, QueuesAcrossShaderChanges)
     EXPECT_EQ(2000, fresh->GetActualRenderQueue());
 }
 
+// The render loop sorts a material into the opaque or the transparent pass by its queue before
+// any pass of it was set: a loaded material must already answer its shader's queue then.
+TEST_F(MaterialTest, ALoadedMaterialAnswersItsShadersQueueBeforeItsFirstPass)
+{
+    Material* material = Textured();
+    material->SetShader(MakeShader("Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { } } }"));
+    const std::vector<uint8_t> bytes = Write(*material);
+    Material* loaded = NewTestObject<Material>();
+    Read(*loaded, bytes);
+    loaded->AfterLoad(0);
+    ASSERT_FALSE(loaded->HasPropertySheet());
+    EXPECT_EQ(3000, loaded->GetActualRenderQueue());
+    EXPECT_FALSE(loaded->HasCustomRenderQueue());
+}
+
 TEST_F(MaterialTest, SetShaderNoneKeepsTheOldSheet)
 {
     Material* material = Textured();
