@@ -288,9 +288,13 @@ void ResetTouches()
 
 void InitInput()
 {
-    State().frameCounter = 1;
+    TouchInputState& state = State();
+    state.frameCounter = 1;
     ResetTouches();
     ResetAcceleration();
+    // The first sample after a start has no earlier one to measure its interval from.
+    state.lastSampleTime = 0.0;
+    state.lastSampleFrame = 0;
 }
 
 void ShutdownInput()
