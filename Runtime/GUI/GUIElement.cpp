@@ -6,6 +6,16 @@
 
 GUIElement::GUIElement(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
+void GUIElement::RenderAloneInOwnLayerState(const Rectf& cameraRect)
+{
+    GUILayerDrawState state;
+    state.cameraRect = cameraRect;
+    state.transform = GetElementTransform();
+    RenderGUIElementInLayer(state);
+    if (state.matricesSaved)
+        state.saved.Restore();
+}
+
 void GUIElement::AddToUpdateLists()
 {
     if (GUIElementRegistry* registry = GetGUIElementRegistry())

@@ -113,6 +113,11 @@ public:
 
     // The game object's transform; null without a game object.
     Transform* GetElementTransform();
+
+protected:
+    // An element drawn on its own: its layer draw in a state of its own, with the device
+    // matrices put back when that draw saved them.
+    void RenderAloneInOwnLayerState(const Rectf& cameraRect);
 };
 
 // Half-open containment shared by the element and the layer's viewport test.

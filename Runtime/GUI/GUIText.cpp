@@ -198,12 +198,7 @@ Rectf GUIText::GetScreenRect(const Rectf& cameraRect)
 
 void GUIText::RenderGUIElement(const Rectf& cameraRect)
 {
-    GUILayerDrawState state;
-    state.cameraRect = cameraRect;
-    state.transform = GetElementTransform();
-    RenderGUIElementInLayer(state);
-    if (state.matricesSaved)
-        state.saved.Restore();
+    RenderAloneInOwnLayerState(cameraRect);
 }
 
 void GUIText::RenderGUIElementInLayer(GUILayerDrawState& state)

@@ -384,12 +384,7 @@ Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
-    GUILayerDrawState state;
-    state.cameraRect = cameraRect;
-    state.transform = GetElementTransform();
-    RenderGUIElementInLayer(state);
-    if (state.matricesSaved)
-        state.saved.Restore();
+    RenderAloneInOwnLayerState(cameraRect);
 }
 
 void GUITexture::RenderGUIElementInLayer(GUILayerDrawState& state)
