@@ -18,6 +18,7 @@
 #include <mono/metadata/object.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,8 +186,16 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
     }
     MonoMethod* empty = f.Method("EmptyLoop", 2);
     std::vector<void*> emptyArguments = {f.mesh, &calls};
-    std::vector<char> source(bytes, 1);
-    std::vector<char> target(bytes);
+    // Both halves of the copy in one page-aligned block, the target half a page off the source's
+    // page offset: wherever two separate vectors landed, some hosts' block copy ran many times
+    // slower when the target lay just past a 4 KiB multiple of the source (a 64 KiB copy took
+    // 43 us instead of 2), which made the baseline depend on the heap.
+    constexpr size_t kPage = 4096;
+    const size_t span = (bytes + kPage - 1) / kPage * kPage + kPage;
+    std::vector<char> block(2 * span + kPage, 1);
+    char* const aligned = block.data() + (kPage - reinterpret_cast<std::uintptr_t>(block.data()) % kPage) % kPage;
+    const char* const source = aligned;
+    char* const target = aligned + span + kPage / 2;
     // Compiled before timing.
     if (!f.Invoke(method, arguments) || !f.Invoke(empty, emptyArguments))
     {
@@ -204,7 +213,7 @@ void BM_MeshArrayMember(benchmark::State& state, Member member)
         f.Invoke(empty, emptyArguments);
         for (int i = 0; i < calls; ++i)
         {
-            std::memcpy(target.data(), source.data(), bytes);
+            std::memcpy(target, source, bytes);
             benchmark::ClobberMemory();
         }
         const Clock::time_point end = Clock::now();
