@@ -317,7 +317,7 @@ void Object::InitializeAllClasses()
         registered.Set(static_cast<size_t>(classID));
         for (const RTTI* base = &record; base != nullptr; base = base->base)
             if (base->classID >= 0 && base->classID < stride)
-                matrix.Set(static_cast<size_t>(classID) * stride + static_cast<size_t>(base->classID));
+                matrix.Set(static_cast<size_t>(base->classID) * stride + static_cast<size_t>(classID));
     }
     ms_DerivationWords = matrix.Words();
     ms_MatrixStride = static_cast<uint32_t>(stride);

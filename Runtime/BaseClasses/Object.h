@@ -115,7 +115,9 @@ public:
         const uint32_t stride = ms_MatrixStride;
         if (static_cast<uint32_t>(derivedClassID) >= stride || static_cast<uint32_t>(baseClassID) >= stride)
             return false;
-        const uint32_t bit = static_cast<uint32_t>(derivedClassID) * stride + static_cast<uint32_t>(baseClassID);
+        // A row per base class: asked about one base (a constant, mostly), the row's start does not
+        // wait on the object's class.
+        const uint32_t bit = static_cast<uint32_t>(baseClassID) * stride + static_cast<uint32_t>(derivedClassID);
         return (ms_DerivationWords[bit >> 5] >> (bit & 31)) & 1u;
     }
     static bool IsDerivedFromClass(const Object& object, int classID) { return object.IsDerivedFrom(classID); }
