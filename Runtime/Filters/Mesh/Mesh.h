@@ -238,7 +238,8 @@ public:
         const std::uint32_t wanted = wantedChannels | 1u << kShaderChannelVertex;
         std::uint64_t word;
         std::memcpy(&word, &m_DrawState, sizeof(word));
-        if ((static_cast<std::uint32_t>(word) & wanted) == 0 && !m_DrawState.buffer->MayBeLost())
+        // The unchanged mesh is the case to lay out straight: the upload path is the branch.
+        if ((static_cast<std::uint32_t>(word) & wanted) == 0 && !m_DrawState.buffer->MayBeLost()) [[likely]]
         {
             // A mesh without positions is never marked (SetUpToDate): the added bit reports none.
             outMissing = static_cast<std::uint32_t>(word >> 32) & wanted;
