@@ -248,7 +248,6 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    GL().MatrixMode(GL_MODELVIEW);
     LoadMatrix(matrix);
     m_WorldMatrix = Matrix4x4f();
     m_ViewMatrix = matrix;
