@@ -392,7 +392,10 @@ void TovakWebStream::CreateFileStream()
     {
         UncompressedFileStream* stored = toCache ? new UncompressedFileStreamDiskCache(m_CacheUrl, version)
                                                  : new UncompressedFileStream();
-        stored->SetExpectedSize(m_Header.completeFileSize - static_cast<int32_t>(m_Header.headerSize));
+        // In 64 bits: a declared size near the bottom of its range must not wrap to a large one.
+        const int64_t expected =
+            static_cast<int64_t>(m_Header.completeFileSize) - static_cast<int64_t>(m_Header.headerSize);
+        stored->SetExpectedSize(static_cast<int32_t>(std::clamp<int64_t>(expected, INT32_MIN, INT32_MAX)));
         fileStream = stored;
     }
     m_FileStream.store(fileStream, std::memory_order_release);

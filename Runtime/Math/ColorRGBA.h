@@ -25,8 +25,9 @@ inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return C
 inline ColorRGBAf operator*(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
 inline ColorRGBAf operator*(float s, const ColorRGBAf& c) { return c * s; }
 
-// Packed colour, one byte per channel in r, g, b, a memory order.
-struct ColorRGBA32
+// Packed colour, one byte per channel in r, g, b, a memory order. Aligned as the 32-bit word it
+// is serialized and compared as, wherever it is a member.
+struct alignas(4) ColorRGBA32
 {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
