@@ -197,7 +197,9 @@ bool ParseStoreScript(const std::string& text, StoreScript& script, std::string&
             error = "line " + std::to_string(number) + ": a zero byte";
             return false;
         }
-        const size_t first = line.find_first_not_of(" \t");
+        // The same white space the words are split at: a line of only a carriage return (a CRLF
+        // file's blank line) or a vertical tab holds no words.
+        const size_t first = line.find_first_not_of(" \t\r\v\f");
         if (first == std::string::npos || line[first] == '#')
         {
             if (end == text.size())

@@ -263,9 +263,13 @@ ResourceManager& GetResourceManager()
     return *GetResourceManagerPtr();
 }
 
+// Data without a resource manager has no resources: a script's search finds nothing.
 Object* FindResourceOfPath(const std::string& path, ResourceAcceptor accept, void* userData)
 {
-    ResourceManager::Range range = GetResourceManager().GetPathRange(path);
+    ResourceManager* manager = GetResourceManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    ResourceManager::Range range = manager->GetPathRange(path);
     for (auto entry = range.first; entry != range.second; ++entry)
         if (Object* accepted = AcceptEntry(*entry, accept, userData))
             return accepted;
@@ -274,8 +278,11 @@ Object* FindResourceOfPath(const std::string& path, ResourceAcceptor accept, voi
 
 void FindAllResourcesOfPath(const std::string& path, ResourceAcceptor accept, void* userData, std::vector<Object*>& out)
 {
+    ResourceManager* manager = GetResourceManagerPtr();
+    if (manager == nullptr)
+        return;
     const std::string lowerPath = LowerAscii(path);
-    ResourceManager::Range range = GetResourceManager().GetAllResources();
+    ResourceManager::Range range = manager->GetAllResources();
     for (auto entry = range.first; entry != range.second; ++entry)
         if (IsUnderPath(entry->first, lowerPath))
             if (Object* accepted = AcceptEntry(*entry, accept, userData))

@@ -146,6 +146,13 @@ public class WebRequester : MonoBehaviour
 
     // The ranking page's columns from the rows after the index; false for the whole answer when a
     // row is short or holds a number that does not parse, so no partial page is reported.
+    // A failed page reports no rows, whatever rows came before the bad one.
+    static bool NoRows(out int count)
+    {
+        count = 0;
+        return false;
+    }
+
     public static bool ReadRows(string[] lines, int index, out int count, out object[] columns)
     {
         var c1 = new List<int>();
@@ -164,14 +171,14 @@ public class WebRequester : MonoBehaviour
                 continue;
             string[] fields = lines[index].Split('\t');
             if (fields.Length < RankingColumns)
-                return false;
+                return NoRows(out count);
             for (int f = 0; f < RankingColumns; ++f)
                 fields[f] = fields[f].Trim();
             int v1, v2, v6;
             float v8;
             if (!int.TryParse(fields[0], out v1) || !int.TryParse(fields[1], out v2) ||
                 !int.TryParse(fields[5], out v6) || !float.TryParse(fields[7], out v8))
-                return false;
+                return NoRows(out count);
             c1.Add(v1);
             c2.Add(v2);
             c3.Add(fields[2]);

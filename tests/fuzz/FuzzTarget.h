@@ -32,10 +32,32 @@ struct Registration
     Target target;
 };
 
-// A property the target checks failed: a crash, so the fuzzer keeps the input.
+// The input the fuzzer is running, or none.
+struct Input
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+inline Input& CurrentInput()
+{
+    static Input input;
+    return input;
+}
+
+// A property the target checks failed: a crash, so the fuzzer keeps the input. The script
+// runtime's abort handler can end the process before the fuzzer writes the input out, so it is
+// printed here first (hex, for xxd -r -p).
 [[noreturn]] inline void Fail(const char* what)
 {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    const Input& input = CurrentInput();
+    if (input.data != nullptr)
+    {
+        std::fprintf(stderr, "input (%zu bytes): ", input.size);
+        for (size_t i = 0; i < input.size; ++i)
+            std::fprintf(stderr, "%02x", input.data[i]);
+        std::fprintf(stderr, "\n");
+    }
     std::fflush(stderr);
     std::abort();
 }
@@ -56,7 +78,10 @@ void QuietEngineOutput();
     static int TovakFuzzEntry_##name(const uint8_t* data, size_t size);                \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)            \
     {                                                                                  \
-        return TovakFuzzEntry_##name(data, size);                                      \
+        ::TovakFuzz::CurrentInput() = {data, size};                                    \
+        const int result = TovakFuzzEntry_##name(data, size);                          \
+        ::TovakFuzz::CurrentInput() = {};                                              \
+        return result;                                                                 \
     }                                                                                  \
     static int TovakFuzzEntry_##name(const uint8_t* data, size_t size)
 #else

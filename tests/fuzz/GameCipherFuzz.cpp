@@ -5,6 +5,7 @@
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <cstring>
@@ -90,7 +91,7 @@ MonoObject* InvokeCipher(MonoMethod* method, void** args)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
-    TOVAK_FUZZ_CHECK(exception == nullptr);
+    TovakFuzz::CheckNoManagedException(exception);
     TOVAK_FUZZ_CHECK(result != nullptr);
     return result;
 }

@@ -37,6 +37,6 @@ inline void InvokeWithText(MonoMethod* method, const uint8_t* data, size_t size)
     void* args[] = {text};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, nullptr, args, &exception);
-    TOVAK_FUZZ_CHECK(exception == nullptr);
+    CheckNoManagedException(exception);
 }
 } // namespace TovakFuzz

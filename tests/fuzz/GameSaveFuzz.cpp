@@ -60,7 +60,7 @@ MonoObject* InvokeSaveReader(MonoMethod* method, void** args)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
-    TOVAK_FUZZ_CHECK(exception == nullptr);
+    TovakFuzz::CheckNoManagedException(exception);
     return result;
 }
 } // namespace

@@ -107,6 +107,6 @@ TOVAK_FUZZ_TARGET(game_tables)
     void* args[] = {text};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(readers[data[0] % readers.size()], nullptr, args, &exception);
-    TOVAK_FUZZ_CHECK(exception == nullptr);
+    TovakFuzz::CheckNoManagedException(exception);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "tests/fuzz/FuzzTarget.h"
 
+#include "tests/fuzz/FuzzManagedString.h"
 #include "tests/TestSupport/MonoTestRuntime.h"
 
 #include <cstring>
@@ -54,7 +55,7 @@ std::string Call(MonoMethod* method, void* argument)
     void* args[] = {argument};
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
-    TOVAK_FUZZ_CHECK(exception == nullptr);
+    TovakFuzz::CheckNoManagedException(exception);
     TOVAK_FUZZ_CHECK(result != nullptr);
     if (mono_object_get_class(result) != mono_array_class_get(mono_get_byte_class(), 1))
         return std::string();

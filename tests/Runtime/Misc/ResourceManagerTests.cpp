@@ -128,6 +128,18 @@ TEST_F(ResourceManagers, LoadOneTakesTheFirstAcceptedEntryAndLoadAllFollowsThePa
     EXPECT_EQ(found.size(), 3u);
 }
 
+// Data without a resource manager (a script's Resources.Load there) finds nothing.
+TEST_F(ResourceManagers, WithoutTheManagerNothingIsFound)
+{
+    m_Manager->GetContainer().insert({"dir", Ref(NewThing())});
+    SetManagerInContext(kResourceManager, nullptr);
+    EXPECT_EQ(FindResourceOfPath("dir", &AcceptSerialThings, nullptr), nullptr);
+    std::vector<Object*> found;
+    FindAllResourcesOfPath("", &AcceptSerialThings, nullptr, found);
+    EXPECT_TRUE(found.empty());
+    SetManagerInContext(kResourceManager, m_Manager);
+}
+
 TEST_F(ResourceManagers, PreloadDependenciesVisitsEachEntryOnceAndDescendsThroughLiveObjects)
 {
     TestTempFolder folder;

@@ -105,6 +105,7 @@ public static class GameFuzzSupport
             { GameLiterals.UnitTable, Units }, { GameLiterals.UnitGridTable, Grid }, { GameLiterals.PartTable, Parts },
             { GameLiterals.OwnedItemTable, OwnedItems }, { GameLiterals.SkillTable, "" },
             { GameLiterals.HomeStartTable, "" }, { GameLiterals.StartBonusTable, "" },
+            { GameLiterals.BalanceTable, "" }, { GameLiterals.BalanceIndexTable, "" },
             { GameLiterals.EventPlanTable, "a\t50\t2\t5\t99\t50\t99\t50\t99\t50\n" },
             { GameLiterals.RandomEventTable, "good\tA\t10\tone\t1\t2\t3\t4\t5\nbad\tB\t10\tall\t0\t0\t0\t0\t0\n" },
         };

@@ -13,7 +13,8 @@ TEST(StoreScript, ReadsEverySetting)
 {
     StoreScript script;
     std::string error;
-    ASSERT_TRUE(ParseStoreScript("# demo\r\npayments off\nproduct a.b\n\nproduct c\noutcome a.b purchasing purchased\n"
+    // Blank lines include a CRLF file's ("\r") and one of other white space.
+    ASSERT_TRUE(ParseStoreScript("# demo\r\n\r\npayments off\nproduct a.b\n\n \v\f\nproduct c\noutcome a.b purchasing purchased\n"
                                  "outcome a.b cancel\nrequest-fail c  The network is down  \nleftover z restored\n"
                                  "delay 5",
                                  script, error))
