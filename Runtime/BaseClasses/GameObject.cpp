@@ -553,13 +553,13 @@ IMPLEMENT_OBJECT_SERIALIZE(Component)
 const char* Component::GetName() const
 {
     // Resolving only caches the pointer in the slot.
-    GameObject* gameObject = const_cast<CachedPPtr<GameObject>&>(m_GameObject).Resolve();
+    GameObject* gameObject = const_cast<Component*>(this)->GetGameObject();
     return gameObject != nullptr ? gameObject->GetName() : Object::ClassName(*this).c_str();
 }
 
 void Component::SetName(const char* name)
 {
-    if (GameObject* gameObject = m_GameObject.Resolve())
+    if (GameObject* gameObject = GetGameObject())
         gameObject->SetName(name);
 }
 
@@ -588,19 +588,39 @@ void Component::Deactivate(int)
 
 bool Component::IsActive()
 {
-    GameObject* gameObject = m_GameObject.Resolve();
+    GameObject* gameObject = GetGameObject();
     return gameObject != nullptr && gameObject->IsActive();
 }
 
 void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
 {
-    if (GameObject* gameObject = m_GameObject.Resolve())
+    if (GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(message, data);
+}
+
+GameObject* Component::ResolveGameObjectLink()
+{
+    TaggedObjectSlot slot = m_GameObject.GetSlot();
+    Object* object = ResolveTaggedInstanceIdSlow(slot);
+    if (object == nullptr || !object->IsDerivedFrom(GameObject::GetClassIDStatic()))
+    {
+        m_GameObject = CachedPPtr<GameObject>();
+        return nullptr;
+    }
+    GameObject* gameObject = static_cast<GameObject*>(object);
+    const int instanceID = GetInstanceID();
+    for (const GameObject::ComponentPair& pair : gameObject->GetComponentContainer())
+        if (pair.component.GetInstanceID() == instanceID)
+        {
+            m_GameObject = CachedPPtr<GameObject>(gameObject);
+            break;
+        }
+    return gameObject;
 }
 
 void Component::CheckConsistency()
 {
-    if (GameObject* gameObject = m_GameObject.Resolve())
+    if (GameObject* gameObject = GetGameObject())
     {
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
             if (gameObject->GetComponentPtrAtIndex(i) == this)
@@ -612,7 +632,7 @@ void Component::CheckConsistency()
     }
     if (IsDerivedFrom(kBehaviourClassID))
         return;
-    if (m_GameObject.Resolve() != nullptr)
+    if (GetGameObject() != nullptr)
         return;
     AddInvalidObject(GetInvalidObjectList(), GetInstanceID(), "GameObject pointer is invalid");
 }

@@ -192,7 +192,12 @@ public:
     virtual void Deactivate(int mode);
 
     // Resolved (a persistent game object is loaded); null when detached.
-    GameObject* GetGameObject() { return m_GameObject.Resolve(); }
+    GameObject* GetGameObject()
+    {
+        if (!m_GameObject.IsResolved()) [[unlikely]]
+            return ResolveGameObjectLink();
+        return static_cast<GameObject*>(reinterpret_cast<Object*>(m_GameObject.GetSlot()));
+    }
     int GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
     // The game object exists and is active.
     bool IsActive();
@@ -203,6 +208,11 @@ public:
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = CachedPPtr<GameObject>(gameObject); }
 
 private:
+    // A link still held as an instance ID. It is kept as a pointer only when the game object
+    // lists the component: one that does not (a damaged file, a copy's data read back) frees its
+    // own components without this one, whose kept pointer would then name freed memory.
+    GameObject* ResolveGameObjectLink();
+
     CachedPPtr<GameObject> m_GameObject;
 };
 

@@ -439,6 +439,35 @@ TEST_F(GameObjects, BinaryRoundTripAndLinklessCopies)
     EXPECT_TRUE(WriteObject(*a, kIgnoreOwnershipLinks).empty());
 }
 
+// A component whose data names a game object that does not list it (a damaged file, a copy's
+// data read back) reaches that game object, but keeps no pointer to it: once it is gone the
+// component has none, instead of one into freed memory.
+TEST_F(GameObjects, ALinkToAGameObjectThatDoesNotListTheComponentIsNotKeptAsAPointer)
+{
+    GameObject* owner = MakeGameObject("Owner");
+    TestComponent* listed = Attach<TestComponent>(*owner);
+    TestComponent* stray = Make<TestComponent>();
+    ReadObject(WriteObject(*listed), *stray);
+    EXPECT_EQ(stray->GetGameObject(), owner);
+    EXPECT_EQ(stray->GetGameObject(), owner);
+    EXPECT_STREQ(stray->GetName(), "Owner");
+
+    // A listed component read back the same way keeps its pointer.
+    TestComponent* relisted = Make<TestComponent>();
+    ReadObject(WriteObject(*listed), *relisted);
+    owner->AddComponentInternal(*relisted);
+    EXPECT_EQ(relisted->GetGameObject(), owner);
+
+    // As the fixture does: the listed components first, then their game object.
+    for (Object* object : {static_cast<Object*>(listed), static_cast<Object*>(relisted), static_cast<Object*>(owner)})
+    {
+        Forget(object);
+        DestroySingleObject(object);
+    }
+    EXPECT_EQ(stray->GetGameObject(), nullptr);
+    EXPECT_FALSE(stray->IsActive());
+}
+
 TEST_F(GameObjects, RemapVisitsOnlyTheOwnershipLinks)
 {
     GameObject* gameObject = MakeGameObject("Named");
