@@ -134,7 +134,7 @@ void GameObject::SetHideFlags(int flags)
 {
     Super::SetHideFlags(flags);
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Component* component = m_Component[i].component.Resolve())
+        if (Component* component = ResolveListed(m_Component[i]))
             component->SetHideFlags(flags);
 }
 
@@ -156,7 +156,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_Component.size())
         return;
-    Component* component = m_Component[index].component.Resolve();
+    Component* component = ResolveListed(m_Component[index]);
     m_Component.erase(m_Component.begin() + index);
     ForgetTransform();
     if (component != nullptr)
@@ -182,7 +182,7 @@ int GameObject::GetComponentIndex(const Component* component)
 
 Component* GameObject::GetComponentPtrAtIndex(int index)
 {
-    return m_Component[index].component.Resolve();
+    return ResolveListed(m_Component[index]);
 }
 
 // The stored class picks the candidates without loading; the answer is checked against the
@@ -193,7 +193,7 @@ Component* GameObject::QueryComponentExactClassID(int classID)
         return QueryTransform();
     for (ComponentPair& pair : m_Component)
         if (pair.classID == classID)
-            if (Component* component = pair.component.Resolve(); component != nullptr && component->GetClassID() == classID)
+            if (Component* component = ResolveListed(pair); component != nullptr && component->GetClassID() == classID)
                 return component;
     return nullptr;
 }
@@ -202,7 +202,7 @@ Component* GameObject::QueryComponentByClassID(int classID)
 {
     for (ComponentPair& pair : m_Component)
         if (Object::IsClassDerivedFrom(pair.classID, classID))
-            if (Component* component = pair.component.Resolve(); component != nullptr && component->IsDerivedFrom(classID))
+            if (Component* component = ResolveListed(pair); component != nullptr && component->IsDerivedFrom(classID))
                 return component;
     return nullptr;
 }
@@ -224,7 +224,7 @@ Component* GameObject::QueryTransformAndRemember()
     {
         if (m_Component[i].classID != kTransformClassID)
             continue;
-        Component* component = m_Component[i].component.Resolve();
+        Component* component = ResolveListed(m_Component[i]);
         // Resolving may load the component, whose loading may edit this list: the entry is
         // looked up again before it is remembered.
         if (component == nullptr || component->GetClassID() != kTransformClassID)
@@ -269,7 +269,7 @@ int GameObject::RecomputeSupportedMessages()
 {
     int mask = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Component* component = m_Component[i].component.Resolve())
+        if (Component* component = ResolveListed(m_Component[i]))
             mask |= component->GetSupportedMessages();
     m_SupportedMessages = mask;
     return mask;
@@ -285,7 +285,7 @@ void GameObject::RefreshSupportedMessages()
     if (mask == previous)
         return;
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Component* component = m_Component[i].component.Resolve())
+        if (Component* component = ResolveListed(m_Component[i]))
             component->SupportedMessagesDidChange(mask);
 }
 
@@ -300,7 +300,7 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData& data
         if (!row.Test(m_Component[i].classID))
             continue;
         // The handler casts to the class it is given: that must be the object's own.
-        Component* component = m_Component[i].component.Resolve();
+        Component* component = ResolveListed(m_Component[i]);
         if (component == nullptr)
             continue;
         const int classID = component->GetClassID();
@@ -317,7 +317,7 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
     {
         if (!handler.IsSupported(m_Component[i].classID, messageID))
             continue;
-        Component* component = m_Component[i].component.Resolve();
+        Component* component = ResolveListed(m_Component[i]);
         if (component == nullptr)
             continue;
         const int classID = component->GetClassID();
@@ -411,8 +411,9 @@ void GameObject::Activate()
     // A component may add components while it wakes, so the count is re-read.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        Component* component = m_Component[i].component.Resolve();
-        if (component == nullptr)
+        // Another owner's component (a damaged file lists it twice) is woken by that owner.
+        Component* component = ResolveListed(m_Component[i]);
+        if (component == nullptr || NamesAnotherGameObject(*component))
             continue;
         component->SetGameObjectInternal(this);
         component->AfterLoad(kAfterLoadActivated);
@@ -426,7 +427,7 @@ void GameObject::Deactivate(int mode)
         return;
     m_IsActive = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Component* component = m_Component[i].component.Resolve())
+        if (Component* component = ResolveListed(m_Component[i]))
             component->Deactivate(mode);
     m_ActiveGONode.RemoveFromList();
 }
@@ -449,7 +450,7 @@ void GameObject::CollectChildren(std::vector<GameObject*>& children)
     Component* transform = nullptr;
     for (size_t i = 0; i < m_Component.size() && transform == nullptr; ++i)
         if (m_Component[i].classID == kTransformClassID)
-            transform = m_Component[i].component.Resolve();
+            transform = ResolveListed(m_Component[i]);
     if (transform == nullptr)
         return;
     std::vector<Component*> transforms;
@@ -479,8 +480,8 @@ void GameObject::ActivateAwakeRecursively(bool state, int depth, HierarchyWalkBu
             child->ActivateAwakeRecursively(state, depth + 1, budget);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        Component* component = m_Component[i].component.Resolve();
-        if (component == nullptr)
+        Component* component = ResolveListed(m_Component[i]);
+        if (component == nullptr || NamesAnotherGameObject(*component))
             continue;
         if (state)
         {
@@ -503,7 +504,7 @@ void GameObject::WillDestroyGameObject()
     m_IsDestroying = 1;
     Deactivate(kDeactivateDestroyingGameObject);
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Component* component = m_Component[i].component.Resolve())
+        if (Component* component = ResolveListed(m_Component[i]))
             component->WillDestroy();
 }
 
@@ -596,6 +597,27 @@ void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
 {
     if (GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(message, data);
+}
+
+Component* GameObject::ResolveListedSlow(ComponentPair& pair)
+{
+    TaggedObjectSlot slot = pair.component.GetSlot();
+    Object* object = ResolveTaggedInstanceIdSlow(slot);
+    if (object == nullptr || !object->IsDerivedFrom(kComponentClassID))
+    {
+        pair.component = CachedPPtr<Component>();
+        return nullptr;
+    }
+    Component* component = static_cast<Component*>(object);
+    if (!NamesAnotherGameObject(*component))
+        pair.component = CachedPPtr<Component>(component);
+    return component;
+}
+
+bool GameObject::NamesAnotherGameObject(const Component& component) const
+{
+    const int owner = component.GetGameObjectInstanceID();
+    return owner != 0 && owner != GetInstanceID();
 }
 
 GameObject* Component::ResolveGameObjectLink()

@@ -146,6 +146,13 @@ private:
     void RefuseMismatchedComponentEntries();
     void CollectChildren(std::vector<GameObject*>& children);
     Component* QueryTransformAndRemember();
+    // A listed component. The entry is kept as a pointer only once the component is known to be
+    // this game object's (or no game object's): an entry for another owner's component (a damaged
+    // file listing it twice) stays an instance ID, which finds nothing once that owner has freed
+    // the component.
+    Component* ResolveListed(ComponentPair& pair);
+    Component* ResolveListedSlow(ComponentPair& pair);
+    bool NamesAnotherGameObject(const Component& component) const;
     void ForgetTransform() { m_TransformIndex = kNoTransformIndex; }
 
     static constexpr int kTransformClassIDValue = 4;
@@ -215,6 +222,13 @@ private:
 
     CachedPPtr<GameObject> m_GameObject;
 };
+
+inline Component* GameObject::ResolveListed(ComponentPair& pair)
+{
+    if (pair.component.IsResolved()) [[likely]]
+        return static_cast<Component*>(reinterpret_cast<Object*>(pair.component.GetSlot()));
+    return ResolveListedSlow(pair);
+}
 
 // Scripts and the engine ask for the Transform more than for any other component: the kept
 // answer costs a bounds test and two comparisons.

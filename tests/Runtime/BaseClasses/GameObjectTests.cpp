@@ -468,6 +468,26 @@ TEST_F(GameObjects, ALinkToAGameObjectThatDoesNotListTheComponentIsNotKeptAsAPoi
     EXPECT_FALSE(stray->IsActive());
 }
 
+// A damaged file can list one component in two game objects. The one it names owns it and
+// wakes it; the other's entry reaches it while it lives, and nothing once the owner has freed
+// it, instead of a pointer into freed memory.
+TEST_F(GameObjects, AnEntryForAnotherOwnersComponentKeepsNoPointerToIt)
+{
+    GameObject* owner = MakeGameObject("Owner");
+    TestComponent* component = Attach<TestComponent>(*owner);
+    GameObject* other = Make<GameObject>();
+    ReadObject(WriteObject(*owner), *other);
+    ASSERT_EQ(other->GetComponentCount(), 1);
+    EXPECT_EQ(other->GetComponentPtrAtIndex(0), component);
+    EXPECT_EQ(other->GetComponentPtrAtIndex(0), component);
+    other->Activate();
+    EXPECT_EQ(component->GetGameObject(), owner);
+
+    Forget(component);
+    DestroySingleObject(component);
+    EXPECT_EQ(other->GetComponentPtrAtIndex(0), nullptr);
+}
+
 TEST_F(GameObjects, RemapVisitsOnlyTheOwnershipLinks)
 {
     GameObject* gameObject = MakeGameObject("Named");
