@@ -1172,10 +1172,14 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
                 connection.unreliableMask |= 1;
                 connection.unreliableHighest = number;
             }
-            else if (-diff >= 64 || (connection.unreliableMask >> -diff) & 1u)
-                return;
             else
-                connection.unreliableMask |= uint64_t(1) << -diff;
+            {
+                // Negated unsigned, so a number half the sequence space back stays far behind.
+                const uint32_t behind = 0u - static_cast<uint32_t>(diff);
+                if (behind >= 64 || (connection.unreliableMask >> behind) & 1u)
+                    return;
+                connection.unreliableMask |= uint64_t(1) << behind;
+            }
         }
         else
         {

@@ -52,10 +52,14 @@ QuadFrame FrameOf(const ParticleRenderContext& context, const ParticleRenderValu
     QuadFrame frame;
     float f = 0.0f;
     if (!values.sheetFrame.empty())
-        f = static_cast<float>(context.tilesX * context.tilesY) * values.sheetFrame[static_cast<std::size_t>(i)];
-    // Negative or NaN frames would make the unsigned conversion undefined.
+        f = static_cast<float>(context.tilesX) * static_cast<float>(context.tilesY) *
+            values.sheetFrame[static_cast<std::size_t>(i)];
+    // Negative, NaN or huge frames (a damaged sheet's tile counts) would make the unsigned
+    // conversion undefined; 4294967040 is the largest float below 2^32.
     if (!(f > 0.0f))
         f = 0.0f;
+    else if (f > 4294967040.0f)
+        f = 4294967040.0f;
     const unsigned n = static_cast<unsigned>(f);
     frame.blend = f - std::floor(f);
     frame.current = ComputeSheetFrameUV(n, context.tilesX, context.tilesY);
