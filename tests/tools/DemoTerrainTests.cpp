@@ -3,6 +3,7 @@
 #include "External/NavLib/Mesh/Source/NavMeshQuery.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Graphics/Textures/PNGTestSupport.h"
+#include "Runtime/Mono/MonoPreloadManagerHost.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/NavMesh/CrowdManager.h"
 #include "Runtime/NavMesh/HeightMeshQuery.h"
@@ -220,6 +221,9 @@ TEST(DemoTerrain, ThePlayerLoadsTheNavigationDataIntoTheCrowd)
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_IN_FORKED_CHILD({
         ASSERT_TRUE(InitializeMonoRuntimeForDataFolder(bundle.Join("Data")));
+        // As the player does: the level loads on the loading thread, which reads its scripts
+        // attached to the script domain.
+        InstallMonoPreloadManagerHost();
         static RecordingGfxDevice device(kGfxRendererOpenGLES20);
         SetGfxDevice(&device);
         ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle.Join("Data"), bundle.Path()));

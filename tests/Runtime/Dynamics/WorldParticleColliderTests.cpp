@@ -157,9 +157,10 @@ TEST_F(WorldParticleColliderTest, BothSidesHearOfTheCollisionAndReceiversMayChan
     // A receiver that destroys another emitter during the frame's walk ends the frame cleanly.
     EllipsoidParticleEmitter* next = NewEmitter();
     next->EmitParticle(Vector3f(5, 5, 5), Vector3f(0, 0, 0), 0.2f, 5.0f, ColorRGBA32(), 0.0f, 0.0f);
-    Tovak::GameObject* nextObject = next->GetGameObject();
-    own->onMessage = [nextObject](RecordingComponent&, int) {
-        if (FindObjectByInstanceId(nextObject->GetInstanceID()) != nullptr)
+    // Held by instance ID: later messages must not read the destroyed object.
+    const int nextID = next->GetGameObject()->GetInstanceID();
+    own->onMessage = [nextID](RecordingComponent&, int) {
+        if (Object* nextObject = FindObjectByInstanceId(nextID))
             DestroyObjectImmediate(nextObject);
     };
     AddFalling(*emitter);
