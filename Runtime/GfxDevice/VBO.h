@@ -58,13 +58,29 @@ public:
     // says lost and clears it when that ends; one that does not keep it leaves it set, and its
     // users ask IsVertexBufferLost.
     bool MayBeLost() const { return m_MayBeLost; }
+    // A word of the owner's that the buffer sets to all ones whenever it may have lost its data:
+    // the owner's up-to-date mark, so that the owner's draw of an unchanged buffer tests that word
+    // alone and reads nothing of the buffer. One owner at a time, null for none; the owner keeps
+    // the word alive for as long as it holds the buffer.
+    void SetLossMark(std::uint32_t* mark) { m_LossMark = mark; }
 
 protected:
+    // Every change of the flag goes through here, so that a loss reaches the owner's mark at once.
+    void SetMayBeLost(bool lost)
+    {
+        m_MayBeLost = lost;
+        if (lost && m_LossMark != nullptr)
+            *m_LossMark = ~0u;
+    }
+
     int m_Stride = 0;
     std::uint8_t m_IsMapped = 0;
     std::uint8_t m_IsStreamed = 0;
-    bool m_MayBeLost = true;
     int m_VertexStreamMode = 0; // 0 static, 1 rewritten often
+
+private:
+    bool m_MayBeLost = true;
+    std::uint32_t* m_LossMark = nullptr;
 };
 
 // The device's one buffer for geometry made anew for each draw. Locked between GetChunk and

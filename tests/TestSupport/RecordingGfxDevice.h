@@ -191,9 +191,19 @@ public:
         std::uint32_t endVertex = 0;
     };
 
-    RecordingVBO() { m_MayBeLost = false; }
+    RecordingVBO() { SetMayBeLost(false); }
     // The answer of IsVertexBufferLost, kept as the base's flag so that a draw sees it at once.
-    bool& lost = m_MayBeLost;
+    struct LostFlag
+    {
+        RecordingVBO& vbo;
+        LostFlag& operator=(bool value)
+        {
+            vbo.SetMayBeLost(value);
+            return *this;
+        }
+        operator bool() const { return vbo.MayBeLost(); }
+    };
+    LostFlag lost{*this};
     bool recording = true;
     int drawCount = 0;
     // With mappable set, uploads keep the interleaved vertices (contents) and a map hands them

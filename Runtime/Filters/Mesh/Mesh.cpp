@@ -441,7 +441,11 @@ void Mesh::AfterLoadOnLoadingThread()
 void Mesh::AfterLoad(int mode)
 {
     if (m_VBO == nullptr && IsGfxDevice())
+    {
         m_VBO = GetGfxDevice().CreateVBO();
+        if (m_VBO != nullptr)
+            m_VBO->SetLossMark(&m_DrawState.staleChannels);
+    }
     ClearSkinCache();
     m_CollisionMesh.AfterLoad(mode);
     std::uint32_t missing = 0;
@@ -1293,7 +1297,7 @@ void Mesh::SetUpToDate(std::uint32_t channels)
     // The draw's test adds the position to every wanted set: a buffer without it never passes
     // (its stale bit stays set), and one whose position the mesh lacks would report it missing
     // to passes that did not want it, so it is not marked either.
-    if (m_SubMeshes.empty() || (m_DrawState.missingChannels & Bit(kShaderChannelVertex)))
+    if (m_SubMeshes.empty() || (m_DrawState.missingChannels & Bit(kShaderChannelVertex)) || m_VBO->MayBeLost())
     {
         ForgetUpToDate();
         return;

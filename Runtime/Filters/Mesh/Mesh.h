@@ -215,11 +215,13 @@ public:
     struct DrawState
     {
         // The channels the draw may not take from the buffer as it stands: all of them unless
-        // neither vertices nor indices nor sub-meshes changed since the upload, the buffer exists,
-        // there are indices and sub-meshes and the mesh has positions (then the complement of the
-        // uploaded channels). Kept inverted so that the draw's test is one AND. Anything
-        // that may change what the buffer or the first range should be sets every bit, UpdateVBO
-        // clears the uploaded ones, and the draw of an unchanged mesh tests only this word.
+        // neither vertices nor indices nor sub-meshes changed since the upload, the buffer exists
+        // and is known to hold its data, there are indices and sub-meshes and the mesh has
+        // positions (then the complement of the uploaded channels). Kept inverted so that the
+        // draw's test is one AND. Anything that may change what the buffer or the first range
+        // should be sets every bit, and so does the buffer when it may have lost its data (its
+        // loss mark); UpdateVBO clears the uploaded ones, and the draw of an unchanged mesh tests
+        // only this word.
         std::uint32_t staleChannels = ~0u;
         // The wanted channels the mesh could not supply at the last upload.
         std::uint32_t missingChannels = 0;
@@ -228,8 +230,9 @@ public:
     };
     // The draw state when the buffer holds the wanted channels as they are now and is known not
     // to be lost, else null (GetVBO then uploads, or finds that nothing needs sending). An
-    // unchanged mesh costs one word (its stale and missing channels, read together) and the
-    // buffer's lost flag. A mesh this answers for has at least one sub-mesh.
+    // unchanged mesh costs one word (its stale and missing channels, read together): a loss
+    // reaches the word through the buffer's loss mark. A mesh this answers for has at least one
+    // sub-mesh.
     const DrawState* GetUpToDateDrawState(std::uint32_t wantedChannels, std::uint32_t& outMissing) const
     {
         // An empty set stands for the position. With the position added to every set the test
@@ -239,7 +242,7 @@ public:
         std::uint64_t word;
         std::memcpy(&word, &m_DrawState, sizeof(word));
         // The unchanged mesh is the case to lay out straight: the upload path is the branch.
-        if ((static_cast<std::uint32_t>(word) & wanted) == 0 && !m_DrawState.buffer->MayBeLost()) [[likely]]
+        if ((static_cast<std::uint32_t>(word) & wanted) == 0) [[likely]]
         {
             // A mesh without positions is never marked (SetUpToDate): the added bit reports none.
             outMissing = static_cast<std::uint32_t>(word >> 32) & wanted;
@@ -288,8 +291,9 @@ private:
 
     VBO* UpdateVBO(std::uint32_t wantedChannels, std::uint32_t& outMissing);
     // Marks the buffer as holding the channels and keeps the first sub-mesh's range beside it; a
-    // mesh without sub-meshes or without positions stays not up to date (its draws take GetVBO's
-    // way, which finds nothing to send).
+    // mesh without sub-meshes or without positions, or whose buffer may be lost (one that keeps no
+    // lost flag always may), stays not up to date (its draws take GetVBO's way, which finds
+    // nothing to send or asks the buffer).
     void SetUpToDate(std::uint32_t channels);
     // Whatever the buffer or the first sub-mesh's range is to be taken from again.
     void ForgetUpToDate() { m_DrawState.staleChannels = ~0u; }

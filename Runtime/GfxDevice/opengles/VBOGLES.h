@@ -52,7 +52,7 @@ public:
 private:
     void ClearVertexArrayCache();
     // The base's lost flag follows the buffer name and the stream mode on every change of either.
-    void KeepLostFlag() { m_MayBeLost = GLESVBO::IsVertexBufferLost(); }
+    void KeepLostFlag() { SetMayBeLost(GLESVBO::IsVertexBufferLost()); }
     void Draw(const ChannelAssigns& channels, const void* indices, std::uint32_t indexCount, int strip,
               int triangleCount, std::uint32_t vertexCount, std::uint32_t missingChannels);
 

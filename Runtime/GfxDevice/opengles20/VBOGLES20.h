@@ -106,11 +106,11 @@ public:
     // Called by the shared page: its buffers were made anew (both ranges are written again), or
     // its context went.
     void RefillSharedRanges();
-    void OnSharedPageLost() { m_MayBeLost = true; }
+    void OnSharedPageLost() { SetMayBeLost(true); }
 
 private:
     // The base's lost flag follows the current vertex buffer's name on every change of either.
-    void KeepLostFlag() { m_MayBeLost = IsVertexBufferLost(); }
+    void KeepLostFlag() { SetMayBeLost(IsVertexBufferLost()); }
     int UsedBufferCount() const { return m_VertexStreamMode == 1 ? 3 : 1; }
     void ClearVertexArrayCaches();
     void UploadIndices();

@@ -312,4 +312,31 @@ TYPED_TEST(MeshBatchingTest, ABufferChangedBehindTheMeshIsFilledAgainAtItsNextDr
     EXPECT_EQ(drawn(), red);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
 }
+
+// The loss can also come from another mesh's buffer: on the ES 2.0 device small meshes share a
+// page, and remaking one buffer of it loses the others. A mesh drawn up to date before that is
+// still filled again before it is drawn.
+TYPED_TEST(MeshBatchingTest, AMeshLostThroughAnotherMeshsBufferIsFilledAgainAtItsNextDraw)
+{
+    Mesh* first = TestFixture::MakeCubes({Vector3f(0, 0, 0)});
+    Mesh* second = TestFixture::MakeCubes({Vector3f(0, 0, 0)});
+    this->Device().SetWorldMatrixAndType(Matrix4x4f::identity, 1);
+    const auto drawn = [&](Mesh& mesh) {
+        this->ClearToBlack();
+        DrawSubMesh(this->Pass(), mesh, 0);
+        return TestFixture::RedPixels(this->Frame());
+    };
+    const int red = drawn(*first);
+    ASSERT_EQ(red, 2 * 2);
+    ASSERT_EQ(drawn(*second), red);
+    ASSERT_EQ(drawn(*first), red);
+    ASSERT_FALSE(first->GetVBOPointer()->MayBeLost());
+
+    second->GetVBOPointer()->Recreate();
+    EXPECT_EQ(first->GetVBOPointer()->MayBeLost(), first->GetVBOPointer()->IsVertexBufferLost());
+    EXPECT_EQ(drawn(*first), red);
+    EXPECT_FALSE(first->GetVBOPointer()->IsVertexBufferLost());
+    EXPECT_EQ(drawn(*second), red);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), GL().GetError());
+}
 } // namespace
