@@ -847,8 +847,9 @@ AudioSource* GetAudioSourceOfChannel(audiokit::Channel channel)
     return reinterpret_cast<AudioSourceOneShot*>(bits & ~static_cast<uintptr_t>(1))->source;
 }
 
-// Beside the decode and the gain, so the kit's per-channel call inlines both.
-float AudioSourceRolloffCallback(audiokit::Channel channel, float distance)
+// Beside the decode and the gain, and flattened, so that the kit's per-channel call takes the
+// gain inline instead of calling it (the kit's user-data read stays a call).
+[[gnu::flatten]] float AudioSourceRolloffCallback(audiokit::Channel channel, float distance)
 {
     AudioSource* source = GetAudioSourceOfChannel(channel);
     return source != nullptr ? source->GetRolloffGain(distance) : 0.0f;
