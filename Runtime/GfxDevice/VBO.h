@@ -61,8 +61,14 @@ public:
     // A word of the owner's that the buffer sets to all ones whenever it may have lost its data:
     // the owner's up-to-date mark, so that the owner's draw of an unchanged buffer tests that word
     // alone and reads nothing of the buffer. One owner at a time, null for none; the owner keeps
-    // the word alive for as long as it holds the buffer.
+    // the word alive for as long as it holds the buffer and takes it back before it lets go.
     void SetLossMark(std::uint32_t* mark) { m_LossMark = mark; }
+    // Forgets the mark when it is this one (a buffer handed to several owners keeps the newest).
+    void ReleaseLossMark(const std::uint32_t* mark)
+    {
+        if (m_LossMark == mark)
+            m_LossMark = nullptr;
+    }
 
 protected:
     // Every change of the flag goes through here, so that a loss reaches the owner's mark at once.

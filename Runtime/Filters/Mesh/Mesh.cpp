@@ -424,6 +424,7 @@ Mesh::~Mesh()
     NotifyIntermediateUsers(0);
     if (m_VBO != nullptr)
     {
+        m_VBO->ReleaseLossMark(&m_DrawState.staleChannels);
         GetGfxDevice().DeleteVBO(m_VBO);
         m_VBO = nullptr;
         ForgetUpToDate();

@@ -84,6 +84,33 @@ TEST_F(MeshTest, UploadsOnlyWhatChanged)
     EXPECT_FALSE(mesh->AreVerticesDirty());
 }
 
+// A buffer tells the mesh that holds it of a loss through the mesh's up-to-date mark. A mesh
+// that lets its buffer go takes the mark back, and only its own: a buffer (here the recording
+// device's one buffer) marked lost after its first owner is gone still reaches the newest owner
+// and writes nothing into the gone one.
+TEST_F(MeshTest, ALossReachesTheBuffersCurrentOwnerOnly)
+{
+    Mesh* first = MakeMesh(3, {0, 1, 2});
+    Mesh* second = MakeMesh(3, {0, 1, 2});
+    const ChannelAssigns position = Needing({kShaderChannelVertex});
+    DrawSubMesh(position, *second, 0);
+    Forget(first);
+    DestroySingleObject(first);
+
+    m_VBO.ClearCalls();
+    DrawSubMesh(position, *second, 0);
+    EXPECT_EQ(m_VBO.GetKinds(), (Kinds{D}));
+    m_VBO.lost = true;
+    DrawSubMesh(position, *second, 0);
+    m_VBO.lost = false;
+    EXPECT_EQ(m_VBO.GetKinds(), (Kinds{D, V, I, D}));
+
+    Forget(second);
+    DestroySingleObject(second);
+    m_VBO.lost = true;
+    m_VBO.lost = false;
+}
+
 TEST_F(MeshTest, MissingChannelsAndTheChannelsAddedForTheDevice)
 {
     Mesh* mesh = MakeMesh(3, {0, 1, 2});
