@@ -1,6 +1,6 @@
 // The clip's sample conversion kernels over 1M mono frames, each against a memcpy of the same
-// float bytes in the same run; "ratio" is kernel time over memcpy time (target: 4 or less for
-// the 16-bit pair).
+// float bytes in the same run; "ratio" is kernel time over memcpy time (target: 3 or less for
+// FloatToPcm16, and FloatToPcm24 within 1.5x of FloatToPcm16).
 
 #include "Runtime/Audio/Utilities/Conversion.h"
 

@@ -21,6 +21,32 @@ Integer ScaleClamped(float value, double scale, double minimum, double maximum)
         scaled = maximum;
     return static_cast<Integer>(scaled);
 }
+
+// The 16- and 24-bit kernels clamp in float: the scale is a power of two (exact, as in double),
+// and both limits are exact floats, so the result equals the double form above. The selects
+// have no branch, NaN fails the first compare and becomes the minimum.
+inline float ScaleClampedFloat(float value, float scale, float minimum, float maximum)
+{
+    const float scaled = value * scale;
+    const float low = scaled > minimum ? scaled : minimum;
+    return low < maximum ? low : maximum;
+}
+
+// Blocks of a fixed count are what the vectoriser takes at -O2 (its cheapest cost model wants
+// no remainder); the clamp is a pass of its own so that it stays in float lanes rather than
+// being merged into the integer conversion as selects of constants.
+constexpr size_t kBlock = 32;
+
+uint64_t Low24(float clamped)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(clamped)) & 0xFFFFFFu;
+}
+
+void ClampBlock(const float* source, float scale, float minimum, float maximum, float* clamped)
+{
+    for (size_t j = 0; j < kBlock; ++j)
+        clamped[j] = ScaleClampedFloat(source[j], scale, minimum, maximum);
+}
 } // namespace
 
 void Pcm8ToFloat(const signed char* source, float* destination, size_t count)
@@ -62,21 +88,39 @@ void FloatToPcm8(const float* source, signed char* destination, size_t count)
 
 void FloatToPcm16(const float* source, short* destination, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
     {
-        // Float clamp: the kernel stays vectorisable; 32767 and -32768 are exact in float.
-        float scaled = source[i] * 32768.0f;
-        scaled = scaled < -32768.0f ? -32768.0f : scaled;
-        scaled = scaled > 32767.0f ? 32767.0f : scaled;
-        destination[i] = static_cast<short>(scaled == scaled ? scaled : -32768.0f);
+        float clamped[kBlock];
+        ClampBlock(source + i, 32768.0f, -32768.0f, 32767.0f, clamped);
+        for (size_t j = 0; j < kBlock; ++j)
+            destination[i + j] = static_cast<short>(static_cast<int32_t>(clamped[j]));
     }
+    for (; i < count; ++i)
+        destination[i] = static_cast<short>(static_cast<int32_t>(ScaleClampedFloat(source[i], 32768.0f, -32768.0f, 32767.0f)));
 }
 
 void FloatToPcm24(const float* source, unsigned char* destination, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
     {
-        const auto value = static_cast<uint32_t>(ScaleClamped<int32_t>(source[i], 8388608.0, -8388608.0, 8388607.0));
+        float clamped[kBlock];
+        ClampBlock(source + i, 8388608.0f, -8388608.0f, 8388607.0f, clamped);
+        // Two samples make six bytes of a 64-bit word; each word is stored whole over the first
+        // two bytes of the next pair, except the block's last, which must not pass its end.
+        uint64_t pairs[kBlock / 2];
+        for (size_t j = 0; j < kBlock / 2; ++j)
+            pairs[j] = Low24(clamped[2 * j]) | (Low24(clamped[2 * j + 1]) << 24);
+        unsigned char* out = destination + i * 3;
+        for (size_t j = 0; j + 1 < kBlock / 2; ++j)
+            std::memcpy(out + 6 * j, &pairs[j], sizeof(uint64_t));
+        std::memcpy(out + 6 * (kBlock / 2 - 1), &pairs[kBlock / 2 - 1], 6);
+    }
+    for (; i < count; ++i)
+    {
+        const auto value =
+            static_cast<uint32_t>(static_cast<int32_t>(ScaleClampedFloat(source[i], 8388608.0f, -8388608.0f, 8388607.0f)));
         destination[i * 3] = static_cast<unsigned char>(value);
         destination[i * 3 + 1] = static_cast<unsigned char>(value >> 8);
         destination[i * 3 + 2] = static_cast<unsigned char>(value >> 16);

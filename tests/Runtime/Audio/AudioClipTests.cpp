@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace audiokit;
 
@@ -266,6 +267,75 @@ TEST_F(AudioClipTest, TypeTreeOfTheClip)
     for (const TypeTree& child : array.m_Children)
         inner.push_back(child.m_Name + ":" + child.m_Type);
     EXPECT_EQ(inner, (std::vector<std::string>{"size:SInt32", "data:UInt8"}));
+}
+
+// The blocked kernels against the values the earlier per-sample code gave: limits, just past
+// them, NaN, infinities, denormals, the smallest steps of each format. Each value passes through
+// the vector blocks (the table is tiled past a block's length at every offset) and the tail.
+TEST(AudioConversion, Pcm16And24KeepTheirValuesOnEdgeCases)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float in;
+        short pcm16;
+        int pcm24;
+    };
+    const Case cases[] = {
+        {0x1p+0f, 32767, 8388607},
+        {-0x1p+0f, -32768, -8388608},
+        {0x1.000002p+0f, 32767, 8388607},
+        {-0x1.000002p+0f, -32768, -8388608},
+        {kNaN, -32768, -8388608},
+        {-kNaN, -32768, -8388608},
+        {kInf, 32767, 8388607},
+        {-kInf, -32768, -8388608},
+        {0x1p-149f, 0, 0},
+        {-0x1p-149f, 0, 0},
+        {0x1.b38fb8p-127f, 0, 0},
+        {-0x1.b38fb8p-127f, 0, 0},
+        {0x0p+0f, 0, 0},
+        {-0x0p+0f, 0, 0},
+        {0x1.fffffep-1f, 32767, 8388607},
+        {-0x1.fffffep-1f, -32767, -8388607},
+        {0x1p-15f, 1, 256},
+        {-0x1p-15f, -1, -256},
+        {0x1p-16f, 0, 128},
+        {-0x1p-16f, 0, -128},
+        {0x1p-23f, 0, 1},
+        {-0x1p-23f, 0, -1},
+        {0x1p-1f, 16384, 4194304},
+        {-0x1p-1f, -16384, -4194304},
+        {0x1.93e594p+99f, 32767, 8388607},
+        {-0x1.93e594p+99f, -32768, -8388608},
+        {0x1.f9add4p-4f, 4045, 1035630},
+        {-0x1.f9add4p-1f, -32363, -8285045},
+    };
+    constexpr size_t kCases = std::size(cases);
+    for (size_t count : {size_t{1}, kCases, kCases * 5 + 3})
+    {
+        for (size_t offset = 0; offset < kCases; ++offset)
+        {
+            std::vector<float> in(count);
+            for (size_t i = 0; i < count; ++i)
+                in[i] = cases[(i + offset) % kCases].in;
+            std::vector<short> pcm16(count);
+            std::vector<unsigned char> pcm24(count * 3 + 1, 0xAB);
+            AudioConversion::FloatToPcm16(in.data(), pcm16.data(), count);
+            AudioConversion::FloatToPcm24(in.data(), pcm24.data(), count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Case& expected = cases[(i + offset) % kCases];
+                EXPECT_EQ(pcm16[i], expected.pcm16) << expected.in << " at " << i << " of " << count;
+                int value = pcm24[i * 3] | (pcm24[i * 3 + 1] << 8) | (pcm24[i * 3 + 2] << 16);
+                if (value & 0x800000)
+                    value -= 0x1000000;
+                EXPECT_EQ(value, expected.pcm24) << expected.in << " at " << i << " of " << count;
+            }
+            EXPECT_EQ(pcm24.back(), 0xAB) << "written past the end, count " << count;
+        }
+    }
 }
 
 TEST(AudioConversion, KernelsConvertAndClamp)
