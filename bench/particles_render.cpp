@@ -30,6 +30,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -95,7 +96,7 @@ public:
     ScopedJobScheduler() : m_Made(GetJobSchedulerPtr() == nullptr)
     {
         if (m_Made)
-            CreateJobScheduler();
+            CreateJobScheduler(GetProcessorCount());
     }
     ~ScopedJobScheduler()
     {

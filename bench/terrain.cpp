@@ -21,7 +21,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"

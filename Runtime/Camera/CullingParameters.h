@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector3f.h"
 

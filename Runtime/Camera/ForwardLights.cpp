@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/BuiltinShaderParamWrites.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
@@ -40,7 +41,7 @@ bool InitializeEngineGraphics()
         return true;
     s_GraphicsInitialized = true;
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersion);
-    CreateJobScheduler();
+    CreateJobScheduler(GetProcessorCount());
     // The classes register their message callbacks here; the tables are built once after.
     CallClassInitFunctions();
     InitializeMessageHandlers();

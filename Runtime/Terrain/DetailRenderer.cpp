@@ -6,7 +6,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Matrix4x4f.h"

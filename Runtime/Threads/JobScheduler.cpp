@@ -1,6 +1,5 @@
 #include "Runtime/Threads/JobScheduler.h"
 
-#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -228,10 +227,10 @@ void JobScheduler::WaitForGroup(int groupIndex)
     s_JobMutex.Unlock();
 }
 
-void CreateJobScheduler()
+void CreateJobScheduler(int processorCount)
 {
     if (!s_JobScheduler)
-        s_JobScheduler = new JobScheduler(GetProcessorCount() - 1, 4);
+        s_JobScheduler = new JobScheduler(processorCount - 1, 4);
 }
 
 JobScheduler& GetJobScheduler()

@@ -41,8 +41,9 @@ private:
     std::atomic<bool> m_Quit;
 };
 
-// The process-wide scheduler: processors - 1 workers and 4 groups.
-void CreateJobScheduler();
+// The process-wide scheduler with 4 groups; the caller gives the device's processor count, of which
+// one is left to the main thread.
+void CreateJobScheduler(int processorCount);
 JobScheduler& GetJobScheduler();
 // Null before CreateJobScheduler and after DestroyJobScheduler.
 JobScheduler* GetJobSchedulerPtr();

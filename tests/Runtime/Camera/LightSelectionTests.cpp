@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -140,7 +141,7 @@ TEST_F(LightSelectionTest, ActiveLightSearchClassifiesDirectionalSpotAndPoint)
 TEST_F(LightSelectionTest, AsynchronousSearchFillsItsOwnListUntilEnd)
 {
     NewLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
-    CreateJobScheduler();
+    CreateJobScheduler(GetProcessorCount());
     SetupShadowCameraData(*m_Camera, m_Camera->GetPosition(), m_Data);
     Manager().StartLightCulling(m_Data, true);
     EXPECT_TRUE(Manager().IsCullingStarted());

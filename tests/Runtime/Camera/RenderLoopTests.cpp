@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -719,7 +720,7 @@ TEST_F(RenderLoopTest, DeferredPathReportsAndStillDrawsSkyboxAndTransparentObjec
     m_VBO.calls.clear();
     LogCapture log;
     // The deferred path searches the lights on a worker.
-    CreateJobScheduler();
+    CreateJobScheduler(GetProcessorCount());
     Run(2);
     m_Settings->GetLightManager().EndLightCulling();
     DestroyJobScheduler();

@@ -5,7 +5,7 @@
 
 #include "Runtime/Export/PowerOfTwo.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"

@@ -25,7 +25,7 @@
 #include "Runtime/ExportGenerated/CullingBindings.h"
 #include "Runtime/ExportGenerated/LODGroupBindings.h"
 #include "Runtime/ExportGenerated/RenderComponentBindings.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Misc/GameObjectUtility.h"

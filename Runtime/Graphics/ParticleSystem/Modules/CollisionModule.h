@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "TestSupport/LogCapture.h"
@@ -387,7 +388,7 @@ TEST_F(ParticleRendererTest, ARefusedChunkEndsTheStorageAndLargeChunksRunAsJobs)
 
     // 1535 on the calling thread, 1536 in jobs of 1024 and 512, and with every group taken still
     // every vertex: each chunk is written whichever way it runs.
-    CreateJobScheduler();
+    CreateJobScheduler(GetProcessorCount());
     JobScheduler& scheduler = GetJobScheduler();
     for (int count : {1535, 1536, 5333})
     {
