@@ -85,7 +85,7 @@ const char* PlayerUsageText()
            "  --audio-wav FILE      write the mixed audio output to a WAV file\n"
            "  --prefs FILE          the user-defaults file (default: under the sandbox's Library/Preferences)\n"
            "  --gles 1|2            the highest OpenGL ES API to try (default 2)\n"
-           "  --store FILE          what the payment service answers (products, outcomes; see the README)\n"
+           "  --store FILE          what the payment service answers (products, outcomes; docs/player.md)\n"
            "  --ads ANSWER          what the ad service answers: served (default), failed or failed:TEXT\n"
            "  --frame-time S        every frame advances game time and real time by exactly S seconds (0 < S <= 1)\n"
            "  --seed N              the scripts' random seed before the first level's scripts start\n"

@@ -97,14 +97,34 @@ bool ReadScenario(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
+constexpr const char* kUsage =
+    "usage: TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] [--store FILE] [--prefs-from FILE] "
+    "[--keep-prefs] [--skip-build] [--seed N] [--goldens DIR] [--write-goldens]\n";
+
 int Usage(const char* why)
 {
-    std::fprintf(stderr,
-                 "TovakE2EDriver: %s\nusage: TovakE2EDriver --work DIR --scenario FILE [--bundle DIR] [--frames N] "
-                 "[--store FILE] [--prefs-from FILE] [--keep-prefs] [--skip-build] [--seed N] [--goldens DIR] "
-                 "[--write-goldens]\n",
-                 why);
+    std::fprintf(stderr, "TovakE2EDriver: %s\n%s", why, kUsage);
     return 2;
+}
+
+int Help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("  --work DIR            the work folder: bundle (unless --bundle), input script, preferences, frames,\n"
+               "                        output.txt\n"
+               "  --scenario FILE       the scenario to run\n"
+               "  --bundle DIR          a game bundle built with the probe (default: built in the work folder)\n"
+               "  --frames N            how many frames the player runs\n"
+               "  --store FILE          the payment service's answers (default: demo-store.txt beside the bundle)\n"
+               "  --prefs-from FILE     start with a copy of this preferences file instead of empty ones\n"
+               "  --keep-prefs          start with the preferences the last run left\n"
+               "  --skip-build          use the bundle as it is\n"
+               "  --seed N              the player's random seed (default 1)\n"
+               "  --goldens DIR         the golden checkpoint frames (default: golden beside the scenario)\n"
+               "  --write-goldens       first write the golden checkpoints' frames there\n"
+               "  --help                print these options and exit\n",
+               stdout);
+    return 0;
 }
 } // namespace
 
@@ -119,6 +139,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--help")
+            return Help();
         if (option == "--skip-build")
         {
             build = false;
