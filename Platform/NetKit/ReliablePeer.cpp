@@ -50,7 +50,6 @@ constexpr size_t kSplitHeader = 12;
 constexpr size_t kMaxSinglePayload = ReliablePeer::kMaxDatagram - kDataHeader;
 constexpr size_t kFragmentPayload = ReliablePeer::kMaxDatagram - kDataHeader - kSplitHeader;
 constexpr uint32_t kMaxFragments = static_cast<uint32_t>(ReliablePeer::kMaxMessageBytes / kFragmentPayload + 1);
-constexpr size_t kMaxHeldBytes = 64u << 20;
 constexpr uint32_t kOrderWindow = 1u << 16;
 constexpr uint32_t kReliableWindow = 1u << 20;
 constexpr size_t kSendWindow = 1024;
@@ -66,6 +65,24 @@ constexpr size_t kAnswerSize = kHelloSize + ReliablePeer::kDigestBytes;
 // Outstanding challenges: one per address, the oldest dropped beyond the cap.
 constexpr size_t kMaxChallenges = 64;
 constexpr unsigned kChallengeLifetimeMs = 10000;
+
+// Heap cost of one allocation as the C library's allocator takes it: the request and an 8-byte
+// header in 16-byte steps, 32 bytes at least. A one-byte fragment costs a hundred times its byte.
+constexpr size_t HeapCost(size_t bytes)
+{
+    return std::max<size_t>(32, (bytes + 8 + 15) & ~size_t(15));
+}
+
+// A node of a standard tree (map or set): its three links and colour, then the value.
+template <class Value>
+constexpr size_t TreeNodeCost()
+{
+    return HeapCost(4 * sizeof(void*) + sizeof(Value));
+}
+
+// A fragment or a waiting message: its node in a map of buffers, plus HeapCost of the buffer.
+constexpr size_t kBufferNodeCost = TreeNodeCost<std::pair<const uint32_t, std::vector<uint8_t>>>();
+constexpr size_t kNumberCost = TreeNodeCost<uint32_t>();
 
 void PutU64(uint8_t* out, uint64_t value)
 {
@@ -779,6 +796,10 @@ void ReliablePeer::HandleDatagram(const SystemAddress& from, const uint8_t* data
         if (data[0] >= kData)
         {
             HandleConnected(*connection, data, length);
+            // Looked up again: a notice removes the connection.
+            connection = FindConnection(from);
+            if (connection != nullptr && connection->overBound)
+                DropOverBound(*connection);
             return;
         }
     }
@@ -1129,9 +1150,18 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
         ++m_Statistics.malformedDropped;
         return;
     }
-    // Checked before the number is taken, so an impossible fragment cannot use up a number.
+    // Checked before the number is taken, so an impossible fragment cannot use up a number. Every
+    // fragment but the last is full, as the sender cuts them: a message's fragments are as few as
+    // its bytes allow, and their bookkeeping stays a small part of what they hold.
     if (fragment && (splitCount < 2 || splitCount > kMaxFragments || splitIndex >= splitCount ||
-                     in.Remaining() > kFragmentPayload))
+                     in.Remaining() > kFragmentPayload ||
+                     (splitIndex + 1 < splitCount && in.Remaining() != kFragmentPayload)))
+    {
+        ++m_Statistics.fragmentsDropped;
+        return;
+    }
+    // A fragment of one message too many is left unacknowledged: its sender sends it again later.
+    if (fragment && connection.reassembly.size() >= kMaxReassemblies && connection.reassembly.count(splitId) == 0)
     {
         ++m_Statistics.fragmentsDropped;
         return;
@@ -1153,11 +1183,14 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
         connection.pendingAcks.push_back(number);
         if (static_cast<int32_t>(ahead) < 0 || connection.reliableAbove.count(number))
             return; // a duplicate: acknowledged again, not delivered again
+        if (!Hold(connection, kNumberCost))
+            return;
         connection.reliableAbove.insert(number);
         while (!connection.reliableAbove.empty() && *connection.reliableAbove.begin() == connection.reliableBase)
         {
             connection.reliableAbove.erase(connection.reliableAbove.begin());
             ++connection.reliableBase;
+            connection.heldCost -= kNumberCost;
         }
     }
     else
@@ -1197,29 +1230,30 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
     auto found = connection.reassembly.find(splitId);
     if (found == connection.reassembly.end())
     {
-        if (connection.reassembly.size() >= kMaxReassemblies)
-        {
-            ++m_Statistics.fragmentsDropped;
+        constexpr size_t kReassemblyCost = TreeNodeCost<std::pair<const uint32_t, Reassembly>>();
+        if (!Hold(connection, kReassemblyCost))
             return;
-        }
         Reassembly fresh;
         fresh.kind = kind;
         fresh.channel = channel;
         fresh.orderIndex = orderIndex;
         fresh.count = splitCount;
+        fresh.cost = kReassemblyCost;
         found = connection.reassembly.emplace(splitId, std::move(fresh)).first;
     }
     Reassembly& reassembly = found->second;
     if (reassembly.count != splitCount || reassembly.kind != kind || reassembly.channel != channel ||
         reassembly.orderIndex != orderIndex || reassembly.pieces.count(splitIndex) ||
-        reassembly.bytes + in.Remaining() > kMaxMessageBytes ||
-        connection.reassemblyBytes + in.Remaining() > kMaxReassemblyBytes)
+        reassembly.bytes + in.Remaining() > kMaxMessageBytes)
     {
         ++m_Statistics.fragmentsDropped;
         return;
     }
+    const size_t pieceCost = kBufferNodeCost + HeapCost(in.Remaining());
+    if (!Hold(connection, pieceCost))
+        return;
     reassembly.bytes += in.Remaining();
-    connection.reassemblyBytes += in.Remaining();
+    reassembly.cost += pieceCost;
     reassembly.pieces.emplace(splitIndex, std::vector<uint8_t>(in.Here(), in.Here() + in.Remaining()));
     if (reassembly.pieces.size() < reassembly.count)
         return;
@@ -1227,7 +1261,7 @@ void ReliablePeer::HandleData(Connection& connection, const uint8_t* data, size_
     message.reserve(reassembly.bytes);
     for (auto& [index, piece] : reassembly.pieces)
         message.insert(message.end(), piece.begin(), piece.end());
-    connection.reassemblyBytes -= reassembly.bytes;
+    connection.heldCost -= reassembly.cost;
     const uint8_t wholeKind = reassembly.kind;
     const uint8_t wholeChannel = reassembly.channel;
     const uint32_t wholeOrder = reassembly.orderIndex;
@@ -1264,12 +1298,14 @@ void ReliablePeer::Deliver(Connection& connection, uint8_t kind, uint8_t channel
             }
             if (ahead > 0)
             {
-                if (connection.heldBytes + message.size() > kMaxHeldBytes)
+                // A second message for one place is a lie of the sender's.
+                if (connection.held[channel].count(orderIndex) != 0)
                 {
                     ++m_Statistics.malformedDropped;
                     return;
                 }
-                connection.heldBytes += message.size();
+                if (!Hold(connection, kBufferNodeCost + HeapCost(message.capacity())))
+                    return;
                 connection.held[channel].emplace(orderIndex, std::move(message));
                 return;
             }
@@ -1279,7 +1315,7 @@ void ReliablePeer::Deliver(Connection& connection, uint8_t kind, uint8_t channel
             for (auto next = held.find(connection.orderRead[channel]); next != held.end();
                  next = held.find(connection.orderRead[channel]))
             {
-                connection.heldBytes -= next->second.size();
+                connection.heldCost -= kBufferNodeCost + HeapCost(next->second.capacity());
                 PushMessage(connection, std::move(next->second));
                 held.erase(next);
                 ++connection.orderRead[channel];
@@ -1289,4 +1325,31 @@ void ReliablePeer::Deliver(Connection& connection, uint8_t kind, uint8_t channel
         default:
             return;
     }
+}
+
+bool ReliablePeer::Hold(Connection& connection, size_t cost)
+{
+    if (connection.heldCost + cost > kMaxHeldCost)
+    {
+        connection.overBound = true;
+        return false;
+    }
+    connection.heldCost += cost;
+    return true;
+}
+
+void ReliablePeer::DropOverBound(Connection& connection)
+{
+    const SystemAddress address = connection.address;
+    const uint64_t guid = connection.guid;
+    const uint8_t notice = kNotice;
+    SendRaw(address, &notice, 1);
+    RemoveConnection(address);
+    PushEvent(kNetDisconnectionNotification, address, guid);
+}
+
+size_t ReliablePeer::GetHeldCost(const SystemAddress& address) const
+{
+    const Connection* connection = FindConnection(address);
+    return connection ? connection->heldCost : 0;
 }

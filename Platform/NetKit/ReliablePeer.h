@@ -21,10 +21,14 @@ public:
     static constexpr unsigned kChannelCount = 32;
     // Largest datagram the peer sends; a longer message goes out in fragments.
     static constexpr size_t kMaxDatagram = 1200;
-    // Cap on one reassembled message and on the fragments a connection may hold at once.
+    // Cap on one reassembled message, and on the messages a connection may reassemble at once.
     static constexpr size_t kMaxMessageBytes = 32u << 20;
-    static constexpr size_t kMaxReassemblyBytes = 64u << 20;
     static constexpr unsigned kMaxReassemblies = 64;
+    // What one connection may hold in fragments, in messages waiting for their turn and in the
+    // reliable numbers seen above its first gap, counted at their heap cost (payload and
+    // bookkeeping): one whole message of the cap and its fragments fit. A connection past it is
+    // dropped with the disconnection notice.
+    static constexpr size_t kMaxHeldCost = 48u << 20;
     static constexpr unsigned kDefaultTimeoutMs = 10000;
 
     ReliablePeer(std::unique_ptr<NetTransport> transport, uint64_t guid);
@@ -90,6 +94,8 @@ public:
 
     // Handles one datagram as if it had arrived from the address (the fuzz target's entry).
     void HandleDatagram(const SystemAddress& from, const uint8_t* data, size_t length);
+    // The heap cost a connection holds against kMaxHeldCost; 0 without the connection.
+    size_t GetHeldCost(const SystemAddress& address) const;
 
 private:
     struct Outgoing
@@ -105,6 +111,7 @@ private:
         uint32_t orderIndex = 0;
         uint32_t count = 0;
         size_t bytes = 0;
+        size_t cost = 0; // its share of the connection's held cost
         std::map<uint32_t, std::vector<uint8_t>> pieces;
     };
     struct Connection
@@ -141,9 +148,11 @@ private:
         uint32_t sequenceRead[kChannelCount] = {};
         bool sequenceAny[kChannelCount] = {};
         std::map<uint32_t, std::vector<uint8_t>> held[kChannelCount];
-        size_t heldBytes = 0;
         std::map<uint32_t, Reassembly> reassembly;
-        size_t reassemblyBytes = 0;
+        // Heap cost of held, reassembly and reliableAbove; past kMaxHeldCost the connection is
+        // marked and dropped once its datagram is handled.
+        size_t heldCost = 0;
+        bool overBound = false;
     };
     struct Attempt
     {
@@ -191,6 +200,8 @@ private:
     void HandleData(Connection& connection, const uint8_t* data, size_t length);
     void Deliver(Connection& connection, uint8_t kind, uint8_t channel, uint32_t orderIndex,
                  std::vector<uint8_t> message);
+    bool Hold(Connection& connection, size_t cost);
+    void DropOverBound(Connection& connection);
     void Refuse(const SystemAddress& to, uint8_t reason);
     unsigned CountIncoming() const;
 

@@ -575,3 +575,97 @@ TEST(NetKit, MalformedDatagramsAreDroppedAndCounted)
     net.Run(50);
     EXPECT_EQ(net.Events(0), std::vector<int>{150});
 }
+
+// What a connection makes its peer hold, whichever of its queues it fills: the fragments of
+// messages it never finishes, or ordered messages sent ahead of a gap. The held cost counts the
+// bookkeeping with the bytes and never passes the bound; the connection asking for more is dropped
+// with the disconnection notice, on both sides. Fragments shorter than full but for a message's
+// last are refused before they hold anything (a million one-byte fragments once cost a hundred
+// times the bytes counted).
+TEST(NetKit, AConnectionHoldsNoMoreThanItsBoundInEitherQueue)
+{
+    constexpr size_t kFragmentPayload = ReliablePeer::kMaxDatagram - 11 - 12; // data and split headers
+    struct Case
+    {
+        const char* name;
+        bool fragment;
+        size_t payload;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"full fragments of unfinished messages", true, kFragmentPayload, true},
+        {"ordered messages ahead of a gap", false, ReliablePeer::kMaxDatagram - 11, true},
+        {"one-byte fragments", true, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NetKitPeers net;
+        ConnectPair(net);
+        auto& server = dynamic_cast<ReliablePeer&>(*net.peers[0]);
+        const SystemAddress serverAddress = net.AddressOf(0);
+        const SystemAddress client = net.AddressOf(1);
+        const uint32_t limit = static_cast<uint32_t>(2 * ReliablePeer::kMaxHeldCost / ReliablePeer::kMaxDatagram);
+        constexpr uint32_t kSplitCount = 2000;
+        size_t most = 0;
+        uint32_t sent = 0;
+        while (sent < (c.dropped ? limit : 20000u) && server.IsConnected(client))
+        {
+            for (int k = 0; k < 1000; ++k, ++sent)
+            {
+                NetWireWriter out;
+                out.U8(0xB1);
+                out.U8(static_cast<uint8_t>((c.fragment ? kNetReliable | 4 : kNetReliableOrdered) | 8));
+                out.U8(0);
+                out.U32(sent);
+                out.U32(c.fragment ? 0 : sent + 1); // order index 0 never comes
+                if (c.fragment)
+                {
+                    // Every fragment of a message but its last.
+                    out.U32(sent / (kSplitCount - 1));
+                    out.U32(sent % (kSplitCount - 1));
+                    out.U32(kSplitCount);
+                }
+                out.U8(150);
+                for (size_t i = 1; i < c.payload; ++i)
+                    out.U8(static_cast<uint8_t>(i));
+                net.network.Inject(client, serverAddress, out.Data(), out.Size());
+            }
+            net.Drain(0);
+            most = std::max(most, server.GetHeldCost(client));
+        }
+        EXPECT_LE(most, ReliablePeer::kMaxHeldCost);
+        EXPECT_EQ(!server.IsConnected(client), c.dropped);
+        net.Run(50);
+        const std::vector<int> events = {kNetDisconnectionNotification};
+        if (c.dropped)
+        {
+            EXPECT_GT(most, ReliablePeer::kMaxHeldCost - (1u << 20)) << "filled to the bound";
+            EXPECT_EQ(net.Events(0), events);
+            EXPECT_EQ(net.Events(1), events);
+            EXPECT_FALSE(net.peers[1]->IsConnected(serverAddress));
+        }
+        else
+        {
+            EXPECT_EQ(most, 0u);
+            EXPECT_EQ(server.GetStatistics().fragmentsDropped, sent);
+            EXPECT_TRUE(net.Events(0).empty());
+        }
+    }
+}
+
+// A message of the largest size fits the bound with its fragments' bookkeeping.
+TEST(NetKit, AMessageOfTheLargestSizeStillArrives)
+{
+    NetKitPeers net(5);
+    ConnectPair(net);
+    net.network.SetLoss(0.02);
+    const std::vector<uint8_t> big = Message(200, 4, ReliablePeer::kMaxMessageBytes);
+    ASSERT_TRUE(net.peers[1]->Send(big.data(), static_cast<uint32_t>(big.size()), kNetLowPriority,
+                                   kNetReliableOrdered, 0, net.AddressOf(0)));
+    net.Run(3000);
+    const auto received = net.Take(0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].data == big);
+    EXPECT_TRUE(net.peers[0]->IsConnected(net.AddressOf(1)));
+}
