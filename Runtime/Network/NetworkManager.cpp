@@ -354,6 +354,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
         m_Peer->SetIncomingPassword(nullptr, 0);
     }
     m_Players.clear();
+    m_AwaitingJoin.clear();
     m_PeerType = kNetworkDisconnected;
     m_MessageQueueRunning = true;
     m_GlobalSendingGroups = 0;
@@ -768,6 +769,7 @@ void NetworkManager::NetworkUpdate()
 
     if (!m_Peer->IsActive())
         return;
+    CloseConnectionsThatDidNotJoin();
     const double now = Now();
     if (m_Sendrate > 0 && now > m_LastStateSendTime + 1.0 / m_Sendrate && !m_Players.empty())
     {
@@ -784,6 +786,26 @@ void NetworkManager::NetworkUpdate()
         m_LastStateSendTime = now;
     }
     m_Peer->Sleep(0);
+}
+
+void NetworkManager::CloseConnectionsThatDidNotJoin()
+{
+    // A join still waiting in the stopped queue is not late.
+    if (!m_MessageQueueRunning || m_AwaitingJoin.empty())
+        return;
+    const double now = Now();
+    for (auto it = m_AwaitingJoin.begin(); it != m_AwaitingJoin.end();)
+    {
+        if (now - it->second < m_JoinTimeout)
+        {
+            ++it;
+            continue;
+        }
+        InfoLog(nullptr, "Closed the connection from %s: it did not join within %g seconds",
+                it->first.ToString().c_str(), m_JoinTimeout);
+        m_Peer->CloseConnection(it->first, true);
+        it = m_AwaitingJoin.erase(it);
+    }
 }
 
 void NetworkManager::NetworkReset()

@@ -99,6 +99,8 @@ public:
     static constexpr uint16_t kDefaultFacilitatorPort = 50005;
     static constexpr uint16_t kDefaultProxyPort = 10746;
     static constexpr uint16_t kDefaultTesterPort = 10737;
+    // Seconds a server waits, after the kit's handshake, for the new connection's join message.
+    static constexpr double kDefaultJoinTimeout = 5.0;
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -120,6 +122,10 @@ public:
     // Settings.
     void SetMaxConnections(int connections);
     int GetMaxConnections() const { return m_MaxConnections; }
+    // A connection that has not joined this long after its handshake is closed, so connections
+    // that never join cannot hold the server's player slots.
+    void SetJoinTimeout(double seconds) { m_JoinTimeout = seconds; }
+    double GetJoinTimeout() const { return m_JoinTimeout; }
     void SetIncomingPassword(const std::string& password);
     std::string GetIncomingPassword() const;
     bool IsPasswordProtected() const;
@@ -313,6 +319,7 @@ private:
     void HandleFromProxyClient();
     void HandleProxyService();
     void FailedToConnect(int error);
+    void CloseConnectionsThatDidNotJoin();
     bool KitRPC(const std::string& name, BitStream& stream, const SystemAddress& to, const uint64_t* timestamp,
                 uint8_t relayNumber = 0, const SystemAddress& relayAddress = SystemAddress());
     double Now() const;
@@ -362,6 +369,9 @@ private:
     std::map<int, GUID> m_PrefabToAsset;
     // A connect call went out and no 129 has come yet.
     bool m_Connecting = false;
+    double m_JoinTimeout = kDefaultJoinTimeout;
+    // Incoming connections past the handshake and when they came; they leave with their join.
+    std::map<SystemAddress, double> m_AwaitingJoin;
     Clock m_Clock = nullptr;
     void* m_ClockData = nullptr;
     NetSystem* m_NetSystem = nullptr;

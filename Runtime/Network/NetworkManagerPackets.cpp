@@ -89,7 +89,11 @@ void NetworkManager::HandlePacket(int messageNumber)
                 m_Tester->ReportTestSucceeded();
             }
             if (IsServer())
+            {
                 InfoLog(nullptr, "New connection established (%s)", senderText.c_str());
+                if (!(m_Tester && sender == m_TesterAddress))
+                    m_AwaitingJoin[sender] = Now();
+            }
             else
             {
                 m_Peer->CloseConnection(sender, true);
@@ -285,6 +289,7 @@ void NetworkManager::HandleConnectionAccepted()
 void NetworkManager::HandleDisconnection(int reason)
 {
     const SystemAddress sender = m_Packet->systemAddress;
+    m_AwaitingJoin.erase(sender);
     if (IsServer() && (sender == m_OldMasterServerAddress || sender == m_OldFacilitatorAddress))
         return;
     if (sender == m_TesterAddress)
@@ -356,7 +361,10 @@ void NetworkManager::HandleClientInit(const SystemAddress& proxiedAddress)
         WriteEngineAddress(reply, proxiedAddress);
     }
     else
+    {
         record.address = m_Packet->systemAddress;
+        m_AwaitingJoin.erase(record.address);
+    }
     m_Players.push_back(record);
 
     const int batchSize = m_Allocator.GetBatchSize();

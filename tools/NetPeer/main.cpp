@@ -3,6 +3,8 @@
 //   --kit-connect HOST:PORT [--messages N] [--bytes B] send N reliable-ordered messages and leave
 //   --server PORT [--players N] [--seconds S]         a network manager serving N players in turn
 //   --client HOST:PORT [--stay S]                     a network manager that connects, stays, leaves
+//   --password TEXT                                   with --server or --client: the password the
+//                                                     server asks for, or the one the client gives
 //   --data DIR                                        with --server or --client: run the Data folder's
 //                                                     level 0 headless around the manager
 //   --proxy HOST:PORT, --facilitator HOST:PORT        with --server or --client: through a proxy, or
@@ -61,6 +63,7 @@ void Help()
                 "--players N           with --server: end once N players have connected and left (1)\n"
                 "--client H:PORT       run a network manager as client of a server\n"
                 "--stay S              with --client: seconds to stay connected (1)\n"
+                "--password TEXT       with --server: the password players must give; with --client: the one to give\n"
                 "--data DIR            with --server or --client: boot the engine on the Data folder DIR, run its\n"
                 "                      level 0 at 60 frames a second and print the net fixture's state\n"
                 "--proxy H:PORT        with --server or --client: serve or connect through that proxy\n"
@@ -348,6 +351,7 @@ struct ServiceOptions
     std::string proxy;
     std::string facilitator;
     std::string guidFile;
+    std::string password;
 };
 
 SystemAddress ServiceAddress(const std::string& text, const char* option)
@@ -378,6 +382,7 @@ int Serve(long port, long players, long seconds, const std::string& portFile, co
     UseServices(*role.manager, services);
     if (role.manager->InitializeServer(4, static_cast<int>(port), !services.facilitator.empty()) != 0)
         return 2;
+    role.manager->SetIncomingPassword(services.password);
     if (!services.guidFile.empty())
     {
         std::ofstream out(services.guidFile + ".tmp");
@@ -451,8 +456,9 @@ int Join(const std::string& target, long stay, const std::string& dataFolder, co
         return 1;
     UseServices(*role.manager, services);
     const int started = services.facilitator.empty()
-                            ? role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0, "")
-                            : role.manager->ConnectToGUID(guid, 0, 0, "");
+                            ? role.manager->Connect(target.substr(0, colon), static_cast<int>(port), 0,
+                                                    services.password)
+                            : role.manager->ConnectToGUID(guid, 0, 0, services.password);
     if (started != 0)
         return 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -538,12 +544,14 @@ int main(int argc, char** argv)
             number(0, 65535, servicePort);
             service = option.substr(7);
         }
-        else if (option == "--proxy" || option == "--facilitator" || option == "--guid-file")
+        else if (option == "--proxy" || option == "--facilitator" || option == "--guid-file" || option == "--password")
         {
             if (value == nullptr || *value == '\0')
                 Usage(option + " needs a value");
-            (option == "--proxy" ? services.proxy : option == "--facilitator" ? services.facilitator : services.guidFile) =
-                value;
+            (option == "--proxy"         ? services.proxy
+             : option == "--facilitator" ? services.facilitator
+             : option == "--password"    ? services.password
+                                         : services.guidFile) = value;
             ++i;
         }
         else if (option == "--nat-type")
@@ -574,8 +582,9 @@ int main(int argc, char** argv)
         return RunService(service, servicePort, seconds, natType, portFile);
     if (!dataFolder.empty() && serverPort < 0 && !haveClient)
         Usage("--data goes with --server or --client");
-    if ((!services.proxy.empty() || !services.facilitator.empty()) && serverPort < 0 && !haveClient)
-        Usage("--proxy and --facilitator go with --server or --client");
+    if ((!services.proxy.empty() || !services.facilitator.empty() || !services.password.empty()) && serverPort < 0 &&
+        !haveClient)
+        Usage("--proxy, --facilitator and --password go with --server or --client");
     if (serverPort >= 0)
         return Serve(serverPort, players, seconds, portFile, dataFolder, services);
     if (haveClient)

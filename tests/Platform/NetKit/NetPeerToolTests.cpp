@@ -119,7 +119,8 @@ TEST(TovakNetPeer, KitListenerAndClientAsTwoProcesses)
 TEST(TovakNetPeer, BadCommandLinesEndWithStatusTwo)
 {
     for (const char* arguments : {"", "--bogus", "--kit-listen", "--kit-listen 70000", "--kit-connect nowhere",
-                                  "--kit-listen 0 --kit-connect 127.0.0.1:1", "--bytes 3 --kit-connect 127.0.0.1:1"})
+                                  "--kit-listen 0 --kit-connect 127.0.0.1:1", "--bytes 3 --kit-connect 127.0.0.1:1",
+                                  "--kit-listen 0 --password gate", "--server 0 --password"})
     {
         NetPeerToolRun run;
         run.Start(arguments);
@@ -131,6 +132,7 @@ TEST(TovakNetPeer, BadCommandLinesEndWithStatusTwo)
     help.Finish();
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--kit-listen PORT"), std::string::npos);
+    EXPECT_NE(help.output.find("--password TEXT"), std::string::npos);
 }
 
 TEST(TovakNetPeer, EngineServerAndTwoClientsInTurn)
@@ -288,4 +290,33 @@ TEST(TovakNetPeer, AClientReachesAServerByItsGUIDThroughTheFakeFacilitator)
     EXPECT_NE(client.output.find("TovakNetPeer: OnConnectedToServer\n"), std::string::npos) << client.output;
     EXPECT_NE(server.output.find("TovakNetPeer: OnPlayerConnected 1\n"), std::string::npos) << server.output;
     EXPECT_FALSE(facilitator.output.empty());
+}
+
+// The password path from the terminal: a server with --password refuses a client without it or
+// with another, and takes the one that gives it.
+TEST(TovakNetPeer, AServerWithAPasswordTakesOnlyClientsThatGiveIt)
+{
+    ASSERT_TRUE(std::filesystem::exists(NetPeerToolPath())) << NetPeerToolPath();
+    TestTempFolder folder;
+    const std::string portFile = folder.Join("port");
+    NetPeerToolRun server;
+    server.Start("--server 0 --password gate --port-file '" + portFile + "'");
+    ASSERT_NE(server.pipe, nullptr);
+    const std::string port = WaitForFileWord(portFile);
+    ASSERT_FALSE(port.empty());
+    for (const char* wrong : {"", " --password wall"})
+    {
+        NetPeerToolRun refused;
+        refused.Start("--client 127.0.0.1:" + port + " --stay 0" + wrong);
+        refused.Finish();
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("TovakNetPeer: OnFailedToConnect 23\n"), std::string::npos) << refused.output;
+    }
+    NetPeerToolRun client;
+    client.Start("--client 127.0.0.1:" + port + " --stay 0 --password gate");
+    client.Finish();
+    EXPECT_EQ(client.status, 0) << client.output;
+    server.Finish();
+    EXPECT_EQ(server.status, 0) << server.output;
+    EXPECT_NE(server.output.find("TovakNetPeer: OnPlayerConnected 1\n"), std::string::npos) << server.output;
 }

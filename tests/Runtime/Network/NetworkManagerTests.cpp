@@ -584,3 +584,47 @@ TEST(NetworkManager, ViewIDBatchesAreRequestedBeforeTheStockRunsOut)
     EXPECT_EQ(log.Count("Failed receiving RPC batch index"), 2u);
     EXPECT_EQ(client.GetViewIDAllocator().GetAvailableRanges().size(), ranges);
 }
+
+// Kit connections that finish the handshake but never send the join: while they hold every slot a
+// player is refused, and after the join timeout they are closed (and told) and the player gets in.
+// One that joined stays however long it is quiet.
+TEST(NetworkManager, ConnectionsThatNeverJoinAreClosedAfterTheJoinTimeout)
+{
+    ServerAndClients net(1, 5);
+    net.server.SetJoinTimeout(3.0);
+    std::vector<std::unique_ptr<NetPeer>> idle;
+    std::vector<int> idleEvents;
+    for (int i = 0; i < 4; ++i)
+    {
+        idle.push_back(net.harness.network.CreatePeer());
+        ASSERT_TRUE(idle.back()->Startup(2, 0, 0));
+        idle.back()->SetOccasionalPing(true);
+        ASSERT_TRUE(idle.back()->Connect("127.0.0.1", 25100, "", 0));
+    }
+    net.harness.pumps.push_back([&] {
+        for (auto& peer : idle)
+            while (NetPacket* packet = peer->Receive())
+            {
+                idleEvents.push_back(packet->data[0]);
+                peer->DeallocatePacket(packet);
+            }
+    });
+    net.harness.Run(2500, 100);
+    EXPECT_EQ(idleEvents, std::vector<int>(4, kNetConnectionRequestAccepted));
+    NetworkManager& refused = net.harness.Add();
+    net.harness.With(refused, [&] { refused.Connect("127.0.0.1", 25100, 0, ""); });
+    net.harness.Run(300, 100);
+    EXPECT_EQ(NetworkManagerHarness::MessagesOf(refused), Strings{"OnFailedToConnect 18"});
+
+    idleEvents.clear();
+    net.harness.Run(500, 100);
+    EXPECT_EQ(idleEvents, std::vector<int>(4, kNetDisconnectionNotification));
+    for (auto& peer : idle)
+        EXPECT_EQ(peer->NumberOfConnections(), 0u);
+    NetworkManager& player = net.harness.Add();
+    net.harness.With(player, [&] { player.Connect("127.0.0.1", 25100, 0, ""); });
+    net.harness.Run(10000, 100);
+    EXPECT_TRUE(player.IsClient());
+    EXPECT_TRUE(net.clients[0]->IsClient());
+    EXPECT_EQ(net.server.GetConnectionCount(), 2);
+}
