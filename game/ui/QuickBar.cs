@@ -123,18 +123,14 @@ public class QuickBar : MonoBehaviour
             itemCountTexts[item].text = part.count.ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
-    // The skill record of a loadout id at the player's level of it; none for an id outside the 15
-    // skills or a level outside 1 to 5 (a damaged save), which count as an empty slot.
+    // The skill record of a loadout id at the player's level of it, read as the skill panels read
+    // it (a saved level above the maximum is the maximum); none for an id outside the 15 skills or
+    // an unlearnt skill, which count as an empty slot.
     public static SkillEntry SkillRecord(int id)
     {
-        int[] levels = GameData.Home.skills.counters;
-        if (id < 0 || id >= SkillIds || levels == null || id >= levels.Length)
+        if (id < 0 || id >= SkillIds)
             return null;
-        int level = levels[id];
-        if (level < 1 || level > kSkillLevels)
-            return null;
-        int index = kSkillLevels * id + level - 1;
-        return index < SkillTable.Entries.Length ? SkillTable.Entries[index] : null;
+        return SkillLoadoutRule.Record(id, SkillLoadoutRule.Level(id));
     }
 
     int LoadoutId(int slot)

@@ -78,18 +78,22 @@ public class GameCalendar
         return DaysSince(d, h) * 24.0;
     }
 
+    // "2 days 1 hour": each figure, the separator and its unit word, the figures apart by the
+    // separator; nothing after the last.
     public string FormatDuration(int d, int h)
     {
-        string text = "";
-        if (d > 1)
-            text += d.ToString(CultureInfo.InvariantCulture) + UIText.Days + GameLiterals.DurationSeparator;
-        else if (d > 0)
-            text += d.ToString(CultureInfo.InvariantCulture) + UIText.Day + GameLiterals.DurationSeparator;
-        if (h > 1)
-            text += h.ToString(CultureInfo.InvariantCulture) + UIText.Hours + GameLiterals.DurationSeparator;
-        else if (h > 0)
-            text += h.ToString(CultureInfo.InvariantCulture) + UIText.Hour + GameLiterals.DurationSeparator;
-        return text;
+        string text = DurationPart(d, UIText.Day, UIText.Days);
+        string hours = DurationPart(h, UIText.Hour, UIText.Hours);
+        if (text.Length > 0 && hours.Length > 0)
+            text += GameLiterals.DurationSeparator;
+        return text + hours;
+    }
+
+    static string DurationPart(int n, string one, string many)
+    {
+        if (n <= 0)
+            return "";
+        return n.ToString(CultureInfo.InvariantCulture) + GameLiterals.DurationSeparator + (n > 1 ? many : one);
     }
 
     // Years of 360 days, months of 30.

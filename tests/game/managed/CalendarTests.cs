@@ -78,14 +78,16 @@ public static class CalendarTests
     [GameTest]
     public static void DurationsAndDates()
     {
-        string s = GameLiterals.DurationSeparator;
+        // The English tables' words with the one-space separator.
         var cases = new[] {
             new { d = 0, h = 0, text = "" },
-            new { d = 1, h = 0, text = "1" + UIText.Day + s },
-            new { d = 2, h = 0, text = "2" + UIText.Days + s },
-            new { d = 0, h = 1, text = "1" + UIText.Hour + s },
-            new { d = 1, h = 2, text = "1" + UIText.Day + s + "2" + UIText.Hours + s },
-            new { d = 3, h = 5, text = "3" + UIText.Days + s + "5" + UIText.Hours + s },
+            new { d = 1, h = 0, text = "1 day" },
+            new { d = 2, h = 0, text = "2 days" },
+            new { d = 0, h = 1, text = "1 hour" },
+            new { d = 1, h = 2, text = "1 day 2 hours" },
+            new { d = 2, h = 1, text = "2 days 1 hour" },
+            new { d = 3, h = 5, text = "3 days 5 hours" },
+            new { d = -1, h = 0, text = "" },
         };
         var calendar = new GameCalendar();
         foreach (var c in cases)

@@ -246,6 +246,27 @@ public static class CombatPanelTests
         Object.DestroyImmediate(bar.gameObject);
     }
 
+    // A saved level past the last reads as the last, as the skill panels read it; below 1 is unlearnt.
+    [GameTest]
+    public static void ASavedSkillLevelAboveTheMaximumShowsAsTheMaximum()
+    {
+        // saved level of skill 7 -> shown (record level), or empty
+        int[][] rows = { new[] { 9, 5 }, new[] { 6, 5 }, new[] { 5, 5 }, new[] { 0, -1 }, new[] { -3, -1 } };
+        foreach (int[] row in rows)
+        {
+            Player();
+            GameData.Home.skills.counters[7] = row[0];
+            SkillTable.Entries[5 * 7 + 4] = new SkillEntry { Col14 = 2f };
+            QuickBar bar = Bar();
+            bar.Show();
+            SkillEntry record = QuickBar.SkillRecord(7);
+            Check.Equal(row[1] > 0, bar.skillGroups[2].active, "saved level " + row[0] + ": the slot shows");
+            Check.That(row[1] > 0 ? record == SkillLoadoutRule.Record(7, row[1]) : record == null,
+                       "saved level " + row[0] + ": the record of level " + row[1]);
+            Object.DestroyImmediate(bar.gameObject);
+        }
+    }
+
     static PartRecord Weapon(int id)
     {
         var part = new PartRecord();
