@@ -93,6 +93,47 @@ public class AuiButton : SpriteView
         return panelLock && !passPanelLock && !passPopupLock && !passMessageLock;
     }
 
+    public bool Usable()
+    {
+        return shown && enabled && gameObject.active;
+    }
+
+    // Nearer the eye: a camera drawn later, then a quad nearer its camera.
+    bool InFrontOf(AuiButton other)
+    {
+        float depth = camera != null ? camera.depth : 0f;
+        float otherDepth = other.camera != null ? other.camera.depth : 0f;
+        if (depth != otherDepth)
+            return depth > otherDepth;
+        return ScreenDepth() < other.ScreenDepth();
+    }
+
+    float ScreenDepth()
+    {
+        if (camera == null)
+            return 0f;
+        return camera.WorldToScreenPoint(quad != null ? quad.transform.position : transform.position).z;
+    }
+
+    // The button a new press at the screen point goes to: of the usable buttons the locks let
+    // through whose rectangle holds the point, the top-most; of equals, the first started. A
+    // panel's button drawn over another thus takes the press, not the one underneath.
+    public static AuiButton PressTarget(Vector3 point)
+    {
+        AuiButton best = null;
+        foreach (AuiButton button in all)
+        {
+            if (button == null || !button.Usable() || button.Locked())
+                continue;
+            button.UpdateScreenRect();
+            if (!button.Contains(point.x, point.y))
+                continue;
+            if (best == null || button.InFrontOf(best))
+                best = button;
+        }
+        return best;
+    }
+
     public bool TryPress(Vector3 point)
     {
         if (Locked())

@@ -97,13 +97,10 @@ public class GameProbe : MonoBehaviour
     }
 
     // The first shown, enabled, active button under the screen point.
+    // The button the press goes to, as the touch input picks it.
     public static AuiButton ButtonAt(Vector3 point)
     {
-        foreach (AuiButton button in AuiButton.all)
-            if (button != null && button.shown && button.enabled && button.gameObject.active &&
-                button.Contains(point.x, point.y))
-                return button;
-        return null;
+        return AuiButton.PressTarget(point);
     }
 
     static string Describe(AuiButton button)

@@ -1,7 +1,7 @@
 using TovakEngine;
 
-// Reads the primary pointer every frame: a new press goes to the first started button under it
-// that takes it; the release completes that button's press wherever the pointer then is.
+// Reads the primary pointer every frame: a new press goes to the top-most button under it that
+// the locks let through; the release completes that button's press wherever the pointer then is.
 public class TouchInput : MonoBehaviour
 {
     public bool acceptInput = true;
@@ -9,7 +9,7 @@ public class TouchInput : MonoBehaviour
 
     static bool Usable(AuiButton button)
     {
-        return button != null && button.shown && button.enabled && button.gameObject.active;
+        return button != null && button.Usable();
     }
 
     void Update()
@@ -21,17 +21,9 @@ public class TouchInput : MonoBehaviour
         if (current == null && Input.GetMouseButtonDown(0))
         {
             Vector3 point = Input.mousePosition;
-            // A callback may start or destroy buttons: walk a copy.
-            foreach (AuiButton button in AuiButton.all.ToArray())
-            {
-                if (!Usable(button))
-                    continue;
-                if (button.TryPress(point))
-                {
-                    current = button;
-                    break;
-                }
-            }
+            AuiButton button = AuiButton.PressTarget(point);
+            if (button != null && button.TryPress(point))
+                current = button;
         }
         else if (current != null && Input.GetMouseButtonUp(0))
         {

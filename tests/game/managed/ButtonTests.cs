@@ -114,6 +114,48 @@ public static class ButtonTests
         Check.That(!TouchInput.IsOverButton(480f + 80f, 320f), "past both");
     }
 
+    // A panel's button drawn over a menu button takes the press, also when it started later; under
+    // a lock it passes, the locked one in front of it does not hide it. The probe names that button.
+    [GameTest]
+    public static IEnumerator ThePressGoesToTheTopMostButtonTheLocksLetThrough()
+    {
+        AuiButton menu = Counted("Menu Button", 0f, 0f);
+        yield return WithInput(menu);
+        AuiButton apply = Counted("Apply", 10f, 0f);
+        apply.transform.position = new Vector3(10f, 0f, -20f);
+        apply.passMessageLock = true;
+        int menuClicks = 0;
+        menu.onClick = b => ++menuClicks;
+        yield return null;
+        Check.That(GameProbe.ButtonAt(new Vector3(480f + 20f, 320f, 0f)) == apply, "the probe names the front button");
+        SpriteFixtures.Touch(0, 0, 20f, 0f);
+        yield return null;
+        SpriteFixtures.Touch(0, 3, 20f, 0f);
+        yield return null;
+        Check.Equal(1, s_Clicks, "the front button takes it");
+        Check.Equal(0, menuClicks, "the one underneath none");
+
+        // Under the message lock the front one is locked out: the one behind that passes takes it.
+        AuiButton.messageLock = true;
+        try
+        {
+            apply.passMessageLock = false;
+            menu.passMessageLock = true;
+            Check.That(GameProbe.ButtonAt(new Vector3(480f + 20f, 320f, 0f)) == menu, "the probe names the one behind");
+            SpriteFixtures.Touch(0, 0, 20f, 0f);
+            yield return null;
+            SpriteFixtures.Touch(0, 3, 20f, 0f);
+            yield return null;
+            Check.Equal(1, menuClicks, "the one the lock lets through takes it");
+            menu.passMessageLock = false;
+            Check.That(GameProbe.ButtonAt(new Vector3(480f + 20f, 320f, 0f)) == null, "all locked: none");
+        }
+        finally
+        {
+            AuiButton.messageLock = false;
+        }
+    }
+
     [GameTest]
     public static IEnumerator EdgesHitAndAnInactiveButtonSwallowsThePress()
     {
