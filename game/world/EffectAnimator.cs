@@ -75,10 +75,16 @@ public class EffectAnimator : MonoBehaviour
         StartCoroutine(HideAfter(effect, 4f * animation.clip.length));
     }
 
+    // Hidden on the frame its time is up: a frame time that sums to a hair under the length (60
+    // steps of 0.033333 s make 1.99998 s) does not keep it shown one frame longer.
     static IEnumerator HideAfter(GameObject effect, float seconds)
     {
-        yield return new WaitForSeconds(seconds);
+        float end = Time.time + seconds - kTimeSlack;
+        while (Time.time < end)
+            yield return null;
         if (effect != null)
             effect.SetActiveRecursively(false);
     }
+
+    const float kTimeSlack = 0.0005f;
 }

@@ -217,8 +217,9 @@ public class WorldDemo : MonoBehaviour
         yield return new WaitForSeconds(1f);
         effects.PlayA(0);
         Debug.LogObjectToString("effect A0 shown at " + Number(Time.time));
+        // Watched at the end of each frame, so the frame that hides it is the one logged.
         while (effect.active)
-            yield return null;
+            yield return new WaitForEndOfFrame();
         Debug.LogObjectToString("effect A0 hidden at " + Number(Time.time));
     }
 

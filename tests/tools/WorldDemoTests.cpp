@@ -187,7 +187,8 @@ TEST(WorldDemo, TheHeroSwingsATrailedBladeAndShowsAnEffect)
     const double shown = secondsAfter("effect A0 shown at ");
     const double hidden = secondsAfter("effect A0 hidden at ");
     EXPECT_NEAR(shown, 1.0, 0.1) << play.output;
-    EXPECT_NEAR(hidden - shown, 2.0, 0.1) << play.output;
+    // Four times its 0.5-s clip, within one frame of 1/30 s (and the logged figures' rounding).
+    EXPECT_NEAR(hidden - shown, 2.0, 1.0 / 30.0 + 0.01) << play.output;
 
     // Bright yellow pixels in front of the hero, right of its shield: the ribbon's texture. The
     // slash crosses there about 1 s into the first attack, which starts at 0.25 s (frames 39 to 42).
