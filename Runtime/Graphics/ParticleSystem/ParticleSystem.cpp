@@ -78,7 +78,9 @@ namespace
 {
 constexpr float kMaxStep = 0.03f;
 constexpr int kMaxEventsPerSystem = 1024;
-constexpr int kMaxStepsPerFrame = 100000;
+// 300 s of 0.03 s steps, 200 s of a Simulate's fixed ones: more than any frame or prewarm
+// needs, and a bound on the work a huge stored speed or lifetime can ask for.
+constexpr int kMaxStepsPerFrame = 10000;
 
 float CutTimeStep(float dt)
 {
@@ -235,8 +237,9 @@ void ParticleSystem::Emit(int count)
 {
     if (IsStopped())
         ActivateForEmit();
+    // No system holds more than the bound, so requests beyond it are dropped at once.
     const long long total = static_cast<long long>(m_State.emitCount) + std::max(count, 0);
-    m_State.emitCount = static_cast<int>(std::min<long long>(total, 0x7FFFFFFF));
+    m_State.emitCount = static_cast<int>(std::min<long long>(total, InitialModule::kMaxParticleLimit));
 }
 
 void ParticleSystem::ActivateForEmit()
@@ -291,8 +294,10 @@ bool ParticleSystem::SetupSimulate(float t, float& simTime)
     const float unwrapped = start;
     if (start < 0.0f)
         start += std::ceil(-start / length) * length;
-    while (start < 0.0f)
-        start += length;
+    // A start far back (a huge lifetime) can stay negative by more than a float can add a
+    // length to; the remainder is exact.
+    if (start < 0.0f)
+        start = std::fmod(start, length) + length;
     m_State.time = std::fmod(start, length);
 
     // The emission carry as counting from the cycle's start would have left it. The count is
@@ -300,7 +305,11 @@ bool ParticleSystem::SetupSimulate(float t, float& simTime)
     constexpr long long kMaxCountSteps = 1000000;
     ParticleSystemEmissionState carry;
     const Vector3f still(0.0f, 0.0f, 0.0f);
-    const long long steps = std::min(static_cast<long long>(std::fabs(unwrapped) / f), kMaxCountSteps);
+    // Compared in float before the conversion, which a huge lifetime would overflow; NaN counts none.
+    const float wanted = std::fabs(unwrapped) / f;
+    long long steps = kMaxCountSteps;
+    if (wanted < static_cast<float>(kMaxCountSteps))
+        steps = wanted >= 0.0f ? static_cast<long long>(wanted) : 0;
     float s = start;
     for (long long k = 0; k < steps; ++k)
     {
@@ -362,7 +371,9 @@ void ParticleSystem::SetCurveScalar(MinMaxCurve& curve, float value)
 
 void ParticleSystem::SetEmissionRate(float rate)
 {
-    SetCurveScalar(m_EmissionModule.GetEmissionData().rate, rate);
+    // Bounded above as a load bounds it; a negative rate is stored as given and emits nothing.
+    const float bounded = rate > EmissionModule::kMaxRate ? EmissionModule::kMaxRate : rate;
+    SetCurveScalar(m_EmissionModule.GetEmissionData().rate, bounded);
 }
 
 ColorRGBAf ParticleSystem::GetStartColor() const
@@ -715,7 +726,7 @@ int ParticleSystem::ReserveParticles(int count)
 {
     const int first = m_Particles.GetCount();
     // A negative limit from a file allows no particles.
-    const long long limit = std::max(m_InitialModule.GetMaxNumParticles(), 0);
+    const long long limit = std::clamp(m_InitialModule.GetMaxNumParticles(), 0, InitialModule::kMaxParticleLimit);
     const long long wanted = static_cast<long long>(first) + std::max(count, 0);
     m_Particles.Resize(static_cast<int>(std::min(wanted, limit)));
     return first;
@@ -731,7 +742,7 @@ void ParticleSystem::EmitForInterval(float t0, float t1, float dt, bool useEmiss
             EmissionModule::GetEmissionCount(state.emission, m_EmissionModule.GetEmissionData(), state.emitterVelocity,
                                              t0, t1, dt, m_Settings.lengthInSec);
         state.emitCount = static_cast<int>(std::min<long long>(static_cast<long long>(state.emitCount) + emitted.count,
-                                                               0x7FFFFFFF));
+                                                               InitialModule::kMaxParticleLimit));
         rateCount = emitted.rateCount;
     }
     if (state.emitCount > 0)
@@ -1019,7 +1030,8 @@ void ParticleSystem::GetParticles(ParticleSystemParticle* records, int count)
 
 void ParticleSystem::SetParticles(const ParticleSystemParticle* records, int count)
 {
-    count = std::clamp(count, 0, ParticleSystemParticles::kMaxCount);
+    // No more than the most any system may hold; the records beyond are ignored.
+    count = std::clamp(count, 0, InitialModule::kMaxParticleLimit);
     if (!m_Particles.usesAxisOfRotation)
         m_Particles.CreateAxisOfRotation();
     if (!m_Particles.usesEmitAccumulator)

@@ -105,7 +105,8 @@ public:
     int EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep);
     void ProcessSubEmitterEvents(bool fixedTimeStep);
 
-    // The caller limits count to the records it has (and, for GetParticles, to the particles).
+    // The caller limits count to the records it has (and, for GetParticles, to the particles);
+    // SetParticles keeps at most InitialModule::kMaxParticleLimit of them.
     void GetParticles(ParticleSystemParticle* records, int count);
     void SetParticles(const ParticleSystemParticle* records, int count);
     void UpdateRenderValues(ParticleSystemParticles& particles, ParticleRenderValues& values);
@@ -131,7 +132,8 @@ public:
     SubModule& GetSubModule() { return *m_SubModule; }
     float GetJobDeltaTime() const { return m_JobDeltaTime; }
 
-    // What the managed properties read and write; setters store without the load-time clamps.
+    // What the managed properties read and write; setters store without the load-time clamps,
+    // except the bounds on counts (a rate at most EmissionModule::kMaxRate).
     void SetEmissionRate(float rate);
     void SetStartLifetime(float value) { SetCurveScalar(m_InitialModule.GetLifeTimeCurve(), value); }
     void SetStartSpeed(float value) { SetCurveScalar(m_InitialModule.GetSpeedCurve(), value); }

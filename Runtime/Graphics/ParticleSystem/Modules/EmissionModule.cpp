@@ -1,40 +1,51 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/EmissionModule.h"
 
+#include "Runtime/Graphics/ParticleSystem/Modules/InitialModule.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+constexpr int kMaxCount = InitialModule::kMaxParticleLimit;
+
+// The curve's rate in 0 … kMaxRate: its keys may hold any value. NaN gives none.
 float Rate(MinMaxCurve& rate, float t)
 {
-    return std::max(rate.Evaluate(t, 1.0f), 0.0f);
+    const float r = rate.Evaluate(t, 1.0f);
+    return r > 0.0f ? std::min(r, EmissionModule::kMaxRate) : 0.0f;
 }
 
-// The whole particles of the accumulator, limited to what an int holds (a huge stored rate
-// must not overflow the conversion); NaN gives none.
+// The whole particles of the accumulator, at most kMaxCount (compared in float, before any
+// conversion); NaN gives none.
 int WholeParticles(float accumulator)
 {
     if (!(accumulator >= 1.0f))
         return 0;
-    if (accumulator >= 2147483520.0f)
-        return 0x7FFFFFFF;
+    if (accumulator >= static_cast<float>(kMaxCount))
+        return kMaxCount;
     return static_cast<int>(accumulator);
 }
 
 int AddClamped(int a, long long b)
 {
-    return static_cast<int>(std::min<long long>(static_cast<long long>(a) + b, 0x7FFFFFFF));
+    return static_cast<int>(std::min<long long>(static_cast<long long>(a) + b, kMaxCount));
 }
 } // namespace
 
 void EmissionModule::Validate()
 {
-    m_Data.rate.SetScalar(std::max(m_Data.rate.GetScalar(), 0.0f));
+    m_Data.rate.SetScalar(std::clamp(m_Data.rate.GetScalar(), 0.0f, kMaxRate));
     m_Data.rate.BuildCurves();
     // The record holds four bursts; a larger stored count would read past them.
     m_Data.burstCount = std::min<std::uint8_t>(m_Data.burstCount, ParticleSystemEmissionData::kMaxBursts);
     for (int i = 0; i < m_Data.burstCount; ++i)
+    {
         m_Data.burstTime[i] = std::max(m_Data.burstTime[i], 0.0f);
+        // Stored in 16 bits, so within the bound today; kept so if either changes.
+        m_Data.burstParticleCount[i] =
+            static_cast<std::uint16_t>(std::min<int>(m_Data.burstParticleCount[i], kMaxCount));
+    }
 }
 
 EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
@@ -56,6 +67,10 @@ EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& stat
     state.accumulator += amount;
     const int whole = WholeParticles(state.accumulator);
     state.accumulator -= static_cast<float>(whole);
+    // Whole particles beyond the bound are dropped, as a full system drops them; the fraction
+    // is kept.
+    if (state.accumulator >= 1.0f)
+        state.accumulator -= std::floor(state.accumulator);
 
     EmissionCount result;
     result.count = whole;

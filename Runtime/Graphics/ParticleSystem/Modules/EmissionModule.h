@@ -47,16 +47,22 @@ struct EmissionCount
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    // Particles a second (or a unit of distance) at most, whatever a file, a curve or a caller
+    // asks for: ten times more than a system may hold, so a step of 0.1 s can still fill one.
+    static constexpr float kMaxRate = 1000000.0f;
+
     EmissionModule() : ParticleSystemModule(true) {}
 
     const char* GetName() const override { return "EmissionModule"; }
 
-    // Particles for the interval [t0, t1) of a cycle of length duration.
+    // Particles for the interval [t0, t1) of a cycle of length duration, at most the most a
+    // system may hold (InitialModule::kMaxParticleLimit): whole particles beyond it are dropped.
     static EmissionCount GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
                                           const Vector3f& emitterVelocity, float t0, float t1, float dt,
                                           float duration);
 
-    // Rate scalar at least 0 (rebuilt), bursts in use at most four, their times at least 0.
+    // Rate scalar in 0 … kMaxRate (rebuilt), bursts in use at most four, their times at least 0
+    // and their counts at most a system's bound.
     void Validate() override;
 
     static const char* GetTypeString() { return "EmissionModule"; }

@@ -21,8 +21,9 @@ void InitialModule::Validate()
     m_Size.SetScalar(std::max(m_Size.GetScalar(), 0.0f));
     m_Lifetime.BuildCurves();
     m_Size.BuildCurves();
-    // A negative limit from a file would reach the storage's resize.
-    m_MaxNumParticles = std::max(m_MaxNumParticles, 0);
+    // A negative limit from a file would reach the storage's resize, a huge one would reserve
+    // gigabytes at the first large emission.
+    m_MaxNumParticles = std::clamp(m_MaxNumParticles, 0, kMaxParticleLimit);
 }
 
 void InitialModule::SeedGenerator(std::uint32_t randomSeed)

@@ -18,10 +18,15 @@ struct ParticleSystemState;
 class InitialModule : public ParticleSystemModule
 {
 public:
+    // The most particles one system may hold: a limit a device can keep (about 8 MB of storage
+    // and as much again of vertices), whatever a file or a caller asks for.
+    static constexpr int kMaxParticleLimit = 100000;
+
     InitialModule();
 
     const char* GetName() const override { return "InitialModule"; }
-    // Start lifetime scalar at least 0.05, start size scalar and the particle limit at least 0.
+    // Start lifetime scalar at least 0.05, start size scalar at least 0, the particle limit in
+    // 0 … kMaxParticleLimit.
     void Validate() override;
     // The seed, or for 0 the next value of the initial modules' shared counter.
     void SeedGenerator(std::uint32_t randomSeed);
@@ -63,7 +68,8 @@ public:
     float GetInheritVelocity() const { return m_InheritVelocity; }
     void SetInheritVelocity(float value) { m_InheritVelocity = value; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
-    void SetMaxNumParticles(int value) { m_MaxNumParticles = value; }
+    // Bounded above like a loaded limit; a negative one is kept until the next load (it allows none).
+    void SetMaxNumParticles(int value) { m_MaxNumParticles = value < kMaxParticleLimit ? value : kMaxParticleLimit; }
     RandomGenerator& GetRandom() { return m_Random; }
 
 private:

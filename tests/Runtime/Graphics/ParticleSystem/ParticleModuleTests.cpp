@@ -139,7 +139,8 @@ TEST(EmissionModule, CountsTable)
     EXPECT_EQ(distance.count, 6);
     EXPECT_EQ(distance.rateCount, 6);
 
-    // A rate from a file far past an int is limited, not an undefined conversion.
+    // A rate from a file far past an int is limited to what a system may hold, not an undefined
+    // conversion.
     data.type = EmissionType::Time;
     data.burstCount = 4;
     for (auto& count : data.burstParticleCount)
@@ -147,8 +148,8 @@ TEST(EmissionModule, CountsTable)
     data.rate = Constant(1e12f);
     state = ParticleSystemEmissionState();
     const EmissionCount huge = Count(state, data, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ(huge.count, 0x7FFFFFFF);
-    EXPECT_EQ(huge.rateCount, 0x7FFFFFFF);
+    EXPECT_EQ(huge.count, InitialModule::kMaxParticleLimit);
+    EXPECT_EQ(huge.rateCount, InitialModule::kMaxParticleLimit);
 }
 
 TEST(EmissionModule, ValidateAndTransfer)

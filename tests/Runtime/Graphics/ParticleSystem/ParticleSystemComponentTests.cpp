@@ -21,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,6 +261,159 @@ TEST_F(ParticleComponentTest, TransferOrderClampsAndRemap)
     EXPECT_EQ(loaded->GetSettings().startDelay, 0.0f);
     EXPECT_TRUE(loaded->GetInitialModule().GetEnabled());
     EXPECT_EQ(loaded->GetInitialModule().GetMaxNumParticles(), 0) << "module Validate runs after its read";
+}
+
+namespace
+{
+// bytes with the one stored copy of from replaced by to: how a hostile file differs from a
+// written one.
+template <class T>
+std::vector<uint8_t> WithStored(std::vector<uint8_t> bytes, T from, T to)
+{
+    std::vector<uint8_t> pattern(sizeof(T)), replacement(sizeof(T));
+    std::memcpy(pattern.data(), &from, sizeof(T));
+    std::memcpy(replacement.data(), &to, sizeof(T));
+    auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    EXPECT_NE(at, bytes.end());
+    EXPECT_EQ(std::search(at + 1, bytes.end(), pattern.begin(), pattern.end()), bytes.end()) << "not unique";
+    if (at != bytes.end())
+        std::copy(replacement.begin(), replacement.end(), at);
+    return bytes;
+}
+} // namespace
+
+// Every way a count reaches a system, from a file or a caller, stays within what a device can
+// hold before anything is reserved.
+TEST_F(ParticleComponentTest, ParticleCountsStayWithinTheirBounds)
+{
+    constexpr int kLimit = InitialModule::kMaxParticleLimit;
+    constexpr float kRate = EmissionModule::kMaxRate;
+    constexpr int kPlaceholderLimit = 98765;
+    constexpr float kPlaceholderRate = 12345.5f;
+    auto loaded = [&](ParticleSystem& into, int limit, float rate) {
+        ParticleSystem* stored = NewSystem(kPlaceholderRate);
+        stored->GetInitialModule().SetMaxNumParticles(kPlaceholderLimit);
+        std::vector<uint8_t> bytes = WriteObject(*stored);
+        bytes = WithStored(bytes, kPlaceholderLimit, limit);
+        bytes = WithStored(bytes, kPlaceholderRate, rate);
+        ReadObject(bytes, into);
+    };
+    auto count = [](ParticleSystem& system, float t0, float t1) {
+        ParticleSystemEmissionState carry;
+        return static_cast<double>(EmissionModule::GetEmissionCount(carry, system.GetEmissionModule().GetEmissionData(),
+                                                                    Vector3f(), t0, t1, t1 - t0, 5.0f)
+                                       .count);
+    };
+    struct Case
+    {
+        const char* entry;
+        std::function<double(ParticleSystem&)> run; // the count the entry leads to
+        double bound;
+    };
+    const Case cases[] = {
+        {"a stored maxNumParticles of 404 million",
+         [&](ParticleSystem& s) {
+             loaded(s, 404000000, 10.0f);
+             return static_cast<double>(s.GetInitialModule().GetMaxNumParticles());
+         },
+         kLimit},
+        {"a stored emission rate of 1e30",
+         [&](ParticleSystem& s) {
+             loaded(s, 100, 1e30f);
+             return static_cast<double>(s.GetEmissionModule().GetEmissionData().rate.GetScalar());
+         },
+         kRate},
+        {"a rate curve whose keys are huge",
+         [&](ParticleSystem& s) {
+             MinMaxCurve& rate = s.GetEmissionModule().GetEmissionData().rate;
+             Keyframe keys[2] = {Keyframe(0.0f, 1e24f), Keyframe(1.0f, 1e24f)};
+             rate.GetMaxCurve().Assign(keys, 2);
+             rate.SetMinMaxState(MinMaxCurveState::Curve);
+             rate.SetScalar(kRate);
+             rate.BuildCurves();
+             return count(s, 0.0f, 1.0f);
+         },
+         kLimit},
+        {"four full bursts in one interval",
+         [&](ParticleSystem& s) {
+             ParticleSystemEmissionData& data = s.GetEmissionModule().GetEmissionData();
+             data.burstCount = 4;
+             for (int i = 0; i < 4; ++i)
+                 data.burstParticleCount[i] = 65535, data.burstTime[i] = 0.0f;
+             s.SetEmissionRate(0.0f);
+             return count(s, 0.0f, 0.1f);
+         },
+         kLimit},
+        {"the emissionRate setter",
+         [&](ParticleSystem& s) {
+             s.SetEmissionRate(1e30f);
+             return static_cast<double>(s.GetEmissionModule().GetEmissionData().rate.GetScalar());
+         },
+         kRate},
+        {"Emit",
+         [&](ParticleSystem& s) {
+             s.Emit(INT_MAX);
+             s.Emit(INT_MAX);
+             return static_cast<double>(s.GetState().emitCount);
+         },
+         kLimit},
+        {"SetParticles",
+         [&](ParticleSystem& s) {
+             std::vector<ParticleSystemParticle> records(kLimit + 50000, ParticleSystemParticle{});
+             for (ParticleSystemParticle& r : records)
+                 r.lifetime = r.startLifetime = 1.0f;
+             s.SetParticles(records.data(), static_cast<int>(records.size()));
+             return static_cast<double>(s.GetParticleCount());
+         },
+         kLimit},
+        {"the limit setter",
+         [&](ParticleSystem& s) {
+             s.GetInitialModule().SetMaxNumParticles(404000000);
+             return static_cast<double>(s.GetInitialModule().GetMaxNumParticles());
+         },
+         kLimit},
+        {"a prewarm reaching back a lifetime of 7.8e31 s",
+         [&](ParticleSystem& s) {
+             s.GetSettings().prewarm = true;
+             s.SetStartLifetime(7.8e31f);
+             s.GetInitialModule().SetMaxNumParticles(50);
+             s.Simulate(0.5f);
+             EXPECT_TRUE(s.GetState().time >= 0.0f && s.GetState().time < s.GetSettings().lengthInSec);
+             return static_cast<double>(s.GetParticleCount());
+         },
+         50},
+        {"the steps one frame of a speed of 1e30 takes",
+         [&](ParticleSystem& s) {
+             s.GetEmissionModule().SetEnabled(false);
+             s.GetSettings().speed = 1e30f;
+             ParticleSystemParticle one{};
+             one.velocity = Vector3f(1.0f, 0.0f, 0.0f);
+             one.lifetime = one.startLifetime = 1e6f;
+             s.SetParticles(&one, 1);
+             s.Play();
+             Frames(1);
+             const float step = ParticleSystem::GetTimeStep(1e30f * kFrame, false);
+             return static_cast<double>(s.GetParticles().position[0].x / step);
+         },
+         10000.5},
+        {"frames of a stored limit of 404 million and a rate of 1e30",
+         [&](ParticleSystem& s) {
+             loaded(s, 404000000, 1e30f);
+             // Today's code would reserve 404 million particles here: not run past a failed bound.
+             if (s.GetInitialModule().GetMaxNumParticles() > kLimit)
+                 return static_cast<double>(s.GetInitialModule().GetMaxNumParticles());
+             s.Play();
+             Frames(2);
+             return static_cast<double>(s.GetParticleCount());
+         },
+         kLimit},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem* system = NewSystem();
+        EXPECT_LE(c.run(*system), c.bound) << c.entry;
+        DestroyAll();
+    }
 }
 
 TEST_F(ParticleComponentTest, SubEmittersTable)
