@@ -61,7 +61,8 @@ bool Unescape(const char* begin, const char* end, std::string& out)
     return true;
 }
 
-std::string SerializeValues(const std::map<std::string, UserDefaultsValue>& values)
+std::string SerializeValues(const std::map<std::string, UserDefaultsValue>& values,
+                            const std::vector<std::string>& damagedLines)
 {
     std::string text = kFileHeader;
     text += '\n';
@@ -98,7 +99,25 @@ std::string SerializeValues(const std::map<std::string, UserDefaultsValue>& valu
         }
         text += '\n';
     }
+    for (const std::string& line : damagedLines)
+    {
+        text += line;
+        text += '\n';
+    }
     return text;
+}
+
+// One line of the text from the offset, without its LF or a CR before it; the offset moves past it.
+std::string NextLine(const std::string& text, size_t& at)
+{
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 bool ParseLine(const std::string& line, std::string& key, UserDefaultsValue& value)
@@ -232,6 +251,7 @@ bool UserDefaults::Load()
 {
     MutexLock lock(m_Mutex);
     m_Values.clear();
+    m_DamagedLines.clear();
     m_Dirty = false;
     m_KeepUnreadableFile = false;
     if (m_Path.empty())
@@ -253,9 +273,10 @@ bool UserDefaults::Load()
         return false;
     }
     const std::string text = contents.str();
+    size_t lineStart = 0;
     // A file that does not start with the store's header is someone else's (or noise): it is
     // neither read nor overwritten.
-    if (!text.empty() && text.compare(0, text.find('\n'), kFileHeader) != 0)
+    if (!text.empty() && NextLine(text, lineStart) != kFileHeader)
     {
         m_KeepUnreadableFile = true;
         WarningString(FormatString("The preferences file %s is not a preferences file; it is kept as it is and "
@@ -265,32 +286,21 @@ bool UserDefaults::Load()
         return false;
     }
 
-    int damaged = 0;
-    size_t lineStart = 0;
-    bool first = true;
     while (lineStart < text.size())
     {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = text.size();
-        const std::string line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        if (first)
-        {
-            first = false;
-            if (line == kFileHeader)
-                continue;
-        }
+        std::string line = NextLine(text, lineStart);
         std::string key;
         UserDefaultsValue value;
         if (ParseLine(line, key, value))
             m_Values[key] = value;
         else if (!line.empty())
-            ++damaged;
+            m_DamagedLines.push_back(std::move(line));
     }
-    if (damaged > 0)
-        WarningString(FormatString("%d damaged entries skipped in the preferences file %s", damaged,
-                                   m_Path.c_str()).c_str());
+    if (!m_DamagedLines.empty())
+        WarningString(FormatString("%zu damaged lines in the preferences file %s were not read; they are kept as "
+                                   "they are",
+                                   m_DamagedLines.size(), m_Path.c_str())
+                          .c_str());
     return true;
 }
 
@@ -375,7 +385,7 @@ bool UserDefaults::Synchronize()
     if (m_Path.empty() || m_KeepUnreadableFile)
         return false;
     int errorCode = 0;
-    if (!ReplaceFileAtomically(m_Path, SerializeValues(m_Values), errorCode))
+    if (!ReplaceFileAtomically(m_Path, SerializeValues(m_Values, m_DamagedLines), errorCode))
     {
         ErrorString(FormatString("Could not save the preferences file %s: %s", m_Path.c_str(),
                                  std::strerror(errorCode)).c_str());

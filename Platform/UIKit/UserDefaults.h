@@ -43,9 +43,10 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // Replaces the values with the file's; a missing file gives an empty store. Damaged lines are
-    // skipped (and reported). False when the file exists but cannot be read: the store then
-    // starts empty and does not save over that file.
+    // Replaces the values with the file's; a missing file gives an empty store. Lines may end in
+    // CR LF. A damaged line gives no value (reported) but is kept as it stands and written back
+    // after the values, so a save loses nothing it held. False when the file exists but cannot be
+    // read: the store then starts empty and does not save over that file.
     bool Load();
     // A new file for the store; the values are reloaded from it.
     bool SetPathAndLoad(const std::string& path);
@@ -69,6 +70,7 @@ private:
 
     mutable Mutex m_Mutex;
     std::map<std::string, UserDefaultsValue> m_Values;
+    std::vector<std::string> m_DamagedLines;
     std::string m_Path;
     bool m_Dirty;
     bool m_KeepUnreadableFile;

@@ -149,27 +149,68 @@ TEST(UserDefaults, FailedSaveIsReportedAndLeavesNoTemporaryFile)
     EXPECT_TRUE(memoryOnly.GetValue("a", value));
 }
 
-TEST(UserDefaults, DamagedLinesAreSkipped)
+// A line the reader cannot take gives no value, and the next save writes it back as it stands
+// (after the values), so the value it held is not lost: a flipped type letter once made the next
+// save drop a whole saved game. Lines may end in CR LF.
+TEST(UserDefaults, DamagedLinesAreKeptThroughASave)
 {
+    struct Case
+    {
+        const char* name;
+        std::string damaged; // the line, without its end
+    };
+    const std::vector<Case> cases = {
+        {"type letter flipped", "x slot\tQkFTRTY0IHNhdmU="},
+        {"integer that is no number", "i bad int\tfive"},
+        {"float with a tail", "f bad float\t1.5x"},
+        {"unknown escape", "s bad escape\t\\q"},
+        {"no tab", "no tab here"},
+        {"escape cut at the end", "s cut\tab\\"},
+        {"integer past 32 bits", "i big\t99999999999"},
+        {"raw bytes", std::string("s \x01\xff\0key", 8)},
+    };
+    for (const char* end : {"\n", "\r\n"})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (end[0] == '\r' ? ", CR LF" : ""));
+            TestTempFolder folder;
+            const std::string path = folder.WriteFile("prefs", std::string("TovakUserDefaults 1") + end + "i good\t5" +
+                                                                   end + c.damaged + end + "s fine\tok" + end);
+            UserDefaults defaults(path);
+            LogCapture log;
+            ASSERT_TRUE(defaults.Load());
+            EXPECT_EQ(defaults.GetAllKeys(), (std::vector<std::string>{"fine", "good"}));
+            EXPECT_EQ(log.Count("1 damaged lines in the preferences file " + path +
+                                " were not read; they are kept as they are"),
+                      1u);
+            defaults.SetInteger("new", 7);
+            ASSERT_TRUE(defaults.Synchronize());
+            EXPECT_EQ(ReadText(path), "TovakUserDefaults 1\ns fine\tok\ni good\t5\ni new\t7\n" + c.damaged + "\n");
+            // And again through a second load and save.
+            UserDefaults again(path);
+            ASSERT_TRUE(again.Load());
+            EXPECT_EQ(again.GetAllKeys(), (std::vector<std::string>{"fine", "good", "new"}));
+            again.Remove("new");
+            ASSERT_TRUE(again.Synchronize());
+            EXPECT_EQ(ReadText(path), "TovakUserDefaults 1\ns fine\tok\ni good\t5\n" + c.damaged + "\n");
+        }
+
+    // A file all in CR LF reads whole, and loading again replaces what was there.
     TestTempFolder folder;
-    const std::string path = folder.WriteFile("prefs", "TovakUserDefaults 1\n"
-                                                       "i good\t5\n"
-                                                       "i bad int\tfive\n"
-                                                       "f bad float\t1.5x\n"
-                                                       "x unknown\t1\n"
-                                                       "s bad escape\t\\q\n"
-                                                       "no tab here\n"
-                                                       "s fine\tok\n");
+    const std::string path = folder.WriteFile("prefs", "TovakUserDefaults 1\r\ni a\t1\r\ns b\tx\\r\r\n");
     UserDefaults defaults(path);
     LogCapture log;
     ASSERT_TRUE(defaults.Load());
-    EXPECT_EQ(defaults.GetAllKeys(), (std::vector<std::string>{"fine", "good"}));
-    EXPECT_EQ(log.Count("5 damaged entries skipped in the preferences file " + path), 1u);
-
-    // Loading again replaces what was there.
+    EXPECT_EQ(log.Count(), 0u);
+    UserDefaultsValue value;
+    ASSERT_TRUE(defaults.GetValue("b", value));
+    EXPECT_EQ(value.stringValue, "x\r");
     folder.WriteFile("prefs", "TovakUserDefaults 1\ni other\t1\n");
     ASSERT_TRUE(defaults.Load());
     EXPECT_EQ(defaults.GetAllKeys(), (std::vector<std::string>{"other"}));
+    defaults.SetInteger("other", 2);
+    ASSERT_TRUE(defaults.Synchronize());
+    EXPECT_EQ(ReadText(path), "TovakUserDefaults 1\ni other\t2\n");
 }
 
 TEST(UserDefaults, DefaultPathIsInTheSandboxPreferences)
