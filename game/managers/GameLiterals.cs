@@ -402,6 +402,14 @@ public static class GameLiterals
     public const string SaveListSeparator = ",";
     // Logged when a save could not be stored; the earlier save stays.
     public const string SaveRefusedLine = "SaveData: the saved game could not be stored; the earlier save stays";
+    // A slot's stored text that does not decipher is kept under the slot's key and this suffix,
+    // and this line names the slot and that key.
+    public const string DamagedSaveSuffix = ".damaged";
+    public static string SaveKeptDamagedLine(int slot, string key)
+    {
+        return "SaveData: the save of slot " + slot.ToString(System.Globalization.CultureInfo.InvariantCulture) +
+               " could not be read; it shows as free and its stored text is kept under " + key;
+    }
 
     // The home scene's name buttons: the name-candidate table fills at least this many.
     public const int NameChoiceCount = 6;

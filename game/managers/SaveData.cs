@@ -243,11 +243,36 @@ public static class SaveData
         string stored = PlayerPrefs.GetString(SlotKey(slot), "");
         if (string.IsNullOrEmpty(stored))
             return;
-        string plain = DecryptText(stored);
+        string plain;
         root = new SaveEntry();
+        if (!TryDecryptText(stored, out plain))
+        {
+            KeepUndecipheredText(stored);
+            return;
+        }
         if (plain.Length == 0)
             return;
         ReadEntry(plain, root);
+    }
+
+    // The slot shows as free, so a new game may overwrite it: its text is kept under a second key
+    // first (once for each text), and one line names the slot.
+    static void KeepUndecipheredText(string stored)
+    {
+        string key = SlotKey(slot) + GameLiterals.DamagedSaveSuffix;
+        if (PlayerPrefs.GetString(key, "") == stored)
+            return;
+        try
+        {
+            PlayerPrefs.SetString(key, stored);
+            PlayerPrefs.Save();
+        }
+        catch (PlayerPrefsWriteException)
+        {
+            Debug.Internal_LogFront(GameLiterals.SaveRefusedLine);
+            return;
+        }
+        Debug.LogWarningObject(GameLiterals.SaveKeptDamagedLine(slot, key));
     }
 
     // Pre-order lines "key/childCount/value\n"; the root's line is "/count/".
@@ -334,13 +359,21 @@ public static class SaveData
     // The empty text when the stored text is not Base64 or was written under another key.
     public static string DecryptText(string stored)
     {
+        string plain;
+        return TryDecryptText(stored, out plain) ? plain : "";
+    }
+
+    public static bool TryDecryptText(string stored, out string plain)
+    {
         try
         {
-            return Encoding.UTF8.GetString(Cipher(Convert.FromBase64String(stored), false));
+            plain = Encoding.UTF8.GetString(Cipher(Convert.FromBase64String(stored), false));
+            return true;
         }
         catch (Exception)
         {
-            return "";
+            plain = "";
+            return false;
         }
     }
 

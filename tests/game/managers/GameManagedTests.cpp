@@ -220,6 +220,47 @@ TEST_F(GameManagedTests, ARefusedSaveKeepsTheEarlierSave)
     EXPECT_EQ(Utf8(mono_runtime_invoke(write, nullptr, args, nullptr)), "/1/\nfirst/0/\n");
 }
 
+// A slot whose stored text does not decipher shows as free, but before a new game can overwrite
+// it the text is kept under the slot's key with ".damaged", with one line naming the slot (the
+// same text is not kept or logged again); the new game's save leaves the kept text alone.
+TEST_F(GameManagedTests, ASlotThatDoesNotDecipherIsKeptBeforeANewGameOverwritesIt)
+{
+    UserDefaults& defaults = GetStandardUserDefaults();
+    const auto stored = [&](const std::string& key) {
+        UserDefaultsValue value;
+        return defaults.GetValue(key, value) ? value.stringValue : std::string("(none)");
+    };
+    int slot = 3;
+    // Not Base64; Base64 of no whole cipher block.
+    for (const std::string damaged : {"not base64!!", "QUJD"})
+    {
+        SCOPED_TRACE(damaged);
+        defaults.SetString("castle.save.3", damaged);
+        defaults.Remove("castle.save.3.damaged");
+        LogCapture log;
+        CallGame("SaveData:SelectSlot(int)", {&slot});
+        CallGame("SaveData:SelectSlot(int)", {&slot});
+        EXPECT_EQ(log.CountInConsole("SaveData: the save of slot 3 could not be read; it shows as free and its stored "
+                                     "text is kept under castle.save.3.damaged"),
+                  1)
+            << log.Console();
+        EXPECT_EQ(stored("castle.save.3.damaged"), damaged);
+        MonoMethod* write = MonoTestRuntime::Get().FindGameMethod("SaveData:WriteEntry(SaveEntry)");
+        MonoClass* saveData = mono_class_from_name(MonoTestRuntime::Get().Game(), "", "SaveData");
+        MonoObject* root = nullptr;
+        mono_field_static_get_value(mono_class_vtable(MonoTestRuntime::Get().Domain(), saveData),
+                                    mono_class_get_field_from_name(saveData, "root"), &root);
+        void* args[] = {root};
+        EXPECT_EQ(Utf8(mono_runtime_invoke(write, nullptr, args, nullptr)), "/0/\n") << "the slot shows as free";
+
+        CallGame("SaveData:SetString(SaveEntry,string,string)", {nullptr, Text("fresh"), Text("")});
+        CallGame("SaveData:Save()", {});
+        EXPECT_NE(stored("castle.save.3"), damaged);
+        EXPECT_EQ(stored("castle.save.3.damaged"), damaged);
+        EXPECT_EQ(log.CountInConsole("SaveData:"), 1) << log.Console();
+    }
+}
+
 // Every reader of the tables logs the one table-error line once for a table that does not decipher
 // and once for a missing text table.
 TEST_F(GameManagedTests, ATableThatDoesNotDecipherIsLoggedOnce)
