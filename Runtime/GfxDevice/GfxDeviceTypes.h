@@ -76,11 +76,23 @@ enum TexGenMode
 
 enum TextureDimension
 {
+    kTexDimNone = 0,
     kTexDim2D = 2,
     kTexDim3D = 3,
     kTexDimCUBE = 4,
     kTexDimAny = 5, // shader text only
 };
+
+// A dimension or texgen mode held as a plain number (a file's, a script's) as its enumeration:
+// a number outside the named values becomes none, which no device binds, uploads or generates.
+inline TextureDimension TextureDimensionFromNumber(int value)
+{
+    return value >= kTexDimNone && value <= kTexDimAny ? static_cast<TextureDimension>(value) : kTexDimNone;
+}
+inline TexGenMode TexGenModeFromNumber(int value)
+{
+    return value >= kTexGenNone && value <= kTexGenCubeNormal ? static_cast<TexGenMode>(value) : kTexGenNone;
+}
 
 enum ColorMaterialMode
 {

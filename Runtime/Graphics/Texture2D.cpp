@@ -398,7 +398,7 @@ void Texture2D::UploadCopy(TextureID texture, const std::uint8_t* data, std::siz
                            int format, bool uploadFlag)
 {
     GfxDevice& device = GetGfxDevice();
-    device.UploadTexture2D(texture, static_cast<TextureDimension>(GetDimension()), data, static_cast<int>(bytes),
+    device.UploadTexture2D(texture, TextureDimensionFromNumber(GetDimension()), data, static_cast<int>(bytes),
                            width, height, static_cast<TextureFormat>(format), CountMipmapsForGLSize(),
                            uploadFlag ? 1 : 0, GetMasterTextureLimit(), m_LightmapFormat,
                            GetActiveTextureColorSpace());

@@ -30,7 +30,7 @@ void TextureSettings::Apply(TextureID texture, int dimension, bool hasMipMap, in
 {
     if (!IsGfxDevice())
         return;
-    GetGfxDevice().SetTextureParams(texture, static_cast<TextureDimension>(dimension), m_FilterMode, m_WrapMode,
+    GetGfxDevice().SetTextureParams(texture, TextureDimensionFromNumber(dimension), m_FilterMode, m_WrapMode,
                                     GetEffectiveAniso(), hasMipMap);
 }
 

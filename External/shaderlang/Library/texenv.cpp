@@ -270,8 +270,8 @@ void TexEnv::PrepareBinding(int unit, const PropertySheet* sheet, TexEnvBinding&
     record.textureID = m_TextureID;
     record.unit = static_cast<std::uint32_t>(unit);
     record.mipBias = m_MipBias;
-    record.dimensionAndTexGen =
-        static_cast<std::uint8_t>((m_BoundDimension & 0x0F) | ((m_TexGenMode & 0x0F) << 4));
+    record.dimensionAndTexGen = static_cast<std::uint8_t>(TextureDimensionFromNumber(m_BoundDimension) |
+                                                          (TexGenModeFromNumber(m_TexGenMode) << 4));
 
     bool identity;
     if (m_MatrixName != -1)
@@ -300,10 +300,11 @@ void TexEnv::PrepareBinding(int unit, const PropertySheet* sheet, TexEnvBinding&
 void TexEnv::ApplyBinding(int unit, const TexEnvBinding& record)
 {
     GfxDevice& device = GetGfxDevice();
-    const TextureDimension dimension = static_cast<TextureDimension>(record.GetDimension());
+    // The record's nibbles can hold numbers the enumerations cannot.
+    const TextureDimension dimension = TextureDimensionFromNumber(record.GetDimension());
     device.SetTexture(unit, record.textureID, dimension);
     if (unit >= 0 && unit < 8)
-        device.SetTextureTransform(unit, dimension, static_cast<TexGenMode>(record.GetTexGenMode()),
+        device.SetTextureTransform(unit, dimension, TexGenModeFromNumber(record.GetTexGenMode()),
                                    record.IsIdentity(), record.matrix);
     device.SetTextureBias(unit, record.mipBias);
 }

@@ -486,6 +486,44 @@ TEST_F(PropertySheetTest, PrepareAndApplyBinding)
     EXPECT_EQ(m_Device.GetCalls()[2].values[1], 1.5);
 }
 
+// A texture's dimension comes from its file and a texgen mode from a script: numbers the
+// enumerations do not name reach the device as none, named ones as they are.
+TEST_F(PropertySheetTest, ABindingOfAnUnnamedDimensionOrTexGenModeGivesTheDeviceNone)
+{
+    struct Case
+    {
+        int dimension;
+        int texGen;
+        int expectedDimension;
+        int expectedTexGen;
+    };
+    const Case cases[] = {{9, 3, 0, 3}, {15, 15, 0, 0}, {18, 6, 0, 0}, {-1, 2, 0, 2}, {4, 5, 4, 5}, {1, 0, 1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << c.dimension << ", texgen " << c.texGen);
+        TestTexture texture(6, c.dimension, 4, 4);
+        TexEnv env;
+        env.SetTexture(6, c.dimension, &texture, nullptr);
+        env.SetTexGenMode(c.texGen);
+        TexEnvBinding record;
+        env.PrepareBinding(1, nullptr, record);
+        m_Device.ClearCalls();
+        TexEnv::ApplyBinding(1, record);
+        ASSERT_EQ(m_Device.GetCalls().size(), 3u);
+        EXPECT_EQ(m_Device.GetCalls()[0].values[2], c.expectedDimension);
+        EXPECT_EQ(m_Device.GetCalls()[1].values[1], c.expectedDimension);
+        EXPECT_EQ(m_Device.GetCalls()[1].values[2], c.expectedTexGen);
+    }
+    // A record whose nibbles were filled by hand.
+    TexEnvBinding record;
+    record.dimensionAndTexGen = 0xFC;
+    m_Device.ClearCalls();
+    TexEnv::ApplyBinding(1, record);
+    EXPECT_EQ(m_Device.GetCalls()[0].values[2], 0);
+    EXPECT_EQ(m_Device.GetCalls()[1].values[1], 0);
+    EXPECT_EQ(m_Device.GetCalls()[1].values[2], 0);
+}
+
 TEST_F(PropertySheetTest, DimensionSupport)
 {
     GfxCapabilities& caps = GetGraphicsCaps();
