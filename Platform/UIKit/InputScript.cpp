@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UTF8Conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -72,9 +73,34 @@ std::vector<std::string_view> SplitWords(std::string_view line)
     return words;
 }
 
+// A token as an error line quotes it: at most kQuotedBytes of it (cut at a character's start),
+// control bytes as \xNN, and the whole length when it was cut, so a huge or binary token makes
+// one short line.
+constexpr size_t kQuotedBytes = 80;
+
 std::string Quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    size_t shown = std::min(word.size(), kQuotedBytes);
+    while (shown > 0 && shown < word.size() && (static_cast<unsigned char>(word[shown]) & 0xC0) == 0x80)
+        --shown;
+    std::string text = "'";
+    for (const char c : word.substr(0, shown))
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+        {
+            static const char kHex[] = "0123456789abcdef";
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+        }
+        else
+            text += c;
+    }
+    text += "'";
+    if (shown < word.size())
+        text += "... (" + std::to_string(word.size()) + " bytes)";
+    return text;
 }
 
 bool ParseInteger(std::string_view word, long minimum, long maximum, long& value)

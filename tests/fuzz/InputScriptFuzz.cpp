@@ -1,5 +1,6 @@
 // The player's input-script reader on outside text; a script that parses is delivered in full to
-// a launched simulated application and touch screen, with a text field holding the keyboard.
+// a launched simulated application and touch screen, with a text field holding the keyboard; a
+// script that does not parse gets one short error line without control bytes.
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -42,6 +43,10 @@ TOVAK_FUZZ_TARGET(input_script)
     {
         TOVAK_FUZZ_CHECK(!error.empty());
         TOVAK_FUZZ_CHECK(script.GetEvents().empty());
+        // One short line: a quoted token is cut and its control bytes escaped.
+        TOVAK_FUZZ_CHECK(error.size() < 512);
+        for (const char c : error)
+            TOVAK_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         return 0;
     }
     SimulatedApplication application;

@@ -157,6 +157,33 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumberAndKeepTheEventsBefore)
         << error;
 }
 
+// An error line quotes at most 80 bytes of its token (cut at a character's start, the length
+// named), with control bytes escaped: an 8 MB token makes a short line.
+TEST(InputScript, AnErrorQuotesAShortEscapedPartOfItsToken)
+{
+    const std::string a80(80, 'a');
+    const std::string a79(79, 'a');
+    const struct
+    {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"1 " + a80, "line 1: unknown kind '" + a80 + "'"},
+        {"1 " + a80 + "b", "line 1: unknown kind '" + a80 + "'... (81 bytes)"},
+        {"1 " + a79 + "\xc3\xa9", "line 1: unknown kind '" + a79 + "'... (81 bytes)"},
+        {std::string("1 t\x01p\x7f\x1b[2J"), "line 1: unknown kind 't\\x01p\\x7f\\x1b[2J'"},
+        {"1 accelerometer 0 " + std::string(8u << 20, '7') + "x 0",
+         "line 1: '" + std::string(80, '7') + "'... (8388609 bytes) is not a number"},
+    };
+    for (const auto& c : cases)
+    {
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(c.text, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(InputScript, LoadNamesTheFileInItsErrors)
 {
     TestTempFolder folder;
