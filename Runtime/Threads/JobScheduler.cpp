@@ -10,10 +10,6 @@ namespace
 {
 const char* const kJobSchedulerSourceFile = "Runtime/Threads/JobScheduler";
 
-// Shared by every scheduler: guards all groups and job lists; the semaphore wakes workers.
-Mutex s_JobMutex;
-Semaphore s_WorkSemaphore;
-
 JobScheduler* s_JobScheduler = nullptr;
 } // namespace
 
@@ -79,10 +75,11 @@ JobScheduler::~JobScheduler()
     {
         m_Quit.store(true, std::memory_order_release);
         for (int i = 0; i < m_WorkerCount; ++i)
-            s_WorkSemaphore.Signal();
+            m_WorkSemaphore.Signal();
         for (int i = 0; i < m_WorkerCount; ++i)
             m_Workers[i].StopAndJoin(true);
         delete[] m_Workers;
+        m_Workers = nullptr;
     }
     // Jobs nobody waited for would otherwise leak.
     for (int g = 0; g < m_GroupCount; ++g)
@@ -101,7 +98,7 @@ JobScheduler::~JobScheduler()
 
 int JobScheduler::AcquireJobGroup(int priority)
 {
-    MutexLock lock(s_JobMutex);
+    MutexLock lock(m_Mutex);
     for (int g = 0; g < m_GroupCount; ++g)
     {
         if (!m_Groups[g].free)
@@ -136,11 +133,11 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, vo
     job->result = result;
     job->group = &m_Groups[group];
     {
-        MutexLock lock(s_JobMutex);
+        MutexLock lock(m_Mutex);
         job->jobID = m_NextJobID++;
         m_Groups[group].pending.PushBack(job);
     }
-    s_WorkSemaphore.Signal();
+    m_WorkSemaphore.Signal();
     return true;
 }
 
@@ -172,7 +169,7 @@ void JobScheduler::ProcessJob(JobInfo* job)
         MemoryBarrier();
         *job->result = value;
     }
-    MutexLock lock(s_JobMutex);
+    MutexLock lock(m_Mutex);
     job->group->running.Unlink(job);
     job->group->finished.Signal();
     delete job;
@@ -185,12 +182,12 @@ void* JobScheduler::WorkLoop(void* self)
     {
         JobInfo* job;
         {
-            MutexLock lock(s_JobMutex);
+            MutexLock lock(scheduler->m_Mutex);
             job = scheduler->FetchNextJob();
         }
         if (job)
             scheduler->ProcessJob(job);
-        s_WorkSemaphore.WaitForSignal();
+        scheduler->m_WorkSemaphore.WaitForSignal();
     }
     return nullptr;
 }
@@ -203,7 +200,7 @@ void JobScheduler::WaitForGroup(int groupIndex)
         return;
     }
     JobGroup& group = m_Groups[groupIndex];
-    s_JobMutex.Lock();
+    m_Mutex.Lock();
     if (m_WorkerCount > 0)
     {
         // Help out: run what is still pending here, then wait for what the workers run.
@@ -211,20 +208,20 @@ void JobScheduler::WaitForGroup(int groupIndex)
         {
             group.pending.Unlink(job);
             group.running.PushBack(job);
-            s_JobMutex.Unlock();
+            m_Mutex.Unlock();
             ProcessJob(job);
-            s_JobMutex.Lock();
+            m_Mutex.Lock();
         }
         // The finished semaphore can hold surplus signals, so the list decides, not the count.
         while (!group.running.Empty())
         {
-            s_JobMutex.Unlock();
+            m_Mutex.Unlock();
             group.finished.WaitForSignal();
-            s_JobMutex.Lock();
+            m_Mutex.Lock();
         }
     }
     group.free = true;
-    s_JobMutex.Unlock();
+    m_Mutex.Unlock();
 }
 
 void CreateJobScheduler(int processorCount)

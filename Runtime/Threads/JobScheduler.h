@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Semaphore/Semaphore.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
@@ -39,6 +40,10 @@ private:
     Thread* m_Workers;
     int32_t m_NextJobID;
     std::atomic<bool> m_Quit;
+    // Each scheduler's own: another scheduler's workers neither take its wake-ups nor its lock,
+    // and both outlive its workers (they are joined before either is destroyed).
+    Mutex m_Mutex;
+    Semaphore m_WorkSemaphore;
 };
 
 // The process-wide scheduler with 4 groups; the caller gives the device's processor count, of which

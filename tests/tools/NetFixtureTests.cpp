@@ -150,4 +150,8 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
         EXPECT_GT(process->Find("NetPair: removed the views " + appeared, at), at) << process->Output();
     }
     EXPECT_GE(second->Find("NetPair: player 2 destroys the pair"), 0) << second->Output();
+    // Each peer ends with the job scheduler's workers still alive: its semaphore must not be torn
+    // down under them.
+    for (ProcessLines::Process* process : {first, server, second})
+        EXPECT_EQ(process->Count("Failed to close a semaphore"), 0) << process->Output();
 }

@@ -1,9 +1,11 @@
 #include "Runtime/Threads/JobScheduler.h"
+#include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -159,4 +161,49 @@ TEST(JobScheduler, WaitingThreadRunsPendingJobs)
     EXPECT_EQ(reinterpret_cast<intptr_t>(result), 144);
     gate.Open();
     scheduler.WaitForGroup(busy);
+}
+
+// Two schedulers alive at once (a test's next to the process-wide one): each one's destruction
+// wakes its own workers only, so destroying either, in either order, ends. The destructions run
+// on a watchdog thread, so a scheduler whose wake-ups another one's workers took fails the case
+// instead of hanging the suite.
+TEST(JobScheduler, TwoSchedulersAliveAtOnceEachStopTheirOwnWorkers)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        for (bool laterFirst : {true, false})
+        {
+            for (int round = 0; round < 10; ++round)
+            {
+                auto* first = new JobScheduler(2, 4);
+                auto* second = new JobScheduler(2, 4);
+                // A job on each, so every worker has been through its loop and waits for a wake-up.
+                for (JobScheduler* scheduler : {first, second})
+                {
+                    const int group = scheduler->AcquireJobGroup(1);
+                    void* result = nullptr;
+                    scheduler->SubmitJob(group, Square, reinterpret_cast<void*>(intptr_t(3)), &result);
+                    scheduler->WaitForGroup(group);
+                    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 9);
+                }
+                std::mutex mutex;
+                std::condition_variable changed;
+                bool done = false;
+                std::thread destroyer([&] {
+                    delete (laterFirst ? second : first);
+                    delete (laterFirst ? first : second);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    done = true;
+                    changed.notify_all();
+                });
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+                {
+                    ADD_FAILURE() << "a scheduler's destruction did not end (round " << round << ")";
+                    std::_Exit(1);
+                }
+                lock.unlock();
+                destroyer.join();
+            }
+        }
+    });
 }
