@@ -675,7 +675,7 @@ public class BattleField : MonoBehaviour
             outcome.rating = win.A;
             outcome.gems = win.B;
             profile.baseValue1 += outcome.rating;
-            GameData.Home.currencyA += outcome.gems;
+            GameData.Home.currencyA = HomeState.AddCurrency(GameData.Home.currencyA, outcome.gems);
             int own = battle.playerAttacks ? 0 : 1;
             int enemy = 1 - own;
             int kills = 0;
@@ -688,7 +688,7 @@ public class BattleField : MonoBehaviour
             outcome.xp = (float)(int)(xp * outcome.percent / 100f);
             outcome.money = (int)(money * outcome.percent / 100f);
             GameData.AddExperience(profile, outcome.xp, out outcome.levelled);
-            GameData.Home.currencyB += outcome.money;
+            GameData.Home.currencyB = HomeState.AddCurrency(GameData.Home.currencyB, outcome.money);
             if (battle.playerAttacks)
                 ChangeHands(battle.defender, 0);
             AddStock(battle.defender, record.alive, own);

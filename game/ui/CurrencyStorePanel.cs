@@ -185,14 +185,14 @@ public class CurrencyStorePanel : MonoBehaviour
         string amount = packAmounts[k].ToString(CultureInfo.InvariantCulture);
         if (k < 2)
         {
-            home.currencyA += packAmounts[k];
+            home.currencyA = HomeState.AddCurrency(home.currencyA, packAmounts[k]);
             GameData.SaveAll();
             SceneBase.ShowMessage(GameLiterals.GemNoticeWrapper + UIText.GemsAdded.Replace(UIText.Placeholder, amount) +
                                   GameLiterals.GemNoticeWrapper, 0);
         }
         else
         {
-            home.currencyB += packAmounts[k];
+            home.currencyB = HomeState.AddCurrency(home.currencyB, packAmounts[k]);
             GameData.SaveAll();
             SceneBase.ShowMessage(UIText.GoldAdded.Replace(UIText.Placeholder, amount), 0);
         }

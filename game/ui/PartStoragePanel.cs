@@ -209,7 +209,7 @@ public class PartStoragePanel : MonoBehaviour
             return;
         }
         // A negative sell price would take gold for a sale: it sells for nothing.
-        GameData.Home.currencyB += System.Math.Max(part.value4, 0);
+        GameData.Home.currencyB = HomeState.AddCurrency(GameData.Home.currencyB, System.Math.Max(part.value4, 0));
         GameData.Equipment.Remove(part);
         OpenTab(kind);
     }

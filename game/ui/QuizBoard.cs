@@ -384,7 +384,7 @@ public class QuizBoard : MonoBehaviour
                 SetText(rewardText, GameLiterals.QuizRewardPrefix + Number(level.reward));
                 SetActive(rewardGroup, true);
                 SetText(mainText, (UIText.QuizLevelUp ?? "").Replace(UIText.Placeholder, Number(home.boardProgress + 1)));
-                home.currencyB += level.reward;
+                home.currencyB = HomeState.AddCurrency(home.currencyB, level.reward);
                 GameData.SaveAll();
             }
         }

@@ -163,8 +163,8 @@ public class EventScheduler
         UnitStats profile = GameData.Profile;
         HomeState home = GameData.Home;
         profile.baseValue1 = AtLeastZero(profile.baseValue1 + currentLine.profileDelta);
-        home.currencyB = AtLeastZero(home.currencyB + currentLine.currencyBDelta);
-        home.currencyA = AtLeastZero(home.currencyA + currentLine.currencyADelta);
+        home.currencyB = AtLeastZero(HomeState.AddCurrency(home.currencyB, currentLine.currencyBDelta));
+        home.currencyA = AtLeastZero(HomeState.AddCurrency(home.currencyA, currentLine.currencyADelta));
         string name = "";
         TroopInfo[] troops = GameData.Troops.troops;
         if (currentLine.scope == 1)

@@ -38,6 +38,18 @@ public class HomeState
     public float boardTimer;
     public DateTime regenerationStamp = LocalClock.Now;
 
+    // A currency plus an amount, held at the stored type's limits: a save edited to a value near
+    // the maximum stays there instead of wrapping to a negative one.
+    public static int AddCurrency(int value, int amount)
+    {
+        long sum = (long)value + amount;
+        if (sum > int.MaxValue)
+            return int.MaxValue;
+        if (sum < int.MinValue)
+            return int.MinValue;
+        return (int)sum;
+    }
+
     static int[][] NewPicks()
     {
         var picks = new int[PickGroups][];
@@ -93,8 +105,8 @@ public class HomeState
         {
             energy += bonusEnergy;
             energyMaximum += bonusEnergy;
-            currencyA += bonusA;
-            currencyB += bonusB;
+            currencyA = AddCurrency(currencyA, bonusA);
+            currencyB = AddCurrency(currencyB, bonusB);
         }
     }
 

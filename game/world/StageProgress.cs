@@ -211,8 +211,8 @@ public class StageProgress
         if (currentStage == null || state != Completed)
             return false;
         GameData.AddExperience(GameData.Profile, (float)currentStage.experienceReward, out levelled);
-        GameData.Home.currencyA += currentStage.currencyAReward;
-        GameData.Home.currencyB += currentStage.currencyBReward;
+        GameData.Home.currencyA = HomeState.AddCurrency(GameData.Home.currencyA, currentStage.currencyAReward);
+        GameData.Home.currencyB = HomeState.AddCurrency(GameData.Home.currencyB, currentStage.currencyBReward);
         ResetStep();
         return true;
     }

@@ -515,7 +515,7 @@ public class TroopInfo
         if (kind != 0)
             return;
         int amount = (int)(GetStrength() * (GameData.Balance.incomePeriodDays / 30.0));
-        GameData.Home.currencyB += amount;
+        GameData.Home.currencyB = HomeState.AddCurrency(GameData.Home.currencyB, amount);
         Post(1, 0, UIText.IncomeNews, troopName, Decimal(amount));
     }
 

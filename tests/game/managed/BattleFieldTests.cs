@@ -405,6 +405,16 @@ public static class BattleFieldTests
         Battle(Troop(5, 0, 1, 0, 0, 0, 0), Troop(6, 1, 1, 0, 0, 0, 0), true);
         outcome = Finish(other, 1, "");
         Check.That(outcome.rank == 0 && outcome.percent == 100, "no rows: rank 0 at 100 %");
+
+        // A save edited to near the maximum: the victory's gems and gold stop at the limit.
+        BattleField edited = Field();
+        GameData.Home.currencyA = int.MaxValue - 1;
+        GameData.Home.currencyB = int.MaxValue - 5;
+        Battle(Troop(7, 0, 1, 0, 0, 0, 0), Troop(8, 1, 1, 0, 0, 0, 0), true);
+        outcome = Finish(edited, 1, "");
+        Check.That(outcome.gems == 2 && outcome.money > 5, "gems and gold past the limit: " + outcome.money);
+        Check.That(GameData.Home.currencyA == int.MaxValue && GameData.Home.currencyB == int.MaxValue,
+                   "held at the limit: " + GameData.Home.currencyA + ", " + GameData.Home.currencyB);
         GameData.Current = null;
     }
 

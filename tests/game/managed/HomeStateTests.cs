@@ -24,6 +24,18 @@ public static class HomeStateTests
         PlayerPrefs.DeleteAll();
     }
 
+    // value, amount, sum: held at the int limits instead of wrapping.
+    [GameTest]
+    public static void CurrencyAdditionsStopAtTheLimits()
+    {
+        int[][] cases = {
+            new[] { 5, 10, 15 }, new[] { int.MaxValue - 5, 10, int.MaxValue }, new[] { int.MaxValue, int.MaxValue, int.MaxValue },
+            new[] { int.MinValue + 1, -5, int.MinValue }, new[] { int.MaxValue, int.MinValue, -1 }, new[] { 7, -3, 4 },
+        };
+        foreach (int[] c in cases)
+            Check.Equal(c[2], HomeState.AddCurrency(c[0], c[1]), c[0] + " + " + c[1]);
+    }
+
     [GameTest]
     public static void RegenerationCountsWholeIntervalsAndNeverTakesEnergy()
     {

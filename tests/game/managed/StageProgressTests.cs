@@ -79,6 +79,19 @@ public static class StageProgressTests
                    "idle, the cursor stays");
         Check.That(!p.Claim(out levelled), "claim while idle");
 
+        // A save edited to near the maximum: the rewards stop at the limit instead of wrapping.
+        World(Row(StageConditionKind.TroopLevel, 0, 2, 4));
+        p = GameData.Progress;
+        p.Tick(false);
+        p.Begin();
+        GameData.Troops.troops[0].level = 2;
+        p.Tick(false);
+        GameData.Home.currencyA = int.MaxValue - 1;
+        GameData.Home.currencyB = int.MaxValue - 39;
+        Check.That(p.Claim(out levelled), "claimed near the maximum");
+        Check.That(GameData.Home.currencyA == int.MaxValue && GameData.Home.currencyB == int.MaxValue,
+                   "held at the limit: " + GameData.Home.currencyA + ", " + GameData.Home.currencyB);
+
         // One day left, counted and unmet: it fails in that tick. A 0-day row fails on its first.
         World(Row(StageConditionKind.TroopLevel, 0, 3, 1), Row(StageConditionKind.TroopLevel, 0, 3, 0));
         p = GameData.Progress;
