@@ -491,6 +491,12 @@ public static class GameLiterals
         // Campaign calendar, events and info page.
         "Event0", "Event1", "Event2", "Event3", "Event4", "Event5", "Event6", "Event7", "Event8", "Event9",
         "Event10", "Event11", "Event12", "GoldLabel", "GemsLabel", "SupportLabel", "EconomyLabel", "RatingLabel",
+        "ExperienceLabel", "ResultTitleWon", "ResultTitleLost", "ResultPictureWon", "ResultPictureLost",
+        // Button captions.
+        "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonClaim", "ButtonDiscard", "ButtonEquip", "ButtonFinish",
+        "ButtonGrip", "ButtonGuide", "ButtonNews", "ButtonPage1", "ButtonPage2", "ButtonPage3", "ButtonPlus",
+        "ButtonPreview", "ButtonSearch", "ButtonSell", "ButtonSet1", "ButtonSet2", "ButtonSet3", "ButtonShop",
+        "ButtonSkill", "ButtonSupport", "ButtonTrain", "ButtonUpgrade", "ButtonWeapon",
         "InfoText1", "InfoText2", "InfoText3", "InfoText4", "InfoText5", "InfoText6", "InfoText7", "InfoText8",
         "InfoText9", "MapNoticeA", "MapNoticeB", "MapQuestion", "GuideCaptionA", "GuideCaptionB",
         // News of the campaign.

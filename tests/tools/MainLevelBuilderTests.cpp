@@ -112,13 +112,19 @@ TEST(MainLevelBuilder, ASpriteListMakesEachFamilysStatesAndRefusesBadEntries)
             {R"({"sprites": [{"name": "B", "states": 2, "size": [9, 9], "labels": ["0"]}]})",
              "sprite 0: B: the labels must be one string per state"},
             {R"({"sprites": [{"name": "B", "states": 1, "size": [9, 9], "label": 3}]})", "sprite 0: B: the label must be a string"},
+            {R"({"sprites": [{"name": "C", "states": 2, "size": [9, 9], "labelKeys": ["Known", "Unknown"]}]})",
+             "sprite 0: C: the UI text table holds no key 'Unknown'"},
+            {R"({"sprites": [{"name": "C", "states": 1, "size": [9, 9], "label": "X", "labelKey": "Known"}]})",
+             "sprite 0: C: a label is given both as text and as a key"},
         };
+        BuilderScriptHost texts;
+        texts.SetInterfaceTexts({{"Known", "Shown"}});
         for (const Bad& b : bad)
         {
             const std::string path = folder.Join("bad.json");
             std::ofstream(path) << b.text;
             error.clear();
-            EXPECT_FALSE(AddInterfaceSpriteList(path, *shader, nullptr, tables, assets, owned, error)) << b.text;
+            EXPECT_FALSE(AddInterfaceSpriteList(path, *shader, nullptr, tables, assets, owned, error, &texts)) << b.text;
             EXPECT_NE(error.find(b.expected), std::string::npos) << error;
             EXPECT_EQ(error.rfind(path, 0), 0u) << "names the file: " << error;
         }

@@ -2,6 +2,7 @@
 // builder's script host.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
@@ -202,6 +203,9 @@ TEST(SceneDescription, WhatDoesNotResolveIsAnErrorNamingTheFileAndObjectPath)
         {"unknown registry name",
          R"({"objects": [{"name": "A", "components": [{"type": "TextMesh", "fields": {"text": {"registry": "NoSuchLiteral"}}}]}]})",
          "bad.json: A: TextMesh: the field 'text' the registry has no text 'NoSuchLiteral'"},
+        {"unknown interface text key",
+         R"({"prefab": true, "objects": [{"name": "Panel", "children": [{"name": "okCaption", "components": [{"type": "TextMesh", "fields": {"text": {"uiText": "NoSuchCaption"}}}]}]}]})",
+         "bad.json: Panel/okCaption: TextMesh: the field 'text' the UI text table holds no key 'NoSuchCaption'"},
         {"missing clip",
          R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": {"asset": "Sounds/Game/NoSuchClip"}}}]}]})",
          "bad.json: A: AudioSource: the field 'clip' no asset 'Sounds/Game/NoSuchClip'"},
@@ -245,6 +249,25 @@ TEST(SceneDescription, WhatDoesNotResolveIsAnErrorNamingTheFileAndObjectPath)
                 EXPECT_TRUE(scene.GetGameObjects().empty()) << c.what;
             }
         }
+    });
+}
+
+// A caption names its text by the interface table's key; the builder bakes the table's text.
+TEST(SceneDescription, ACaptionKeyResolvesToTheInterfaceTablesText)
+{
+    EXPECT_IN_FORKED_CHILD({
+        Started started;
+        StartHost(started);
+        started.scripts.SetInterfaceTexts({{"GoldLabel", "Gold"}});
+        SceneDescription scene;
+        std::string error;
+        ASSERT_TRUE(scene.Parse(R"({"objects": [{"name": "A", "components": [{"type": "TextMesh", "fields": {"text": {"uiText": "GoldLabel"}}}]}]})",
+                                "caption.json", error) &&
+                    scene.Build(started.scripts, started.assets, error))
+            << error;
+        TextMesh* text = scene.Find("A")->QueryComponent<TextMesh>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetText(), "Gold");
     });
 }
 

@@ -8,7 +8,8 @@ using System.Text;
 // enciphered text the game reads, "<asset name>.txt" holding the Base64 ciphertext,
 // "resources-prefix" with the folder and separator the game loads every table under, and
 // "scenery-uses" with the scenery kinds and variants the stage records and territories use, and
-// "part-icons" with the icon material name and the name of every catalogue part.
+// "part-icons" with the icon material name and the name of every catalogue part, and "ui-texts"
+// with the English interface texts by key (the captions and labels the data builder bakes).
 //   GameContentTool.exe --in DIR --out DIR --game DLL [--key TEXT]
 //   GameContentTool.exe --encode FILE OUT [--key TEXT]   (one file, unchecked: test fixtures)
 //   GameContentTool.exe --store-demo FILE   (what the world demo's payment service answers)
@@ -19,6 +20,7 @@ public static class ContentTool
     const string PrefixFileName = "resources-prefix";
     const string SceneryUsesFileName = "scenery-uses";
     const string PartIconsFileName = "part-icons";
+    const string UiTextsFileName = "ui-texts";
 
     public static int Main(string[] args)
     {
@@ -217,6 +219,10 @@ public static class ContentTool
         string iconFailure = Write(Path.Combine(output, PartIconsFileName), TableRules.PartIcons(plain));
         if (iconFailure != null)
             return iconFailure;
+        // The interface texts the scenes' captions and labels name by key, for the data builder.
+        string textFailure = Write(Path.Combine(output, UiTextsFileName), TableRules.UiTexts(plain));
+        if (textFailure != null)
+            return textFailure;
         // The data builder lists every table under this path prefix, as the game loads it.
         string prefixFailure = Write(Path.Combine(output, PrefixFileName), GameLiterals.TableFolder + GameLiterals.Separator);
         if (prefixFailure != null)

@@ -573,6 +573,19 @@ public static class TableRules
     }
 
     // "material name<TAB>part name" of every catalogue part, for the data builder's icons.
+    // Key, tab, text: the English table's lines, trimmed.
+    public static string UiTexts(Dictionary<string, string> plain)
+    {
+        var text = new System.Text.StringBuilder();
+        string table;
+        if (!plain.TryGetValue(GameLiterals.UiTablePrefix + "English", out table))
+            return "";
+        foreach (Line line in SplitLines(table))
+            if (!line.blank && line.fields.Length >= 2)
+                text.Append(line.fields[0].Trim()).Append('\t').Append(line.fields[1].Trim()).Append('\n');
+        return text.ToString();
+    }
+
     public static string PartIcons(Dictionary<string, string> plain)
     {
         var text = new System.Text.StringBuilder();

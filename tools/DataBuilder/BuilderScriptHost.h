@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MonoManager;
@@ -72,6 +73,15 @@ public:
     }
     bool IsStarted() const { return m_Manager != nullptr; }
 
+    // The game's English interface texts by key (the content tool's "ui-texts" beside the tables),
+    // which scene captions and sprite labels name; null for a key the table does not hold.
+    void SetInterfaceTexts(std::map<std::string, std::string> texts) { m_InterfaceTexts = std::move(texts); }
+    const std::string* FindInterfaceText(const std::string& key) const
+    {
+        auto found = m_InterfaceTexts.find(key);
+        return found != m_InterfaceTexts.end() ? &found->second : nullptr;
+    }
+
     // Destroys the scripts and the script manager.
     void Release();
 
@@ -81,4 +91,5 @@ private:
     std::vector<MonoScript*> m_Scripts;
     std::map<std::string, MonoScript*> m_ScriptsByClass;
     size_t m_GroupStart = 0;
+    std::map<std::string, std::string> m_InterfaceTexts;
 };

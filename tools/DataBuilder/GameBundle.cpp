@@ -282,7 +282,8 @@ bool AddTextMaterials(Font& font, GameTables& tables, SceneAssetTable& assets, s
     const Tint tints[] = {{"Fonts/Ranking Normal", ColorRGBAf(0.9f, 0.9f, 0.95f, 1)},
                           {"Fonts/Ranking Highlight", ColorRGBAf(1.0f, 0.85f, 0.3f, 1)},
                           {"Fonts/Result Win", ColorRGBAf(0.1f, 0.42f, 0.12f, 1)},
-                          {"Fonts/Result Lose", ColorRGBAf(0.6f, 0.1f, 0.08f, 1)}};
+                          {"Fonts/Result Lose", ColorRGBAf(0.6f, 0.1f, 0.08f, 1)},
+                          {"Fonts/Caption Ink", ColorRGBAf(0.14f, 0.11f, 0.07f, 1)}};
     for (const Tint& tint : tints)
     {
         Tovak::Material* copy =
@@ -418,6 +419,28 @@ bool AddPartIcons(const BuilderScriptHost& scripts, Shader& sprite, Font* font, 
         tables.AddAsset(material, state.name);
         assets[state.name] = material;
     }
+    return true;
+}
+
+// The English interface texts the content tool lists in "ui-texts" beside the tables (key, tab,
+// text), for the captions and labels the descriptions name by key.
+bool ReadInterfaceTexts(const std::string& tablesFolder, BuilderScriptHost& scripts, std::string& error)
+{
+    const std::string path = PathJoin(tablesFolder, "ui-texts");
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read " + path + " (the content tool writes it beside the tables)";
+        return false;
+    }
+    std::map<std::string, std::string> texts;
+    for (std::string line; std::getline(file, line);)
+    {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            texts[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    scripts.SetInterfaceTexts(std::move(texts));
     return true;
 }
 
@@ -595,8 +618,9 @@ bool BuildGameBundle(const std::string& dataFolder, const std::string& shaderFol
     const bool spritesAdded =
         AddInterfaceStates(*sprite, font, scenesFolder, tables, assets, made, error) &&
         AddStandBase(*sprite, tables, assets, made, error) && AddTextMaterials(*font, tables, assets, error) &&
+        ReadInterfaceTexts(tablesFolder, scripts, error) &&
         AddInterfaceSpriteList(PathJoin(scenesFolder, kMainSpriteList), *sprite, font, tables, assets, spriteTextures,
-                               error);
+                               error, &scripts);
     for (Object* texture : spriteTextures)
         made.Keep(texture);
     if (!spritesAdded)

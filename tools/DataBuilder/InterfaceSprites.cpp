@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tools/DataBuilder/BuilderObjectStore.h"
+#include "tools/DataBuilder/BuilderScriptHost.h"
 #include "tools/DataBuilder/GameTables.h"
 #include "tools/DataBuilder/SpriteStates.h"
 
@@ -113,7 +114,8 @@ ColorRGBAf StateTint(float hue, int state, int states)
 } // namespace
 
 bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font, GameTables& tables,
-                            SceneAssetTable& assets, std::vector<Object*>& owned, std::string& error)
+                            SceneAssetTable& assets, std::vector<Object*>& owned, std::string& error,
+                            const BuilderScriptHost* scripts)
 {
     std::ifstream file(path);
     if (!file)
@@ -173,7 +175,39 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
             for (const Json& label : list)
                 labels.push_back(label.get<std::string>());
         }
-        const bool labelPerState = labels.size() > 1 || (labels.size() == 1 && entry.contains("labels"));
+        // Keys of the interface text table in place of the texts.
+        const bool keyed = entry.contains("labelKey") || entry.contains("labelKeys");
+        if (keyed)
+        {
+            if (!labels.empty())
+            {
+                error = where + name + ": a label is given both as text and as a key";
+                return false;
+            }
+            const Json& keys = entry.contains("labelKey") ? entry["labelKey"] : entry["labelKeys"];
+            const bool perState = entry.contains("labelKeys");
+            if (perState ? !keys.is_array() || keys.size() != static_cast<size_t>(states) ||
+                               !std::all_of(keys.begin(), keys.end(), [](const Json& key) { return key.is_string(); })
+                         : !keys.is_string())
+            {
+                error = where + name + (perState ? ": the label keys must be one string per state"
+                                                 : ": the label key must be a string");
+                return false;
+            }
+            for (const Json& key : perState ? keys : Json::array({keys}))
+            {
+                const std::string* text =
+                    scripts != nullptr ? scripts->FindInterfaceText(key.get<std::string>()) : nullptr;
+                if (text == nullptr)
+                {
+                    error = where + name + ": the UI text table holds no key '" + key.get<std::string>() + "'";
+                    return false;
+                }
+                labels.push_back(*text);
+            }
+        }
+        const bool labelPerState =
+            labels.size() > 1 || (labels.size() == 1 && (entry.contains("labels") || entry.contains("labelKeys")));
         Texture2D* texture = nullptr;
         for (int state = 0; state < states; ++state)
         {

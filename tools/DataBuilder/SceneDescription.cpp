@@ -176,7 +176,19 @@ public:
             text = ScriptingStringToUTF8(reinterpret_cast<MonoString*>(literal));
             return true;
         }
-        error = "expects a string or {\"registry\": NAME}";
+        if (value.is_object() && value.size() == 1 && value.contains("uiText") && value["uiText"].is_string())
+        {
+            const std::string key = value["uiText"].get<std::string>();
+            const std::string* found = m_Scripts.FindInterfaceText(key);
+            if (found == nullptr)
+            {
+                error = "the UI text table holds no key '" + key + "'";
+                return false;
+            }
+            text = *found;
+            return true;
+        }
+        error = "expects a string, {\"registry\": NAME} or {\"uiText\": KEY}";
         return false;
     }
 

@@ -161,6 +161,14 @@ public static class MainLevelContentTests
         button.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
         button.enabled = false;
 
+        // Two plain states (fill and border only) and no caption beside it.
+        var plainParent = new GameObject("Panel");
+        var plain = new GameObject("closeButton");
+        plain.transform.parent = plainParent.transform;
+        var plainButton = (AuiButton)plain.AddComponent(typeof(AuiButton));
+        plainButton.materials = SpriteFixtures.States(40f, 40f, Color.blue, Color.red);
+        plainButton.enabled = false;
+
         var cameraParent = new GameObject("Panel");
         var preview = new GameObject("previewCamera");
         preview.transform.parent = cameraParent.transform;
@@ -186,6 +194,8 @@ public static class MainLevelContentTests
                   expected = "HeroPanel: Panel/icon: a sprite holds no children" },
             new { what = "a one-state button", check = (Action)(() => CheckPrefabRules("OrderBoard", buttonParent)),
                   expected = "OrderBoard: Panel/okButton: a button has two or more states" },
+            new { what = "a button of plain states with nothing over it", check = (Action)(() => CheckPrefabRules("OrderBoard", plainParent)),
+                  expected = "OrderBoard: Panel/closeButton: a button carries a label or an icon" },
             new { what = "a preview camera culling layer 0", check = (Action)(() => CheckPrefabRules("HeroPanel", cameraParent)),
                   expected = "HeroPanel: Panel/previewCamera: a preview camera culls only its layer" },
             new { what = "a gain material of a sprite", check = (Action)(() => CheckPrefabRules("ResultPanel", resultParent)),
@@ -200,7 +210,7 @@ public static class MainLevelContentTests
             string failure = FailureOf(row.check);
             Check.That(failure.StartsWith(row.expected), row.what + ": " + failure);
         }
-        foreach (GameObject made in new[] { spriteParent, buttonParent, cameraParent, resultParent })
+        foreach (GameObject made in new[] { spriteParent, buttonParent, plainParent, cameraParent, resultParent })
             TovakEngine.Object.Destroy(made);
         yield return null;
     }
@@ -302,6 +312,61 @@ public static class MainLevelContentTests
                                where + "the gain material " + m.name + " draws the gain texts' font");
     }
 
+    static readonly Dictionary<int, bool> s_Pictured = new Dictionary<int, bool>();
+
+    // A state with something drawn on it: a family's plain texture holds its fill and its border
+    // only, a label's glyphs or an icon's shapes add more colours.
+    static bool Pictured(Material material)
+    {
+        var texture = material != null ? material.mainTexture as Texture2D : null;
+        if (texture == null)
+            return false;
+        bool pictured;
+        if (s_Pictured.TryGetValue(texture.GetInstanceID(), out pictured))
+            return pictured;
+        var colours = new HashSet<int>();
+        foreach (Color32 c in texture.GetPixels32())
+            if (c.a > 0 && colours.Add((c.r << 16) | (c.g << 8) | c.b) && colours.Count > 2)
+                break;
+        pictured = colours.Count > 2;
+        s_Pictured[texture.GetInstanceID()] = pictured;
+        return pictured;
+    }
+
+    // The sprite's rectangle in the prefab: its state's design size about its position.
+    static Rect Area(SpriteView sprite)
+    {
+        Material first = sprite.materials != null && sprite.materials.Length > 0 ? sprite.materials[0] : null;
+        Color layout = first != null ? first.GetColor(GameLiterals.SpriteLayoutB) : Color.clear;
+        Vector3 scale = sprite.transform.lossyScale, p = sprite.transform.position;
+        float w = layout.b * Mathf.Abs(scale.x), h = layout.a * Mathf.Abs(scale.y);
+        return new Rect(p.x - w * 0.5f, p.y - h * 0.5f, w, h);
+    }
+
+    // A button says what it does: a state with a picture, or a text mesh or a pictured sprite lying
+    // over it (a sprite holds no children, so its caption is a neighbour).
+    static bool Labelled(SpriteView button, GameObject root)
+    {
+        foreach (Material m in button.materials)
+            if (Pictured(m))
+                return true;
+        Rect area = Area(button);
+        foreach (Component found in root.GetComponentsInChildren(typeof(Component), true))
+        {
+            if (found == button || !(found is TextMesh || (found is SpriteView && !(found is AuiButton))))
+                continue;
+            Vector3 at = found.transform.position;
+            if (!area.Contains(new Vector2(at.x, at.y)))
+                continue;
+            if (found is TextMesh)
+                return true;
+            foreach (Material m in ((SpriteView)found).materials)
+                if (Pictured(m))
+                    return true;
+        }
+        return false;
+    }
+
     // The rules every interface prefab keeps, each failure naming the prefab, the object path and
     // the rule: sprites hold no children of their own and have a state, buttons two or more, the
     // components' object references are set unless filled at run time.
@@ -318,7 +383,11 @@ public static class MainLevelContentTests
                 foreach (Material m in sprite.materials)
                     Check.That(m != null, where + "every state has its material");
                 if (sprite is AuiButton)
+                {
                     Check.That(sprite.materials.Length >= 2, where + "a button has two or more states");
+                    Check.That(Labelled(sprite, root), where + "a button carries a label or an icon (a state with a " +
+                                                           "picture on it, or a text mesh or a pictured sprite over it)");
+                }
             }
             var camera = found as Camera;
             if (camera != null && prefab != GameLiterals.WorldMapPrefab)
