@@ -1,6 +1,7 @@
 #include "Platform/NetKit/ReliablePeer.h"
 
 #include "Platform/NetKit/NetWire.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -481,10 +482,10 @@ std::string ReliablePeer::ProcessRPCPacket(const uint8_t* data, uint32_t length,
     in.Skip(nameLength);
     uint32_t bitCount = 0;
     if (!in.U32(bitCount) || (static_cast<uint64_t>(bitCount) + 7) / 8 != in.Remaining())
-        return "RPC packet for '" + name + "' has a wrong parameter length";
+        return "RPC packet for '" + PrintableExcerpt(name) + "' has a wrong parameter length";
     auto found = m_Handlers.find(name);
     if (found == m_Handlers.end())
-        return "RPC function '" + name + "' is not registered";
+        return "RPC function '" + PrintableExcerpt(name) + "' is not registered";
     NetRPCParameters parameters;
     parameters.input = bitCount ? in.Here() : nullptr;
     parameters.numberOfBitsOfData = bitCount;

@@ -389,8 +389,7 @@ void MasterServerInterface::HandleServerMessage(const NetPacket& packet)
         ErrorString("Received a damaged message from the master server");
         return;
     }
-    const std::string text(reinterpret_cast<const char*>(in.Here()), raw);
-    LogString(FormatString("Message from master server: %s", text.c_str()).c_str());
+    LogString(("Message from master server: " + PrintableExcerpt(reinterpret_cast<const char*>(in.Here()), raw)).c_str());
 }
 
 void MasterServerInterface::HandlePacket(NetPacket& packet)

@@ -12,6 +12,7 @@
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Utilities/StringUtility.h"
 #include "Platform/NetSys/NetSystem.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -186,11 +187,25 @@ double NetworkManager::Now() const
 
 void NetworkManager::LogAtLevel(int level, int mode, Object* context, const char* format, va_list arguments)
 {
-    if (m_DebugLevel < level)
+    if (m_DebugLevel < level || (level == 0 && !AllowLineAboutSender()))
         return;
     char text[10240];
     std::vsnprintf(text, sizeof(text), format, arguments);
     LogMessage(text, 0, TOVAK_FILE, __LINE__, mode, context ? context->GetInstanceID() : 0);
+}
+
+bool NetworkManager::AllowLineAboutSender()
+{
+    if (m_Packet == nullptr)
+        return true;
+    int dropped = 0;
+    if (!m_LogLimiter.Allow(m_Packet->systemAddress, Now(), dropped))
+        return false;
+    if (dropped > 0)
+        WarningString(FormatString("%d lines about messages from %s were dropped (more than %d a second)", dropped,
+                                   m_Packet->systemAddress.ToString().c_str(), NetworkLogLimiter::kLinesPerSecond)
+                          .c_str());
+    return true;
 }
 
 void NetworkManager::ErrorLog(Object* context, const char* format, ...)
@@ -355,6 +370,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
     }
     m_Players.clear();
     m_AwaitingJoin.clear();
+    m_LogLimiter.Clear();
     m_PeerType = kNetworkDisconnected;
     m_MessageQueueRunning = true;
     m_GlobalSendingGroups = 0;

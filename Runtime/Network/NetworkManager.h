@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BitArray.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/NetworkLogLimiter.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Threads/Thread.h"
@@ -284,10 +285,14 @@ public:
     // Tests run managers on a virtual network or a recording peer.
     void SetPeer(std::unique_ptr<NetPeer> peer);
 
-    // Error lines at debug level 0 and above, informational from 1, full from 2.
+    // Error lines at debug level 0 and above, informational from 1, full from 2. While a remote
+    // peer's packet is handled, error lines about it go through the peer's rate limit.
     void ErrorLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void InfoLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void FullLog(Object* context, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // False when an error line about the sender of the packet in hand is past its rate limit; true
+    // (after the count of the lines dropped before it, if any) when it may go out, or with no packet.
+    bool AllowLineAboutSender();
 
     // Where "now" comes from for state sending and the ping window: real time since start-up by
     // default; tests bind it to a virtual clock.
@@ -372,6 +377,7 @@ private:
     double m_JoinTimeout = kDefaultJoinTimeout;
     // Incoming connections past the handshake and when they came; they leave with their join.
     std::map<SystemAddress, double> m_AwaitingJoin;
+    NetworkLogLimiter m_LogLimiter;
     Clock m_Clock = nullptr;
     void* m_ClockData = nullptr;
     NetSystem* m_NetSystem = nullptr;

@@ -40,8 +40,12 @@ const CommonScriptingClasses* Common()
     return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
 }
 
+// While an arriving call is handled, its sender's rate limit holds these lines too.
 void ViewError(NetworkView& view, const std::string& message)
 {
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && !manager->AllowLineAboutSender())
+        return;
     ErrorStringObject(message.c_str(), view.GetInstanceID());
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -205,4 +206,33 @@ std::vector<std::string> SplitString(const char* text, size_t length, char separ
         }
     }
     return pieces;
+}
+
+std::string PrintableExcerpt(const char* data, size_t length, size_t maxCharacters)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const size_t cutRoom = maxCharacters > 3 ? maxCharacters - 3 : 0;
+    std::string out;
+    size_t fits = 0; // the length after the last piece that leaves room for "..."
+    for (size_t i = 0; i < length && out.size() <= maxCharacters; ++i)
+    {
+        const unsigned char byte = static_cast<unsigned char>(data[i]);
+        if (byte == '\\')
+            out += "\\\\";
+        else if (byte >= 0x20 && byte <= 0x7E)
+            out += static_cast<char>(byte);
+        else
+        {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+        if (out.size() <= cutRoom)
+            fits = out.size();
+    }
+    if (out.size() <= maxCharacters)
+        return out;
+    out.resize(fits);
+    out.append("...", std::min<size_t>(3, maxCharacters));
+    return out;
 }

@@ -59,3 +59,12 @@ inline std::vector<std::string> SplitString(const std::string& text, char separa
 {
     return SplitString(text.data(), text.size(), separator);
 }
+
+// Outside bytes as a log line may show them: printable ASCII as it is, a backslash doubled, every
+// other byte as \xNN; at most maxCharacters, a longer text cut at an escape's start and ended
+// with "...".
+std::string PrintableExcerpt(const char* data, size_t length, size_t maxCharacters = 64);
+inline std::string PrintableExcerpt(const std::string& text, size_t maxCharacters = 64)
+{
+    return PrintableExcerpt(text.data(), text.size(), maxCharacters);
+}

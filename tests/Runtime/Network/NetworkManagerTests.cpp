@@ -628,3 +628,51 @@ TEST(NetworkManager, ConnectionsThatNeverJoinAreClosedAfterTheJoinTimeout)
     EXPECT_TRUE(net.clients[0]->IsClient());
     EXPECT_EQ(net.server.GetConnectionCount(), 2);
 }
+
+// A flood of unhandled messages and calls of unknown RPCs from one player: at most ten lines a
+// second about that player reach the log; once a second has passed on the manager's clock, the
+// count of the dropped lines goes out before the next line. A remote RPC name is shown escaped and
+// cut (30,000 hostile packets once wrote 18,111 lines and 3.4 MB).
+TEST(NetworkManager, LinesAboutAFloodingPlayerAreRateLimitedAndItsBytesEscaped)
+{
+    ServerAndClients net(1);
+    NetPeer& client = net.clients[0]->GetPeer();
+    const SystemAddress server = net.server.GetPeer().GetInternalID();
+    const std::string clientText = client.GetInternalID().ToString();
+    std::vector<uint8_t> rpc = {kNetRPC, 200};
+    for (int i = 0; i < 200; ++i)
+        rpc.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0x1b : 'A' + i % 26));
+    rpc.insert(rpc.end(), {0, 0, 0, 0});
+    const uint8_t unhandled[] = {200, 1, 2, 3};
+    LogCapture log;
+    for (int i = 0; i < 500; ++i)
+    {
+        ASSERT_TRUE(client.Send(unhandled, sizeof(unhandled), kNetHighPriority, kNetReliableOrdered, 0, server));
+        ASSERT_TRUE(client.Send(rpc.data(), static_cast<uint32_t>(rpc.size()), kNetHighPriority, kNetReliableOrdered,
+                                0, server));
+    }
+    net.harness.Run(900, 100);
+    const auto lines = [&](const std::string& text) {
+        size_t count = 0;
+        for (const auto& entry : log.Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(lines("Unhandled message 200 from " + clientText) + lines("RPC function '"), 10u);
+    for (const auto& entry : log.Entries())
+        if (entry.message.find("RPC function '") != std::string::npos)
+        {
+            EXPECT_EQ(entry.message, "RPC function '\\x1bBC\\x1bEF\\x1bHI\\x1bKL\\x1bNO\\x1bQR\\x1bTU\\x1bWX\\x1bZA\\x1bCD...' is not "
+                                     "registered");
+            break;
+        }
+    // Still within the flood's second: dropped; a second later it goes out after the count.
+    ASSERT_TRUE(client.Send(unhandled, sizeof(unhandled), kNetHighPriority, kNetReliableOrdered, 0, server));
+    net.harness.Run(100, 100);
+    net.harness.network.AdvanceTime(1000);
+    ASSERT_TRUE(client.Send(unhandled, sizeof(unhandled), kNetHighPriority, kNetReliableOrdered, 0, server));
+    net.harness.Run(100, 100);
+    EXPECT_EQ(lines("991 lines about messages from " + clientText + " were dropped (more than 10 a second)"), 1u);
+    EXPECT_EQ(lines("Unhandled message 200 from " + clientText) + lines("RPC function '"), 11u);
+    EXPECT_LT(log.Count(), 20u);
+}

@@ -187,3 +187,30 @@ TEST(StringUtility, CFStringToStringConvertsHostStringsToUTF8)
     const HostString loneSurrogate = {u'a', static_cast<char16_t>(0xD800), u'b'};
     EXPECT_EQ("", CFStringToString(&loneSurrogate));
 }
+
+TEST(StringUtility, PrintableExcerptEscapesAndCutsOutsideBytes)
+{
+    struct Case
+    {
+        std::string text;
+        size_t most;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Hello world", 64, "Hello world"},
+        {std::string("a\0b\n\x7f\xff\\c", 8), 64, "a\\x00b\\x0a\\x7f\\xff\\\\c"},
+        {std::string(64, 'x'), 64, std::string(64, 'x')},
+        {std::string(65, 'x'), 64, std::string(61, 'x') + "..."},
+        // An escape is never split: the cut falls before it.
+        {std::string(59, 'x') + "\x01" + "yyyy", 64, std::string(59, 'x') + "..."},
+        {std::string(60, 'x') + "\x01", 64, std::string(60, 'x') + "\\x01"},
+        {std::string(50u << 20, '\x05'), 64, std::string("\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05\\x05") + "..."},
+        {"", 64, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string shown = PrintableExcerpt(c.text, c.most);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(shown.size(), c.most);
+    }
+}
