@@ -36,13 +36,10 @@ void LabelledByteArray::Reserve(uint32_t count)
     m_Capacity = count;
 }
 
-void LabelledByteArray::Resize(uint32_t size, bool mayDouble)
+void LabelledByteArray::Grow(uint32_t size, bool mayDouble)
 {
-    if (size > Capacity())
-    {
-        const uint32_t doubled = Capacity() * 2;
-        Reserve(mayDouble && doubled > size ? doubled : size);
-    }
+    const uint32_t doubled = Capacity() * 2;
+    Reserve(mayDouble && doubled > size ? doubled : size);
     m_Size = size;
 }
 

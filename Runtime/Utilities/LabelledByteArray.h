@@ -21,7 +21,15 @@ public:
     void Free();
     void FreeAndClear();
     void Reserve(uint32_t count);
-    void Resize(uint32_t size, bool mayDouble = true);
+    // Within the capacity only the size changes; that case is inline, since callers that keep
+    // many arrays in step (a particle storage's twelve) resize them often.
+    void Resize(uint32_t size, bool mayDouble = true)
+    {
+        if (size <= Capacity())
+            m_Size = size;
+        else
+            Grow(size, mayDouble);
+    }
     void ResizeFill(uint32_t size, uint8_t fill, bool mayDouble = true);
     void Assign(const uint8_t* first, const uint8_t* last);
     // Points at bytes owned elsewhere.
@@ -36,6 +44,8 @@ public:
     MemoryLabel GetLabel() const { return m_Label; }
 
 private:
+    void Grow(uint32_t size, bool mayDouble);
+
     uint8_t* m_Data = nullptr;
     MemoryLabel m_Label;
     uint32_t m_Size = 0;

@@ -487,6 +487,8 @@ void ParticleSystem::UpdateSystems(SystemList& list, float deltaTime, bool fixed
         state.events = SubEmitterEventQueue();
         for (bool& present : state.subPresent)
             present = false;
+        for (bool& valid : state.subFixedValid)
+            valid = false;
         state.birthSubStartDelay = 0.0f;
         state.birthSubDuration = 0.0f;
         state.birthSubLifetime = 0.0f;
@@ -630,10 +632,51 @@ void ParticleSystem::UpdateParticles(int first, int end, float dt)
     }
     else
     {
-        UpdateModules(first, end, dt);
-        Integrate(first, dt);
+        UpdateModulesAndIntegrate(first, end, dt);
     }
     UpdateCollisionsAndSubEmitters(first, m_Particles.GetCount(), dt);
+}
+
+// The modules and the integration a block of particles at a time, so that each module's loop
+// finds the block's arrays in the first-level cache. Deaths wait for the end: killing moves the
+// last particle, not yet updated, into the hole. They are then taken in the order the two
+// separate passes took them (each index upwards, a dead particle moved into a hole at once),
+// so the storage order and the death events are the same.
+void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
+{
+    constexpr int kBlock = 256;
+    ParticleSystemParticles& p = m_Particles;
+    std::vector<int>& dead = m_DeadScratch;
+    dead.clear();
+    for (int b = first; b < end; b += kBlock)
+    {
+        const int e = std::min(b + kBlock, end);
+        UpdateModules(b, e, dt);
+        float* lifetime = p.lifetime.data();
+        Vector3f* position = p.position.data();
+        const Vector3f* velocity = p.velocity.data();
+        const Vector3f* animatedVelocity = p.animatedVelocity.data();
+        float* rotation = p.rotation.data();
+        const float* angularVelocity = p.angularVelocity.data();
+        for (int i = b; i < e; ++i)
+        {
+            lifetime[i] -= dt;
+            if (lifetime[i] < 0.0f)
+            {
+                dead.push_back(i);
+                continue;
+            }
+            const Vector3f v = velocity[i] + animatedVelocity[i];
+            position[i] += dt * v;
+            rotation[i] += dt * angularVelocity[i];
+        }
+    }
+    int count = end;
+    const float* lifetime = p.lifetime.data();
+    for (int d : dead)
+        while (d < count && lifetime[d] < 0.0f)
+            KillParticle(d, count);
+    p.Resize(count);
 }
 
 bool ParticleSystem::OnlyInitialModuleMoves() const
@@ -675,33 +718,6 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     p.Resize(count);
 }
 
-void ParticleSystem::Integrate(int first, float dt)
-{
-    ParticleSystemParticles& p = m_Particles;
-    int count = p.GetCount();
-    float* lifetime = p.lifetime.data();
-    Vector3f* position = p.position.data();
-    const Vector3f* velocity = p.velocity.data();
-    const Vector3f* animatedVelocity = p.animatedVelocity.data();
-    float* rotation = p.rotation.data();
-    const float* angularVelocity = p.angularVelocity.data();
-    for (int i = first; i < count;)
-    {
-        lifetime[i] -= dt;
-        if (lifetime[i] < 0.0f)
-        {
-            // The former last particle now sits at i and is visited next.
-            KillParticle(i, count);
-            continue;
-        }
-        const Vector3f v = velocity[i] + animatedVelocity[i];
-        position[i] += dt * v;
-        rotation[i] += dt * angularVelocity[i];
-        ++i;
-    }
-    p.Resize(count);
-}
-
 void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt)
 {
     if (m_SubModule->GetEnabled())
@@ -713,11 +729,7 @@ void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt
 void ParticleSystem::KillParticle(int index, int& count)
 {
     if (m_State.subPresent[SubEmitterKind::Death] && m_State.events.HasRoom())
-    {
-        // Only the bursts at time 0 give particles over this short interval.
-        ParticleSystemEmissionState emission;
-        QueueSubEmitterEvent(emission, SubEmitterKind::Death, index, 0.0f, 0.0001f, 1.0f);
-    }
+        QueueFixedSubEmitterEvent(SubEmitterKind::Death, index);
     m_Particles.MoveParticle(index, count - 1);
     --count;
 }
@@ -866,31 +878,61 @@ void ParticleSystem::EndFrame()
 void ParticleSystem::OnParticleCollision(int i)
 {
     if (m_State.subPresent[SubEmitterKind::Collision] && m_State.events.HasRoom())
-    {
-        ParticleSystemEmissionState emission;
-        QueueSubEmitterEvent(emission, SubEmitterKind::Collision, i, 0.0f, 0.0001f, 1.0f);
-    }
+        QueueFixedSubEmitterEvent(SubEmitterKind::Collision, i);
 }
 
 void ParticleSystem::QueueSubEmitterEvent(ParticleSystemEmissionState& emissionState, int kind, int i, float t0,
-                                          float dt, float duration)
+                                          float dt, float duration, float constantRate)
+{
+    ParticleSystemState& state = m_State;
+    ParticleSystemEmissionData& data = state.subEmission[kind];
+    // Only a count by distance reads the velocity; by time the count comes first, so that a
+    // particle that emits nothing this step costs no transform.
+    const bool byDistance = data.type == EmissionType::Distance;
+    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
+    if (byDistance && m_Settings.moveWithTransform)
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    const EmissionCount emitted =
+        EmissionModule::GetEmissionCount(emissionState, data, velocity, t0, t0 + dt, dt, duration, constantRate);
+    if (emitted.count == 0)
+        return;
+    if (!byDistance && m_Settings.moveWithTransform)
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    PushSubEmitterEvent(emissionState, kind, i, velocity, emitted, t0, dt);
+}
+
+void ParticleSystem::QueueFixedSubEmitterEvent(int kind, int i)
+{
+    ParticleSystemState& state = m_State;
+    if (!state.subFixedValid[kind])
+    {
+        // Only the bursts at time 0 give particles over this short interval.
+        ParticleSystemEmissionState emission;
+        QueueSubEmitterEvent(emission, kind, i, 0.0f, 0.0001f, 1.0f);
+        return;
+    }
+    // The same count for every such event of the frame, counted once from a fresh state.
+    const EmissionCount& emitted = state.subFixedCount[kind];
+    if (emitted.count == 0)
+        return;
+    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
+    if (m_Settings.moveWithTransform)
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    PushSubEmitterEvent(state.subFixedState[kind], kind, i, velocity, emitted, 0.0f, 0.0001f);
+}
+
+void ParticleSystem::PushSubEmitterEvent(const ParticleSystemEmissionState& emissionState, int kind, int i,
+                                         const Vector3f& worldVelocity, const EmissionCount& emitted, float t0,
+                                         float dt)
 {
     ParticleSystemState& state = m_State;
     Vector3f position = m_Particles.position[i];
-    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
     if (m_Settings.moveWithTransform)
-    {
         position = state.localToWorld.MultiplyPoint3(position);
-        velocity = state.localToWorld.MultiplyVector3(velocity);
-    }
-    const EmissionCount emitted = EmissionModule::GetEmissionCount(emissionState, state.subEmission[kind], velocity,
-                                                                   t0, t0 + dt, dt, duration);
-    if (emitted.count == 0)
-        return;
     SubEmitterEvent& event = state.events.events[state.events.count++];
     event.emissionState = emissionState;
     event.position = position;
-    event.velocity = velocity;
+    event.velocity = worldVelocity;
     event.kind = kind;
     event.count = emitted.count;
     event.rateCount = emitted.rateCount;
@@ -919,6 +961,16 @@ int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep
         }
         state.subPresent[kind] = true;
         state.subEmission[kind] = sub->m_EmissionModule.GetEmissionData();
+        // Death and collision events all count the same fixed interval from a fresh state: by
+        // time, that count is the same for every event of the frame.
+        state.subFixedValid[kind] = kind != SubEmitterKind::Birth && state.subEmission[kind].type == EmissionType::Time;
+        if (state.subFixedValid[kind])
+        {
+            state.subFixedState[kind] = ParticleSystemEmissionState();
+            state.subFixedCount[kind] =
+                EmissionModule::GetEmissionCount(state.subFixedState[kind], state.subEmission[kind],
+                                                 Vector3f(0.0f, 0.0f, 0.0f), 0.0f, 0.0001f, 0.0001f, 1.0f);
+        }
         sub->m_State.stopEmitting = true;
         sub->m_State.isSubEmitter = true;
         ++n;
@@ -974,6 +1026,9 @@ int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep
 void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
 {
     ParticleSystemState& state = m_State;
+    // Each sub-emitter's inverse once for all its events: its transform does not change here.
+    Matrix4x4f worldToLocal[SubEmitterKind::Count];
+    bool inverted[SubEmitterKind::Count] = {false, false, false};
     for (int k = 0; k < state.events.count; ++k)
     {
         SubEmitterEvent& event = state.events.events[k];
@@ -994,10 +1049,13 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
         Vector3f velocity = event.velocity;
         if (sub->m_Settings.moveWithTransform)
         {
-            Matrix4x4f worldToLocal;
-            InvertMatrix3x4(sub->m_State.localToWorld, worldToLocal);
-            matrix = worldToLocal * matrix;
-            velocity = worldToLocal.MultiplyVector3(velocity);
+            if (!inverted[event.kind])
+            {
+                InvertMatrix3x4(sub->m_State.localToWorld, worldToLocal[event.kind]);
+                inverted[event.kind] = true;
+            }
+            matrix = worldToLocal[event.kind] * matrix;
+            velocity = worldToLocal[event.kind].MultiplyVector3(velocity);
         }
         const float step = GetTimeStep(event.timeSinceEvent, fixedTimeStep);
         float t = event.t0;

@@ -67,8 +67,9 @@ public:
 
     SubModule::SubEmitters GetSubEmitters() const;
     // In the job: a sub-emitter event from particle i, when the kind is present and there is room.
+    // constantRate: the sub-emitter's rate when EmissionModule::ConstantRate found one.
     void QueueSubEmitterEvent(ParticleSystemEmissionState& emissionState, int kind, int i, float t0, float dt,
-                              float duration);
+                              float duration, float constantRate = -1.0f);
     // In the job: the collision module's hook for particle i.
     void OnParticleCollision(int i);
 
@@ -152,11 +153,15 @@ private:
     void StepLoop(float step);
     void AdvanceTime(float step);
     void UpdateModules(int first, int end, float dt);
-    void Integrate(int first, float dt);
-    // UpdateModules and Integrate in one pass when only the initial module acts on particles.
+    void UpdateModulesAndIntegrate(int first, int end, float dt);
+    // The modules and the integration in one pass when only the initial module acts on particles.
     bool OnlyInitialModuleMoves() const;
     void UpdateAndIntegrateInitialOnly(int first, float dt);
     void UpdateCollisionsAndSubEmitters(int first, int end, float dt);
+    // A death or collision event: the sub-emitter's bursts at time 0 over 1e-4 s.
+    void QueueFixedSubEmitterEvent(int kind, int i);
+    void PushSubEmitterEvent(const ParticleSystemEmissionState& emissionState, int kind, int i,
+                             const Vector3f& worldVelocity, const EmissionCount& emitted, float t0, float dt);
 
     ParticleSystemParticles m_Particles;
     ParticleSystemSettings m_Settings;
@@ -182,6 +187,8 @@ private:
     bool m_JobFixedTimeStep = false;
     float m_JobFixedDeltaTime = 0.02f;
     SystemList::Element m_ActiveNode{this};
+    // The step's dead particles, kept between steps so that it is allocated once.
+    std::vector<int> m_DeadScratch;
     bool m_LoopReported = false;
 };
 

@@ -52,6 +52,9 @@ T* TakeView(ParticleArray<T>& array, std::uint8_t*& cursor, int count)
 void ParticleSystemParticles::Resize(int count)
 {
     const std::size_t n = static_cast<std::size_t>(std::clamp(count, 0, kMaxCount));
+    // Every array in use has the count's length.
+    if (n == position.size())
+        return;
     ForEachArray(*this, [n](auto& array) { array.resize(n); });
 }
 

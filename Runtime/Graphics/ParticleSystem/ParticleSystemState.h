@@ -69,5 +69,10 @@ struct ParticleSystemState
     float birthSubDuration = 0.0f;
     float birthSubLifetime = 0.0f;
     bool subPresent[SubEmitterKind::Count] = {false, false, false};
+    // Per kind, for the frame: the count (and the state it leaves) of every death or collision
+    // event, when it is the same for all of them.
+    bool subFixedValid[SubEmitterKind::Count] = {false, false, false};
+    EmissionCount subFixedCount[SubEmitterKind::Count];
+    ParticleSystemEmissionState subFixedState[SubEmitterKind::Count];
     ParticleSystemEmissionState emission;
 };

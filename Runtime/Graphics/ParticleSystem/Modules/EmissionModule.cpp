@@ -48,20 +48,26 @@ void EmissionModule::Validate()
     }
 }
 
+float EmissionModule::ConstantRate(ParticleSystemEmissionData& data)
+{
+    return data.rate.UsesTime() ? -1.0f : Rate(data.rate, 0.0f);
+}
+
 EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
                                                const Vector3f& emitterVelocity, float t0, float t1, float dt,
-                                               float duration)
+                                               float duration, float constantRate)
 {
     const bool byDistance = data.type == EmissionType::Distance;
     const float a0 = std::max(t0, 0.0f);
     const float a1 = std::max(t1, 0.0f);
+    auto rate = [&](float t) { return constantRate >= 0.0f ? constantRate : Rate(data.rate, t); };
     float amount;
     if (byDistance)
-        amount = dt * Rate(data.rate, t1 / duration) * Magnitude(emitterVelocity);
+        amount = dt * rate(t1 / duration) * Magnitude(emitterVelocity);
     else if (a0 <= a1)
-        amount = (a1 - a0) * Rate(data.rate, a1 / duration);
+        amount = (a1 - a0) * rate(a1 / duration);
     else
-        amount = a1 * Rate(data.rate, a1 / duration) + (duration - a0) * Rate(data.rate, 1.0f);
+        amount = a1 * rate(a1 / duration) + (duration - a0) * rate(1.0f);
 
     state.invAmount = amount >= 0.0001f ? 1.0f / amount : 1.0f;
     state.accumulator += amount;

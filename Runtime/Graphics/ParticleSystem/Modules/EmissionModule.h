@@ -57,9 +57,13 @@ public:
 
     // Particles for the interval [t0, t1) of a cycle of length duration, at most the most a
     // system may hold (InitialModule::kMaxParticleLimit): whole particles beyond it are dropped.
+    // constantRate, when 0 or more, is the rate ConstantRate gave: the curve is not evaluated.
     static EmissionCount GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
                                           const Vector3f& emitterVelocity, float t0, float t1, float dt,
-                                          float duration);
+                                          float duration, float constantRate = -1.0f);
+    // The bounded rate when the curve does not depend on the time (a scalar or two constants),
+    // the same at every time; else −1.
+    static float ConstantRate(ParticleSystemEmissionData& data);
 
     // Rate scalar in 0 … kMaxRate (rebuilt), bursts in use at most four, their times at least 0
     // and their counts at most a system's bound.

@@ -38,14 +38,32 @@ void SubModule::UpdateBirth(ParticleSystem& system, int first, int end, float dt
         return;
     const float delay = state.birthSubStartDelay;
     const float duration = state.birthSubDuration;
+    // A rate that does not change with time is read once for the step, not once a particle.
+    const float rate = EmissionModule::ConstantRate(state.subEmission[SubEmitterKind::Birth]);
+    ParticleSystemEmissionData& data = state.subEmission[SubEmitterKind::Birth];
+    // By time at a constant rate and without bursts, a particle whose fraction stays below one
+    // only adds the step's amount to it, as the full count would: no event, no other change.
+    const bool onlyRate = rate >= 0.0f && data.type == EmissionType::Time && data.burstCount == 0;
+    float* accumulator = p.emitAccumulator.data();
     for (int i = first; i < end; ++i)
     {
         const float age = std::max(p.startLifetime[i] - p.lifetime[i] - dt, 0.0f) - delay;
         if (!(age >= 0.0f && age < duration) || !state.events.HasRoom())
             continue;
+        if (onlyRate)
+        {
+            const float a0 = std::max(age, 0.0f);
+            const float a1 = std::max(age + dt, 0.0f);
+            const float sum = accumulator[i] + (a0 <= a1 ? (a1 - a0) * rate : 0.0f);
+            if (a0 <= a1 && !(sum >= 1.0f))
+            {
+                accumulator[i] = sum;
+                continue;
+            }
+        }
         ParticleSystemEmissionState emission;
         emission.accumulator = p.emitAccumulator[i];
-        system.QueueSubEmitterEvent(emission, SubEmitterKind::Birth, i, age, dt, duration);
+        system.QueueSubEmitterEvent(emission, SubEmitterKind::Birth, i, age, dt, duration, rate);
         p.emitAccumulator[i] = emission.accumulator;
     }
 }

@@ -555,6 +555,8 @@ enum Parts : unsigned
     kCollisionSub = 1u << 12,
     kLocalSpace = 1u << 13, // parent and sub-emitters simulate in their transform's space
     kSorted = 1u << 14,
+    kBirthBursts = 1u << 15, // the birth sub-emitter also bursts; else it emits by its rate alone
+    kBirthCurve = 1u << 16,  // the birth sub-emitter's rate changes over its cycle
     kAllModules = kVelocity | kForce | kForceRandom | kClampAxes | kRotation | kRotationBySpeed | kCollision |
                   kDrawnOnly | kGravity,
 };
@@ -687,7 +689,10 @@ struct Scene
                 continue;
             ParticleSystem* sub = NewSystem("sub", parts, 100 + static_cast<std::uint32_t>(each.kind));
             sub->SetEmissionRate(each.kind == SubEmitterKind::Birth ? 20.0f : 0.0f);
-            sub->GetEmissionModule().GetEmissionData().burstCount = 1;
+            if (each.kind == SubEmitterKind::Birth && (parts & kBirthCurve))
+                Curved(sub->GetEmissionModule().GetEmissionData().rate, 30.0f, 1.0f, 0.2f, false);
+            const bool bursts = each.kind != SubEmitterKind::Birth || (parts & kBirthBursts) != 0;
+            sub->GetEmissionModule().GetEmissionData().burstCount = bursts ? 1 : 0;
             sub->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 3;
             sub->SetStartLifetime(0.4f);
             sub->SetStartSpeed(1.5f);
@@ -778,6 +783,8 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
         {"every module", kAllModules},
         {"every module in local space, sorted", kAllModules | kLocalSpace | kSorted},
         {"birth sub-emitter", kBirth},
+        {"birth sub-emitter with bursts", kBirth | kBirthBursts},
+        {"birth sub-emitter with a rate curve", kBirth | kBirthCurve},
         {"death sub-emitter", kDeath},
         {"collision sub-emitter", kCollisionSub},
         {"all sub-emitters", kBirth | kDeath | kCollisionSub | kGravity},
