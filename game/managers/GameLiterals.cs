@@ -492,7 +492,8 @@ public static class GameLiterals
         "Event0", "Event1", "Event2", "Event3", "Event4", "Event5", "Event6", "Event7", "Event8", "Event9",
         "Event10", "Event11", "Event12", "GoldLabel", "GemsLabel", "SupportLabel", "EconomyLabel", "RatingLabel",
         "ExperienceLabel", "ResultTitleWon", "ResultTitleLost", "ResultPictureWon", "ResultPictureLost",
-        // Button captions.
+        // The game's name on the title, then the button captions.
+        "GameName",
         "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonClaim", "ButtonDiscard", "ButtonEquip", "ButtonFinish",
         "ButtonGrip", "ButtonGuide", "ButtonNews", "ButtonPage1", "ButtonPage2", "ButtonPage3", "ButtonPlus",
         "ButtonPreview", "ButtonSearch", "ButtonSell", "ButtonSet1", "ButtonSet2", "ButtonSet3", "ButtonShop",

@@ -84,6 +84,7 @@ public static class UIText
     public static string ResultTitleLost = "";
     public static string ResultPictureWon = "";
     public static string ResultPictureLost = "";
+    public static string GameName = "";
     public static string ButtonAccept = "";
     public static string ButtonBuild = "";
     public static string ButtonBuy = "";

@@ -95,6 +95,41 @@ public static class GameContent
         CheckSprites();
     }
 
+    static float Luminance(Color c)
+    {
+        System.Func<float, float> lin = v => v <= 0.03928f ? v / 12.92f : Mathf.Pow((v + 0.055f) / 1.055f, 2.4f);
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    }
+
+    static float Contrast(Color a, Color b)
+    {
+        float la = Luminance(a), lb = Luminance(b);
+        return (Mathf.Max(la, lb) + 0.05f) / (Mathf.Min(la, lb) + 0.05f);
+    }
+
+    // The drawn frame's pixels inside a rectangle of the 960 x 640 design screen (centre origin,
+    // y up) that the test takes for text.
+    static IEnumerator CountTextPixels(Rect design, System.Func<Color, bool> ink, int[] count)
+    {
+        yield return new WaitForEndOfFrame();
+        int w = Screen.width, h = Screen.height;
+        var shot = new Texture2D(w, h);
+        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        int x0 = Mathf.RoundToInt((design.xMin + 480f) * w / 960f), x1 = Mathf.RoundToInt((design.xMax + 480f) * w / 960f);
+        int y0 = Mathf.RoundToInt((design.yMin + 320f) * h / 640f), y1 = Mathf.RoundToInt((design.yMax + 320f) * h / 640f);
+        count[0] = 0;
+        for (int y = Mathf.Max(y0, 0); y < Mathf.Min(y1, h); ++y)
+            for (int x = Mathf.Max(x0, 0); x < Mathf.Min(x1, w); ++x)
+                if (ink(shot.GetPixel(x, y)))
+                    ++count[0];
+        Object.Destroy(shot);
+    }
+
+    static bool Dark(Color c)
+    {
+        return Luminance(c) < 0.06f;
+    }
+
     // The frame drawn is more than one colour.
     static IEnumerator CheckFrame(string level)
     {
@@ -162,6 +197,20 @@ public static class GameContent
             last = at;
         }
         Check.That(!buttons[3].gameObject.active && !AuiButton.all.Contains(buttons[3]), "the fourth hidden");
+        // The game's name over the menu, light on the dark backdrop; the splash's name dark on its
+        // fill, at 4.5 : 1 or more by relative luminance.
+        var count = new int[1];
+        yield return CountTextPixels(new Rect(-240f, 120f, 480f, 60f), c => Luminance(c) > 0.6f, count);
+        Check.That(count[0] > 100, "Title: the game's name shows over the menu (" + count[0] + " light pixels)");
+        var splash = title.splash.renderer.sharedMaterial;
+        var splashTexture = (Texture2D)splash.mainTexture;
+        Color32[] pixels = splashTexture.GetPixels32();
+        Color fill = (Color)pixels[splashTexture.width * splashTexture.height / 4 + splashTexture.width / 8] * splash.color;
+        Color ink = fill;
+        foreach (Color32 p in pixels)
+            if (Luminance((Color)p * splash.color) < Luminance(ink))
+                ink = (Color)p * splash.color;
+        Check.That(Contrast(fill, ink) >= 4.5f, "Title: the splash text's contrast " + Contrast(fill, ink) + " : 1");
         CheckScene(GameLiterals.TitleLevel);
         yield return CheckFrame(GameLiterals.TitleLevel);
     }
@@ -366,5 +415,46 @@ public static class GameContent
         Check.Near(new Vector3(70f, 38f, 0f), new Vector3(centre.x + 72.5f, centre.y + 89f, 0f), "the target's upper corner");
         CheckScene(GameLiterals.StoryLevel);
         yield return CheckFrame(GameLiterals.StoryLevel);
+    }
+
+    // The result panel on the real prefab, drawn: the title spells the outcome in dark ink on its
+    // light bar, each gain's caption stands left of its value, and the relabelled link buttons
+    // carry their captions.
+    [GameTest]
+    public static IEnumerator TheResultPanelSpellsItsOutcomeAndCaptionsItsGains()
+    {
+        yield return Load(GameLiterals.TitleLevel);
+        var prefab = AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.ResultPanelPrefab, typeof(GameObject)) as GameObject;
+        var copy = (GameObject)Object.Instantiate(prefab);
+        var panel = (ResultPanel)copy.GetComponent(typeof(ResultPanel));
+        AuiButton.SetCameraRecursive(copy.transform, GameObject.Find(GameLiterals.UiCameraName).camera);
+        var count = new int[1];
+        foreach (bool won in new[] { true, false })
+        {
+            panel.ShowResult(true, won, 5, 12f, 30, 0, won ? 2 : 0, 50);
+            yield return CountTextPixels(new Rect(-120f, 178f, 240f, 24f), Dark, count);
+            Check.That(count[0] > 30, "ResultPanel: the title of a " + (won ? "won" : "lost") + " battle is written (" + count[0] + " ink pixels)");
+            yield return CountTextPixels(new Rect(-240f, 10f, 120f, 60f), Dark, count);
+            Check.That(count[0] > 30, "ResultPanel: the picture says something of the outcome (" + count[0] + " ink pixels)");
+            for (int i = 0; i < 4; ++i)
+            {
+                yield return CountTextPixels(new Rect(20f, 10f - 35f * i - 12f, 100f, 24f), Dark, count);
+                Check.That(count[0] > 10, "ResultPanel: gain " + i + " has its caption (" + count[0] + " ink pixels)");
+            }
+        }
+        panel.Close();
+        Object.Destroy(copy);
+        var link = (GameObject)Object.Instantiate(
+            AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.LinkPanelPrefab, typeof(GameObject)));
+        link.SetActiveRecursively(true);
+        yield return null;
+        foreach (string name in new[] { "button1", "button2", "button3" })
+        {
+            Transform button = link.transform.Find(name);
+            Vector3 p = button.position;
+            yield return CountTextPixels(new Rect(p.x - 30f, p.y - 10f, 60f, 20f), Dark, count);
+            Check.That(count[0] > 10, "LinkPanel: " + name + " carries its caption (" + count[0] + " ink pixels)");
+        }
+        Object.Destroy(link);
     }
 }
