@@ -3,17 +3,6 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 
-bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (units[i] >= 128)
-            return false;
-        destination[i] = static_cast<char>(units[i]);
-    }
-    return true;
-}
-
 ScriptingStringUTF8::ScriptingStringUTF8(MonoString* string)
 {
     if (string == nullptr)

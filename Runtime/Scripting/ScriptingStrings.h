@@ -34,8 +34,18 @@ MonoString* NewScriptingStringOrEmpty(const char* text);
 MonoString* CreateScriptingString(const char* text);
 MonoString* CreateScriptingStringFromStd(const std::string& text);
 MonoString* CreateScriptingStringFromBytes(const char* bytes, size_t length);
-// Copies the units as bytes while every one is ASCII; false at the first that is not.
-bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count);
+// Copies the units as bytes while every one is ASCII; false at the first that is not. Inline:
+// the property-name bindings run it on every call.
+inline bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (units[i] >= 128)
+            return false;
+        destination[i] = static_cast<char>(units[i]);
+    }
+    return true;
+}
 MonoArray* CreateScriptingStringArray(const std::vector<std::string>& strings);
 std::string GetClassNameString(MonoClass* klass);
 std::string GetClassNamespaceString(MonoClass* klass);

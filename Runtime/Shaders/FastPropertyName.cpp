@@ -4,23 +4,85 @@
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
 #include <cstring>
-#include <map>
+#include <vector>
 
 namespace
 {
 const char kNonInitName[] = "<noninit>";
 
-struct ByteLess
+// Names are short: a loop beats a call to memcmp.
+bool SameBytes(const char* a, const char* b, size_t length)
 {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+struct NameEntry
+{
+    uint32_t hash;
+    int id;
+    size_t length;
+    char* text; // owned by the registry
 };
 
-// Keys are copies owned by the registry.
-using NameMap = std::map<const char*, int, ByteLess>;
+// Open addressing, at most half full, so every probe ends at an empty slot. A slot, once set,
+// never changes while the table is published: lookups read it without the lock.
+struct NameTable
+{
+    explicit NameTable(size_t capacity) : mask(capacity - 1), slots(new std::atomic<const NameEntry*>[capacity])
+    {
+        for (size_t i = 0; i < capacity; ++i)
+            slots[i].store(nullptr, std::memory_order_relaxed);
+    }
+    ~NameTable() { delete[] slots; }
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
 
-NameMap* s_Names = nullptr;
-int s_NextOrdinaryID = 0;
+    const NameEntry* Find(const char* name, size_t length, uint32_t hash) const
+    {
+        for (size_t i = hash & mask;; i = (i + 1) & mask)
+        {
+            const NameEntry* entry = slots[i].load(std::memory_order_acquire);
+            if (entry == nullptr)
+                return nullptr;
+            if (entry->hash == hash && entry->length == length && SameBytes(entry->text, name, length))
+                return entry;
+        }
+    }
+
+    void Insert(const NameEntry* entry)
+    {
+        size_t i = entry->hash & mask;
+        while (slots[i].load(std::memory_order_relaxed) != nullptr)
+            i = (i + 1) & mask;
+        slots[i].store(entry, std::memory_order_release);
+    }
+
+    size_t mask;
+    std::atomic<const NameEntry*>* slots;
+};
+
+// The registry; everything but the published table pointer is touched only under the lock. A
+// table replaced by a larger one stays allocated until CleanupNames, as a lookup may still be
+// reading it.
+struct Registry
+{
+    std::atomic<NameTable*> table{nullptr};
+    std::vector<NameTable*> retired;
+    std::vector<NameEntry*> entries;
+    std::vector<const char*> ordinaryNames; // by ordinary ID
+};
+
+// Never destroyed: a name may still be registered from another object's destructor at exit.
+Registry& Names()
+{
+    static Registry* registry = new Registry();
+    return *registry;
+}
 
 Mutex& NamesMutex()
 {
@@ -28,11 +90,21 @@ Mutex& NamesMutex()
     return mutex;
 }
 
-char* CopyText(const char* text)
+// FNV-1a over the bytes; gives the length too, so a name is read once before the compare.
+uint32_t HashName(const char* name, size_t& length)
 {
-    const size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(AllocateWithLabel(size, 1, kMemDefault, 0, __FILE__, __LINE__));
-    std::memcpy(copy, text, size);
+    uint32_t hash = 2166136261u;
+    const char* cursor = name;
+    for (; *cursor != '\0'; ++cursor)
+        hash = (hash ^ static_cast<unsigned char>(*cursor)) * 16777619u;
+    length = static_cast<size_t>(cursor - name);
+    return hash;
+}
+
+char* CopyText(const char* text, size_t length)
+{
+    char* copy = static_cast<char*>(AllocateWithLabel(length + 1, 1, kMemDefault, 0, __FILE__, __LINE__));
+    std::memcpy(copy, text, length + 1);
     return copy;
 }
 
@@ -47,30 +119,60 @@ int BuiltinID(const char* name)
         return static_cast<int>(FastPropertyName::kBuiltinTexEnv | static_cast<uint32_t>(index));
     return FastPropertyName::kNotInitialized;
 }
+
+constexpr size_t kFirstCapacity = 256;
 } // namespace
 
 void FastPropertyName::Init(const char* name)
 {
     if (name == nullptr)
         name = "";
-    MutexLock lock(NamesMutex());
-    if (s_Names == nullptr)
+    size_t length = 0;
+    const uint32_t hash = HashName(name, length);
+    Registry& names = Names();
+    if (const NameTable* table = names.table.load(std::memory_order_acquire))
     {
-        BuiltinShaderParamNames::Init();
-        s_Names = new NameMap();
+        if (const NameEntry* found = table->Find(name, length, hash))
+        {
+            index = found->id;
+            return;
+        }
     }
 
-    NameMap::iterator found = s_Names->find(name);
-    if (found != s_Names->end())
+    MutexLock lock(NamesMutex());
+    NameTable* table = names.table.load(std::memory_order_relaxed);
+    if (table == nullptr)
     {
-        index = found->second;
+        BuiltinShaderParamNames::Init();
+        table = new NameTable(kFirstCapacity);
+        names.table.store(table, std::memory_order_release);
+    }
+    // Another thread may have registered it since the lookup above.
+    if (const NameEntry* found = table->Find(name, length, hash))
+    {
+        index = found->id;
         return;
     }
 
-    int id = BuiltinID(name);
-    if (id == kNotInitialized)
-        id = s_NextOrdinaryID++;
-    s_Names->emplace(CopyText(name), id);
+    const int builtin = BuiltinID(name);
+    const int id = builtin != kNotInitialized ? builtin : static_cast<int>(names.ordinaryNames.size());
+    auto* entry = new NameEntry{hash, id, length, CopyText(name, length)};
+    if (builtin == kNotInitialized)
+        names.ordinaryNames.push_back(entry->text);
+    names.entries.push_back(entry);
+
+    if (names.entries.size() * 2 > table->mask + 1)
+    {
+        auto* larger = new NameTable((table->mask + 1) * 2);
+        for (const NameEntry* existing : names.entries)
+            larger->Insert(existing);
+        names.retired.push_back(table);
+        names.table.store(larger, std::memory_order_release);
+    }
+    else
+    {
+        table->Insert(entry);
+    }
     index = id;
 }
 
@@ -90,13 +192,8 @@ const char* FastPropertyName::GetName() const
     default:
     {
         MutexLock lock(NamesMutex());
-        if (s_Names != nullptr)
-        {
-            for (const NameMap::value_type& entry : *s_Names)
-                if (entry.second == index)
-                    return entry.first;
-        }
-        return kNonInitName;
+        const std::vector<const char*>& ordinary = Names().ordinaryNames;
+        return static_cast<size_t>(index) < ordinary.size() ? ordinary[static_cast<size_t>(index)] : kNonInitName;
     }
     }
     // A built-in index past its table never came from the registry.
@@ -106,13 +203,18 @@ const char* FastPropertyName::GetName() const
 void FastPropertyName::CleanupNames()
 {
     MutexLock lock(NamesMutex());
-    if (s_Names != nullptr)
+    Registry& names = Names();
+    delete names.table.exchange(nullptr, std::memory_order_acq_rel);
+    for (NameTable* table : names.retired)
+        delete table;
+    for (NameEntry* entry : names.entries)
     {
-        for (const NameMap::value_type& entry : *s_Names)
-            FreeWithLabel(const_cast<char*>(entry.first), kMemDefault);
-        delete s_Names;
-        s_Names = nullptr;
+        FreeWithLabel(entry->text, kMemDefault);
+        delete entry;
     }
-    s_NextOrdinaryID = 0;
+    // Swapped with empty ones so the memory goes too.
+    std::vector<NameTable*>().swap(names.retired);
+    std::vector<NameEntry*>().swap(names.entries);
+    std::vector<const char*>().swap(names.ordinaryNames);
     BuiltinShaderParamNames::Cleanup();
 }

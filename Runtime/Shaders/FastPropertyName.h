@@ -10,7 +10,8 @@
 // first for the whole run.
 //
 // The registry is shared by every thread that creates materials (the loading thread among
-// them), so registration and name lookup are serialised by one lock.
+// them): registration takes one lock; a name registered already is found in a hash table read
+// without it.
 struct FastPropertyName
 {
     static constexpr int kNotInitialized = -1;
@@ -28,7 +29,7 @@ struct FastPropertyName
     const char* GetName() const;
 
     // Frees every registered text, the registry and the built-in tables; the next registration
-    // starts a fresh registry.
+    // starts a fresh registry. No other thread may register or look up names meanwhile.
     static void CleanupNames();
 
     // Saved as the name text, so an ID never depends on the order a run registered names in.

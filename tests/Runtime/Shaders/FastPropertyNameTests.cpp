@@ -99,34 +99,59 @@ TEST_F(FastPropertyNameTest, CleanupStartsAFreshRegistry)
 
 TEST_F(FastPropertyNameTest, ConcurrentRegistration)
 {
-    // Two threads register shared names and names of their own at once: every text must end up
-    // with exactly one ID, and IDs must stay distinct.
-    constexpr int kNames = 500;
-    auto worker = [](int own, std::vector<int>* sharedIDs, std::vector<int>* ownIDs) {
-        for (int i = 0; i < kNames; ++i)
+    // Four threads register shared names (each in its own order) and names of their own at once,
+    // and look up the names the others registered while the table grows under them: every text
+    // must end up with exactly one ID, distinct IDs, and the ID a later lookup under no
+    // contention gives.
+    constexpr int kThreads = 4;
+    constexpr int kNames = 601; // a prime, so each thread's stride visits every shared name
+    struct Seen
+    {
+        std::vector<int> shared = std::vector<int>(kNames, -1);
+        std::vector<int> own;
+        std::vector<std::pair<std::string, int>> others;
+    };
+    auto worker = [](int self, Seen* seen) {
+        for (int step = 0; step < kNames; ++step)
         {
+            const int i = (step * (2 * self + 1) + self * 97) % kNames;
             const std::string shared = "_Shared" + std::to_string(i);
-            const std::string mine = "_Own" + std::to_string(own) + "_" + std::to_string(i);
-            sharedIDs->push_back(Register(shared.c_str()));
-            ownIDs->push_back(Register(mine.c_str()));
+            seen->shared[i] = Register(shared.c_str());
+            const std::string mine = "_Own" + std::to_string(self) + "_" + std::to_string(step);
+            seen->own.push_back(Register(mine.c_str()));
             FastPropertyName id;
-            id.index = ownIDs->back();
+            id.index = seen->own.back();
             EXPECT_STREQ(mine.c_str(), id.GetName());
+            const std::string other = "_Own" + std::to_string((self + 1) % kThreads) + "_" + std::to_string(step);
+            seen->others.emplace_back(other, Register(other.c_str()));
         }
     };
-    std::vector<int> sharedA, sharedB, ownA, ownB;
-    std::thread a(worker, 0, &sharedA, &ownA);
-    std::thread b(worker, 1, &sharedB, &ownB);
-    a.join();
-    b.join();
+    Seen seen[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(worker, t, &seen[t]);
+    for (std::thread& thread : threads)
+        thread.join();
 
-    EXPECT_EQ(sharedA, sharedB);
-    std::set<int> all(sharedA.begin(), sharedA.end());
-    all.insert(ownA.begin(), ownA.end());
-    all.insert(ownB.begin(), ownB.end());
-    EXPECT_EQ(static_cast<size_t>(3 * kNames), all.size());
+    std::set<int> all;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        EXPECT_EQ(seen[0].shared, seen[t].shared) << t;
+        all.insert(seen[t].shared.begin(), seen[t].shared.end());
+        all.insert(seen[t].own.begin(), seen[t].own.end());
+        for (int step = 0; step < kNames; ++step)
+        {
+            const std::string mine = "_Own" + std::to_string(t) + "_" + std::to_string(step);
+            EXPECT_EQ(seen[t].own[step], Register(mine.c_str())) << mine;
+        }
+        for (const auto& [name, id] : seen[t].others)
+            EXPECT_EQ(id, Register(name.c_str())) << name;
+    }
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(seen[0].shared[i], Register(("_Shared" + std::to_string(i)).c_str())) << i;
+    EXPECT_EQ(static_cast<size_t>((kThreads + 1) * kNames), all.size());
     EXPECT_EQ(0, *all.begin());
-    EXPECT_EQ(3 * kNames - 1, *all.rbegin());
+    EXPECT_EQ((kThreads + 1) * kNames - 1, *all.rbegin());
 }
 
 TEST(BuiltinShaderParamNames, TablesAndAliases)
