@@ -104,6 +104,17 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
                                  m_ColorAnimation[0]};
     constexpr float kMaxKey = 4.0f - 0.00001f;
     RandomGenerator& random = AnimatorRandom();
+    // The terms the animator's defaults leave out (no damping, random force, spin or growth):
+    // multiplying by 1 or adding zeros changes no value, so they are skipped. The random force's
+    // three draws are still taken, so the generator's sequence does not depend on the settings.
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    const bool damped = damping != 1.0f;
+    const bool pushed = randomForce != zero;
+    const bool spun = axis != zero;
+    const bool grown = grow != 1.0f;
+    const bool animateColor = m_DoesAnimateColor;
+    // Kept in a local: stores through the particles would otherwise make every step reload it.
+    MinMaxAABB bounds = info.bounds;
 
     int count = particles.size();
     for (int i = 0; i < count;)
@@ -115,7 +126,7 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
             particles.KillParticle(i, count);
             continue;
         }
-        if (m_DoesAnimateColor)
+        if (animateColor)
         {
             float u = p.energy * 4.0f / p.startEnergy;
             u = u < kMaxKey ? u : kMaxKey; // also a NaN of a zero start energy
@@ -125,15 +136,27 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
             const auto weight = static_cast<unsigned>((u - static_cast<float>(k)) * 255.0f + 0.5f);
             p.color = LerpColorRGBA32(keys[k], keys[k + 1], static_cast<int>(weight));
         }
-        p.velocity = p.velocity * damping + force;
-        p.velocity += RandomVectorInBox(random, randomForce);
-        p.velocity += Cross(axis, p.velocity);
+        p.velocity = (damped ? p.velocity * damping : p.velocity) + force;
+        if (pushed)
+        {
+            p.velocity += RandomVectorInBox(random, randomForce);
+        }
+        else
+        {
+            random.Next();
+            random.Next();
+            random.Next();
+        }
+        if (spun)
+            p.velocity += Cross(axis, p.velocity);
         p.position += p.velocity * deltaTime;
-        p.size *= grow;
-        info.bounds.Encapsulate(p.position);
+        if (grown)
+            p.size *= grow;
+        bounds.Encapsulate(p.position);
         p.rotation += p.angularVelocity * deltaTime;
         ++i;
     }
+    info.bounds = bounds;
 }
 
 void ParticleAnimator::GetColorAnimation(ColorRGBAf* out) const

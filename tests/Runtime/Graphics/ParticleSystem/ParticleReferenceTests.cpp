@@ -716,8 +716,8 @@ struct Scene
 
 bool Near(float a, float b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return true;
     const float scale = std::fabs(a) > std::fabs(b) ? std::fabs(a) : std::fabs(b);
     return std::fabs(a - b) <= 1e-5f * (scale > 1.0f ? scale : 1.0f);
 }
