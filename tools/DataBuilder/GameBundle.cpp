@@ -283,7 +283,10 @@ bool AddTextMaterials(Font& font, GameTables& tables, SceneAssetTable& assets, s
                           {"Fonts/Ranking Highlight", ColorRGBAf(1.0f, 0.85f, 0.3f, 1)},
                           {"Fonts/Result Win", ColorRGBAf(0.1f, 0.42f, 0.12f, 1)},
                           {"Fonts/Result Lose", ColorRGBAf(0.6f, 0.1f, 0.08f, 1)},
-                          {"Fonts/Caption Ink", ColorRGBAf(0.14f, 0.11f, 0.07f, 1)}};
+                          {"Fonts/Caption Ink", ColorRGBAf(0.14f, 0.11f, 0.07f, 1)},
+                          {"Fonts/News Normal", ColorRGBAf(1.0f, 1.0f, 1.0f, 1)},
+                          {"Fonts/News Notice", ColorRGBAf(1.0f, 0.92f, 0.5f, 1)},
+                          {"Fonts/News Alert", ColorRGBAf(1.0f, 0.8f, 0.75f, 1)}};
     for (const Tint& tint : tints)
     {
         Tovak::Material* copy =

@@ -51,7 +51,7 @@ ColorRGBAf FromHue(float hue, float saturation, float value)
 
 // Light fill, darker border: the tint colours both. An outline leaves the fill transparent (a
 // frame laid over what it marks).
-Texture2D* MakeFamilyTexture(const std::string& name, bool outline)
+Texture2D* MakeFamilyTexture(const std::string& name, bool outline, bool border)
 {
     Texture2D* texture = CreateBuilderAsset<Texture2D>();
     if (texture == nullptr || !texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32, 0, 1) ||
@@ -62,7 +62,8 @@ Texture2D* MakeFamilyTexture(const std::string& name, bool outline)
     for (int y = 0; y < kTextureSize; ++y)
         for (int x = 0; x < kTextureSize; ++x)
         {
-            const bool edge = x < kBorder || y < kBorder || x >= kTextureSize - kBorder || y >= kTextureSize - kBorder;
+            const bool edge =
+                border && (x < kBorder || y < kBorder || x >= kTextureSize - kBorder || y >= kTextureSize - kBorder);
             const uint8_t shade = edge ? 110 : 235;
             uint8_t* pixel = pixels + (y * kTextureSize + x) * 4;
             pixel[0] = pixel[1] = pixel[2] = shade;
@@ -152,6 +153,8 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
             return false;
         }
         const bool outline = entry.contains("outline") && entry["outline"].is_boolean() && entry["outline"].get<bool>();
+        // A family stretched far past its texture (the map) would widen its border with it.
+        const bool border = !entry.contains("border") || !entry["border"].is_boolean() || entry["border"].get<bool>();
         // One label on every state (a button's caption) or one per state (digits).
         std::vector<std::string> labels;
         if (entry.contains("label"))
@@ -214,7 +217,7 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
             if (state == 0 || labelPerState)
             {
                 const std::string textureName = labelPerState ? name + " " + std::to_string(state + 1) : name;
-                texture = labels.empty() ? MakeFamilyTexture(textureName, outline)
+                texture = labels.empty() ? MakeFamilyTexture(textureName, outline, border)
                                          : MakeLabelledTexture(textureName, width, height, outline,
                                                                labels[labelPerState ? state : 0], font);
                 if (texture != nullptr)

@@ -13,7 +13,7 @@ class Shader;
 
 // A list of interface sprite families (a JSON file of content/scenes/, {"sprites": [...]}), each
 // {"name": NAME, "states": N, "size": [W, H], "hue": H, optional "outline": true for a border
-// around a transparent middle}: N state materials "NAME 1" … "NAME N" on the sprite shader, sized
+// around a transparent middle, optional "border": false for a fill without a border}: N state materials "NAME 1" … "NAME N" on the sprite shader, sized
 // W × H design units, sharing one bordered texture whose tint each state sets (two states: the hue
 // bright and dark, as a button's normal and pressed; more: hues spread round the wheel from H, so
 // neighbouring states tell apart). An optional "label": TEXT draws TEXT in dark ink on the

@@ -400,6 +400,14 @@ public static class MainLevelContentTests
             var result = found as ResultPanel;
             if (result != null)
                 CheckGainMaterials(where, result);
+            // The ticker hands its kind materials to its lines' renderers, as the result panel does.
+            var ticker = found as NewsTicker;
+            if (ticker != null)
+                foreach (Material m in ticker.kindMaterials)
+                    foreach (TextMesh text in ticker.lineTexts)
+                        if (m != null && text != null && text.font != null && text.font.material != null)
+                            Check.That(m.mainTexture == text.font.material.mainTexture,
+                                       where + "the kind material " + m.name + " draws the news lines' font");
             if (!(found is MonoBehaviour) || found is SpriteView)
                 continue;
             foreach (System.Reflection.FieldInfo field in found.GetType().GetFields())
