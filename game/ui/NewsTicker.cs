@@ -43,6 +43,23 @@ public class NewsTicker : MonoBehaviour
         SceneBase.RefreshTextFonts(transform);
     }
 
+    // A parent shown with all its children (the map's Show) wakes the lines the ticker holds off
+    // and their backgrounds' quads: those never filled, or aged out, go back off.
+    public void HideIdleLines()
+    {
+        for (int i = 0; i < LineCount(); ++i)
+        {
+            if (lineTexts[i] == null)
+                continue;
+            bool idle = string.IsNullOrEmpty(lineTexts[i].text) || (lineAges != null && i < lineAges.Length && lineAges[i] > MaxAge);
+            if (!idle)
+                continue;
+            lineTexts[i].gameObject.active = false;
+            if (Back(i) != null)
+                Back(i).SetState(false);
+        }
+    }
+
     IEnumerator TickRoutine()
     {
         while (true)

@@ -481,6 +481,9 @@ public class WorldMap : MonoBehaviour
     public void Show()
     {
         gameObject.SetActiveRecursively(true);
+        var ticker = GetComponentInChildren(typeof(NewsTicker)) as NewsTicker;
+        if (ticker != null)
+            ticker.HideIdleLines();
         FinishInterruptedZoom();
         RefreshMarkers();
         HidePanels();

@@ -411,6 +411,14 @@ public static class WidgetTests
             ticker.Pass();
             Check.Equal("- - -", Lines(ticker), "gone 20 passes after the pass that showed them");
 
+            // Shown again with every child (as the map shows itself): the idle lines stay off.
+            ticker.gameObject.SetActiveRecursively(true);
+            ticker.HideIdleLines();
+            Check.Equal("- - -", Lines(ticker), "aged-out lines stay off after a recursive show");
+            foreach (SpriteView back in ticker.lineBacks)
+                Check.That(back.transform.childCount == 1 && !back.transform.GetChild(0).gameObject.active,
+                           back.name + ": its quad is off again");
+
             // The background ends where the text begins, never left of -450.
             ticker.lineTexts[0].gameObject.active = true;
             ticker.lineTexts[0].characterSize = 10f;
