@@ -51,6 +51,8 @@ public:
         return static_cast<size_t>(m_Cursor - m_Begin) + m_Block * m_BlockSize;
     }
     bool IsOutOfRange() const { return m_OutOfRange; }
+    // The whole source's length: what a reader may weigh a count's cost against.
+    size_t GetFileLength() const { return m_Reader != nullptr ? m_Reader->GetFileLength() : 0; }
 
 private:
     static constexpr size_t kNoBlock = static_cast<size_t>(-1);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 template <class TransferFunction>
 void SplatPrototype::Transfer(TransferFunction& transfer)
@@ -29,6 +30,8 @@ void SplatDatabase::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
     transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
     transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        BoundLoadedLayers(transfer.GetCachedReader().GetFileLength());
 }
 
 #define TOVAK_INSTANTIATE_SPLAT_TRANSFERS(Pass)                \
@@ -144,6 +147,24 @@ void SetUpSampler(SplatSampler& sampler, Texture2D* texture, const SplatPrototyp
     sampler.zPosition = (zStart + (sampler.zStep >> 1)) & sampler.zMask;
 }
 } // namespace
+
+void SplatDatabase::BoundLoadedLayers(size_t fileBytes)
+{
+    const int count = GetSplatCount();
+    // Each layer's weights take resolution^2 bytes of alpha map, which a real file holds.
+    const size_t resolution = static_cast<size_t>(std::clamp(m_AlphamapResolution, kMinResolution, kMaxResolution));
+    const size_t backed = fileBytes / (resolution * resolution);
+    const int kept = static_cast<int>(std::min<size_t>({static_cast<size_t>(count), static_cast<size_t>(kMaxLayers), backed}));
+    if (kept == count)
+        return;
+    ErrorStringObject(FormatString("Terrain data '%s' has %d splat layers; the first %d are kept (at most %d, and as many "
+                                   "as its file's %zu bytes hold at alpha-map resolution %zu)",
+                                   m_Owner != nullptr ? m_Owner->GetName() : "", count, kept, kMaxLayers, fileBytes,
+                                   resolution)
+                          .c_str(),
+                      ContextInstanceID());
+    m_Splats.resize(static_cast<size_t>(kept));
+}
 
 SplatDatabase::~SplatDatabase()
 {

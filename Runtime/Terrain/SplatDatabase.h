@@ -30,6 +30,8 @@ class SplatDatabase
 public:
     static constexpr int kMinResolution = 16;
     static constexpr int kMaxResolution = 2048;
+    // Layers a file may bring; more are dropped when it is read.
+    static constexpr int kMaxLayers = 32;
 
     explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
     ~SplatDatabase();
@@ -85,6 +87,9 @@ public:
     TerrainData* GetOwner() const { return m_Owner; }
 
 private:
+    // A file's layers beyond kMaxLayers, or beyond what its bytes could hold as alpha maps, are
+    // dropped with one line naming the asset, before anything is sized by them.
+    void BoundLoadedLayers(size_t fileBytes);
     Texture2D* CreateAlphaTexture(const ColorRGBAf& color);
     void FillAlphaTexture(Texture2D& texture, const ColorRGBAf& color) const;
     int ContextInstanceID() const;

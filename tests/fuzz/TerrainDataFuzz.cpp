@@ -113,6 +113,8 @@ TOVAK_FUZZ_TARGET(terrain_data)
     TOVAK_FUZZ_CHECK(map.GetPrecomputedErrors().size() == static_cast<size_t>(map.GetPatchCount()));
     TOVAK_FUZZ_CHECK(map.GetMinMaxPatchHeights().size() == static_cast<size_t>(map.GetPatchCount()) * 2);
     TOVAK_FUZZ_CHECK(terrain->GetUsers().empty());
+    // Layers beyond the cap, or beyond what the file's bytes hold as alpha maps, are dropped.
+    TOVAK_FUZZ_CHECK(terrain->GetSplatDatabase().GetSplatCount() <= SplatDatabase::kMaxLayers);
     for (const DetailPatch& patch : terrain->GetDetailDatabase().GetPatches())
         TOVAK_FUZZ_CHECK(patch.layerIndices.size() <= size && patch.numberOfObjects.size() <= size);
 

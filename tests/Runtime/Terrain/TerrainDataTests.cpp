@@ -175,6 +175,56 @@ TEST_F(TerrainDataAssetTest, BinaryReadGivesBackEveryStoredField)
     EXPECT_EQ(WriteObject(*m_Data).size(), bytes.size() + 32);
 }
 
+// A file's splat layers are bounded before anything is sized by them: at most 32, and no more
+// than the file's bytes could hold as alpha maps (resolution^2 bytes a layer). The cut logs one
+// line naming the asset; the layers kept load, get their alpha maps and blend the base map.
+TEST_F(TerrainDataAssetTest, AFileWithMoreSplatLayersThanItsBytesHoldKeepsTheLayersThatFit)
+{
+    struct Case
+    {
+        int layers;
+        int resolution;
+        int kept; // -1: as many as the file's bytes hold
+    };
+    const Case cases[] = {{400, 16, 32}, {400, 2048, 0}, {40, 64, -1}, {2, 16, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.layers << " layers at " << c.resolution);
+        SplatDatabase& stored = m_Data->GetSplatDatabase();
+        stored.GetSplatPrototypes().assign(static_cast<size_t>(c.layers), stored.GetSplatPrototypes()[0]);
+        stored.SetStoredResolutions(c.resolution, 32);
+        const std::vector<uint8_t> bytes = WriteObject(*m_Data);
+        const int kept = c.kept >= 0 ? c.kept : static_cast<int>(bytes.size() / (64 * 64));
+        ASSERT_LE(kept, c.layers);
+
+        TerrainData* read = Fresh();
+        LogCapture log;
+        EXPECT_EQ(ReadObject(bytes, *read), bytes.size());
+        SplatDatabase& splats = read->GetSplatDatabase();
+        EXPECT_EQ(splats.GetSplatCount(), kept);
+        if (kept == c.layers)
+        {
+            EXPECT_EQ(log.Count(), 0u);
+        }
+        else
+        {
+            ASSERT_EQ(log.Count(), 1u);
+            const std::string line = log.Entries()[0].message;
+            EXPECT_NE(line.find("Terrain data '" + std::string(m_Data->GetName()) + "' has " +
+                                std::to_string(c.layers) + " splat layers; the first " + std::to_string(kept) +
+                                " are kept"),
+                      std::string::npos)
+                << line;
+        }
+        read->AfterLoadOnLoadingThread();
+        read->AfterLoad(0);
+        EXPECT_GE(splats.GetAlphaTextureCount(), (kept + 3) / 4);
+        ASSERT_NE(splats.GetBaseMap(), nullptr);
+        EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 32);
+        m_Data->GetSplatDatabase().GetSplatPrototypes().resize(2);
+    }
+}
+
 TEST_F(TerrainDataAssetTest, NewDetailPrototypesHaveTheDefaultsAndReadOnesTheStoredValues)
 {
     const DetailPrototype fresh;
