@@ -371,7 +371,6 @@ public static class GameLiterals
     public const string UpgradeLevelPrefix = "Lv ";
     public const string UpgradeGainPrefix = "+";
     public const string UpgradeRequirementOpening = " ";
-    public const string UpgradeNoBuildingMark = "-";
     public const string UpgradeRequirementSeparator = ": ";
     // What a refusal line names after the territory panels' common line.
     public const string TerritoryIndexRefused = "territory ";
@@ -491,10 +490,11 @@ public static class GameLiterals
         // Campaign calendar, events and info page.
         "Event0", "Event1", "Event2", "Event3", "Event4", "Event5", "Event6", "Event7", "Event8", "Event9",
         "Event10", "Event11", "Event12", "GoldLabel", "GemsLabel", "SupportLabel", "EconomyLabel", "RatingLabel",
-        "ExperienceLabel", "ResultTitleWon", "ResultTitleLost", "ResultPictureWon", "ResultPictureLost",
+        "ExperienceLabel", "EnergyLabel", "TimeLabel", "LifeLabel", "AttackLabel", "ResultTitleWon", "ResultTitleLost",
+        "ResultPictureWon", "ResultPictureLost",
         // The game's name on the title, then the button captions.
         "GameName",
-        "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonClaim", "ButtonDiscard", "ButtonEquip", "ButtonFinish",
+        "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonClaim", "ButtonClose", "ButtonDiscard", "ButtonEquip", "ButtonFinish",
         "ButtonGrip", "ButtonGuide", "ButtonNews", "ButtonPage1", "ButtonPage2", "ButtonPage3", "ButtonPlus",
         "ButtonPreview", "ButtonSearch", "ButtonSell", "ButtonSet1", "ButtonSet2", "ButtonSet3", "ButtonShop",
         "ButtonSkill", "ButtonSupport", "ButtonTrain", "ButtonUpgrade", "ButtonWeapon",

@@ -80,6 +80,10 @@ public static class UIText
     public static string EconomyLabel = "";
     public static string RatingLabel = "";
     public static string ExperienceLabel = "";
+    public static string EnergyLabel = "";
+    public static string TimeLabel = "";
+    public static string LifeLabel = "";
+    public static string AttackLabel = "";
     public static string ResultTitleWon = "";
     public static string ResultTitleLost = "";
     public static string ResultPictureWon = "";
@@ -89,6 +93,7 @@ public static class UIText
     public static string ButtonBuild = "";
     public static string ButtonBuy = "";
     public static string ButtonClaim = "";
+    public static string ButtonClose = "";
     public static string ButtonDiscard = "";
     public static string ButtonEquip = "";
     public static string ButtonFinish = "";

@@ -162,14 +162,14 @@ public class UnitUpgradePanel : MonoBehaviour
         RenderDetails();
     }
 
-    // The requirement line: the label, then the building's required level and name, or the
-    // no-building mark.
+    // The requirement line: the label, then the building's required level and name; no line for
+    // a unit that needs no building ("Needs level -" told the player nothing).
     public static string RequirementText(UnitStats u)
     {
         string label = UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening;
         int k = u.linkId;
         if (k < 0)
-            return label + GameLiterals.UpgradeNoBuildingMark;
+            return "";
         TroopText building = k < TroopInfo.skillRows.Length ? TroopInfo.skillRows[k] : null;
         if (building == null || k >= UIText.BuildingNames.Length)
         {

@@ -111,8 +111,7 @@ public static class UnitUpgradeTests
         Check.That(panel.nameText.text == PanelSupport.At(UIText.UnitNames, 2) && panel.stat1Text.text == u.GetMaxLife().ToString() &&
                    panel.stat2GainText.text == GameLiterals.UpgradeGainPrefix + (next.GetAttack() - u.GetAttack()) &&
                    panel.nextLevelText.text == GameLiterals.UpgradeLevelPrefix + "50", "stats now and after");
-        Check.Equal(UIText.RequiredBuildingLabel + GameLiterals.UpgradeRequirementOpening + GameLiterals.UpgradeNoBuildingMark,
-                    panel.requirementText.text, "no building");
+        Check.Equal("", panel.requirementText.text, "no building: no requirement line");
         int price;
         GameData.UnitsA.GetCell(2, 49, out price);
         Check.That(panel.upgradeGroup.active && !panel.progressGroup.active && panel.goldCostText.text == price.ToString() &&
