@@ -514,6 +514,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         m_WorldToCamera.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         m_WorldToCamera *= worldToLocal;
         m_WorldToCameraDirty = false;
+        m_CameraToWorldDirty = true;
     }
     return m_WorldToCamera;
 }
@@ -523,6 +524,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
     m_WorldToCamera = matrix;
     m_ImplicitWorldToCamera = false;
     m_WorldToClipDirty = true;
+    m_CameraToWorldDirty = true;
 }
 
 void Camera::ResetWorldToCameraMatrix()
@@ -538,22 +540,33 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     {
         m_WorldToClip = GetProjectionMatrix() * GetWorldToCameraMatrix();
         m_WorldToClipDirty = false;
+        m_ClipToWorldDirty = true;
     }
     return m_WorldToClip;
 }
 
-Matrix4x4f Camera::GetCameraToWorldMatrix() const
+const Matrix4x4f& Camera::CameraToWorld() const
 {
-    Matrix4x4f out;
-    InvertMatrix4x4Full(GetWorldToCameraMatrix(), out);
-    return out;
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (m_CameraToWorldDirty)
+    {
+        InvertMatrix4x4Full(worldToCamera, m_CameraToWorld);
+        m_CameraToWorldDirty = false;
+    }
+    return m_CameraToWorld;
 }
 
-Matrix4x4f Camera::GetClipToWorldMatrix() const
+const Matrix4x4f& Camera::ClipToWorld(bool* invertible) const
 {
-    Matrix4x4f out;
-    InvertMatrix4x4Full(GetWorldToClipMatrix(), out);
-    return out;
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    if (m_ClipToWorldDirty)
+    {
+        m_ClipToWorldInvertible = InvertMatrix4x4Full(worldToClip, m_ClipToWorld);
+        m_ClipToWorldDirty = false;
+    }
+    if (invertible != nullptr)
+        *invertible = m_ClipToWorldInvertible;
+    return m_ClipToWorld;
 }
 
 void Camera::OnTransformChanged()
@@ -671,6 +684,8 @@ void Camera::CopyFrom(Camera& other)
     m_WorldToCameraDirty = other.m_WorldToCameraDirty;
     m_ProjectionDirty = other.m_ProjectionDirty;
     m_WorldToClipDirty = other.m_WorldToClipDirty;
+    m_CameraToWorldDirty = true;
+    m_ClipToWorldDirty = true;
     m_ImplicitWorldToCamera = other.m_ImplicitWorldToCamera;
     m_ImplicitAspect = other.m_ImplicitAspect;
     m_Orthographic = other.m_Orthographic;
@@ -699,8 +714,7 @@ Vector3f Camera::ViewportToScreenPoint(const Vector3f& p) const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
-    const bool projected =
-        ProjectPoint(p, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), RectfToRectInt(GetPixelRect()), out);
+    const bool projected = ProjectPoint(p, CameraToWorld(), GetWorldToClipMatrix(), RectfToRectInt(GetPixelRect()), out);
     if (ok != nullptr)
         *ok = projected;
     return out;
@@ -714,11 +728,12 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
 {
     Vector3f out;
-    Matrix4x4f clipToWorld;
+    bool invertible = false;
+    const Matrix4x4f& clipToWorld = ClipToWorld(&invertible);
     // A singular world-to-clip matrix has no inverse to unproject through.
-    if (!InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld))
+    if (!invertible)
         return Vector3f(0.0f, 0.0f, 0.0f);
-    UnprojectPoint(p, GetCameraToWorldMatrix(), clipToWorld, RectfToRectInt(GetPixelRect()), out);
+    UnprojectPoint(p, CameraToWorld(), clipToWorld, RectfToRectInt(GetPixelRect()), out);
     return out;
 }
 
@@ -730,11 +745,12 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const
 Ray Camera::ScreenPointToRay(float x, float y) const
 {
     const RectInt viewport = RectfToRectInt(GetPixelRect());
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    Matrix4x4f clipToWorld;
+    const Matrix4x4f& cameraToWorld = CameraToWorld();
+    bool invertible = false;
+    const Matrix4x4f& clipToWorld = ClipToWorld(&invertible);
     Vector3f nearPoint;
     Vector3f farPoint;
-    if (InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld) &&
+    if (invertible &&
         UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
         UnprojectPoint(Vector3f(x, y, m_NearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
         return Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));

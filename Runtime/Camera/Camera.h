@@ -141,9 +141,9 @@ public:
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
     const Matrix4x4f& GetWorldToClipMatrix() const;
-    // Full inverses, computed on every call.
-    Matrix4x4f GetCameraToWorldMatrix() const;
-    Matrix4x4f GetClipToWorldMatrix() const;
+    // Full inverses, kept until the matrix they invert is rebuilt or set.
+    Matrix4x4f GetCameraToWorldMatrix() const { return CameraToWorld(); }
+    Matrix4x4f GetClipToWorldMatrix() const { return ClipToWorld(); }
     // The projection of this camera with other clip planes.
     void CalculateProjectionMatrix(float nearClip, float farClip, Matrix4x4f& out) const;
     // The clip planes the projection really has (derived from a custom one when it allows).
@@ -216,6 +216,9 @@ public:
 
 private:
     void SetDirtyFlags();
+    const Matrix4x4f& CameraToWorld() const;
+    // False when the world-to-clip matrix is singular (the inverse is then zero).
+    const Matrix4x4f& ClipToWorld(bool* invertible = nullptr) const;
     void ReAddToRenderManager();
     void UpgradeClearFlags();
     void CheckHDRSupport();
@@ -254,6 +257,12 @@ private:
     mutable bool m_WorldToCameraDirty = true;
     mutable bool m_ProjectionDirty = true;
     mutable bool m_WorldToClipDirty = true;
+    // The inverses of m_WorldToCamera and m_WorldToClip; dirty whenever those are written.
+    mutable Matrix4x4f m_CameraToWorld;
+    mutable Matrix4x4f m_ClipToWorld;
+    mutable bool m_CameraToWorldDirty = true;
+    mutable bool m_ClipToWorldDirty = true;
+    mutable bool m_ClipToWorldInvertible = false;
     bool m_ImplicitWorldToCamera = true;
     bool m_ImplicitProjection = true;
     bool m_ImplicitAspect = true;

@@ -352,13 +352,8 @@ namespace TovakEngine
 
         public Vector3 WorldToScreenPoint(Vector3 position)
         {
-            return INTERNAL_CALL_WorldToScreenPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_WorldToScreenPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_WorldToScreenPoint(self, ref position, out value);
+            INTERNAL_CALL_WorldToScreenPoint(this, ref position, out value);
             return value;
         }
 
@@ -367,13 +362,8 @@ namespace TovakEngine
 
         public Vector3 WorldToViewportPoint(Vector3 position)
         {
-            return INTERNAL_CALL_WorldToViewportPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_WorldToViewportPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_WorldToViewportPoint(self, ref position, out value);
+            INTERNAL_CALL_WorldToViewportPoint(this, ref position, out value);
             return value;
         }
 
@@ -382,13 +372,8 @@ namespace TovakEngine
 
         public Vector3 ViewportToWorldPoint(Vector3 position)
         {
-            return INTERNAL_CALL_ViewportToWorldPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_ViewportToWorldPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_ViewportToWorldPoint(self, ref position, out value);
+            INTERNAL_CALL_ViewportToWorldPoint(this, ref position, out value);
             return value;
         }
 
@@ -397,13 +382,8 @@ namespace TovakEngine
 
         public Vector3 ScreenToWorldPoint(Vector3 position)
         {
-            return INTERNAL_CALL_ScreenToWorldPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_ScreenToWorldPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_ScreenToWorldPoint(self, ref position, out value);
+            INTERNAL_CALL_ScreenToWorldPoint(this, ref position, out value);
             return value;
         }
 
@@ -412,13 +392,8 @@ namespace TovakEngine
 
         public Vector3 ScreenToViewportPoint(Vector3 position)
         {
-            return INTERNAL_CALL_ScreenToViewportPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_ScreenToViewportPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_ScreenToViewportPoint(self, ref position, out value);
+            INTERNAL_CALL_ScreenToViewportPoint(this, ref position, out value);
             return value;
         }
 
@@ -427,13 +402,8 @@ namespace TovakEngine
 
         public Vector3 ViewportToScreenPoint(Vector3 position)
         {
-            return INTERNAL_CALL_ViewportToScreenPoint(this, ref position);
-        }
-
-        static Vector3 INTERNAL_CALL_ViewportToScreenPoint(Camera self, ref Vector3 position)
-        {
             Vector3 value;
-            INTERNAL_CALL_ViewportToScreenPoint(self, ref position, out value);
+            INTERNAL_CALL_ViewportToScreenPoint(this, ref position, out value);
             return value;
         }
 

@@ -22,6 +22,8 @@ namespace TovakEngine
         public float y;
         public float z;
 
+        // One byte over the JIT's size limit for inlining without the attribute.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y, float z)
         {
             this.x = x;

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SceneTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Serialize/FieldRename.h"
@@ -12,6 +13,8 @@
 #include "TestSupport/SerializedFileBuilder.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -55,6 +58,103 @@ TEST_F(CameraTest, ProjectionViewAndClipMatricesFollowTheirSettings)
     camera->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(camera->IsWorldToClipDirty());
     EXPECT_EQ(camera->GetWorldToCameraMatrix().GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+// The conversions read cached inverses of the view and clip matrices. After each change that
+// moves either matrix they must give, bit for bit, what inverting the current matrices anew
+// gives; every step first converts through the old cache so that a stale one would show.
+TEST_F(CameraTest, CachedInversesFollowEveryChangeOfTheirMatrices)
+{
+    Camera* camera = NewCamera("A");
+    Camera* other = NewCamera("B");
+    Transform* transform = camera->GetGameObject()->QueryComponent<Transform>();
+    Tovak::GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+    m_Objects.push_back(parent->GetInstanceID());
+    Transform* parentTransform = parent->QueryComponent<Transform>();
+    other->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(-4.0f, 1.0f, 2.0f));
+    other->SetFov(30.0f);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(3.0f, -1.0f, 5.0f));
+    Matrix4x4f projection;
+    projection.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.5f, 50.0f);
+    Matrix4x4f singular;
+    singular.SetZero();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"position", [&] { transform->SetPosition(Vector3f(1.0f, 2.0f, -10.0f)); }},
+        {"rotation", [&] { transform->SetRotation(Quaternionf(0.2f, 0.3f, 0.1f, 0.927f)); }},
+        {"parent", [&] { transform->SetParent(parentTransform); }},
+        {"parent moved", [&] { parentTransform->SetPosition(Vector3f(0.0f, 5.0f, 0.0f)); }},
+        {"fov", [&] { camera->SetFov(75.0f); }},
+        {"near", [&] { camera->SetNear(0.7f); }},
+        {"far", [&] { camera->SetFar(300.0f); }},
+        {"aspect", [&] { camera->SetAspect(1.5f); }},
+        {"aspect reset", [&] { camera->ResetAspect(); }},
+        {"orthographic", [&] { camera->SetOrthographic(true); }},
+        {"orthographic size", [&] { camera->SetOrthographicSize(7.0f); }},
+        {"perspective", [&] { camera->SetOrthographic(false); }},
+        {"viewport", [&] { camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f)); }},
+        {"custom view", [&] { camera->SetWorldToCameraMatrix(view); }},
+        {"custom projection", [&] { camera->SetProjectionMatrix(projection); }},
+        {"singular projection", [&] { camera->SetProjectionMatrix(singular); }},
+        {"projection reset", [&] { camera->ResetProjectionMatrix(); }},
+        {"view reset", [&] { camera->ResetWorldToCameraMatrix(); }},
+        {"copied", [&] { camera->CopyFrom(*other); }},
+        {"moved after copy", [&] { transform->SetPosition(Vector3f(8.0f, 0.0f, 1.0f)); }},
+    };
+    const Vector3f screenPoints[] = {{10.0f, 20.0f, 5.0f}, {64.0f, 64.0f, 0.3f}, {127.0f, 0.0f, 100.0f}};
+    const Vector3f worldPoints[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 30.0f}, {-5.0f, 3.0f, -20.0f}};
+    auto expectSame = [](const Vector3f& cached, const Vector3f& fresh, const char* what, const char* step) {
+        EXPECT_EQ(0, std::memcmp(&cached, &fresh, sizeof(Vector3f)))
+            << what << " after " << step << ": " << cached.x << "," << cached.y << "," << cached.z << " vs " << fresh.x
+            << "," << fresh.y << "," << fresh.z;
+    };
+    for (const Step& step : steps)
+    {
+        camera->ScreenToWorldPoint(screenPoints[0]);
+        camera->WorldToScreenPoint(worldPoints[0]);
+        step.change();
+
+        Matrix4x4f cameraToWorld;
+        InvertMatrix4x4Full(camera->GetWorldToCameraMatrix(), cameraToWorld);
+        Matrix4x4f clipToWorld;
+        const bool invertible = InvertMatrix4x4Full(camera->GetWorldToClipMatrix(), clipToWorld);
+        const Matrix4x4f cachedCameraToWorld = camera->GetCameraToWorldMatrix();
+        const Matrix4x4f cachedClipToWorld = camera->GetClipToWorldMatrix();
+        EXPECT_EQ(0, std::memcmp(&cachedCameraToWorld, &cameraToWorld, sizeof(Matrix4x4f))) << step.name;
+        EXPECT_EQ(0, std::memcmp(&cachedClipToWorld, &clipToWorld, sizeof(Matrix4x4f))) << step.name;
+
+        const RectInt viewport = RectfToRectInt(camera->GetPixelRect());
+        for (const Vector3f& s : screenPoints)
+        {
+            Vector3f fresh(0.0f, 0.0f, 0.0f);
+            if (invertible)
+                UnprojectPoint(s, cameraToWorld, clipToWorld, viewport, fresh);
+            expectSame(camera->ScreenToWorldPoint(s), fresh, "screen to world", step.name);
+
+            Vector3f nearPoint, farPoint;
+            const float nearClip = camera->GetNear();
+            Ray freshRay(camera->GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
+            if (invertible &&
+                UnprojectPoint(Vector3f(s.x, s.y, nearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
+                UnprojectPoint(Vector3f(s.x, s.y, nearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
+                freshRay = Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));
+            const Ray ray = camera->ScreenPointToRay(s.x, s.y);
+            expectSame(ray.GetOrigin(), freshRay.GetOrigin(), "ray origin", step.name);
+            expectSame(ray.GetDirection(), freshRay.GetDirection(), "ray direction", step.name);
+        }
+        for (const Vector3f& p : worldPoints)
+        {
+            Vector3f fresh;
+            ProjectPoint(p, cameraToWorld, camera->GetWorldToClipMatrix(), viewport, fresh);
+            expectSame(camera->WorldToScreenPoint(p), fresh, "world to screen", step.name);
+        }
+    }
 }
 
 TEST_F(CameraTest, CustomProjectionSurvivesSettingChangesUntilReset)
