@@ -107,7 +107,7 @@ std::string SerializeValues(const std::map<std::string, UserDefaultsValue>& valu
     return text;
 }
 
-// One line of the text from the offset, without its LF or a CR before it; the offset moves past it.
+// One line of the text from the offset, without its LF or the CRs before it; the offset moves past it.
 std::string NextLine(const std::string& text, size_t& at)
 {
     size_t end = text.find('\n', at);
@@ -115,7 +115,7 @@ std::string NextLine(const std::string& text, size_t& at)
         end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r')
+    while (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
 }

@@ -1,7 +1,8 @@
 // The kit's datagram decoder on outside bytes: the input arrives as one datagram from a stranger
 // and from a connected peer, then as a run of length-prefixed datagrams from that peer (hello,
 // acknowledgements, fragments, pings, data), and the same bytes go through ProcessRPCPacket.
-// Whatever they hold: no crash, no read past a datagram, no packet that poses as a kit event.
+// Whatever they hold: no crash, no read past a datagram, no packet that poses as a kit event, no
+// connection holding more than its bound.
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Platform/NetKit/ReliablePeer.h"
@@ -83,6 +84,8 @@ TOVAK_FUZZ_TARGET(netkit_datagram)
         const size_t take = length < size - at ? length : size - at;
         std::vector<uint8_t> datagram(data + at, data + at + take);
         server.HandleDatagram(connected, datagram.data(), datagram.size());
+        // What the connection holds, bookkeeping counted, stays within its bound.
+        TOVAK_FUZZ_CHECK(server.GetHeldCost(connected) <= ReliablePeer::kMaxHeldCost);
         at += take;
     }
     Drain(server);

@@ -1,5 +1,6 @@
 // The preferences file on outside bytes: loaded, saved and loaded again; every value the first
-// load read must come back equal from the second.
+// load read must come back equal from the second, and saving again writes the same file (damaged
+// lines are kept as they stand).
 
 #include "tests/fuzz/FuzzTarget.h"
 
@@ -32,6 +33,12 @@ const std::string& Folder()
         return pattern;
     }();
     return folder;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool SameValue(const UserDefaultsValue& a, const UserDefaultsValue& b)
@@ -86,6 +93,11 @@ TOVAK_FUZZ_TARGET(preferences)
             TOVAK_FUZZ_CHECK(found != reread.end());
             TOVAK_FUZZ_CHECK(SameValue(found->second, value));
         }
+        const std::string saved = FileText(path);
+        second.SetInteger("fuzz.saved", 1);
+        second.Remove("fuzz.saved");
+        TOVAK_FUZZ_CHECK(second.Synchronize());
+        TOVAK_FUZZ_CHECK(FileText(path) == saved);
     }
     unlink(path.c_str());
     return 0;
