@@ -293,6 +293,19 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
     StartQueryPeer();
 }
 
+bool MasterServerInterface::AllowLineAbout(const SystemAddress& master)
+{
+    int dropped = 0;
+    if (!m_LogLimiter.Allow(master, Now(), dropped))
+        return false;
+    if (dropped > 0)
+        WarningString(FormatString("%d lines about messages from the master server %s were dropped (more than %d a "
+                                   "second)",
+                                   dropped, master.ToString().c_str(), NetworkLogLimiter::kLinesPerSecond)
+                          .c_str());
+    return true;
+}
+
 void MasterServerInterface::HandleHostList(const NetPacket& packet)
 {
     NetworkManager& manager = GetNetworkManager();
@@ -315,7 +328,8 @@ void MasterServerInterface::HandleHostList(const NetPacket& packet)
                                 row[8].type == kDatabaseNumeric && !std::isnan(row[8].number);
             if (!shaped)
             {
-                ErrorString("Received malformed data in the host list from the master server\n");
+                if (AllowLineAbout(packet.systemAddress))
+                    ErrorString("Received malformed data in the host list from the master server\n");
                 continue;
             }
             record.gameType = m_GameType;
@@ -323,9 +337,12 @@ void MasterServerInterface::HandleHostList(const NetPacket& packet)
             record.passwordProtected = row[8].number != 0.0;
             const std::string& ip = row[9].bytes;
             if (ip.size() % kIPSlotSize != 0)
-                ErrorString(FormatString("Malformed data inside IP information packet. Size was %f",
+            {
+                if (AllowLineAbout(packet.systemAddress))
+                    ErrorString(FormatString("Malformed data inside IP information packet. Size was %f",
                                          static_cast<double>(ip.size()))
                                 .c_str());
+            }
             else
                 for (size_t at = 0; at < ip.size() && ip[at] != '\0'; at += kIPSlotSize)
                 {
@@ -386,7 +403,8 @@ void MasterServerInterface::HandleServerMessage(const NetPacket& packet)
     // The length comes from the network: nothing beyond the packet is read.
     if (!in.U32(raw) || static_cast<int32_t>(raw) <= 0 || raw > in.Remaining())
     {
-        ErrorString("Received a damaged message from the master server");
+        if (AllowLineAbout(packet.systemAddress))
+            ErrorString("Received a damaged message from the master server");
         return;
     }
     LogString(("Message from master server: " + PrintableExcerpt(reinterpret_cast<const char*>(in.Here()), raw)).c_str());
@@ -480,7 +498,8 @@ void MasterServerInterface::HandlePacket(NetPacket& packet)
         default:
             break;
     }
-    manager.ErrorLog(nullptr, "Unknown message from master server (%s) %d", sender.c_str(), packet.data[0]);
+    if (AllowLineAbout(packet.systemAddress))
+        manager.ErrorLog(nullptr, "Unknown message from master server (%s) %d", sender.c_str(), packet.data[0]);
 }
 
 void MasterServerInterface::NetworkUpdate()

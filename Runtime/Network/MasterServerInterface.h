@@ -3,6 +3,7 @@
 #include "Platform/NetKit/LightweightDatabase.h"
 #include "Platform/NetKit/NetPeer.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Network/NetworkLogLimiter.h"
 
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ public:
 
 private:
     double Now() const { return m_Clock(m_ClockData); }
+    // Lines about what a master server sent keep to its rate limit (the count of the dropped ones
+    // goes out before the next line).
+    bool AllowLineAbout(const SystemAddress& master);
     bool ResolveMasterServerAddress();
     // True when already connected; otherwise starts connecting and marks registration pending.
     bool EnsureMasterServerConnection();
@@ -99,6 +103,7 @@ private:
     double m_LastQueryTime = 0.0;
     Clock m_Clock;
     void* m_ClockData = nullptr;
+    NetworkLogLimiter m_LogLimiter;
 };
 
 MasterServerInterface* GetMasterServerInterfacePtr();

@@ -341,6 +341,35 @@ TEST(MasterServer, HostListRowsAreCheckedOneByOne)
     EXPECT_FALSE(client.master->GetQueryPeer().IsActive());
 }
 
+// A host list of a hundred malformed rows makes ten lines within its second, and the next
+// answer a second later first counts the ninety dropped.
+TEST(MasterServer, LinesAboutAFloodOfMalformedRowsAreRateLimited)
+{
+    MasterServerNet net;
+    LogCapture log;
+    MasterSide& client = net.Add();
+    std::vector<DatabaseCell> noPort = ValidRow("no port", 0);
+    noPort[10] = DatabaseCell();
+    for (int i = 0; i < 100; ++i)
+        net.server->InjectRow("Game", noPort);
+    const auto lines = [&](const std::string& text) {
+        int count = 0;
+        for (const auto& entry : log.Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const std::string malformed = "Received malformed data in the host list from the master server";
+    net.With(client, [&] { client.master->QueryHostList("Game"); });
+    net.Run(300);
+    EXPECT_EQ(lines(malformed), 10);
+    net.Run(1000, 100);
+    net.With(client, [&] { client.master->QueryHostList("Game"); });
+    net.Run(300);
+    EXPECT_EQ(lines(malformed), 20);
+    EXPECT_EQ(lines("90 lines about messages from the master server "), 1);
+    EXPECT_EQ(lines("were dropped (more than 10 a second)"), 1);
+}
+
 TEST(MasterServer, ARedirectionWhileHostingRegistersAfreshAtTheNewAddress)
 {
     MasterServerNet net;
