@@ -230,7 +230,8 @@ namespace TovakEngine
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
                 {
-                    Vector2 moved = GUIClip.GetAbsoluteMousePosition() - drag.dragStartPos;
+                    Vector2 moved = KeepTitleBarOnScreen(window, GUIClip.GetAbsoluteMousePosition() - drag.dragStartPos,
+                                                         drag.dragStartRect);
                     Vector3 p = window.matrix.inverse.MultiplyPoint(new Vector3(moved.x, moved.y, 0.0f));
                     window.rect = new Rect(p.x, p.y, drag.dragStartRect.width, drag.dragStartRect.height);
                     window.moved = true;
@@ -238,6 +239,25 @@ namespace TovakEngine
                 }
                 break;
             }
+        }
+
+        // The screen position of a dragged window's corner, moved so that its title bar (the
+        // style's top padding or slice border, the whole window without either) stays on the
+        // screen: a window dragged far off can still be dragged back.
+        static Vector2 KeepTitleBarOnScreen(GUIWindow window, Vector2 corner, Rect rect)
+        {
+            float title = Mathf.Max(window.style.padding.top, window.style.sliceBorder.top);
+            if (title <= 0.0f || title > rect.height)
+                title = rect.height;
+            Vector3 size = window.matrix.MultiplyVector(new Vector3(rect.width, title, 0.0f));
+            float width = Mathf.Abs(size.x), height = Mathf.Abs(size.y);
+            float screenWidth = Screen.width, screenHeight = Screen.height;
+            // A screen of no size (none yet) holds nothing to keep the window on.
+            if (screenWidth <= 0.0f || screenHeight <= 0.0f)
+                return corner;
+            corner.x = Mathf.Clamp(corner.x, Mathf.Min(0.0f, screenWidth - width), Mathf.Max(0.0f, screenWidth - width));
+            corner.y = Mathf.Clamp(corner.y, Mathf.Min(0.0f, screenHeight - height), Mathf.Max(0.0f, screenHeight - height));
+            return corner;
         }
 
         public static void DragWindow()

@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
+#include "TestSupport/RecordingGfxDevice.h"
 #include "tests/Runtime/Mono/ManagedCall.h"
 #include "tests/Runtime/Mono/MonoBehaviourTestSupport.h"
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
@@ -755,6 +756,49 @@ TEST(GUINativeBindings, ADraggedWindowMovesForTheNextDeclarationAndFollowsThePoi
             TakeSeen(scripts, "WindowDrag");
             DispatchAt(InputEvent::kRepaint, 50, 40);
             EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), c.later);
+        });
+    }
+}
+
+// A window dragged far off a 400 x 300 screen stops where its title bar (here the whole window:
+// the fresh skin's window style has no top padding) is still on it, so it can be dragged back;
+// under a 2x matrix the window covers twice as much screen.
+TEST(GUINativeBindings, AWindowDraggedFarOffTheScreenKeepsItsTitleBarOnIt)
+{
+    struct Case
+    {
+        float scale;
+        float x, y;            // where the pointer is dragged to (pressed at (30, 30))
+        const char* afterDrag; // the layout and repaint declarations after the drag
+    };
+    const Case cases[] = {
+        {1, 5000, 4000, "8:300,200;7:300,200;"},
+        {1, -5000, -4000, "8:0,0;7:0,0;"},
+        {1, 150, -4000, "8:130,0;7:130,0;"},
+        {2, 5000, 4000, "8:100,50;7:100,50;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " to " << c.x << "," << c.y);
+        EXPECT_IN_FRESH_PROCESS({
+            Scripts scripts;
+            ASSERT_TRUE(scripts.Load(kNativeProbeSource, false));
+            SetUpDispatchProcess();
+            // A screen of a size sets up the clip through a device.
+            static RecordingGfxDevice device;
+            SetGfxDevice(&device);
+            GetScreenManager().SetSize(400, 300);
+            float scale = c.scale;
+            MonoBoolean keep = 1;
+            CallManaged(scripts.Class("", "WindowDrag"), "Configure(single,bool)", nullptr, {&scale, &keep});
+            GetGUIManager().AddBehaviour(scripts.Behaviour("WindowDrag")->GetGUINode());
+            DispatchAt(InputEvent::kRepaint, 500, 500);
+            TakeSeen(scripts, "WindowDrag");
+            DispatchAt(InputEvent::kMouseDown, 30, 30);
+            DispatchAt(InputEvent::kMouseDrag, c.x, c.y);
+            TakeSeen(scripts, "WindowDrag");
+            DispatchAt(InputEvent::kRepaint, c.x, c.y);
+            EXPECT_EQ(TakeSeen(scripts, "WindowDrag"), c.afterDrag);
         });
     }
 }
