@@ -300,7 +300,6 @@ private:
     template <class T>
     bool SetChannel(int channel, const char* name, const T* data, std::uint32_t count);
     void ConvertColorsFromDeviceOrder();
-    void RecalculateBoundsFromIndices(SubMesh& subMesh) const;
     // The sub-mesh's box, its indices known to lie within lowest..highest and to include both.
     void RecalculateSubMeshBoundsInRange(std::uint32_t subMesh, std::uint32_t lowest, std::uint32_t highest);
     // Checks what a stored mesh must hold before anything reads it; a mesh that breaks it is
