@@ -73,6 +73,12 @@ inline Vector3f NormalizeVector3OrFallback(const Vector3f& v)
     const float length = Magnitude(v);
     return length > 0.00001f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
+// The unit vector, or (0, 0, 0) for the zero vector (never NaN).
+inline Vector3f NormalizeVector3OrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
 
 // A unit vector perpendicular to the unit vector n.
 Vector3f OrthoNormalVectorFast(const Vector3f& n);

@@ -65,12 +65,6 @@ void PatchRange(float centre, float half, int n, int& low, int& high)
     low = static_cast<int>(clampToGrid(centre - half));
     high = static_cast<int>(clampToGrid(centre + half));
 }
-
-Vector3f NormalizeOrZero(const Vector3f& v)
-{
-    const float length = Magnitude(v);
-    return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
-}
 } // namespace
 
 MemoryPool& DetailRenderer::GetNodePool()
@@ -256,9 +250,9 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
     const Matrix4x4f cameraToWorld = camera->GetCameraToWorldMatrix();
     Vector3f up = worldToCamera.MultiplyVector3(Vector3f(0.0f, 1.0f, 0.0f));
     up.z = 0.0f;
-    up = NormalizeOrZero(cameraToWorld.MultiplyVector3(up));
+    up = NormalizeVector3OrFallback(cameraToWorld.MultiplyVector3(up));
     const Vector3f back = cameraToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
-    const Vector3f right = NormalizeOrZero(Cross(back, up));
+    const Vector3f right = NormalizeVector3OrFallback(Cross(back, up));
 
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);

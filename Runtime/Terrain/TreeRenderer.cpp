@@ -98,12 +98,6 @@ ColorRGBAf MultiplyColors(const ColorRGBAf& a, const ColorRGBAf& b)
     return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
-Vector3f NormalizeOrZero(const Vector3f& v)
-{
-    const float length = Magnitude(v);
-    return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
 // Two triangles per quad, the quads in the given order (k names vertices 4k to 4k + 3).
 std::vector<std::uint16_t> QuadIndices(const std::vector<int>& order)
 {
@@ -430,7 +424,7 @@ void TreeRenderer::SortBillboards(TreeCell& cell, int sector)
         {
             std::vector<float> keys(count);
             for (size_t k = 0; k < count; ++k)
-                keys[k] = Dot(NormalizeOrZero(cell.trees[first + k].position), direction);
+                keys[k] = Dot(NormalizeVector3OrZero(cell.trees[first + k].position), direction);
             std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
         }
         const std::vector<std::uint16_t> indices = QuadIndices(order);

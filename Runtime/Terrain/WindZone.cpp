@@ -11,16 +11,6 @@
 
 #include <cmath>
 
-namespace
-{
-// A zero vector stays zero: a spherical zone at the reference point pushes nowhere.
-Vector3f NormalizeOrZero(const Vector3f& v)
-{
-    const float length = Magnitude(v);
-    return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
-}
-} // namespace
-
 WindZone::WindZone(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_Node(this) {}
 
 WindZone::~WindZone()
@@ -75,7 +65,8 @@ Vector4f WindZone::ComputeForce(const AABB& bounds, float time) const
     if (m_Mode == kWindZoneDirectional)
     {
         if (transform != nullptr)
-            direction = NormalizeOrZero(RotateVectorByQuaternion(transform->GetRotation(), Vector3f(0.0f, 0.0f, 1.0f)));
+            direction = NormalizeVector3OrZero(
+                RotateVectorByQuaternion(transform->GetRotation(), Vector3f(0.0f, 0.0f, 1.0f)));
     }
     else
     {
@@ -84,7 +75,8 @@ Vector4f WindZone::ComputeForce(const AABB& bounds, float time) const
         if (!(attenuation > 0.0f))
             return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         pulse *= attenuation;
-        direction = NormalizeOrZero(Vector3f(c.x, c.y + bounds.m_Extent.y * 0.5f, c.z) - position);
+        // A spherical zone at the reference point pushes nowhere.
+        direction = NormalizeVector3OrZero(Vector3f(c.x, c.y + bounds.m_Extent.y * 0.5f, c.z) - position);
     }
     const Vector3f wind = direction * (m_WindMain * pulse);
     return Vector4f(wind.x, wind.y, wind.z, m_WindTurbulence * pulse);

@@ -32,13 +32,6 @@ GeometryIntList MakeTempList()
     return GeometryIntList(LabelledAllocator<int>(kMemGeometryTemp));
 }
 
-// A zero vector stays zero instead of becoming NaN.
-Vector3f NormalizeOrZero(const Vector3f& v)
-{
-    const float length = Magnitude(v);
-    return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
 bool RefuseVertexCount(std::size_t total)
 {
     if (total <= Mesh::kMaxVertexCount)
@@ -74,7 +67,7 @@ Matrix3x3f ColumnNormalized(const Matrix4x4f& m)
     for (int column = 0; column < 3; ++column)
     {
         const Vector3f axis =
-            NormalizeOrZero(Vector3f(out.Get(0, column), out.Get(1, column), out.Get(2, column)));
+            NormalizeVector3OrZero(Vector3f(out.Get(0, column), out.Get(1, column), out.Get(2, column)));
         out.Get(0, column) = axis.x;
         out.Get(1, column) = axis.y;
         out.Get(2, column) = axis.z;
@@ -417,13 +410,14 @@ bool CombineMeshVerticesForStaticBatching(const std::vector<MeshInstance>& insta
         StrideIterator<Vector3f> inNormals = Channel<Vector3f>(source, kShaderChannelNormal);
         if (wantNormals && inNormals.GetPointer() != nullptr)
             for (std::uint32_t v = 0; v < count; ++v)
-                normals[base + v] = NormalizeOrZero(normalMatrix.MultiplyVector3(inNormals[static_cast<int>(v)]));
+                normals[base + v] =
+                    NormalizeVector3OrZero(normalMatrix.MultiplyVector3(inNormals[static_cast<int>(v)]));
         StrideIterator<Vector4f> inTangents = Channel<Vector4f>(source, kShaderChannelTangent);
         if (wantTangents && inTangents.GetPointer() != nullptr)
             for (std::uint32_t v = 0; v < count; ++v)
             {
                 const Vector4f& t = inTangents[static_cast<int>(v)];
-                const Vector3f xyz = NormalizeOrZero(normalMatrix.MultiplyVector3(Vector3f(t.x, t.y, t.z)));
+                const Vector3f xyz = NormalizeVector3OrZero(normalMatrix.MultiplyVector3(Vector3f(t.x, t.y, t.z)));
                 tangents[base + v] = Vector4f(xyz.x, xyz.y, xyz.z, t.w);
             }
         StrideIterator<Vector2f> inUV0 = Channel<Vector2f>(source, kShaderChannelTexCoord0);
