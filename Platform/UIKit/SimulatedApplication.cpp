@@ -162,8 +162,7 @@ void SimulatedApplication::SetDeviceOrientation(int orientation)
 void SimulatedApplication::AttemptRotationToDeviceOrientation()
 {
     ++m_RotationAttempts;
-    SimulatedWindow* window = GetKeyWindow();
-    SimulatedViewController* controller = window ? window->GetRootViewController() : nullptr;
+    SimulatedViewController* controller = GetKeyWindowRootViewController();
     const int target = m_DeviceOrientation;
     // Face up, face down and unknown leave the interface as it is.
     if (!controller || target < 1 || target > 4 || target == controller->interfaceOrientation)

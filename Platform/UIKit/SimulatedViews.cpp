@@ -326,6 +326,11 @@ SimulatedWindow* GetKeyWindow()
     return s_KeyWindow;
 }
 
+SimulatedViewController* GetKeyWindowRootViewController()
+{
+    return s_KeyWindow != nullptr ? s_KeyWindow->GetRootViewController() : nullptr;
+}
+
 void SetKeyWindow(SimulatedWindow* window)
 {
     s_KeyWindow = window;

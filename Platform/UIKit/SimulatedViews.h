@@ -261,6 +261,8 @@ private:
 // The window the application shows; null when none was made visible (tests may set one).
 SimulatedWindow* GetKeyWindow();
 void SetKeyWindow(SimulatedWindow* window);
+// The key window's root view controller; null without a key window or controller.
+SimulatedViewController* GetKeyWindowRootViewController();
 
 // UIView's animations switch (setAnimationsEnabled:).
 void SetViewAnimationsEnabled(bool enabled);

@@ -512,12 +512,6 @@ struct ScreenWrapper
 };
 std::vector<std::unique_ptr<ScreenWrapper>> s_LiveScreens;
 
-SimulatedViewController* RootViewController()
-{
-    SimulatedWindow* window = GetKeyWindow();
-    return window != nullptr ? window->GetRootViewController() : nullptr;
-}
-
 void ShowScreen(const char* kind)
 {
     std::shared_ptr<GameKitViewController> controller = GetGameKitService().MakeViewController(kind);
@@ -527,7 +521,7 @@ void ShowScreen(const char* kind)
     ScreenWrapper* self = wrapper.get();
     wrapper->controller = controller;
     controller->didFinish = [self] {
-        if (SimulatedViewController* root = RootViewController())
+        if (SimulatedViewController* root = GetKeyWindowRootViewController())
             root->DismissModalViewController(true);
         auto found = std::find_if(s_LiveScreens.begin(), s_LiveScreens.end(),
                                   [self](const std::unique_ptr<ScreenWrapper>& w) { return w.get() == self; });
@@ -539,7 +533,7 @@ void ShowScreen(const char* kind)
         }
     };
     s_LiveScreens.push_back(std::move(wrapper));
-    if (SimulatedViewController* root = RootViewController())
+    if (SimulatedViewController* root = GetKeyWindowRootViewController())
         root->PresentModalViewController(kind, true);
 }
 } // namespace

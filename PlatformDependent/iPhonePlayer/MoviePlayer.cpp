@@ -51,16 +51,10 @@ SimulatedRunLoop* MainRunLoop()
     return application != nullptr ? &application->GetRunLoop() : nullptr;
 }
 
-SimulatedViewController* RootViewController()
-{
-    SimulatedWindow* window = GetKeyWindow();
-    return window != nullptr ? window->GetRootViewController() : nullptr;
-}
-
 // The GL view: the root view controller's view.
 SimulatedView* GLView()
 {
-    SimulatedViewController* root = RootViewController();
+    SimulatedViewController* root = GetKeyWindowRootViewController();
     return root != nullptr ? root->view : nullptr;
 }
 
@@ -333,7 +327,7 @@ void MoviePlayerContext_OS_3_2::ActuallyStartTheMovie(const std::string& url)
                                         [this](const PlatformNotification& n) { MoviePlayBackDidFinish(n); });
     m_Observers[1] = center.AddObserver(kMoviePlayerDidExitFullscreenNotification, player,
                                         [this](const PlatformNotification& n) { MoviePlayBackDidFinish(n); });
-    if (SimulatedViewController* root = RootViewController())
+    if (SimulatedViewController* root = GetKeyWindowRootViewController())
     {
         root->PresentModalViewController(className, true);
         m_PresentedClass = className;
@@ -373,8 +367,8 @@ void MoviePlayerContext_OS_3_2::Finish()
     }
     StopObserving();
     // The movie-player controller leaves the screen when its movie is over.
-    if (SimulatedViewController* root = RootViewController(); root != nullptr && !m_PresentedClass.empty() &&
-                                                              root->presentedModal == m_PresentedClass)
+    if (SimulatedViewController* root = GetKeyWindowRootViewController();
+        root != nullptr && !m_PresentedClass.empty() && root->presentedModal == m_PresentedClass)
         root->DismissModalViewController(true);
     m_PresentedClass.clear();
     movieController.reset();

@@ -9,19 +9,13 @@
 
 namespace
 {
-SimulatedViewController* ShellRootViewController()
-{
-    SimulatedWindow* window = GetKeyWindow();
-    return window != nullptr ? window->GetRootViewController() : nullptr;
-}
-
 // The GL view is the root controller's view.
 SimulatedView* ShellGLView()
 {
     if (AppController* shell = AppController::GetCurrent())
         if (shell->GetGLView() != nullptr)
             return shell->GetGLView();
-    SimulatedViewController* root = ShellRootViewController();
+    SimulatedViewController* root = GetKeyWindowRootViewController();
     return root != nullptr ? root->view : nullptr;
 }
 
@@ -31,7 +25,7 @@ float ShellScreenScale()
     return shell != nullptr ? shell->GetScreenScale() : 1.0f;
 }
 
-const ADShell kDefaultShell{&ShellGLView, &ShellRootViewController, &ShellScreenScale, &PlayerPause};
+const ADShell kDefaultShell{&ShellGLView, &GetKeyWindowRootViewController, &ShellScreenScale, &PlayerPause};
 ADShell s_Shell = kDefaultShell;
 
 void PausePlayer(bool pause)

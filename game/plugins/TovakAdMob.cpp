@@ -6,15 +6,9 @@
 
 namespace
 {
-SimulatedViewController* RootViewController()
-{
-    SimulatedWindow* window = GetKeyWindow();
-    return window != nullptr ? window->GetRootViewController() : nullptr;
-}
-
 SimulatedView* RootView()
 {
-    SimulatedViewController* root = RootViewController();
+    SimulatedViewController* root = GetKeyWindowRootViewController();
     return root != nullptr ? root->view : nullptr;
 }
 
@@ -54,7 +48,7 @@ void TovakAdMob::initBanner(const std::string& adUnitIdentifier)
     auto banner = std::make_unique<ads::BannerView>();
     m_BannerView = banner.get();
     m_BannerView->adUnitID = adUnitIdentifier;
-    m_BannerView->rootViewController = RootViewController();
+    m_BannerView->rootViewController = GetKeyWindowRootViewController();
     m_BannerView->delegate = this;
     m_BannerView->SetRetainSlot(&m_HeldBanner);
     if (SimulatedView* root = RootView())
