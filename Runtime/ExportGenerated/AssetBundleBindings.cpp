@@ -25,13 +25,7 @@
 
 namespace
 {
-AssetBundle& Receiver(MonoObject* self)
-{
-    AssetBundle* bundle = ScriptingObjectToObject<AssetBundle>(self);
-    if (bundle == nullptr)
-        RaiseNullReferenceException();
-    return *bundle;
-}
+AssetBundle& Receiver(MonoObject* self) { return ScriptingReceiver<AssetBundle>(self); }
 
 MonoObject* WrapperOf(Object* object)
 {

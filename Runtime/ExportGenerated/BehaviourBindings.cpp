@@ -8,13 +8,7 @@
 
 namespace
 {
-Behaviour& Receiver(MonoObject* self)
-{
-    Behaviour* behaviour = ScriptingObjectToObject<Behaviour>(self);
-    if (behaviour == nullptr)
-        RaiseNullReferenceException();
-    return *behaviour;
-}
+Behaviour& Receiver(MonoObject* self) { return ScriptingReceiver<Behaviour>(self); }
 
 MonoBoolean Behaviour_Get_Custom_PropEnabled(MonoObject* self)
 {

@@ -14,10 +14,7 @@ namespace
 {
 CharacterController& Receiver(MonoObject* self)
 {
-    auto* object = static_cast<CharacterController*>(ScriptingObjectToPhysicsClass(self, kScriptingCharacterController));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
+    return PhysicsReceiver<CharacterController>(self, kScriptingCharacterController);
 }
 
 MonoBoolean CharacterController_CUSTOM_INTERNAL_CALL_SimpleMove(MonoObject* self, const Vector3f* speed)

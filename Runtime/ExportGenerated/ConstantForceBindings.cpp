@@ -12,13 +12,7 @@
 
 namespace
 {
-ConstantForce& Receiver(MonoObject* self)
-{
-    auto* object = static_cast<ConstantForce*>(ScriptingObjectToPhysicsClass(self, kScriptingConstantForce));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
+ConstantForce& Receiver(MonoObject* self) { return PhysicsReceiver<ConstantForce>(self, kScriptingConstantForce); }
 
 void ConstantForce_CUSTOM_INTERNAL_get_force(MonoObject* self, Vector3f* value)
 {

@@ -15,13 +15,7 @@
 
 namespace
 {
-Font& Receiver(MonoObject* self)
-{
-    Font* font = ScriptingObjectToObject<Font>(self);
-    if (font == nullptr)
-        RaiseNullReferenceException();
-    return *font;
-}
+Font& Receiver(MonoObject* self) { return ScriptingReceiver<Font>(self); }
 
 MonoObject* Font_Get_Custom_PropMaterial(MonoObject* self)
 {

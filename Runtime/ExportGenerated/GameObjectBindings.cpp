@@ -25,13 +25,7 @@ namespace
 {
 const char* const kSourceFile = TovakSourceFile(__FILE__);
 
-Tovak::GameObject& Receiver(MonoObject* self)
-{
-    Tovak::GameObject* gameObject = ScriptingObjectToObject<Tovak::GameObject>(self);
-    if (gameObject == nullptr)
-        RaiseNullReferenceException();
-    return *gameObject;
-}
+Tovak::GameObject& Receiver(MonoObject* self) { return ScriptingReceiver<Tovak::GameObject>(self); }
 
 MonoObject* Wrapper(Object* object)
 {

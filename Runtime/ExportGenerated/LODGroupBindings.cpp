@@ -11,13 +11,7 @@
 
 namespace
 {
-LODGroup& Receiver(MonoObject* self)
-{
-    LODGroup* group = ScriptingObjectToObject<LODGroup>(self);
-    if (group == nullptr)
-        RaiseNullReferenceException();
-    return *group;
-}
+LODGroup& Receiver(MonoObject* self) { return ScriptingReceiver<LODGroup>(self); }
 
 void LODGroup_CUSTOM_INTERNAL_get_localReferencePoint(MonoObject* self, Vector3f* value)
 {

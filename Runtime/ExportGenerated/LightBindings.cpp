@@ -19,13 +19,7 @@
 namespace
 {
 // Resolves (and checks) before anything is owned: a raise skips native destructors.
-Light& Receiver(MonoObject* self)
-{
-    Light* light = ScriptingObjectToObject<Light>(self);
-    if (light == nullptr)
-        RaiseNullReferenceException();
-    return *light;
-}
+Light& Receiver(MonoObject* self) { return ScriptingReceiver<Light>(self); }
 
 MonoObject* WrapperOf(int instanceID)
 {

@@ -28,13 +28,7 @@ MonoClass* Vector3Class()
 }
 
 // Resolves (and checks) before anything is owned: a raise skips native destructors.
-LightProbes& Receiver(MonoObject* self)
-{
-    LightProbes* probes = ScriptingObjectToObject<LightProbes>(self);
-    if (probes == nullptr)
-        RaiseNullReferenceException();
-    return *probes;
-}
+LightProbes& Receiver(MonoObject* self) { return ScriptingReceiver<LightProbes>(self); }
 
 MonoArray* LightProbes_Get_Custom_PropPositions(MonoObject* self)
 {

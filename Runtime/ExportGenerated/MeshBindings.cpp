@@ -23,13 +23,7 @@
 namespace
 {
 // Every call resolves its mesh first, so a raise leaves nothing with a destructor behind.
-Mesh& Receiver(MonoObject* self)
-{
-    Mesh* mesh = ScriptingObjectToObject<Mesh>(self);
-    if (mesh == nullptr)
-        RaiseNullReferenceException();
-    return *mesh;
-}
+Mesh& Receiver(MonoObject* self) { return ScriptingReceiver<Mesh>(self); }
 
 std::uint32_t LengthOf(MonoArray* array)
 {

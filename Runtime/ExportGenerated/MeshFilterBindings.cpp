@@ -11,13 +11,7 @@
 
 namespace
 {
-MeshFilter& Receiver(MonoObject* self)
-{
-    MeshFilter* filter = ScriptingObjectToObject<MeshFilter>(self);
-    if (filter == nullptr)
-        RaiseNullReferenceException();
-    return *filter;
-}
+MeshFilter& Receiver(MonoObject* self) { return ScriptingReceiver<MeshFilter>(self); }
 
 MonoObject* Wrap(Object* object)
 {

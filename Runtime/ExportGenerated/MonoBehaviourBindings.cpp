@@ -12,13 +12,7 @@
 namespace
 {
 // Every raise below happens before any string is made: the raise skips this frame's destructors.
-MonoBehaviour& Receiver(MonoObject* self)
-{
-    MonoBehaviour* behaviour = ScriptingObjectToObject<MonoBehaviour>(self);
-    if (behaviour == nullptr)
-        RaiseNullReferenceException();
-    return *behaviour;
-}
+MonoBehaviour& Receiver(MonoObject* self) { return ScriptingReceiver<MonoBehaviour>(self); }
 
 bool IsValidRepeatRate(float rate)
 {

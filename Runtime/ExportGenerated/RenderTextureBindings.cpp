@@ -42,13 +42,7 @@ namespace
 // The after-load mode of an object made by code.
 constexpr int kAfterLoadMadeByCode = 4;
 
-RenderTexture& Receiver(MonoObject* self)
-{
-    RenderTexture* texture = ScriptingObjectToObject<RenderTexture>(self);
-    if (texture == nullptr)
-        RaiseNullReferenceException();
-    return *texture;
-}
+RenderTexture& Receiver(MonoObject* self) { return ScriptingReceiver<RenderTexture>(self); }
 
 MonoObject* Wrap(RenderTexture* texture)
 {

@@ -18,13 +18,7 @@ constexpr float kMinimumDirection = 0.00001f;
 
 namespace
 {
-Rigidbody& Receiver(MonoObject* self)
-{
-    auto* object = static_cast<Rigidbody*>(ScriptingObjectToPhysicsClass(self, kScriptingRigidbody));
-    if (object == nullptr)
-        RaiseNullReferenceException();
-    return *object;
-}
+Rigidbody& Receiver(MonoObject* self) { return PhysicsReceiver<Rigidbody>(self, kScriptingRigidbody); }
 
 void Rigidbody_CUSTOM_INTERNAL_get_velocity(MonoObject* self, Vector3f* value)
 {

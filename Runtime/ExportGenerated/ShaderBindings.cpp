@@ -23,13 +23,7 @@
 namespace
 {
 
-Shader& Receiver(MonoObject* self)
-{
-    Shader* shader = ScriptingObjectToObject<Shader>(self);
-    if (shader == nullptr)
-        RaiseNullReferenceException();
-    return *shader;
-}
+Shader& Receiver(MonoObject* self) { return ScriptingReceiver<Shader>(self); }
 
 MonoObject* Shader_CUSTOM_Find(MonoString* name)
 {

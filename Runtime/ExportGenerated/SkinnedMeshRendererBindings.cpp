@@ -14,13 +14,7 @@
 
 namespace
 {
-SkinnedMeshRenderer& Receiver(MonoObject* self)
-{
-    SkinnedMeshRenderer* renderer = ScriptingObjectToObject<SkinnedMeshRenderer>(self);
-    if (renderer == nullptr)
-        RaiseNullReferenceException();
-    return *renderer;
-}
+SkinnedMeshRenderer& Receiver(MonoObject* self) { return ScriptingReceiver<SkinnedMeshRenderer>(self); }
 
 MonoArray* SkinnedMeshRenderer_Get_Custom_PropBones(MonoObject* self)
 {

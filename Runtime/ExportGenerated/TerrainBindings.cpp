@@ -161,12 +161,19 @@ void TerrainRenderer_CUSTOM_SetLightmapSize(MonoObject* self, int size)
     Receiver(self).SetLightmapSize(size);
 }
 
-DetailRenderer& DetailReceiver(MonoObject* self)
+// The native renderer a managed handle holds, else NullReferenceException.
+template <class T>
+T& HandleReceiver(MonoObject* self)
 {
-    DetailRenderer** slot = HandleSlot<DetailRenderer>(self);
+    T** slot = HandleSlot<T>(self);
     if (slot == nullptr || *slot == nullptr)
         RaiseNullReferenceException();
     return **slot;
+}
+
+DetailRenderer& DetailReceiver(MonoObject* self)
+{
+    return HandleReceiver<DetailRenderer>(self);
 }
 
 void DetailRenderer_CUSTOM_INTERNAL_CALL_DetailRenderer(MonoObject* self, MonoObject* terrainData,
@@ -213,10 +220,7 @@ void DetailRenderer_CUSTOM_ReloadDirtyDetails(MonoObject* self)
 
 TreeRenderer& TreeReceiver(MonoObject* self)
 {
-    TreeRenderer** slot = HandleSlot<TreeRenderer>(self);
-    if (slot == nullptr || *slot == nullptr)
-        RaiseNullReferenceException();
-    return **slot;
+    return HandleReceiver<TreeRenderer>(self);
 }
 
 MonoClass* EngineValueClass(const char* name)

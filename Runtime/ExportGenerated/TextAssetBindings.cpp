@@ -18,13 +18,7 @@ namespace
 {
 constexpr uint16_t kReplacementCharacter = 0xFFFD;
 
-TextAsset& Receiver(MonoObject* self)
-{
-    TextAsset* asset = ScriptingObjectToObject<TextAsset>(self);
-    if (asset == nullptr)
-        RaiseNullReferenceException();
-    return *asset;
-}
+TextAsset& Receiver(MonoObject* self) { return ScriptingReceiver<TextAsset>(self); }
 
 MonoString* TextAsset_Get_Custom_PropText(MonoObject* self)
 {

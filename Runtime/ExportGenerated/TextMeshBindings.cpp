@@ -14,13 +14,7 @@
 
 namespace
 {
-TextMesh& Receiver(MonoObject* self)
-{
-    TextMesh* text = ScriptingObjectToObject<TextMesh>(self);
-    if (text == nullptr)
-        RaiseNullReferenceException();
-    return *text;
-}
+TextMesh& Receiver(MonoObject* self) { return ScriptingReceiver<TextMesh>(self); }
 
 int InstanceIDOf(MonoObject* object)
 {

@@ -29,13 +29,7 @@ namespace
 constexpr float kLookEpsilon = 0.00001f;
 
 // Every call starts here; nothing with a destructor is alive yet when it raises.
-Transform& Receiver(MonoObject* self)
-{
-    Transform* transform = ScriptingObjectToObject<Transform>(self);
-    if (transform == nullptr)
-        RaiseNullReferenceException();
-    return *transform;
-}
+Transform& Receiver(MonoObject* self) { return ScriptingReceiver<Transform>(self); }
 
 MonoObject* Wrapper(Transform* transform)
 {
