@@ -150,6 +150,10 @@ bool PresentPlatformSurface()
         ErrorString(("Could not read the screen for " + path).c_str());
         return true;
     }
+    // The screen shows no alpha: what the framebuffer keeps there (blended sprites, cleared
+    // translucency) would make an image viewer composite the frame over its background.
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
     WritePNGImage(path, context->GetWidth(), context->GetHeight(), pixels.data());
     return true;
 }

@@ -227,12 +227,13 @@ TEST_F(PlatformDevice, PresentWritesARequestedCapture)
     options.height = 2;
     GfxDevice* device = CreatePlatformGfxDevice(options);
     ASSERT_NE(device, nullptr);
-    GL().ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    // Translucent in the framebuffer, opaque in the file: the screen shows no alpha.
+    GL().ClearColor(1.0f, 0.0f, 0.0f, 0.0f);
     GL().Clear(GL_COLOR_BUFFER_BIT);
     // GL's top row (y = 1) green: the file must hold it first.
     GL().Enable(GL_SCISSOR_TEST);
     GL().Scissor(0, 1, 4, 1);
-    GL().ClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    GL().ClearColor(0.0f, 1.0f, 0.0f, 0.5f);
     GL().Clear(GL_COLOR_BUFFER_BIT);
     GL().Disable(GL_SCISSOR_TEST);
 
