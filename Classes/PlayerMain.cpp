@@ -94,7 +94,7 @@ void ConfigureDevice(const PlayerOptions& options)
     device.screenHeight = static_cast<float>(options.screenHeight);
     device.screenScale = options.screenScale;
     if (!options.device.empty())
-        device.hardwareModel = options.device;
+        SetSimulatedHardware(device, options.device);
     device.systemVersion = options.ios;
     SetSimulatedDevice(device);
 }

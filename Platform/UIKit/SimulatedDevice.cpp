@@ -197,6 +197,27 @@ void SetSimulatedDevice(const SimulatedDeviceRecord& record)
     state.record = record;
 }
 
+void SetSimulatedHardware(SimulatedDeviceRecord& record, const std::string& machine)
+{
+    record.hardwareModel = machine;
+    struct Family
+    {
+        const char* prefix;
+        const char* model;
+        int idiom;
+    };
+    static constexpr Family kFamilies[] = {{"iPhone", "iPhone", kSimulatedIdiomPhone},
+                                           {"iPod", "iPod touch", kSimulatedIdiomPhone},
+                                           {"iPad", "iPad", kSimulatedIdiomPad}};
+    for (const Family& family : kFamilies)
+        if (machine.rfind(family.prefix, 0) == 0)
+        {
+            record.model = family.model;
+            record.idiom = family.idiom;
+            return;
+        }
+}
+
 bool ParseSimulatedDeviceSettings(const std::string& text, SimulatedDeviceRecord& record, std::string& error)
 {
     SimulatedDeviceRecord parsed = record;

@@ -59,6 +59,10 @@ struct SimulatedDeviceRecord
 // variable TOVAK_DEVICE_SETTINGS, when set, over the defaults.
 SimulatedDeviceRecord GetSimulatedDevice();
 void SetSimulatedDevice(const SimulatedDeviceRecord& record);
+// The record becomes that hardware: its "hw.machine" name and, for a name of a known family
+// ("iPhone…", "iPod…", "iPad…"), the model text and idiom such a device gives ("iPhone", "iPod
+// touch", "iPad"; pad only for an iPad). Another name (a simulator's) changes only the machine.
+void SetSimulatedHardware(SimulatedDeviceRecord& record, const std::string& machine);
 
 // "key = value" lines over the record ('#' starts a comment line). Keys: machine, systemName,
 // systemVersion, name, model, languages (comma-separated), idiom (phone or pad), screenScale,

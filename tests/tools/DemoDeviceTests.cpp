@@ -47,4 +47,10 @@ TEST(DemoDevice, TheScriptLogsTheDeviceTheScriptedFixAndHeadingAndTheBannersFail
     EXPECT_EQ(CountDeviceLines(plain.output, kDemoBannerLine), 1u) << plain.output;
     EXPECT_EQ(CountDeviceLines(plain.output, "DemoDevice: location"), 0u) << plain.output;
     EXPECT_EQ(CountDeviceLines(plain.output, "DemoDevice: heading"), 0u) << plain.output;
+
+    // --device names the hardware the scripts see.
+    const ProgramRun pad = RunProgram(DemoPlayerCommand(bundle, "--frames 3 --device iPad2,1"));
+    EXPECT_EQ(pad.status, 0) << pad.output;
+    EXPECT_EQ(CountDeviceLines(pad.output, "DemoDevice: model iPad, system 6.0, generation 10, reachability 2\n"), 1u)
+        << pad.output;
 }

@@ -175,6 +175,42 @@ TEST(DeviceInformationFresh, CachedDeviceAnswers)
     });
 }
 
+// The player's --device: every answer that reads the model follows it, the model text and the
+// idiom as well as the density and the generation.
+TEST(DeviceInformationFresh, TheHardwareModelDecidesEveryAnswer)
+{
+    struct Case
+    {
+        const char* machine;
+        float scale;
+        const char* model;
+        float dpi;
+        int generation;
+        int idiom;
+    };
+    const Case cases[] = {
+        {"iPad2,1", 1.0f, "iPad", 130.0f, kDeviceGenerationIPad2, kSimulatedIdiomPad},
+        {"iPad3,1", 2.0f, "iPad", 260.0f, kDeviceGenerationIPad3, kSimulatedIdiomPad},
+        {"iPhone4,1", 2.0f, "iPhone", 320.0f, kDeviceGenerationIPhone4, kSimulatedIdiomPhone},
+        {"iPod5,1", 2.0f, "iPod touch", 320.0f, kDeviceGenerationIPod5, kSimulatedIdiomPhone},
+        // A simulator's name keeps the record's model and idiom.
+        {"x86_64", 1.0f, "iPhone", 160.0f, kDeviceGenerationUnknown, kSimulatedIdiomPhone},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_IN_FRESH_PROCESS({
+            SimulatedDeviceRecord device;
+            device.screenScale = c.scale;
+            SetSimulatedHardware(device, c.machine);
+            SetSimulatedDevice(device);
+            EXPECT_EQ(GetDeviceModel(), c.model) << c.machine;
+            EXPECT_EQ(GetScreenDPI(), c.dpi) << c.machine;
+            EXPECT_EQ(GetDeviceGeneration(), c.generation) << c.machine;
+            EXPECT_EQ(GetSimulatedDevice().idiom, c.idiom) << c.machine;
+        });
+    }
+}
+
 TEST(DeviceInformationFresh, MonotonicClockStartsAtZero)
 {
     EXPECT_IN_FRESH_PROCESS({
