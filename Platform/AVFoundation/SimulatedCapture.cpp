@@ -73,6 +73,8 @@ void ResetCaptureDevices()
 
 uint32_t SyntheticCameraPixel(int x, int y, int n)
 {
+    if (y == 0)
+        return 0xFFFFFFFFu;
     const uint32_t b = static_cast<uint32_t>(x) & 0xFF;
     const uint32_t g = static_cast<uint32_t>(y) & 0xFF;
     const uint32_t r = (static_cast<uint32_t>(n) * 16) & 0xFF;
@@ -228,7 +230,7 @@ void SimulatedCaptureSession::DeliverFrame()
         uint8_t* row = m_Pixels.data() + static_cast<size_t>(y) * bytesPerRow;
         for (int x = 0; x < width; ++x)
         {
-            const uint32_t pixel = SyntheticCameraPixel(x, y, static_cast<int>(frame));
+            const uint32_t pixel = SyntheticCameraDeliveredPixel(x, y, static_cast<int>(frame), height);
             row[x * 4 + 0] = static_cast<uint8_t>(pixel);
             row[x * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
             row[x * 4 + 2] = static_cast<uint8_t>(pixel >> 16);

@@ -25,9 +25,16 @@ void SetCaptureDevices(const std::vector<SimulatedCaptureDevice>& devices);
 // Back to the simulated device's list.
 void ResetCaptureDevices();
 
-// Pixel (x, y) of frame n (n from 0 within a session, y in delivery order): the bytes B = x,
-// G = y, R = 16 n, A = 255, each modulo 256, as one little-endian word.
+// Pixel (x, y) of frame n's picture (n from 0 within a session, y from the picture's top): the
+// top row (y = 0) is white, marking the top edge; below it the bytes B = x, G = y, R = 16 n,
+// A = 255, each modulo 256, as one little-endian word.
 uint32_t SyntheticCameraPixel(int x, int y, int n);
+// The frame's rows are delivered bottom row first, the order in which the texture keeps them
+// (its row 0 at the bottom): delivered row r of a picture of that height is its row height-1-r.
+inline uint32_t SyntheticCameraDeliveredPixel(int x, int row, int n, int height)
+{
+    return SyntheticCameraPixel(x, height - 1 - row, n);
+}
 
 // A locked frame: its size, row stride and bytes.
 struct SimulatedPixelBuffer

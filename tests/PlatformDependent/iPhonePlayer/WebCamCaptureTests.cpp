@@ -67,10 +67,10 @@ protected:
         int wrong = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                wrong += buffer[y * row + x] != SyntheticCameraPixel(x, y, frame);
+                wrong += buffer[y * row + x] != SyntheticCameraDeliveredPixel(x, y, frame, height);
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(buffer[5 * row + width], SyntheticCameraPixel(width - 1, 5, frame));
-        EXPECT_EQ(buffer[height * row + 7], SyntheticCameraPixel(7, height - 1, frame));
+        EXPECT_EQ(buffer[5 * row + width], SyntheticCameraDeliveredPixel(width - 1, 5, frame, height));
+        EXPECT_EQ(buffer[height * row + 7], SyntheticCameraDeliveredPixel(7, height - 1, frame, height));
     }
 
     std::vector<WebCamTexture*> m_Textures;
@@ -169,7 +169,7 @@ TEST_F(WebCamCaptureTest, PlayOpensTheCameraAndTheSecondFrameBringsItsPixels)
     EXPECT_EQ(texture->GetDataWidth(), 480);
     EXPECT_EQ(texture->GetDataHeight(), 360);
     ASSERT_NE(texture->GetImageBuffer(), nullptr);
-    EXPECT_NE(texture->GetImageBuffer()[5 * texture->GetPaddedWidth() + 5], SyntheticCameraPixel(5, 5, 0));
+    EXPECT_NE(texture->GetImageBuffer()[5 * texture->GetPaddedWidth() + 5], SyntheticCameraDeliveredPixel(5, 5, 0, 360));
     EXPECT_TRUE(texture->DidUpdateThisFrame());
     Frame(*texture);
     ExpectPattern(*texture, 480, 360, 1);
@@ -225,14 +225,14 @@ TEST_F(WebCamCaptureTest, AFrameOfANewSizeIsSkippedAndTheBufferMadeForIt)
     Frame(*texture);
     EXPECT_EQ(texture->GetDataWidth(), 256);
     EXPECT_EQ(texture->GetPaddedWidth(), 256);
-    EXPECT_NE(texture->GetImageBuffer()[5 * 256 + 5], SyntheticCameraPixel(5, 5, 2));
+    EXPECT_NE(texture->GetImageBuffer()[5 * 256 + 5], SyntheticCameraDeliveredPixel(5, 5, 2, 200));
     ASSERT_TRUE(Session(*texture).Step());
     texture->Update();
     const uint32_t* buffer = texture->GetImageBuffer();
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 256; ++x)
-            wrong += buffer[y * 256 + x] != SyntheticCameraPixel(x, y, 3);
+            wrong += buffer[y * 256 + x] != SyntheticCameraDeliveredPixel(x, y, 3, 200);
     EXPECT_EQ(wrong, 0);
 }
 

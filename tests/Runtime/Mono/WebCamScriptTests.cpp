@@ -150,8 +150,16 @@ TEST(WebCamScripts, MembersReadTheCameraThroughThePlayerLoop)
         int wrong = 0;
         for (int i = 0; i < 192 * 144; ++i)
             wrong += Packed(reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(pixels, 4, i))) !=
-                     SyntheticCameraPixel(i % 192, i / 192, 1);
+                     SyntheticCameraDeliveredPixel(i % 192, i / 192, 1, 144);
         EXPECT_EQ(wrong, 0);
+        // Read from row 0 upward the picture is upright: its bottom row first (green 143), its
+        // marked top edge (white) last.
+        const auto at = [&](int x, int y) {
+            return Packed(reinterpret_cast<const uint8_t*>(mono_array_addr_with_size(pixels, 4, y * 192 + x)));
+        };
+        EXPECT_EQ(at(7, 0), 0xFF000000u | 16u << 16 | 143u << 8 | 7u);
+        EXPECT_EQ(at(7, 142), 0xFF000000u | 16u << 16 | 1u << 8 | 7u);
+        EXPECT_EQ(at(7, 143), 0xFFFFFFFFu);
 
         // Outside the picture: wrap 0 repeats, 1 clamps; the padding column is never read.
         EXPECT_EQ(pixelText(192, 0, 0), pixelText(0, 0, 0));
@@ -162,7 +170,7 @@ TEST(WebCamScripts, MembersReadTheCameraThroughThePlayerLoop)
         for (int i = 0; i < 6; ++i)
         {
             const float* c = reinterpret_cast<const float*>(mono_array_addr_with_size(block, 16, i));
-            const uint32_t p = SyntheticCameraPixel(10 + i % 3, 20 + i / 3, 1);
+            const uint32_t p = SyntheticCameraDeliveredPixel(10 + i % 3, 20 + i / 3, 1, 144);
             EXPECT_FLOAT_EQ(c[0], ((p >> 16) & 0xFF) / 255.0f) << i;
             EXPECT_FLOAT_EQ(c[1], ((p >> 8) & 0xFF) / 255.0f) << i;
             EXPECT_FLOAT_EQ(c[2], (p & 0xFF) / 255.0f) << i;
