@@ -416,6 +416,12 @@ void TransferScriptFields(TransferFunction& transfer, const ScriptTransferContex
         if ((access == kFieldAccessFamily || (access & 1) != 0) && !context.serializePrivate &&
             !FieldHasAttribute(klass, field, common.serializeField))
             continue;
+        // Fields past the end of the data keep what the constructor and initialisers gave them.
+        if constexpr (kIsScriptReadPass<TransferFunction>)
+        {
+            if (transfer.IsAtEnd())
+                break;
+        }
         if (!TransferField(transfer, context, field))
             break;
     }

@@ -148,6 +148,10 @@ public:
     void SetVersion(int) {}
     void AddMetaFlag(int) {}
 
+    // The object's data is used up: whatever would be read next was never written (a field its
+    // class gained after the data was made), and reading it would only give zeros.
+    bool IsAtEnd() const { return m_Cache.IsOutOfRange() || m_Cache.GetPosition() >= m_ReadableEnd; }
+
     // Whether count elements can lie in what is left of the range; refusals are reported.
     bool AcceptCount(int32_t count, size_t elementSize)
     {

@@ -68,6 +68,14 @@ public class Lists : MonoBehaviour
     public int[] same = { 4, 5, 6 };
 }
 public class References : MonoBehaviour { public bool flag; public Transform target; public int[] values; }
+// Its data was written when it had only kept; added and addedText came later.
+public class Grown : MonoBehaviour
+{
+    public int kept = 3;
+    public float added = 2.5f;
+    public string addedText = "new";
+    public int[] addedArray = { 4, 5 };
+}
 public class Curved : MonoBehaviour
 {
     public AnimationCurve ramp = AnimationCurve.Linear(0, 1, 2, 5);
@@ -120,6 +128,40 @@ TEST(ScriptFieldSerialization, LayoutOfValuesStringsAndArrays)
         EXPECT_EQ(ScriptingStringToUTF8(nothing), "");
         EXPECT_EQ(GetScriptingArrayLength(Field<MonoArray*>(instance, "five")), 5u);
         EXPECT_EQ(Field<int32_t>(instance, "after"), 9);
+    });
+}
+
+TEST(ScriptFieldSerialization, FieldsTheDataDoesNotHoldKeepTheirInitialValues)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Scripts scripts;
+        ASSERT_TRUE(scripts.Load(kFieldSource));
+        MonoBehaviour* written = scripts.Behaviour("Grown");
+        int32_t seven = 7;
+        mono_field_set_value(written->GetInstance(),
+                             mono_class_get_field_from_name(mono_object_get_class(written->GetInstance()), "kept"),
+                             &seven);
+        std::vector<uint8_t> bytes = WriteObject(*written);
+        bytes.resize(kBehaviourPrefix + 4);
+
+        LogCapture log;
+        MonoBehaviour* loaded = scripts.Behaviour("Grown");
+        EXPECT_EQ(ReadObject(bytes, *loaded), bytes.size());
+        MonoObject* instance = loaded->GetInstance();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(Field<int32_t>(instance, "kept"), 7);
+        EXPECT_EQ(Field<float>(instance, "added"), 2.5f);
+        EXPECT_EQ(ScriptingStringToUTF8(Field<MonoString*>(instance, "addedText")), "new");
+        EXPECT_EQ(GetScriptingArrayLength(Field<MonoArray*>(instance, "addedArray")), 2u);
+        EXPECT_TRUE(log.Reports().empty()) << log.Reports()[0].message;
+
+        // A bare script reference: every field is the class's own.
+        bytes.resize(kBehaviourPrefix);
+        MonoBehaviour* bare = scripts.Behaviour("Grown");
+        EXPECT_EQ(ReadObject(bytes, *bare), bytes.size());
+        EXPECT_EQ(Field<int32_t>(bare->GetInstance(), "kept"), 3);
+        EXPECT_EQ(Field<float>(bare->GetInstance(), "added"), 2.5f);
+        EXPECT_TRUE(log.Reports().empty()) << log.Reports()[0].message;
     });
 }
 
