@@ -154,6 +154,16 @@ protected:
     {
     }
 
+    // The shell's screen framebuffer; when it changes, the blend state is applied again on the
+    // next draw (the colour mask follows the target).
+    bool SwitchScreenFramebuffer(const FramebufferCalls& calls, GLuint framebuffer)
+    {
+        if (!SetScreenFramebufferGL(calls, m_Targets, framebuffer))
+            return false;
+        m_State.blendState = nullptr;
+        return true;
+    }
+
     // The matrices of a fresh or invalidated device: all identity.
     void ResetMatrices()
     {

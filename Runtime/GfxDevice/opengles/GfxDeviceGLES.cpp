@@ -125,6 +125,11 @@ void GfxDeviceGLES::ForgetFogParams()
     m_FogParams.density = -1.0f;
 }
 
+void GfxDeviceGLES::EndFrame()
+{
+    ReleaseBufferBindingsGLES();
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     ForgetFogParams();

@@ -94,6 +94,8 @@ public:
 
     void InvalidateState() override;
     void ClearCachedPassState() override;
+    // GL code between frames (plug-ins, the capture) must not write into the engine's arrays.
+    void EndFrame() override;
     // No colour clear into a depth render texture's target.
     void Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     // No separate alpha factors and no blend operations; the alpha test is GL's own.

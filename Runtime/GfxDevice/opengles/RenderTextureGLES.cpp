@@ -52,10 +52,7 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
 
 bool GfxDeviceGLES::SetScreenFramebuffer(GLuint framebuffer)
 {
-    if (!SetScreenFramebufferGL(FramebufferCallsGLES(), m_Targets, framebuffer))
-        return false;
-    m_State.blendState = nullptr; // the colour mask depends on the target
-    return true;
+    return SwitchScreenFramebuffer(FramebufferCallsGLES(), framebuffer);
 }
 
 bool GfxDeviceGLES::SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,

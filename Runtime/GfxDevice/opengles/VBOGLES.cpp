@@ -236,6 +236,12 @@ void SetupClientArraysGLES(GfxDeviceGLES& device, const ChannelAssigns& channels
     s_EnabledArrays = enabled;
 }
 
+void ReleaseBufferBindingsGLES()
+{
+    BindVertexArrayIfSupported(0);
+    BindArrayBuffer(0);
+}
+
 void DisableClientStatesGLES()
 {
     ForgetClientArraySetup();

@@ -96,3 +96,5 @@ std::uint32_t GetEnabledClientArraysGLES();
 // Resets the client vertex arrays: vertex array object 0 (when supported), every array off,
 // unit 0 the client unit, the mask cleared.
 void DisableClientStatesGLES();
+// Vertex array object 0 (when supported) and no array buffer bound: the frame's end leaves GL so.
+void ReleaseBufferBindingsGLES();

@@ -260,7 +260,8 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceGLES20::EndFrame()
 {
-    UnbindVertexArrayGLES20();
+    // GL code between frames (plug-ins, the capture) must not write into the engine's arrays.
+    ReleaseBufferBindingsGLES20();
 }
 
 bool GfxDeviceGLES20::NeedsFrameAroundCameraRender() const
@@ -1025,7 +1026,7 @@ void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& handle)
 
 bool GfxDeviceGLES20::SetScreenFramebuffer(GLuint framebuffer)
 {
-    return SetScreenFramebufferGL(FramebufferCallsGLES20(), m_Targets, framebuffer);
+    return SwitchScreenFramebuffer(FramebufferCallsGLES20(), framebuffer);
 }
 
 bool GfxDeviceGLES20::SetRenderTargetsGLES20(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/SharedGeometryGLES20.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -46,14 +48,20 @@ std::size_t RoundUpTo1024(std::size_t bytes)
     return (bytes + 1023u) & ~static_cast<std::size_t>(1023u);
 }
 
-void GrowStaging(void*& staging, std::size_t& capacity, std::size_t bytes)
+// False (and no staging left) when the memory cannot be had: the caller draws nothing. One line
+// is logged when a run of such failures begins (failing remembers it), not one every frame.
+bool GrowStaging(void*& staging, std::size_t& capacity, bool& failing, std::size_t bytes)
 {
     if (bytes <= capacity && staging != nullptr)
-        return;
+        return true;
     if (staging)
         FreeWithLabel(staging, kMemDynamicGeometry);
-    staging = AllocateWithLabel(bytes, kStagingAlignment, kMemDynamicGeometry);
-    capacity = bytes;
+    staging = AllocateWithLabel(bytes, kStagingAlignment, kMemDynamicGeometry, kAllocateOptionReturnNullIfOutOfMemory);
+    capacity = staging != nullptr ? bytes : 0;
+    if (staging == nullptr && !failing)
+        ErrorString(FormatString("Could not allocate %zu bytes of dynamic geometry; the draw is skipped.", bytes).c_str());
+    failing = staging == nullptr;
+    return staging != nullptr;
 }
 
 // Offsets of the present channels packed from byte 32 on.
@@ -161,6 +169,13 @@ void DeleteBuffersGLES20(GLsizei count, const GLuint* buffers)
 void UnbindVertexArrayGLES20()
 {
     BindVertexArrayIfSupported(0);
+}
+
+void ReleaseBufferBindingsGLES20()
+{
+    BindVertexArrayIfSupported(0);
+    BindBufferGLES20(GL_ARRAY_BUFFER, 0);
+    BindBufferGLES20(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void DeleteVertexArrayGLES20(GLuint array)
@@ -504,9 +519,17 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     const GLenum usage = m_VertexStreamMode == 1 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     const int vertexSize = buffer.GetVertexSize();
     const std::size_t size = buffer.GetDataSize() + kVertexDataPrefixGLES20;
+    auto* copy = static_cast<std::uint8_t*>(
+        AllocateWithLabel(size, kStagingAlignment, kMemVertexData, kAllocateOptionReturnNullIfOutOfMemory));
     if (m_CpuVertexData)
         FreeWithLabel(m_CpuVertexData, kMemVertexData);
-    m_CpuVertexData = static_cast<std::uint8_t*>(AllocateWithLabel(size, kStagingAlignment, kMemVertexData));
+    m_CpuVertexData = copy;
+    if (copy == nullptr)
+    {
+        DropVertexData(size);
+        return;
+    }
+    m_VertexCopyFailing = false;
     std::memset(m_CpuVertexData, 0, kVertexDataPrefixGLES20);
     m_Stride = buffer.CopyInterleaved(m_CpuVertexData + kVertexDataPrefixGLES20);
     // New vertices of the same layout over ones still held are an edit (new channels are not).
@@ -579,6 +602,34 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
     KeepLostFlag();
     BindBufferGLES20(GL_ARRAY_BUFFER, 0);
     ClearVertexArrayCaches();
+}
+
+void GLES2VBO::DropVertexData(std::size_t wanted)
+{
+    if (!m_VertexCopyFailing)
+        ErrorString(FormatString("Could not allocate %zu bytes of vertex data; the mesh is not drawn.", wanted).c_str());
+    m_VertexCopyFailing = true;
+    ClearVertexArrayCaches();
+    const bool wasShared = m_SharedPage != nullptr;
+    ReleaseSharedRanges();
+    for (GLuint& vertexBuffer : m_VertexBuffers)
+    {
+        if (vertexBuffer != 0)
+            DeleteBuffersGLES20(1, &vertexBuffer);
+        vertexBuffer = 0;
+    }
+    // The indices lived in the page: they get an element buffer of their own again, ready for
+    // the next vertices.
+    if (wasShared && m_HasIndices && m_IndexBuffer == 0)
+    {
+        GL().GenBuffers(1, &m_IndexBuffer);
+        UploadIndices();
+    }
+    m_VertexDataSize = 0;
+    m_Stride = 0;
+    m_Layout = ChannelLayout();
+    m_CurrentBuffer = 0;
+    KeepLostFlag();
 }
 
 void GLES2VBO::UploadIndices()
@@ -811,8 +862,8 @@ void GLES2VBO::UnloadBuffers()
 
 DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
 {
-    GrowStaging(m_VertexStaging, m_VertexCapacity, kInitialVertexStaging);
-    GrowStaging(m_IndexStaging, m_IndexCapacity, kInitialIndexStaging);
+    GrowStaging(m_VertexStaging, m_VertexCapacity, m_StagingFailing, kInitialVertexStaging);
+    GrowStaging(m_IndexStaging, m_IndexCapacity, m_StagingFailing, kInitialIndexStaging);
 }
 
 DynamicGLES2VBO::~DynamicGLES2VBO()
@@ -833,17 +884,23 @@ bool DynamicGLES2VBO::GetChunk(std::uint32_t channelMask, std::uint32_t maxVerti
     m_LastChunkStride = stride;
     const std::size_t vertexBytes =
         RoundUpTo1024(static_cast<std::size_t>(maxVertices != 0 ? maxVertices : 8) * stride);
-    GrowStaging(m_VertexStaging, m_VertexCapacity, vertexBytes);
     if (outVertices)
-        *outVertices = m_VertexStaging;
+        *outVertices = nullptr;
     if (outIndices)
         *outIndices = nullptr;
-    if (maxIndices > 0 && renderMode != kDrawTriangleStrip && renderMode != kDrawQuads)
+    const bool indexed = maxIndices > 0 && renderMode != kDrawTriangleStrip && renderMode != kDrawQuads;
+    const std::size_t indexBytes = RoundUpTo1024(static_cast<std::size_t>(maxIndices) * 2);
+    if (!GrowStaging(m_VertexStaging, m_VertexCapacity, m_StagingFailing, vertexBytes) ||
+        (indexed && !GrowStaging(m_IndexStaging, m_IndexCapacity, m_StagingFailing, indexBytes)))
     {
-        GrowStaging(m_IndexStaging, m_IndexCapacity, RoundUpTo1024(static_cast<std::size_t>(maxIndices) * 2));
-        if (outIndices)
-            *outIndices = m_IndexStaging;
+        m_IsLocked = 0;
+        m_LastChunkShaderChannelMask = 0;
+        return false;
     }
+    if (outVertices)
+        *outVertices = m_VertexStaging;
+    if (outIndices && indexed)
+        *outIndices = m_IndexStaging;
     return true;
 }
 
@@ -894,15 +951,9 @@ void DynamicGLES2VBO::Recreate()
 void* DynamicGLES2VBO::AcquireStaging(GLenum target, std::size_t bytes)
 {
     if (target == GL_ARRAY_BUFFER)
-    {
-        GrowStaging(m_VertexStaging, m_VertexCapacity, bytes);
-        return m_VertexStaging;
-    }
+        return GrowStaging(m_VertexStaging, m_VertexCapacity, m_StagingFailing, bytes) ? m_VertexStaging : nullptr;
     if (target == GL_ELEMENT_ARRAY_BUFFER)
-    {
-        GrowStaging(m_IndexStaging, m_IndexCapacity, bytes);
-        return m_IndexStaging;
-    }
+        return GrowStaging(m_IndexStaging, m_IndexCapacity, m_StagingFailing, bytes) ? m_IndexStaging : nullptr;
     return nullptr;
 }
 

@@ -114,6 +114,9 @@ private:
     int UsedBufferCount() const { return m_VertexStreamMode == 1 ? 3 : 1; }
     void ClearVertexArrayCaches();
     void UploadIndices();
+    // The vertex copy could not be allocated: the mesh keeps no vertices (its draws do nothing)
+    // until the next vertex data arrives. Logged once a run of failures.
+    void DropVertexData(std::size_t wanted);
     void DeleteOwnBuffers();
     // The 3 or 1 vertex buffers made anew and filled from the CPU copy (storage without contents
     // when mapping freed it).
@@ -156,6 +159,7 @@ private:
     std::uint32_t m_SharedFirstVertex = 0;
     std::uint32_t m_SharedVertexCount = 0;
     std::uint32_t m_SharedIndexCount = 0;
+    bool m_VertexCopyFailing = false;
 };
 
 // The device's buffer for geometry made for one draw; its staging is made anew when it grows,
@@ -183,6 +187,7 @@ private:
 
     GfxDeviceGLES20& m_Device;
     GLuint m_QuadIndexBuffer = 0;
+    bool m_StagingFailing = false; // the last staging growth failed (and was logged)
 };
 
 // The shared draw path: vertex array object from the cache (or a new one) when allowed, else
@@ -211,6 +216,8 @@ void DeleteBuffersGLES20(GLsizei count, const GLuint* buffers);
 void EnableVertexAttribsGLES20(std::uint32_t attributes);
 // Binds vertex array object 0 unless it is bound already.
 void UnbindVertexArrayGLES20();
+// Vertex array 0 with no array or element buffer bound: the frame's end leaves GL so.
+void ReleaseBufferBindingsGLES20();
 // Clears the object's element binding and deletes it, leaving vertex array 0 bound.
 void DeleteVertexArrayGLES20(GLuint array);
 // A dynamic chunk's draw by render mode (quads from quadIndices, the bound element buffer when

@@ -7,8 +7,11 @@
 #include "Runtime/GfxDevice/opengles20/VBOGLES20.h"
 #include "Runtime/Shaders/ChannelAssigns.h"
 #include "Runtime/Shaders/Pass.h"
+#include "TestSupport/LogCapture.h"
 
 #include <cstdint>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -110,6 +113,33 @@ TEST_F(VBOGLES20Test, FirstFrameDrawsAMeshAndADynamicQuad)
     EXPECT_EQ(Pixel(6, 4), kGreen);
     EXPECT_EQ(Pixel(1, 4), kRed);
     EXPECT_EQ(Device().GetFrameStats().draws.calls, 2);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// GL code between frames (a plug-in, the capture) finds no vertex array or buffer of the
+// engine's bound, so it cannot write into them.
+TEST_F(VBOGLES20Test, TheFrameEndsWithNoVertexArrayOrBufferBound)
+{
+    MakeScreen();
+    const Triangle triangle(kRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    vbo->UpdateIndexData(triangle.Indices());
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    const auto bound = [](GLenum binding) {
+        GLint name = -1;
+        GL().GetIntegerv(binding, &name);
+        return name;
+    };
+    Device().EndFrame();
+    EXPECT_EQ(bound(GL_VERTEX_ARRAY_BINDING_OES), 0);
+    EXPECT_EQ(bound(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(bound(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    // The next frame's draw binds its own again.
+    ClearScreen();
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
     EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -449,6 +479,77 @@ TEST_F(VBOGLES20Test, DynamicChunkRules)
     EXPECT_NE(AcquireStreamStagingGLES20(Device(), GL_ELEMENT_ARRAY_BUFFER, 100000), nullptr);
     EXPECT_EQ(gles.GetIndexStagingCapacity(), 100000u);
     EXPECT_EQ(ReleaseStreamStagingGLES20(), 0u);
+}
+
+// Memory the host cannot give (far beyond what it has): such a request fails here unless the host
+// promises any amount or a sanitizer stops the process at the request.
+bool HostRefusesHugeAllocations()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    void* probe = std::malloc(std::size_t{1} << 37);
+    std::free(probe);
+    return probe == nullptr;
+#endif
+}
+
+TEST_F(VBOGLES20Test, AFailedAllocationSkipsTheDrawWithOneLine)
+{
+    if (!HostRefusesHugeAllocations())
+        GTEST_SKIP() << "the host hands out memory it does not have";
+    MakeScreen();
+    LogCapture log;
+    // A mesh whose vertex copy cannot be made draws nothing and logs once, then draws again once
+    // its vertices fit.
+    const Triangle triangle(kRed);
+    static const float channel[16] = {};
+    VertexBufferData huge;
+    for (const void*& data : huge.channels)
+        data = channel;
+    huge.vertexCount = INT_MAX;
+    auto vbo = MakeVBO();
+    vbo->UpdateIndexData(triangle.Indices());
+    GLCallRecorder recorder;
+    vbo->UpdateVertexData(huge);
+    vbo->UpdateVertexData(huge);
+    Draw(*vbo);
+    EXPECT_EQ(recorder.GetCount(GLEntry::DrawElements), 0u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 6u);
+    ASSERT_EQ(log.Reports().size(), 1u);
+    EXPECT_NE(log.Reports()[0].message.find("bytes of vertex data; the mesh is not drawn."), std::string::npos)
+        << log.Reports()[0].message;
+    vbo->UpdateVertexData(triangle.Vertices(true));
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kRed);
+
+    // The dynamic buffer's staging: the chunk is refused, nothing is drawn from it, one line.
+    log.Clear();
+    recorder.Clear();
+    DynamicVBO* dynamic = Device().GetDynamicVBO();
+    auto& gles = static_cast<DynamicGLES2VBO&>(*dynamic);
+    const std::uint32_t mask = 1u << kShaderChannelVertex | 1u << kShaderChannelColor;
+    void* vertices = &vertices;
+    void* indices = &indices;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_FALSE(dynamic->GetChunk(mask, UINT_MAX, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+        EXPECT_EQ(vertices, nullptr);
+        EXPECT_EQ(indices, nullptr);
+        EXPECT_FALSE(dynamic->IsLocked());
+        dynamic->DrawChunk(m_Channels, 2);
+    }
+    EXPECT_EQ(AcquireStreamStagingGLES20(Device(), GL_ELEMENT_ARRAY_BUFFER, std::size_t{1} << 40), nullptr);
+    EXPECT_EQ(recorder.GetCount(GLEntry::DrawElements) + recorder.GetCount(GLEntry::DrawArrays), 0u);
+    EXPECT_EQ(log.Reports().size(), 1u);
+    EXPECT_EQ(gles.GetVertexStagingCapacity(), 0u);
+    // A chunk that fits is served again.
+    ASSERT_TRUE(dynamic->GetChunk(mask, 4, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    EXPECT_NE(vertices, nullptr);
+    EXPECT_NE(indices, nullptr);
+    dynamic->ReleaseChunk(0, 0);
+    EXPECT_EQ(GL().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // A mesh's buffers stay bound from one draw to the next (or its vertex array holds them), and so

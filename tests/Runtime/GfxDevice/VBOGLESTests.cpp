@@ -118,6 +118,27 @@ TEST_F(VBOGLESTest, MeshAndDynamicQuadDraw)
     EXPECT_EQ(GetEnabledClientArraysGLES(), 0u);
 }
 
+// GL code between frames (a plug-in, the capture) finds no buffer of the engine's bound.
+TEST_F(VBOGLESTest, TheFrameEndsWithNoArrayBufferBound)
+{
+    const VboTriangle triangle(kVboRed);
+    auto vbo = MakeVBO();
+    vbo->UpdateVertexData(triangle.Vertices());
+    vbo->UpdateIndexData(triangle.Indices());
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
+    GLint bound = -1;
+    GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_NE(bound, 0);
+    Device().EndFrame();
+    GL().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    // The next frame's draw binds its buffer again.
+    ClearScreen();
+    Draw(*vbo);
+    EXPECT_EQ(Pixel(4, 4), kVboRed);
+}
+
 TEST_F(VBOGLESTest, ClientArraysChangeOnlyWhenTheirStateDoes)
 {
     const VboTriangle triangle(kVboRed);
