@@ -77,6 +77,31 @@ TEST(RegisterScriptingModules, OnlyRegisteredNamesResolve)
     EXPECT_EQ(FindRegisteredPluginSymbol(nullptr), nullptr);
 }
 
+// Whole sets: a call dropped from one of these areas' tables is caught here. Networking holds
+// every call its eight classes declare.
+TEST(RegisterAllInternalCalls, TerrainNavigationAndNetworkingRegisterTheirWholeSets)
+{
+    struct Case
+    {
+        const char* areaPrefix;
+        size_t calls;
+    };
+    const Case cases[] = {{"terrain", 112u}, {"navigation ", 74u}, {"networking", 113u}};
+    for (const Case& c : cases)
+    {
+        size_t calls = 0;
+        int areas = 0;
+        for (const InternalCallArea& area : GetInternalCallAreas())
+            if (std::string(area.name).rfind(c.areaPrefix, 0) == 0 && area.calls)
+            {
+                calls += area.calls().size();
+                ++areas;
+            }
+        EXPECT_GT(areas, 0) << c.areaPrefix;
+        EXPECT_EQ(calls, c.calls) << c.areaPrefix;
+    }
+}
+
 TEST(RegisterAllInternalCalls, AreasRunInOrderWithoutDuplicateNames)
 {
     std::span<const InternalCallArea> areas = GetInternalCallAreas();

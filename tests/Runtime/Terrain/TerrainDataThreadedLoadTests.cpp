@@ -2,6 +2,7 @@
 // on the main thread when the object is integrated.
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Terrain/TerrainDataRecorder.h"
 #include "TestSupport/LogCapture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,30 @@ TEST(TerrainDataThreadedLoad, LoadingThreadStepsRunThereAndTheRestOnIntegration)
     EXPECT_EQ(recorder.FlagsOf(*data), std::vector<int>({8}));
     EXPECT_EQ(data->GetHeightmap().GetWidth(), kBuilderHeightmapResolution);
     EXPECT_EQ(data->GetTreeDatabase().GetInstances().size(), 3u);
+    // The prototypes were refreshed on integration: the mesh kind holds its prefab's cube, and its
+    // patches get meshes of it.
+    DetailDatabase& details = data->GetDetailDatabase();
+    ASSERT_EQ(details.GetDetailPrototypes().size(), 2u);
+    const DetailPrototype& pebbles = details.GetDetailPrototypes()[1];
+    EXPECT_EQ(pebbles.renderMode, kDetailVertexLitMesh);
+    EXPECT_EQ(pebbles.vertices.size(), 24u);
+    EXPECT_EQ(pebbles.triangles.size(), 36u);
+    const std::vector<int> ones(8 * 8, 1);
+    details.SetLayers(0, 0, 8, 8, 1, ones.data());
+    Mesh* rocks = details.BuildPatchMesh(0, 0, data->GetHeightmap().GetSize(), kDetailVertexLitMesh, 1.0f);
+    ASSERT_NE(rocks, nullptr);
+    ASSERT_EQ(rocks->GetVertexCount(), 64u * 24u);
+    // Its geometry reads back: cubes standing on the terrain, spread over the patch.
+    std::vector<Vector3f> positions(rocks->GetVertexCount());
+    rocks->GetVertices(&positions[0].x);
+    float lowestX = positions[0].x, highestX = positions[0].x;
+    for (const Vector3f& p : positions)
+    {
+        lowestX = std::min(lowestX, p.x);
+        highestX = std::max(highestX, p.x);
+    }
+    EXPECT_GT(highestX - lowestX, 1.0f);
+    DestroySingleObject(rocks);
     EXPECT_EQ(log.Count(), 0u);
     DestroySingleObject(data);
 }
