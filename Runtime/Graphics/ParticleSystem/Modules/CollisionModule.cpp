@@ -71,12 +71,29 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
     const Vector3f* animatedVelocity = p.animatedVelocity.data();
     float* lifetime = p.lifetime.data();
     const float* startLifetime = p.startLifetime.data();
+    std::vector<std::uint8_t>& crosses = m_Crosses;
     for (int k = 0; k < m_PlaneCount; ++k)
     {
         const Vector3f n = m_Planes[k].normal;
         const float d = m_Planes[k].distance;
+        // Which particles cross the plane, first in a loop that only writes flags: most do not,
+        // and that loop keeps no particle waiting for another. The loop below repeats the test
+        // for the flagged ones only; a killed particle's flag follows the one moved into it.
+        crosses.resize(static_cast<std::size_t>(std::max(end - first, 0)));
+        std::uint8_t* flag = crosses.data() - first;
+        for (int i = first; i < end; ++i)
+        {
+            const Vector3f x = position[i];
+            const Vector3f previous = x - dt * (velocity[i] + animatedVelocity[i]);
+            flag[i] = (Dot(n, x) + d < 0.0f) != (Dot(n, previous) + d < 0.0f);
+        }
         for (int i = first; i < end;)
         {
+            if (!flag[i])
+            {
+                ++i;
+                continue;
+            }
             const Vector3f x = position[i];
             const Vector3f v = velocity[i] + animatedVelocity[i];
             const Vector3f previous = x - dt * v;
@@ -103,6 +120,7 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
                 // The last particle moves into the hole; visit it next.
                 system.KillParticle(i, count);
                 --end;
+                flag[i] = flag[end];
                 continue;
             }
             ++i;

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
 #include <cstdint>
+#include <vector>
 
 class ParticleSystem;
 class Transform;
@@ -66,4 +67,6 @@ private:
     float m_MinKillSpeed = 0.0f;
     Plane m_Planes[kMaxPlanes];
     int m_PlaneCount = 0;
+    // The step's crossing flags, kept so that they are allocated once.
+    std::vector<std::uint8_t> m_Crosses;
 };
