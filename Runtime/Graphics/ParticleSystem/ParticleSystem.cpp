@@ -1029,10 +1029,12 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
     // Each sub-emitter's inverse once for all its events: its transform does not change here.
     Matrix4x4f worldToLocal[SubEmitterKind::Count];
     bool inverted[SubEmitterKind::Count] = {false, false, false};
+    // Each kind's system looked up once, not once an event: spawning loads or destroys nothing.
+    const SubModule::SubEmitters subs = GetSubEmitters();
     for (int k = 0; k < state.events.count; ++k)
     {
         SubEmitterEvent& event = state.events.events[k];
-        ParticleSystem* sub = m_SubModule->GetSubEmitter(event.kind);
+        ParticleSystem* sub = event.kind >= 0 && event.kind < SubEmitterKind::Count ? subs[event.kind] : nullptr;
         if (sub == nullptr || sub == this || event.count <= 0)
             continue;
         const float speed = Magnitude(event.velocity);
