@@ -537,6 +537,7 @@ void* ParticleSystem::SimulateJob(void* system)
 
 void ParticleSystem::Simulate()
 {
+    m_BoxValid = false;
     const float scaledDt = m_JobDeltaTime * std::max(m_Settings.speed, 0.0f);
     const float step = m_JobFixedTimeStep ? m_JobFixedDeltaTime : CutTimeStep(scaledDt);
     if (!(step >= 0.00001f))
@@ -585,7 +586,11 @@ void ParticleSystem::StepLoop(float step)
             state.restartOnPlay = true;
             state.stopEmitting = true;
         }
+        // The last step gathers the box of the positions as it moves them, for the bounds.
+        m_GatherBox = !(state.accumulatedTime - step >= step);
+        m_BoxValid = false;
         UpdateParticles(0, m_Particles.GetCount(), step);
+        m_GatherBox = false;
         EmitForInterval(previousTime, state.time, step, !state.emitByDistance && !state.stopEmitting);
         state.accumulatedTime -= step;
     }
@@ -635,6 +640,24 @@ void ParticleSystem::UpdateParticles(int first, int end, float dt)
         UpdateModulesAndIntegrate(first, end, dt);
     }
     UpdateCollisionsAndSubEmitters(first, m_Particles.GetCount(), dt);
+    // Collisions move particles after the box was gathered.
+    if (m_CollisionModule->GetEnabled())
+        m_BoxValid = false;
+}
+
+void ParticleSystem::ExtendBox(int first, int end)
+{
+    const Vector3f* position = m_Particles.position.data();
+    Vector3f low = m_BoxLow;
+    Vector3f high = m_BoxHigh;
+    for (int i = first; i < end; ++i)
+    {
+        const Vector3f& q = position[i];
+        low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+        high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+    }
+    m_BoxLow = low;
+    m_BoxHigh = high;
 }
 
 // The modules and the integration a block of particles at a time, so that each module's loop
@@ -648,6 +671,9 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     ParticleSystemParticles& p = m_Particles;
     std::vector<int>& dead = m_DeadScratch;
     dead.clear();
+    const bool gather = m_GatherBox && first == 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
     for (int b = first; b < end; b += kBlock)
     {
         const int e = std::min(b + kBlock, end);
@@ -669,7 +695,21 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
             const Vector3f v = velocity[i] + animatedVelocity[i];
             position[i] += dt * v;
             rotation[i] += dt * angularVelocity[i];
+            if (gather)
+            {
+                // The survivors are the particles left, wherever the deaths below move them.
+                const Vector3f& q = position[i];
+                low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+                high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+            }
         }
+    }
+    if (gather)
+    {
+        m_BoxLow = low;
+        m_BoxHigh = high;
+        m_BoxValid = true;
+        m_BoxCount = p.GetCount();
     }
     int count = end;
     const float* lifetime = p.lifetime.data();
@@ -700,6 +740,9 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     Vector3f* velocity = p.velocity.data();
     Vector3f* animatedVelocity = p.animatedVelocity.data();
     float* angularVelocity = p.angularVelocity.data();
+    const bool gather = m_GatherBox && first == 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
     for (int i = first; i < count;)
     {
         animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -713,9 +756,23 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
             continue;
         }
         position[i] += dt * velocity[i];
+        if (gather)
+        {
+            // Every particle left is visited once, where it stays.
+            const Vector3f& q = position[i];
+            low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+            high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+        }
         ++i;
     }
     p.Resize(count);
+    if (gather)
+    {
+        m_BoxLow = low;
+        m_BoxHigh = high;
+        m_BoxValid = true;
+        m_BoxCount = p.GetCount();
+    }
 }
 
 void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt)
@@ -762,6 +819,15 @@ void ParticleSystem::EmitForInterval(float t0, float t1, float dt, bool useEmiss
         const int first = ReserveParticles(state.emitCount);
         const Matrix4x4f& matrix = m_Settings.moveWithTransform ? Matrix4x4f::identity : state.localToWorld;
         StartParticles(state.emission, state.emitterVelocity, matrix, first, dt, t1, rateCount);
+        // The new particles join the box the step gathered (a limit cut below the count
+        // may also have dropped old ones: then the box is of no use).
+        if (m_BoxValid)
+        {
+            if (first <= m_Particles.GetCount() && first == m_BoxCount)
+                ExtendBox(first, m_Particles.GetCount());
+            else
+                m_BoxValid = false;
+        }
     }
     // Requests beyond the limit are dropped.
     state.emitCount = 0;
@@ -836,19 +902,31 @@ void ParticleSystem::UpdateMaxSize()
 void ParticleSystem::UpdateStorageBounds()
 {
     const int count = m_Particles.GetCount();
+    const bool gathered = m_BoxValid;
+    m_BoxValid = false;
     if (count == 0)
     {
         m_State.bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         return;
     }
-    const Vector3f* position = m_Particles.position.data();
-    Vector3f low = position[0];
-    Vector3f high = position[0];
-    for (int i = 1; i < count; ++i)
+    Vector3f low, high;
+    if (gathered)
     {
-        const Vector3f& q = position[i];
-        low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
-        high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+        // The last step's pass over the particles gathered it already.
+        low = m_BoxLow;
+        high = m_BoxHigh;
+    }
+    else
+    {
+        const Vector3f* position = m_Particles.position.data();
+        low = position[0];
+        high = position[0];
+        for (int i = 1; i < count; ++i)
+        {
+            const Vector3f& q = position[i];
+            low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+            high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+        }
     }
     // Half a particle's diagonal beyond the outermost positions.
     const float grow = m_State.maxSize * 1.42f * 0.5f;

@@ -154,6 +154,8 @@ private:
     void AdvanceTime(float step);
     void UpdateModules(int first, int end, float dt);
     void UpdateModulesAndIntegrate(int first, int end, float dt);
+    // The gathered box grown by the positions of particles [first, end).
+    void ExtendBox(int first, int end);
     // The modules and the integration in one pass when only the initial module acts on particles.
     bool OnlyInitialModuleMoves() const;
     void UpdateAndIntegrateInitialOnly(int first, float dt);
@@ -189,6 +191,14 @@ private:
     SystemList::Element m_ActiveNode{this};
     // The step's dead particles, kept between steps so that it is allocated once.
     std::vector<int> m_DeadScratch;
+    // The box of the positions the frame's last step gathered while it moved them (and the
+    // particles it was gathered over), so that the bounds need no pass of their own; valid
+    // until something else moves or drops particles.
+    bool m_GatherBox = false;
+    bool m_BoxValid = false;
+    int m_BoxCount = 0;
+    Vector3f m_BoxLow;
+    Vector3f m_BoxHigh;
     bool m_LoopReported = false;
 };
 
