@@ -30,6 +30,8 @@ MonoString* TextMesh_Get_Custom_PropText(MonoObject* self)
 void TextMesh_Set_Custom_PropText(MonoObject* self, MonoString* value)
 {
     TextMesh& text = Receiver(self);
+    if (ScriptingStringIsAsciiText(value, text.GetText()))
+        return;
     const ScriptingStringUTF8 utf8(value);
     text.SetText(utf8.View());
 }

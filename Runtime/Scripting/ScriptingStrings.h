@@ -46,6 +46,33 @@ inline bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t 
     }
     return true;
 }
+// True when the managed string (null as empty) holds exactly these bytes, every one ASCII: a
+// setter given its current text compares and converts nothing. False for any non-ASCII text,
+// which the caller converts as usual.
+inline bool ScriptingStringIsAsciiText(MonoString* string, std::string_view text)
+{
+    const size_t length = string != nullptr ? static_cast<size_t>(mono_string_length(string)) : 0;
+    if (length != text.size())
+        return false;
+    const uint16_t* units = length != 0 ? reinterpret_cast<const uint16_t*>(mono_string_chars(string)) : nullptr;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // Blocks of a fixed count without an early exit, so that the compare vectorises; a unit
+    // that differs from its byte, or is not ASCII, leaves bits in the mask.
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= length; i += kBlock)
+    {
+        unsigned mismatch = 0;
+        for (size_t j = 0; j < kBlock; ++j)
+            mismatch |= (units[i + j] ^ bytes[i + j]) | (units[i + j] & 0xFF80u);
+        if (mismatch != 0)
+            return false;
+    }
+    unsigned mismatch = 0;
+    for (; i < length; ++i)
+        mismatch |= (units[i] ^ bytes[i]) | (units[i] & 0xFF80u);
+    return mismatch == 0;
+}
 MonoArray* CreateScriptingStringArray(const std::vector<std::string>& strings);
 std::string GetClassNameString(MonoClass* klass);
 std::string GetClassNamespaceString(MonoClass* klass);

@@ -117,6 +117,38 @@ TEST(TextMeshFontBindings, TextMeshMembers)
             EXPECT_EQ(call("get_text()").String(), sample);
         }
 
+        // An unchanged ASCII text is a compare alone; everything else must end as the general
+        // conversion ends: the stored text is the managed one in UTF-8. The bytes of a UTF-8
+        // text read as units can look like another text (U+00C3 U+00A9 against "\xC3\xA9").
+        struct SetCase
+        {
+            std::string stored;
+            std::vector<std::uint16_t> units;
+        };
+        const std::vector<SetCase> setCases = {
+            {"Hello", {'H', 'e', 'l', 'l', 'o'}},
+            {"Hello", {'H', 'e', 'l', 'l', 'O'}},
+            {"Hello", {'H', 'e', 'l', 'l'}},
+            {"", {}},
+            {"\xC3\xA9", {0xC3, 0xA9}},
+            {"\xC3\xA9", {0xE9}},
+            {"A", {0x141}},
+            {std::string(40, 'q'), std::vector<std::uint16_t>(40, 'q')},
+            {std::string(40, 'q'), [] { std::vector<std::uint16_t> u(40, 'q'); u[37] = 'r'; return u; }()},
+            {std::string(40, 'q'), [] { std::vector<std::uint16_t> u(40, 'q'); u[3] = 0x171; return u; }()},
+        };
+        for (const SetCase& c : setCases)
+        {
+            text->SetText(c.stored);
+            MonoString* managed = mono_string_new_utf16(mono_domain_get(), c.units.data(), static_cast<int>(c.units.size()));
+            const std::string expected = ScriptingStringToUTF8(managed);
+            call("set_text(string)", {managed});
+            EXPECT_EQ(text->GetText(), expected) << "stored \"" << c.stored << "\", " << c.units.size() << " units";
+        }
+        text->SetText("x");
+        call("set_text(string)", {nullptr});
+        EXPECT_EQ(text->GetText(), "");
+
         int anchor = 65540;
         call("set_anchor(TovakEngine.TextAnchor)", {&anchor});
         EXPECT_EQ(Unbox<int>(call("get_anchor()")), 4);
