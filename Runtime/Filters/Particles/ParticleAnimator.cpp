@@ -113,10 +113,19 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
     const bool spun = axis != zero;
     const bool grown = grow != 1.0f;
     const bool animateColor = m_DoesAnimateColor;
+    int count = particles.size();
+    // With many particles the blends are looked up: every one is a key pair and a weight of
+    // 0 to 255, so a table of the 4 × 256 blends holds each value the lerp would give.
+    constexpr int kTableAbove = 4096;
+    ColorRGBA32 table[4 * 256];
+    const bool useTable = animateColor && count > kTableAbove;
+    if (useTable)
+        for (int k = 0; k < 4; ++k)
+            for (int w = 0; w < 256; ++w)
+                table[k * 256 + w] = LerpColorRGBA32(keys[k], keys[k + 1], w);
     // Kept in a local: stores through the particles would otherwise make every step reload it.
     MinMaxAABB bounds = info.bounds;
 
-    int count = particles.size();
     for (int i = 0; i < count;)
     {
         Particle& p = particles[i];
@@ -134,7 +143,8 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
                 u = kMaxKey;
             const auto k = static_cast<unsigned>(u);
             const auto weight = static_cast<unsigned>((u - static_cast<float>(k)) * 255.0f + 0.5f);
-            p.color = LerpColorRGBA32(keys[k], keys[k + 1], static_cast<int>(weight));
+            p.color = useTable ? table[k * 256 + weight]
+                               : LerpColorRGBA32(keys[k], keys[k + 1], static_cast<int>(weight));
         }
         p.velocity = (damped ? p.velocity * damping : p.velocity) + force;
         if (pushed)

@@ -77,12 +77,12 @@ void ReferenceAnimate(ParticleAnimator& animator, LegacyParticleArray& particles
         info.maxParticleSize = info.maxEmitterParticleSize;
 }
 
-void Fill(LegacyParticleArray& particles, unsigned seed)
+void Fill(LegacyParticleArray& particles, unsigned seed, int count)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_real_distribution<float> life(0.2f, 9.0f);
-    particles.resize(400);
+    particles.resize(count);
     for (int i = 0; i < particles.size(); ++i)
     {
         Particle& p = particles[i];
@@ -121,6 +121,7 @@ TEST_F(LegacyAnimatorReferenceTest, TheAnimatorStepMatchesTheReferenceStep)
         const char* label;
         std::function<void(ParticleAnimator&)> set;
         bool worldSpace;
+        int count = 400;
     };
     const Case cases[] = {
         {"defaults", [](ParticleAnimator&) {}, true},
@@ -145,6 +146,8 @@ TEST_F(LegacyAnimatorReferenceTest, TheAnimatorStepMatchesTheReferenceStep)
              a.m_SizeGrow = 0.2f;
          },
          true},
+        // Enough particles for the colour blends to come from a table.
+        {"many particles", [](ParticleAnimator& a) { a.m_Damping = 0.9f; }, true, 6000},
     };
     for (const Case& c : cases)
     {
@@ -154,8 +157,8 @@ TEST_F(LegacyAnimatorReferenceTest, TheAnimatorStepMatchesTheReferenceStep)
         auto* animator = gameObject->QueryComponent<ParticleAnimator>();
         c.set(*animator);
         LegacyParticleArray fast, reference;
-        Fill(fast, 9);
-        Fill(reference, 9);
+        Fill(fast, 9, c.count);
+        Fill(reference, 9, c.count);
         ParticleEmitterInfo fastInfo, referenceInfo;
         for (ParticleEmitterInfo* info : {&fastInfo, &referenceInfo})
         {
@@ -196,7 +199,7 @@ TEST_F(LegacyAnimatorReferenceTest, TheAnimatorStepMatchesTheReferenceStep)
         }
         if (!animator->m_StopSimulation)
         {
-            EXPECT_LT(lowest, 400) << c.label << ": some particles died on the way";
+            EXPECT_LT(lowest, c.count) << c.label << ": some particles died on the way";
         }
     }
 }
