@@ -340,6 +340,23 @@ public static class GameContent
                        ranking.topButton != null && ranking.myRankButton != null && ranking.keySpriteA != null &&
                        ranking.keySpriteB != null && ranking.statusText != null,
                    "five buttons, two key sprites, the status text");
+        // The camera frames the three display units: every corner of their drawn bounds inside the
+        // screen and below the top bar (its lower edge 110 design units under the top).
+        Camera eye = Camera.main;
+        float barBottom = Screen.height * (1f - 110f / 640f);
+        foreach (BattleUnit unit in home.units)
+            foreach (Component found in unit.GetComponentsInChildren(typeof(Renderer)))
+            {
+                Bounds b = ((Renderer)found).bounds;
+                for (int corner = 0; corner < 8; ++corner)
+                {
+                    Vector3 c = new Vector3((corner & 1) != 0 ? b.max.x : b.min.x, (corner & 2) != 0 ? b.max.y : b.min.y,
+                                            (corner & 4) != 0 ? b.max.z : b.min.z);
+                    Vector3 p = eye.WorldToScreenPoint(c);
+                    Check.That(p.x >= 0f && p.x <= Screen.width && p.y >= 0f && p.y <= barBottom,
+                               "Home: " + found.name + " of " + unit.name + " is framed below the top bar (" + p + ")");
+                }
+            }
         CheckScene(GameLiterals.HomeLevel);
         yield return CheckFrame(GameLiterals.HomeLevel);
     }
