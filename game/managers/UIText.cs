@@ -290,6 +290,9 @@ public static class UIText
     public static string RewardResult3 = "";
     public static string RewardCaption0 = "";
     public static string RewardCaption1 = "";
+    public static string RewardCardBack = "";
+    public static string RewardCardMiss = "";
+    public static string RewardCardWin = "";
     public static string QuizAllCleared = "";
     public static string QuizCompleted = "";
     public static string QuizFinalAnswerA = "";

@@ -121,6 +121,9 @@ bool WriteGameLevel(const std::string& dataFolder, int index, const std::vector<
         error = "cannot create the settings of level " + std::to_string(index);
         return false;
     }
+    // The game's levels carry no lights: the units' diffuse colours show by the ambient alone, which
+    // at the default fifth of white left them near black on the ground.
+    static_cast<RenderSettings*>(renderSettings)->SetAmbientLight(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
     std::vector<Object*> settings = {scene, renderSettings};
     if (lightmaps != nullptr)
     {
