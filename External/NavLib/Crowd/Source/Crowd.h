@@ -185,6 +185,9 @@ public:
 
     // Neighbours by testing every pair instead of the grid, for benchmarks.
     void SetBruteForceNeighboursForTest(bool on) { m_BruteForceNeighbours = on; }
+    // The neighbour search of Update alone (the grid filled, each avoiding agent's neighbours
+    // found), for benchmarks; the number of neighbours found.
+    int FindAllNeighboursForTest();
 
 private:
     MoveRequest* FindMoveRequest(int idx);
@@ -193,6 +196,8 @@ private:
     void UpdateMoveRequests();
     void UpdateTopologyOptimization(CrowdAgent** agents, int count, float dt);
     void FindNeighbours(CrowdAgent& agent, int self, CrowdAgent** agents, int count, float heightLimit);
+    // Fills the grid, then the neighbours of every agent that avoids others.
+    void FindAllNeighbours(CrowdAgent** agents, int count);
     void CheckPathValidity(CrowdAgent** agents, int count);
     float GetDistanceToGoal(const CrowdAgent& agent, float range) const;
 

@@ -161,6 +161,41 @@ void Crowd::FindNeighbours(CrowdAgent& agent, int self, CrowdAgent** agents, int
         offer(ids[i]);
 }
 
+void Crowd::FindAllNeighbours(CrowdAgent** agents, int count)
+{
+    m_Grid->Clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const CrowdAgent& agent = *agents[i];
+        const float r = agent.params.radius;
+        m_Grid->AddItem(static_cast<std::uint16_t>(GetAgentIndex(&agent)), agent.npos[0] - r, agent.npos[2] - r,
+                        agent.npos[0] + r, agent.npos[2] + r);
+    }
+    const MeshTileSlot* firstTile = m_Mesh->GetMaxTiles() > 0 ? m_Mesh->GetTile(0) : nullptr;
+    const float heightLimit =
+        firstTile != nullptr && firstTile->header != nullptr ? firstTile->header->walkableHeight : FLT_MAX;
+    for (int i = 0; i < count; ++i)
+    {
+        CrowdAgent& agent = *agents[i];
+        if (agent.state == kCrowdAgentOffMesh || (agent.params.updateFlags & kCrowdObstacleAvoidance) == 0)
+            continue;
+        FindNeighbours(agent, GetAgentIndex(&agent), agents, count, heightLimit);
+    }
+}
+
+int Crowd::FindAllNeighboursForTest()
+{
+    if (m_Agents == nullptr || m_NavQuery == nullptr)
+        return 0;
+    CrowdAgent** agents = m_ActiveAgents;
+    const int count = GetActiveAgents(agents, m_MaxAgents);
+    FindAllNeighbours(agents, count);
+    int found = 0;
+    for (int i = 0; i < count; ++i)
+        found += agents[i]->nneis;
+    return found;
+}
+
 void Crowd::CheckPathValidity(CrowdAgent** agents, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -212,23 +247,12 @@ void Crowd::Update(float dt, CrowdAgentDebugInfo* debug, NavContext* context)
 
     // Neighbours and walls.
     StartTimer(context, kTimerNeighboursAndAvoidance);
-    m_Grid->Clear();
-    for (int i = 0; i < count; ++i)
-    {
-        const CrowdAgent& agent = *agents[i];
-        const float r = agent.params.radius;
-        m_Grid->AddItem(static_cast<std::uint16_t>(GetAgentIndex(&agent)), agent.npos[0] - r, agent.npos[2] - r,
-                        agent.npos[0] + r, agent.npos[2] + r);
-    }
-    const MeshTileSlot* firstTile = m_Mesh->GetMaxTiles() > 0 ? m_Mesh->GetTile(0) : nullptr;
-    const float heightLimit =
-        firstTile != nullptr && firstTile->header != nullptr ? firstTile->header->walkableHeight : FLT_MAX;
+    FindAllNeighbours(agents, count);
     for (int i = 0; i < count; ++i)
     {
         CrowdAgent& agent = *agents[i];
         if (agent.state == kCrowdAgentOffMesh || (agent.params.updateFlags & kCrowdObstacleAvoidance) == 0)
             continue;
-        FindNeighbours(agent, GetAgentIndex(&agent), agents, count, heightLimit);
         const float range = agent.params.radius > 2.0f * VectorLength(agent.vel) ? agent.params.radius
                                                                                    : 2.0f * VectorLength(agent.vel);
         const int pathCount = agent.corridor.GetPathCount();
