@@ -5,6 +5,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,25 +39,31 @@ private:
 class BitReader
 {
 public:
-    explicit BitReader(const PackedByteArray& data) : m_Data(data) {}
-    // Only the bytes the item touches are read, so a consistent vector is never read past.
-    std::uint32_t Read(int bits)
+    explicit BitReader(const PackedByteArray& data) : m_Data(data.data()), m_Size(data.size()) {}
+    // Only the bytes the item touches are read, so a consistent vector is never read past: an item
+    // with eight bytes from its first one in the array comes from one word load, the last few
+    // byte by byte. Both give the same bits.
+    std::uint32_t Read(int bits) { return Read(bits, BitMask(bits)); }
+    std::uint32_t Read(int bits, std::uint32_t mask)
     {
         if (bits <= 0)
             return 0;
         const size_t first = m_Bit >> 3;
-        const size_t end = (m_Bit + bits + 7) >> 3;
         std::uint64_t chunk = 0;
-        for (size_t byte = end; byte > first; --byte)
-            chunk = (chunk << 8) | m_Data[byte - 1];
-        const std::uint32_t value = static_cast<std::uint32_t>(chunk >> (m_Bit & 7)) & BitMask(bits);
-        m_Bit += bits;
+        if (std::endian::native == std::endian::little && first + sizeof(chunk) <= m_Size)
+            std::memcpy(&chunk, m_Data + first, sizeof(chunk));
+        else
+            for (size_t byte = (m_Bit + bits + 7) >> 3; byte > first; --byte)
+                chunk = (chunk << 8) | m_Data[byte - 1];
+        const std::uint32_t value = static_cast<std::uint32_t>(chunk >> (m_Bit & 7)) & mask;
+        m_Bit += static_cast<size_t>(bits);
         return value;
     }
     void Seek(size_t bit) { m_Bit = bit; }
 
 private:
-    const PackedByteArray& m_Data;
+    const std::uint8_t* m_Data;
+    size_t m_Size;
     size_t m_Bit = 0;
 };
 
@@ -134,27 +142,65 @@ void PackedFloatVector::UnpackFloats(float* out, int components, int strideBytes
         return;
     if (chunks < 0)
         chunks = static_cast<int>(m_NumItems) / components;
-    const float inverse = 1.0f / m_Range;
-    const float scale = static_cast<float>(BitMask(m_BitSize)) * inverse;
-    const double wideScale = static_cast<double>(BitMask(m_BitSize)) * static_cast<double>(inverse);
-    const bool wide = m_BitSize > kWidestSinglePrecisionBits;
+    const auto chunkAt = [out, strideBytes](int j) {
+        return reinterpret_cast<float*>(reinterpret_cast<char*>(out) + static_cast<ptrdiff_t>(j) * strideBytes);
+    };
     // No bits, or no range, leaves nothing to scale: every item is the start.
-    const bool constant = m_BitSize == 0 || !(m_Range > 0.0f);
+    if (m_BitSize == 0 || !(m_Range > 0.0f))
+    {
+        for (int j = 0; j < chunks; ++j)
+            std::fill_n(chunkAt(j), components, m_Start);
+        return;
+    }
+    const float inverse = 1.0f / m_Range;
+    const std::uint32_t mask = BitMask(m_BitSize);
+    const int bits = m_BitSize;
     BitReader reader(m_Data);
     reader.Seek(static_cast<size_t>(firstItem) * m_BitSize);
-    for (int j = 0; j < chunks; ++j)
-    {
-        float* chunk = reinterpret_cast<float*>(reinterpret_cast<char*>(out) + static_cast<ptrdiff_t>(j) * strideBytes);
-        for (int c = 0; c < components; ++c)
+    // Codes are gathered a batch at a time and scaled in a loop of their own, which the compiler
+    // runs several lanes wide; each lane computes the same quotient as one item at a time would.
+    constexpr int kBatch = 64;
+    std::uint32_t codes[kBatch] = {};
+    float values[kBatch];
+    const auto unpack = [&](auto decode) {
+        int j = 0, c = 0;
+        for (std::int64_t left = static_cast<std::int64_t>(chunks) * components; left > 0; left -= kBatch)
         {
-            const std::uint32_t q = reader.Read(m_BitSize);
-            if (constant)
-                chunk[c] = m_Start;
-            else if (wide)
-                chunk[c] = static_cast<float>(static_cast<double>(q) / wideScale + static_cast<double>(m_Start));
-            else
-                chunk[c] = static_cast<float>(q) / scale + m_Start;
+            const int n = static_cast<int>(std::min<std::int64_t>(left, kBatch));
+            for (int i = 0; i < n; ++i)
+                codes[i] = reader.Read(bits, mask);
+            // The whole batch, a fixed count, so the loop needs no scalar tail; the lanes past n
+            // are left over from the previous batch and not stored.
+            for (int i = 0; i < kBatch; ++i)
+                values[i] = decode(codes[i]);
+            for (int i = 0; i < n; ++i)
+            {
+                chunkAt(j)[c] = values[i];
+                if (++c == components)
+                {
+                    c = 0;
+                    ++j;
+                }
+            }
         }
+    };
+    if (m_BitSize > kWidestSinglePrecisionBits)
+    {
+        const double wideScale = static_cast<double>(mask) * static_cast<double>(inverse);
+        const double start = static_cast<double>(m_Start);
+        unpack([wideScale, start](std::uint32_t q) {
+            return static_cast<float>(static_cast<double>(q) / wideScale + start);
+        });
+    }
+    else
+    {
+        const float scale = static_cast<float>(mask) * inverse;
+        const float start = m_Start;
+        // Codes of at most 24 bits convert through a signed int exactly, and that conversion
+        // runs in vector lanes where an unsigned one does not.
+        unpack([scale, start](std::uint32_t q) {
+            return static_cast<float>(static_cast<std::int32_t>(q)) / scale + start;
+        });
     }
 }
 
@@ -185,15 +231,17 @@ void PackedIntVector::PackUInt16(const std::uint16_t* values, int count)
 void PackedIntVector::UnpackInts(std::uint32_t* out) const
 {
     BitReader reader(m_Data);
+    const std::uint32_t mask = BitMask(m_BitSize);
     for (std::uint32_t i = 0; i < m_NumItems; ++i)
-        out[i] = reader.Read(m_BitSize) & BitMask(m_BitSize);
+        out[i] = reader.Read(m_BitSize, mask);
 }
 
 void PackedIntVector::UnpackUInt16(std::uint16_t* out) const
 {
     BitReader reader(m_Data);
+    const std::uint32_t mask = BitMask(m_BitSize);
     for (std::uint32_t i = 0; i < m_NumItems; ++i)
-        out[i] = static_cast<std::uint16_t>(reader.Read(m_BitSize) & BitMask(m_BitSize));
+        out[i] = static_cast<std::uint16_t>(reader.Read(m_BitSize, mask));
 }
 
 bool PackedIntVector::IsConsistent() const
@@ -274,23 +322,48 @@ bool HoldsItsItems(const Vector& vector)
     return vector.IsConsistent() && (vector.m_BitSize != 0 || vector.m_NumItems <= kMaxZeroWidthItems);
 }
 
-// Walks the weight stream as Decompress fills the skin; skin null only checks that the stream
-// closes at most vertexCount vertices and has a bone index for every slot it fills.
-bool WalkSkin(const std::vector<std::uint32_t>& weights, const std::vector<std::uint32_t>& bones,
-              std::uint32_t vertexCount, BoneInfluence* skin)
+// A weight code as a float, as q / 31 in double precision; codes 0 to 31 (every one a consistent
+// stream holds) come from a table of the same quotients.
+float WeightOf(std::uint64_t q)
 {
+    static constexpr std::array<float, kWeightSteps + 1> kWeights = [] {
+        std::array<float, kWeightSteps + 1> table{};
+        for (std::uint32_t i = 0; i <= kWeightSteps; ++i)
+            table[i] = static_cast<float>(static_cast<double>(i) / kWeightSteps);
+        return table;
+    }();
+    return q <= kWeightSteps ? kWeights[q] : static_cast<float>(static_cast<double>(q) / kWeightSteps);
+}
+
+// Walks the weight stream as Decompress fills the skin, straight from the packed bits; without
+// Fill it only checks that the stream closes at most vertexCount vertices and has a bone index for
+// every slot it fills, and reads no bone index. Bone indices past four per vertex are never looked
+// at, whatever the stream claims.
+template <bool Fill>
+bool WalkSkin(const PackedIntVector& weights, const PackedIntVector& bones, std::uint32_t vertexCount,
+              BoneInfluence* skin)
+{
+    const size_t boneCount = std::min<size_t>(bones.m_NumItems, 4 * static_cast<size_t>(vertexCount));
+    BitReader weightReader(weights.m_Data);
+    BitReader boneReader(bones.m_Data);
+    const int weightBits = weights.m_BitSize;
+    const int boneBits = bones.m_BitSize;
+    const std::uint32_t weightMask = BitMask(weightBits);
+    const std::uint32_t boneMask = BitMask(boneBits);
     std::uint32_t vertex = 0;
     size_t bone = 0;
     int slot = 0;
     std::uint64_t sum = 0;
-    for (std::uint32_t q : weights)
+    for (std::uint32_t i = 0; i < weights.m_NumItems; ++i)
     {
-        if (vertex >= vertexCount || bone >= bones.size())
+        const std::uint32_t q = weightReader.Read(weightBits, weightMask);
+        if (vertex >= vertexCount || bone >= boneCount)
             return false;
-        if (skin != nullptr)
+        // Bone indices are taken in order, one per slot filled.
+        if constexpr (Fill)
         {
-            skin[vertex].weight[slot] = static_cast<float>(static_cast<double>(q) / kWeightSteps);
-            skin[vertex].boneIndex[slot] = static_cast<int>(bones[bone]);
+            skin[vertex].weight[slot] = WeightOf(q);
+            skin[vertex].boneIndex[slot] = static_cast<int>(boneReader.Read(boneBits, boneMask));
         }
         ++bone;
         sum += q;
@@ -303,12 +376,12 @@ bool WalkSkin(const std::vector<std::uint32_t>& weights, const std::vector<std::
         else if (slot == 2)
         {
             // The fourth weight is implied by the other three.
-            if (bone >= bones.size())
+            if (bone >= boneCount)
                 return false;
-            if (skin != nullptr)
+            if constexpr (Fill)
             {
-                skin[vertex].weight[3] = static_cast<float>(static_cast<double>(kWeightSteps - sum) / kWeightSteps);
-                skin[vertex].boneIndex[3] = static_cast<int>(bones[bone]);
+                skin[vertex].weight[3] = WeightOf(kWeightSteps - sum);
+                skin[vertex].boneIndex[3] = static_cast<int>(boneReader.Read(boneBits, boneMask));
             }
             ++bone;
             ++vertex;
@@ -319,25 +392,6 @@ bool WalkSkin(const std::vector<std::uint32_t>& weights, const std::vector<std::
             ++slot;
     }
     return true;
-}
-
-// Unpacks at most count leading items: the skin walk never needs more than four bone indices
-// per vertex, whatever the stream claims.
-std::vector<std::uint32_t> UnpackLeadingInts(const PackedIntVector& vector, std::uint32_t count)
-{
-    std::vector<std::uint32_t> out(std::min(count, vector.m_NumItems));
-    BitReader reader(vector.m_Data);
-    for (std::uint32_t& value : out)
-        value = reader.Read(vector.m_BitSize) & BitMask(vector.m_BitSize);
-    return out;
-}
-
-std::vector<std::uint32_t> Unpacked(const PackedIntVector& vector)
-{
-    std::vector<std::uint32_t> out(vector.m_NumItems);
-    if (!out.empty())
-        vector.UnpackInts(out.data());
-    return out;
 }
 
 // z of a unit vector from x and y; a pair outside the unit circle is brought back onto it.
@@ -493,14 +547,7 @@ bool CompressedMesh::IsDecompressible() const
         return false;
     if (m_BindPoses.m_NumItems % 16 != 0)
         return false;
-    if (m_Weights.m_NumItems != 0)
-    {
-        const std::vector<std::uint32_t> weights = Unpacked(m_Weights);
-        const std::vector<std::uint32_t> bones = UnpackLeadingInts(m_BoneIndices, 4 * v);
-        if (!WalkSkin(weights, bones, v, nullptr))
-            return false;
-    }
-    return true;
+    return m_Weights.m_NumItems == 0 || WalkSkin<false>(m_Weights, m_BoneIndices, v, nullptr);
 }
 
 bool CompressedMesh::Decompress(Mesh& mesh) const
@@ -510,7 +557,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
 
     mesh.ForgetUpToDate();
     mesh.m_PositionRangeBox.Forget();
-    mesh.m_IndexBuffer.assign(static_cast<size_t>(m_Triangles.m_NumItems) * sizeof(std::uint16_t), 0);
+    // Every byte is written by the unpack.
+    mesh.m_IndexBuffer.resize(static_cast<size_t>(m_Triangles.m_NumItems) * sizeof(std::uint16_t));
     if (m_Triangles.m_NumItems != 0)
         m_Triangles.UnpackUInt16(reinterpret_cast<std::uint16_t*>(mesh.m_IndexBuffer.data()));
 
@@ -554,48 +602,49 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         static_assert(sizeof(Matrix4x4f) == 16 * sizeof(float), "bind poses are unpacked as 16 floats each");
         m_BindPoses.UnpackFloats(reinterpret_cast<float*>(mesh.m_BindPose.data()), 16, sizeof(Matrix4x4f), 0, -1);
     }
+    // Normals and tangents: x and y unpacked into the channel, z rebuilt in place from the sign bits.
     if (m_Normals.m_NumItems != 0)
     {
-        std::vector<float> pairs(m_Normals.m_NumItems);
-        m_Normals.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0, -1);
-        const std::vector<std::uint32_t> signs = Unpacked(m_NormalSigns);
+        m_Normals.UnpackFloats(channelFloats(kShaderChannelNormal), 2, data.GetChannel(kShaderChannelNormal).stride,
+                               0, -1);
+        BitReader signs(m_NormalSigns.m_Data);
+        const std::uint32_t mask = BitMask(m_NormalSigns.m_BitSize);
         StrideIterator<Vector3f> it = data.GetVector3Channel(kShaderChannelNormal);
         for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
         {
             Vector3f& n = *it;
-            n.x = pairs[2 * v];
-            n.y = pairs[2 * v + 1];
-            RebuildZ(n.x, n.y, n.z, signs[v] != 0);
+            RebuildZ(n.x, n.y, n.z, signs.Read(m_NormalSigns.m_BitSize, mask) != 0);
         }
     }
     if (m_Tangents.m_NumItems != 0)
     {
-        std::vector<float> pairs(m_Tangents.m_NumItems);
-        m_Tangents.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0, -1);
-        const std::vector<std::uint32_t> signs = Unpacked(m_TangentSigns);
+        m_Tangents.UnpackFloats(channelFloats(kShaderChannelTangent), 2,
+                                data.GetChannel(kShaderChannelTangent).stride, 0, -1);
+        BitReader signs(m_TangentSigns.m_Data);
+        const std::uint32_t mask = BitMask(m_TangentSigns.m_BitSize);
         StrideIterator<Vector4f> it = data.GetVector4Channel(kShaderChannelTangent);
         for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
         {
             Vector4f& t = *it;
-            t.x = pairs[2 * v];
-            t.y = pairs[2 * v + 1];
-            RebuildZ(t.x, t.y, t.z, signs[2 * v] != 0);
-            t.w = signs[2 * v + 1] == 1 ? 1.0f : -1.0f;
+            RebuildZ(t.x, t.y, t.z, signs.Read(m_TangentSigns.m_BitSize, mask) != 0);
+            t.w = signs.Read(m_TangentSigns.m_BitSize, mask) == 1 ? 1.0f : -1.0f;
         }
     }
     if (m_Colors.m_NumItems != 0)
     {
-        const std::vector<std::uint32_t> words = Unpacked(m_Colors);
+        BitReader words(m_Colors.m_Data);
+        const std::uint32_t mask = BitMask(m_Colors.m_BitSize);
         StrideIterator<ColorRGBA32> it = data.GetColorChannel(kShaderChannelColor);
         for (std::uint32_t v = 0; v < vertexCount; ++v, ++it)
-            std::memcpy(static_cast<void*>(&*it), &words[v], sizeof(std::uint32_t));
+        {
+            const std::uint32_t word = words.Read(m_Colors.m_BitSize, mask);
+            std::memcpy(static_cast<void*>(&*it), &word, sizeof(std::uint32_t));
+        }
     }
     if (m_Weights.m_NumItems != 0)
     {
         mesh.m_Skin.assign(vertexCount, BoneInfluence{});
-        const std::vector<std::uint32_t> weights = Unpacked(m_Weights);
-        const std::vector<std::uint32_t> bones = UnpackLeadingInts(m_BoneIndices, 4 * vertexCount);
-        WalkSkin(weights, bones, vertexCount, mesh.m_Skin.data());
+        WalkSkin<true>(m_Weights, m_BoneIndices, vertexCount, mesh.m_Skin.data());
     }
     return true;
 }

@@ -360,3 +360,136 @@ TEST_F(MeshTest, MalformedCompressedMeshesLoadEmpty)
     EXPECT_EQ(mesh->GetBoneWeights()[1].boneIndex[0], 4);
     EXPECT_EQ(mesh->GetBoneWeights()[2].weight[0], 0.0f);
 }
+
+namespace
+{
+// FNV-1a over everything Decompress writes: the index buffer, each present channel's bytes
+// (not the padding between them), the skin and the bind poses.
+std::uint64_t DecodedDigest(const Mesh& mesh)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<const std::uint8_t*>(bytes)[i]) * 1099511628211ull;
+    };
+    const std::uint32_t vertexCount = mesh.GetVertexCount();
+    add(&vertexCount, sizeof(vertexCount));
+    add(mesh.GetIndexBuffer().data(), mesh.GetIndexBuffer().size());
+    const VertexData& data = mesh.GetVertexData();
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const bool present = data.HasChannel(channel);
+        add(&present, sizeof(present));
+        if (!present)
+            continue;
+        const ChannelInfo& info = data.GetChannel(channel);
+        for (std::uint32_t v = 0; v < vertexCount; ++v)
+            add(data.GetDataPtr() + info.offset + static_cast<size_t>(v) * info.stride,
+                kVertexChannelByteSizes[channel]);
+    }
+    add(mesh.GetBoneWeights().data(), mesh.GetBoneWeights().size() * sizeof(BoneInfluence));
+    add(mesh.GetBindposes().data(), mesh.GetBindposes().size() * sizeof(Matrix4x4f));
+    return hash;
+}
+
+// count vertices on a ramp (plain arithmetic, so the inputs do not hang on a maths library);
+// which channels and how many bones per vertex vary by case.
+Mesh* FillRampMesh(Mesh* mesh, std::uint32_t count, bool allChannels, bool secondUV, int bones)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector2f> uv0, uv1;
+    std::vector<ColorRGBA32> colors;
+    std::vector<BoneInfluence> skin;
+    for (std::uint32_t v = 0; v < count; ++v)
+    {
+        const float a = static_cast<float>((v * 37) % 101) / 101.0f * 2.0f - 1.0f;
+        const float b = static_cast<float>((v * 53) % 89) / 89.0f * 2.0f - 1.0f;
+        positions.emplace_back(a * 5.0f, static_cast<float>(v % 17) * 0.3f - 2.0f, b * 5.0f);
+        normals.emplace_back(0.7f * a, 0.7f * b, v % 3 ? 0.2f : -0.2f);
+        tangents.emplace_back(-b, 0.1f * a, a, v % 2 ? 1.0f : -1.0f);
+        uv0.emplace_back(0.01f * static_cast<float>(v), static_cast<float>(v % 11) * 0.09f);
+        uv1.emplace_back(3.0f - a, 0.5f);
+        colors.emplace_back(static_cast<std::uint8_t>(v * 7), static_cast<std::uint8_t>(v), 64, 255);
+        const int bone = static_cast<int>(v % 40);
+        const float shapes[4][4] = {{1, 0, 0, 0}, {0.6f, 0.4f, 0, 0}, {0.5f, 0.3f, 0.2f, 0}, {0.4f, 0.3f, 0.2f, 0.1f}};
+        const int shape = bones > 0 ? bones - 1 : static_cast<int>(v % 4);
+        skin.push_back(BoneInfluence{{shapes[shape][0], shapes[shape][1], shapes[shape][2], shapes[shape][3]},
+                                     {bone, bone + 1, bone + 2, bone + 3}});
+    }
+    mesh->SetVertices(positions.data(), count);
+    if (allChannels)
+    {
+        mesh->SetNormals(normals.data(), count);
+        mesh->SetTangents(tangents.data(), count);
+        mesh->SetUV(0, uv0.data(), count);
+        if (secondUV)
+            mesh->SetUV(1, uv1.data(), count);
+        mesh->SetColors32(colors.data(), count);
+        EXPECT_TRUE(mesh->SetBoneWeights(skin.data(), count));
+    }
+    std::vector<std::uint16_t> indices;
+    for (std::uint32_t t = 0; t + 2 < count; ++t)
+        for (std::uint32_t k = 0; k < 3; ++k)
+            indices.push_back(static_cast<std::uint16_t>(t + k));
+    EXPECT_TRUE(mesh->SetTrianglesU16(indices.data(), static_cast<std::uint32_t>(indices.size()), 0, false));
+    return mesh;
+}
+} // namespace
+
+// Decompress gives, bit for bit, what it gave before its readers were made faster: digests of
+// its output recorded from the byte-at-a-time decoder, over empty, single, odd and long meshes,
+// each skin shape, one and two uv sets, packed bind poses and widths of 0 and 32 bits.
+TEST_F(MeshTest, DecompressedMeshesMatchTheRecordedOutput)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t count;
+        bool allChannels, secondUV;
+        int bones; // 1 to 4 for every vertex, 0 for a mix
+        bool bindPoses, wideVertices;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"empty", 0, false, false, 0, false, false, 0x69d307cc20f6ef8dull},
+        {"one vertex", 1, false, false, 0, false, false, 0xfd1c89219c4dd3edull},
+        {"seven, every channel, one bone", 7, true, false, 1, false, false, 0x95605ed03d05378full},
+        {"seven, two uv sets, two bones", 7, true, true, 2, false, false, 0x96446435348019daull},
+        {"nine, three bones, bind poses", 9, true, true, 3, true, false, 0x480a7abda6d01346ull},
+        {"thirteen, four bones", 13, true, false, 4, false, false, 0x949e6bdc739f49d7ull},
+        {"1001, mixed skin, two uv sets", 1001, true, true, 0, true, false, 0x49d1674de427a805ull},
+        {"333, 32-bit and 0-bit vectors", 333, true, false, 0, false, true, 0x28eb1e7763eecc10ull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = FillRampMesh(MakeMesh(), c.count, c.allChannels, c.secondUV, c.bones);
+        CompressedMesh compressed;
+        compressed.Compress(*mesh, 1);
+        if (c.bindPoses)
+        {
+            std::vector<float> poses(16 * 3);
+            for (size_t i = 0; i < poses.size(); ++i)
+                poses[i] = static_cast<float>((i * 29) % 23) * 0.35f - 4.0f;
+            compressed.m_BindPoses.PackFloats(poses.data(), 16, 16 * sizeof(float), 3, 16, false);
+        }
+        if (c.wideVertices)
+        {
+            // Positions re-packed at the widest width, colors at none (every one code 0).
+            std::vector<float> positions(3 * static_cast<size_t>(c.count));
+            mesh->GetVertices(positions.data());
+            compressed.m_Vertices.PackFloats(positions.data(), 3, 3 * sizeof(float), static_cast<int>(c.count), 32,
+                                             false);
+            compressed.m_Colors.m_BitSize = 0;
+            compressed.m_Colors.m_Data.clear();
+        }
+        Mesh* out = MakeMesh();
+        ASSERT_TRUE(compressed.Decompress(*out));
+        const std::uint64_t digest = DecodedDigest(*out);
+        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest << "ull";
+        // A second decode into the same mesh gives the same again.
+        ASSERT_TRUE(compressed.Decompress(*out));
+        EXPECT_EQ(DecodedDigest(*out), digest);
+    }
+}

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 TEST(PackedFloatVectorTest, PacksAndUnpacksWithinTheRange)
@@ -167,4 +169,115 @@ TEST(PackedFloatVectorTest, EdgeCasesBitForBit)
     packedInts.PackInts(ints, 3);
     EXPECT_EQ(std::vector<std::uint8_t>(packedInts.m_Data.begin(), packedInts.m_Data.end()),
               (std::vector<std::uint8_t>{0xE8, 0x00}));
+}
+
+namespace
+{
+// The decoders as they stood before the word-at-a-time reader, kept as the reference: each item
+// gathered byte by byte, the float formula chosen per item.
+std::uint32_t ReferenceBits(const PackedByteArray& data, size_t bit, int bits)
+{
+    if (bits <= 0)
+        return 0;
+    std::uint64_t chunk = 0;
+    for (size_t byte = (bit + bits + 7) >> 3; byte > (bit >> 3); --byte)
+        chunk = (chunk << 8) | data[byte - 1];
+    const std::uint32_t mask = bits >= 32 ? 0xffffffffu : (1u << bits) - 1u;
+    return static_cast<std::uint32_t>(chunk >> (bit & 7)) & mask;
+}
+
+float ReferenceFloat(const PackedFloatVector& vector, size_t item)
+{
+    const std::uint32_t q = ReferenceBits(vector.m_Data, item * vector.m_BitSize, vector.m_BitSize);
+    const std::uint32_t mask = vector.m_BitSize >= 32 ? 0xffffffffu : (1u << vector.m_BitSize) - 1u;
+    const float inverse = 1.0f / vector.m_Range;
+    if (vector.m_BitSize == 0 || !(vector.m_Range > 0.0f))
+        return vector.m_Start;
+    if (vector.m_BitSize > 24)
+        return static_cast<float>(static_cast<double>(q) / (static_cast<double>(mask) * static_cast<double>(inverse)) +
+                                  static_cast<double>(vector.m_Start));
+    return static_cast<float>(q) / (static_cast<float>(mask) * inverse) + vector.m_Start;
+}
+
+// Deterministic bytes without a generator's state shared between cases.
+std::uint8_t NoiseByte(size_t i, int salt)
+{
+    std::uint32_t x = static_cast<std::uint32_t>(i) * 2654435761u + static_cast<std::uint32_t>(salt) * 40503u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return static_cast<std::uint8_t>(x);
+}
+} // namespace
+
+// Every width, counts from none to odd and long ones, data that ends exactly where the items do
+// or runs on, and starts part-way into the stream: the same values as the reference decoders.
+TEST(PackedBitVectorDecoding, MatchesTheReferenceDecodersOnEveryWidth)
+{
+    struct Range
+    {
+        float start, range;
+    };
+    const Range ranges[] = {{-3.5f, 7.25f}, {0.0f, 1.0f}, {2.0f, 0.0f}, {1.0f, -2.0f},
+                            {0.0f, std::numeric_limits<float>::quiet_NaN()}};
+    int salt = 0;
+    for (int bits = 0; bits <= 32; ++bits)
+        for (std::uint32_t count : {0u, 1u, 2u, 5u, 7u, 63u, 301u})
+            for (size_t slack : {size_t{0}, size_t{3}, size_t{9}})
+            {
+                SCOPED_TRACE("bits " + std::to_string(bits) + ", items " + std::to_string(count) + ", slack " +
+                             std::to_string(slack));
+                ++salt;
+                const size_t bytes = (static_cast<size_t>(count) * bits + 7) / 8 + slack;
+                PackedIntVector ints;
+                ints.m_NumItems = count;
+                ints.m_BitSize = static_cast<std::uint8_t>(bits);
+                for (size_t i = 0; i < bytes; ++i)
+                    ints.m_Data.push_back(NoiseByte(i, salt));
+                ASSERT_TRUE(ints.IsConsistent());
+                std::vector<std::uint32_t> words(count + 1, 0xdeadbeefu);
+                std::vector<std::uint16_t> halves(count + 1, 0xbeefu);
+                ints.UnpackInts(words.data());
+                ints.UnpackUInt16(halves.data());
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const std::uint32_t expected = ReferenceBits(ints.m_Data, static_cast<size_t>(i) * bits, bits);
+                    ASSERT_EQ(words[i], expected) << "item " << i;
+                    ASSERT_EQ(halves[i], static_cast<std::uint16_t>(expected)) << "item " << i;
+                }
+                EXPECT_EQ(words[count], 0xdeadbeefu);
+                EXPECT_EQ(halves[count], 0xbeefu);
+
+                PackedFloatVector floats;
+                floats.m_NumItems = count;
+                floats.m_BitSize = static_cast<std::uint8_t>(bits);
+                floats.m_Data = ints.m_Data;
+                const Range& range = ranges[salt % std::size(ranges)];
+                floats.m_Start = range.start;
+                floats.m_Range = range.range;
+                for (int components : {1, 2, 3})
+                    for (std::uint32_t first : {0u, 1u, 3u})
+                    {
+                        if (first * components > count)
+                            continue;
+                        const int chunks = static_cast<int>((count - first * components) / components);
+                        // A stride wider than the chunk leaves gaps that must stay untouched.
+                        const int stride = (components + 1) * static_cast<int>(sizeof(float));
+                        std::vector<float> out(static_cast<size_t>(chunks) * (components + 1) + 1, -99.0f);
+                        floats.UnpackFloats(out.data(), components, stride, static_cast<int>(first * components),
+                                            chunks);
+                        for (int j = 0; j < chunks; ++j)
+                        {
+                            for (int c = 0; c < components; ++c)
+                            {
+                                const float expected = ReferenceFloat(floats, first * components + j * components + c);
+                                const float got = out[static_cast<size_t>(j) * (components + 1) + c];
+                                ASSERT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+                                    << "chunk " << j << " component " << c << ": " << got << " against " << expected;
+                            }
+                            ASSERT_EQ(out[static_cast<size_t>(j) * (components + 1) + components], -99.0f);
+                        }
+                        EXPECT_EQ(out.back(), -99.0f);
+                    }
+            }
 }
