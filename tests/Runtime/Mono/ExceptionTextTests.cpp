@@ -79,15 +79,21 @@ public static class ExceptionTexts
         Vector3 position = dead.position;
         throw new Exception("not raised " + position);
     }
+    // The collector scans stacks conservatively, so one dead object may still look referenced:
+    // make a batch of them away from this frame and collect until one has been finalised.
     public static string InFinaliser()
     {
         finalised = null;
-        MakeGarbage();
-        GC.Collect();
-        GC.WaitForPendingFinalizers();
+        for (int round = 0; round < 20 && finalised == null; ++round)
+        {
+            MakeGarbage();
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
         return finalised;
     }
-    static void MakeGarbage() { new Finalised(); }
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+    static void MakeGarbage() { for (int i = 0; i < 64; ++i) new Finalised(); }
 }
 class Finalised
 {
