@@ -233,6 +233,11 @@ void LoopbackHttpServer::Stop()
     m_Stopping = true;
     if (m_Thread.joinable())
         m_Thread.join();
+    // The accepting thread has ended: no connection thread is added any more.
+    for (std::thread& thread : m_ConnectionThreads)
+        if (thread.joinable())
+            thread.join();
+    m_ConnectionThreads.clear();
     if (m_Listener >= 0)
         close(m_Listener);
     m_Listener = -1;
@@ -294,25 +299,31 @@ void LoopbackHttpServer::Serve()
         pollfd entry{m_Listener, POLLIN, 0};
         if (poll(&entry, 1, kListenPollMilliseconds) <= 0)
             continue;
-        Connection connection;
-        connection.fd = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection.fd < 0)
+        const int fd = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
             continue;
-        timeval timeout{kMaxWaitMilliseconds / 1000, 0};
-        setsockopt(connection.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        setsockopt(connection.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-        if (m_SslContext != nullptr)
-        {
-            connection.ssl = SSL_new(static_cast<SSL_CTX*>(m_SslContext));
-            SSL_set_fd(connection.ssl, connection.fd);
-            // A refused certificate ends the handshake here.
-            if (SSL_accept(connection.ssl) != 1)
+        // Each connection on a thread of its own: clients that post at once are all heard, and a
+        // held or trickling answer keeps no other client waiting.
+        std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
+        m_ConnectionThreads.emplace_back([this, fd] {
+            Connection connection;
+            connection.fd = fd;
+            timeval timeout{kMaxWaitMilliseconds / 1000, 0};
+            setsockopt(connection.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+            setsockopt(connection.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+            if (m_SslContext != nullptr)
             {
-                ERR_clear_error();
-                continue;
+                connection.ssl = SSL_new(static_cast<SSL_CTX*>(m_SslContext));
+                SSL_set_fd(connection.ssl, connection.fd);
+                // A refused certificate ends the handshake here.
+                if (SSL_accept(connection.ssl) != 1)
+                {
+                    ERR_clear_error();
+                    return;
+                }
             }
-        }
-        ServeConnection(connection);
+            ServeConnection(connection);
+        });
     }
 }
 
@@ -323,17 +334,11 @@ void LoopbackHttpServer::ServeConnection(Connection& connection)
         size_t end = connection.buffer.find("\r\n\r\n");
         if (end == std::string::npos)
         {
-            // An idle kept-alive connection gives way to a new one.
-            pollfd entries[2] = {{connection.fd, POLLIN, 0}, {m_Listener, POLLIN, 0}};
+            // An idle kept-alive connection stays until its client leaves or the server stops.
+            pollfd entry{connection.fd, POLLIN, 0};
             const bool pending = connection.ssl != nullptr && SSL_pending(connection.ssl) > 0;
-            if (!pending && poll(entries, 2, kListenPollMilliseconds) <= 0)
+            if (!pending && poll(&entry, 1, kListenPollMilliseconds) <= 0)
                 continue;
-            if (!pending && !(entries[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            {
-                if (connection.buffer.empty())
-                    return;
-                continue;
-            }
             if (connection.Read(kMaxWaitMilliseconds) == 0)
                 return;
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for the URL loading tests: one thread, scripted routes,
-// every request recorded. Plain or TLS (a key and a self-signed certificate made at start). Every
+// A small HTTP/1.1 server on 127.0.0.1 for the URL loading tests: a thread per connection, so
+// several are served at once, scripted routes, every request recorded. Plain or TLS (a key and a self-signed certificate made at start). Every
 // socket wait is bounded, and after the request cap it answers nothing more.
 
 #include <atomic>
@@ -105,6 +105,8 @@ private:
     std::string m_CertificatePem;
     void* m_SslContext = nullptr;
     std::thread m_Thread;
+    std::mutex m_ConnectionsMutex;
+    std::vector<std::thread> m_ConnectionThreads;
     std::atomic<bool> m_Stopping{false};
     mutable std::mutex m_Mutex;
     std::map<std::string, Route> m_Routes;
