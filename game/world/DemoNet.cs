@@ -30,6 +30,10 @@ public class DemoNet : MonoBehaviour
     bool m_Serving;
     bool m_ClientLeft;
     bool m_MasterAnswered;
+    // With TOVAK_NET_DEMO_CLIENT_ENDS=1 (scripts/net-demo) the client quits on the frame after it
+    // first reported the server's marker: a frame count of its own would race a slow connect.
+    bool m_ClientEnds;
+    bool m_ClientEnding;
 
     static int WholeNumberFromEnvironment(string name, int fallback)
     {
@@ -46,6 +50,8 @@ public class DemoNet : MonoBehaviour
         MasterServer.ipAddress = "127.0.0.1";
         MasterServer.port = WholeNumberFromEnvironment("TOVAK_NET_DEMO_MASTER_PORT", DefaultMasterPort);
         m_EndWithClient = System.Environment.GetEnvironmentVariable("TOVAK_NET_DEMO_END_WITH_CLIENT") == "1";
+        m_ClientEnds = System.Environment.GetEnvironmentVariable("TOVAK_NET_DEMO_CLIENT_ENDS") == "1";
+        DemoNetMarker.lastReportFrame = 0;
         m_HostListWait = WholeNumberFromEnvironment("TOVAK_NET_DEMO_HOST_LIST_WAIT", (int)HostListWait);
         NetworkConnectionError result = Network.InitializeServer(4, m_Port, false);
         if (result == NetworkConnectionError.NoError)
@@ -64,6 +70,13 @@ public class DemoNet : MonoBehaviour
     {
         if (m_WaitingForHosts && Time.realtimeSinceStartup - m_HostListAsked > m_HostListWait)
             ConnectTo(m_Port);
+        if (m_ClientEnds && !m_Serving && !m_ClientEnding && DemoNetMarker.lastReportFrame > 0 &&
+            Time.frameCount > DemoNetMarker.lastReportFrame)
+        {
+            m_ClientEnding = true;
+            Debug.LogObjectToString("DemoNet: the client ends after its report on frame " + DemoNetMarker.lastReportFrame);
+            Application.Quit();
+        }
     }
 
     // The listed addresses are the host's interface addresses; the demo stays on loopback.

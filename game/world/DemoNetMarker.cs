@@ -8,6 +8,9 @@ public class DemoNetMarker : MonoBehaviour
     const float RadiansPerSecond = 0.5f;
     const int ReportEvery = 60;
 
+    // The player's frame of the last report, 0 before one.
+    public static int lastReportFrame;
+
     Vector3 m_Centre;
     float m_Angle;
 
@@ -42,5 +45,6 @@ public class DemoNetMarker : MonoBehaviour
         int x = Mathf.RoundToInt(screen.x);
         int y = Screen.height - 1 - Mathf.RoundToInt(screen.y);
         Debug.LogObjectToString("DemoNet: other marker at pixel (" + x + ", " + y + ")");
+        lastReportFrame = Time.frameCount;
     }
 }

@@ -45,18 +45,15 @@ TEST(NetDemo, TwoPlayersMeetAndSeeEachOthersMarkers)
     EXPECT_NE(run.output.find("[1] DemoNet: no master server (15)\n"), std::string::npos) << run.output;
 
     // The second player's view of the first one's marker: cyan where it said. It reports on every
-    // 60th frame of its own while the marker exists, the last time on its last frame, 300.
-    const std::regex other("\\[2\\] DemoNet: other marker at pixel \\((-?\\d+), (-?\\d+)\\)");
-    int x = -1, y = -1;
-    bool found = false;
-    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), other); it != std::sregex_iterator(); ++it)
-    {
-        x = std::stoi((*it)[1]);
-        y = std::stoi((*it)[2]);
-        found = true;
-    }
-    ASSERT_TRUE(found) << run.output;
-    const char* name = "frame-000300.png";
+    // 60th frame of its own while the marker exists and ends on the frame after its first report.
+    const std::regex other("\\[2\\] DemoNet: other marker at pixel \\((-?\\d+), (-?\\d+)\\)\n"
+                           "(?:.*\\n)*?\\[2\\] DemoNet: the client ends after its report on frame (\\d+)\n");
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(run.output, report, other)) << run.output;
+    const int x = std::stoi(report[1]);
+    const int y = std::stoi(report[2]);
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06d.png", std::stoi(report[3]));
     std::ifstream file(folder.Join(std::string("frames/2/") + name), std::ios::binary);
     const DecodedPNG frame = DecodePNG(
         std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
