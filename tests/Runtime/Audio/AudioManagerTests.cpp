@@ -7,6 +7,8 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <mono/metadata/appdomain.h>
+
 using namespace audiokit;
 
 TEST_F(AudioManagerTest, DefaultsAndStartUpCallOrder)
@@ -29,8 +31,9 @@ TEST_F(AudioManagerTest, DefaultsAndStartUpCallOrder)
         "ChannelGroup::setVolume", "System::getDSPBufferSize", "System::getSoftwareFormat",
         "System::getMasterChannelGroup", "ChannelGroup::setVolume", "System::set3DSettings"};
     EXPECT_EQ(Methods(test::TakeCallLog()), expected);
-    // No scripting runtime in these tests: no sample buffers.
-    EXPECT_EQ(m_Manager->GetScriptSampleBuffers(), nullptr);
+    // Sample buffers only with a scripting runtime, which another case of this program may have
+    // started (it lives as long as the process).
+    EXPECT_EQ(m_Manager->GetScriptSampleBuffers() != nullptr, mono_domain_get() != nullptr);
 
     float doppler = 0, distance = 0, rolloff = 0;
     m_Manager->GetAudioKitSystem()->get3DSettings(&doppler, &distance, &rolloff);
