@@ -334,11 +334,16 @@ std::vector<GLuint>& BoundArrays()
     static std::vector<GLuint> bound;
     return bound;
 }
-void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* arrays)
+// The next name handed out; each case starts it again at 100.
+GLuint& NextVertexArrayName()
 {
     static GLuint next = 100;
+    return next;
+}
+void GL_APIENTRY FakeGenVertexArrays(GLsizei n, GLuint* arrays)
+{
     for (GLsizei i = 0; i < n; ++i)
-        arrays[i] = next++;
+        arrays[i] = NextVertexArrayName()++;
 }
 void GL_APIENTRY FakeBindVertexArray(GLuint array)
 {
@@ -363,6 +368,7 @@ TEST_F(VBOGLESTest, VertexArrayObjectsPerSourceMask)
     ASSERT_TRUE(m_Channels.IsDirectlyWired());
 
     BoundArrays().clear();
+    NextVertexArrayName() = 100;
     GLCallRecorder recorder;
     recorder.Downstream().GenVertexArraysOES = &FakeGenVertexArrays;
     recorder.Downstream().BindVertexArrayOES = &FakeBindVertexArray;
