@@ -527,8 +527,11 @@ TEST_F(PhysicsManagerTest, ClothGoesToTheLightestSceneAndEmptyScenesAreReleased)
     EXPECT_EQ(gravity, NxVec3(0.0f, -9.81f, 0.0f));
 
     // No frame time yet: skinning runs but the scenes are not stepped.
-    static int skinned = 0;
-    static int uploaded = 0;
+    // Static for the capture-less hooks; counted from 0 in every run of the case.
+    static int skinned;
+    static int uploaded;
+    skinned = 0;
+    uploaded = 0;
     PhysicsSkinningHooks hooks;
     hooks.updateAllSkinnedMeshes = [](bool all) { skinned += all ? 100 : 1; };
     hooks.uploadSkinnedVertices = [] { ++uploaded; };
