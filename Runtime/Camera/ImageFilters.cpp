@@ -48,12 +48,25 @@ bool IsLinearSpace()
     return GetActiveColorSpace() == 1;
 }
 
+// Each fault of the image filters is reported once a process (until a test forgets it).
+struct ImageFilterReports
+{
+    bool missingCopyShader = false;
+    bool noRenderTextures = false;
+};
+
+ImageFilterReports& Reports()
+{
+    static ImageFilterReports reports;
+    return reports;
+}
+
 // Made once from the built-in copy shader; made again only when something destroyed it. Without
 // the shader nothing is made: a material of a null shader would draw with the default shader.
 Tovak::Material* GetCopyMaterial()
 {
     static PPtr<Tovak::Material> s_Material;
-    static bool s_ReportedMissingShader = false;
+    bool& s_ReportedMissingShader = Reports().missingCopyShader;
     if (Tovak::Material* material = s_Material.Resolve())
         return material;
     Shader* shader = GetBuiltinResource<Shader>("Internal-BlitCopy.shader");
@@ -108,11 +121,16 @@ void ImageFilters::RemoveImageFilter(const ImageFilter& filter)
     std::erase_if(m_FinalFilters, same);
 }
 
+void ForgetImageFilterReportsForTests()
+{
+    Reports() = ImageFilterReports();
+}
+
 bool CanUseImageFilters()
 {
     if (RenderTexture::IsEnabled() && GetGraphicsCaps().hasNPOTRenderTextures)
         return true;
-    static bool s_Reported = false;
+    bool& s_Reported = Reports().noRenderTextures;
     if (!s_Reported)
         LogMessage("can't use image filters (npot-RT are not supported or RT are disabled completely)", 0, kSource, 0,
                    kLogModeError);

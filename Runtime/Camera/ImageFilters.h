@@ -77,6 +77,9 @@ private:
 
 // Render textures can be drawn into at the camera's (any) size.
 bool CanUseImageFilters();
+// The faults above and the missing copy shader are reported once a process; a test case that
+// checks the one report starts with none made.
+void ForgetImageFilterReportsForTests();
 // A blit destination becomes the render target; inside a filter, the stage's destination of the
 // source's size keeps the source's depth surface.
 void SetRenderTargetForFilter(RenderTexture* texture, int flags);

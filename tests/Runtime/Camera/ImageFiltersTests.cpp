@@ -128,6 +128,7 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
+        ForgetImageFilterReportsForTests();
         SetGfxDevice(&m_Filters);
         GfxCapabilities& caps = GetGraphicsCaps();
         caps.hasRenderToTexture = true;
