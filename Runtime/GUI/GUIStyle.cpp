@@ -641,22 +641,37 @@ Tovak::Material* GUIMaterial(GUIMaterialSlot& slot)
 }
 } // namespace
 
+namespace
+{
+// Each slot reports its missing shader once a process.
+GUIMaterialSlot& GUISlot(int which)
+{
+    static GUIMaterialSlot slots[] = {{"Internal-GUITextureClip.shader"},
+                                      {"Internal-GUITextureBlit.shader"},
+                                      {"Internal-GUITextureClipText.shader"}};
+    return slots[which];
+}
+} // namespace
+
 Tovak::Material* GetGUIBlendMaterial()
 {
-    static GUIMaterialSlot slot{"Internal-GUITextureClip.shader"};
-    return GUIMaterial(slot);
+    return GUIMaterial(GUISlot(0));
 }
 
 Tovak::Material* GetGUIBlitMaterial()
 {
-    static GUIMaterialSlot slot{"Internal-GUITextureBlit.shader"};
-    return GUIMaterial(slot);
+    return GUIMaterial(GUISlot(1));
 }
 
 Tovak::Material* GetGUITextMaterial()
 {
-    static GUIMaterialSlot slot{"Internal-GUITextureClipText.shader"};
-    return GUIMaterial(slot);
+    return GUIMaterial(GUISlot(2));
+}
+
+void ForgetGUIMaterialReportsForTests()
+{
+    for (int which = 0; which < 3; ++which)
+        GUISlot(which).reported = false;
 }
 
 void SetGUIColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor)

@@ -100,6 +100,8 @@ class Material;
 Tovak::Material* GetGUIBlendMaterial();
 Tovak::Material* GetGUIBlitMaterial();
 Tovak::Material* GetGUITextMaterial();
+// A test case that checks the one report starts with none made.
+void ForgetGUIMaterialReportsForTests();
 
 // What every GUI draw shares.
 void SetGUIColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);

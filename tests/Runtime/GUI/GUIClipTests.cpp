@@ -37,6 +37,8 @@ protected:
     {
         DestroyGUIClipState();
         SetScreenManager(nullptr);
+        // The device is this fixture's member: a later case must not find it registered.
+        SetGfxDevice(nullptr);
     }
 
     InputEvent Event(float x, float y, float dx = 0.0f, float dy = 0.0f, int type = InputEvent::kMouseDown)
@@ -360,6 +362,7 @@ TEST_F(GUIClipTextureTest, ClipTextureTexelsBindingAndMissingShaders)
     EXPECT_EQ(bound->GetMatrixName(), matrix.index);
     EXPECT_EQ(bound->GetTexGenMode(), 3);
 
+    ForgetGUIMaterialReportsForTests();
     LogCapture log;
     EXPECT_EQ(GetGUIBlendMaterial(), nullptr);
     EXPECT_EQ(GetGUIBlendMaterial(), nullptr);
