@@ -95,6 +95,10 @@ public static class ControlProbe
         Set(typeof(GUI), "scrollButtonOwner", 0);
         Set(typeof(GUI), "scrollTroughSide", 0);
         Set(typeof(GUI), "nextScrollStepTime", 0.0);
+        // The tooltips outlive a frame by design; a case starts without one.
+        Set(typeof(GUI), "hoverTooltip", null);
+        Set(typeof(GUI), "assignedTooltip", null);
+        Set(typeof(GUI), "frameTooltip", null);
         Clock(0);
         Alive(false);
     }

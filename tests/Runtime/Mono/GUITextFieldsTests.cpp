@@ -65,6 +65,8 @@ public static class FieldProbe
         Set(typeof(GUIUtility), "s_KeyboardControl", 0);
         Set(typeof(GUI), "keyboardFieldID", -1);
         GUI.changed = false;
+        // The fields' editors (and their keyboards) under IDs an earlier case handed out.
+        ((System.Collections.IDictionary)Get(typeof(GUI).Assembly.GetType("TovakEngine.IDList"), "stateObjects")).Clear();
     }
 
     static GUITextEditor Ed(string text, int cur, int sel)
