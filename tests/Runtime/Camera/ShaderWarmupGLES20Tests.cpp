@@ -4,6 +4,7 @@
 
 #include "Platform/GLES/GLCallRecorder.h"
 #include "Runtime/Camera/RenderPassSetup.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Shaders/Program.h"
@@ -53,6 +54,9 @@ protected:
                 DestroySingleObject(object);
         }
         FastPropertyName::CleanupNames();
+        // The scene's fog mode is the process's: one an earlier case set would draw each pass
+        // with a fog variant of its programs instead of the variant itself.
+        SetSceneFogMode(0);
         MakeDevice("", 16, 16);
         m_Shaders.Begin();
     }
