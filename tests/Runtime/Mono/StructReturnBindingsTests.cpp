@@ -139,17 +139,26 @@ TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
         const Vector3f acceleration = GetCurrentAcceleration();
         // The scripts' generator starts from the clock; a fixed seed makes the draws the same each run.
         GetScriptingRandomGenerator().SetSeed(5);
-        // A normalised float vector's length is 1 only to a few units in the last place, so a unit
-        // result may read 1.0000001; a point inside the sphere may reach its surface.
-        const float rounding = 4.0f * std::numeric_limits<float>::epsilon();
-        const auto isUnit = [rounding](int count, bool onSurface) {
-            return [count, onSurface, rounding](const float* v) {
-                float sum = 0.0f;
+        // The draws' arithmetic is single precision: each product, sum, root and quotient rounds by at
+        // most u = 2^-24 (half of FLT_EPSILON), and cosf and sinf lie within one unit in the last
+        // place (2u). The lengths below are taken in double, so the check adds no rounding of its own.
+        // - onUnitSphere: the squared length is 1 - z*z*d1 + (1 - z*z) * (d2 + 2*d3 + 2*g + 2*d4)
+        //   (d1 the square, d2 the difference, d3 the root, g the cosine or sine, d4 the product), at
+        //   most 9u off 1, so the length is within 4.5u of 1.
+        // - insideUnitSphere: that point times u3^0.33333334, which never rounds above 1, with one
+        //   more rounding of each product: at most 1 + 5.5u.
+        // - rotation: the sum of four squares rounds by at most 4u, the root by u and each quotient
+        //   by u, so the squared length is within 8u of 1 and the length within 4u.
+        // Each bound takes another 0.5u for the terms of second order.
+        constexpr double u = std::numeric_limits<float>::epsilon() / 2.0;
+        const auto lengthWithin = [](int count, double lowest, double highest) {
+            return [count, lowest, highest](const float* v) {
+                double sum = 0.0;
                 for (int i = 0; i < count; ++i)
-                    sum += v[i] * v[i];
-                const float length = std::sqrt(sum);
-                EXPECT_LE(length, 1.0f + rounding);
-                EXPECT_GT(length, onSurface ? 1.0f - rounding : 0.0f);
+                    sum += static_cast<double>(v[i]) * static_cast<double>(v[i]);
+                const double length = std::sqrt(sum);
+                EXPECT_LE(length, highest);
+                EXPECT_GE(length, lowest);
             };
         };
 
@@ -212,9 +221,12 @@ TEST(StructReturnBindings, InvokePathAndManagedCallsGiveTheSameValue)
              nullptr},
             {"TovakEngine.Input:get_acceleration()", nullptr, {}, nullptr, nullptr, {}, 12,
              [&](const float* v) { EXPECT_EQ(std::memcmp(v, &acceleration, 12), 0); }},
-            {"TovakEngine.Random:get_onUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, true)},
-            {"TovakEngine.Random:get_insideUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12, isUnit(3, false)},
-            {"TovakEngine.Random:get_rotation()", nullptr, {}, nullptr, nullptr, {}, 16, isUnit(4, true)},
+            {"TovakEngine.Random:get_onUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12,
+             lengthWithin(3, 1.0 - 5.0 * u, 1.0 + 5.0 * u)},
+            {"TovakEngine.Random:get_insideUnitSphere()", nullptr, {}, nullptr, nullptr, {}, 12,
+             lengthWithin(3, 0.0, 1.0 + 6.0 * u)},
+            {"TovakEngine.Random:get_rotation()", nullptr, {}, nullptr, nullptr, {}, 16,
+             lengthWithin(4, 1.0 - 4.5 * u, 1.0 + 4.5 * u)},
         };
         for (const StructReturnRow& row : rows)
         {
