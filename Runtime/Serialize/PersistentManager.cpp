@@ -73,6 +73,20 @@ size_t PersistentManager::RecordBlockSize()
     return size;
 }
 
+namespace
+{
+// The highest instance ID a live object holds, 0 when none is above 0.
+int HighestLiveInstanceID()
+{
+    ObjectCreationLock lock;
+    int highest = 0;
+    if (const InstanceIDToObjectMap* map = GetInstanceIDMap())
+        for (const auto& entry : *map)
+            highest = std::max(highest, static_cast<int>(entry.first));
+    return highest;
+}
+} // namespace
+
 PersistentManager::PersistentManager(int cachedBlockCount)
     : m_Remapper(std::make_unique<Remapper>()),
       m_CachedBlockCount(cachedBlockCount),
@@ -82,6 +96,9 @@ PersistentManager::PersistentManager(int cachedBlockCount)
     s_PersistentManager = this;
     SetPersistentObjectStore(this);
     RegisterTypeNameConversions();
+    // Objects a manager made before this one may still live: the IDs handed out here start above
+    // theirs, or a file's object would take a live object's place in the ID map.
+    m_Remapper->RaiseHighestInstanceID(HighestLiveInstanceID());
 }
 
 PersistentManager::~PersistentManager()

@@ -79,6 +79,7 @@ TEST(TerrainDataThreadedLoad, LoadingThreadStepsRunThereAndTheRestOnIntegration)
     }
     EXPECT_GT(highestX - lowestX, 1.0f);
     DestroySingleObject(rocks);
-    EXPECT_EQ(log.Count(), 0u);
+    for (const LogCapture::Entry& entry : log.Entries())
+        ADD_FAILURE() << "logged: " << entry.message;
     DestroySingleObject(data);
 }
