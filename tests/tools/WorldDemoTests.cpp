@@ -311,13 +311,17 @@ TEST(WorldDemo, TheHeroHaltsAtTheWallAndReachesItsTarget)
 // second: the hero's special strikes both troops in its cone, the hero kills the first and then
 // the second, the input's taps, drag and pinch reach the hero and the camera rig, and then both
 // sides' AIs take over, the defenders meeting the raiders, beside a trap, the hazard prop and a sweep.
+// The script counts the player's frames, so the run steps the clock (--frame-time): the run loop's
+// timers (the store's answers) and the loads then end on fixed frames, and the battle's frames stay
+// where the script's are however busy the machine is.
 TEST(WorldDemo, TheBattleSectionFightsTakesTheInputAndHandsOverToTheAIs)
 {
     TestTempFolder bundle;
     const ProgramRun build = BuildWorldDemoBundle(bundle);
     ASSERT_EQ(build.status, 0) << build.output;
     const std::string script = std::string(TovakTestPaths::SourceDir()) + "/content/input/world-battle.txt";
-    const ProgramRun play = RunProgram(DemoPlayerCommand(bundle, "--frames 1140 --input '" + script + "'"));
+    const ProgramRun play =
+        RunProgram(DemoPlayerCommand(bundle, "--frames 1140 --frame-time 0.03333333333333333 --input '" + script + "'"));
     EXPECT_EQ(play.status, 0) << play.output;
     const std::string& out = play.output;
     const size_t begin = out.find("battle: hero ");
