@@ -81,8 +81,10 @@ TEST_F(PersistentManagers, LoadsOnDemandAndResolvesReferencesAcrossFiles)
     const std::string shared = WriteThings("shared.assets", 3);
     const std::string level = WriteThings("level.assets", 2, 1, 3, {shared});
     PathNamePersistentManager manager(2);
+    // IDs start above those of objects earlier cases of the process left alive (0 when none).
+    const int base = manager.GetRemapper().GetHighestInstanceID();
     const int first = manager.GetInstanceIDFromPathAndLocalID(level, 1);
-    EXPECT_EQ(first, 2);
+    EXPECT_EQ(first, base + 2);
     EXPECT_FALSE(manager.IsStreamLoaded(level));
 
     LogCapture log;
@@ -100,7 +102,7 @@ TEST_F(PersistentManagers, LoadsOnDemandAndResolvesReferencesAcrossFiles)
 
     // File ID 1 is the shared file; the reference got its ID when the object was read.
     const int target = thing->m_Target.GetInstanceID();
-    EXPECT_EQ(target, 4);
+    EXPECT_EQ(target, base + 4);
     EXPECT_EQ(manager.GetPathNameOfInstanceID(target), shared);
     Object* referenced = LoadObjectByInstanceId(target);
     ASSERT_NE(referenced, nullptr);
@@ -265,7 +267,10 @@ TEST_F(PersistentManagers, AvailabilityUnpersistAndForget)
 TEST_F(PersistentManagers, ReserveLowInstanceIDs)
 {
     PathNamePersistentManager manager(2);
-    EXPECT_EQ(manager.GetInstanceIDFromPathAndLocalID("a", 1), 2);
+    // IDs start above those of objects earlier cases of the process left alive (0 when none).
+    const int base = manager.GetRemapper().GetHighestInstanceID();
+    ASSERT_LT(base, 10000);
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndLocalID("a", 1), base + 2);
     manager.ReserveLowInstanceIDs();
     EXPECT_EQ(manager.GetInstanceIDFromPathAndLocalID("a", 2), 10002);
     manager.ReserveLowInstanceIDs();
