@@ -169,6 +169,9 @@ inline void EnsureObjectModelInitialized()
         Object::IsClassRegistered(TestConcreteThing::GetClassIDStatic()))
         return;
     RegisterAllClasses();
+    // Test classes take IDs above the player's (up to 290), and the class map keeps those an
+    // earlier case of the process registered: the derivation matrix needs room for them.
+    RegisterMaximumClassID(300);
     RegisterClassCallbacks(211, &RegisterTestAbstractThingClass, nullptr, nullptr);
     RegisterClassCallbacks(212, &RegisterTestConcreteThingClass, nullptr, nullptr);
     RegisterClassCallbacks(213, &RegisterTestGlobalManagerClass, nullptr, nullptr);
