@@ -263,7 +263,15 @@ void LoopbackHttpServer::QueueRoute(const std::string& path, Route route)
 void LoopbackHttpServer::Release(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    ++m_Releases[path];
+    // The held answer that has waited longest goes first; with none waiting, the next to come.
+    std::list<std::shared_ptr<bool>>& waiting = m_Waiting[path];
+    if (waiting.empty())
+    {
+        ++m_Releases[path];
+        return;
+    }
+    *waiting.front() = true;
+    waiting.pop_front();
 }
 
 void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string& location)
@@ -416,23 +424,36 @@ bool LoopbackHttpServer::Respond(Connection& connection, const Request& request)
     {
         // A bounded wait for the test's release; the path is the one the route was found under.
         const std::string path = request.target.substr(0, request.target.find('?'));
-        bool released = false;
-        for (int wait = 0; wait < kSilenceWaits * 10 && !m_Stopping && !released; ++wait)
+        std::shared_ptr<bool> released = std::make_shared<bool>(false);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            int& releases = m_Releases[path];
+            if (releases > 0)
+            {
+                --releases;
+                *released = true;
+            }
+            else
+            {
+                m_Waiting[path].push_back(released);
+            }
+        }
+        for (int wait = 0; wait < kSilenceWaits * 10 && !m_Stopping; ++wait)
         {
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
-                int& releases = m_Releases[path];
-                if (releases > 0)
-                {
-                    --releases;
-                    released = true;
-                }
+                if (*released)
+                    break;
             }
-            if (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kMaxWaitMilliseconds / 100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kMaxWaitMilliseconds / 100));
         }
-        if (!released)
-            return false;
+        {
+            // One that gave up waiting takes no later release.
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Waiting[path].remove(released);
+            if (!*released)
+                return false;
+        }
     }
     if (route.kind == Route::kBasicAuth &&
         request.Header("Authorization") != "Basic " + Base64(route.user + ":" + route.password))

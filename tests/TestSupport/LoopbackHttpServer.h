@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,7 +80,7 @@ public:
     // Answers queued for the path, one per request in order; the last repeats until another is
     // queued. They take the place of the path's route.
     void QueueRoute(const std::string& path, Route route);
-    // Lets the path's held answers go: the one waiting now, or the next to come.
+    // Lets one of the path's held answers go: the one that has waited longest, or the next to come.
     void Release(const std::string& path);
     // A 302 to the location.
     void AddRedirect(const std::string& path, const std::string& location);
@@ -112,6 +114,9 @@ private:
     std::map<std::string, Route> m_Routes;
     std::map<std::string, std::vector<Route>> m_Queued;
     std::map<std::string, bool> m_Repeating;
+    // Releases given before any held answer of the path waited, and the held answers waiting in
+    // the order they came.
     std::map<std::string, int> m_Releases;
+    std::map<std::string, std::list<std::shared_ptr<bool>>> m_Waiting;
     std::vector<Request> m_Requests;
 };

@@ -67,7 +67,7 @@ public class Requests : MonoBehaviour
         early = request.readableTexture;
         yield return request;
         picture = request.error == null ? request.readableTexture : null;
-        // Read at once, so never the picture (after the first request: the server serves one at a time).
+        // Read at once, before any answer could come, so never the picture.
         now = WWW.TextureFromUrlNow(url);
         Trace.Add("banner " + (request.error == null ? "null" : request.error) + " " + (picture != null));
     }

@@ -191,11 +191,12 @@ public static class AdServiceTests
         Check.Equal(2, calls, "the late report answer reports nothing");
 
         // Two lists at once: the first answers (its answer stops the timeouts by name); the
-        // second, which the server reads only after the first, still times out 10 s after it
-        // began, and both reach the latest callback.
+        // second, held until later (a release lets the longest-held answer go), still times out
+        // 10 s after it began, and both reach the latest callback.
         Host.QueueAnswer("/list", 200, PromoFixtures.Answer(R("b", "2")), -1, true);
         int first = 0, second = 0;
         ad.RequestList(1, 1, (o, n, l) => ++first);
+        yield return PromoFixtures.Answered(() => Host.Requests().Length == 3, "the first list read");
         yield return new WaitForSeconds(1f);
         ad.RequestList(1, 1, (o, n, l) => { ok = o; ++second; });
         Host.ReleaseAnswer("/list");
