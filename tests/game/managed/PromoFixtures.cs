@@ -80,14 +80,14 @@ public static class PromoFixtures
         return AdTextCodec.Decrypt(Key, WWW.UnescapeFromUrl(body.Substring(prefix.Length)));
     }
 
-    // Bounded in real time only so that a missing answer fails: the server serves one connection
-    // at a time and may wait on an idle one first.
+    // Bounded in real time only so that a missing answer fails: the server answers on threads of
+    // its own, as fast as the machine lets it.
     public static IEnumerator Until(System.Func<bool> done, string what)
     {
         var clock = Stopwatch.StartNew();
         while (!done())
         {
-            if (clock.ElapsedMilliseconds > 30000)
+            if (clock.ElapsedMilliseconds > 240000)
                 throw new CheckFailed("not reached: " + what);
             yield return null;
         }

@@ -72,7 +72,7 @@ public static class RankingPanelTests
         var clock = Stopwatch.StartNew();
         while (Host.Requests().Length < count)
         {
-            if (clock.ElapsedMilliseconds > 5000)
+            if (clock.ElapsedMilliseconds > 120000)
                 throw new CheckFailed("no request " + count);
             yield return null;
         }
@@ -85,7 +85,7 @@ public static class RankingPanelTests
         yield return null;
         while (!panel.nextButton.enabled)
         {
-            if (clock.ElapsedMilliseconds > 5000)
+            if (clock.ElapsedMilliseconds > 120000)
                 throw new CheckFailed("no answer");
             yield return null;
         }

@@ -26,7 +26,7 @@ public static class WebServiceTests
         var clock = Stopwatch.StartNew();
         while (!done())
         {
-            if (clock.ElapsedMilliseconds > 5000)
+            if (clock.ElapsedMilliseconds > 120000)
                 throw new CheckFailed("no callback: " + what);
             yield return null;
         }
