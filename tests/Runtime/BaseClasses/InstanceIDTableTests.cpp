@@ -185,8 +185,14 @@ TEST(InstanceIDTable, ABigTableTakesMemoryOnlyWhereEntriesLandAndStartsEmptyOver
     for (int key : keys)
         table[key] = FakeObject(key);
     const long faults = threadFaults() - before;
-    // 1024 pages hold the buckets; the keys fill a few dozen of them.
-    EXPECT_LT(faults, 200) << "of " << kBytes / 4096 << " pages";
+    // 1024 pages hold the buckets; the keys fill a few dozen of them. The address sanitizer keeps
+    // one shadow byte per 8 bytes of the table and may fault each of those 128 pages once.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kShadowPages = static_cast<long>(kBytes / 8 / 4096);
+#else
+    constexpr long kShadowPages = 0;
+#endif
+    EXPECT_LT(faults, 200 + kShadowPages) << "of " << kBytes / 4096 << " pages";
     std::unordered_map<int, Object*> reference;
     for (int key : keys)
         reference[key] = FakeObject(key);

@@ -91,27 +91,34 @@ protected:
 
 TEST_F(PhysicsManagerTest, SettingsMapOntoTheKitParameters)
 {
+    // Plain functions rather than member-function pointers: the undefined-behaviour sanitizer's
+    // alignment check misreads gcc's unoptimised calls through the latter.
     struct Case
     {
-        void (PhysicsManager::*set)(float);
-        float (PhysicsManager::*get)() const;
+        void (*set)(PhysicsManager&, float);
+        float (*get)(const PhysicsManager&);
         float value;
         int parameter;
         float stored;
     };
     const Case cases[] = {
-        {&PhysicsManager::SetMinPenetrationForPenalty, &PhysicsManager::GetMinPenetrationForPenalty, 0.05f, 1, 0.05f},
-        {&PhysicsManager::SetSleepVelocity, &PhysicsManager::GetSleepVelocity, 0.15f, 2, 0.15f * 0.15f},
-        {&PhysicsManager::SetSleepAngularVelocity, &PhysicsManager::GetSleepAngularVelocity, 0.3f, 3, 0.3f * 0.3f},
-        {&PhysicsManager::SetBounceThreshold, &PhysicsManager::GetBounceThreshold, 2.0f, 4, -2.0f},
-        {&PhysicsManager::SetMaxAngularVelocity, &PhysicsManager::GetMaxAngularVelocity, 9.0f, 7, 9.0f},
+        {[](PhysicsManager& m, float v) { m.SetMinPenetrationForPenalty(v); },
+         [](const PhysicsManager& m) { return m.GetMinPenetrationForPenalty(); }, 0.05f, 1, 0.05f},
+        {[](PhysicsManager& m, float v) { m.SetSleepVelocity(v); },
+         [](const PhysicsManager& m) { return m.GetSleepVelocity(); }, 0.15f, 2, 0.15f * 0.15f},
+        {[](PhysicsManager& m, float v) { m.SetSleepAngularVelocity(v); },
+         [](const PhysicsManager& m) { return m.GetSleepAngularVelocity(); }, 0.3f, 3, 0.3f * 0.3f},
+        {[](PhysicsManager& m, float v) { m.SetBounceThreshold(v); },
+         [](const PhysicsManager& m) { return m.GetBounceThreshold(); }, 2.0f, 4, -2.0f},
+        {[](PhysicsManager& m, float v) { m.SetMaxAngularVelocity(v); },
+         [](const PhysicsManager& m) { return m.GetMaxAngularVelocity(); }, 9.0f, 7, 9.0f},
     };
     for (const Case& c : cases)
     {
-        (m_Manager->*c.set)(c.value);
+        c.set(*m_Manager, c.value);
         EXPECT_FLOAT_EQ(static_cast<float>(LastParameter(c.parameter)), c.stored) << c.parameter;
         EXPECT_FLOAT_EQ(GetPhysicsSDK()->getParameter(static_cast<NxParameter>(c.parameter)), c.stored);
-        EXPECT_FLOAT_EQ((m_Manager->*c.get)(), c.value) << c.parameter;
+        EXPECT_FLOAT_EQ(c.get(*m_Manager), c.value) << c.parameter;
     }
     m_Manager->SetSolverIterationCount(0);
     EXPECT_EQ(m_Manager->GetSolverIterationCount(), 1);
