@@ -35,6 +35,9 @@ protected:
         GameObjectTest::SetUp();
         EnsureAgentMessages();
         CreateCrowdManager();
+        // Agents are placed only in a playing world, which a case of another suite may have
+        // stopped.
+        SetIsWorldPlaying(true);
     }
     // The class's "OnTransformChanged" handler, which the player registers with the class init
     // callbacks: the tables are built again with it beside the test components' callbacks.
