@@ -102,7 +102,13 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-Transform::~Transform() = default;
+Transform::~Transform()
+{
+    // A transform freed outside its game object's hierarchy (an orphan whose game object a
+    // damaged file left out, taken by the unused-asset sweep) must leave no pointer to itself in
+    // its parent's list or its children's parent links.
+    DetachFromLoadedLinks();
+}
 
 template <class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
@@ -421,6 +427,14 @@ Transform* LoadedLinkTarget(const CachedPPtr<Transform>& link)
 void Transform::UnlinkForDeletion()
 {
     RemoveFromParent();
+    DetachFromLoadedLinks();
+}
+
+void Transform::DetachFromLoadedLinks()
+{
+    if (Transform* parent = LoadedLinkTarget(m_Father))
+        if (const int slot = parent->FindChildSlot(this); slot >= 0)
+            parent->m_Children.erase(parent->m_Children.begin() + slot);
     m_Father = CachedPPtr<Transform>();
     for (const CachedPPtr<Transform>& link : m_Children)
         if (Transform* child = LoadedLinkTarget(link); child != nullptr && LoadedLinkTarget(child->m_Father) == this)

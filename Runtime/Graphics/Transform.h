@@ -93,6 +93,8 @@ public:
     void UnlinkForDeletion();
     // Drops a parent link the parent does not list and a listed child that names another parent.
     void DropOneSidedLinks();
+    // Takes this transform out of the parent and children in memory, loading nothing.
+    void DetachFromLoadedLinks();
     // Only the link to the parent: no child list, no world-position fix-up, no OnTransformChanged.
     // For code that builds a hierarchy before its fields are read (cloning).
     void SetParentInternal(Transform* parent) { m_Father = CachedPPtr<Transform>(parent); }

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "TestSupport/FakeGameObjectUtilities.h"
@@ -295,6 +296,26 @@ TEST_F(TransformHierarchy, PathDepthLimit)
     EXPECT_EQ(chain[0]->FindRelativeTransformWithPath(path.c_str()), nullptr);
     // The counter is back at zero afterwards.
     EXPECT_EQ(chain[0]->FindRelativeTransformWithPath("n/n"), chain[2]);
+}
+
+// A transform freed on its own, outside its game object's hierarchy (as the unused-asset sweep
+// frees an orphan a damaged level left without its game object), leaves its parent's list and its
+// children's parent links: nothing keeps pointing at the freed transform.
+TEST_F(TransformHierarchy, ATransformFreedOnItsOwnLeavesNoLinkToItself)
+{
+    Transform* parent = MakeTransform("parent");
+    Transform* orphan = Make<Transform>();
+    orphan->ResetDefaults();
+    ASSERT_TRUE(orphan->SetParent(parent, kKeepLocalValues));
+    Transform* child = MakeTransform("child", orphan);
+    ASSERT_EQ(parent->GetChildrenInternal().size(), 1u);
+    ASSERT_EQ(child->GetParent(), orphan);
+
+    Forget(orphan);
+    DestroySingleObject(orphan);
+    EXPECT_TRUE(parent->GetChildrenInternal().empty());
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(child->GetRoot(), child);
 }
 
 TEST_F(TransformHierarchy, CheckConsistencyRepairsValuesAndLinks)
