@@ -431,12 +431,23 @@ void SplatDatabase::RecalculateBasemap(bool registerTexture)
         const int A = std::clamp(m_AlphamapResolution, kMinResolution, kMaxResolution);
         std::vector<std::uint8_t> alpha;
         GetSplatBytes(alpha, A);
+        // A layer weighted 0 everywhere adds nothing: only the others are blended, so layers a
+        // file names without alpha maps to weigh them cost no work at the base map's resolution.
+        std::vector<int> weighted;
+        for (int i = 0; i < n; ++i)
+            for (size_t t = static_cast<size_t>(i); t < alpha.size(); t += static_cast<size_t>(n))
+                if (alpha[t] != 0)
+                {
+                    weighted.push_back(i);
+                    break;
+                }
         const long long s = (static_cast<long long>(A) << 16) / R;
         for (int j = 0; j < R; ++j)
         {
             const size_t alphaRow = static_cast<size_t>((j * s) >> 16) * static_cast<size_t>(A);
-            for (SplatSampler& sampler : samplers)
+            for (int i : weighted)
             {
+                SplatSampler& sampler = samplers[static_cast<size_t>(i)];
                 sampler.xPosition = (sampler.xStart + (sampler.xStep >> 1)) & sampler.xMask;
                 sampler.row = sampler.width * (sampler.zPosition >> 16);
             }
@@ -445,7 +456,7 @@ void SplatDatabase::RecalculateBasemap(bool registerTexture)
             {
                 const std::uint8_t* weights = &alpha[(alphaRow + static_cast<size_t>((c * s) >> 16)) * n];
                 unsigned sum[3] = {0, 0, 0};
-                for (int i = 0; i < n; ++i)
+                for (int i : weighted)
                 {
                     SplatSampler& sampler = samplers[static_cast<size_t>(i)];
                     const ColorRGBA32& texel = sampler.texels[sampler.row + (sampler.xPosition >> 16)];
@@ -461,8 +472,11 @@ void SplatDatabase::RecalculateBasemap(bool registerTexture)
                 out[2] = static_cast<std::uint8_t>(std::min(sum[2], 255u));
                 out[3] = 0;
             }
-            for (SplatSampler& sampler : samplers)
+            for (int i : weighted)
+            {
+                SplatSampler& sampler = samplers[static_cast<size_t>(i)];
                 sampler.zPosition = (sampler.zPosition + sampler.zStep) & sampler.zMask;
+            }
         }
     }
     m_BaseMap->RebuildMipMap();
