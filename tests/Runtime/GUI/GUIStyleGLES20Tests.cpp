@@ -37,6 +37,10 @@ protected:
                                                 {9003, "Internal-GUITextureBlit.shader"}});
         ASSERT_TRUE(m_Resources->Parsed());
         InitializeBuiltinTextures();
+        // The clip texture is made once and given to the device of its day: one an earlier case
+        // made on its own device holds nothing on this one, so it is made again here.
+        if (Texture2D* clip = GetGUIClipTexture())
+            DestroySingleObject(clip);
         CreateGUIClipState();
         SetGUIEnabled(true);
         SetGUIColors(ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1));
