@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/MemoryManager.h"
+#include "ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,41 @@ void BM_FreeUnderRightLabel(benchmark::State& state)
     AllocateFreePairs(state, kMemTexture, kMemTexture);
 }
 BENCHMARK(BM_FreeUnderRightLabel);
+
+// One size, allocated and freed at once on the Default label, against malloc and free of the
+// same size, in alternating batches on each thread; the counter is the ratio of the threads' CPU
+// time in the two (each thread's own ratio, averaged over the threads).
+void BM_LabelledPair(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    constexpr int kBatch = 512;
+    double labelled = 0;
+    double plain = 0;
+    for (auto _ : state)
+    {
+        const double start = ThreadCpuSeconds();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            void* p = AllocateWithLabel(size, 16, kMemDefault);
+            benchmark::DoNotOptimize(p);
+            FreeWithLabel(p, kMemDefault);
+        }
+        const double middle = ThreadCpuSeconds();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            void* p = malloc(size);
+            benchmark::DoNotOptimize(p);
+            free(p);
+        }
+        const double end = ThreadCpuSeconds();
+        labelled += middle - start;
+        plain += end - middle;
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["labelled_over_malloc"] =
+        benchmark::Counter(plain > 0 ? labelled / plain : 0, benchmark::Counter::kAvgThreads);
+}
+BENCHMARK(BM_LabelledPair)->Arg(16)->Arg(256)->Arg(4096)->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

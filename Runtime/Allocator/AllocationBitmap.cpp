@@ -1,29 +1,37 @@
 #include "Runtime/Allocator/AllocationBitmap.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <new>
+#include <type_traits>
 
+// Children and words are atomics so that Contains may read them while the owner changes others
+// under its lock; the owner's own accesses are relaxed, a new node is published with release.
+// Each kind keeps a link of its own for the free list, apart from its children, so a reader that
+// reaches a retired node finds only null children.
 struct AllocationBitmap::Leaf
 {
-    uint32_t words[64];
+    std::atomic<uint32_t> words[64];
     uint32_t count;
+    Leaf* nextFree;
 };
 
 struct AllocationBitmap::Level3
 {
-    Leaf* children[32];
+    std::atomic<Leaf*> children[32];
     uint32_t count;
+    Level3* nextFree;
 };
 
 struct AllocationBitmap::Level2
 {
-    Level3* children[128];
+    std::atomic<Level3*> children[128];
     uint32_t count;
+    Level2* nextFree;
 };
 
 struct AllocationBitmap::Level1
 {
-    Level2* children[128];
+    std::atomic<Level2*> children[128];
     uint32_t count;
 };
 
@@ -41,77 +49,130 @@ Address Split(const void* ptr)
     return {static_cast<uint32_t>(a >> 32), low >> 25, (low >> 18) & 127u, (low >> 13) & 31u,
             (low >> 7) & 63u, (low >> 2) & 31u};
 }
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+std::atomic<uint64_t> s_NextIdentity{1};
+
+// The leaf a thread's last Contains read, valid while its bitmap has taken no node out since:
+// a block freed where it was just allocated asks about the same leaf again.
+struct LeafMemo
+{
+    uint64_t identity;
+    uint64_t removals;
+    uintptr_t region;
+    const void* leaf;
+};
+thread_local LeafMemo t_LeafMemo;
+
+template <class Node>
+void DestroyList(Node* node)
+{
+    while (node)
+    {
+        Node* next = node->nextFree;
+        node->~Node();
+        free(node);
+        node = next;
+    }
+}
 } // namespace
+
+AllocationBitmap::AllocationBitmap() : m_Identity(s_NextIdentity.fetch_add(1, kRelaxed))
+{
+}
 
 AllocationBitmap::~AllocationBitmap()
 {
-    for (int d = 0; d < m_DirectoryCount; ++d)
+    const int directoryCount = m_DirectoryCount.load(kRelaxed);
+    for (int d = 0; d < directoryCount; ++d)
     {
-        Level1* l1 = m_Directory[d].node;
-        for (Level2* l2 : l1->children)
+        Level1* l1 = m_Directory[d].node.load(kRelaxed);
+        for (auto& c2 : l1->children)
         {
+            Level2* l2 = c2.load(kRelaxed);
             if (!l2)
                 continue;
-            for (Level3* l3 : l2->children)
+            for (auto& c3 : l2->children)
             {
+                Level3* l3 = c3.load(kRelaxed);
                 if (!l3)
                     continue;
-                for (Leaf* leaf : l3->children)
-                    free(leaf);
+                for (auto& leaf : l3->children)
+                {
+                    if (Leaf* node = leaf.load(kRelaxed))
+                    {
+                        node->~Leaf();
+                        free(node);
+                    }
+                }
+                l3->~Level3();
                 free(l3);
             }
+            l2->~Level2();
             free(l2);
         }
+        l1->~Level1();
         free(l1);
     }
-    free(m_Directory);
-    for (void* spare : m_Spare)
-        free(spare);
+    DestroyList(m_FreeLeaves);
+    DestroyList(m_FreeLevel3);
+    DestroyList(m_FreeLevel2);
 }
 
-void*& AllocationBitmap::SpareSlot(size_t size)
+template <class Node>
+Node* AllocationBitmap::NewNode()
 {
-    if (size == sizeof(Leaf))
-        return m_Spare[0];
-    if (size == sizeof(Level3))
-        return m_Spare[1];
-    if (size == sizeof(Level2))
-        return m_Spare[2];
-    return m_Spare[3];
-}
-
-void* AllocationBitmap::NewNode(size_t size)
-{
-    void*& spare = SpareSlot(size);
-    if (void* node = spare)
+    if constexpr (!std::is_same_v<Node, Level1>)
     {
-        spare = nullptr;
-        memset(node, 0, size);
-        return node;
+        Node** freeList = nullptr;
+        if constexpr (std::is_same_v<Node, Leaf>)
+            freeList = &m_FreeLeaves;
+        else if constexpr (std::is_same_v<Node, Level3>)
+            freeList = &m_FreeLevel3;
+        else
+            freeList = &m_FreeLevel2;
+        if (Node* node = *freeList)
+        {
+            // A retired node is empty already: its children were cleared as they were retired.
+            *freeList = node->nextFree;
+            node->nextFree = nullptr;
+            return node;
+        }
     }
-    void* node = calloc(1, size);
-    if (node)
-        m_NodeBytes += size;
-    return node;
+    void* memory = malloc(sizeof(Node));
+    if (!memory)
+        return nullptr;
+    m_NodeBytes += sizeof(Node);
+    return new (memory) Node{};
 }
 
-void AllocationBitmap::FreeNode(void* node, size_t size)
+template <class Node>
+void AllocationBitmap::RetireNode(Node* node)
 {
-    void*& spare = SpareSlot(size);
-    if (!spare)
+    if constexpr (std::is_same_v<Node, Leaf>)
     {
-        spare = node;
-        return;
+        node->nextFree = m_FreeLeaves;
+        m_FreeLeaves = node;
     }
-    free(node);
-    m_NodeBytes -= size;
+    else if constexpr (std::is_same_v<Node, Level3>)
+    {
+        node->nextFree = m_FreeLevel3;
+        m_FreeLevel3 = node;
+    }
+    else
+    {
+        node->nextFree = m_FreeLevel2;
+        m_FreeLevel2 = node;
+    }
 }
 
 AllocationBitmap::Level1* AllocationBitmap::FindLevel1(uint32_t high) const
 {
-    for (int d = 0; d < m_DirectoryCount; ++d)
-        if (m_Directory[d].high == high)
-            return m_Directory[d].node;
+    const int count = m_DirectoryCount.load(std::memory_order_acquire);
+    for (int d = 0; d < count; ++d)
+        if (m_Directory[d].high.load(kRelaxed) == high)
+            return m_Directory[d].node.load(kRelaxed);
     return nullptr;
 }
 
@@ -119,33 +180,16 @@ AllocationBitmap::Level1* AllocationBitmap::FindOrCreateLevel1(uint32_t high)
 {
     if (Level1* found = FindLevel1(high))
         return found;
-    if (m_DirectoryCount == m_DirectoryCapacity)
-    {
-        const int capacity = m_DirectoryCapacity ? m_DirectoryCapacity * 2 : 4;
-        void* grown = realloc(m_Directory, sizeof(DirectoryEntry) * capacity);
-        if (!grown)
-            return nullptr;
-        m_NodeBytes += sizeof(DirectoryEntry) * (capacity - m_DirectoryCapacity);
-        m_Directory = static_cast<DirectoryEntry*>(grown);
-        m_DirectoryCapacity = capacity;
-    }
-    Level1* node = static_cast<Level1*>(NewNode(sizeof(Level1)));
+    const int count = m_DirectoryCount.load(kRelaxed);
+    if (count == kMaxDirectoryEntries)
+        return nullptr;
+    Level1* node = NewNode<Level1>();
     if (!node)
         return nullptr;
-    m_Directory[m_DirectoryCount++] = {high, node};
+    m_Directory[count].high.store(high, kRelaxed);
+    m_Directory[count].node.store(node, kRelaxed);
+    m_DirectoryCount.store(count + 1, std::memory_order_release);
     return node;
-}
-
-void AllocationBitmap::RemoveLevel1(uint32_t high)
-{
-    for (int d = 0; d < m_DirectoryCount; ++d)
-    {
-        if (m_Directory[d].high != high)
-            continue;
-        FreeNode(m_Directory[d].node, sizeof(Level1));
-        m_Directory[d] = m_Directory[--m_DirectoryCount];
-        return;
-    }
 }
 
 AllocationBitmap::Leaf* AllocationBitmap::FindOrCreateLeaf(uint32_t high, uint32_t i1, uint32_t i2, uint32_t i3,
@@ -154,57 +198,40 @@ AllocationBitmap::Leaf* AllocationBitmap::FindOrCreateLeaf(uint32_t high, uint32
     Level1* l1 = FindOrCreateLevel1(high);
     if (!l1)
         return nullptr;
-    Level2*& l2 = l1->children[i1];
-    if (!l2)
-        l2 = static_cast<Level2*>(NewNode(sizeof(Level2)));
-    Level3** l3 = l2 ? &l2->children[i2] : nullptr;
-    if (l3 && !*l3)
-        *l3 = static_cast<Level3*>(NewNode(sizeof(Level3)));
-    Leaf** leaf = (l3 && *l3) ? &(*l3)->children[i3] : nullptr;
-    if (leaf && !*leaf)
-        *leaf = static_cast<Leaf*>(NewNode(sizeof(Leaf)));
-    if (!leaf || !*leaf)
+    Level2* l2 = l1->children[i1].load(kRelaxed);
+    const bool newL2 = !l2;
+    if (newL2)
+        l2 = NewNode<Level2>();
+    Level3* l3 = l2 ? l2->children[i2].load(kRelaxed) : nullptr;
+    const bool newL3 = l2 && !l3;
+    if (newL3)
+        l3 = NewNode<Level3>();
+    Leaf* leaf = l3 ? l3->children[i3].load(kRelaxed) : nullptr;
+    if (l3 && !leaf)
+        leaf = NewNode<Leaf>();
+    if (!leaf)
     {
-        // A node could not be made: drop the empty ones created on the way down.
-        if (l3 && *l3 && (*l3)->count == 0)
-        {
-            FreeNode(*l3, sizeof(Level3));
-            *l3 = nullptr;
-        }
-        if (l2 && l2->count == 0)
-        {
-            FreeNode(l2, sizeof(Level2));
-            l2 = nullptr;
-        }
-        if (l1->count == 0)
-            RemoveLevel1(high);
+        // A node could not be made: the new ones were never linked, so they go straight back.
+        if (newL3 && l3)
+            RetireNode(l3);
+        if (newL2 && l2)
+            RetireNode(l2);
         return nullptr;
     }
-    path = {l1, l2, *l3, *leaf};
-    return *leaf;
-}
-
-bool AllocationBitmap::SetBit(const Path& path, uint32_t word, uint32_t bit)
-{
-    const uint32_t mask = 1u << bit;
-    if (path.leaf->words[word] & mask)
-        return false;
-    path.leaf->words[word] |= mask;
-    ++path.leaf->count;
-    ++path.l3->count;
-    ++path.l2->count;
-    ++path.l1->count;
-    return true;
+    // Linked bottom-up, each with release, so a reader that finds a node finds it zeroed.
+    if (!l3->children[i3].load(kRelaxed))
+        l3->children[i3].store(leaf, std::memory_order_release);
+    if (newL3)
+        l2->children[i2].store(l3, std::memory_order_release);
+    if (newL2)
+        l1->children[i1].store(l2, std::memory_order_release);
+    path = {l1, l2, l3, leaf};
+    return leaf;
 }
 
 bool AllocationBitmap::Register(const void* ptr)
 {
-    const Address a = Split(ptr);
-    Path path{};
-    if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
-        return false;
-    SetBit(path, a.word, a.bit);
-    return true;
+    return RegisterRun(ptr, 0, 1) == 1;
 }
 
 size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t count)
@@ -227,10 +254,16 @@ size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t co
             const uintptr_t ptr = start + i * stride;
             if ((ptr >> 13) != region)
                 break;
-            uint32_t& word = path.leaf->words[(ptr >> 7) & 63u];
+            std::atomic<uint32_t>& word = path.leaf->words[(ptr >> 7) & 63u];
             const uint32_t mask = 1u << ((ptr >> 2) & 31u);
-            added += (word & mask) == 0 ? 1u : 0u;
-            word |= mask;
+            const uint32_t old = word.load(kRelaxed);
+            added += (old & mask) == 0 ? 1u : 0u;
+            word.store(old | mask, kRelaxed);
+            if (stride == 0)
+            {
+                ++i;
+                break;
+            }
         }
         path.leaf->count += added;
         path.l3->count += added;
@@ -246,52 +279,82 @@ void AllocationBitmap::Unregister(const void* ptr)
     Level1* l1 = FindLevel1(a.high);
     if (!l1)
         return;
-    Level2*& l2 = l1->children[a.i1];
+    Level2* l2 = l1->children[a.i1].load(kRelaxed);
     if (!l2)
         return;
-    Level3*& l3 = l2->children[a.i2];
+    Level3* l3 = l2->children[a.i2].load(kRelaxed);
     if (!l3)
         return;
-    Leaf*& leaf = l3->children[a.i3];
+    Leaf* leaf = l3->children[a.i3].load(kRelaxed);
     if (!leaf)
         return;
     const uint32_t mask = 1u << a.bit;
-    if (!(leaf->words[a.word] & mask))
+    const uint32_t word = leaf->words[a.word].load(kRelaxed);
+    if (!(word & mask))
         return;
-    leaf->words[a.word] &= ~mask;
-    if (--leaf->count == 0)
+    leaf->words[a.word].store(word & ~mask, kRelaxed);
+    --l3->count;
+    --l2->count;
+    --l1->count;
+    if (--leaf->count != 0)
+        return;
+    // The leaf empties: readers that overlap its removal walk again.
+    m_Removals.store(m_Removals.load(kRelaxed) + 1, kRelaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    l3->children[a.i3].store(nullptr, kRelaxed);
+    RetireNode(leaf);
+    if (l3->count == 0)
     {
-        FreeNode(leaf, sizeof(Leaf));
-        leaf = nullptr;
+        l2->children[a.i2].store(nullptr, kRelaxed);
+        RetireNode(l3);
     }
-    if (--l3->count == 0)
+    if (l2->count == 0)
     {
-        FreeNode(l3, sizeof(Level3));
-        l3 = nullptr;
+        l1->children[a.i1].store(nullptr, kRelaxed);
+        RetireNode(l2);
     }
-    if (--l2->count == 0)
-    {
-        FreeNode(l2, sizeof(Level2));
-        l2 = nullptr;
-    }
-    if (--l1->count == 0)
-        RemoveLevel1(a.high);
+    m_Removals.store(m_Removals.load(kRelaxed) + 1, std::memory_order_release);
 }
 
-bool AllocationBitmap::Contains(const void* ptr) const
+const AllocationBitmap::Leaf* AllocationBitmap::FindLeaf(const void* ptr) const
 {
     const Address a = Split(ptr);
     const Level1* l1 = FindLevel1(a.high);
     if (!l1)
-        return false;
-    const Level2* l2 = l1->children[a.i1];
+        return nullptr;
+    const Level2* l2 = l1->children[a.i1].load(std::memory_order_acquire);
     if (!l2)
-        return false;
-    const Level3* l3 = l2->children[a.i2];
+        return nullptr;
+    const Level3* l3 = l2->children[a.i2].load(std::memory_order_acquire);
     if (!l3)
-        return false;
-    const Leaf* leaf = l3->children[a.i3];
-    if (!leaf)
-        return false;
-    return (leaf->words[a.word] >> a.bit) & 1u;
+        return nullptr;
+    return l3->children[a.i3].load(std::memory_order_acquire);
+}
+
+bool AllocationBitmap::Contains(const void* ptr) const
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    const uintptr_t region = address >> 13;
+    for (;;)
+    {
+        const uint64_t before = m_Removals.load(std::memory_order_acquire);
+        if (before & 1)
+            continue;
+        LeafMemo& memo = t_LeafMemo;
+        const Leaf* leaf;
+        if (memo.identity == m_Identity && memo.region == region && memo.removals == before)
+        {
+            leaf = static_cast<const Leaf*>(memo.leaf);
+        }
+        else
+        {
+            leaf = FindLeaf(ptr);
+            if (leaf)
+                memo = {m_Identity, before, region, leaf};
+        }
+        const bool found = leaf && ((leaf->words[(address >> 7) & 63u].load(kRelaxed) >> ((address >> 2) & 31u)) & 1u);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_Removals.load(kRelaxed) == before)
+            return found;
+    }
 }

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // One bit per 4-byte granule of address space, kept in a radix tree: a directory keyed by the
 // address bits above 31, then levels on bits 25..31, 18..24 and 13..17, and leaves of 64 words on
-// bits 7..12. Nodes are created zeroed on demand and freed when nothing is registered beneath
-// them; a missing node means "not registered". Not thread safe: the owner locks.
+// bits 7..12. Nodes are created zeroed on demand and taken out of the tree when nothing is
+// registered beneath them; a missing node means "not registered".
+//
+// Register and Unregister are not thread safe: the owner locks. Contains may run on any thread
+// at the same time as them without the lock: a node taken out of the tree is kept for reuse
+// (never handed back to the heap while the bitmap lives), and a walk that overlapped a removal
+// is repeated, so a reader never follows freed memory nor answers from a node reused elsewhere.
 class AllocationBitmap
 {
 public:
-    AllocationBitmap() = default;
+    AllocationBitmap();
     ~AllocationBitmap();
     AllocationBitmap(const AllocationBitmap&) = delete;
     AllocationBitmap& operator=(const AllocationBitmap&) = delete;
@@ -23,8 +29,12 @@ public:
     void Unregister(const void* ptr);
     bool Contains(const void* ptr) const;
 
-    // Bytes of node storage currently held (the owner counts it as overhead).
+    // Bytes of node storage currently held, in the tree and kept for reuse (the owner counts it
+    // as overhead).
     size_t GetNodeBytes() const { return m_NodeBytes; }
+
+    // Distinct 4 GiB regions of address space the bitmap can cover.
+    static constexpr int kMaxDirectoryEntries = 64;
 
 private:
     struct Leaf;
@@ -33,8 +43,8 @@ private:
     struct Level1;
     struct DirectoryEntry
     {
-        uint32_t high;
-        Level1* node;
+        std::atomic<uint32_t> high;
+        std::atomic<Level1*> node;
     };
 
     // The nodes down to one leaf.
@@ -47,20 +57,26 @@ private:
     };
     // Null, with nothing left created, when a node could not be allocated.
     Leaf* FindOrCreateLeaf(uint32_t high, uint32_t i1, uint32_t i2, uint32_t i3, Path& path);
-    // False when the bit was set already (nothing counted then).
-    static bool SetBit(const Path& path, uint32_t word, uint32_t bit);
     Level1* FindLevel1(uint32_t high) const;
     Level1* FindOrCreateLevel1(uint32_t high);
-    void RemoveLevel1(uint32_t high);
-    void* NewNode(size_t size);
-    void FreeNode(void* node, size_t size);
-    void*& SpareSlot(size_t size);
+    template <class Node>
+    Node* NewNode();
+    // Takes an emptied node out of the tree (the caller clears its parent's pointer after).
+    template <class Node>
+    void RetireNode(Node* node);
+    const Leaf* FindLeaf(const void* ptr) const;
 
-    DirectoryEntry* m_Directory = nullptr;
-    int m_DirectoryCount = 0;
-    int m_DirectoryCapacity = 0;
+    // Entries are appended and never removed, so a reader's scan never meets a moved entry.
+    DirectoryEntry m_Directory[kMaxDirectoryEntries] = {};
+    std::atomic<int> m_DirectoryCount{0};
     size_t m_NodeBytes = 0;
-    // One emptied node of each size is kept for reuse, so a block allocated and freed alone in
-    // its address range does not create and free four nodes every time.
-    void* m_Spare[4] = {};
+    // Odd while a node is being taken out of the tree; a reader whose walk saw it change walks again.
+    std::atomic<uint64_t> m_Removals{0};
+    // Names this bitmap in each thread's memo of the last leaf it read (an address could name a
+    // later bitmap made where this one was).
+    uint64_t m_Identity;
+    // Emptied nodes of each kind, kept for reuse.
+    Leaf* m_FreeLeaves = nullptr;
+    Level3* m_FreeLevel3 = nullptr;
+    Level2* m_FreeLevel2 = nullptr;
 };

@@ -19,6 +19,14 @@ void* BaseAllocator::Reallocate(void*, size_t, int)
     return nullptr;
 }
 
+bool BaseAllocator::DeallocateIfOwned(void* ptr)
+{
+    if (!OwnsPointer(ptr))
+        return false;
+    Deallocate(ptr);
+    return true;
+}
+
 void BaseAllocator::FillSizeClassUsedCounts(uint32_t*, int) const {}
 
 void BaseAllocator::FillSizeClassFreeCounts(uint32_t*, int) const {}

@@ -17,6 +17,8 @@ public:
     virtual void* Reallocate(void* ptr, size_t size, int alignment);
     virtual void Deallocate(void* ptr) = 0;
     virtual bool OwnsPointer(const void* ptr) = 0;
+    // Frees the block when this allocator owns it; false (nothing done) when it does not.
+    virtual bool DeallocateIfOwned(void* ptr);
 
     virtual uint32_t GetUsedBytes() const { return m_UsedBytes; }
     virtual uint32_t GetUsedBytesWithOverhead() const { return m_UsedBytes + m_OverheadBytes; }
@@ -29,8 +31,8 @@ public:
     virtual const char* GetName() const { return m_Name; }
 
     int GetAllocatorIndex() const { return m_AllocatorIndex; }
-    uint32_t GetAllocationCount() const { return m_NumAllocations; }
-    uint32_t GetOverheadBytes() const { return m_OverheadBytes; }
+    virtual uint32_t GetAllocationCount() const { return m_NumAllocations; }
+    virtual uint32_t GetOverheadBytes() const { return m_OverheadBytes; }
 
 protected:
     const char* m_Name;

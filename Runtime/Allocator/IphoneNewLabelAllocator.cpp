@@ -84,7 +84,7 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
 
 bool IphoneNewLabelAllocator::OwnsPointer(const void* ptr)
 {
-    MutexLock lock(m_Mutex);
+    // The bitmap answers without the lock.
     return m_Bitmap.Contains(ptr);
 }
 

@@ -28,10 +28,3 @@ void LowLevelAllocator::Free(void* ptr)
     if (ptr)
         free(static_cast<char*>(ptr) - kPrefixSize);
 }
-
-size_t LowLevelAllocator::GetSize(const void* ptr)
-{
-    size_t size;
-    memcpy(&size, static_cast<const char*>(ptr) - kPrefixSize, sizeof(size));
-    return size;
-}

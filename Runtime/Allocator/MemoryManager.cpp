@@ -39,10 +39,6 @@ T* StaticNew(Args... args)
     return new (StaticAlloc(sizeof(T))) T(args...);
 }
 
-MemoryManager* CreateMemoryManager()
-{
-    return new (StaticAlloc(sizeof(MemoryManager))) MemoryManager();
-}
 
 constexpr int kDefaultIndex = 1;
 constexpr int kNewDeleteIndex = 2;
@@ -51,10 +47,9 @@ constexpr int kGfxIndex = 4;
 constexpr int kProfilerIndex = 5;
 } // namespace
 
-MemoryManager& GetMemoryManager()
+MemoryManager* CreateMemoryManager()
 {
-    static MemoryManager* s_Manager = CreateMemoryManager();
-    return *s_Manager;
+    return new (StaticAlloc(sizeof(MemoryManager))) MemoryManager();
 }
 
 MemoryManager::MemoryManager()
@@ -167,8 +162,9 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
         return;
     }
     BaseAllocator* allocator = GetAllocator(label);
-    if (!(allocator && allocator->OwnsPointer(ptr)))
-        allocator = FindOwningAllocator(ptr);
+    if (allocator && allocator->DeallocateIfOwned(ptr))
+        return;
+    allocator = FindOwningAllocator(ptr);
     if (allocator)
         allocator->Deallocate(ptr);
     else

@@ -59,7 +59,15 @@ private:
     // always answers null.
 };
 
-MemoryManager& GetMemoryManager();
+// Builds the manager in its static area; GetMemoryManager calls it once.
+MemoryManager* CreateMemoryManager();
+
+// Inline: every labelled allocation and free starts here.
+inline MemoryManager& GetMemoryManager()
+{
+    static MemoryManager* s_Manager = CreateMemoryManager();
+    return *s_Manager;
+}
 
 // Temporary labels on a thread with a stack allocator are served inline: a bump and a pop in the
 // thread's own block. Everything else goes through the memory manager.

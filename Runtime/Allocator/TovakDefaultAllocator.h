@@ -4,10 +4,21 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+
+struct TovakAllocatorThreadCache;
 
 // Heap allocator with an 8-byte header in front of every block and a pointer bitmap that answers
 // ownership without searching, which is what lets a block be freed under a wrong label.
+//
+// Each thread keeps a cache of freed blocks per size class (up to kMaxClassSize, 16-byte
+// aligned), and its own running deltas of the statistics: an allocation or free that the cache
+// can serve takes no lock and leaves the bitmap alone. A cached block stays registered in the
+// bitmap with a "cached" mark in its header, so OwnsPointer still answers false for it. The
+// statistics read back as the shared totals plus every thread's deltas; the peak is the highest
+// total seen when they are read or when a thread's cache is retired.
 template <class LLAllocator>
 class TovakDefaultAllocator : public BaseAllocator
 {
@@ -23,7 +34,43 @@ public:
     void* Reallocate(void* ptr, size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool OwnsPointer(const void* ptr) override;
+    bool DeallocateIfOwned(void* ptr) override;
     size_t GetBlockSize(const void* ptr) const override;
+
+    uint32_t GetUsedBytes() const override;
+    uint32_t GetUsedBytesWithOverhead() const override;
+    uint32_t GetPeakUsedBytes() const override;
+    uint32_t GetAllocationCount() const override;
+    uint32_t GetOverheadBytes() const override;
+
+    // Size classes of the thread caches: steps of 16 bytes up to 256, then four per power of two.
+    static constexpr int kClassCount = 32;
+    static constexpr size_t kMaxClassSize = 4096;
+    // The smallest class that holds size (1 to kMaxClassSize).
+    static constexpr int CeilClass(size_t size)
+    {
+        if (size <= 256)
+            return static_cast<int>((size + 15) >> 4) - 1;
+        const int bits = std::bit_width(size - 1);
+        return 16 + (bits - 9) * 4 + static_cast<int>(((size - 1) >> (bits - 3)) - 4);
+    }
+    static constexpr size_t ClassSize(int sizeClass)
+    {
+        if (sizeClass < 16)
+            return static_cast<size_t>(sizeClass + 1) << 4;
+        const int bits = 9 + (sizeClass - 16) / 4;
+        return static_cast<size_t>((sizeClass - 16) % 4 + 5) << (bits - 3);
+    }
+    // The largest class a block of this payload capacity can serve, or -1.
+    static constexpr int FloorClass(size_t capacity)
+    {
+        if (capacity < 16)
+            return -1;
+        if (capacity >= kMaxClassSize)
+            return kClassCount - 1;
+        const int ceil = CeilClass(capacity);
+        return ClassSize(ceil) == capacity ? ceil : ceil - 1;
+    }
 
     // Up to count blocks of one size carved from one request to the raw layer, entered under one
     // hold of the lock. Each is freed on its own like any other block; the request goes back when
@@ -46,9 +93,13 @@ private:
     // In front of a run of carved blocks.
     struct RunHeader;
     static constexpr uint16_t kRunMarker = 0xDE;
+    // A freed block held in a thread cache.
+    static constexpr uint16_t kCachedMarker = 0xDD;
     static size_t RunStride(uint32_t size);
 
     static BlockInfo ReadHeader(const void* ptr);
+    bool OwnsBlock(const void* ptr) const;
+    void DeallocateBlock(void* ptr);
     static void* WriteHeader(void* raw, uint32_t size, int alignment, uint32_t padding, int index);
     static uint32_t PaddingFor(const void* raw, int alignment);
 
@@ -59,6 +110,29 @@ private:
     size_t RegisterRunAllocations(const void* first, size_t stride, size_t count, uint32_t size, int alignment);
     void UnregisterAllocation(const void* ptr, uint32_t size, int alignment);
 
-    Mutex m_Mutex;
+    // A block of payload capacity room for size bytes, through the raw layer and the bitmap.
+    void* AllocateFresh(size_t room, uint32_t size, int layoutAlignment, int alignment);
+    static char* RawStart(void* ptr);
+    // The calling thread's cache for this allocator, made on first use; null when the thread is
+    // past its exit or the allocator has no cache slot.
+    TovakAllocatorThreadCache* CurrentCache();
+    TovakAllocatorThreadCache* CreateCache();
+    // Hands the blocks of one class beyond keep back to the raw layer.
+    void TrimClass(TovakAllocatorThreadCache* cache, int sizeClass, uint32_t keep);
+    static void RetireCache(TovakAllocatorThreadCache* cache);
+    // Under m_Mutex: the shared totals plus every cache's deltas.
+    struct Totals
+    {
+        int64_t used, overhead, count;
+    };
+    Totals SumLocked() const;
+
+    mutable Mutex m_Mutex;
     AllocationBitmap m_Bitmap;
+    // The caches of live threads, under m_Mutex.
+    TovakAllocatorThreadCache* m_Caches = nullptr;
+    // This allocator's entry in each thread's table of caches; -1 past the table's size.
+    int m_CacheSlot;
+    mutable uint32_t m_SeenPeak = 0;
+    uint32_t m_RegistrationsSincePeak = 0;
 };
