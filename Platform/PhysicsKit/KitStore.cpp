@@ -60,6 +60,7 @@ void KitMaterial::loadFromDesc(const NxMaterialDesc& desc)
         return;
     }
     m_Desc = desc;
+    ++m_Generation;
 }
 
 StoredScene::StoredScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc, const KitReporter& reporter)
@@ -67,7 +68,7 @@ StoredScene::StoredScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc, const KitRe
 {
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xffffffffu);
     // Material 0, the default one, always exists.
-    m_Materials.push_back(std::make_unique<KitMaterial>(*this, 0, NxMaterialDesc(), m_Reporter));
+    m_Materials.push_back(std::make_unique<KitMaterial>(*this, 0, NxMaterialDesc(), m_Reporter, m_MaterialGeneration));
 }
 
 StoredScene::~StoredScene()
@@ -193,7 +194,9 @@ NxMaterial* StoredScene::createMaterial(const NxMaterialDesc& desc)
     }
     if (index == m_Materials.size())
         m_Materials.emplace_back();
-    m_Materials[index] = std::make_unique<KitMaterial>(*this, static_cast<NxMaterialIndex>(index), desc, m_Reporter);
+    m_Materials[index] = std::make_unique<KitMaterial>(*this, static_cast<NxMaterialIndex>(index), desc, m_Reporter,
+                                                       m_MaterialGeneration);
+    ++m_MaterialGeneration;
     return m_Materials[index].get();
 }
 
@@ -206,6 +209,7 @@ void StoredScene::releaseMaterial(NxMaterial& material)
         return;
     }
     m_Materials[index].reset();
+    ++m_MaterialGeneration;
 }
 
 NxMaterial* StoredScene::getMaterialFromIndex(NxMaterialIndex index)

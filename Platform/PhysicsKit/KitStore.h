@@ -40,8 +40,10 @@ private:
 class KitMaterial : public NxMaterial
 {
 public:
-    KitMaterial(NxScene& scene, NxMaterialIndex index, const NxMaterialDesc& desc, const KitReporter& reporter)
-        : m_Scene(scene), m_Index(index), m_Desc(desc), m_Reporter(reporter)
+    // generation is the scene's count of material changes, raised by every change here.
+    KitMaterial(NxScene& scene, NxMaterialIndex index, const NxMaterialDesc& desc, const KitReporter& reporter,
+                uint32_t& generation)
+        : m_Scene(scene), m_Index(index), m_Desc(desc), m_Reporter(reporter), m_Generation(generation)
     {
     }
     NxMaterialIndex getMaterialIndex() override { return m_Index; }
@@ -57,7 +59,11 @@ public:
     {
         Change([&](NxMaterialDesc& d) { d.dirOfAnisotropy = direction; });
     }
-    void setFlags(uint32_t flags) override { m_Desc.flags = flags; }
+    void setFlags(uint32_t flags) override
+    {
+        m_Desc.flags = flags;
+        ++m_Generation;
+    }
     uint32_t getFlags() const override { return m_Desc.flags; }
     void setFrictionCombineMode(NxCombineMode mode) override
     {
@@ -81,6 +87,7 @@ private:
     NxMaterialIndex m_Index;
     NxMaterialDesc m_Desc;
     KitReporter m_Reporter;
+    uint32_t& m_Generation;
 };
 
 // The scene state both kits store as given; a kit adds stepping, actors and queries.
@@ -108,6 +115,7 @@ public:
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
     NxMaterial* getMaterialFromIndex(NxMaterialIndex index) override;
+    uint32_t GetMaterialGeneration() const { return m_MaterialGeneration; }
     uint32_t getNbMaterials() const override;
 
     void setUserTriggerReport(NxUserTriggerReport* report) override { m_Desc.userTriggerReport = report; }
@@ -150,6 +158,9 @@ private:
     std::map<std::pair<NxActorGroup, NxActorGroup>, uint32_t> m_PairFlags;
     std::map<std::pair<const NxShape*, const NxShape*>, uint32_t> m_ShapePairFlags;
     std::vector<std::unique_ptr<KitMaterial>> m_Materials;
+    // Raised by every material made, released or changed: what a kit derived from the materials
+    // stays valid while it holds.
+    uint32_t m_MaterialGeneration = 1;
     std::vector<NxCloth*> m_Cloths;
 };
 

@@ -77,12 +77,12 @@ float CombineValues(NxCombineMode mode, float a, float b)
     return a;
 }
 
-NxMaterialDesc MaterialOf(NxShape& shape, NxMaterialIndex index)
+NxMaterialDesc MaterialOf(NxScene& scene, NxMaterialIndex index)
 {
     NxMaterialDesc desc;
-    NxMaterial* material = shape.getActor().getScene().getMaterialFromIndex(index);
+    NxMaterial* material = scene.getMaterialFromIndex(index);
     if (material == nullptr)
-        material = shape.getActor().getScene().getMaterialFromIndex(0);
+        material = scene.getMaterialFromIndex(0);
     if (material != nullptr)
         material->saveToDesc(desc);
     return desc;
@@ -119,14 +119,11 @@ bool OnContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
     NxShape* b = ContactSide(wrap1, point.m_partId1, point.m_index1, indexB);
     if (a == nullptr || b == nullptr)
         return false;
-    const NxMaterialDesc ma = MaterialOf(*a, indexA);
-    const NxMaterialDesc mb = MaterialOf(*b, indexB);
-    const NxCombineMode friction = Combine(ma.frictionCombineMode, mb.frictionCombineMode);
-    const NxCombineMode restitution = Combine(ma.restitutionCombineMode, mb.restitutionCombineMode);
-    const bool noFriction = ((ma.flags | mb.flags) & NX_MF_DISABLE_FRICTION) != 0;
-    point.m_combinedFriction = noFriction ? 0.0f : CombineValues(friction, ma.dynamicFriction, mb.dynamicFriction);
-    point.m_combinedRestitution =
-        std::clamp(CombineValues(restitution, ma.restitution, mb.restitution), 0.0f, 1.0f);
+    // Every point of a pair asks again: the scene keeps the answer per pair of materials.
+    auto& scene = static_cast<BulletActor&>(a->getActor()).GetBulletScene();
+    const BulletScene::PairMaterial combined = scene.GetPairMaterial(indexA, indexB);
+    point.m_combinedFriction = combined.friction;
+    point.m_combinedRestitution = combined.restitution;
     return true;
 }
 
@@ -240,6 +237,29 @@ void* BulletScene::AllocateBodySlot()
 void BulletScene::FreeBodySlot(void* slot)
 {
     m_FreeBodySlots.push_back(slot);
+}
+
+BulletScene::PairMaterial BulletScene::CombineMaterials(NxScene& scene, NxMaterialIndex a, NxMaterialIndex b)
+{
+    const NxMaterialDesc ma = MaterialOf(scene, a);
+    const NxMaterialDesc mb = MaterialOf(scene, b);
+    const NxCombineMode friction = Combine(ma.frictionCombineMode, mb.frictionCombineMode);
+    const NxCombineMode restitution = Combine(ma.restitutionCombineMode, mb.restitutionCombineMode);
+    const bool noFriction = ((ma.flags | mb.flags) & NX_MF_DISABLE_FRICTION) != 0;
+    PairMaterial combined;
+    combined.friction = noFriction ? 0.0f : CombineValues(friction, ma.dynamicFriction, mb.dynamicFriction);
+    combined.restitution = std::clamp(CombineValues(restitution, ma.restitution, mb.restitution), 0.0f, 1.0f);
+    return combined;
+}
+
+BulletScene::PairMaterial BulletScene::RememberPairMaterial(NxMaterialIndex a, NxMaterialIndex b)
+{
+    PairMaterialEntry& entry = m_PairMaterials[(a * 31u + b) % kPairMaterialEntries];
+    entry.generation = GetMaterialGeneration();
+    entry.a = a;
+    entry.b = b;
+    entry.combined = CombineMaterials(*this, a, b);
+    return entry.combined;
 }
 
 btDiscreteDynamicsWorld& BulletScene::GetWorld()

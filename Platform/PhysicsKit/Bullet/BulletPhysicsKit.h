@@ -107,6 +107,23 @@ public:
     bool ShapesMayCollide(NxShape& a, NxShape& b);
     bool TriggerMayTouch(NxShape& trigger, NxShape& other);
 
+    // Friction and restitution of a touching pair of materials (an index without a material
+    // counts as the default one): worked out from the materials, or remembered from the last
+    // time the pair touched while no material has changed since.
+    struct PairMaterial
+    {
+        float friction;
+        float restitution;
+    };
+    static PairMaterial CombineMaterials(NxScene& scene, NxMaterialIndex a, NxMaterialIndex b);
+    PairMaterial GetPairMaterial(NxMaterialIndex a, NxMaterialIndex b)
+    {
+        const PairMaterialEntry& entry = m_PairMaterials[(a * 31u + b) % kPairMaterialEntries];
+        if (entry.generation == GetMaterialGeneration() && entry.a == a && entry.b == b)
+            return entry.combined;
+        return RememberPairMaterial(a, b);
+    }
+
     // The world, made on demand.
     btDiscreteDynamicsWorld& GetWorld();
     // The world with its broadphase ready for queries.
@@ -125,6 +142,17 @@ public:
     void ApplyParameters();
 
 private:
+    struct PairMaterialEntry
+    {
+        uint32_t generation = 0;
+        NxMaterialIndex a = 0;
+        NxMaterialIndex b = 0;
+        PairMaterial combined{};
+    };
+    static constexpr uint32_t kPairMaterialEntries = 64;
+    PairMaterial RememberPairMaterial(NxMaterialIndex a, NxMaterialIndex b);
+    PairMaterialEntry m_PairMaterials[kPairMaterialEntries];
+
     struct PendingContact
     {
         NxContactPair pair;

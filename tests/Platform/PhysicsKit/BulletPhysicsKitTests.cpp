@@ -144,3 +144,77 @@ TEST_F(BulletKit, ParametersStartAtTheKitDefaultsAndReturnWhatWasStored)
     EXPECT_EQ(m_Scene->createActor(NxActorDesc()), nullptr);
     EXPECT_EQ(m_Stream.codes, (std::vector<int>{NXE_INVALID_OPERATION, NXE_INVALID_PARAMETER, NXE_INVALID_PARAMETER}));
 }
+
+// Contacts take their friction and restitution from the scene's memo of material pairs; it must
+// answer as the materials do on a table of combine modes and flags, and follow every change,
+// release and reuse of a material index.
+TEST_F(BulletKit, PairMaterialsAnswerAsTheMaterialsAndFollowTheirChanges)
+{
+    BulletScene& scene = *m_Scene;
+    struct Material
+    {
+        float friction;
+        float restitution;
+        NxCombineMode frictionMode;
+        NxCombineMode restitutionMode;
+        uint32_t flags;
+    };
+    const Material table[] = {
+        {0.6f, 0.0f, NX_CM_AVERAGE, NX_CM_AVERAGE, 0},
+        {0.2f, 0.9f, NX_CM_MIN, NX_CM_MAX, 0},
+        {1.5f, 0.5f, NX_CM_MULTIPLY, NX_CM_MULTIPLY, 0},
+        {0.4f, 1.0f, NX_CM_MAX, NX_CM_MIN, NX_MF_DISABLE_FRICTION},
+        {0.0f, 0.3f, NX_CM_AVERAGE, NX_CM_MAX, 0},
+    };
+    std::vector<NxMaterialIndex> indices = {0};
+    for (const Material& m : table)
+    {
+        NxMaterialDesc desc;
+        desc.dynamicFriction = m.friction;
+        desc.staticFriction = m.friction;
+        desc.restitution = m.restitution;
+        desc.frictionCombineMode = m.frictionMode;
+        desc.restitutionCombineMode = m.restitutionMode;
+        desc.flags = m.flags;
+        NxMaterial* material = scene.createMaterial(desc);
+        ASSERT_NE(material, nullptr);
+        indices.push_back(material->getMaterialIndex());
+    }
+    indices.push_back(200); // no material: the default one
+    auto expectAllPairs = [&](const char* when) {
+        for (int round = 0; round < 2; ++round) // the second round reads the memo
+        {
+            for (NxMaterialIndex a : indices)
+            {
+                for (NxMaterialIndex b : indices)
+                {
+                    const BulletScene::PairMaterial general = BulletScene::CombineMaterials(scene, a, b);
+                    const BulletScene::PairMaterial kept = scene.GetPairMaterial(a, b);
+                    EXPECT_EQ(general.friction, kept.friction) << when << " " << a << "/" << b;
+                    EXPECT_EQ(general.restitution, kept.restitution) << when << " " << a << "/" << b;
+                }
+            }
+        }
+    };
+    expectAllPairs("made");
+    const BulletScene::PairMaterial mixed = scene.GetPairMaterial(indices[2], indices[3]);
+    EXPECT_FLOAT_EQ(mixed.friction, 0.2f * 1.5f) << "multiply outranks min";
+    EXPECT_FLOAT_EQ(mixed.restitution, 0.9f) << "max outranks multiply";
+    EXPECT_EQ(scene.GetPairMaterial(indices[4], indices[1]).friction, 0.0f) << "one side disables friction";
+
+    scene.getMaterialFromIndex(indices[1])->setDynamicFriction(0.9f);
+    scene.getMaterialFromIndex(indices[2])->setRestitutionCombineMode(NX_CM_MAX);
+    scene.getMaterialFromIndex(indices[4])->setFlags(0);
+    scene.getMaterialFromIndex(0)->setRestitution(0.25f);
+    expectAllPairs("changed");
+    EXPECT_FLOAT_EQ(scene.GetPairMaterial(indices[4], indices[1]).friction, 0.9f);
+
+    scene.releaseMaterial(*scene.getMaterialFromIndex(indices[3]));
+    expectAllPairs("released");
+    NxMaterialDesc reused;
+    reused.dynamicFriction = 0.05f;
+    reused.restitution = 0.7f;
+    ASSERT_EQ(scene.createMaterial(reused)->getMaterialIndex(), indices[3]);
+    expectAllPairs("reused");
+    EXPECT_FLOAT_EQ(scene.GetPairMaterial(indices[3], indices[3]).friction, 0.05f);
+}
