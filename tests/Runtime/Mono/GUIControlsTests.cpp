@@ -90,6 +90,8 @@ public static class ControlProbe
     public static void Reset()
     {
         GUIUtility.hotControl = 0;
+        // A focus an earlier case gave a control would draw that control focused.
+        Set(typeof(GUIUtility), "s_KeyboardControl", 0);
         GUI.enabled = true;
         GUI.changed = false;
         Set(typeof(GUI), "scrollButtonOwner", 0);
