@@ -69,6 +69,9 @@
 #include "tests/TestSupport/TestPaths.h"
 #include "Runtime/ExportGenerated/ScriptingInternalCall.h"
 
+// Exported by the runtime library, declared in a header it does not install.
+extern "C" void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackData);
+
 class MonoTestRuntime
 {
 public:
@@ -194,6 +197,7 @@ private:
             m_Error = "mono_jit_init_version returned null";
             return;
         }
+        LeaveGCSafeStateForGood();
         RegisterMathInternalCalls();
         RegisterDebugInternalCalls();
         RegisterTimeInternalCalls();
@@ -247,6 +251,19 @@ private:
             // Wrappers and GC handles made in tests are the runtime's own.
             InstallMonoScriptingHost();
         }
+    }
+
+    // The runtime hands the embedding thread back in its GC-safe state, where each API call is
+    // meant to switch to GC-unsafe itself. Not all do (method lookups by description, class
+    // loads behind them), and one of those meeting a runtime lock that another thread holds (the
+    // finalizer's, a loading thread's) aborts the process. Test bodies call the API freely, so
+    // the main thread stays GC-unsafe from here on, as a classic embedder's does; the collector
+    // stops it with a signal like any other running thread. Uninstrumented: the transition
+    // records the stack up to stackData (see MonoGCUnsafeRegion).
+    [[gnu::noinline, gnu::no_sanitize_address]] static void LeaveGCSafeStateForGood()
+    {
+        void* stackData = nullptr;
+        mono_threads_enter_gc_unsafe_region_unbalanced(&stackData);
     }
 
     static bool& Started()

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 struct ManagedOutcome
@@ -36,10 +37,15 @@ inline ManagedOutcome CallManaged(MonoClass* klass, const std::string& member, v
     ManagedOutcome outcome;
     const std::string description =
         std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass) + ":" + member;
-    MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
-    MonoMethod* method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
-    if (desc != nullptr)
-        mono_method_desc_free(desc);
+    MonoMethod* method = nullptr;
+    {
+        // The lookup loads classes under the runtime's locks without leaving the GC-safe state.
+        MonoGCUnsafeRegion region;
+        MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true);
+        method = desc != nullptr ? mono_method_desc_search_in_class(desc, klass) : nullptr;
+        if (desc != nullptr)
+            mono_method_desc_free(desc);
+    }
     EXPECT_NE(method, nullptr) << description;
     if (method == nullptr)
         return outcome;

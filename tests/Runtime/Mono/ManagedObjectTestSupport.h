@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "tests/Runtime/GameCode/BehaviourTestSupport.h"
@@ -71,7 +72,8 @@ inline Outcome CallManaged(MonoImage* image, const std::string& description, Mon
 {
     Outcome outcome;
     MonoMethod* method = nullptr;
-    if (MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true))
+    // The lookup loads classes under the runtime's locks without leaving the GC-safe state.
+    if (MonoGCUnsafeRegion region; MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), true))
     {
         method = mono_method_desc_search_in_image(desc, image);
         mono_method_desc_free(desc);

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Mono/MonoGCUnsafeRegion.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -112,7 +113,9 @@ public:
     MonoObject* CreateByType(MonoClass* klass)
     {
         MonoMethod* method = nullptr;
-        if (MonoMethodDesc* desc = mono_method_desc_new("TovakEngine.ScriptableObject:CreateInstance(System.Type)", true))
+        // The lookup loads classes under the runtime's locks without leaving the GC-safe state.
+        if (MonoGCUnsafeRegion region;
+            MonoMethodDesc* desc = mono_method_desc_new("TovakEngine.ScriptableObject:CreateInstance(System.Type)", true))
         {
             method = mono_method_desc_search_in_class(desc, Engine("ScriptableObject"));
             mono_method_desc_free(desc);
