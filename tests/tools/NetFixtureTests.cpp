@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,18 +21,24 @@ struct FixtureSample
 {
     float x;
     int counter;
+    // The peer's own frame count, and the frame in which its mover last moved.
+    int frame;
+    int changed;
+    // The server frame whose state the mover holds: the server moves it 1/60 a frame.
+    int ServerFrame() const { return static_cast<int>(std::lround(x * 60.0f)); }
 };
 
-// The "Mover x X, counter N" lines of a peer.
+// The "Mover x X, counter N, frame F, changed on frame C" lines of a peer.
 std::vector<FixtureSample> FixtureSamples(const ProcessLines::Process& process)
 {
     std::vector<FixtureSample> samples;
     for (const ProcessLines::Line& line : process.lines)
     {
         const size_t at = line.text.find("TovakNetPeer: Mover x ");
-        FixtureSample sample{0.0f, 0};
+        FixtureSample sample{0.0f, 0, 0, 0};
         if (at != std::string::npos &&
-            std::sscanf(line.text.c_str() + at, "TovakNetPeer: Mover x %f, counter %d", &sample.x, &sample.counter) == 2)
+            std::sscanf(line.text.c_str() + at, "TovakNetPeer: Mover x %f, counter %d, frame %d, changed on frame %d",
+                        &sample.x, &sample.counter, &sample.frame, &sample.changed) == 4)
             samples.push_back(sample);
     }
     return samples;
@@ -130,6 +138,29 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
             }
         }
         EXPECT_GT(bracketed, 0) << client->Output() << server->Output();
+
+        // The lag in frames of the peers' stepped clocks, from the frame each state arrived in,
+        // not from when the lines reached us. The client's newest state is never older than
+        // kStaleFrames of its frames (the server sends 15 times a second, about every 4 frames).
+        // The client's frame at a state's arrival less the server frame that state holds is the
+        // offset of the two frame counts plus the lag; both peers pace 60 frames a second, so
+        // the offset holds and the spread is the lag's own. It stays within kLagSpreadFrames (a
+        // fifth of a second; 1 to 5 frames seen on a loaded machine), while a client reading its
+        // packets slower than they come grows it without end (reading on every third frame only:
+        // 40 to 100 frames).
+        constexpr int kStaleFrames = 12;
+        constexpr int kLagSpreadFrames = 12;
+        int fewestBehind = 0, mostBehind = 0;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const FixtureSample& sample = samples[i];
+            EXPECT_LE(sample.frame - sample.changed, kStaleFrames) << "frame " << sample.frame << "\n"
+                                                                    << client->Output();
+            const int behind = sample.changed - sample.ServerFrame();
+            fewestBehind = i == 0 ? behind : std::min(fewestBehind, behind);
+            mostBehind = i == 0 ? behind : std::max(mostBehind, behind);
+        }
+        EXPECT_LE(mostBehind - fewestBehind, kLagSpreadFrames) << client->Output() << server->Output();
         ++player;
     }
 

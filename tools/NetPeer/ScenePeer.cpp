@@ -82,10 +82,23 @@ NetworkManager* ScenePeer::GetManager() const
     return GetNetworkManagerPtr();
 }
 
+float ScenePeer::MoverX() const
+{
+    return m_Mover != nullptr ? m_Mover->QueryComponent<Transform>()->GetLocalPosition().x : 0.0f;
+}
+
 void ScenePeer::Frame()
 {
     PlayerLoop();
     ++m_Frames;
+    // On a client the mover changes when the server's state arrives, so this frame stamp lets a
+    // reader bound the lag in frames without watching when the lines were printed.
+    const float x = MoverX();
+    if (x != m_MoverX)
+    {
+        m_MoverX = x;
+        m_MoverChangedFrame = m_Frames;
+    }
     m_NextFrame += 1.0 / kFrameRate;
     const double now = Now();
     // A peer that fell behind starts its pace again instead of racing to catch up.
@@ -120,13 +133,13 @@ bool ScenePeer::SendGreeting()
 
 std::string ScenePeer::DescribeFixture() const
 {
-    const float x = m_Mover != nullptr ? m_Mover->QueryComponent<Transform>()->GetLocalPosition().x : 0.0f;
     int32_t count = -1;
     if (m_Counter != nullptr && m_Counter->GetInstance() != nullptr && m_Counter->GetClass() != nullptr)
         if (MonoClassField* field = mono_class_get_field_from_name(m_Counter->GetClass(), NetFixture::kCounterFieldName))
             mono_field_get_value(m_Counter->GetInstance(), field, &count);
-    char line[96];
-    std::snprintf(line, sizeof(line), "Mover x %.3f, counter %d", x, count);
+    char line[128];
+    std::snprintf(line, sizeof(line), "Mover x %.3f, counter %d, frame %d, changed on frame %d", MoverX(), count,
+                  m_Frames, m_MoverChangedFrame);
     return line;
 }
 

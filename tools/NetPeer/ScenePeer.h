@@ -27,16 +27,22 @@ public:
     // The fixture's roles: the server moves the mover and greets every peer.
     void MoveMover();
     bool SendGreeting();
-    // "Mover x X, counter N", read from this peer's copies.
+    // "Mover x X, counter N, frame F, changed on frame C", read from this peer's copies: F is this
+    // peer's frame count, C the frame in which the mover last moved (on a client, the frame its
+    // newest state arrived).
     std::string DescribeFixture() const;
 
     // Stops the script runtime before the process ends.
     static void EndForProcessExit();
 
 private:
+    float MoverX() const;
+
     Tovak::GameObject* m_Mover = nullptr;
     MonoBehaviour* m_Counter = nullptr;
     NetworkView* m_Greeter = nullptr;
     int m_Frames = 0;
+    float m_MoverX = 0.0f;
+    int m_MoverChangedFrame = 0;
     double m_NextFrame = 0.0;
 };
