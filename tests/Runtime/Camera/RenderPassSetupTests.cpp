@@ -152,6 +152,9 @@ TEST_F(RenderPassSetupTest, WarmupWalksEachPassAndProgramOnce)
     m_Mapper->GetShaders().Add(MakeShader("Shader \"B\" { SubShader { UsePass \"A/Base/BASE\" Pass { } } }")
                                    ->GetInstanceID(),
                                "B");
+    // The warmup walks every loaded shader, and the built-in default one lives from its first use
+    // to the end of the process: made here, it is walked whichever cases ran before.
+    ASSERT_NE(Shader::GetDefault(), nullptr);
     GlobalShaderKeywords.Enable(GetShaderKeywordIndex("SHADOWS_OFF"));
     const ShaderKeywordSet before = GlobalShaderKeywords;
     LogCapture log;
@@ -160,18 +163,26 @@ TEST_F(RenderPassSetupTest, WarmupWalksEachPassAndProgramOnce)
     SetConsoleWriter(&CaptureConsole);
     WarmupAllShaders();
     SetConsoleWriter(nullptr);
-    EXPECT_EQ(s_Console.rfind("Shader warmup: 2 shaders 4 combinations ", 0), 0u) << s_Console;
+    EXPECT_EQ(s_Console.rfind("Shader warmup: 3 shaders 5 combinations ", 0), 0u) << s_Console;
     EXPECT_EQ(s_Console.back(), '\n');
     EXPECT_EQ(GlobalShaderKeywords, before);
-    // Three variants of the shared pass and one plain pass.
-    EXPECT_EQ(m_VBO.Count(RecordingDynamicVBO::kDraw), 4);
-    std::vector<std::uint64_t> drawn;
-    for (const RecordingDynamicVBO::Call& call : m_VBO.calls)
-        if (call.kind == RecordingDynamicVBO::kDraw)
-            drawn.push_back(call.keywords);
-    const auto mask = [](const char* keyword) { return std::uint64_t(1) << GetShaderKeywordIndex(keyword); };
+    // Three variants of the shared pass, in order, and one plain pass of "B" and of the default.
+    EXPECT_EQ(m_VBO.Count(RecordingDynamicVBO::kDraw), 5);
     const std::uint64_t plain = before.GetMask();
-    EXPECT_EQ(drawn, (std::vector<std::uint64_t>{mask("LIGHTMAP_ON"), mask("LIGHTMAP_OFF"), mask("VERTEXLIGHT_ON"), plain}));
+    std::vector<std::uint64_t> variants;
+    int plainDraws = 0;
+    for (const RecordingDynamicVBO::Call& call : m_VBO.calls)
+    {
+        if (call.kind != RecordingDynamicVBO::kDraw)
+            continue;
+        if (call.keywords == plain)
+            ++plainDraws;
+        else
+            variants.push_back(call.keywords);
+    }
+    const auto mask = [](const char* keyword) { return std::uint64_t(1) << GetShaderKeywordIndex(keyword); };
+    EXPECT_EQ(variants, (std::vector<std::uint64_t>{mask("LIGHTMAP_ON"), mask("LIGHTMAP_OFF"), mask("VERTEXLIGHT_ON")}));
+    EXPECT_EQ(plainDraws, 2);
     ASSERT_GE(m_VBO.calls.size(), 2u);
     EXPECT_EQ(m_VBO.calls[0].channelMask, 63u);
     EXPECT_EQ(m_VBO.calls[0].vertices, 3u);
@@ -180,7 +191,7 @@ TEST_F(RenderPassSetupTest, WarmupWalksEachPassAndProgramOnce)
     EXPECT_EQ(m_VBO.calls[1].data[0], 0.0f);
     bool printed = false;
     for (const LogCapture::Entry& entry : log.Entries())
-        printed = printed || entry.message.rfind("Shader warmup: 2 shaders 4 combinations ", 0) == 0;
+        printed = printed || entry.message.rfind("Shader warmup: ", 0) == 0;
     EXPECT_FALSE(printed); // the console, not the log
 }
 
