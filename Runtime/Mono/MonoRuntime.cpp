@@ -57,6 +57,14 @@ mono_bool PlatformAssemblyCallback(const char* imageName)
 }
 } // namespace
 
+void ConfigureScriptCollector()
+{
+    // Script heaps are small: the collector's parallel marker threads cost more in hand-offs than
+    // they save (a 1 MB array a call spent most of its time waking them), and the target devices
+    // have one or two cores. The collector reads this once, at start; a count given outside wins.
+    setenv("GC_MARKERS", "1", 0);
+}
+
 bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
 {
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
@@ -83,10 +91,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
     // class library's native part (culture data behind every number format) would not load.
     mono_dllmap_insert(nullptr, "System.Native", nullptr, "libmono-native.so", nullptr);
 
-    // Script heaps are small: the collector's parallel marker threads cost more in hand-offs than
-    // they save (a 1 MB array a call spent most of its time waking them), and the target devices
-    // have one or two cores. The collector reads this once, at start; a count given outside wins.
-    setenv("GC_MARKERS", "1", 0);
+    ConfigureScriptCollector();
     mono_set_defaults(0, static_cast<unsigned int>(mono_parse_default_optimizations(nullptr)));
     // The runtime answers the old version with its 4.x profile (and prints a warning).
     MonoDomain* domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");

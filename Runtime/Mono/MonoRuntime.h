@@ -9,6 +9,9 @@
 // thread and every internal call. False when the root domain could not be created (or the class
 // library is missing, which would otherwise end the process inside the runtime).
 bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
+// The collector's start-up settings, read once when the runtime starts: InitializeMonoRuntime
+// applies them, and any other host of the runtime must call this before mono_jit_init.
+void ConfigureScriptCollector();
 // Calls registered right after the engine's own, each replacing an engine call of the same name;
 // empty in the player. A host that drives the player for tests sets them before start-up.
 void SetExtraInternalCalls(const std::vector<ScriptingInternalCall>& calls);

@@ -63,6 +63,7 @@
 #include "Runtime/ExportGenerated/TimeBindings.h"
 #include "Runtime/ExportGenerated/TransformBindings.h"
 #include "Runtime/ExportGenerated/WWWBindings.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/MonoScriptingHost.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -190,6 +191,8 @@ private:
         // load: String.Format of a float raises a type-initialisation exception without this.
         mono_dllmap_insert(nullptr, "System.Native", nullptr, "libmono-native.so", nullptr);
 
+        // The collector as the player starts it, so that tests and benchmarks see its costs.
+        ConfigureScriptCollector();
         // Prints a warning and runs the 4.x profile; that is expected.
         m_Domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");
         if (!m_Domain)
