@@ -186,3 +186,23 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
     for (ProcessLines::Process* process : {first, server, second})
         EXPECT_EQ(process->Count("Failed to close a semaphore"), 0) << process->Output();
 }
+
+TEST(NetFixture, ARelativeDataFolderIsTakenFromTheWorkingFolder)
+{
+    TestTempFolder folder;
+    const std::string data = folder.Join("NetFixture/Data");
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directory_symlink(TOVAK_TEST_MANAGED_DIR, data + "/Managed");
+    const ProgramRun built =
+        RunProgram("'" + BuildFolderProgram("TovakDataBuilder") + "' --net-fixture '" + data + "'");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    // No player comes, so the server ends after its second with 1 whether it started or not:
+    // what tells is that it loaded the scene.
+    const ProgramRun served = RunProgram("cd '" + folder.Join("NetFixture") + "' && '" +
+                                         BuildFolderProgram("TovakNetPeer") +
+                                         "' --server 0 --data ./Data/ --seconds 1");
+    EXPECT_EQ(served.status, 1) << served.output;
+    EXPECT_EQ(served.output.find("cannot start"), std::string::npos) << served.output;
+    EXPECT_EQ(served.output.find("Failed to read file"), std::string::npos) << served.output;
+}

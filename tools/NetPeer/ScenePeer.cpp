@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -43,8 +44,14 @@ Tovak::GameObject* FindNamed(const char* name)
 }
 } // namespace
 
-bool ScenePeer::Start(const std::string& dataFolder)
+bool ScenePeer::Start(const std::string& givenFolder)
 {
+    // The engine takes relative paths from the bundle, not from the working folder the option
+    // was given in.
+    std::filesystem::path absolute = std::filesystem::absolute(givenFolder).lexically_normal();
+    if (absolute.filename().empty())
+        absolute = absolute.parent_path();
+    const std::string dataFolder = absolute.string();
     const std::string managed = PathJoin(dataFolder, "Managed");
     if (!InitializeMonoRuntime({managed}, managed))
     {
