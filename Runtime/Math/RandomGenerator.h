@@ -33,6 +33,9 @@ public:
         return m_W;
     }
 
+    // The state count draws on, as that many Next calls would leave it (for draws nobody reads).
+    void Skip(uint64_t count);
+
     // One draw: the low 23 bits scaled by a factor just above 2^-23, so 1.0 is reachable.
     float GetFloat();
     // One draw; a and b in either order, both ends reachable (u = 0 gives b).

@@ -133,11 +133,13 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-private:
+    // The first key's value, 0 without keys: what the two-constants state blends.
     static float FirstValue(const AnimationCurve& curve)
     {
         return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0f;
     }
+
+private:
 
     PolynomialCurve m_MaxPolynomial;
     PolynomialCurve m_MinPolynomial;

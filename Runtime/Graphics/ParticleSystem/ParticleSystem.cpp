@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleStepKernel.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -631,6 +632,11 @@ void ParticleSystem::UpdateModules(int first, int end, float dt)
 
 void ParticleSystem::UpdateParticles(int first, int end, float dt)
 {
+    // Collisions move particles last: their pass gathers the box instead of the integration.
+    const bool collisions = m_CollisionModule->GetEnabled();
+    const bool gather = m_GatherBox && first == 0;
+    if (collisions)
+        m_GatherBox = false;
     if (end == m_Particles.GetCount() && OnlyInitialModuleMoves())
     {
         UpdateAndIntegrateInitialOnly(first, dt);
@@ -639,10 +645,12 @@ void ParticleSystem::UpdateParticles(int first, int end, float dt)
     {
         UpdateModulesAndIntegrate(first, end, dt);
     }
-    UpdateCollisionsAndSubEmitters(first, m_Particles.GetCount(), dt);
-    // Collisions move particles after the box was gathered.
-    if (m_CollisionModule->GetEnabled())
+    if (collisions)
+    {
+        m_GatherBox = gather;
         m_BoxValid = false;
+    }
+    UpdateCollisionsAndSubEmitters(first, m_Particles.GetCount(), dt, collisions && gather);
 }
 
 void ParticleSystem::ExtendBox(int first, int end)
@@ -660,8 +668,8 @@ void ParticleSystem::ExtendBox(int first, int end)
     m_BoxHigh = high;
 }
 
-// The modules and the integration a block of particles at a time, so that each module's loop
-// finds the block's arrays in the first-level cache. Deaths wait for the end: killing moves the
+// The modules and the integration: in one fused pass, or a block of particles at a time so that
+// each module's loop finds the block's arrays in the first-level cache. Deaths wait for the end: killing moves the
 // last particle, not yet updated, into the hole. They are then taken in the order the two
 // separate passes took them (each index upwards, a dead particle moved into a hole at once),
 // so the storage order and the death events are the same.
@@ -674,10 +682,7 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     const bool gather = m_GatherBox && first == 0;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
-    for (int b = first; b < end; b += kBlock)
-    {
-        const int e = std::min(b + kBlock, end);
-        UpdateModules(b, e, dt);
+    auto integrate = [&](int b, int e) {
         float* lifetime = p.lifetime.data();
         Vector3f* position = p.position.data();
         const Vector3f* velocity = p.velocity.data();
@@ -702,6 +707,36 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
                 low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
                 high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
             }
+        }
+    };
+    // One fused pass where every enabled module's form allows it, four particles at a time; the
+    // last few through the module loops.
+    ParticleStepKernel kernel;
+    ParticleStepKernel::Modules modules;
+    modules.initial = &m_InitialModule;
+    modules.rotation = m_RotationModule->GetEnabled() ? m_RotationModule.get() : nullptr;
+    modules.velocity = m_VelocityModule->GetEnabled() ? m_VelocityModule.get() : nullptr;
+    modules.force = m_ForceModule->GetEnabled() ? m_ForceModule.get() : nullptr;
+    modules.clamp = m_ClampVelocityModule->GetEnabled() ? m_ClampVelocityModule.get() : nullptr;
+    modules.rotationBySpeed = m_RotationBySpeedModule->GetEnabled() ? m_RotationBySpeedModule.get() : nullptr;
+    if (end - first >= 4 && kernel.Prepare(modules, m_Settings, m_State, dt))
+    {
+        const int rest = first + ((end - first) & ~3);
+        kernel.Run(p, first, rest, dead, gather, low, high);
+        if (rest < end)
+        {
+            UpdateModules(rest, end, dt);
+            integrate(rest, end);
+        }
+    }
+    else
+    {
+        // The module loops a block at a time, so that each finds the block's arrays in cache.
+        for (int b = first; b < end; b += kBlock)
+        {
+            const int e = std::min(b + kBlock, end);
+            UpdateModules(b, e, dt);
+            integrate(b, e);
         }
     }
     if (gather)
@@ -775,12 +810,21 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     }
 }
 
-void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt)
+void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt, bool gatherBox)
 {
     if (m_SubModule->GetEnabled())
         m_SubModule->UpdateBirth(*this, first, end, dt);
-    if (m_CollisionModule->GetEnabled())
-        m_CollisionModule->Update(*this, first, end, dt);
+    if (!m_CollisionModule->GetEnabled())
+        return;
+    CollisionModule::Box box;
+    m_CollisionModule->Update(*this, first, end, dt, gatherBox ? &box : nullptr);
+    if (gatherBox)
+    {
+        m_BoxLow = box.low;
+        m_BoxHigh = box.high;
+        m_BoxValid = true;
+        m_BoxCount = m_Particles.GetCount();
+    }
 }
 
 void ParticleSystem::KillParticle(int index, int& count)
@@ -869,7 +913,7 @@ void ParticleSystem::StartParticles(ParticleSystemEmissionState& emissionState, 
         const float lived = m * dt;
         p.position[i] += lived * (p.velocity[i] + p.animatedVelocity[i]);
         p.rotation[i] += lived * p.angularVelocity[i];
-        UpdateCollisionsAndSubEmitters(i, i + 1, lived);
+        UpdateCollisionsAndSubEmitters(i, i + 1, lived, false);
         if (p.GetCount() < count)
         {
             // A collision killed it: the particle now at i is still to be started.

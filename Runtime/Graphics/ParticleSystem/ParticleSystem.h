@@ -159,7 +159,8 @@ private:
     // The modules and the integration in one pass when only the initial module acts on particles.
     bool OnlyInitialModuleMoves() const;
     void UpdateAndIntegrateInitialOnly(int first, float dt);
-    void UpdateCollisionsAndSubEmitters(int first, int end, float dt);
+    // With gatherBox (first 0), the collision pass leaves the box of every particle.
+    void UpdateCollisionsAndSubEmitters(int first, int end, float dt, bool gatherBox);
     // A death or collision event: the sub-emitter's bursts at time 0 over 1e-4 s.
     void QueueFixedSubEmitterEvent(int kind, int i);
     void PushSubEmitterEvent(const ParticleSystemEmissionState& emissionState, int kind, int i,

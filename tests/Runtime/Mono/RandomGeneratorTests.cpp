@@ -22,6 +22,26 @@ TEST(RandomGenerator, SeedFiveGivesTheKnownSequence)
     EXPECT_EQ(random.RangeInt(0, 100), 47);
 }
 
+TEST(RandomGenerator, SkipLeavesTheStateThatManyDrawsLeave)
+{
+    // Below and above the table's threshold, powers of two and odd counts, from two states.
+    for (const uint64_t count : {0ull, 1ull, 127ull, 128ull, 129ull, 768ull, 1000ull, 4096ull, 30001ull, 300000ull})
+        for (const uint32_t seed : {0u, 77u})
+        {
+            RandomGenerator drawn(seed), skipped(seed);
+            drawn.SetState(drawn.GetX() ^ 0x9E3779B9u, drawn.GetY(), drawn.GetZ(), drawn.GetW());
+            skipped.SetState(drawn.GetX(), drawn.GetY(), drawn.GetZ(), drawn.GetW());
+            for (uint64_t i = 0; i < count; ++i)
+                drawn.Next();
+            skipped.Skip(count);
+            EXPECT_EQ(skipped.GetX(), drawn.GetX()) << count;
+            EXPECT_EQ(skipped.GetY(), drawn.GetY()) << count;
+            EXPECT_EQ(skipped.GetZ(), drawn.GetZ()) << count;
+            EXPECT_EQ(skipped.GetW(), drawn.GetW()) << count;
+            EXPECT_EQ(skipped.Next(), drawn.Next()) << count;
+        }
+}
+
 TEST(RandomGenerator, UnitFloatReachesExactlyOneAndZero)
 {
     RandomGenerator random;

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleVectors.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -56,10 +59,86 @@ void CollisionModule::UpdatePlanes(const ParticleSystemSettings& settings, Parti
     }
 }
 
-void CollisionModule::Update(ParticleSystem& system, int first, int& end, float dt)
+void CollisionModule::MarkCrossings(const Vector3f* position, const Vector3f* velocity,
+                                    const Vector3f* animatedVelocity, int first, int end, float dt,
+                                    std::uint8_t* flag, Box* box) const
+{
+    int i = first;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+#if defined(__SSE2__)
+    using namespace ParticleVectors;
+    // Byte j of entry m holds bit j of m: four lanes' crossings as four flag bytes.
+    static constexpr std::uint32_t kSpread[16] = {
+        0x00000000u, 0x00000001u, 0x00000100u, 0x00000101u, 0x00010000u, 0x00010001u, 0x00010100u, 0x00010101u,
+        0x01000000u, 0x01000001u, 0x01000100u, 0x01000101u, 0x01010000u, 0x01010001u, 0x01010100u, 0x01010101u};
+    const V step = Splat(dt);
+    const V zero = _mm_setzero_ps();
+    LaneBox lanes(low, high);
+    for (; i + 4 <= end; i += 4)
+    {
+        V x, y, z, vx, vy, vz, ax, ay, az;
+        Load3(position + i, x, y, z);
+        Load3(velocity + i, vx, vy, vz);
+        Load3(animatedVelocity + i, ax, ay, az);
+        const V px = _mm_sub_ps(x, _mm_mul_ps(_mm_add_ps(vx, ax), step));
+        const V py = _mm_sub_ps(y, _mm_mul_ps(_mm_add_ps(vy, ay), step));
+        const V pz = _mm_sub_ps(z, _mm_mul_ps(_mm_add_ps(vz, az), step));
+        std::uint32_t bytes = 0;
+        V any = zero;
+        for (int k = 0; k < m_PlaneCount; ++k)
+        {
+            const V nx = Splat(m_Planes[k].normal.x), ny = Splat(m_Planes[k].normal.y);
+            const V nz = Splat(m_Planes[k].normal.z), d = Splat(m_Planes[k].distance);
+            const V now = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z)), d);
+            const V before = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, px), _mm_mul_ps(ny, py)), _mm_mul_ps(nz, pz)), d);
+            const V crossing = _mm_xor_ps(_mm_cmplt_ps(now, zero), _mm_cmplt_ps(before, zero));
+            any = _mm_or_ps(any, crossing);
+            bytes |= kSpread[_mm_movemask_ps(crossing)] << k;
+        }
+        std::memcpy(flag + i, &bytes, sizeof(bytes));
+        // The flagged are taken once the planes are done with them.
+        if (box != nullptr)
+            lanes.Include(any, x, y, z);
+    }
+    if (box != nullptr)
+        lanes.Reduce(low, high);
+#endif
+    for (; i < end; ++i)
+    {
+        const Vector3f x = position[i];
+        const Vector3f previous = x - dt * (velocity[i] + animatedVelocity[i]);
+        int bits = 0;
+        for (int k = 0; k < m_PlaneCount; ++k)
+        {
+            const Vector3f n = m_Planes[k].normal;
+            const float d = m_Planes[k].distance;
+            bits |= ((Dot(n, x) + d < 0.0f) != (Dot(n, previous) + d < 0.0f) ? 1 : 0) << k;
+        }
+        flag[i] = static_cast<std::uint8_t>(bits);
+        if (box != nullptr && bits == 0)
+        {
+            low = Vector3f(std::min(low.x, x.x), std::min(low.y, x.y), std::min(low.z, x.z));
+            high = Vector3f(std::max(high.x, x.x), std::max(high.y, x.y), std::max(high.z, x.z));
+        }
+    }
+    if (box != nullptr)
+    {
+        box->low = low;
+        box->high = high;
+    }
+}
+
+void CollisionModule::Update(ParticleSystem& system, int first, int& end, float dt, Box* box)
 {
     if (m_Type != CollisionType::Planes)
+    {
+        if (box != nullptr)
+            GatherBox(system.GetParticles().position.data(), first, end, *box);
         return;
+    }
     ParticleSystemParticles& p = system.GetParticles();
     const float keep = 1.0f - m_Dampen;
     const float rebound = 1.0f - m_Bounce;
@@ -71,25 +150,31 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
     const Vector3f* animatedVelocity = p.animatedVelocity.data();
     float* lifetime = p.lifetime.data();
     const float* startLifetime = p.startLifetime.data();
+    // Bit k of a particle's flags: it crosses plane k as the step left it. They are found first,
+    // for every plane in one pass that only writes flags: most particles cross none, and that
+    // pass keeps no particle waiting for another. The loops below repeat the test exactly, for
+    // the flagged only; a particle an earlier plane flagged may have been moved by it, so it is
+    // tested against every later plane. A killed particle's flags follow the one moved into it.
     std::vector<std::uint8_t>& crosses = m_Crosses;
+    crosses.resize(static_cast<std::size_t>(std::max(end - first, 0)));
+    std::uint8_t* flag = crosses.data() - first;
+    MarkCrossings(position, velocity, animatedVelocity, first, end, dt, flag, box);
     for (int k = 0; k < m_PlaneCount; ++k)
     {
         const Vector3f n = m_Planes[k].normal;
         const float d = m_Planes[k].distance;
-        // Which particles cross the plane, first in a loop that only writes flags: most do not,
-        // and that loop keeps no particle waiting for another. The loop below repeats the test
-        // for the flagged ones only; a killed particle's flag follows the one moved into it.
-        crosses.resize(static_cast<std::size_t>(std::max(end - first, 0)));
-        std::uint8_t* flag = crosses.data() - first;
-        for (int i = first; i < end; ++i)
-        {
-            const Vector3f x = position[i];
-            const Vector3f previous = x - dt * (velocity[i] + animatedVelocity[i]);
-            flag[i] = (Dot(n, x) + d < 0.0f) != (Dot(n, previous) + d < 0.0f);
-        }
+        const std::uint8_t thisOrEarlier = static_cast<std::uint8_t>((2u << k) - 1u);
+        const std::uint64_t eightFlags = thisOrEarlier * 0x0101010101010101ull;
         for (int i = first; i < end;)
         {
-            if (!flag[i])
+            // Eight unflagged particles at a time.
+            std::uint64_t word;
+            if (i + 8 <= end && (std::memcpy(&word, flag + i, sizeof(word)), (word & eightFlags) == 0))
+            {
+                i += 8;
+                continue;
+            }
+            if (!(flag[i] & thisOrEarlier))
             {
                 ++i;
                 continue;
@@ -126,7 +211,35 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
             ++i;
         }
     }
+    if (box != nullptr)
+    {
+        // The flagged where the planes left them; the others were taken before.
+        Vector3f low = box->low, high = box->high;
+        for (int i = first; i < end; ++i)
+            if (flag[i] != 0)
+            {
+                const Vector3f& q = position[i];
+                low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+                high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+            }
+        box->low = low;
+        box->high = high;
+    }
     p.Resize(count);
+}
+
+void CollisionModule::GatherBox(const Vector3f* position, int first, int end, Box& box)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+    for (int i = first; i < end; ++i)
+    {
+        const Vector3f& q = position[i];
+        low = Vector3f(std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z));
+        high = Vector3f(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
+    }
+    box.low = low;
+    box.high = high;
 }
 
 template <class TransferFunction>

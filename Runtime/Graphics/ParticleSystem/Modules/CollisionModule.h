@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ParticleSystemModule.h"
 
 #include <cstdint>
@@ -35,9 +36,15 @@ public:
 
     // Main thread, before the jobs: the resolving slots in order, in the system's space.
     void UpdatePlanes(const ParticleSystemSettings& settings, ParticleSystemState& state);
+    // The least and most coordinates of a set of positions (infinities when empty).
+    struct Box
+    {
+        Vector3f low;
+        Vector3f high;
+    };
     // Particles [first, end) against every plane; end shrinks as particles die, and the storage
-    // is resized after the last plane.
-    void Update(ParticleSystem& system, int first, int& end, float dt);
+    // is resized after the last plane. With a box, also the box of the positions left.
+    void Update(ParticleSystem& system, int first, int& end, float dt, Box* box = nullptr);
 
     void SetPlane(int slot, Transform* transform);
     int GetPlaneCount() const { return m_PlaneCount; }
@@ -59,6 +66,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // Bit k of flag[i] for i in [first, end): particle i crosses plane k over the step.
+    // With a box, the box of the particles that cross none.
+    void MarkCrossings(const Vector3f* position, const Vector3f* velocity, const Vector3f* animatedVelocity,
+                       int first, int end, float dt, std::uint8_t* flag, Box* box) const;
+    static void GatherBox(const Vector3f* position, int first, int end, Box& box);
+
     std::int32_t m_Type = CollisionType::Planes;
     PPtr<Transform> m_PlaneTransforms[kMaxPlanes];
     float m_Dampen = 0.0f;

@@ -26,6 +26,8 @@ public:
     void SetInWorldSpace(bool value) { m_InWorldSpace = value; }
     bool GetRandomizePerFrame() const { return m_RandomizePerFrame; }
     void SetRandomizePerFrame(bool value) { m_RandomizePerFrame = value; }
+    // The per-frame draws' generator.
+    RandomGenerator& GetRandom() { return m_Random; }
 
     static const char* GetTypeString() { return "ForceModule"; }
     template <class TransferFunction>

@@ -68,13 +68,8 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleS
         if (transform)
             f = matrix.MultiplyVector3(f);
         const Vector3f step = dt * f;
-        if (m_RandomizePerFrame)
-            for (int i = first; i < end; ++i)
-            {
-                random.Next();
-                random.Next();
-                random.Next();
-            }
+        if (m_RandomizePerFrame && end > first)
+            random.Skip(3 * static_cast<uint64_t>(end - first));
         for (int i = first; i < end; ++i)
             velocity[i] += step;
         m_Random = random;

@@ -557,6 +557,7 @@ enum Parts : unsigned
     kSorted = 1u << 14,
     kBirthBursts = 1u << 15, // the birth sub-emitter also bursts; else it emits by its rate alone
     kBirthCurve = 1u << 16,  // the birth sub-emitter's rate changes over its cycle
+    kConstants = 1u << 17,   // velocity, force and per-axis limit without curves: constants, one pair
     kAllModules = kVelocity | kForce | kForceRandom | kClampAxes | kRotation | kRotationBySpeed | kCollision |
                   kDrawnOnly | kGravity,
 };
@@ -573,6 +574,18 @@ MinMaxCurve& Curved(MinMaxCurve& curve, float scalar, float a, float b, bool ran
     curve.SetScalar(scalar);
     curve.BuildCurves();
     return curve;
+}
+
+// A constant, or two constants blended by the particle's random.
+void Constant(MinMaxCurve& curve, float value, bool twoConstants)
+{
+    Keyframe high[1] = {Keyframe(0.0f, 1.0f)};
+    Keyframe low[1] = {Keyframe(0.0f, -0.5f)};
+    curve.GetMaxCurve().Assign(high, 1);
+    curve.GetMinCurve().Assign(low, 1);
+    curve.SetMinMaxState(twoConstants ? MinMaxCurveState::RandomBetweenTwoConstants : MinMaxCurveState::Scalar);
+    curve.SetScalar(value);
+    curve.BuildCurves();
 }
 
 // One side of the comparison: a parent with its planes and sub-emitters, all seeded alike.
@@ -642,6 +655,22 @@ struct Scene
             Curved(m.GetMagnitude(), 2.0f, 1.0f, 0.5f, false);
             for (MinMaxCurve* c : {&m.GetY(), &m.GetZ()})
                 c->BuildCurves();
+        }
+        if (parts & kConstants)
+        {
+            VelocityModule& v = parent->GetVelocityModule();
+            Constant(v.GetX(), 0.8f, true);
+            Constant(v.GetY(), 1.5f, false);
+            Constant(v.GetZ(), -0.25f, false);
+            ForceModule& f = parent->GetForceModule();
+            Constant(f.GetX(), 1.0f, false);
+            Constant(f.GetY(), -2.0f, false);
+            Constant(f.GetZ(), 0.5f, false);
+            f.SetInWorldSpace(true);
+            ClampVelocityModule& c = parent->GetClampVelocityModule();
+            Constant(c.GetX(), 1.2f, false);
+            Constant(c.GetY(), 0.9f, false);
+            Constant(c.GetZ(), 2.5f, false);
         }
         if (parts & kRotation)
         {
@@ -782,6 +811,8 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
         {"drawn-only modules", kDrawnOnly},
         {"every module", kAllModules},
         {"every module in local space, sorted", kAllModules | kLocalSpace | kSorted},
+        {"every module with constant values", kAllModules | kConstants},
+        {"every module with constant values in local space", kAllModules | kConstants | kLocalSpace},
         {"birth sub-emitter", kBirth},
         {"birth sub-emitter with bursts", kBirth | kBirthBursts},
         {"birth sub-emitter with a rate curve", kBirth | kBirthCurve},
