@@ -3,12 +3,12 @@
 // detach; timed inside a kit unit on the master group that makes the call as the kit would)
 // against the same call from the main thread (no attach) in the same run. "ratio" = mixer time
 // over main time (target: 3 or less); "us_per_block" beside "block_period_us", the block's
-// playing time at 44.1 kHz. A second benchmark times the attach and detach pair alone on the
-// mixer thread (what every block pays before any managed code runs) against the same main-thread
-// block: "pair_ratio" is the floor the first ratio cannot go below. The filter's case also times
-// the pair in rounds of its own between its filter rounds and prints "ratio_without_pair", the
-// filter's mixer time less the pair's over the main-thread time: the attach and detach around
-// each block are required, and this is what the rest of the callback costs. The same three
+// playing time at 44.1 kHz. The mixer thread stays attached while the filter exists, so the
+// callback's attach and detach only count. A second benchmark times that attach and detach pair
+// alone on the mixer thread against the same main-thread block ("pair_ratio"). The filter's case
+// also times the pair in rounds of its own between its filter rounds and prints
+// "ratio_without_pair", the filter's mixer time less the pair's over the main-thread time: what
+// the rest of the callback costs. The same three
 // figures in each thread's CPU time ("ratio_cpu", "ratio_without_pair_cpu", "pair_ratio_cpu")
 // leave out the turns a loaded host gives other programs; the clock reads that take them sit
 // outside the wall-clock spans.

@@ -403,6 +403,11 @@ public:
 
     Result lockDSP();
     Result unlockDSP();
+    // Runs `call(data)` on the mixer thread between two blocks and returns once it ran
+    // (Realtime, Stepped). kResultUnsupported in Inline mode, kResultNotInitialised when no mixer
+    // thread runs or it stops first, kResultInsideCallback from a kit callback. Never while the
+    // caller holds the DSP lock: the mixer may be waiting for it.
+    Result callOnMixerThread(void (*call)(void* data), void* data);
     Result getDSPClock(unsigned* hi, unsigned* lo);
 
     Result getRecordNumDrivers(int* count);

@@ -232,6 +232,11 @@ struct SystemCore
     bool threadQuit = false;
     uint64_t stepsRequested = 0, stepsDone = 0;
     uint64_t streamReadsRequested = 0, streamReadsDone = 0;
+    // The call System::callOnMixerThread hands over, one at a time.
+    void (*threadCall)(void*) = nullptr;
+    void* threadCallData = nullptr;
+    bool threadCallRunning = false;
+    uint64_t threadCallsDone = 0;
 
     // One block; `readStreams` does the stream reads first (Inline: no stream thread).
     void MixBlock(bool readStreams);
@@ -244,6 +249,9 @@ struct SystemCore
     void AdvanceRecordings();
     void StartThread();
     void StopThread();
+    // The mixer thread's side: runs the handed-over call, threadMutex held on entry and exit.
+    void RunThreadCall(std::unique_lock<std::mutex>& lock);
+    Result CallOnThread(void (*call)(void*), void* data);
     // A system never released (a process that exits without shutting down) still ends its
     // threads, so that the process-wide table can be destroyed at exit.
     ~SystemCore() { StopThread(); }

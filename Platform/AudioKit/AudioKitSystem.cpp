@@ -1003,6 +1003,29 @@ Result System::unlockDSP()
     AUDIOKIT_END
 }
 
+Result System::callOnMixerThread(void (*call)(void* data), void* data)
+{
+    AUDIOKIT_CALL("System::callOnMixerThread", reinterpret_cast<const void*>(call), static_cast<const void*>(data))
+    {
+        std::shared_ptr<SystemCore> keep;
+        {
+            AUDIOKIT_SYSTEM_ACCESS
+            if (!call)
+                return kResultInvalidParam;
+            if (CallbackScope::Active())
+                return kResultInsideCallback;
+            if (!core.initialised)
+                return kResultNotInitialised;
+            if (core.config.mode == MixMode::Inline)
+                return kResultUnsupported;
+            keep = access.core;
+        }
+        // Without the kit lock: the mixer takes it for each block.
+        return keep->CallOnThread(call, data);
+    }
+    AUDIOKIT_END
+}
+
 Result System::getDSPClock(unsigned* hi, unsigned* lo)
 {
     AUDIOKIT_CALL("System::getDSPClock")

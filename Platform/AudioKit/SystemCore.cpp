@@ -579,6 +579,7 @@ void SystemCore::StartThread()
     {
         std::lock_guard<std::mutex> lock(threadMutex);
         threadQuit = false;
+        threadCall = nullptr;
         stepsRequested = stepsDone = 0;
         streamReadsRequested = streamReadsDone = 0;
     }
@@ -608,9 +609,14 @@ void SystemCore::StartThread()
         {
             if (config.mode == MixMode::Realtime)
             {
-                threadWake.wait_until(lock, next, [this] { return threadQuit; });
+                threadWake.wait_until(lock, next, [this] { return threadQuit || threadCall != nullptr; });
                 if (threadQuit)
                     return;
+                if (threadCall != nullptr)
+                {
+                    RunThreadCall(lock);
+                    continue;
+                }
                 const auto now = std::chrono::steady_clock::now();
                 if (now < next)
                     continue;
@@ -636,9 +642,16 @@ void SystemCore::StartThread()
             }
             else
             {
-                threadWake.wait(lock, [this] { return threadQuit || stepsDone < stepsRequested; });
+                threadWake.wait(lock, [this] {
+                    return threadQuit || stepsDone < stepsRequested || threadCall != nullptr;
+                });
                 if (threadQuit)
                     return;
+                if (threadCall != nullptr)
+                {
+                    RunThreadCall(lock);
+                    continue;
+                }
                 RunStreamReads(lock);
                 lock.unlock();
                 {
@@ -651,6 +664,40 @@ void SystemCore::StartThread()
             }
         }
     });
+}
+
+void SystemCore::RunThreadCall(std::unique_lock<std::mutex>& lock)
+{
+    void (*call)(void*) = threadCall;
+    void* data = threadCallData;
+    threadCallRunning = true;
+    lock.unlock();
+    call(data);
+    lock.lock();
+    threadCallRunning = false;
+    threadCall = nullptr;
+    ++threadCallsDone;
+    threadDone.notify_all();
+}
+
+Result SystemCore::CallOnThread(void (*call)(void*), void* data)
+{
+    std::unique_lock<std::mutex> lock(threadMutex);
+    // One call at a time: a second caller waits for the first one's to finish.
+    threadDone.wait(lock, [this] { return threadCall == nullptr || threadQuit; });
+    if (threadQuit)
+        return kResultNotInitialised;
+    threadCall = call;
+    threadCallData = data;
+    const uint64_t target = threadCallsDone + 1;
+    threadWake.notify_all();
+    // A call the thread took runs to its end even when the thread is told to stop meanwhile.
+    threadDone.wait(lock, [&] { return threadCallsDone >= target || (threadQuit && !threadCallRunning); });
+    if (threadCallsDone >= target)
+        return kResultOk;
+    // The thread stopped before it took the call.
+    threadCall = nullptr;
+    return kResultNotInitialised;
 }
 
 void SystemCore::RunStreamReads(std::unique_lock<std::mutex>& lock)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptFilterThread.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -54,6 +55,10 @@ void AudioCustomFilter::CreateDSP()
             LogKitError(result);
         }
         m_DSP.setBypass(true);
+        m_Domain = mono_domain_get();
+        if (HasDSP())
+            manager->GetScriptFilterThread().AddFilter(m_Domain);
+        return;
     }
     m_Domain = mono_domain_get();
 }
@@ -78,6 +83,8 @@ void AudioCustomFilter::Cleanup()
     if (manager != nullptr && manager->GetAudioKitSystem() != nullptr)
         LogKitError(m_DSP.release());
     m_DSP = {};
+    if (manager != nullptr)
+        manager->GetScriptFilterThread().RemoveFilter();
 }
 
 AudioSource* AudioCustomFilter::GetPlayingSource() const
@@ -103,8 +110,11 @@ audiokit::Result AudioCustomFilterRead(audiokit::DSPState* state, float* in, flo
     if (behaviour == nullptr || !behaviour->GetEnabled())
         return audiokit::kResultOk;
 
+    // While filters exist the mixer thread stays attached and this only counts; otherwise (no
+    // entry was free when the first filter came, Inline mode off the main thread) it attaches.
     ScriptingThreadScope attach(filter->GetDomain());
-    // No free attach slot: no managed code here; the kit's copy of the input passes through.
+    // No free attach slot, or the runtime stops: no managed code here; the kit's copy of the
+    // input passes through.
     if (!attach.CanRunScripts())
         return audiokit::kResultOk;
     AudioManager* manager = GetAudioManagerPtr();

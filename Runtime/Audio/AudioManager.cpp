@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioClipCallbacks.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/ScriptFilterThread.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -88,7 +89,8 @@ AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
       m_StartedSpeakerMode(audiokit::kSpeakerModeStereo),
       m_DriverCaps(0),
       m_DriverSpeakerMode(audiokit::kSpeakerModeStereo),
-      m_LastErrorCode(audiokit::kResultOk)
+      m_LastErrorCode(audiokit::kResultOk),
+      m_ScriptFilterThread(std::make_unique<ScriptFilterThread>())
 {
 }
 
@@ -181,6 +183,7 @@ bool AudioManager::StartAudioKit()
     m_System->getSoftwareFormat(nullptr, nullptr, &outputChannels, &maxInputChannels, nullptr, nullptr);
     m_ScriptBuffers = ScriptSampleBuffers::Create(ScriptSampleBuffers::kClipArrayLength,
                                                   static_cast<int>(dspLength) * std::max(outputChannels, maxInputChannels));
+    m_ScriptFilterThread->SetKit(m_System);
     return true;
 }
 
@@ -273,6 +276,8 @@ void AudioManager::CloseAudioKit()
         m_HasOwnGroup = false;
         m_HasMasterGroup = false;
         ForEachObject<AudioClip>([](AudioClip& clip) { clip.ReleaseSounds(); });
+        // Its mixer thread stops with the kit: detached first.
+        m_ScriptFilterThread->SetKit(nullptr);
         m_System->close();
     }
     m_ScriptBuffers.reset();
@@ -395,6 +400,7 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    m_ScriptFilterThread->Update();
     ProcessScheduledSources();
     for (auto it = m_Listeners.begin(); it != m_Listeners.end();)
     {

@@ -23,6 +23,7 @@ namespace Tovak
 {
 class GameObject;
 }
+class ScriptFilterThread;
 class ScriptSampleBuffers;
 
 // The audio subsystem's global manager: owns the audio kit's system, its master channel group and
@@ -100,6 +101,8 @@ public:
     audiokit::ChannelGroup* GetMasterGroup() { return m_HasMasterGroup ? &m_MasterGroup : nullptr; }
     audiokit::ChannelGroup* GetOwnGroup() { return m_HasOwnGroup ? &m_OwnGroup : nullptr; }
     ScriptSampleBuffers* GetScriptSampleBuffers() const { return m_ScriptBuffers.get(); }
+    // Keeps the mixer thread attached while script filters exist.
+    ScriptFilterThread& GetScriptFilterThread() { return *m_ScriptFilterThread; }
 
     std::string GetLastErrorText();
     audiokit::Result GetLastErrorCode();
@@ -134,6 +137,7 @@ private:
     std::string m_LastErrorText;
     audiokit::Result m_LastErrorCode;
     std::unique_ptr<ScriptSampleBuffers> m_ScriptBuffers;
+    std::unique_ptr<ScriptFilterThread> m_ScriptFilterThread;
     LinkedList<AudioListener> m_Listeners;
     LinkedList<AudioSource> m_Sources;
     LinkedList<AudioSource> m_PausedSources;

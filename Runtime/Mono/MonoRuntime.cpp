@@ -130,6 +130,8 @@ bool InitializeMonoRuntimeForDataFolder(const std::string& dataFolder)
 void CleanupMonoRuntime()
 {
     SetLogPreprocessCallback(nullptr);
+    // The cleanup below waits for every attached thread; threads kept attached detach first.
+    ReleaseScriptingThreadsForStop();
     mono_runtime_set_shutting_down();
     // The runtime build does not export its thread-shutdown and thread-pool calls; its cleanup
     // stops the remaining threads.
@@ -139,6 +141,7 @@ void CleanupMonoRuntime()
 void ShutdownMonoRuntimeForProcessExit()
 {
     SetLogPreprocessCallback(nullptr);
+    ReleaseScriptingThreadsForStop();
     mono_runtime_set_shutting_down();
 }
 

@@ -7,6 +7,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 struct AttachedThread
@@ -22,6 +25,13 @@ AttachedThread s_Threads[kAttachedThreadCount];
 
 pthread_t s_MainThread{};
 bool s_HasMainThread = false;
+bool s_Stopping = false;
+
+std::vector<ScriptingThreadHolder*>& Holders()
+{
+    static std::vector<ScriptingThreadHolder*> holders;
+    return holders;
+}
 
 Mutex& AttachMutex()
 {
@@ -58,7 +68,8 @@ void* AttachCurrentThreadToScripting(MonoDomain* domain)
         if (!entry.used && freeEntry == nullptr)
             freeEntry = &entry;
     }
-    if (freeEntry == nullptr)
+    // The runtime is going: attaching now would meet its cleanup half way.
+    if (freeEntry == nullptr || s_Stopping)
         return nullptr;
     freeEntry->used = true;
     freeEntry->thread = self;
@@ -94,6 +105,32 @@ int GetAttachedScriptingThreadCount()
     for (const AttachedThread& entry : s_Threads)
         count += entry.used ? 1 : 0;
     return count;
+}
+
+void AddScriptingThreadHolder(ScriptingThreadHolder* holder)
+{
+    MutexLock lock(AttachMutex());
+    Holders().push_back(holder);
+}
+
+void RemoveScriptingThreadHolder(ScriptingThreadHolder* holder)
+{
+    MutexLock lock(AttachMutex());
+    std::vector<ScriptingThreadHolder*>& holders = Holders();
+    holders.erase(std::remove(holders.begin(), holders.end(), holder), holders.end());
+}
+
+void ReleaseScriptingThreadsForStop()
+{
+    std::vector<ScriptingThreadHolder*> holders;
+    {
+        MutexLock lock(AttachMutex());
+        s_Stopping = true;
+        holders = Holders();
+    }
+    // Without the lock: each release waits for its thread, which detaches through it.
+    for (ScriptingThreadHolder* holder : holders)
+        holder->ReleaseScriptingThread();
 }
 
 ScriptingThreadScope::ScriptingThreadScope(MonoDomain* domain) : m_Attached(false)

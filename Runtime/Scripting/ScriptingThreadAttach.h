@@ -14,6 +14,24 @@ bool DetachCurrentThreadFromScripting();
 // How many native threads hold an entry now.
 int GetAttachedScriptingThreadCount();
 
+// Owner of a native thread that stays attached between its calls into scripts (the audio mixer
+// thread while script filters exist). The runtime's cleanup waits for every attached thread to
+// end, so its stop first has each holder detach its thread.
+class ScriptingThreadHolder
+{
+public:
+    // Main thread; the thread is detached when this returns.
+    virtual void ReleaseScriptingThread() = 0;
+
+protected:
+    ~ScriptingThreadHolder() = default;
+};
+void AddScriptingThreadHolder(ScriptingThreadHolder* holder);
+void RemoveScriptingThreadHolder(ScriptingThreadHolder* holder);
+// The runtime's stop: every holder releases its thread, and from then on no thread attaches
+// (threads attached already keep their entries until they detach).
+void ReleaseScriptingThreadsForStop();
+
 // Attaches for its lifetime off the main thread; on the main thread it does nothing.
 class ScriptingThreadScope
 {

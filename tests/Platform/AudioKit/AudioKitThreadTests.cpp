@@ -1,5 +1,6 @@
 #include "AudioKitFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -175,4 +176,89 @@ TEST_F(AudioKitThreadTests, SteppedStreamsAreReadOnTheStreamThreadInlineOnTheCal
         EXPECT_NE(s_ReaderThread, std::thread::id());
         EXPECT_EQ(s_ReaderThread == std::this_thread::get_id(), mode == MixMode::Inline);
     }
+}
+
+namespace
+{
+// Where a handed-over call ran, and a unit that notes the mixer's thread.
+struct ThreadCall
+{
+    std::thread::id ranOn;
+    int runs = 0;
+};
+void NoteThread(void* data)
+{
+    auto* call = static_cast<ThreadCall*>(data);
+    call->ranOn = std::this_thread::get_id();
+    ++call->runs;
+}
+std::thread::id s_MixerThread;
+Result NoteMixerThread(DSPState*, float* in, float* out, unsigned length, int inCh, int)
+{
+    s_MixerThread = std::this_thread::get_id();
+    std::copy(in, in + length * static_cast<unsigned>(inCh), out);
+    return kResultOk;
+}
+System* s_CallingSystem = nullptr;
+Result s_CallFromCallback = kResultOk;
+Result CallFromSystemCallback(System*, int, void*, void*)
+{
+    ThreadCall call;
+    s_CallFromCallback = s_CallingSystem->callOnMixerThread(&NoteThread, &call);
+    return kResultOk;
+}
+} // namespace
+
+TEST_F(AudioKitThreadTests, ACallHandedToTheMixerThreadRunsThereBetweenBlocks)
+{
+    for (MixMode mode : {MixMode::Stepped, MixMode::Realtime})
+    {
+        const bool stepped = mode == MixMode::Stepped;
+        SCOPED_TRACE(stepped ? "stepped" : "realtime");
+        UseConfig(mode, SinkKind::Capture);
+        System* system = Create();
+        ThreadCall call;
+        EXPECT_EQ(system->callOnMixerThread(&NoteThread, &call), kResultNotInitialised);
+        ASSERT_EQ(system->init(8, 0, nullptr), kResultOk);
+        EXPECT_EQ(system->callOnMixerThread(nullptr, &call), kResultInvalidParam);
+        s_MixerThread = std::thread::id();
+        if (stepped)
+        {
+            // A unit that notes the thread the blocks are mixed on.
+            DSPDescription description{};
+            description.read = &NoteMixerThread;
+            DSP unit;
+            ChannelGroup master;
+            ASSERT_EQ(system->createDSP(&description, &unit), kResultOk);
+            ASSERT_EQ(system->getMasterChannelGroup(&master), kResultOk);
+            ASSERT_EQ(master.addDSP(unit, nullptr), kResultOk);
+            ASSERT_EQ(test::Mix(system, 1), kResultOk);
+        }
+        // Realtime: each call waits for the running mixer to finish its block.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(system->callOnMixerThread(&NoteThread, &call), kResultOk);
+        EXPECT_EQ(call.runs, 3);
+        EXPECT_NE(call.ranOn, std::this_thread::get_id());
+        if (stepped)
+        {
+            EXPECT_EQ(call.ranOn, s_MixerThread);
+            // The calls left the step count alone: one more block is one more block.
+            test::TakeCapture(system);
+            ASSERT_EQ(test::Mix(system, 1), kResultOk);
+            EXPECT_EQ(test::TakeCapture(system).size(), 1024u * 2u);
+        }
+        // A kit callback holds the kit's lock, which the mixer may be waiting for: refused.
+        s_CallingSystem = system;
+        ASSERT_EQ(system->setCallback(&CallFromSystemCallback), kResultOk);
+        test::TriggerDeviceListChange(system);
+        ASSERT_EQ(system->update(), kResultOk);
+        EXPECT_EQ(s_CallFromCallback, kResultInsideCallback);
+        ASSERT_EQ(system->close(), kResultOk);
+        EXPECT_EQ(system->callOnMixerThread(&NoteThread, &call), kResultNotInitialised);
+        EXPECT_EQ(call.runs, 3);
+    }
+    UseConfig(MixMode::Inline, SinkKind::Capture);
+    ThreadCall call;
+    EXPECT_EQ(Started()->callOnMixerThread(&NoteThread, &call), kResultUnsupported);
+    EXPECT_EQ(call.runs, 0);
 }

@@ -4,6 +4,7 @@
 #include <mono/metadata/object.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptFilterThread.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "tests/Runtime/Audio/ScriptAudioTestSupport.h"
@@ -62,7 +65,12 @@ public class Generator : MonoBehaviour
 }
 public class Halver : MonoBehaviour
 {
-    void OnAudioFilterRead(float[] data, int channels) { Probe.calls++; for (int i = 0; i < data.Length; ++i) data[i] *= 0.5f; }
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Probe.calls++;
+        Probe.thread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        for (int i = 0; i < data.Length; ++i) data[i] *= 0.5f;
+    }
 }
 public class Recorder : MonoBehaviour
 {
@@ -187,14 +195,14 @@ TEST(AudioScriptFilter, PassesThroughThrowsAndBypassOnTheMixerThread)
         EXPECT_NE(reference[0], 0.0f);
 
         // Enabled: the unchanged array passes the sound bit-exact, each block on the mixer
-        // thread, which attaches for the call and detaches after it.
+        // thread, which stays attached while the filter exists.
         script->SetEnabled(true);
         dsp.getBypass(&bypass);
         EXPECT_FALSE(bypass);
         EXPECT_EQ(audio.PlayAndMix(*source, 3), reference);
         EXPECT_EQ(audio.Get("calls"), 3);
         EXPECT_NE(audio.Get("thread"), audio.MainManagedThread());
-        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 1);
 
         // A script that throws: logged every block, the block passes through.
         DestroyObjectImmediate(script);
@@ -205,6 +213,8 @@ TEST(AudioScriptFilter, PassesThroughThrowsAndBypassOnTheMixerThread)
         EXPECT_EQ(audio.PlayAndMix(*source, 3), reference);
         EXPECT_EQ(audio.Get("calls"), 3);
         EXPECT_EQ(ScriptExceptions(log, "filter failed"), 3u);
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 1);
+        DestroyObjectImmediate(thrower);
         EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
     });
 }
@@ -234,19 +244,29 @@ TEST(AudioScriptFilter, AClipLessSourcePlaysTheScriptAsItsGenerator)
     });
 }
 
+namespace
+{
+// The capture holds the reference scaled by the factor, bit for bit.
+::testing::AssertionResult Scaled(const std::vector<float>& capture, const std::vector<float>& reference, float factor)
+{
+    if (capture.size() != reference.size())
+        return ::testing::AssertionFailure() << capture.size() << " values for " << reference.size();
+    for (size_t i = 0; i < reference.size(); ++i)
+        if (capture[i] != reference[i] * factor)
+            return ::testing::AssertionFailure() << "value " << i << " is " << capture[i];
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
 TEST(AudioScriptFilter, NoFreeAttachSlotPassesTheBlockThrough)
 {
     EXPECT_IN_FRESH_PROCESS({
         ScriptAudio audio;
         ASSERT_TRUE(audio.Start());
         AudioSource* source = audio.Source("Source", audio.WavClip(44100));
-        MonoBehaviour* script = audio.AddScript(*source->GetGameObject(), "Halver");
-        ASSERT_NE(script, nullptr);
-        script->SetEnabled(false);
         const std::vector<float> reference = audio.PlayAndMix(*source, 2);
-        script->SetEnabled(true);
 
-        // Four other threads hold every entry of the attach table.
+        // Four other threads hold every entry of the attach table when the filter comes.
         std::mutex mutex;
         std::condition_variable changed;
         int attached = 0;
@@ -268,6 +288,9 @@ TEST(AudioScriptFilter, NoFreeAttachSlotPassesTheBlockThrough)
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return attached == 4; });
         }
+        MonoBehaviour* script = audio.AddScript(*source->GetGameObject(), "Halver");
+        ASSERT_NE(script, nullptr);
+        EXPECT_FALSE(audio.Manager().GetScriptFilterThread().IsMixerThreadAttached());
         LogCapture log(true);
         EXPECT_EQ(audio.PlayAndMix(*source, 2), reference);
         EXPECT_EQ(audio.Get("calls"), 0);
@@ -280,11 +303,103 @@ TEST(AudioScriptFilter, NoFreeAttachSlotPassesTheBlockThrough)
         for (std::thread& holder : holders)
             holder.join();
 
-        const std::vector<float> halved = audio.PlayAndMix(*source, 2);
+        // Each block then attaches for itself, as a thread without a kept entry does.
+        EXPECT_TRUE(Scaled(audio.PlayAndMix(*source, 2), reference, 0.5f));
         EXPECT_EQ(audio.Get("calls"), 2);
-        ASSERT_EQ(halved.size(), reference.size());
-        for (size_t i = 0; i < reference.size(); ++i)
-            ASSERT_EQ(halved[i], reference[i] * 0.5f) << i;
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+    });
+}
+
+TEST(AudioScriptFilter, TheMixerThreadStaysAttachedWhileFiltersExist)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        ScriptFilterThread& kept = audio.Manager().GetScriptFilterThread();
+        AudioSource* source = audio.Source("Source", audio.WavClip(44100));
+        const std::vector<float> reference = audio.PlayAndMix(*source, 2);
+        Tovak::GameObject& object = *source->GetGameObject();
+        const int mainThread = audio.MainManagedThread();
+
+        // Each step, then the filters' count, whether the thread is kept attached, the output's
+        // scale (0: not mixed) and whether the blocks ran on the managed thread of the last
+        // step that ran them: one while the mixer thread stays attached, a new one after it
+        // attached again.
+        MonoBehaviour* first = nullptr;
+        MonoBehaviour* second = nullptr;
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            int filters;
+            bool attached;
+            float scale;
+            bool sameThread;
+        };
+        const Step steps[] = {
+            {"first filter", [&] { first = audio.AddScript(object, "Halver"); }, 1, true, 0.5f, false},
+            {"second filter", [&] { second = audio.AddScript(object, "Halver"); }, 2, true, 0.25f, true},
+            {"first removed", [&] { DestroyObjectImmediate(first); }, 1, true, 0.5f, true},
+            {"disabled", [&] { second->SetEnabled(false); }, 1, true, 1.0f, true},
+            {"enabled", [&] { second->SetEnabled(true); }, 1, true, 0.5f, true},
+            {"last removed", [&] { DestroyObjectImmediate(second); }, 0, false, 1.0f, true},
+            {"filter again", [&] { first = audio.AddScript(object, "Halver"); }, 1, true, 0.5f, false},
+            {"kit restarted",
+             [&] {
+                 audio.Manager().RestartAudioKit();
+                 // The sample's bytes went to the kit; a fresh clip stands in for reading it again.
+                 source->SetAudioClip(audio.WavClip(44100));
+             },
+             1, true, 0.5f, false},
+            // The sources' clean-up releases their filters' units with the kit.
+            {"kit closed", [&] { audio.Manager().CloseAudioKit(); }, 0, false, 0.0f, true},
+        };
+        int lastThread = 0;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.what);
+            step.change();
+            EXPECT_EQ(kept.GetFilterCount(), step.filters);
+            EXPECT_EQ(kept.IsMixerThreadAttached(), step.attached);
+            EXPECT_EQ(GetAttachedScriptingThreadCount(), step.attached ? 1 : 0);
+            if (step.scale == 0.0f)
+                continue;
+            audio.Set("thread", 0);
+            EXPECT_TRUE(Scaled(audio.PlayAndMix(*source, 2), reference, step.scale));
+            // The blocks' own attach and detach leave the kept entry as it was.
+            EXPECT_EQ(GetAttachedScriptingThreadCount(), step.attached ? 1 : 0);
+            if (step.scale == 1.0f)
+                continue;
+            const int thread = audio.Get("thread");
+            EXPECT_NE(thread, mainThread);
+            EXPECT_EQ(thread == lastThread, step.sameThread) << thread;
+            lastThread = thread;
+        }
+    });
+}
+
+TEST(AudioScriptFilter, TheRuntimeStopsWithAFilterActive)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        ScriptAudio audio;
+        ASSERT_TRUE(audio.Start());
+        AudioSource* source = audio.Source("Source", audio.WavClip(44100));
+        const std::vector<float> reference = audio.PlayAndMix(*source, 2);
+        ASSERT_NE(audio.AddScript(*source->GetGameObject(), "Halver"), nullptr);
+        EXPECT_TRUE(Scaled(audio.PlayAndMix(*source, 2), reference, 0.5f));
+        ASSERT_EQ(GetAttachedScriptingThreadCount(), 1);
+
+        // The runtime's cleanup waits for every attached thread: the kept one detaches first.
+        source->Play(0);
+        audio.Manager().Update();
+        CleanupMonoRuntime();
+        EXPECT_FALSE(audio.Manager().GetScriptFilterThread().IsMixerThreadAttached());
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
+        // The filter's blocks pass through from then on: no thread attaches to a stopped runtime.
+        test::TakeCapture(audio.Kit());
+        ASSERT_EQ(test::Mix(audio.Kit(), 2), kResultOk);
+        EXPECT_EQ(test::TakeCapture(audio.Kit()), reference);
+        EXPECT_EQ(GetAttachedScriptingThreadCount(), 0);
     });
 }
 
