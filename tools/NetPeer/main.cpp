@@ -69,7 +69,8 @@ void Help()
                 "--proxy H:PORT        with --server or --client: serve or connect through that proxy\n"
                 "--facilitator H:PORT  with --server: serve with NAT punch-through through that facilitator;\n"
                 "                      with --client: the client's target is the server's GUID, reached through it\n"
-                "--guid-file FILE      with --server: write the server's GUID to FILE\n"
+                "--guid-file FILE      with --server: write the server's GUID to FILE (with --facilitator, once\n"
+                "                      the server has reached it)\n"
                 "--fake-facilitator P  run a stand-in NAT facilitator on 127.0.0.1:P for --seconds S (20)\n"
                 "--fake-proxy P        run a stand-in proxy on 127.0.0.1:P for --seconds S\n"
                 "--fake-tester P       run a stand-in connection tester on 127.0.0.1:P for --seconds S\n"
@@ -383,8 +384,18 @@ int Serve(long port, long players, long seconds, const std::string& portFile, co
     if (role.manager->InitializeServer(4, static_cast<int>(port), !services.facilitator.empty()) != 0)
         return 2;
     role.manager->SetIncomingPassword(services.password);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     if (!services.guidFile.empty())
     {
+        // A client that asks the facilitator for this GUID before the server has reached it is
+        // told the target is not connected, so the GUID is given out only once it is.
+        const SystemAddress facilitator = role.manager->GetFacilitatorAddress();
+        while (!services.facilitator.empty() && !role.manager->GetPeer().IsConnected(facilitator))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return 1;
+            role.Frame();
+        }
         std::ofstream out(services.guidFile + ".tmp");
         out << role.manager->GetPeer().GetMyGUID().g << "\n";
         out.close();
@@ -393,7 +404,6 @@ int Serve(long port, long players, long seconds, const std::string& portFile, co
     if (role.scene && !role.scene->SendGreeting())
         Say("the Data folder has no greeter");
     WritePortFile(portFile, role.manager->GetPort());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (EngineRole::Connected() < players || EngineRole::Disconnected() < players)
     {
         if (std::chrono::steady_clock::now() > deadline)
