@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -456,8 +455,8 @@ void ParticleSystem::UpdateSystems(SystemList& list, float deltaTime, bool fixed
     if (totalEvents != 0)
     {
         const std::size_t bytes = totalEvents * sizeof(SubEmitterEvent);
+        // Not cleared: an event is read only after PushSubEmitterEvent has written all of it.
         block = static_cast<SubEmitterEvent*>(AllocateWithLabel(bytes, 16, kMemGeometryTemp, 0, __FILE__, __LINE__));
-        std::memset(static_cast<void*>(block), 0, bytes);
     }
 
     // Without a free job group the jobs run here, in list order: the same results.
@@ -889,6 +888,11 @@ void ParticleSystem::StartParticles(ParticleSystemEmissionState& emissionState, 
     const float stepsRemaining = static_cast<float>(m_State.stepsRemaining);
     MinMaxCurve& startSpeed = m_InitialModule.GetSpeedCurve();
     ParticleSystemParticles& p = m_Particles;
+    // With the initial module alone the module step is its clearing and gravity, done here
+    // with the gravity looked up once.
+    const bool initialOnly = OnlyInitialModuleMoves();
+    const Vector3f gravity = initialOnly ? m_InitialModule.GetGravity(m_Settings, m_State) : Vector3f();
+    const bool collideOrBirth = m_CollisionModule->GetEnabled() || m_SubModule->GetEnabled();
     int count = p.GetCount();
     for (int i = first; i < count;)
     {
@@ -898,7 +902,18 @@ void ParticleSystem::StartParticles(ParticleSystemEmissionState& emissionState, 
         const float m = k < rateCount ? (static_cast<float>(k) + emissionState.accumulator) * emissionState.invAmount
                                       : 0.0f;
         p.velocity[i] *= startSpeed.Evaluate(tn, RandomValueToFloat(p.randomValue[i]));
-        UpdateModules(i, i + 1, m * dt);
+        if (initialOnly)
+        {
+            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.angularVelocity[i] = 0.0f;
+            const Vector3f deltaVelocity = (m * dt) * gravity;
+            if (deltaVelocity != Vector3f(0.0f, 0.0f, 0.0f))
+                p.velocity[i] += deltaVelocity;
+        }
+        else
+        {
+            UpdateModules(i, i + 1, m * dt);
+        }
         p.velocity[i] += inheritVelocity * emitterVelocity;
         // Back to where the emitter was when the particle was born within the frame.
         p.position[i] -= dt * (m + stepsRemaining) * emitterVelocity;
@@ -913,7 +928,8 @@ void ParticleSystem::StartParticles(ParticleSystemEmissionState& emissionState, 
         const float lived = m * dt;
         p.position[i] += lived * (p.velocity[i] + p.animatedVelocity[i]);
         p.rotation[i] += lived * p.angularVelocity[i];
-        UpdateCollisionsAndSubEmitters(i, i + 1, lived, false);
+        if (collideOrBirth)
+            UpdateCollisionsAndSubEmitters(i, i + 1, lived, false);
         if (p.GetCount() < count)
         {
             // A collision killed it: the particle now at i is still to be started.
@@ -1159,6 +1175,14 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
         ParticleSystem* sub = event.kind >= 0 && event.kind < SubEmitterKind::Count ? subs[event.kind] : nullptr;
         if (sub == nullptr || sub == this || event.count <= 0)
             continue;
+        // A full sub-emitter takes none of the event's particles: nothing below would change.
+        const int first = sub->ReserveParticles(event.count);
+        if (first >= sub->m_Particles.GetCount())
+        {
+            if (first == 0)
+                sub->ActivateForEmit();
+            continue;
+        }
         const float speed = Magnitude(event.velocity);
         const Vector3f direction = speed > 0.00001f ? event.velocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
         const float c = std::fabs(direction.z);
@@ -1185,7 +1209,6 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
         float t = event.t0;
         if (sub->m_Settings.looping)
             t = std::fmod(t, sub->m_Settings.lengthInSec);
-        const int first = sub->ReserveParticles(event.count);
         ParticleSystemEmissionState emission = event.emissionState;
         sub->StartParticles(emission, velocity, matrix, first, event.dt, t, event.rateCount);
         if (first == 0)

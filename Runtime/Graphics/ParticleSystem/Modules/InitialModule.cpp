@@ -61,8 +61,7 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystem
     }
 }
 
-Vector3f InitialModule::GetGravityStep(const ParticleSystemSettings& settings, const ParticleSystemState& state,
-                                       float dt) const
+Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleSystemState& state) const
 {
     Vector3f gravity(0.0f, 0.0f, 0.0f);
     if (m_GravityModifier != 0.0f)
@@ -74,7 +73,13 @@ Vector3f InitialModule::GetGravityStep(const ParticleSystemSettings& settings, c
         InvertMatrix3x4(state.localToWorld, worldToLocal);
         gravity = worldToLocal.MultiplyVector3(gravity);
     }
-    return dt * gravity;
+    return gravity;
+}
+
+Vector3f InitialModule::GetGravityStep(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                                       float dt) const
+{
+    return dt * GetGravity(settings, state);
 }
 
 void InitialModule::Update(const ParticleSystemSettings& settings, const ParticleSystemState& state,

@@ -57,6 +57,8 @@ public:
                 ParticleSystemParticles& particles, int first, int end, float dt) const;
     // What Update adds to every velocity for a step of dt, in the system's space.
     Vector3f GetGravityStep(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt) const;
+    // The gravity GetGravityStep multiplies by the step.
+    Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemState& state) const;
 
     MinMaxCurve& GetLifeTimeCurve() { return m_Lifetime; }
     MinMaxCurve& GetSpeedCurve() { return m_Speed; }

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/ParticleSystem/Modules/SubModule.h"
 
 #include "Runtime/Graphics/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleVectors.h"
 
 #include <algorithm>
 
@@ -45,11 +46,10 @@ void SubModule::UpdateBirth(ParticleSystem& system, int first, int end, float dt
     // only adds the step's amount to it, as the full count would: no event, no other change.
     const bool onlyRate = rate >= 0.0f && data.type == EmissionType::Time && data.burstCount == 0;
     float* accumulator = p.emitAccumulator.data();
-    for (int i = first; i < end; ++i)
-    {
+    auto one = [&](int i) {
         const float age = std::max(p.startLifetime[i] - p.lifetime[i] - dt, 0.0f) - delay;
         if (!(age >= 0.0f && age < duration) || !state.events.HasRoom())
-            continue;
+            return;
         if (onlyRate)
         {
             const float a0 = std::max(age, 0.0f);
@@ -58,12 +58,48 @@ void SubModule::UpdateBirth(ParticleSystem& system, int first, int end, float dt
             if (a0 <= a1 && !(sum >= 1.0f))
             {
                 accumulator[i] = sum;
-                continue;
+                return;
             }
         }
         ParticleSystemEmissionState emission;
         emission.accumulator = p.emitAccumulator[i];
         system.QueueSubEmitterEvent(emission, SubEmitterKind::Birth, i, age, dt, duration, rate);
         p.emitAccumulator[i] = emission.accumulator;
+    };
+    int i = first;
+#if defined(__SSE2__)
+    // Four particles at a time: a group where none has an event only adds to the fractions, as
+    // the loop would; a group with one goes through it.
+    if (onlyRate)
+    {
+        using namespace ParticleVectors;
+        const float* startLifetime = p.startLifetime.data();
+        const float* lifetime = p.lifetime.data();
+        const V zero = _mm_setzero_ps(), whole = Splat(1.0f);
+        const V step = Splat(dt), delayV = Splat(delay), durationV = Splat(duration), rateV = Splat(rate);
+        for (; i + 4 <= end; i += 4)
+        {
+            const V age = _mm_sub_ps(
+                _mm_max_ps(zero, _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(startLifetime + i), _mm_loadu_ps(lifetime + i)),
+                                            step)),
+                delayV);
+            const V inside = _mm_and_ps(_mm_cmpge_ps(age, zero), _mm_cmplt_ps(age, durationV));
+            const V a0 = _mm_max_ps(zero, age);
+            const V a1 = _mm_max_ps(zero, _mm_add_ps(age, step));
+            const V ordered = _mm_cmple_ps(a0, a1);
+            const V before = _mm_loadu_ps(accumulator + i);
+            const V sum = _mm_add_ps(before, _mm_and_ps(ordered, _mm_mul_ps(_mm_sub_ps(a1, a0), rateV)));
+            const V quiet = _mm_andnot_ps(_mm_cmpge_ps(sum, whole), ordered);
+            if (_mm_movemask_ps(_mm_andnot_ps(quiet, inside)) != 0 || !state.events.HasRoom())
+            {
+                for (int k = 0; k < 4; ++k)
+                    one(i + k);
+                continue;
+            }
+            _mm_storeu_ps(accumulator + i, Select(inside, sum, before));
+        }
     }
+#endif
+    for (; i < end; ++i)
+        one(i);
 }
