@@ -278,29 +278,44 @@ public class UnitBuilder : MonoBehaviour
     }
 
     // Nearest first; equal distances keep registry order. Models destroyed elsewhere are skipped.
+    // The search runs in the two scratch lists below (the result array is all a call allocates);
+    // the kind is read before the engine's liveness compare, which only the kind's models pay.
     public UnitCharactor[] NearestOfKind(Vector3 point, int kind)
     {
-        var found = new List<UnitCharactor>();
-        var distances = new List<float>();
-        foreach (UnitCharactor model in models)
+        int count = 0;
+        for (int m = 0; m < models.Count; ++m)
         {
-            if (model == null || model.kind != kind)
+            UnitCharactor model = models[m];
+            if ((object)model == null || model.kind != kind || model == null)
                 continue;
             float d = Vector3.Distance(point, model.transform.position);
-            int at = distances.FindIndex(stored => stored > d);
-            if (at < 0)
+            if (count == nearestFound.Length)
             {
-                found.Add(model);
-                distances.Add(d);
+                System.Array.Resize(ref nearestFound, count * 2 + 8);
+                System.Array.Resize(ref nearestDistances, nearestFound.Length);
             }
-            else
+            // Before the first stored distance greater than this one (none: at the end).
+            int at = 0;
+            while (at < count && !(nearestDistances[at] > d))
+                ++at;
+            for (int i = count; i > at; --i)
             {
-                found.Insert(at, model);
-                distances.Insert(at, d);
+                nearestFound[i] = nearestFound[i - 1];
+                nearestDistances[i] = nearestDistances[i - 1];
             }
+            nearestFound[at] = model;
+            nearestDistances[at] = d;
+            ++count;
         }
-        return found.ToArray();
+        var found = new UnitCharactor[count];
+        System.Array.Copy(nearestFound, found, count);
+        // The scratch list holds no model past the call.
+        System.Array.Clear(nearestFound, 0, count);
+        return found;
     }
+
+    UnitCharactor[] nearestFound = new UnitCharactor[0];
+    float[] nearestDistances = new float[0];
 
     public void Remove(UnitCharactor model)
     {

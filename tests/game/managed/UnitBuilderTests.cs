@@ -200,6 +200,69 @@ public static class UnitBuilderTests
         Check.Equal(2, builder.NearestOfKind(Vector3.zero, 2).Length, "a removed model is gone");
     }
 
+    // The search as it was first written (a list insertion per model), which the scratch-list
+    // search must match.
+    static UnitCharactor[] ReferenceNearest(UnitBuilder builder, Vector3 point, int kind)
+    {
+        var found = new System.Collections.Generic.List<UnitCharactor>();
+        var distances = new System.Collections.Generic.List<float>();
+        foreach (UnitCharactor model in builder.models)
+        {
+            if (model == null || model.kind != kind)
+                continue;
+            float d = Vector3.Distance(point, model.transform.position);
+            int at = distances.FindIndex(stored => stored > d);
+            if (at < 0)
+            {
+                found.Add(model);
+                distances.Add(d);
+            }
+            else
+            {
+                found.Insert(at, model);
+                distances.Insert(at, d);
+            }
+        }
+        return found.ToArray();
+    }
+
+    [GameTest]
+    public static IEnumerator NearestOfKindMatchesTheListSearch()
+    {
+        UnitBuilder builder = Builder();
+        var random = new System.Random(5);
+        var gone = new System.Collections.Generic.List<UnitCharactor>();
+        // Grid positions make many ties; a few models far away, one at a non-finite place, some
+        // destroyed and a null entry in the registry.
+        for (int i = 0; i < 60; ++i)
+        {
+            var position = new Vector3(random.Next(-3, 4), 0f, random.Next(-3, 4));
+            if (i % 17 == 0)
+                position.x = 1e30f;
+            UnitCharactor model = builder.BuildAt(position, i % 3 == 0 ? 0 : 2, 0);
+            Check.That(model != null, "model " + i + " built");
+            if (i % 11 == 5)
+                gone.Add(model);
+        }
+        builder.models[builder.models.Count - 1].transform.position = new Vector3(float.NaN, 0f, 0f);
+        foreach (UnitCharactor model in gone)
+            Object.Destroy(model.gameObject);
+        yield return null;
+        builder.models.Insert(7, null);
+        builder.colliders.Insert(7, null);
+        var points = new[] { Vector3.zero, new Vector3(2.5f, 0f, -1f), new Vector3(float.NaN, 0f, 0f), new Vector3(0f, 0f, 1e30f) };
+        foreach (int kind in new[] { 0, 1, 2, 3 })
+            foreach (Vector3 point in points)
+            {
+                string what = "kind " + kind + " from " + point + ": ";
+                UnitCharactor[] expected = ReferenceNearest(builder, point, kind);
+                UnitCharactor[] actual = builder.NearestOfKind(point, kind);
+                Check.Equal(expected.Length, actual.Length, what + "count");
+                for (int i = 0; i < expected.Length && i < actual.Length; ++i)
+                    Check.That((object)expected[i] == (object)actual[i], what + "entry " + i);
+            }
+    }
+
     [GameTest]
     public static IEnumerator AModelDestroyedElsewhereIsSkipped()
     {
