@@ -402,6 +402,9 @@ void Transform::RemoveFromParent()
     Transform* parent = GetParent();
     if (parent == nullptr)
         return;
+    // The link goes with the list entry: a parent that no longer lists this transform does not
+    // clear it when freed, so a link left behind would point at freed memory.
+    m_Father = CachedPPtr<Transform>();
     ChildContainer& siblings = parent->m_Children;
     if (!siblings.empty() && siblings.back().Resolve() == this)
     {

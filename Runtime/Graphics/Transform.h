@@ -88,6 +88,7 @@ public:
     ChildContainer& GetChildrenInternal() { return m_Children; }
     // False when either game object is being destroyed or the parent is this or below it.
     bool SetParent(Transform* parent, int options = kWorldPositionStays);
+    // Off the parent's list and the link to it cleared: no side is left naming the other.
     void RemoveFromParent();
     // Before this transform is freed: off its parent's list, and no listed child keeps it as parent.
     void UnlinkForDeletion();

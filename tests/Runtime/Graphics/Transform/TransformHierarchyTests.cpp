@@ -206,10 +206,15 @@ TEST_F(TransformHierarchy, SetParentKeepsWorldOrLocalValues)
     EXPECT_EQ(other->GetChild(0), sibling);
     EXPECT_EQ(other->GetChild(1), child);
 
+    // Both sides of the link go: the parent is freed first below, and a child still naming it
+    // would read freed memory when freed itself.
     child->RemoveFromParent();
     sibling->RemoveFromParent();
     EXPECT_EQ(other->GetChildrenCount(), 0);
-    EXPECT_EQ(child->GetParent(), other); // the father link is left alone
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(sibling->GetParent(), nullptr);
+    Forget(other);
+    DestroySingleObject(other);
 }
 
 TEST_F(TransformHierarchy, EulerAnglesUseTheEnginesFactorsAndWrap)
@@ -418,6 +423,10 @@ TEST_F(TransformHierarchy, SerializedFormAndRoundTrip)
     ASSERT_EQ(copy->GetChildrenCount(), 1);
     EXPECT_EQ(copy->GetChild(0), child);
     EXPECT_EQ(copy->GetGameObject(), t->GetGameObject());
+    // The copy names a parent that does not list it, as a read does before the loader's checks:
+    // freed while that parent lives, or its destructor would follow the link into freed memory.
+    Forget(copy);
+    DestroySingleObject(copy);
 
     // A link-less read leaves the links alone.
     Transform* values = Make<Transform>();
