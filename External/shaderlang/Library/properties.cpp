@@ -53,6 +53,7 @@ PropertySheet::PropertySheet(const PropertySheet& other)
             *entry.scaleOffset = *source.scaleOffset;
         if (entry.texelSize != nullptr && source.texelSize != nullptr)
             *entry.texelSize = *source.texelSize;
+        // A built-in slot is the device's, the same for both.
         // The copied environment stays in its texture's user list; when the source kept its
         // "_ST" up to date with the texture's UV scale, the copy keeps its own up to date.
         if (source.texEnv && source.texEnv->GetScaleOffsetValue() != nullptr)
@@ -108,18 +109,21 @@ PropertySheet::TexEntry& PropertySheet::GetOrCreateTexEntry(FastPropertyName nam
     return entry;
 }
 
-Vector4f* PropertySheet::CompanionSlot(FastPropertyName name, const char* suffix, const Vector4f& initial)
+Vector4f* PropertySheet::TexelSizeSlot(const TexEntry& entry)
+{
+    if (entry.texelSize != nullptr)
+        return entry.texelSize;
+    if (entry.texelSizeBuiltin < 0 || !IsGfxDevice())
+        return nullptr;
+    return &GetGfxDevice().GetBuiltinParamValues().vectors[entry.texelSizeBuiltin];
+}
+
+Vector4f* PropertySheet::CompanionSlot(FastPropertyName name, const char* suffix, const Vector4f& initial,
+                                       int* builtin)
 {
     const std::string text = std::string(name.GetName()) + suffix;
-    int builtin = 0;
-    if (BuiltinShaderParamNames::FindVector(text.c_str(), builtin))
-    {
-        // The device owns built-in values; without one the pointer stays empty and the next
-        // set-up tries again.
-        if (!IsGfxDevice())
-            return nullptr;
-        return &GetGfxDevice().GetBuiltinParamValues().vectors[builtin];
-    }
+    if (builtin != nullptr && BuiltinShaderParamNames::FindVector(text.c_str(), *builtin))
+        return nullptr;
     FastPropertyName companion;
     companion.Init(text.c_str());
     return &m_Vectors.try_emplace(companion, initial).first->second;
@@ -128,17 +132,22 @@ Vector4f* PropertySheet::CompanionSlot(FastPropertyName name, const char* suffix
 void PropertySheet::SetupCompanions(TexEntry& entry, FastPropertyName name)
 {
     if (entry.scaleOffset == nullptr)
-        entry.scaleOffset = CompanionSlot(name, "_ST", kDefaultScaleOffset);
-    if (entry.texelSize == nullptr)
-        entry.texelSize = CompanionSlot(name, "_TexelSize", kDefaultTexelSize);
+        entry.scaleOffset = CompanionSlot(name, "_ST", kDefaultScaleOffset, nullptr);
+    if (entry.texelSize == nullptr && entry.texelSizeBuiltin < 0)
+    {
+        int builtin = -1;
+        entry.texelSize = CompanionSlot(name, "_TexelSize", kDefaultTexelSize, &builtin);
+        if (entry.texelSize == nullptr)
+            entry.texelSizeBuiltin = builtin;
+    }
 }
 
 void PropertySheet::ResetCompanions(TexEntry& entry)
 {
     if (entry.scaleOffset != nullptr)
         *entry.scaleOffset = kDefaultScaleOffset;
-    if (entry.texelSize != nullptr)
-        *entry.texelSize = kDefaultTexelSize;
+    if (Vector4f* texelSize = TexelSizeSlot(entry))
+        *texelSize = kDefaultTexelSize;
 }
 
 void PropertySheet::UpdateCompanionsForTexture(FastPropertyName name, TexEntry& entry, Texture& texture)
@@ -148,9 +157,9 @@ void PropertySheet::UpdateCompanionsForTexture(FastPropertyName name, TexEntry& 
         *entry.scaleOffset = Vector4f(texEnv.GetComponent(TexEnv::kScaleX) * texEnv.GetUVScaleX(),
                                       texEnv.GetComponent(TexEnv::kScaleY) * texEnv.GetUVScaleY(),
                                       texEnv.GetComponent(TexEnv::kOffsetX), texEnv.GetComponent(TexEnv::kOffsetY));
-    if (entry.texelSize != nullptr)
-        *entry.texelSize = Vector4f(texture.GetTexelWidth(), texture.GetTexelHeight(),
-                                    static_cast<float>(texture.GetGLWidth()), static_cast<float>(texture.GetGLHeight()));
+    if (Vector4f* texelSize = TexelSizeSlot(entry))
+        *texelSize = Vector4f(texture.GetTexelWidth(), texture.GetTexelHeight(),
+                              static_cast<float>(texture.GetGLWidth()), static_cast<float>(texture.GetGLHeight()));
 
     const int declared = texEnv.GetDeclaredDimension();
     const int dimension = texture.GetDimension();

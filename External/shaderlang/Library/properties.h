@@ -21,8 +21,8 @@ namespace ShaderLang
 {
 // Shader property values by name: floats, vectors (colours among them), matrices and texture
 // environments. Every map is ordered by the signed name ID. Map nodes never move, which the
-// texture entries rely on: their companion pointers point at vectors stored here (or at the
-// device's built-in slots), and entries are never erased while the sheet lives.
+// texture entries rely on: their companion pointers point at vectors stored here, and entries
+// are never erased while the sheet lives.
 class PropertySheet : public ThreadSharedObject
 {
 public:
@@ -30,8 +30,14 @@ public:
     {
         std::unique_ptr<TexEnv> texEnv;
         Vector4f* scaleOffset = nullptr; // the "_ST" companion
-        Vector4f* texelSize = nullptr;   // the "_TexelSize" companion
+        Vector4f* texelSize = nullptr;   // the "_TexelSize" companion, when this sheet holds it
+        // Otherwise the index of the device's built-in slot it is. An index, not a pointer: the
+        // global sheet outlives a device replaced under it.
+        int texelSizeBuiltin = -1;
     };
+    // The entry's texel-size vector: this sheet's, or the current device's built-in slot (null
+    // without a device).
+    static Vector4f* TexelSizeSlot(const TexEntry& entry);
 
     using Floats = std::map<FastPropertyName, float>;
     using Vectors = std::map<FastPropertyName, Vector4f>;
@@ -93,9 +99,9 @@ public:
 
     // Creates a reset environment owned by this sheet, with its companions, when missing.
     TexEntry& GetOrCreateTexEntry(FastPropertyName name);
-    // Points the entry's still-empty companions at the built-in device slot of the name
-    // followed by "_ST" / "_TexelSize", or at sheet vectors (1, 1, 0, 0) / (1, 1, 1, 1),
-    // inserted unless present.
+    // Points the entry's still-empty companions at sheet vectors of the name followed by "_ST"
+    // / "_TexelSize", (1, 1, 0, 0) / (1, 1, 1, 1) inserted unless present; a "_TexelSize" that is
+    // a device built-in names that slot instead (no built-in is a texture's "_ST").
     void SetupCompanions(TexEntry& entry, FastPropertyName name);
 
     // texture may be null (unbinds).
@@ -128,7 +134,9 @@ private:
     // dimension mismatch (steps after the environment took the texture).
     void UpdateCompanionsForTexture(FastPropertyName name, TexEntry& entry, Texture& texture);
     void ResetCompanions(TexEntry& entry);
-    Vector4f* CompanionSlot(FastPropertyName name, const char* suffix, const Vector4f& initial);
+    // The sheet vector of name + suffix, inserted as initial unless present; when builtin is
+    // given and name + suffix is a device built-in, null with the built-in's index there.
+    Vector4f* CompanionSlot(FastPropertyName name, const char* suffix, const Vector4f& initial, int* builtin);
 
     Floats m_Floats;
     Vectors m_Vectors;

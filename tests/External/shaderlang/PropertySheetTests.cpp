@@ -68,7 +68,8 @@ TEST_F(PropertySheetTest, NewTextureEntryGetsItsCompanions)
 
     int builtin = -1;
     ASSERT_TRUE(BuiltinShaderParamNames::FindVector("white_TexelSize", builtin));
-    EXPECT_EQ(white.texelSize, &m_Device.GetBuiltinParamValues().vectors[builtin]);
+    EXPECT_EQ(white.texelSizeBuiltin, builtin);
+    EXPECT_EQ(PropertySheet::TexelSizeSlot(white), &m_Device.GetBuiltinParamValues().vectors[builtin]);
     EXPECT_EQ(sheet.FindVector(Name("white_TexelSize")), nullptr);
     ExpectVector(sheet.FindVector(Name("white_ST")), 1, 1, 0, 0);
 
@@ -99,6 +100,31 @@ TEST_F(PropertySheetTest, SetTextureFillsCompanionsAndFollowsTheTexture)
     texture.SetMipMapBias(0.5f);
     ExpectVector(sheet.FindVector(Name("_MainTex_ST")), 2.0f, 4.0f, 0.1f, 0.2f);
     EXPECT_FLOAT_EQ(texEnv->GetMipBias(), 0.5f);
+}
+
+// The global sheet lives for the process while devices come and go under it: a built-in texel
+// size is written to the device current at the time, never to the one the entry was made under.
+TEST_F(PropertySheetTest, ABuiltinTexelSizeGoesToTheCurrentDevice)
+{
+    PropertySheet sheet;
+    sheet.GetOrCreateTexEntry(Name("white"));
+    int builtin = -1;
+    ASSERT_TRUE(BuiltinShaderParamNames::FindVector("white_TexelSize", builtin));
+    const Vector4f before = m_Device.GetBuiltinParamValues().vectors[builtin];
+
+    LibraryGfxDevice replacement;
+    SetGfxDevice(&replacement);
+    TestTexture texture(5, 2, 32, 8);
+    sheet.SetTexture(Name("white"), &texture);
+    ExpectVector(&replacement.GetBuiltinParamValues().vectors[builtin], 1.0f / 32, 1.0f / 8, 32, 8);
+    const Vector4f& first = m_Device.GetBuiltinParamValues().vectors[builtin];
+    EXPECT_EQ(first.x, before.x);
+    EXPECT_EQ(first.z, before.z);
+
+    // Without a device there is nowhere to write, and nothing breaks.
+    SetGfxDevice(nullptr);
+    sheet.SetTexture(Name("white"), nullptr);
+    SetGfxDevice(&m_Device);
 }
 
 TEST_F(PropertySheetTest, SettingNoTextureLeavesTheOldTexturesList)
