@@ -82,7 +82,7 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
     const std::string portFile = folder.Join("port");
     ProcessLines processes;
     ProcessLines::Process* server = processes.Start(
-        {peer, "--server", "0", "--players", "2", "--port-file", portFile, "--data", data, "--seconds", "20"});
+        {peer, "--server", "0", "--players", "2", "--port-file", portFile, "--data", data, "--seconds", "90"});
     ASSERT_NE(server, nullptr);
     std::string port;
     processes.RunUntil(
@@ -98,10 +98,11 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
     ProcessLines::Process* first = processes.Start({peer, "--client", address, "--stay", "8", "--data", data});
     ASSERT_NE(first, nullptr);
     // The second joins once the first has shown two seconds of the scene.
-    processes.RunUntil([&] { return first->Count("TovakNetPeer: Mover x ") >= 2; }, 20.0);
+    processes.RunUntil([&] { return first->Count("TovakNetPeer: Mover x ") >= 2; }, 60.0);
     ProcessLines::Process* second = processes.Start({peer, "--client", address, "--stay", "4", "--data", data});
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(processes.WaitAll(25.0)) << server->Output();
+    // A hang guard: the clients stay for frames of their scene, which a loaded machine runs slowly.
+    ASSERT_TRUE(processes.WaitAll(120.0)) << server->Output();
 
     EXPECT_EQ(server->status, 0) << server->Output();
     EXPECT_EQ(server->Count("NetGreeter: Hello 'welcome'"), 1) << server->Output();
@@ -143,11 +144,11 @@ TEST(NetFixture, AServerAndTwoClientProcessesShareTheScene)
         // not from when the lines reached us. The client's newest state is never older than
         // kStaleFrames of its frames (the server sends 15 times a second, about every 4 frames).
         // The client's frame at a state's arrival less the server frame that state holds is the
-        // offset of the two frame counts plus the lag; both peers pace 60 frames a second, so
-        // the offset holds and the spread is the lag's own. It stays within kLagSpreadFrames (a
-        // fifth of a second; 1 to 5 frames seen on a loaded machine), while a client reading its
-        // packets slower than they come grows it without end (reading on every third frame only:
-        // 40 to 100 frames).
+        // offset of the two frame counts plus the lag; both peers count 60 frames a second of
+        // their pace, missed ones included, so the offset holds and the spread is the lag's own.
+        // It stays within kLagSpreadFrames (a fifth of a second; 1 to 5 frames seen on a loaded
+        // machine), while a client reading its packets slower than they come grows it without
+        // end (reading on every third frame only: 40 to 100 frames).
         constexpr int kStaleFrames = 12;
         constexpr int kLagSpreadFrames = 12;
         int fewestBehind = 0, mostBehind = 0;

@@ -94,6 +94,21 @@ float ScenePeer::MoverX() const
     return m_Mover != nullptr ? m_Mover->QueryComponent<Transform>()->GetLocalPosition().x : 0.0f;
 }
 
+void ScenePeer::CatchUpPace()
+{
+    // A peer that fell behind does not race to catch up: it counts the frames of its pace it
+    // missed, so that its frame count keeps to its clock and two peers' counts keep their offset
+    // (on a loaded machine one peer is starved more than the other). Done before the frame, so
+    // that the server's state and a client's arrival stamp are of the frame that runs.
+    const double now = Now();
+    if (m_NextFrame < now - 1.0 / kFrameRate)
+    {
+        const int missed = static_cast<int>((now - m_NextFrame) * kFrameRate);
+        m_Frames += missed;
+        m_NextFrame += static_cast<double>(missed) / kFrameRate;
+    }
+}
+
 void ScenePeer::Frame()
 {
     PlayerLoop();
@@ -108,11 +123,16 @@ void ScenePeer::Frame()
     }
     m_NextFrame += 1.0 / kFrameRate;
     const double now = Now();
-    // A peer that fell behind starts its pace again instead of racing to catch up.
-    if (m_NextFrame < now - 1.0 / kFrameRate)
-        m_NextFrame = now;
-    else if (m_NextFrame > now)
+    if (m_NextFrame > now)
         std::this_thread::sleep_for(std::chrono::duration<double>(m_NextFrame - now));
+}
+
+bool ScenePeer::TakeSecondReport()
+{
+    if (m_Frames / kFrameRate == m_ReportedSecond)
+        return false;
+    m_ReportedSecond = m_Frames / kFrameRate;
+    return true;
 }
 
 void ScenePeer::MoveMover()

@@ -20,9 +20,13 @@ public:
     // level 0. False, with the reason printed, when any step fails.
     bool Start(const std::string& dataFolder);
     NetworkManager* GetManager() const;
+    // Counts the frames of the pace missed since the last frame; call before MoveMover and Frame.
+    void CatchUpPace();
     // One player-loop frame, then waits for the next frame's turn.
     void Frame();
     int GetFrameCount() const { return m_Frames; }
+    // True once for every 60 frames of the count (frames a late peer missed included).
+    bool TakeSecondReport();
 
     // The fixture's roles: the server moves the mover and greets every peer.
     void MoveMover();
@@ -44,5 +48,6 @@ private:
     int m_Frames = 0;
     float m_MoverX = 0.0f;
     int m_MoverChangedFrame = 0;
+    int m_ReportedSecond = 0;
     double m_NextFrame = 0.0;
 };

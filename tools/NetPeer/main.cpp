@@ -62,7 +62,8 @@ void Help()
                 "--server PORT         run a network manager as server on PORT\n"
                 "--players N           with --server: end once N players have connected and left (1)\n"
                 "--client H:PORT       run a network manager as client of a server\n"
-                "--stay S              with --client: seconds to stay connected (1)\n"
+                "--stay S              with --client: seconds to stay connected (1); with --data, seconds of\n"
+                "                      the scene's frames, 60 a second\n"
                 "--password TEXT       with --server: the password players must give; with --client: the one to give\n"
                 "--data DIR            with --server or --client: boot the engine on the Data folder DIR, run its\n"
                 "                      level 0 at 60 frames a second and print the net fixture's state\n"
@@ -324,10 +325,11 @@ struct EngineRole
     {
         if (scene)
         {
+            scene->CatchUpPace();
             if (manager->IsServer())
                 scene->MoveMover();
             scene->Frame();
-            if (scene->GetFrameCount() % 60 == 0 && (manager->IsServer() || manager->IsClient()))
+            if (scene->TakeSecondReport() && (manager->IsServer() || manager->IsClient()))
                 Say(scene->DescribeFixture());
             return;
         }
@@ -478,8 +480,10 @@ int Join(const std::string& target, long stay, const std::string& dataFolder, co
             return 1;
         role.Frame();
     }
+    // A scene stays for its own frames, so that what its scripts do in that time happens however
+    // slowly a loaded machine runs them; a bare manager stays for the time.
     const auto leave = std::chrono::steady_clock::now() + std::chrono::seconds(stay);
-    while (std::chrono::steady_clock::now() < leave)
+    for (long frame = 0; role.scene ? frame < stay * 60 : std::chrono::steady_clock::now() < leave; ++frame)
     {
         if (!role.manager->IsClient())
             return 1;
