@@ -74,7 +74,7 @@ AnimationClip& ClipArgument(MonoObject* clip)
 
 AnimationState& StateSelf(MonoObject* self)
 {
-    AnimationState* state = static_cast<AnimationState*>(GetNativePointerOfClass(self, "NativeReference"));
+    AnimationState* state = static_cast<AnimationState*>(GetNativeReferencePointer(self));
     if (state == nullptr)
         RaiseNullReferenceExceptionFormat("%s", "");
     return *state;

@@ -4,12 +4,15 @@
 #include "Runtime/BaseClasses/ObjectCasts.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
+#include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -19,9 +22,13 @@ struct WrapperLayout
     uint32_t instanceIDOffset = 0;
     uint32_t cachedPtrOffset = 0;
     bool known = false;
+    MonoImage* engineImage = nullptr;
+    MonoClass* objectClass = nullptr;
 };
 
 WrapperLayout s_Layout;
+// Moves with every layout read, so the exact-wrapper slots learn the classes of the new assembly.
+std::atomic<uint32_t> s_LayoutGeneration{1};
 
 char* FieldAddress(MonoObject* object, uint32_t offset)
 {
@@ -54,12 +61,15 @@ void SetNativePointer(MonoObject* object, void* nativeRecord)
 }
 } // namespace
 
-uint32_t ScriptingWrapperCachedPtrField::ms_Offset = 0;
+uint32_t ScriptingFieldOffsets::ms_CachedPtr = 0;
+uint32_t ScriptingFieldOffsets::ms_NativeReference = 0;
 
 bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
 {
     s_Layout = WrapperLayout();
-    ScriptingWrapperCachedPtrField::ms_Offset = 0;
+    ScriptingFieldOffsets::ms_CachedPtr = 0;
+    ScriptingFieldOffsets::ms_NativeReference = 0;
+    s_LayoutGeneration.fetch_add(1, std::memory_order_relaxed);
     if (engineImage == nullptr)
         return false;
     MonoClass* objectClass = mono_class_from_name(engineImage, "TovakEngine", "Object");
@@ -72,8 +82,41 @@ bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
     s_Layout.instanceIDOffset = mono_field_get_offset(instanceID);
     s_Layout.cachedPtrOffset = mono_field_get_offset(cachedPtr);
     s_Layout.known = true;
-    ScriptingWrapperCachedPtrField::ms_Offset = s_Layout.cachedPtrOffset;
+    s_Layout.engineImage = engineImage;
+    s_Layout.objectClass = objectClass;
+    ScriptingFieldOffsets::ms_CachedPtr = s_Layout.cachedPtrOffset;
+    if (MonoClass* reference = mono_class_from_name(engineImage, "TovakEngine", "NativeReference"))
+        if (MonoClassField* pointer = NativePointerField(reference))
+            ScriptingFieldOffsets::ms_NativeReference = mono_field_get_offset(pointer);
     return true;
+}
+
+void* GetNativeReferencePointerSlow(MonoObject* reference)
+{
+    return GetNativePointerOfClass(reference, "NativeReference");
+}
+
+uint32_t ScriptingWrapperLayoutGeneration()
+{
+    return s_LayoutGeneration.load(std::memory_order_relaxed);
+}
+
+void LearnScriptingExactWrapper(ScriptingExactWrapperSlot& slot, int classID)
+{
+    const uint32_t generation = ScriptingWrapperLayoutGeneration();
+    MonoVTable* vtable = nullptr;
+    if (s_Layout.known)
+    {
+        const std::string& name = Object::ClassIDToString(classID);
+        MonoClass* klass =
+            name.empty() ? nullptr : mono_class_from_name(s_Layout.engineImage, "TovakEngine", name.c_str());
+        if (klass != nullptr && mono_class_is_subclass_of(klass, s_Layout.objectClass, 0))
+            vtable = mono_class_vtable(mono_domain_get(), klass);
+    }
+    // A vtable of the assembly before stays right for its own wrappers; only a found one replaces it.
+    if (vtable != nullptr)
+        slot.vtable.store(vtable, std::memory_order_relaxed);
+    slot.generation.store(generation, std::memory_order_relaxed);
 }
 
 bool IsScriptingWrapperLayoutKnown()

@@ -8,6 +8,7 @@
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -59,18 +60,34 @@ MonoObject* GetScriptingWrapperForInstanceID(int instanceID);
 // With threadSafe, the map is read under the object-creation lock and a load runs outside it.
 MonoObject* GetScriptingWrapperForInstanceIDThreadSafe(int instanceID, bool threadSafe);
 
-// Where a wrapper keeps its cached pointer, for the receiver conversion below, which every
-// binding runs and which is read inline for that reason. The offset is 0 while the layout is
-// unknown: no field sits at 0, the runtime's object header comes first.
-class ScriptingWrapperCachedPtrField
+// The field offsets the bindings read inline: where a wrapper keeps its cached pointer (for the
+// receiver conversion below, which every binding runs) and where a TovakEngine.NativeReference
+// (an animation state) keeps its record's pointer. An offset is 0 while the layout is unknown: no
+// field sits at 0, the runtime's object header comes first.
+class ScriptingFieldOffsets
 {
 public:
-    static uint32_t Offset() { return ms_Offset; }
+    static uint32_t CachedPtr() { return ms_CachedPtr; }
+    static uint32_t NativeReference() { return ms_NativeReference; }
 
 private:
     friend bool InitializeScriptingWrapperLayout(MonoImage* engineImage);
-    static uint32_t ms_Offset;
+    static uint32_t ms_CachedPtr;
+    static uint32_t ms_NativeReference;
 };
+
+// The record pointer of a managed object whose class derives from TovakEngine.NativeReference
+// (which a binding's managed signature guarantees); null for a null object or a released record.
+void* GetNativeReferencePointerSlow(MonoObject* reference);
+inline void* GetNativeReferencePointer(MonoObject* reference)
+{
+    const uint32_t offset = ScriptingFieldOffsets::NativeReference();
+    if (reference == nullptr || offset == 0)
+        return GetNativeReferencePointerSlow(reference);
+    void* pointer;
+    std::memcpy(&pointer, reinterpret_cast<const char*>(reference) + offset, sizeof(pointer));
+    return pointer;
+}
 
 // The object of the wrapper's instance ID (loaded when persistent), for a wrapper whose cached
 // pointer is null; null when the ID resolves to nothing.
@@ -82,7 +99,7 @@ inline Object* ScriptingObjectToObject(MonoObject* wrapper)
 {
     if (wrapper == nullptr)
         return nullptr;
-    if (const uint32_t offset = ScriptingWrapperCachedPtrField::Offset(); offset != 0)
+    if (const uint32_t offset = ScriptingFieldOffsets::CachedPtr(); offset != 0)
     {
         Object* cached;
         std::memcpy(&cached, reinterpret_cast<const char*>(wrapper) + offset, sizeof(cached));
@@ -91,14 +108,55 @@ inline Object* ScriptingObjectToObject(MonoObject* wrapper)
     }
     return ScriptingWrapperInstanceIDToObject(wrapper);
 }
-// Null also when the object is not of class T.
+// The runtime vtable of the managed class that carries an engine class's own name in the engine
+// assembly. Wrappers of exactly that class are made only for objects of the engine class or of a
+// class derived from it (the wrapper class of an object is that of its nearest class with a managed
+// class of its name; constructors bind their own objects), so a receiver whose wrapper has this
+// vtable needs no look at its object's class. Learned on the first full check after the engine
+// assembly loads; the root domain is never unloaded, so a vtable once learned stays its class's.
+struct ScriptingExactWrapperSlot
+{
+    std::atomic<MonoVTable*> vtable{nullptr};
+    std::atomic<uint32_t> generation{0};
+};
 template <class T>
-T* ScriptingObjectToObject(MonoObject* wrapper)
+struct ScriptingExactWrapper
+{
+    static inline ScriptingExactWrapperSlot slot;
+};
+// Resolves the slot of the class ID for the engine assembly loaded now (none: null).
+void LearnScriptingExactWrapper(ScriptingExactWrapperSlot& slot, int classID);
+uint32_t ScriptingWrapperLayoutGeneration();
+
+// The full check: the object's class, through its class ID; null also when it is not of class T.
+template <class T>
+[[gnu::noinline]] T* ScriptingObjectToObjectChecked(MonoObject* wrapper)
 {
     Object* object = ScriptingObjectToObject(wrapper);
     if (object == nullptr || !object->IsDerivedFrom(T::GetClassIDStatic()))
         return nullptr;
+    ScriptingExactWrapperSlot& slot = ScriptingExactWrapper<T>::slot;
+    if (slot.generation.load(std::memory_order_relaxed) != ScriptingWrapperLayoutGeneration())
+        LearnScriptingExactWrapper(slot, T::GetClassIDStatic());
     return static_cast<T*>(object);
+}
+// Null also when the object is not of class T. A live cached pointer in a wrapper of T's own
+// managed class is the answer after one compare of the wrapper's vtable, inline in each binding.
+template <class T>
+[[gnu::always_inline]] inline T* ScriptingObjectToObject(MonoObject* wrapper)
+{
+    if (wrapper != nullptr)
+    {
+        if (const uint32_t offset = ScriptingFieldOffsets::CachedPtr(); offset != 0)
+        {
+            Object* cached;
+            std::memcpy(&cached, reinterpret_cast<const char*>(wrapper) + offset, sizeof(cached));
+            if (cached != nullptr &&
+                wrapper->vtable == ScriptingExactWrapper<T>::slot.vtable.load(std::memory_order_relaxed))
+                return static_cast<T*>(cached);
+        }
+    }
+    return ScriptingObjectToObjectChecked<T>(wrapper);
 }
 // The receiver of a binding body: the live object of class T, else NullReferenceException.
 // Resolve it before creating anything with a destructor (the raise skips native frames).

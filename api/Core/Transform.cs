@@ -18,7 +18,10 @@ namespace TovakEngine
 
         public Vector3 position
         {
+            // Inlined, the internal call writes straight into the caller's local.
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get { Vector3 value; INTERNAL_get_position(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             set { INTERNAL_set_position(ref value); }
         }
 

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingArrays.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
@@ -237,6 +239,105 @@ TEST(ScriptingWrappers, OneWrapperPerObjectAndDestroyedObjectsCompareAsNull)
         ASSERT_NE(behaviour, nullptr);
         EXPECT_EQ(GetOrCreateScriptingWrapper(behaviour), nullptr);
         EXPECT_EQ(behaviour->GetScriptingWrapper(), nullptr);
+    });
+}
+
+// The receiver conversion's one-compare path against the full check of the object's class, for
+// wrappers of the asked class itself, of a derived class, of an unrelated class, and without a
+// cached pointer; each asked twice, before and after the slots have learned their classes.
+TEST(ScriptingWrappers, TheWrapperClassCompareAgreesWithTheFullClassCheck)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        Object* asset = CreateObjectOfClass(TextAsset::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        Object* transform = CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        Object* doomed = CreateObjectOfClass(Transform::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault);
+        MonoObject* assetWrapper = GetOrCreateScriptingWrapperOfType(asset, nullptr);
+        MonoObject* transformWrapper = GetOrCreateScriptingWrapperOfType(transform, nullptr);
+        MonoObject* doomedWrapper = GetOrCreateScriptingWrapperOfType(doomed, nullptr);
+        ASSERT_NE(assetWrapper, nullptr);
+        ASSERT_NE(transformWrapper, nullptr);
+        DestroySingleObject(doomed);
+        // Wrappers of the right classes that only carry an instance ID, and one never bound.
+        MonoObject* assetByID = NewScriptingObjectForClassID(TextAsset::GetClassIDStatic());
+        SetScriptingWrapperFields(assetByID, asset->GetInstanceID(), nullptr);
+        MonoObject* transformByID = NewScriptingObjectForClassID(Transform::GetClassIDStatic());
+        SetScriptingWrapperFields(transformByID, transform->GetInstanceID(), nullptr);
+        MonoObject* unbound = NewScriptingObjectForClassID(Transform::GetClassIDStatic());
+
+        struct Case
+        {
+            const char* what;
+            MonoObject* wrapper;
+            Object* asTextAsset;
+            Object* asTransform;
+            Object* asComponent;
+            Object* asObject;
+        };
+        const Case cases[] = {
+            {"text asset", assetWrapper, asset, nullptr, nullptr, asset},
+            {"transform", transformWrapper, nullptr, transform, transform, transform},
+            {"text asset by ID", assetByID, asset, nullptr, nullptr, asset},
+            {"transform by ID", transformByID, nullptr, transform, transform, transform},
+            {"destroyed transform", doomedWrapper, nullptr, nullptr, nullptr, nullptr},
+            {"never bound", unbound, nullptr, nullptr, nullptr, nullptr},
+            {"null", nullptr, nullptr, nullptr, nullptr, nullptr},
+        };
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.what) + (round == 0 ? ", first" : ", learned"));
+                EXPECT_EQ(ScriptingObjectToObject<TextAsset>(c.wrapper), c.asTextAsset);
+                EXPECT_EQ(ScriptingObjectToObjectChecked<TextAsset>(c.wrapper), c.asTextAsset);
+                EXPECT_EQ(ScriptingObjectToObject<Transform>(c.wrapper), c.asTransform);
+                EXPECT_EQ(ScriptingObjectToObjectChecked<Transform>(c.wrapper), c.asTransform);
+                EXPECT_EQ(ScriptingObjectToObject<Tovak::Component>(c.wrapper), c.asComponent);
+                EXPECT_EQ(ScriptingObjectToObjectChecked<Tovak::Component>(c.wrapper), c.asComponent);
+                EXPECT_EQ(ScriptingObjectToObject<Object>(c.wrapper), c.asObject);
+            }
+        // The answers above for the bound wrappers came from the compare: each slot holds its own
+        // class's vtable, and a base class's slot not that of a derived wrapper.
+        EXPECT_EQ(ScriptingExactWrapper<TextAsset>::slot.vtable.load(), assetWrapper->vtable);
+        EXPECT_EQ(ScriptingExactWrapper<Transform>::slot.vtable.load(), transformWrapper->vtable);
+        EXPECT_NE(ScriptingExactWrapper<Tovak::Component>::slot.vtable.load(), transformWrapper->vtable);
+        EXPECT_NE(ScriptingExactWrapper<Tovak::Component>::slot.vtable.load(), nullptr);
+    });
+}
+
+// The inline read of a native reference's record pointer against the lookup of its field by
+// class name, for the engine's reference classes, bound, released and null.
+TEST(ScriptingWrappers, TheNativeReferenceReadAgreesWithTheFieldLookup)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        ASSERT_NE(ScriptingFieldOffsets::NativeReference(), 0u);
+        int records[3] = {};
+        std::vector<MonoObject*> objects = {nullptr};
+        for (const char* name : {"AnimationState", "TrackedReference", "NativeReference"})
+        {
+            for (int& record : records)
+            {
+                ScriptingGCHandle handle = 0;
+                MonoObject* object = GetOrCreateNativeBackedObject(&record, handle, bindings.Class("TovakEngine", name));
+                ASSERT_NE(object, nullptr) << name;
+                mono_gchandle_new(object, true);
+                objects.push_back(object);
+                // The last of each class is released: its pointer reads as null.
+                if (&record == &records[2])
+                    ReleaseNativeBackedObject(handle);
+            }
+        }
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(GetNativeReferencePointer(objects[i]), GetNativePointerOfClass(objects[i], "NativeReference"));
+            if (objects[i] != nullptr)
+            {
+                EXPECT_EQ(GetNativeReferencePointer(objects[i]), i % 3 == 0 ? nullptr : &records[(i - 1) % 3]);
+            }
+        }
     });
 }
 
