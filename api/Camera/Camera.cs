@@ -350,6 +350,9 @@ namespace TovakEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
+        // The conversions are inlined into their callers, which then make the internal call
+        // themselves.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 WorldToScreenPoint(Vector3 position)
         {
             Vector3 value;
@@ -360,6 +363,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_WorldToScreenPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 WorldToViewportPoint(Vector3 position)
         {
             Vector3 value;
@@ -370,6 +374,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_WorldToViewportPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 ViewportToWorldPoint(Vector3 position)
         {
             Vector3 value;
@@ -380,6 +385,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_ViewportToWorldPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 ScreenToWorldPoint(Vector3 position)
         {
             Vector3 value;
@@ -390,6 +396,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_ScreenToWorldPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 ScreenToViewportPoint(Vector3 position)
         {
             Vector3 value;
@@ -400,6 +407,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_ScreenToViewportPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3 ViewportToScreenPoint(Vector3 position)
         {
             Vector3 value;
@@ -410,6 +418,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_ViewportToScreenPoint(Camera self, ref Vector3 position, out Vector3 value);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Ray ViewportPointToRay(Vector3 position)
         {
             return INTERNAL_CALL_ViewportPointToRay(this, ref position);
@@ -418,6 +427,7 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern Ray INTERNAL_CALL_ViewportPointToRay(Camera self, ref Vector3 position);
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Ray ScreenPointToRay(Vector3 position)
         {
             return INTERNAL_CALL_ScreenPointToRay(this, ref position);
