@@ -772,7 +772,8 @@ void Mesh::SetVertices(const Vector3f* positions, std::uint32_t count)
 
 // ---- Indices ----
 
-bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t subMesh, std::uint32_t flags)
+bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t subMesh, std::uint32_t flags,
+                      const KnownIndexBounds* known)
 {
     const bool only16 = (flags & k16BitIndices) != 0;
     const bool strip = (flags & kStrip) != 0;
@@ -797,8 +798,11 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
     IndexRange range;
     if (haveData)
     {
-        range = only16 ? RangeOf(static_cast<const std::uint16_t*>(indices), count)
-                       : RangeOf(static_cast<const std::uint32_t*>(indices), count);
+        if (known != nullptr)
+            range = IndexRange{known->lowest, known->highest};
+        else
+            range = only16 ? RangeOf(static_cast<const std::uint16_t*>(indices), count)
+                           : RangeOf(static_cast<const std::uint32_t*>(indices), count);
         if (range.highest >= GetVertexCount())
         {
             ErrorString("Failed setting triangles. Some indices are referencing out of bounds vertices.");
@@ -844,7 +848,10 @@ bool Mesh::SetIndices(const void* indices, std::uint32_t count, std::uint32_t su
         {
             target.firstVertex = range.lowest;
             target.vertexCount = range.highest - range.lowest + 1;
-            RecalculateSubMeshBoundsInRange(subMesh, range.lowest, range.highest);
+            if (known != nullptr)
+                target.localAABB = known->box.ToAABB();
+            else
+                RecalculateSubMeshBoundsInRange(subMesh, range.lowest, range.highest);
             NotifyObjectUsers(kOnDidModifyMeshBounds);
             NotifyIntermediateUsers(1);
         }

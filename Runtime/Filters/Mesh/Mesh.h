@@ -154,7 +154,16 @@ public:
     void SetChannelsDirty(std::uint32_t channels, bool indicesChanged);
 
     // Indices and sub-meshes.
-    bool SetIndices(const void* indices, std::uint32_t count, std::uint32_t subMesh, std::uint32_t flags);
+    // The vertex range the indices name and the box of the positions there, found by a caller that
+    // wrote both (a text layout): SetIndices then reads neither the indices nor the positions again.
+    struct KnownIndexBounds
+    {
+        std::uint32_t lowest = 0;
+        std::uint32_t highest = 0;
+        MinMaxAABB box;
+    };
+    bool SetIndices(const void* indices, std::uint32_t count, std::uint32_t subMesh, std::uint32_t flags,
+                    const KnownIndexBounds* known = nullptr);
     bool SetTrianglesU16(const std::uint16_t* indices, std::uint32_t count, std::uint32_t subMesh, bool strip);
     bool SetTrianglesU32(const std::uint32_t* indices, std::uint32_t count, std::uint32_t subMesh, bool strip);
     void SetSubMeshCount(std::uint32_t count);

@@ -210,15 +210,18 @@ void TextMesh::ApplyToMesh()
     int vertexCount = 0;
     int indexCount = 0;
     AABB box(Vector3f(0.0f, 0.0f, m_OffsetZ), Vector3f(0.0f, 0.0f, 0.0f));
+    TextMeshLayout::GlyphBounds glyphs;
     if (characters > 0 && mesh->GetVertexData().GetVertexSize() == sizeof(TextVertex))
-        layout.Fill(reinterpret_cast<TextVertex*>(mesh->GetVertexData().GetDataPtr()), indices, vertexCount,
-                    indexCount, box);
+        layout.FillWithGlyphBounds(reinterpret_cast<TextVertex*>(mesh->GetVertexData().GetDataPtr()), indices,
+                                   vertexCount, indexCount, box, glyphs);
 
     mesh->ResizeVertices(static_cast<std::uint32_t>(vertexCount), kTextChannels);
     mesh->SetBounds(box);
     mesh->SetSubMeshCount(1);
-    mesh->SetIndices(indices, static_cast<std::uint32_t>(indexCount), 0,
-                     Mesh::k16BitIndices | Mesh::kRebuildCollision);
+    // The sub-mesh's range and box come from the fill, which wrote every index and position.
+    const Mesh::KnownIndexBounds known{glyphs.lowest, glyphs.highest, glyphs.box};
+    mesh->SetIndices(indices, static_cast<std::uint32_t>(indexCount), 0, Mesh::k16BitIndices | Mesh::kRebuildCollision,
+                     glyphs.any && indexCount > 0 ? &known : nullptr);
     mesh->SetChannelsDirty(mesh->GetAvailableChannels(), true);
 }
 

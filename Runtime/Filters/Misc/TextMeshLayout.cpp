@@ -111,7 +111,8 @@ std::pair<float, int> TextMeshLayout::MeasureLine(int start) const
     return {w, i + 1};
 }
 
-void TextMeshLayout::ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box) const
+void TextMeshLayout::ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box,
+                                float* lineWidths) const
 {
     const int count = GetCharacterCount();
     width = 0.0f;
@@ -119,6 +120,8 @@ void TextMeshLayout::ComputeBox(float& width, float& height, float& ox, float& o
     for (int start = 0; start < count; ++lines)
     {
         const std::pair<float, int> line = MeasureLine(start);
+        if (lineWidths != nullptr && lines < kKeptLineWidths)
+            lineWidths[lines] = line.first;
         width = std::max(width, line.first);
         start = line.second;
     }
@@ -152,8 +155,26 @@ Vector3f TextMeshLayout::MakeVertex(float x, float y, float z, bool round)
 void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount,
                           AABB& box) const
 {
+    FillLines<false>(vertices, indices, vertexCount, indexCount, box, nullptr);
+}
+
+void TextMeshLayout::FillWithGlyphBounds(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount,
+                                         AABB& box, GlyphBounds& glyphs) const
+{
+    FillLines<true>(vertices, indices, vertexCount, indexCount, box, &glyphs);
+}
+
+template <bool kForMesh>
+void TextMeshLayout::FillLines(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& box,
+                               GlyphBounds* glyphs) const
+{
     float width, height, ox, oy;
-    ComputeBox(width, height, ox, oy, box);
+    float lineWidths[kKeptLineWidths];
+    ComputeBox(width, height, ox, oy, box, kForMesh ? lineWidths : nullptr);
+    int line = 0;
+    MinMaxAABB glyphBox;
+    int firstGlyphVertex = -1;
+    int lastGlyphVertex = -1;
     vertexCount = 0;
     indexCount = 0;
     const Font* font = GetFont();
@@ -179,7 +200,8 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
         const uint16_t c = text[i];
         if (lineStart)
         {
-            const float lineWidth = MeasureLine(i).first;
+            const float lineWidth = kForMesh && line < kKeptLineWidths ? lineWidths[line] : MeasureLine(i).first;
+            ++line;
             if (m_Alignment == 1)
                 x += (width - lineWidth) * 0.5f;
             else if (m_Alignment == 2)
@@ -231,11 +253,26 @@ void TextMeshLayout::Fill(TextVertex* vertices, uint16_t* indices, int& vertexCo
         v[3] = {MakeVertex(x + q.x, y + (q.y + q.height), z, round), Vector2f(t.x, t.y)};
         if (flipped)
             std::swap(v[0].uv, v[2].uv);
+        if constexpr (kForMesh)
+        {
+            for (int k = 0; k < 4; ++k)
+                glyphBox.Encapsulate(v[k].position);
+            if (firstGlyphVertex < 0)
+                firstGlyphVertex = n;
+            lastGlyphVertex = n + 3;
+        }
         WriteGlyphQuadIndices(indices + indexCount, n);
         vertexCount += 4;
         indexCount += 6;
         x += font->GetCharacterWidth(c, m_FontSize, m_FontStyle) * m_CharacterSize;
         if (round)
             x = std::floor(x + 0.5f);
+    }
+    if constexpr (kForMesh)
+    {
+        glyphs->any = firstGlyphVertex >= 0;
+        glyphs->lowest = glyphs->any ? static_cast<uint32_t>(firstGlyphVertex) : 0;
+        glyphs->highest = glyphs->any ? static_cast<uint32_t>(lastGlyphVertex) : 0;
+        glyphs->box = glyphBox;
     }
 }

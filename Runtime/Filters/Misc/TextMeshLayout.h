@@ -48,6 +48,19 @@ public:
     AABB GetBounds();
     // vertices and indices hold 4 and 6 per character.
     void Fill(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& box) const;
+    // What a mesh learns of the glyph quads as they are written: the vertex range the indices name
+    // and the box of those vertices' positions (none without a drawn glyph).
+    struct GlyphBounds
+    {
+        bool any = false;
+        uint32_t lowest = 0;
+        uint32_t highest = 0;
+        MinMaxAABB box;
+    };
+    // Fill for a mesh: the same vertices, indices and box, each line measured once, and the glyph
+    // bounds found in the same pass.
+    void FillWithGlyphBounds(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& box,
+                             GlyphBounds& glyphs) const;
     static Vector3f MakeVertex(float x, float y, float z, bool round);
 
     float m_OffsetZ = 0.0f;
@@ -61,8 +74,13 @@ public:
     int m_FontStyle = 0;
 
 private:
-    // Widest line, line count and the anchor's origin.
-    void ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box) const;
+    // Widest line, line count and the anchor's origin; the first lines' widths go into
+    // lineWidths when it is given (room for kKeptLineWidths).
+    void ComputeBox(float& width, float& height, float& ox, float& oy, AABB& box, float* lineWidths = nullptr) const;
+    static constexpr int kKeptLineWidths = 32;
+    template <bool kForMesh>
+    void FillLines(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& box,
+                   GlyphBounds* glyphs) const;
 
     const uint16_t* Units() const { return m_TextOnHeap ? m_HeapText.data() : m_InlineText; }
 

@@ -14,7 +14,9 @@
 #include "TestSupport/TestObjects.h"
 #include "TestSupport/TestTempFolder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -111,6 +113,62 @@ TEST_F(TextMeshLayoutTest, EdgeCases)
     EXPECT_FLOAT_EQ(-1.0f, out.vertices[4].position.y);
     EXPECT_FLOAT_EQ(0.0f, out.vertices[4].position.x);
     EXPECT_FLOAT_EQ(0.0f, out.vertices[4].uv.x) << "whitespace gets uv (0, 0)";
+}
+
+// The mesh's fill against the plain one, and its glyph bounds against a walk of the indices it
+// wrote, over texts of whitespace, tabs, flipped glyphs, more lines than it keeps widths of, each
+// anchor and alignment, with and without rounding.
+TEST_F(TextMeshLayoutTest, TheMeshFillMatchesFillAndBoundsWhatItsIndicesName)
+{
+    Font* font = Sample();
+    std::string manyLines;
+    for (int line = 0; line < 40; ++line)
+        manyLines += std::string(static_cast<size_t>(line % 5), 'A') + (line % 3 == 0 ? " B\n" : "\tF\n");
+    const std::string texts[] = {"", "   ", "A", "A A\tA\n", "\nAB\n\nF", " B", "AB ", "A\tB\tF", manyLines};
+    for (const std::string& text : texts)
+        for (int alignment : {0, 1, 2})
+            for (int anchor : {0, 4, 8})
+                for (bool round : {false, true})
+                {
+                    SCOPED_TRACE(text.substr(0, 12) + " alignment " + std::to_string(alignment) + " anchor " +
+                                 std::to_string(anchor) + (round ? " rounded" : ""));
+                    TextMeshLayout layout = Layout(font, text);
+                    layout.m_Alignment = static_cast<int16_t>(alignment);
+                    layout.m_Anchor = static_cast<int16_t>(anchor);
+                    layout.m_CharacterSize = 0.3f;
+                    layout.m_OffsetZ = -2.0f;
+                    layout.m_PixelCorrect = round;
+                    const Output plain = Fill(layout);
+                    Output mesh = plain;
+                    std::fill(mesh.vertices.begin(), mesh.vertices.end(), TextVertex{});
+                    std::fill(mesh.indices.begin(), mesh.indices.end(), uint16_t{0});
+                    TextMeshLayout::GlyphBounds glyphs;
+                    layout.FillWithGlyphBounds(mesh.vertices.data(), mesh.indices.data(), mesh.vertexCount,
+                                               mesh.indexCount, mesh.box, glyphs);
+                    ASSERT_EQ(plain.vertexCount, mesh.vertexCount);
+                    ASSERT_EQ(plain.indexCount, mesh.indexCount);
+                    EXPECT_EQ(0, std::memcmp(plain.vertices.data(), mesh.vertices.data(),
+                                             sizeof(TextVertex) * static_cast<size_t>(plain.vertexCount)));
+                    EXPECT_TRUE(std::equal(plain.indices.begin(), plain.indices.begin() + plain.indexCount,
+                                           mesh.indices.begin()));
+                    EXPECT_TRUE(plain.box == mesh.box);
+
+                    MinMaxAABB walked;
+                    uint32_t lowest = 0xFFFF, highest = 0;
+                    for (int i = 0; i < plain.indexCount; ++i)
+                    {
+                        lowest = std::min<uint32_t>(lowest, plain.indices[i]);
+                        highest = std::max<uint32_t>(highest, plain.indices[i]);
+                        walked.Encapsulate(plain.vertices[plain.indices[i]].position);
+                    }
+                    EXPECT_EQ(plain.indexCount > 0, glyphs.any);
+                    if (plain.indexCount > 0)
+                    {
+                        EXPECT_EQ(lowest, glyphs.lowest);
+                        EXPECT_EQ(highest, glyphs.highest);
+                        EXPECT_TRUE(walked.m_Min == glyphs.box.m_Min && walked.m_Max == glyphs.box.m_Max);
+                    }
+                }
 }
 
 TEST_F(TextMeshLayoutTest, AnchorBoxes)

@@ -193,6 +193,35 @@ TEST_F(TextMeshTest, Geometry)
     EXPECT_NEAR(0.2f, 2.0f * mesh->GetBounds().m_Extent.x, 1e-5f);
 }
 
+// The sub-mesh range and box the fill hands to the mesh are those the mesh finds itself from the
+// indices and positions.
+TEST_F(TextMeshTest, TheSubMeshBoundsFromTheFillAreThoseTheMeshFinds)
+{
+    Tovak::GameObject* gameObject = Object(false);
+    TextMesh& text = Text(gameObject);
+    Font* font = Sample();
+    text.SetFont(font->GetInstanceID());
+    text.SetOffsetZ(1.5f);
+    Mesh* mesh = text.GetMesh();
+    for (const char* value : {"A", "  A", "A  ", "A A\tA\nA", "\n\n A\nAA ", "   "})
+        for (int anchor : {0, 5})
+        {
+            SCOPED_TRACE(std::string(value) + " anchor " + std::to_string(anchor));
+            text.SetAnchor(static_cast<int16_t>(anchor));
+            text.SetText(value);
+            text.ApplyToMesh();
+            const SubMesh fromFill = mesh->GetSubMesh(0);
+            const std::vector<uint16_t> indices(mesh->GetSubMeshIndices(0),
+                                                mesh->GetSubMeshIndices(0) + fromFill.indexCount);
+            ASSERT_TRUE(mesh->SetIndices(indices.data(), fromFill.indexCount, 0,
+                                         Mesh::k16BitIndices | Mesh::kRebuildCollision));
+            const SubMesh found = mesh->GetSubMesh(0);
+            EXPECT_EQ(found.firstVertex, fromFill.firstVertex);
+            EXPECT_EQ(found.vertexCount, fromFill.vertexCount);
+            EXPECT_TRUE(found.localAABB == fromFill.localAABB);
+        }
+}
+
 TEST_F(TextMeshTest, GridFontsDrawAtFullCharacterSize)
 {
     // A grid font's cell is one unit: at character size 1 the text is not scaled down.
