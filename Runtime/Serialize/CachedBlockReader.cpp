@@ -70,12 +70,6 @@ void CachedBlockReader::Skip(ptrdiff_t bytes)
     Seek(static_cast<size_t>(static_cast<ptrdiff_t>(GetPosition()) + bytes));
 }
 
-void CachedBlockReader::Align()
-{
-    const size_t offset = static_cast<size_t>(m_Cursor - m_Begin);
-    m_Cursor = m_Begin + ((offset + 3) & ~size_t(3));
-}
-
 void CachedBlockReader::CheckRange(size_t position, size_t size)
 {
     if (m_OutOfRange)
@@ -132,14 +126,14 @@ void CachedBlockReader::ReadSpanningBlocks(void* destination, size_t size)
     }
 }
 
-void CachedBlockReader::ReadBytesOutsideBlock(uint8_t* destination, size_t size)
+uint8_t* CachedBlockReader::ReadBytesOutsideBlock(uint8_t* destination, size_t size)
 {
     size_t position = GetPosition();
     CheckRange(position, size);
     if (m_OutOfRange)
     {
         std::memset(destination, 0, size);
-        return;
+        return m_Cursor;
     }
 
     const size_t offset = position % m_BlockSize;
@@ -179,6 +173,7 @@ void CachedBlockReader::ReadBytesOutsideBlock(uint8_t* destination, size_t size)
         destination += piece;
         size -= piece;
     }
+    return m_Cursor;
 }
 
 size_t CachedBlockReader::End()

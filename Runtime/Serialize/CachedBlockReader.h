@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Read cursor over the blocks of a CacheReaderBase, limited to a byte range. It keeps exactly one
 // block locked. A read that leaves the range (or the source) logs the corruption message once
@@ -22,7 +23,11 @@ public:
     void Seek(size_t position);
     void Skip(ptrdiff_t bytes);
     // Rounds the cursor up to a multiple of 4 from the locked block's begin.
-    void Align();
+    void Align()
+    {
+        const size_t offset = static_cast<size_t>(m_Cursor - m_Begin);
+        m_Cursor = m_Begin + ((offset + 3) & ~size_t(3));
+    }
 
     // Reads that may pass the locked block's end.
     void ReadSpanningBlocks(void* destination, size_t size);
@@ -34,12 +39,27 @@ public:
             m_Cursor += size;
             return;
         }
-        ReadBytesOutsideBlock(static_cast<uint8_t*>(destination), size);
+        m_Cursor = ReadBytesOutsideBlock(static_cast<uint8_t*>(destination), size);
     }
+    // Numbers are loaded with a byte-aliasing load and stored with their own type: a byte copy
+    // into the value could alias the cursor, which would then be reloaded from memory after
+    // every field. The slow path hands back the cursor for the same reason.
     template <class T>
     void Read(T& value)
     {
-        ReadBytes(&value, sizeof(T));
+        if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        {
+            using Unaligned [[gnu::may_alias, gnu::aligned(1)]] = T;
+            if (static_cast<ptrdiff_t>(sizeof(T)) <= m_End - m_Cursor)
+            {
+                value = *reinterpret_cast<const Unaligned*>(m_Cursor);
+                m_Cursor += sizeof(T);
+                return;
+            }
+            m_Cursor = ReadBytesOutsideBlock(reinterpret_cast<uint8_t*>(&value), sizeof(T));
+        }
+        else
+            ReadBytes(&value, sizeof(T));
     }
 
     // Checks the position, releases the block and returns the absolute position.
@@ -57,7 +77,8 @@ public:
 private:
     static constexpr size_t kNoBlock = static_cast<size_t>(-1);
 
-    void ReadBytesOutsideBlock(uint8_t* destination, size_t size);
+    // Answers the cursor after the read.
+    uint8_t* ReadBytesOutsideBlock(uint8_t* destination, size_t size);
     void LockBlockOf(size_t block);
 
     uint8_t* m_Cursor;

@@ -64,7 +64,7 @@ void CachedBlockWriter::WriteSpanningBlocks(const void* source, size_t size)
     }
 }
 
-void CachedBlockWriter::WriteBytesOutsideBlock(const uint8_t* source, size_t size)
+uint8_t* CachedBlockWriter::WriteBytesOutsideBlock(const uint8_t* source, size_t size)
 {
     while (size > 0)
     {
@@ -73,9 +73,10 @@ void CachedBlockWriter::WriteBytesOutsideBlock(const uint8_t* source, size_t siz
         source += piece;
         size -= piece;
     }
+    return m_Cursor;
 }
 
-void CachedBlockWriter::Align()
+void CachedBlockWriter::AlignNearBlockEnd()
 {
     static const uint8_t kZero = 0;
     while ((m_Cursor - m_Begin) % 4 != 0)

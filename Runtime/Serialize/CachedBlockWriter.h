@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Write cursor over the blocks of a CacheWriterBase; keeps exactly one block locked until
 // CompleteWriting.
@@ -29,16 +30,43 @@ public:
             m_Cursor += size;
             return;
         }
-        WriteBytesOutsideBlock(static_cast<const uint8_t*>(source), size);
+        m_Cursor = WriteBytesOutsideBlock(static_cast<const uint8_t*>(source), size);
     }
+    // Numbers are stored with their own type: a byte store could alias the cursor, which would
+    // then be reloaded from memory after every field. The slow path hands back the cursor for the
+    // same reason.
     template <class T>
     void Write(const T& value)
     {
-        WriteBytes(&value, sizeof(T));
+        if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        {
+            using Unaligned [[gnu::aligned(1)]] = T;
+            if (static_cast<ptrdiff_t>(sizeof(T)) < m_End - m_Cursor)
+            {
+                *reinterpret_cast<Unaligned*>(m_Cursor) = value;
+                m_Cursor += sizeof(T);
+                return;
+            }
+            m_Cursor = WriteBytesOutsideBlock(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+        }
+        else
+            WriteBytes(&value, sizeof(T));
     }
 
     // Pads with zero bytes to a multiple of 4 from the locked block's begin.
-    void Align();
+    void Align()
+    {
+        const size_t pad = static_cast<size_t>(-(m_Cursor - m_Begin)) & 3;
+        if (pad == 0)
+            return;
+        if (static_cast<ptrdiff_t>(pad) < m_End - m_Cursor)
+        {
+            std::memset(m_Cursor, 0, pad);
+            m_Cursor += pad;
+            return;
+        }
+        AlignNearBlockEnd();
+    }
 
     size_t GetPosition() const
     {
@@ -50,7 +78,9 @@ public:
 private:
     static constexpr size_t kNoBlock = static_cast<size_t>(-1);
 
-    void WriteBytesOutsideBlock(const uint8_t* source, size_t size);
+    // Answers the cursor after the write.
+    uint8_t* WriteBytesOutsideBlock(const uint8_t* source, size_t size);
+    void AlignNearBlockEnd();
     void LockBlockOf(size_t block);
 
     uint8_t* m_Cursor;

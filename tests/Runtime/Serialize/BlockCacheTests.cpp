@@ -467,3 +467,84 @@ TEST_F(BlockCacheTest, ResourceImageReadsWholeFilesUnlessStreamed)
     EXPECT_EQ(path, streamed.GetPath());
     EXPECT_EQ(0u, m_Log.Count());
 }
+
+// Typed values take the cursor's fast path inside a block and the byte path across a block end;
+// both must give the bytes and values of a plain byte copy, wherever the block ends fall.
+TEST_F(BlockCacheTest, TypedValuesMatchByteCopiesOnEitherSideOfBlockEnds)
+{
+    struct Values
+    {
+        uint8_t small = 0;
+        int16_t half = 0;
+        int32_t word = 0;
+        float single = 0.0f;
+        double wide = 0.0;
+        uint64_t big = 0;
+        bool operator==(const Values&) const = default;
+    };
+    const Values written{0xA5, -12345, -0x12345678, 3.25f, -1.0e300, 0x0123456789ABCDEFull};
+    Bytes expected;
+    const auto append = [&expected](const auto& value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        expected.insert(expected.end(), bytes, bytes + sizeof(value));
+    };
+
+    for (size_t blockSize : {8u, 12u, 16u, 64u})
+        for (size_t lead = 0; lead < 4; ++lead)
+        {
+            SCOPED_TRACE(testing::Message() << "block " << blockSize << ", lead " << lead);
+            expected.assign(lead, 0xEE);
+            append(written.small);
+            expected.insert(expected.end(), (4 - (lead + 1) % 4) % 4, 0);
+            append(written.half);
+            append(written.word);
+            append(written.single);
+            append(written.wide);
+            append(written.big);
+
+            BlockListWriter sink(blockSize);
+            CachedBlockWriter writer;
+            writer.Init(&sink);
+            writer.WriteBytes(expected.data(), lead);
+            writer.Write(written.small);
+            writer.Align();
+            writer.Write(written.half);
+            writer.Write(written.word);
+            writer.Write(written.single);
+            writer.Write(written.wide);
+            writer.Write(written.big);
+            ASSERT_TRUE(writer.CompleteWriting());
+            ASSERT_EQ(expected, sink.Contents(expected.size()));
+
+            BlockedMemory memory(expected, blockSize);
+            MemoryCacherReadBlocks source(memory.Blocks(), memory.Size(), blockSize);
+            for (bool typed : {true, false})
+            {
+                CachedBlockReader reader;
+                reader.Init(&source, lead, expected.size() - lead);
+                Values read;
+                const auto get = [&reader, typed](auto& value) {
+                    if (typed)
+                        reader.Read(value);
+                    else
+                        reader.ReadBytes(&value, sizeof(value));
+                };
+                get(read.small);
+                reader.Align();
+                get(read.half);
+                get(read.word);
+                get(read.single);
+                get(read.wide);
+                get(read.big);
+                EXPECT_EQ(written, read);
+                EXPECT_FALSE(reader.IsOutOfRange());
+                // Past the range and the source: zeros, reported once for each.
+                int32_t beyond = 7;
+                get(beyond);
+                EXPECT_EQ(0, beyond);
+                EXPECT_TRUE(reader.IsOutOfRange());
+                EXPECT_EQ(expected.size(), reader.End());
+            }
+        }
+    EXPECT_EQ(64u, m_Log.Count(CorruptionMessage("none")));
+}
