@@ -164,6 +164,7 @@ std::deque<int> TovakWebStream::GetQueuedBufferFills()
 void TovakWebStream::Destroy()
 {
     m_Abort = true;
+    m_Wakeup.Wake();
     m_Thread.StopAndJoin(true);
     delete m_FileStream.exchange(nullptr);
     {
@@ -233,6 +234,7 @@ void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiec
     }
     if (lastPiece)
         m_AllDataArrived = true;
+    m_Wakeup.Wake();
 }
 
 bool TovakWebStream::TakeNext(bool allDataArrived, StreamBuffer& buffer, std::vector<uint8_t>& piece)
@@ -310,7 +312,7 @@ void* TovakWebStream::ThreadEntry(void* self)
                 break;
         }
         if (wait)
-            Thread::SleepSeconds(kPollSeconds);
+            stream.m_Wakeup.WaitFor(kPollSeconds);
     }
 }
 
@@ -570,6 +572,7 @@ void StopAllWebStreams()
     for (TovakWebStream* stream : streams)
     {
         stream->m_Abort = true;
+        stream->m_Wakeup.Wake();
         stream->m_Thread.StopAndJoin(true);
         stream->Release();
     }

@@ -3,6 +3,7 @@
 #include "PlatformDependent/CommonWebPlugin/WebStreamHeader.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/WakeupEvent.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <atomic>
@@ -128,6 +129,8 @@ private:
     // one back, and the thread takes these, in order, after the queue. Under the queue mutex.
     std::deque<std::vector<uint8_t>> m_Backlog;
     Mutex m_QueueMutex;
+    // Ends the thread's wait for bytes when some are fed, the last piece arrives or it must stop.
+    WakeupEvent m_Wakeup;
 };
 
 uint8_t* AcquireStreamBuffer(TovakWebStream& stream);
