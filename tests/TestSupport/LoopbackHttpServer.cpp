@@ -23,6 +23,10 @@ constexpr int kMaxWaitMilliseconds = 5000;
 constexpr int kListenPollMilliseconds = 100;
 // A client that stays connected through silence is dropped after this many bounded waits.
 constexpr int kSilenceWaits = 12;
+// A held answer waits this long for the test's release, in steps of kMaxWaitMilliseconds / 100.
+// Only a hang guard: a test on the virtual clock may run half a minute of its time before it
+// releases, which a loaded machine takes far longer than that to run.
+constexpr int kHeldAnswerMilliseconds = 120000;
 
 std::string Lower(std::string text)
 {
@@ -438,7 +442,7 @@ bool LoopbackHttpServer::Respond(Connection& connection, const Request& request)
                 m_Waiting[path].push_back(released);
             }
         }
-        for (int wait = 0; wait < kSilenceWaits * 10 && !m_Stopping; ++wait)
+        for (int wait = 0; wait < kHeldAnswerMilliseconds / (kMaxWaitMilliseconds / 100) && !m_Stopping; ++wait)
         {
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);

@@ -157,7 +157,8 @@ protected:
         });
         if (damage.patch)
             damage.patch(bundle);
-        return RunProgram("timeout 60 env " + DemoPlayerCommand(bundle, "--frames 3"));
+        // The timeouts here only guard against a hang: under a CPU hog a start-up took over 60 s.
+        return RunProgram("timeout 180 env " + DemoPlayerCommand(bundle, "--frames 3"));
     }
 
     void RunTable(const std::vector<DamageCase>& cases)
@@ -297,7 +298,7 @@ TEST_F(DamagedData, APreferencesFileOfRandomBytesIsLeftAsItIs)
         byte = static_cast<unsigned char>(random());
     const std::string prefs = bundle.WriteFile("prefs.plist", noise);
 
-    const ProgramRun run = RunProgram("timeout 60 env " + DemoPlayerCommand(bundle, "--frames 3"));
+    const ProgramRun run = RunProgram("timeout 180 env " + DemoPlayerCommand(bundle, "--frames 3"));
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string warning = "The preferences file " + prefs +
                                 " is not a preferences file; it is kept as it is and changes are not saved";
@@ -320,7 +321,7 @@ TEST_F(DamagedData, ARelativeBundlePathRunsTheDemo)
                                         "' && '" + BuildFolderProgram("TovakDataBuilder") + "' --data '" +
                                         root.Join("game/Data") + "'");
     ASSERT_EQ(built.status, 0) << built.output;
-    const std::string player = "TOVAK_SANDBOX_ROOT='" + root.Join("Sandbox") + "' timeout 60 '" +
+    const std::string player = "TOVAK_SANDBOX_ROOT='" + root.Join("Sandbox") + "' timeout 180 '" +
                                BuildFolderProgram("TovakPlayer") + "' --prefs '" + root.Join("prefs.plist") +
                                "' --frames 2 --bundle ";
     for (const std::string& command : {"cd '" + root.Path() + "' && " + player + "game",

@@ -15,10 +15,10 @@ using TovakGameTests;
 public class GameTestRunner : MonoBehaviour
 {
     const float kVirtualLimit = 600f;
-    // A guard against a test that hangs, so the run still names it before ctest's limit of 300 s
+    // A guard against a test that hangs, so the run still names it before ctest's limit of 900 s
     // for the class ends the process; not a bound on speed: on a loaded machine a test's frames
     // take far longer than the game time they cover.
-    const double kRealLimit = 280.0;
+    const double kRealLimit = 840.0;
 
     int m_Passed;
     int m_Failed;
