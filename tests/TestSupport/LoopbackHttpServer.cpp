@@ -327,11 +327,18 @@ void LoopbackHttpServer::Serve()
             {
                 connection.ssl = SSL_new(static_cast<SSL_CTX*>(m_SslContext));
                 SSL_set_fd(connection.ssl, connection.fd);
-                // A refused certificate ends the handshake here.
-                if (SSL_accept(connection.ssl) != 1)
+                // A refused certificate ends the handshake here. A client slow to begin (a
+                // sanitized build on a loaded machine loading its roots took over 5 s) is waited
+                // for, one receive timeout at a time, while the server runs.
+                for (int accepted = SSL_accept(connection.ssl); accepted != 1;
+                     accepted = SSL_accept(connection.ssl))
                 {
-                    ERR_clear_error();
-                    return;
+                    const int error = SSL_get_error(connection.ssl, accepted);
+                    if (m_Stopping || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE))
+                    {
+                        ERR_clear_error();
+                        return;
+                    }
                 }
             }
             ServeConnection(connection);
