@@ -22,6 +22,8 @@ public static class SaveData
     public static SaveEntry root = new SaveEntry();
     public static int slot;
     public static readonly byte[] cipherKey = MakeCipherKey();
+    static readonly bool cipherKeyIsWeak = DES.IsWeakKey(cipherKey) || DES.IsSemiWeakKey(cipherKey);
+    static readonly SaveCipher tableCipher = new SaveCipher(cipherKey);
 
     const int KeyLength = 8;
     static readonly char[] Separators = GameLiterals.SaveListSeparator.ToCharArray();
@@ -337,9 +339,23 @@ public static class SaveData
 
     static byte[] Cipher(byte[] input, bool encrypt)
     {
+        // A weak key goes to the class library's transform, whatever it makes of one.
+        if (cipherKeyIsWeak)
+            return LibraryCipher(cipherKey, input, encrypt);
+        if (encrypt)
+            return tableCipher.Encrypt(input);
+        byte[] plain = tableCipher.Decrypt(input);
+        if (plain == null)
+            throw new CryptographicException();
+        return plain;
+    }
+
+    // The same cipher through the class library's transform, under any key; throws where the
+    // table cipher refuses.
+    public static byte[] LibraryCipher(byte[] key, byte[] input, bool encrypt)
+    {
         using (var des = new DESCryptoServiceProvider())
-        using (ICryptoTransform transform = encrypt ? des.CreateEncryptor(cipherKey, cipherKey)
-                                                    : des.CreateDecryptor(cipherKey, cipherKey))
+        using (ICryptoTransform transform = encrypt ? des.CreateEncryptor(key, key) : des.CreateDecryptor(key, key))
         using (var output = new MemoryStream())
         {
             using (var stream = new CryptoStream(output, transform, CryptoStreamMode.Write))

@@ -1,3 +1,4 @@
+using System;
 using System.Globalization;
 using System.Threading;
 using TovakEngine;
@@ -206,5 +207,56 @@ public static class SaveDataTests
         for (int i = 0; i < 40; ++i)
             total += PlayerPrefs.GetString("large", "").Length;
         Check.Equal(40 * (4 << 20), total, "every read whole");
+    }
+
+    // The class library's DES-CBC under the key (key and vector alike); null where it throws.
+    static byte[] LibraryDes(byte[] key, byte[] input, bool encrypt)
+    {
+        try
+        {
+            return SaveData.LibraryCipher(key, input, encrypt);
+        }
+        catch (Exception)
+        {
+            return null;
+        }
+    }
+
+    static string Hex(byte[] bytes) { return bytes == null ? "refused" : BitConverter.ToString(bytes); }
+
+    [GameTest]
+    public static void TheTableCipherMatchesTheClassLibrarysTransform()
+    {
+        var random = new System.Random(11);
+        var keys = new System.Collections.Generic.List<byte[]> { SaveData.cipherKey, System.Text.Encoding.ASCII.GetBytes("00000000") };
+        for (int k = 0; k < 6; ++k)
+        {
+            var key = new byte[8];
+            random.NextBytes(key);
+            keys.Add(key);
+        }
+        foreach (byte[] key in keys)
+        {
+            var cipher = new SaveCipher(key);
+            for (int length = 0; length <= 40; ++length)
+            {
+                string what = "key " + Hex(key) + ", " + length + " bytes: ";
+                var plain = new byte[length];
+                random.NextBytes(plain);
+                byte[] enciphered = LibraryDes(key, plain, true);
+                Check.Equal(Hex(enciphered), Hex(cipher.Encrypt(plain)), what + "enciphered");
+                Check.Equal(Hex(plain), Hex(cipher.Decrypt(enciphered)), what + "deciphered");
+                // Damaged text: a flipped bit in the last two blocks (the padding's), a cut block,
+                // random bytes; refused where the library throws, else the same bytes.
+                var flipped = (byte[])enciphered.Clone();
+                flipped[flipped.Length - 1 - random.Next(Math.Min(flipped.Length, 16))] ^= (byte)(1 << random.Next(8));
+                var cut = new byte[Math.Max(0, enciphered.Length - 1 - random.Next(8))];
+                Array.Copy(enciphered, cut, cut.Length);
+                var noise = new byte[length];
+                random.NextBytes(noise);
+                foreach (byte[] damaged in new[] { flipped, cut, noise })
+                    Check.Equal(Hex(LibraryDes(key, damaged, false)), Hex(cipher.Decrypt(damaged)), what + "damaged " + damaged.Length);
+            }
+        }
     }
 }
