@@ -331,8 +331,11 @@ void AppController::StartTovak()
         m_ActivityIndicator->StartAnimating();
     if (SimulatedRunLoop* runLoop = MainRunLoop())
     {
-        // The wait before the first level leaves the main thread idle: the shader compiler's
-        // one-time set-up goes there instead of into the level's load.
+        // The wait before the first level leaves the main thread idle: the level's files are
+        // read on the loading thread meanwhile, and the shader compiler's one-time set-up goes
+        // there instead of into the level's load.
+        if (s_Entries.beginFirstLevelLoad)
+            s_Entries.beginFirstLevelLoad();
         runLoop->PerformAfterDelay(0.0, &WarmUpGpuProgramCompiler);
         runLoop->PerformAfterDelay(kFirstLevelLoadDelaySeconds, [this] { PrepareRunLoop(); });
     }

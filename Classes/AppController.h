@@ -25,6 +25,9 @@
 struct ShellEngineEntries
 {
     void (*loadFirstLevel)() = nullptr;
+    // Called as the fixed wait before the first level begins: the level's files may start
+    // loading in the background, for loadFirstLevel to finish after the wait.
+    void (*beginFirstLevelLoad)() = nullptr;
     void (*updateInput)() = nullptr;
     void (*runFrame)() = nullptr;
     void (*pause)(bool pause) = nullptr;

@@ -35,19 +35,21 @@
 
 namespace
 {
+// The GL driver loads on a thread of its own while the scripting runtime and the engine start
+// without graphics. The runtime waits for the driver's library only where it starts a thread of
+// its own, near the end of its start; a build that looks for precompiled images would wait at
+// its first assembly instead.
 bool InitializeScripting(const std::string& managedFolder)
 {
+    BeginGLESDisplayWarmUp();
     if (!InitializeMonoRuntime({managedFolder}, managedFolder))
         return false;
     InstallMonoPreloadManagerHost();
     return true;
 }
 
-// The GL driver loads on a thread of its own while the engine starts without graphics. Not
-// before: the scripting runtime's start opens libraries too and would wait for the driver's.
 bool InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
-    BeginGLESDisplayWarmUp();
     return PlayerInitEngineNoGraphics(dataFolder, bundleFolder);
 }
 
@@ -87,6 +89,7 @@ void InstallPlayerEngineSteps()
 
     ShellEngineEntries entries = GetShellEngineEntries();
     entries.loadFirstLevel = &PlayerLoadFirstLevel;
+    entries.beginFirstLevelLoad = &BeginLoadingFirstLevel;
     entries.shellTargetFrameRate = &GetShellTargetFrameRate;
     entries.updateInput = &PlayerUpdateInput;
     entries.runFrame = &PlayerRunFrame;

@@ -1,6 +1,7 @@
 #include "Classes/RegisterMonoModules.h"
 
 #include "game/plugins/PluginEntryPoints.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/jit/jit.h>
@@ -108,6 +109,8 @@ public:
     }
     void ReportRunningWithJIT() override
     {
+        // Nothing precompiled exists to be found beside the assemblies either.
+        SetMonoPrecompiledImageLookup(false);
         ConsolePrintf("-> no ahead-of-time modules in this build, scripts run with the JIT\n");
     }
 

@@ -36,6 +36,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -74,6 +75,13 @@ std::set<int>& KeptObjects()
 {
     static std::set<int> kept;
     return kept;
+}
+
+// Level 0's read, begun ahead of LoadFirstLevel; the reference is held until it ends.
+PreloadManagerOperation*& BegunFirstLevel()
+{
+    static PreloadManagerOperation* operation = nullptr;
+    return operation;
 }
 
 int& LoadedLevelIndex()
@@ -270,14 +278,24 @@ void PlayerWaitBriefly()
     Thread::SleepSeconds(kWaitBrieflySeconds);
 }
 
-bool LoadFirstLevel()
+void BeginLoadingFirstLevel()
 {
+    if (BegunFirstLevel() != nullptr)
+        return;
     LoadedLevelIndex() = 0;
     KeptObjects().clear();
     RebuildManagerContext({});
     PreloadManager& preload = GetPreloadManager();
-    PreloadManagerOperation* operation = preload.LoadLevelAsync(kMainDataFileName, "sharedassets0.assets", 0,
-                                                                kLoadFirstLevelMode, true);
+    BegunFirstLevel() =
+        preload.LoadLevelAsync(kMainDataFileName, "sharedassets0.assets", 0, kLoadFirstLevelMode, true);
+    preload.StartThreadForQueuedWork();
+}
+
+bool LoadFirstLevel()
+{
+    BeginLoadingFirstLevel();
+    PreloadManagerOperation* operation = std::exchange(BegunFirstLevel(), nullptr);
+    PreloadManager& preload = GetPreloadManager();
     preload.WaitForAllOperations();
     // LoadLevelAsync makes a level operation.
     const bool failed = static_cast<PreloadLevelOperation*>(operation)->HasFailed();

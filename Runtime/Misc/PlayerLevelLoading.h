@@ -47,6 +47,10 @@ void PlayerWaitBriefly();
 // Start-up: level 0 from the main data file, completed before returning.
 // False when a file the level needs is damaged; the error names it.
 bool LoadFirstLevel();
+// Start-up, ahead of LoadFirstLevel: the loading thread starts reading level 0 now; nothing of it
+// is integrated, awoken or shown before LoadFirstLevel, which then waits for this read instead
+// of starting its own. A second call before LoadFirstLevel does nothing.
+void BeginLoadingFirstLevel();
 
 // Mode 0: replaces the current level. Kept objects and everything they reference survive; only
 // the game objects this deactivated are activated again, and every active game object hears

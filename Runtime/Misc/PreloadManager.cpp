@@ -105,25 +105,26 @@ void PreloadManager::UpdatePreloading()
         UpdatePreloadingSingleStep();
 }
 
+void PreloadManager::StartThreadForQueuedWork()
+{
+    if (IsThreadRunning())
+        return;
+    {
+        MutexLock lock(m_QueueMutex);
+        if (m_Queue.empty())
+            return;
+    }
+    m_ScriptDomain = GetPreloadManagerHost().GetCurrentScriptDomain();
+    m_Thread.ApplyPriority(kBelowNormalPriority);
+    m_QuitRequested.store(false, std::memory_order_release);
+    m_ThreadRunning.store(true, std::memory_order_release);
+    m_Thread.Start(&PreloadManager::RunThread, this, kLoadingThreadStackSize);
+}
+
 void PreloadManager::UpdatePreloadingSingleStep()
 {
     PreloadManagerHost& host = GetPreloadManagerHost();
-    if (!IsThreadRunning())
-    {
-        bool hasWork;
-        {
-            MutexLock lock(m_QueueMutex);
-            hasWork = !m_Queue.empty();
-        }
-        if (hasWork)
-        {
-            m_ScriptDomain = host.GetCurrentScriptDomain();
-            m_Thread.ApplyPriority(kBelowNormalPriority);
-            m_QuitRequested.store(false, std::memory_order_release);
-            m_ThreadRunning.store(true, std::memory_order_release);
-            m_Thread.Start(&PreloadManager::RunThread, this, kLoadingThreadStackSize);
-        }
-    }
+    StartThreadForQueuedWork();
 
     host.UploadPendingTextures();
 

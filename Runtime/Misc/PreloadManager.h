@@ -33,6 +33,9 @@ public:
     // Main thread.
     void UpdatePreloading();
     void UpdatePreloadingSingleStep();
+    // Starts the loading thread on queued work and serves nothing else, so a read can begin
+    // before the main thread comes to wait for it.
+    void StartThreadForQueuedWork();
     void WaitForAllOperations();
     bool IsLoadingOrQueued();
     void LockPreloading();

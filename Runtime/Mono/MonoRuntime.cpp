@@ -40,6 +40,12 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool& PrecompiledImageLookup()
+{
+    static bool lookup = true;
+    return lookup;
+}
+
 std::vector<ScriptingInternalCall>& ExtraInternalCalls()
 {
     static std::vector<ScriptingInternalCall> calls;
@@ -92,7 +98,8 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
     mono_dllmap_insert(nullptr, "System.Native", nullptr, "libmono-native.so", nullptr);
 
     ConfigureScriptCollector();
-    mono_set_defaults(0, static_cast<unsigned int>(mono_parse_default_optimizations(nullptr)));
+    mono_set_defaults(
+        0, static_cast<unsigned int>(mono_parse_default_optimizations(PrecompiledImageLookup() ? nullptr : "-aot")));
     // The runtime answers the old version with its 4.x profile (and prints a warning).
     MonoDomain* domain = mono_jit_init_version("Tovak Root Domain", "v2.0.50727");
     if (domain == nullptr)
@@ -114,6 +121,11 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
         AddInternalCall(call.name, call.function);
     InstallMonoScriptingHost();
     return true;
+}
+
+void SetMonoPrecompiledImageLookup(bool lookup)
+{
+    PrecompiledImageLookup() = lookup;
 }
 
 void SetExtraInternalCalls(const std::vector<ScriptingInternalCall>& calls)

@@ -12,6 +12,10 @@ bool InitializeMonoRuntime(const std::vector<std::string>& assemblyFolders, cons
 // The collector's start-up settings, read once when the runtime starts: InitializeMonoRuntime
 // applies them, and any other host of the runtime must call this before mono_jit_init.
 void ConfigureScriptCollector();
+// Whether the runtime looks for precompiled images beside each assembly it loads (on by default).
+// A build that runs its scripts with the JIT turns it off before InitializeMonoRuntime: each look
+// is a dynamic-library open, which waits for any library another thread is loading.
+void SetMonoPrecompiledImageLookup(bool lookup);
 // Calls registered right after the engine's own, each replacing an engine call of the same name;
 // empty in the player. A host that drives the player for tests sets them before start-up.
 void SetExtraInternalCalls(const std::vector<ScriptingInternalCall>& calls);

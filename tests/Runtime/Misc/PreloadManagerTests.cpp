@@ -11,6 +11,7 @@
 #include "Runtime/Misc/PreloadManagerHost.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileTestSupport.h"
+#include "Runtime/Threads/Thread.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/SerializedFileBuilder.h"
 #include "TestSupport/TestTempFolder.h"
@@ -419,6 +420,51 @@ TEST_F(PreloadManagers, LevelLoadReadsSharedAssetsAndSceneAndHandsOverAtNineTent
         TearDown();
         m_Made.clear();
     }
+}
+
+// The read can begin before the main thread serves anything: the loading thread reads the
+// shared assets and waits for their integration, and nothing of the level is in memory or handed
+// over until the main thread waits for the operation; the load then ends as an unbegun one does.
+TEST_F(PreloadManagers, AReadBegunAheadIntegratesNothingUntilTheMainThreadWaits)
+{
+    SerializedFileBuilder shared;
+    shared.AddObject(1, PreloadData::GetClassIDStatic(), PreloadBytes({2}));
+    shared.AddObject(2, SerialThing::GetClassIDStatic(), NewBytes<SerialThing>());
+    const std::string sharedPath = m_Folder.WriteFile("sharedassets1.assets", shared.Build());
+    SerializedFileBuilder level;
+    level.AddObject(1, SerialThing::GetClassIDStatic(), NewBytes<SerialThing>());
+    const std::string levelPath = m_Folder.WriteFile("level1", level.Build());
+
+    PathNamePersistentManager persistent(2);
+    RecordingPreloadHost host;
+    PreloadManager manager;
+    PreloadManagerOperation* operation = manager.LoadLevelAsync(levelPath, sharedPath, 1, 0, true);
+    EXPECT_FALSE(manager.IsThreadRunning());
+    manager.StartThreadForQueuedWork();
+    EXPECT_TRUE(manager.IsThreadRunning());
+    // Bounded: the thread only has two small files to read.
+    for (int i = 0; i < 2000 && !persistent.HasThreadedObjectsToIntegrate(); ++i)
+        Thread::SleepSeconds(0.005);
+    ASSERT_TRUE(persistent.HasThreadedObjectsToIntegrate());
+    const int asset = persistent.GetInstanceIDFromPathAndLocalID(sharedPath, 2);
+    m_Made.push_back(asset);
+    m_Made.push_back(persistent.GetInstanceIDFromPathAndLocalID(sharedPath, 1));
+    EXPECT_EQ(FindObjectByInstanceId(asset), nullptr);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_TRUE(host.levelCalls.empty());
+    EXPECT_EQ(host.uploads, 0);
+
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_NE(FindObjectByInstanceId(asset), nullptr);
+    ASSERT_EQ(host.levelCalls.size(), 1u);
+    EXPECT_EQ(host.levelCalls[0].levelPath, levelPath);
+    const std::vector<int>& sceneIDs = static_cast<PreloadLevelOperation*>(operation)->GetSceneInstanceIDs();
+    ASSERT_EQ(sceneIDs.size(), 1u);
+    EXPECT_NE(FindObjectByInstanceId(sceneIDs[0]), nullptr);
+    m_Made.push_back(sceneIDs[0]);
+    operation->Release();
+    manager.Stop();
 }
 
 TEST_F(PreloadManagers, MissingLevelFileStillFinishes)
