@@ -466,8 +466,11 @@ void GUIStyle::DrawText(const Rectf& rect, TextMeshGenerator2& generator, const 
     Tovak::Material* material = GetGUITextMaterial();
     if (material == nullptr)
         return;
-    static const FastPropertyName colorName = PropertyName("_Color");
-    static const FastPropertyName mainTexName = PropertyName("_MainTex");
+    // Looked up each time (a read of the name table without its lock): an ID kept in a static
+    // would name another property once the shader library restarted, as it does between cases
+    // of a test process.
+    const FastPropertyName colorName = PropertyName("_Color");
+    const FastPropertyName mainTexName = PropertyName("_MainTex");
     material->BuildProperties();
     material->SetColor(colorName, color);
     Texture* fontTexture = nullptr;
