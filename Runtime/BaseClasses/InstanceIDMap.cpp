@@ -140,6 +140,12 @@ void LocalIdentifierToInstanceId(const LocalSerializedObjectIdentifier& local, i
     instanceID = store != nullptr ? store->FileLocalToInstanceID(local) : 0;
 }
 
+void LocalIdentifierToInstanceId(const LocalSerializedObjectIdentifier& local, int& instanceID, int declaredClassID)
+{
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    instanceID = store != nullptr ? store->FileLocalToInstanceIDOfClass(local, declaredClassID) : 0;
+}
+
 void InstanceIdToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& local)
 {
     PersistentObjectStore* store = GetPersistentObjectStore();

@@ -147,4 +147,6 @@ private:
 // Translation between instance IDs and the file-local form of the file being read; 0 and
 // (0, 0) without a persistent manager.
 void LocalIdentifierToInstanceId(const LocalSerializedObjectIdentifier& local, int& instanceID);
+// For a reference declared to hold declaredClassID: 0 when the file shows it cannot.
+void LocalIdentifierToInstanceId(const LocalSerializedObjectIdentifier& local, int& instanceID, int declaredClassID);
 void InstanceIdToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& local);

@@ -27,6 +27,12 @@ public:
     virtual void MakeObjectUnpersistent(int instanceID, int mode) = 0;
     // Relative to the file being read.
     virtual int FileLocalToInstanceID(const LocalSerializedObjectIdentifier& local) = 0;
+    // As FileLocalToInstanceID for a reference declared to hold declaredClassID: 0 when the file
+    // itself shows the reference cannot hold its object.
+    virtual int FileLocalToInstanceIDOfClass(const LocalSerializedObjectIdentifier& local, int /*declaredClassID*/)
+    {
+        return FileLocalToInstanceID(local);
+    }
     virtual LocalSerializedObjectIdentifier InstanceIDToFileLocal(int instanceID) = 0;
 };
 

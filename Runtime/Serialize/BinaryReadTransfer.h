@@ -117,7 +117,7 @@ public:
             local.localSerializedFileIndex = fileID;
             local.localIdentifierInFile = pathID;
             int instanceID = 0;
-            LocalIdentifierToInstanceId(local, instanceID);
+            LocalIdentifierToInstanceId(local, instanceID, T::GetClassIDStatic());
             data.SetInstanceID(instanceID);
         }
         else

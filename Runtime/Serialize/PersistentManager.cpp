@@ -156,6 +156,17 @@ int PersistentManager::FileLocalToInstanceID(const LocalSerializedObjectIdentifi
     return m_Remapper->KeyToInstanceID({fileIndex, local.localIdentifierInFile});
 }
 
+int PersistentManager::FileLocalToInstanceIDOfClass(const LocalSerializedObjectIdentifier& local, int declaredClassID)
+{
+    const int instanceID = FileLocalToInstanceID(local);
+    // A reference into another file is not checked: which of the two is damaged cannot be told,
+    // and that file need not be open.
+    if (instanceID == 0 || local.localSerializedFileIndex != 0)
+        return instanceID;
+    const SerializedFile* file = m_Streams[static_cast<size_t>(m_ActiveFiles.back())].stream.get();
+    return file == nullptr || file->CheckOwnReference(local.localIdentifierInFile, declaredClassID) ? instanceID : 0;
+}
+
 LocalSerializedObjectIdentifier PersistentManager::InstanceIDToFileLocal(int instanceID)
 {
     LocalSerializedObjectIdentifier local;

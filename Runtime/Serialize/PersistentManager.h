@@ -87,6 +87,8 @@ public:
     std::string GetPathNameOfInstanceID(int instanceID);
     // Relative to the file on top of the active-file stack; 0 / (0, 0) when no read is running.
     int FileLocalToInstanceID(const LocalSerializedObjectIdentifier& local) override;
+    // References of the file being read to its own objects are checked against its object table.
+    int FileLocalToInstanceIDOfClass(const LocalSerializedObjectIdentifier& local, int declaredClassID) override;
     LocalSerializedObjectIdentifier InstanceIDToFileLocal(int instanceID) override;
     void CollectLoadedInstanceIDsOfPath(const std::string& path, std::set<int>& out);
     bool ForgetObjectsOfPath(const std::string& path);

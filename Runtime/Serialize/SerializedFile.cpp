@@ -350,7 +350,8 @@ bool SerializedFile::ReadMetadataImpl(uint32_t version, int64_t dataOffset, int6
         info.byteSize = Reader::template Load<int32_t>(fields + 4);
         info.typeID = Reader::template Load<int32_t>(fields + 8);
         info.classID = Reader::template Load<int16_t>(fields + 12);
-        info.isDestroyed = Reader::template Load<uint16_t>(fields + 14);
+        info.isDestroyed =
+            Reader::template Load<uint16_t>(fields + 14) != 0 ? SerializedObjectInfo::kDestroyedInFile : 0;
         // 64-bit arithmetic: neither sum can overflow.
         info.byteStart = dataOffset + byteStart;
         if (info.byteStart < 0 || info.byteSize < 0 || info.byteStart + info.byteSize > dataEnd)
@@ -538,6 +539,40 @@ int SerializedFile::GetClassID(int localID) const
     return info != nullptr ? info->classID : -1;
 }
 
+bool SerializedFile::CheckOwnReference(int localID, int declaredClassID) const
+{
+    const SerializedObjectInfo* info = FindEntry(localID);
+    // An absent entry, a class this runtime does not know and an object destroyed in this run
+    // are not the file's fault; they resolve to none as any missing object does.
+    if (info == nullptr || info->isDestroyed == SerializedObjectInfo::kDestroyedAtRuntime)
+        return true;
+    const bool destroyed = info->isDestroyed == SerializedObjectInfo::kDestroyedInFile;
+    if (!destroyed)
+    {
+        if (Object::IsClassDerivedFrom(info->classID, declaredClassID))
+            return true;
+        // The matrix leaves out classes registered after it was built: their chain decides.
+        const RTTI* rtti = Object::ClassIDToRTTI(info->classID);
+        if (rtti == nullptr)
+            return true;
+        for (; rtti != nullptr; rtti = rtti->base)
+            if (rtti->classID == declaredClassID)
+                return true;
+    }
+    if (!m_ReportedBadReference)
+    {
+        m_ReportedBadReference = true;
+        const std::string found = destroyed ? std::string("an entry marked destroyed")
+                                            : "an object of class " + Object::ClassIDToString(info->classID);
+        ErrorString(FormatString("The file '%s' is corrupted: a PPtr<%s> to its object %d finds %s; such references "
+                                 "are read as none.",
+                                 m_PathName.c_str(), Object::ClassIDToString(declaredClassID).c_str(), localID,
+                                 found.c_str())
+                        .c_str());
+    }
+    return false;
+}
+
 bool SerializedFile::MarkDestroyed(int localID)
 {
     m_Modified = true;
@@ -545,13 +580,14 @@ bool SerializedFile::MarkDestroyed(int localID)
                                   [](const SerializedObjectInfo& info, int id) { return info.localIdentifier < id; });
     if (found != m_Objects.end() && found->localIdentifier == localID)
     {
-        found->isDestroyed = 1;
+        if (found->isDestroyed == 0)
+            found->isDestroyed = SerializedObjectInfo::kDestroyedAtRuntime;
         return true;
     }
     // Inserted in place so the table stays searchable.
     SerializedObjectInfo info;
     info.localIdentifier = localID;
-    info.isDestroyed = 1;
+    info.isDestroyed = SerializedObjectInfo::kDestroyedAtRuntime;
     m_Objects.insert(found, info);
     UpdateConsecutiveIDs();
     return false;

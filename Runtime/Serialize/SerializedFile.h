@@ -23,7 +23,12 @@ struct SerializedObjectInfo
     int32_t byteSize = 0;
     int32_t typeID = 0;
     int16_t classID = 0;
+    // kDestroyedInFile when the stored table marks the entry, kDestroyedAtRuntime once its
+    // object was destroyed in this run.
     uint16_t isDestroyed = 0;
+
+    static constexpr uint16_t kDestroyedInFile = 1;
+    static constexpr uint16_t kDestroyedAtRuntime = 2;
 };
 
 // A file another serialized file refers to.
@@ -71,6 +76,10 @@ public:
     // -1 for a local ID that is not in the table.
     int GetClassID(int localID) const;
     bool MarkDestroyed(int localID);
+    // False when the stored table contradicts a reference of this file to its own object: the
+    // entry is marked destroyed, or holds a class that does not derive from the declared one.
+    // The first such reference of the file is logged as corruption naming the file.
+    bool CheckOwnReference(int localID, int declaredClassID) const;
     void GetAllFileIDs(std::vector<int>& out) const;
     int GetLastLocalID() const { return m_Objects.empty() ? 0 : m_Objects.back().localIdentifier; }
 
@@ -115,6 +124,7 @@ private:
     bool m_SwapEndian = false;
     bool m_Modified = false;
     bool m_MemoryFile = false;
+    mutable bool m_ReportedBadReference = false;
     uint32_t m_Options = 0;
     int m_TargetPlatform = -2;
     std::string m_PathName;

@@ -101,6 +101,41 @@ TEST_F(GameBundle, TheBuilderWritesTheFiveLevelsAndTheirSharedAssets)
     EXPECT_TRUE(std::filesystem::is_regular_file(s_Bundle->Join("Info.plist")));
 }
 
+// A damaged object table: the boot level's entry of one game object (local ID 173) marked
+// destroyed, its class ID made -1. The components that name the game object lose it and the level
+// plays on; the file is named once as corrupted.
+TEST_F(GameBundle, ALevelWhoseGameObjectEntryIsDamagedPlaysOnAndIsNamedAsCorrupted)
+{
+    TestTempFolder patched;
+    std::filesystem::copy(s_Bundle->Path(), patched.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks |
+                              std::filesystem::copy_options::overwrite_existing);
+    const std::string level = patched.Join("Data/level0");
+    {
+        std::fstream file(level, std::ios::binary | std::ios::in | std::ios::out);
+        constexpr std::streamoff kOffset = 1499;
+        char bytes[4] = {};
+        file.seekg(kOffset);
+        file.read(bytes, 4);
+        ASSERT_EQ(std::string(bytes, 4), std::string("\x00\x01\x00\x00", 4))
+            << "level0 changed: find the game object's entry (class ID 1 at bytes 16-17) again";
+        file.seekp(kOffset);
+        file.write("\x7f\xff\xff\xff", 4);
+        ASSERT_TRUE(file.good());
+    }
+    const ProgramRun run =
+        RunProgram(DemoPlayerCommand(patched, "--screen 960x640@1 --ads served --frames 60"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "is corrupted"), 1u) << run.output;
+    EXPECT_NE(run.output.find("The file '" + level +
+                              "' is corrupted: a PPtr<GameObject> to its object 173 finds an entry marked destroyed; "
+                              "such references are read as none."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("probe: level Title"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+}
+
 // 0.5 s of splash and about a second of fading at 30 frames a second, then the menu: three of
 // its buttons (the fourth is hidden on the device platform) over the main camera's clear colour.
 TEST_F(GameBundle, TheTitleShowsThreeButtonsAfterTheSplashAndPlacesTheBanner)

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -132,6 +133,85 @@ TEST_F(PersistentManagers, ReferencesThatNameNothingReadAsZero)
         EXPECT_EQ(static_cast<SerialThing*>(object)->m_Target.GetInstanceID(), 0) << c.fileID << "," << c.pathID;
         DestroySingleObject(object);
     }
+}
+
+// Things 1 and 3 refer to entry 2 of their own file, which the file's object table describes.
+// A reference the table contradicts (the entry is marked destroyed, or holds a class the
+// reference's type cannot hold) reads as none, and the file is named once as corrupted.
+TEST_F(PersistentManagers, AReferenceItsOwnFileContradictsReadsAsNoneAndNamesTheFileOnce)
+{
+    struct Case
+    {
+        const char* what;
+        int classID;
+        uint16_t destroyed;
+        bool kept;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"a thing", SerialThing::GetClassIDStatic(), 0, true, nullptr},
+        {"an entry marked destroyed", SerialThing::GetClassIDStatic(), 1, false, "finds an entry marked destroyed"},
+        {"a destroyed entry of a damaged class", -1, 0xff, false, "finds an entry marked destroyed"},
+        {"a game manager", GameManager::GetClassIDStatic(), 0, false, "finds an object of class GameManager"},
+        {"a class this runtime does not know", 4321, 0, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileBuilder builder;
+        for (int i = 1; i <= 3; ++i)
+        {
+            SerialThing* thing = NewTestObject<SerialThing>();
+            std::vector<uint8_t> bytes = SerializedFileBuilder::ObjectBytes(*thing, 0);
+            const int32_t fileID = 0;
+            const int32_t pathID = i == 2 ? 0 : 2;
+            std::memcpy(&bytes[bytes.size() - 8], &fileID, 4);
+            std::memcpy(&bytes[bytes.size() - 4], &pathID, 4);
+            SerializedFileBuilder::ObjectEntry& entry =
+                builder.AddObject(i, static_cast<int16_t>(i == 2 ? c.classID : thing->GetClassID()), bytes);
+            if (i == 2)
+                entry.destroyed = c.destroyed;
+            DestroySingleObject(thing);
+        }
+        const std::string path = m_Folder.WriteFile("contradicted.assets", builder.Build());
+        PathNamePersistentManager manager(2);
+        LogCapture log;
+        std::vector<Object*> objects;
+        for (int i : {1, 3})
+        {
+            objects.push_back(LoadObjectByInstanceId(manager.GetInstanceIDFromPathAndLocalID(path, i)));
+            ASSERT_NE(objects.back(), nullptr) << c.what;
+            EXPECT_EQ(static_cast<SerialThing*>(objects.back())->m_Target.GetInstanceID() != 0, c.kept) << c.what;
+        }
+        if (c.found == nullptr)
+            EXPECT_EQ(log.Count(), 0u) << c.what << ": " << (log.Count() > 0 ? log.Entries()[0].message : "");
+        else
+        {
+            ASSERT_EQ(log.Count(), 1u) << c.what;
+            const std::string line = log.Entries()[0].message;
+            EXPECT_EQ(line, "The file '" + path + "' is corrupted: a PPtr<EditorExtension> to its object 2 " +
+                                c.found + "; such references are read as none.")
+                << c.what;
+        }
+        for (Object* object : objects)
+            DestroySingleObject(object);
+    }
+}
+
+// An object destroyed in this run leaves its entry marked too; a reference read afterwards
+// names nothing, as any missing object, and the file is not called corrupted for it.
+TEST_F(PersistentManagers, AReferenceToAnObjectDestroyedInThisRunIsNoCorruption)
+{
+    const std::string file = WriteThings("assets.assets", 2, 0, 2);
+    PathNamePersistentManager manager(2);
+    const int two = manager.GetInstanceIDFromPathAndLocalID(file, 2);
+    DestroySingleObject(LoadObjectByInstanceId(two));
+    ASSERT_FALSE(manager.GetSerializedFileOfPath(file)->IsAvailable(2));
+    LogCapture log;
+    Object* one = LoadObjectByInstanceId(manager.GetInstanceIDFromPathAndLocalID(file, 1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(static_cast<SerialThing*>(one)->m_Target.Resolve(), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    DestroySingleObject(one);
 }
 
 TEST_F(PersistentManagers, TranslationWithoutAReadGivesZero)
