@@ -100,6 +100,43 @@ public static class CampaignRunTests
         yield return null;
     }
 
+    // After a drag to the end: the map's edge on that side lies on the screen's edge, and the
+    // screen's outer column there (between the header and the drawer) is the map's, no pixel of
+    // a camera's clear colour.
+    static IEnumerator CheckMapEdge(WorldMap map, string name, bool leftEdge)
+    {
+        yield return new WaitForEndOfFrame();
+        Texture2D shot = FrameShots.Take(name);
+        Camera ui = GameObject.Find(GameLiterals.UiCameraName).camera;
+        Bounds b = map.mapRoot.Find("mapSprite").renderer.bounds;
+        float edge = ui.WorldToScreenPoint(leftEdge ? b.min : b.max).x;
+        Check.That(Mathf.Abs(edge - (leftEdge ? 0f : Screen.width)) <= 1f,
+                   "Map: its " + (leftEdge ? "left" : "right") + " edge at the screen's edge (x " + edge + " of " + Screen.width + ")");
+        var clears = new List<Color>();
+        foreach (Object found in Object.FindObjectsOfType(typeof(Camera)))
+            if (((Camera)found).clearFlags == CameraClearFlags.SolidColor)
+                clears.Add(((Camera)found).backgroundColor);
+        // The map's own colour: its picture's middle texel in its tint.
+        Material look = map.mapRoot.Find("mapSprite").renderer.sharedMaterial;
+        var picture = (Texture2D)look.mainTexture;
+        Color fill = picture.GetPixel(picture.width / 2, picture.height / 2) * look.color;
+        int x = leftEdge ? 0 : Screen.width - 1, cleared = 0, rows = 0, mapColoured = 0;
+        for (int y = FrameShots.PixelY(-70f); y < FrameShots.PixelY(200f); ++y, ++rows)
+        {
+            Color c = shot.GetPixel(x, y);
+            foreach (Color clear in clears)
+                if (Mathf.Abs(c.r - clear.r) + Mathf.Abs(c.g - clear.g) + Mathf.Abs(c.b - clear.b) < 0.03f)
+                    ++cleared;
+            if (Mathf.Abs(c.r - fill.r) + Mathf.Abs(c.g - fill.g) + Mathf.Abs(c.b - fill.b) < 0.08f)
+                ++mapColoured;
+        }
+        Object.Destroy(shot);
+        string side = leftEdge ? "left" : "right";
+        Check.Equal(0, cleared, "Map: pixels of the clear colour in the screen's " + side + " column");
+        Check.That(mapColoured * 10 >= rows * 9, "Map: the screen's " + side + " column shows the map's fill " + fill + " (" + mapColoured +
+                                                      " of " + rows + " pixels)");
+    }
+
     [GameTest]
     public static IEnumerator AReturningPlayerDragsPinchesAndReadsTheBadge()
     {
@@ -113,6 +150,13 @@ public static class CampaignRunTests
         for (int i = 0; i < 3; ++i)
             yield return Drag(150f, 470f);
         Check.Equal(1568f, map.mapRoot.position.x, "the drag stops at x 1568");
+        yield return CheckMapEdge(map, "map-dragged-right", true);
+        for (int i = 0; i < 11; ++i)
+            yield return Drag(470f, 150f);
+        Check.Equal(-1568f, map.mapRoot.position.x, "the drag back stops at x -1568");
+        yield return CheckMapEdge(map, "map-dragged-left", false);
+        for (int i = 0; i < 11; ++i)
+            yield return Drag(150f, 470f);
 
         SpriteFixtures.Touch(0, 0, -100f, 0f);
         SpriteFixtures.Touch(1, 0, 100f, 0f);

@@ -97,31 +97,21 @@ public static class GameContent
 
     static float Luminance(Color c)
     {
-        System.Func<float, float> lin = v => v <= 0.03928f ? v / 12.92f : Mathf.Pow((v + 0.055f) / 1.055f, 2.4f);
-        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+        return FrameShots.Luminance(c);
     }
 
     static float Contrast(Color a, Color b)
     {
-        float la = Luminance(a), lb = Luminance(b);
-        return (Mathf.Max(la, lb) + 0.05f) / (Mathf.Min(la, lb) + 0.05f);
+        return FrameShots.Contrast(a, b);
     }
 
-    // The drawn frame's pixels inside a rectangle of the 960 x 640 design screen (centre origin,
-    // y up) that the test takes for text.
-    static IEnumerator CountTextPixels(Rect design, System.Func<Color, bool> ink, int[] count)
+    // The drawn frame's pixels inside a rectangle of the design screen that the test takes for
+    // text; the frame is kept as NAME-WxH.png.
+    static IEnumerator CountTextPixels(string name, Rect design, System.Func<Color, bool> ink, int[] count)
     {
         yield return new WaitForEndOfFrame();
-        int w = Screen.width, h = Screen.height;
-        var shot = new Texture2D(w, h);
-        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
-        int x0 = Mathf.RoundToInt((design.xMin + 480f) * w / 960f), x1 = Mathf.RoundToInt((design.xMax + 480f) * w / 960f);
-        int y0 = Mathf.RoundToInt((design.yMin + 320f) * h / 640f), y1 = Mathf.RoundToInt((design.yMax + 320f) * h / 640f);
-        count[0] = 0;
-        for (int y = Mathf.Max(y0, 0); y < Mathf.Min(y1, h); ++y)
-            for (int x = Mathf.Max(x0, 0); x < Mathf.Min(x1, w); ++x)
-                if (ink(shot.GetPixel(x, y)))
-                    ++count[0];
+        Texture2D shot = FrameShots.Take(name);
+        count[0] = FrameShots.Count(shot, design, ink);
         Object.Destroy(shot);
     }
 
@@ -135,12 +125,12 @@ public static class GameContent
     {
         yield return new WaitForEndOfFrame();
         int w = Screen.width, h = Screen.height;
-        var shot = new Texture2D(w, h);
-        shot.ReadPixels(new Rect(0, 0, w, h), 0, 0);
+        Texture2D shot = FrameShots.Take(level);
         Color first = shot.GetPixel(0, 0);
         int different = 0;
-        for (int y = 0; y < h; y += 16)
-            for (int x = 0; x < w; x += 16)
+        // The same 60 x 40 grid on every screen size.
+        for (int y = 0; y < h; y += h / 40)
+            for (int x = 0; x < w; x += w / 60)
             {
                 Color c = shot.GetPixel(x, y);
                 if (Mathf.Abs(c.r - first.r) + Mathf.Abs(c.g - first.g) + Mathf.Abs(c.b - first.b) > 0.1f)
@@ -200,8 +190,8 @@ public static class GameContent
         // The game's name over the menu, light on the dark backdrop; the splash's name dark on its
         // fill, at 4.5 : 1 or more by relative luminance.
         var count = new int[1];
-        yield return CountTextPixels(new Rect(-240f, 120f, 480f, 60f), c => Luminance(c) > 0.6f, count);
-        Check.That(count[0] > 100, "Title: the game's name shows over the menu (" + count[0] + " light pixels)");
+        yield return CountTextPixels("title", new Rect(-240f, 120f, 480f, 60f), c => Luminance(c) > 0.6f, count);
+        Check.That(count[0] > FrameShots.Scaled(100), "Title: the game's name shows over the menu (" + count[0] + " light pixels)");
         var splash = title.splash.renderer.sharedMaterial;
         var splashTexture = (Texture2D)splash.mainTexture;
         Color32[] pixels = splashTexture.GetPixels32();
@@ -449,14 +439,14 @@ public static class GameContent
         foreach (bool won in new[] { true, false })
         {
             panel.ShowResult(true, won, 5, 12f, 30, 0, won ? 2 : 0, 50);
-            yield return CountTextPixels(new Rect(-120f, 178f, 240f, 24f), Dark, count);
-            Check.That(count[0] > 30, "ResultPanel: the title of a " + (won ? "won" : "lost") + " battle is written (" + count[0] + " ink pixels)");
-            yield return CountTextPixels(new Rect(-240f, 10f, 120f, 60f), Dark, count);
-            Check.That(count[0] > 30, "ResultPanel: the picture says something of the outcome (" + count[0] + " ink pixels)");
+            yield return CountTextPixels("result-" + (won ? "won" : "lost"), new Rect(-120f, 178f, 240f, 24f), Dark, count);
+            Check.That(count[0] > FrameShots.Scaled(30), "ResultPanel: the title of a " + (won ? "won" : "lost") + " battle is written (" + count[0] + " ink pixels)");
+            yield return CountTextPixels("result-" + (won ? "won" : "lost"), new Rect(-240f, 10f, 120f, 60f), Dark, count);
+            Check.That(count[0] > FrameShots.Scaled(30), "ResultPanel: the picture says something of the outcome (" + count[0] + " ink pixels)");
             for (int i = 0; i < 4; ++i)
             {
-                yield return CountTextPixels(new Rect(20f, 10f - 35f * i - 12f, 100f, 24f), Dark, count);
-                Check.That(count[0] > 10, "ResultPanel: gain " + i + " has its caption (" + count[0] + " ink pixels)");
+                yield return CountTextPixels("result-" + (won ? "won" : "lost"), new Rect(20f, 10f - 35f * i - 12f, 100f, 24f), Dark, count);
+                Check.That(count[0] > FrameShots.Scaled(10), "ResultPanel: gain " + i + " has its caption (" + count[0] + " ink pixels)");
             }
         }
         panel.Close();
@@ -469,8 +459,8 @@ public static class GameContent
         {
             Transform button = link.transform.Find(name);
             Vector3 p = button.position;
-            yield return CountTextPixels(new Rect(p.x - 30f, p.y - 10f, 60f, 20f), Dark, count);
-            Check.That(count[0] > 10, "LinkPanel: " + name + " carries its caption (" + count[0] + " ink pixels)");
+            yield return CountTextPixels("link-panel", new Rect(p.x - 30f, p.y - 10f, 60f, 20f), Dark, count);
+            Check.That(count[0] > FrameShots.Scaled(10), "LinkPanel: " + name + " carries its caption (" + count[0] + " ink pixels)");
         }
         Object.Destroy(link);
     }

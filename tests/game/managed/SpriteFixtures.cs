@@ -41,10 +41,10 @@ public static class SpriteFixtures
         return button;
     }
 
-    // The touch point (points, origin top left) over world (x, y).
+    // The touch point (points, origin top left) over design (x, y) on a 3:2 screen of any size.
     public static void Touch(int finger, int phase, float x, float y)
     {
-        TovakGameTests.Host.Touch(finger, phase, 480f + x, 320f - y);
+        TovakGameTests.Host.Touch(finger, phase, (480f + x) * Screen.width / 960f, (320f - y) * Screen.height / 640f);
     }
 
     public static IEnumerator Frames(int count)
