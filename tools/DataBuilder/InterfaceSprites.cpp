@@ -217,9 +217,13 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
             if (state == 0 || labelPerState)
             {
                 const std::string textureName = labelPerState ? name + " " + std::to_string(state + 1) : name;
-                texture = labels.empty() ? MakeFamilyTexture(textureName, outline, border)
-                                         : MakeLabelledTexture(textureName, width, height, outline,
-                                                               labels[labelPerState ? state : 0], font);
+                // A frame stretched far past the family's texture (one around a whole row) would
+                // thicken its border with it: it gets a picture near its design size instead.
+                const bool wideFrame = outline && std::max(width, height) > kTextureSize * 8;
+                texture = labels.empty() && !wideFrame
+                              ? MakeFamilyTexture(textureName, outline, border)
+                              : MakeLabelledTexture(textureName, width, height, outline,
+                                                    labels.empty() ? std::string() : labels[labelPerState ? state : 0], font);
                 if (texture != nullptr)
                     owned.push_back(texture);
                 if (texture == nullptr || texture->GetRawImageData() == nullptr)

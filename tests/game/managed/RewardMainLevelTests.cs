@@ -97,6 +97,17 @@ public static class RewardMainLevelTests
         yield return new WaitForEndOfFrame();
         Color[] result = Grab();
         Drawn(result, town, "the result");
+        // The gap between the middle cards shows the reward picture as the gap left of them does:
+        // nothing drawn over the picture between the cards.
+        Texture2D shot = FrameShots.Take("reward-result");
+        int differ = 0;
+        for (int y = FrameShots.PixelY(-55f); y < FrameShots.PixelY(115f); ++y)
+            for (int dx = FrameShots.PixelX(-12f); dx < FrameShots.PixelX(12f); ++dx)
+                if (Differ(shot.GetPixel(dx, y), shot.GetPixel(dx - FrameShots.PixelX(180f) + FrameShots.PixelX(0f), y)))
+                    ++differ;
+        Object.Destroy(shot);
+        Check.That(differ < FrameShots.Scaled(20), "RewardPopup: the gap between the middle cards is the picture's, as the left gap is (" +
+                                                       differ + " pixels differ)");
         System.Console.WriteLine("reward: tier " + GameData.Texts.entryIndex + " after " + took.ToString("0.00") + " s");
 
         bool map = scene.worldMap != null && scene.worldMap.gameObject.active;
