@@ -37,7 +37,7 @@ Mesh* CreateBuiltinCubeMesh()
     return CreateBoxMesh("Cube", 1.0f, 1.0f, 1.0f);
 }
 
-Mesh* CreateBoxMesh(const char* name, float sizeX, float sizeY, float sizeZ)
+Mesh* CreateBoxMesh(const char* name, float sizeX, float sizeY, float sizeZ, float centreX, float centreY, float centreZ)
 {
     Mesh* mesh = NewMesh(name);
     if (mesh == nullptr)
@@ -62,7 +62,7 @@ Mesh* CreateBoxMesh(const char* name, float sizeX, float sizeY, float sizeZ)
         for (const auto& corner : corners)
         {
             const Vector3f unit = (face.normal + face.u * corner[0] + face.v * corner[1]) * 0.5f;
-            positions.emplace_back(unit.x * sizeX, unit.y * sizeY, unit.z * sizeZ);
+            positions.emplace_back(centreX + unit.x * sizeX, centreY + unit.y * sizeY, centreZ + unit.z * sizeZ);
             normals.push_back(face.normal);
             uvs.emplace_back((corner[0] + 1.0f) * 0.5f, (corner[1] + 1.0f) * 0.5f);
         }

@@ -8,8 +8,10 @@ class Mesh;
 // A unit cube centred at the origin: four vertices per face with the face's normal and a full
 // 0..1 texture square, two triangles per face.
 Mesh* CreateBuiltinCubeMesh();
-// The same box with the given extents (x, y, z), centred at the origin.
-Mesh* CreateBoxMesh(const char* name, float sizeX, float sizeY, float sizeZ);
+// The same box with the given extents (x, y, z), centred at the origin or at (centreX, centreY,
+// centreZ).
+Mesh* CreateBoxMesh(const char* name, float sizeX, float sizeY, float sizeZ, float centreX = 0.0f, float centreY = 0.0f,
+                    float centreZ = 0.0f);
 // A capsule along y centred at the origin, `height` tall in all (at least 2 x radius): two
 // hemispheres of `rings` latitude steps joined by a cylinder, `segments` around.
 Mesh* CreateCapsuleMesh(const char* name, float radius, float height, int segments = 12, int rings = 4);

@@ -74,13 +74,14 @@ Mesh* MakeMesh(const Json& entry, std::string& error)
 {
     const std::string name = Text(entry, "name");
     float size[3];
-    if (Floats(entry, "box", 3, size) && !name.empty())
-        return CreateBoxMesh(name.c_str(), size[0], size[1], size[2]);
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    if (Floats(entry, "box", 3, size) && !name.empty() && (!entry.contains("at") || Floats(entry, "at", 3, at)))
+        return CreateBoxMesh(name.c_str(), size[0], size[1], size[2], at[0], at[1], at[2]);
     if (Floats(entry, "capsule", 2, size) && !name.empty() && size[0] > 0.0f && size[1] >= 2.0f * size[0])
         return CreateCapsuleMesh(name.c_str(), size[0], size[1]);
     if (entry.value("quad", false))
         return CreateSpriteQuadMesh();
-    error = "a mesh is a named \"box\" [x, y, z], a named \"capsule\" [radius, height] or a \"quad\"";
+    error = "a mesh is a named \"box\" [x, y, z] (centred at an optional \"at\" [x, y, z]), a named \"capsule\" [radius, height] or a \"quad\"";
     return nullptr;
 }
 

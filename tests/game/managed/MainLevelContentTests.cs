@@ -536,6 +536,91 @@ public static class MainLevelContentTests
         yield return null;
     }
 
+    static bool Apart(Color a, Color b)
+    {
+        return Mathf.Abs(a.r - b.r) + Mathf.Abs(a.g - b.g) + Mathf.Abs(a.b - b.b) > 0.25f;
+    }
+
+    // The screen rectangle of a renderer's bounds.
+    static Rect OnScreen(Bounds b)
+    {
+        float x0 = float.MaxValue, y0 = float.MaxValue, x1 = float.MinValue, y1 = float.MinValue;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            Vector3 p = Camera.main.WorldToScreenPoint(new Vector3((corner & 1) != 0 ? b.max.x : b.min.x,
+                                                                   (corner & 2) != 0 ? b.max.y : b.min.y,
+                                                                   (corner & 4) != 0 ? b.max.z : b.min.z));
+            x0 = Mathf.Min(x0, p.x);
+            y0 = Mathf.Min(y0, p.y);
+            x1 = Mathf.Max(x1, p.x);
+            y1 = Mathf.Max(y1, p.y);
+        }
+        return Rect.MinMaxRect(x0, y0, x1, y1);
+    }
+
+    // The town as drawn: the ground is the commonest colour of the frame's lower third; each
+    // building in view stands out from it where its centre falls; the order board's marker is a
+    // sign of 30 design units or more a side, apart from the ground, with a dark mark on it.
+    static void CheckTownFrame(CampaignScene scene, BattleField field)
+    {
+        Texture2D shot = FrameShots.Take("town");
+        int w = shot.width, h = shot.height;
+        var counts = new Dictionary<int, int>();
+        var colours = new Dictionary<int, Color>();
+        for (int y = 0; y < h / 3; y += 4)
+            for (int x = 0; x < w; x += 4)
+            {
+                Color c = shot.GetPixel(x, y);
+                int key = Mathf.RoundToInt(c.r * 15f) * 256 + Mathf.RoundToInt(c.g * 15f) * 16 + Mathf.RoundToInt(c.b * 15f);
+                counts[key] = counts.ContainsKey(key) ? counts[key] + 1 : 1;
+                colours[key] = c;
+            }
+        int commonest = -1;
+        foreach (KeyValuePair<int, int> entry in counts)
+            if (commonest < 0 || entry.Value > counts[commonest])
+                commonest = entry.Key;
+        Color ground = colours[commonest];
+        // The top bar and the header's figures cover the upper 110 design units.
+        float top = h * (1f - 110f / 640f);
+        int inView = 0;
+        foreach (BattleUnit unit in field.placedUnits)
+        {
+            if (unit == null || unit.model == null || unit.model.kind != 2)
+                continue;
+            Bounds b = unit.collider != null ? unit.collider.bounds : unit.renderer.bounds;
+            Vector3 p = Camera.main.WorldToScreenPoint(b.center);
+            if (p.z <= 0f || p.x < 3f || p.x > w - 3f || p.y < 3f || p.y > top)
+                continue;
+            ++inView;
+            int apart = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (Apart(shot.GetPixel((int)p.x + dx, (int)p.y + dy), ground))
+                        ++apart;
+            Check.That(apart >= 13, "Town: building type " + unit.model.id + " at " + p + " stands out from the ground " + ground +
+                                        " (" + apart + " of 25 pixels)");
+        }
+        Check.That(inView >= 3, "Town: three buildings or more in view (" + inView + ")");
+        GameObject marker = scene.orderBoard != null ? scene.orderBoard.marker : null;
+        Check.That(marker != null && marker.active, "Town: the order board's marker is shown");
+        Rect sign = OnScreen(marker.renderer.bounds);
+        Check.That(sign.width >= 30f * w / 960f && sign.height >= 30f * h / 640f,
+                   "Town: the order marker is a sign, not a sliver (" + sign + " on " + w + " x " + h + ")");
+        int signPixels = 0, ink = 0;
+        for (int y = Mathf.Max(0, (int)sign.yMin); y < Mathf.Min(h, (int)sign.yMax); ++y)
+            for (int x = Mathf.Max(0, (int)sign.xMin); x < Mathf.Min(w, (int)sign.xMax); ++x)
+            {
+                Color c = shot.GetPixel(x, y);
+                if (FrameShots.Luminance(c) < 0.03f)
+                    ++ink;
+                else if (Apart(c, ground))
+                    ++signPixels;
+            }
+        TovakEngine.Object.Destroy(shot);
+        Check.That(signPixels > FrameShots.Scaled(400) && ink > FrameShots.Scaled(60),
+                   "Town: the order marker stands out from the ground with a dark mark on it (" + signPixels + " sign pixels, " + ink + " ink pixels)");
+    }
+
     // The town view: the two scene-placed panels are there once, active, the nine buildings of
     // types 0 to 8 and the hero stand on the ground, and the campaign controller is the one enabled.
     [GameTest]
@@ -561,6 +646,7 @@ public static class MainLevelContentTests
                     "nine buildings, each type once");
         Check.That(battleField.heroModel != null, "the hero");
         yield return new WaitForEndOfFrame();
+        CheckTownFrame((CampaignScene)field.GetComponent(typeof(CampaignScene)), battleField);
         s_TownFrame = Grab();
         Check.That(!OneColour(s_TownFrame), "the town frame is not one colour");
     }
