@@ -17,6 +17,8 @@ constexpr int kPlainSize = 32;
 constexpr int kBorder = 2;
 constexpr int kLargestLabelled = 512;
 constexpr int kLargestBordered = 256;
+// The tallest line a label is drawn at, in shown units.
+constexpr float kLabelLine = 30.0f;
 
 bool ReadColour(const Json& value, uint8_t out[4])
 {
@@ -160,15 +162,17 @@ SpritePicture PaintSpriteState(const SpriteStateDescription& state, Font* font)
             std::copy_n(edge ? state.border : state.fill, 4, &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4]);
         }
     if (labelled)
-        DrawLabel(picture, state.label, state.ink, font);
+        DrawLabel(picture, state.label, state.ink, font, state.shownWidth > 0 ? state.shownWidth : state.width,
+                  state.shownHeight > 0 ? state.shownHeight : state.height);
     return picture;
 }
 
-void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t ink[4], Font* font)
+void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t ink[4], Font* font, float shownWidth,
+               float shownHeight)
 {
     auto* atlas = font != nullptr ? dynamic_cast<Texture2D*>(font->GetTexture()) : nullptr;
     const uint8_t* alpha = atlas != nullptr ? atlas->GetRawImageData() : nullptr;
-    if (alpha == nullptr)
+    if (alpha == nullptr || picture.width <= 0 || picture.height <= 0)
         return;
     const int atlasWidth = atlas->GetDataWidth();
     const int atlasHeight = atlas->GetDataHeight();
@@ -184,8 +188,26 @@ void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t in
         if (const CharacterInfo* glyph = find(code))
             total += glyph->width;
     const float lineHeight = font->GetLineSpacing();
-    const int penTop = static_cast<int>(std::lround((picture.height - lineHeight) * 0.5f));
-    float pen = std::round((picture.width - total) * 0.5f);
+    if (shownWidth <= 0 || shownHeight <= 0)
+    {
+        shownWidth = static_cast<float>(picture.width);
+        shownHeight = static_cast<float>(picture.height);
+    }
+    // The glyphs' size on screen, in shown units per font pixel: a line of half the shown height
+    // (at most kLabelLine units), never smaller than the picture's own stretch gives, and no wider
+    // than nine tenths of the shown width, so that the label reads on the small screen, where a
+    // design unit is half a pixel, and is not cut.
+    const float stretch = shownHeight / static_cast<float>(picture.height);
+    float shown = std::max(std::min(0.5f * shownHeight, kLabelLine) / lineHeight, stretch);
+    if (total > 0)
+        shown = std::min(shown, 0.9f * shownWidth / total);
+    shown = std::min(shown, 0.9f * shownHeight / lineHeight);
+    // Picture pixels per font pixel along each axis: the picture is stretched to the shown size
+    // unevenly, so the glyphs are drawn unevenly to look even.
+    const float sx = shown * static_cast<float>(picture.width) / shownWidth;
+    const float sy = shown * static_cast<float>(picture.height) / shownHeight;
+    const float penTop = (static_cast<float>(picture.height) - lineHeight * sy) * 0.5f;
+    float pen = (static_cast<float>(picture.width) - total * sx) * 0.5f;
     for (unsigned char code : text)
     {
         const CharacterInfo* glyph = find(code);
@@ -195,20 +217,33 @@ void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t in
         const int rows = static_cast<int>(std::lround(glyph->uv.height * atlasHeight));
         const int sourceX = static_cast<int>(std::lround(glyph->uv.x * atlasWidth));
         const int sourceY = static_cast<int>(std::lround(glyph->uv.y * atlasHeight));
-        const int left = static_cast<int>(pen + glyph->vert.x);
-        const int top = penTop + static_cast<int>(-glyph->vert.y);
-        // Atlas rows run bottom-up with the glyph's top row last; so do the picture's.
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
+        const float left = pen + glyph->vert.x * sx;
+        const float top = penTop - glyph->vert.y * sy;
+        // The glyph's coverage at (c, r) of its cell, r from its top row; clear outside.
+        auto coverage = [&](int c, int r) -> float {
+            if (c < 0 || r < 0 || c >= columns || r >= rows)
+                return 0.0f;
+            return alpha[static_cast<size_t>(sourceY + rows - 1 - r) * atlasWidth + sourceX + c] / 255.0f;
+        };
+        const int x0 = static_cast<int>(std::floor(left)), x1 = static_cast<int>(std::ceil(left + columns * sx));
+        const int y0 = static_cast<int>(std::floor(top)), y1 = static_cast<int>(std::ceil(top + rows * sy));
+        for (int ty = y0; ty < y1; ++ty)
+            for (int tx = x0; tx < x1; ++tx)
             {
-                const int x = left + c;
-                const int y = picture.height - 1 - (top + r);
+                const int x = tx;
+                const int y = picture.height - 1 - ty;
                 if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
                     continue;
-                const uint8_t coverage = alpha[static_cast<size_t>(sourceY + rows - 1 - r) * atlasWidth + sourceX + c];
-                if (coverage != 0)
-                    Blend(&picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4], ink, coverage / 255.0f);
+                // Bilinear between the four cell texels around the pixel's centre.
+                const float u = (static_cast<float>(tx) + 0.5f - left) / sx - 0.5f;
+                const float v = (static_cast<float>(ty) + 0.5f - top) / sy - 0.5f;
+                const int c = static_cast<int>(std::floor(u)), r = static_cast<int>(std::floor(v));
+                const float fu = u - static_cast<float>(c), fv = v - static_cast<float>(r);
+                const float value = (coverage(c, r) * (1 - fu) + coverage(c + 1, r) * fu) * (1 - fv) +
+                                    (coverage(c, r + 1) * (1 - fu) + coverage(c + 1, r + 1) * fu) * fv;
+                if (value > 0.0f)
+                    Blend(&picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4], ink, value);
             }
-        pen += glyph->width;
+        pen += glyph->width * sx;
     }
 }

@@ -18,6 +18,8 @@ struct SpriteStateDescription
     bool hasBorder = false;
     std::string label;
     uint8_t ink[4] = {250, 250, 250, 255};
+    // The size the picture is shown at when that is not (width, height), for the label's size.
+    float shownWidth = 0, shownHeight = 0;
 };
 
 // The states of the file, in order. False, with the file and the entry, when it does not read.
@@ -36,5 +38,8 @@ struct SpritePicture
 SpritePicture PaintSpriteState(const SpriteStateDescription& state, Font* font);
 
 // Draws the text centred on the picture in the ink with the font's baked glyphs (codes 32 to
-// 255; others are skipped). Nothing without a font.
-void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t ink[4], Font* font);
+// 255; others are skipped), scaled for a picture shown at shownWidth x shownHeight units (0: its
+// own size): a line of half the shown height up to 30 units, at least the glyphs' own size on
+// screen, shrunk to nine tenths of the shown width. Nothing without a font.
+void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t ink[4], Font* font, float shownWidth = 0,
+               float shownHeight = 0);

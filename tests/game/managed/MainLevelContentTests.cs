@@ -212,6 +212,33 @@ public static class MainLevelContentTests
         }
         foreach (GameObject made in new[] { spriteParent, buttonParent, plainParent, cameraParent, resultParent })
             TovakEngine.Object.Destroy(made);
+        // The copies it measures must outlive the frame: let those go first.
+        yield return null;
+
+        // A text too small for the small screen, and a caption wider than its 80-unit button.
+        var textParent = new GameObject("Panel");
+        var small = new GameObject("note");
+        small.transform.parent = textParent.transform;
+        var smallText = (TextMesh)small.AddComponent(typeof(TextMesh));
+        smallText.font = shipped.gainTexts[0].font;
+        smallText.characterSize = 8f;
+        var wide = new GameObject("okButton");
+        wide.transform.parent = textParent.transform;
+        var wideButton = (AuiButton)wide.AddComponent(typeof(AuiButton));
+        wideButton.materials = SpriteFixtures.States(80f, 40f, Color.blue, Color.red);
+        wideButton.enabled = false;
+        var caption = new GameObject("okCaption");
+        caption.transform.parent = textParent.transform;
+        var captionText = (TextMesh)caption.AddComponent(typeof(TextMesh));
+        captionText.font = shipped.gainTexts[0].font;
+        captionText.characterSize = 12f;
+        captionText.text = "A caption far too long";
+        var faults = new List<string>();
+        yield return CheckCaptions("OrderBoard", textParent, faults);
+        Check.That(faults.Count == 2 && faults[0] == "OrderBoard: Panel/note: size 8 under 11" &&
+                       faults[1].StartsWith("OrderBoard: Panel/okCaption over okButton: \"A caption far too long\" is "),
+                   "a small text and a cut caption: " + string.Join(" | ", faults.ToArray()));
+        TovakEngine.Object.Destroy(textParent);
         yield return null;
     }
 
@@ -425,6 +452,61 @@ public static class MainLevelContentTests
         }
     }
 
+    // The smallest text a panel shows, in design units of character size: its capitals are 6
+    // pixels tall on the 480 x 320 screen, where a design unit is half a pixel.
+    public const float SmallestText = 11f;
+
+    static float DrawnSize(TextMesh text)
+    {
+        return text.characterSize * Mathf.Abs(text.transform.lossyScale.y);
+    }
+
+    // Every text of the panel is readable on the small screen: of the smallest text size or more;
+    // and each caption lying over a button is not cut: as drawn (a copy measured on its own) inside
+    // the button's width. Every fault is listed, naming the prefab, the object and the sizes.
+    static IEnumerator CheckCaptions(string prefab, GameObject root, List<string> faults)
+    {
+        foreach (Component found in root.GetComponentsInChildren(typeof(TextMesh), true))
+            if (DrawnSize((TextMesh)found) < SmallestText)
+                faults.Add(prefab + ": " + PathIn(root.transform, found.transform) + ": size " + DrawnSize((TextMesh)found) +
+                           " under " + SmallestText);
+        var copies = new List<KeyValuePair<TextMesh, Rect>>();
+        var names = new List<string>();
+        foreach (Component found in root.GetComponentsInChildren(typeof(AuiButton), true))
+        {
+            var button = (AuiButton)found;
+            Rect area = Area(button);
+            foreach (Component text in root.GetComponentsInChildren(typeof(TextMesh), true))
+            {
+                Vector3 at = text.transform.position;
+                var caption = (TextMesh)text;
+                if (!area.Contains(new Vector2(at.x, at.y)) || string.IsNullOrEmpty(caption.text))
+                    continue;
+                float size = DrawnSize(caption);
+                string where = prefab + ": " + PathIn(root.transform, caption.transform) + " over " + button.name;
+                var copy = new GameObject("Caption Measure");
+                var shown = (MeshRenderer)copy.AddComponent(typeof(MeshRenderer));
+                var measured = (TextMesh)copy.AddComponent(typeof(TextMesh));
+                if (caption.font != null)
+                    shown.sharedMaterial = caption.font.material;
+                measured.font = caption.font;
+                measured.characterSize = size;
+                measured.anchor = TextAnchor.MiddleCenter;
+                measured.text = caption.text;
+                copies.Add(new KeyValuePair<TextMesh, Rect>(measured, area));
+                names.Add(where);
+            }
+        }
+        yield return null;
+        for (int i = 0; i < copies.Count; ++i)
+        {
+            float width = copies[i].Key.renderer.bounds.size.x;
+            if (width > copies[i].Value.width - 4f)
+                faults.Add(names[i] + ": \"" + copies[i].Key.text + "\" is " + width + " wide on a button of " + copies[i].Value.width);
+            TovakEngine.Object.Destroy(copies[i].Key.gameObject);
+        }
+    }
+
     [GameTest]
     public static IEnumerator ThePrefabsKeepTheContentRules()
     {
@@ -432,6 +514,13 @@ public static class MainLevelContentTests
         names.AddRange(GameLiterals.CombatPanelPrefabs);
         foreach (string name in names)
             CheckPrefabRules(name, LoadPrefab(name));
+        var captionFaults = new List<string>();
+        foreach (string name in names)
+            yield return CheckCaptions(name, LoadPrefab(name), captionFaults);
+        foreach (string fault in captionFaults)
+            System.Console.WriteLine("caption: " + fault);
+        Check.That(captionFaults.Count == 0, "texts readable and button captions not cut: " + captionFaults.Count + " faults, the first " +
+                                                 (captionFaults.Count > 0 ? captionFaults[0] : ""));
         CheckPrefabRules(GameLiterals.LabelPoolName, LoadPrefab(GameLiterals.LabelPoolName));
         // The state counts the panels read.
         var map = (WorldMap)LoadPrefab(GameLiterals.WorldMapPrefab).GetComponent(typeof(WorldMap));
