@@ -217,19 +217,18 @@ public static class MainLevelContentTests
 
         // A text too small for the small screen, and a caption wider than its 80-unit button.
         var textParent = new GameObject("Panel");
-        var small = new GameObject("note");
-        small.transform.parent = textParent.transform;
-        var smallText = (TextMesh)small.AddComponent(typeof(TextMesh));
+        System.Func<string, Type, Component> part = (name, type) => {
+            var made = new GameObject(name);
+            made.transform.parent = textParent.transform;
+            return made.AddComponent(type);
+        };
+        var smallText = (TextMesh)part("note", typeof(TextMesh));
         smallText.font = shipped.gainTexts[0].font;
         smallText.characterSize = 8f;
-        var wide = new GameObject("okButton");
-        wide.transform.parent = textParent.transform;
-        var wideButton = (AuiButton)wide.AddComponent(typeof(AuiButton));
+        var wideButton = (AuiButton)part("okButton", typeof(AuiButton));
         wideButton.materials = SpriteFixtures.States(80f, 40f, Color.blue, Color.red);
         wideButton.enabled = false;
-        var caption = new GameObject("okCaption");
-        caption.transform.parent = textParent.transform;
-        var captionText = (TextMesh)caption.AddComponent(typeof(TextMesh));
+        var captionText = (TextMesh)part("okCaption", typeof(TextMesh));
         captionText.font = shipped.gainTexts[0].font;
         captionText.characterSize = 12f;
         captionText.text = "A caption far too long";
