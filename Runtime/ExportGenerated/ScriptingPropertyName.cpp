@@ -9,13 +9,12 @@ FastPropertyName ScriptingStringToPropertyName(MonoString* name)
     FastPropertyName result;
     if (name == nullptr)
         return result;
-    constexpr int kStackLength = 255;
-    const int length = mono_string_length(name);
+    constexpr size_t kStackLength = 255;
+    const size_t length = ScriptingStringLength(name);
     if (length <= kStackLength)
     {
         char buffer[kStackLength + 1];
-        const auto* units = reinterpret_cast<const uint16_t*>(mono_string_chars(name));
-        if (CopyAsciiFromUTF16(buffer, units, static_cast<size_t>(length)))
+        if (CopyAsciiFromUTF16(buffer, ScriptingStringUnits(name), length))
         {
             buffer[length] = '\0';
             result.Init(buffer);

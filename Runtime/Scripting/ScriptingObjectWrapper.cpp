@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PersistentObjectStore.h"
 #include "Runtime/Scripting/ScriptingClassUtility.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -66,6 +67,7 @@ uint32_t ScriptingFieldOffsets::ms_NativeReference = 0;
 
 bool InitializeScriptingWrapperLayout(MonoImage* engineImage)
 {
+    ScriptingStringLayout::Initialize();
     s_Layout = WrapperLayout();
     ScriptingFieldOffsets::ms_CachedPtr = 0;
     ScriptingFieldOffsets::ms_NativeReference = 0;

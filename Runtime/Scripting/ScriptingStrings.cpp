@@ -3,6 +3,35 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 
+uint32_t ScriptingStringLayout::ms_LengthOffset = 0;
+uint32_t ScriptingStringLayout::ms_UnitsOffset = 0;
+
+void ScriptingStringLayout::Initialize()
+{
+    if (ms_UnitsOffset != 0)
+        return;
+    MonoDomain* domain = mono_domain_get();
+    if (domain == nullptr)
+        return;
+    // The length sits right after the object header and the units right after the length: take
+    // that layout only where this probe reads the runtime's answers from it.
+    const char kProbe[] = "layout probe";
+    MonoString* probe = mono_string_new(domain, kProbe);
+    if (probe == nullptr)
+        return;
+    const auto* base = reinterpret_cast<const char*>(probe);
+    const auto* units = reinterpret_cast<const char*>(mono_string_chars(probe));
+    const uint32_t lengthOffset = sizeof(MonoObject);
+    const uint32_t unitsOffset = lengthOffset + sizeof(int32_t);
+    int32_t length;
+    std::memcpy(&length, base + lengthOffset, sizeof(length));
+    if (units != base + unitsOffset || length != mono_string_length(probe) ||
+        static_cast<size_t>(length) != sizeof(kProbe) - 1)
+        return;
+    ms_LengthOffset = lengthOffset;
+    ms_UnitsOffset = unitsOffset;
+}
+
 ScriptingStringUTF8::ScriptingStringUTF8(MonoString* string)
 {
     if (string == nullptr)
@@ -10,8 +39,8 @@ ScriptingStringUTF8::ScriptingStringUTF8(MonoString* string)
         m_InBuffer = true;
         return;
     }
-    const size_t length = static_cast<size_t>(mono_string_length(string));
-    if (length <= kBufferUnits && CopyAsciiFromUTF16(m_Buffer, mono_string_chars(string), length))
+    const size_t length = ScriptingStringLength(string);
+    if (length <= kBufferUnits && CopyAsciiFromUTF16(m_Buffer, ScriptingStringUnits(string), length))
     {
         m_Length = length;
         m_InBuffer = true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,38 @@ MonoString* NewScriptingStringOrEmpty(const char* text);
 MonoString* CreateScriptingString(const char* text);
 MonoString* CreateScriptingStringFromStd(const std::string& text);
 MonoString* CreateScriptingStringFromBytes(const char* bytes, size_t length);
+// Where a managed string keeps its length and its UTF-16 units, read inline by the bindings that
+// compare or copy a string on every call. Checked against the runtime's own answers on a probe
+// string once the runtime is up; until then, or should they disagree, the runtime is asked.
+class ScriptingStringLayout
+{
+public:
+    static uint32_t LengthOffset() { return ms_LengthOffset; }
+    static uint32_t UnitsOffset() { return ms_UnitsOffset; }
+    // Once the runtime has a domain; later calls do nothing.
+    static void Initialize();
+
+private:
+    static uint32_t ms_LengthOffset;
+    static uint32_t ms_UnitsOffset;
+};
+// The length of a non-null managed string, and its units.
+inline size_t ScriptingStringLength(MonoString* string)
+{
+    if (const uint32_t offset = ScriptingStringLayout::LengthOffset(); offset != 0)
+    {
+        int32_t length;
+        std::memcpy(&length, reinterpret_cast<const char*>(string) + offset, sizeof(length));
+        return static_cast<size_t>(length);
+    }
+    return static_cast<size_t>(mono_string_length(string));
+}
+inline const uint16_t* ScriptingStringUnits(MonoString* string)
+{
+    if (const uint32_t offset = ScriptingStringLayout::UnitsOffset(); offset != 0)
+        return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(string) + offset);
+    return reinterpret_cast<const uint16_t*>(mono_string_chars(string));
+}
 // Copies the units as bytes while every one is ASCII; false at the first that is not. Inline:
 // the property-name bindings run it on every call.
 inline bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t count)
@@ -51,10 +84,10 @@ inline bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t 
 // which the caller converts as usual.
 inline bool ScriptingStringIsAsciiText(MonoString* string, std::string_view text)
 {
-    const size_t length = string != nullptr ? static_cast<size_t>(mono_string_length(string)) : 0;
+    const size_t length = string != nullptr ? ScriptingStringLength(string) : 0;
     if (length != text.size())
         return false;
-    const uint16_t* units = length != 0 ? reinterpret_cast<const uint16_t*>(mono_string_chars(string)) : nullptr;
+    const uint16_t* units = length != 0 ? ScriptingStringUnits(string) : nullptr;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     // Blocks of a fixed count without an early exit, so that the compare vectorises; a unit
     // that differs from its byte, or is not ASCII, leaves bits in the mask.

@@ -59,6 +59,8 @@ namespace TovakEngine
             set { SetTextureScale("_MainTex", value); }
         }
 
+        // Inlined: the caller makes the internal call itself.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void SetColor(string propertyName, Color color)
         {
             INTERNAL_CALL_SetColor(this, propertyName, ref color);

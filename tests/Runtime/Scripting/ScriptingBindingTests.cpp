@@ -4,6 +4,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -338,6 +339,32 @@ TEST(ScriptingWrappers, TheNativeReferenceReadAgreesWithTheFieldLookup)
                 EXPECT_EQ(GetNativeReferencePointer(objects[i]), i % 3 == 0 ? nullptr : &records[(i - 1) % 3]);
             }
         }
+    });
+}
+
+// The inline reads of a managed string against the runtime's calls, and the same-text compare
+// built on them against a conversion, on empty, ASCII, long, non-ASCII and surrogate texts.
+TEST(ScriptingStrings, TheInlineLengthAndUnitsAreTheRuntimes)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Bindings bindings;
+        ASSERT_TRUE(bindings.Ready());
+        ASSERT_NE(ScriptingStringLayout::UnitsOffset(), 0u);
+        const std::string texts[] = {"", "a", "_Color", std::string(300, 'c'), "Farbe\xC3\xA4", "\xF0\x9F\x98\x80!"};
+        for (const std::string& text : texts)
+        {
+            SCOPED_TRACE(text.substr(0, 12));
+            MonoString* string = mono_string_new(mono_domain_get(), text.c_str());
+            const size_t length = static_cast<size_t>(mono_string_length(string));
+            ASSERT_EQ(ScriptingStringLength(string), length);
+            EXPECT_EQ(0, std::memcmp(ScriptingStringUnits(string), mono_string_chars(string), 2 * length));
+            const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+            for (const std::string& other : texts)
+                EXPECT_EQ(ScriptingStringIsAsciiText(string, other), ascii && other == text) << other.substr(0, 12);
+            EXPECT_EQ(ScriptingStringUTF8(string).View(), text);
+        }
+        EXPECT_TRUE(ScriptingStringIsAsciiText(nullptr, ""));
+        EXPECT_FALSE(ScriptingStringIsAsciiText(nullptr, "a"));
     });
 }
 
