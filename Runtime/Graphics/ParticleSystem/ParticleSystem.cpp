@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -777,10 +778,16 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     const bool gather = m_GatherBox && first == 0;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+    // Cleared up front, as the initial module clears them: a particle moved into a hole comes
+    // from further on, so it is cleared too.
+    if (first < count)
+    {
+        const std::size_t n = static_cast<std::size_t>(count - first);
+        std::memset(static_cast<void*>(animatedVelocity + first), 0, n * sizeof(Vector3f));
+        std::memset(static_cast<void*>(angularVelocity + first), 0, n * sizeof(float));
+    }
     for (int i = first; i < count;)
     {
-        animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-        angularVelocity[i] = 0.0f;
         if (gravity)
             velocity[i] += deltaVelocity;
         lifetime[i] -= dt;
