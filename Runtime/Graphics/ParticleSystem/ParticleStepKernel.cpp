@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleVectors.h"
+#include "Runtime/Math/Plane.h"
 
 #include <algorithm>
 #include <limits>
@@ -442,8 +443,17 @@ void ParticleStepKernel::Run(ParticleSystemParticles& p, int first, int end, std
         Store3(position + i, px, py, pz);
         const V angle = _mm_loadu_ps(rotationAngle + i);
         _mm_storeu_ps(rotationAngle + i, Select(dying, angle, _mm_add_ps(angle, _mm_mul_ps(dt, spin))));
+        V leftOut = dying;
+        if (m_Flags != nullptr)
+        {
+            // CollisionModule::MarkCrossings on the moved particles.
+            const V qx = _mm_sub_ps(px, _mm_mul_ps(_mm_add_ps(vx, ax), dt));
+            const V qy = _mm_sub_ps(py, _mm_mul_ps(_mm_add_ps(vy, ay), dt));
+            const V qz = _mm_sub_ps(pz, _mm_mul_ps(_mm_add_ps(vz, az), dt));
+            MarkCrossingLanes(m_Planes, m_PlaneCount, px, py, pz, qx, qy, qz, m_Flags + i, leftOut);
+        }
         if (gather)
-            box.Include(dying, px, py, pz);
+            box.Include(leftOut, px, py, pz);
         const int deaths = _mm_movemask_ps(dying);
         if (deaths != 0)
             for (int k = 0; k < 4; ++k)

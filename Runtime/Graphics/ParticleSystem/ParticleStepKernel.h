@@ -8,6 +8,7 @@
 #include <vector>
 
 class ClampVelocityModule;
+class Plane;
 class ForceModule;
 class InitialModule;
 class ParticleSystemParticles;
@@ -68,6 +69,14 @@ public:
 
     bool Prepare(const Modules& modules, const ParticleSystemSettings& settings, const ParticleSystemState& state,
                  float dt);
+    // Also mark each particle's crossings of the planes as it moves (bit k of flags[i] for
+    // plane k, by particle index); the box then takes only the particles that cross none.
+    void MarkCrossings(const Plane* planes, int planeCount, std::uint8_t* flags)
+    {
+        m_Planes = planes;
+        m_PlaneCount = planeCount;
+        m_Flags = flags;
+    }
     // Particles [first, end), a multiple of four of them. The dead (lifetime below 0 after the
     // step) are appended to dead in index order, keep their position and rotation and stay out
     // of the box; the others are moved. The force module's generator advances as its loop would.
@@ -96,6 +105,10 @@ private:
     float m_Dampen = 0.0f;
     StepAxisCurves m_ClampCurves;
     MinMaxPolynomials m_MagnitudeCurve;
+
+    const Plane* m_Planes = nullptr;
+    int m_PlaneCount = 0;
+    std::uint8_t* m_Flags = nullptr;
 
     bool m_RotationBySpeed = false;
     float m_RangeLow = 0.0f;

@@ -632,24 +632,26 @@ void ParticleSystem::UpdateModules(int first, int end, float dt)
 
 void ParticleSystem::UpdateParticles(int first, int end, float dt)
 {
-    // Collisions move particles last: their pass gathers the box instead of the integration.
+    // Collisions move particles last, so their pass completes the box. The fused step marks the
+    // crossings as it moves the particles and gathers those that cross no plane; otherwise the
+    // collision pass does both.
     const bool collisions = m_CollisionModule->GetEnabled();
-    const bool gather = m_GatherBox && first == 0;
-    if (collisions)
-        m_GatherBox = false;
+    const bool gatherBox = m_GatherBox;
+    const bool gather = gatherBox && first == 0;
+    m_CrossingsMarked = false;
     if (end == m_Particles.GetCount() && OnlyInitialModuleMoves())
     {
+        if (collisions)
+            m_GatherBox = false;
         UpdateAndIntegrateInitialOnly(first, dt);
+        m_GatherBox = gatherBox;
     }
     else
     {
         UpdateModulesAndIntegrate(first, end, dt);
     }
-    if (collisions)
-    {
-        m_GatherBox = gather;
+    if (collisions && !m_CrossingsMarked)
         m_BoxValid = false;
-    }
     UpdateCollisionsAndSubEmitters(first, m_Particles.GetCount(), dt, collisions && gather);
 }
 
@@ -679,9 +681,13 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     ParticleSystemParticles& p = m_Particles;
     std::vector<int>& dead = m_DeadScratch;
     dead.clear();
-    const bool gather = m_GatherBox && first == 0;
+    const bool collisions = m_CollisionModule->GetEnabled();
+    bool gather = m_GatherBox && first == 0;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+    // With the collision planes' crossings marked here, the box takes only the particles that
+    // cross none; without, the collision pass gathers it whole.
+    std::uint8_t* flags = nullptr;
     auto integrate = [&](int b, int e) {
         float* lifetime = p.lifetime.data();
         Vector3f* position = p.position.data();
@@ -700,6 +706,12 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
             const Vector3f v = velocity[i] + animatedVelocity[i];
             position[i] += dt * v;
             rotation[i] += dt * angularVelocity[i];
+            if (flags != nullptr)
+            {
+                flags[i] = m_CollisionModule->CrossingBits(position[i], position[i] - dt * v);
+                if (flags[i] != 0)
+                    continue;
+            }
             if (gather)
             {
                 // The survivors are the particles left, wherever the deaths below move them.
@@ -721,6 +733,15 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     modules.rotationBySpeed = m_RotationBySpeedModule->GetEnabled() ? m_RotationBySpeedModule.get() : nullptr;
     if (end - first >= 4 && kernel.Prepare(modules, m_Settings, m_State, dt))
     {
+        if (collisions && m_CollisionModule->TakesMarkedCrossings())
+        {
+            flags = m_CollisionModule->GetCrossingFlags(end);
+            kernel.MarkCrossings(&m_CollisionModule->GetPlane(0), m_CollisionModule->GetPlaneCount(), flags);
+        }
+        else if (collisions)
+        {
+            gather = false;
+        }
         const int rest = first + ((end - first) & ~3);
         kernel.Run(p, first, rest, dead, gather, low, high);
         if (rest < end)
@@ -731,6 +752,8 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     }
     else
     {
+        if (collisions)
+            gather = false;
         // The module loops a block at a time, so that each finds the block's arrays in cache.
         for (int b = first; b < end; b += kBlock)
         {
@@ -750,8 +773,14 @@ void ParticleSystem::UpdateModulesAndIntegrate(int first, int end, float dt)
     const float* lifetime = p.lifetime.data();
     for (int d : dead)
         while (d < count && lifetime[d] < 0.0f)
+        {
+            // The flags follow the particle moved into the hole.
+            if (flags != nullptr)
+                flags[d] = flags[count - 1];
             KillParticle(d, count);
+        }
     p.Resize(count);
+    m_CrossingsMarked = flags != nullptr;
 }
 
 bool ParticleSystem::OnlyInitialModuleMoves() const
@@ -823,7 +852,18 @@ void ParticleSystem::UpdateCollisionsAndSubEmitters(int first, int end, float dt
     if (!m_CollisionModule->GetEnabled())
         return;
     CollisionModule::Box box;
-    m_CollisionModule->Update(*this, first, end, dt, gatherBox ? &box : nullptr);
+    if (m_CrossingsMarked)
+    {
+        // The step's pass gathered the box of the particles that cross no plane.
+        box.low = m_BoxLow;
+        box.high = m_BoxHigh;
+        m_CrossingsMarked = false;
+        m_CollisionModule->UpdateMarked(*this, first, end, dt, gatherBox ? &box : nullptr);
+    }
+    else
+    {
+        m_CollisionModule->Update(*this, first, end, dt, gatherBox ? &box : nullptr);
+    }
     if (gatherBox)
     {
         m_BoxLow = box.low;

@@ -197,6 +197,8 @@ private:
     // until something else moves or drops particles.
     bool m_GatherBox = false;
     bool m_BoxValid = false;
+    // The step's pass marked the collision planes' crossings for the collision pass.
+    bool m_CrossingsMarked = false;
     int m_BoxCount = 0;
     Vector3f m_BoxLow;
     Vector3f m_BoxHigh;

@@ -4,11 +4,14 @@
 // operations, each as the scalar loops do it, so that four lanes round as four scalar steps.
 
 #if defined(__SSE2__)
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3f.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace ParticleVectors
@@ -52,6 +55,36 @@ inline void Store3(Vector3f* v, V x, V y, V z)
     _mm_storeu_ps(f + 8, _mm_shuffle_ps(_mm_shuffle_ps(z, x, _MM_SHUFFLE(3, 3, 2, 2)),
                                         _mm_shuffle_ps(y, z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
 }
+// Bit j of a four-lane mask as bit 0 of byte j: four lanes' flags as four bytes.
+inline std::uint32_t SpreadLanes(int mask)
+{
+    static constexpr std::uint32_t kSpread[16] = {
+        0x00000000u, 0x00000001u, 0x00000100u, 0x00000101u, 0x00010000u, 0x00010001u, 0x00010100u, 0x00010101u,
+        0x01000000u, 0x01000001u, 0x01000100u, 0x01000101u, 0x01010000u, 0x01010001u, 0x01010100u, 0x01010101u};
+    return kSpread[mask & 15];
+}
+
+// CollisionModule::CrossingBits of four particles now at (x, y, z) and at (px, py, pz) before
+// the step, written to flags[0..3]; the lanes that cross any plane are or-ed into any.
+inline void MarkCrossingLanes(const Plane* planes, int planeCount, V x, V y, V z, V px, V py, V pz,
+                              std::uint8_t* flags, V& any)
+{
+    const V zero = _mm_setzero_ps();
+    std::uint32_t bytes = 0;
+    for (int k = 0; k < planeCount; ++k)
+    {
+        const V nx = Splat(planes[k].normal.x), ny = Splat(planes[k].normal.y);
+        const V nz = Splat(planes[k].normal.z), d = Splat(planes[k].distance);
+        const V now = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z)), d);
+        const V before =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, px), _mm_mul_ps(ny, py)), _mm_mul_ps(nz, pz)), d);
+        const V crossing = _mm_xor_ps(_mm_cmplt_ps(now, zero), _mm_cmplt_ps(before, zero));
+        any = _mm_or_ps(any, crossing);
+        bytes |= SpreadLanes(_mm_movemask_ps(crossing)) << k;
+    }
+    std::memcpy(flags, &bytes, sizeof(bytes));
+}
+
 // The least and most coordinates of the positions included, four lanes apart until Reduce.
 struct LaneBox
 {

@@ -68,10 +68,6 @@ void CollisionModule::MarkCrossings(const Vector3f* position, const Vector3f* ve
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
 #if defined(__SSE2__)
     using namespace ParticleVectors;
-    // Byte j of entry m holds bit j of m: four lanes' crossings as four flag bytes.
-    static constexpr std::uint32_t kSpread[16] = {
-        0x00000000u, 0x00000001u, 0x00000100u, 0x00000101u, 0x00010000u, 0x00010001u, 0x00010100u, 0x00010101u,
-        0x01000000u, 0x01000001u, 0x01000100u, 0x01000101u, 0x01010000u, 0x01010001u, 0x01010100u, 0x01010101u};
     const V step = Splat(dt);
     const V zero = _mm_setzero_ps();
     LaneBox lanes(low, high);
@@ -84,21 +80,8 @@ void CollisionModule::MarkCrossings(const Vector3f* position, const Vector3f* ve
         const V px = _mm_sub_ps(x, _mm_mul_ps(_mm_add_ps(vx, ax), step));
         const V py = _mm_sub_ps(y, _mm_mul_ps(_mm_add_ps(vy, ay), step));
         const V pz = _mm_sub_ps(z, _mm_mul_ps(_mm_add_ps(vz, az), step));
-        std::uint32_t bytes = 0;
         V any = zero;
-        for (int k = 0; k < m_PlaneCount; ++k)
-        {
-            const V nx = Splat(m_Planes[k].normal.x), ny = Splat(m_Planes[k].normal.y);
-            const V nz = Splat(m_Planes[k].normal.z), d = Splat(m_Planes[k].distance);
-            const V now = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)), _mm_mul_ps(nz, z)), d);
-            const V before = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, px), _mm_mul_ps(ny, py)), _mm_mul_ps(nz, pz)), d);
-            const V crossing = _mm_xor_ps(_mm_cmplt_ps(now, zero), _mm_cmplt_ps(before, zero));
-            any = _mm_or_ps(any, crossing);
-            bytes |= kSpread[_mm_movemask_ps(crossing)] << k;
-        }
-        std::memcpy(flag + i, &bytes, sizeof(bytes));
+        MarkCrossingLanes(m_Planes, m_PlaneCount, x, y, z, px, py, pz, flag + i, any);
         // The flagged are taken once the planes are done with them.
         if (box != nullptr)
             lanes.Include(any, x, y, z);
@@ -109,15 +92,8 @@ void CollisionModule::MarkCrossings(const Vector3f* position, const Vector3f* ve
     for (; i < end; ++i)
     {
         const Vector3f x = position[i];
-        const Vector3f previous = x - dt * (velocity[i] + animatedVelocity[i]);
-        int bits = 0;
-        for (int k = 0; k < m_PlaneCount; ++k)
-        {
-            const Vector3f n = m_Planes[k].normal;
-            const float d = m_Planes[k].distance;
-            bits |= ((Dot(n, x) + d < 0.0f) != (Dot(n, previous) + d < 0.0f) ? 1 : 0) << k;
-        }
-        flag[i] = static_cast<std::uint8_t>(bits);
+        const std::uint8_t bits = CrossingBits(x, x - dt * (velocity[i] + animatedVelocity[i]));
+        flag[i] = bits;
         if (box != nullptr && bits == 0)
         {
             low = Vector3f(std::min(low.x, x.x), std::min(low.y, x.y), std::min(low.z, x.z));
@@ -131,6 +107,12 @@ void CollisionModule::MarkCrossings(const Vector3f* position, const Vector3f* ve
     }
 }
 
+std::uint8_t* CollisionModule::GetCrossingFlags(int count)
+{
+    m_Crosses.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return m_Crosses.data();
+}
+
 void CollisionModule::Update(ParticleSystem& system, int first, int& end, float dt, Box* box)
 {
     if (m_Type != CollisionType::Planes)
@@ -139,6 +121,27 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
             GatherBox(system.GetParticles().position.data(), first, end, *box);
         return;
     }
+    ParticleSystemParticles& p = system.GetParticles();
+    // Bit k of a particle's flags: it crosses plane k as the step left it. They are found first,
+    // for every plane in one pass that only writes flags: most particles cross none, and that
+    // pass keeps no particle waiting for another.
+    std::vector<std::uint8_t>& crosses = m_Crosses;
+    crosses.resize(static_cast<std::size_t>(std::max(end - first, 0)));
+    std::uint8_t* flag = crosses.data() - first;
+    MarkCrossings(p.position.data(), p.velocity.data(), p.animatedVelocity.data(), first, end, dt, flag, box);
+    Respond(system, first, end, dt, flag, box);
+}
+
+void CollisionModule::UpdateMarked(ParticleSystem& system, int first, int& end, float dt, Box* box)
+{
+    Respond(system, first, end, dt, m_Crosses.data(), box);
+}
+
+// The loops repeat the crossing test exactly, for the flagged only; a particle an earlier plane
+// flagged may have been moved by it, so it is tested against every later plane. A killed
+// particle's flags follow the one moved into it.
+void CollisionModule::Respond(ParticleSystem& system, int first, int& end, float dt, std::uint8_t* flag, Box* box)
+{
     ParticleSystemParticles& p = system.GetParticles();
     const float keep = 1.0f - m_Dampen;
     const float rebound = 1.0f - m_Bounce;
@@ -150,15 +153,6 @@ void CollisionModule::Update(ParticleSystem& system, int first, int& end, float 
     const Vector3f* animatedVelocity = p.animatedVelocity.data();
     float* lifetime = p.lifetime.data();
     const float* startLifetime = p.startLifetime.data();
-    // Bit k of a particle's flags: it crosses plane k as the step left it. They are found first,
-    // for every plane in one pass that only writes flags: most particles cross none, and that
-    // pass keeps no particle waiting for another. The loops below repeat the test exactly, for
-    // the flagged only; a particle an earlier plane flagged may have been moved by it, so it is
-    // tested against every later plane. A killed particle's flags follow the one moved into it.
-    std::vector<std::uint8_t>& crosses = m_Crosses;
-    crosses.resize(static_cast<std::size_t>(std::max(end - first, 0)));
-    std::uint8_t* flag = crosses.data() - first;
-    MarkCrossings(position, velocity, animatedVelocity, first, end, dt, flag, box);
     for (int k = 0; k < m_PlaneCount; ++k)
     {
         const Vector3f n = m_Planes[k].normal;

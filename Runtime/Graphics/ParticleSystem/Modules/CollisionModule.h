@@ -45,6 +45,26 @@ public:
     // Particles [first, end) against every plane; end shrinks as particles die, and the storage
     // is resized after the last plane. With a box, also the box of the positions left.
     void Update(ParticleSystem& system, int first, int& end, float dt, Box* box = nullptr);
+    // The same when the step's pass has marked every particle's crossings already (bit k of
+    // flags[i], by particle index, in the array GetCrossingFlags gave) and, with a box, has put
+    // the box of the particles that cross none into it.
+    void UpdateMarked(ParticleSystem& system, int first, int& end, float dt, Box* box);
+    // Whether the step's pass may mark crossings: planes are the only collision type it takes.
+    bool TakesMarkedCrossings() const { return m_Type == CollisionType::Planes; }
+    // Bit k: a particle now at x and at previous before the step crosses plane k.
+    std::uint8_t CrossingBits(const Vector3f& x, const Vector3f& previous) const
+    {
+        int bits = 0;
+        for (int k = 0; k < m_PlaneCount; ++k)
+        {
+            const Vector3f n = m_Planes[k].normal;
+            const float d = m_Planes[k].distance;
+            bits |= ((Dot(n, x) + d < 0.0f) != (Dot(n, previous) + d < 0.0f) ? 1 : 0) << k;
+        }
+        return static_cast<std::uint8_t>(bits);
+    }
+    // The flags' array for count particles, for the step's pass to fill.
+    std::uint8_t* GetCrossingFlags(int count);
 
     void SetPlane(int slot, Transform* transform);
     int GetPlaneCount() const { return m_PlaneCount; }
@@ -71,6 +91,8 @@ private:
     void MarkCrossings(const Vector3f* position, const Vector3f* velocity, const Vector3f* animatedVelocity,
                        int first, int end, float dt, std::uint8_t* flag, Box* box) const;
     static void GatherBox(const Vector3f* position, int first, int end, Box& box);
+    // The planes' responses over flags (indexed by particle) and the flagged into the box.
+    void Respond(ParticleSystem& system, int first, int& end, float dt, std::uint8_t* flag, Box* box);
 
     std::int32_t m_Type = CollisionType::Planes;
     PPtr<Transform> m_PlaneTransforms[kMaxPlanes];
