@@ -106,7 +106,8 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
     RandomGenerator& random = AnimatorRandom();
     // The terms the animator's defaults leave out (no damping, random force, spin or growth):
     // multiplying by 1 or adding zeros changes no value, so they are skipped. The random force's
-    // three draws are still taken, so the generator's sequence does not depend on the settings.
+    // three draws a particle are still taken, so the generator's sequence does not depend on the
+    // settings.
     const Vector3f zero(0.0f, 0.0f, 0.0f);
     const bool damped = damping != 1.0f;
     const bool pushed = randomForce != zero;
@@ -125,6 +126,8 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
                 table[k * 256 + w] = LerpColorRGBA32(keys[k], keys[k + 1], w);
     // Kept in a local: stores through the particles would otherwise make every step reload it.
     MinMaxAABB bounds = info.bounds;
+    // Without a random force the draws are not read: they are taken after the loop, all at once.
+    std::uint64_t unreadDraws = 0;
 
     for (int i = 0; i < count;)
     {
@@ -153,9 +156,7 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
         }
         else
         {
-            random.Next();
-            random.Next();
-            random.Next();
+            ++unreadDraws;
         }
         if (spun)
             p.velocity += Cross(axis, p.velocity);
@@ -167,6 +168,7 @@ void ParticleAnimator::AnimateParticles(LegacyParticleArray& particles, Particle
         ++i;
     }
     info.bounds = bounds;
+    random.Skip(3 * unreadDraws);
 }
 
 void ParticleAnimator::GetColorAnimation(ColorRGBAf* out) const
