@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // A dynamic vertex buffer for tests: records chunk requests (every argument), releases and draws
@@ -15,7 +16,9 @@
 // vertex bytes and indices and the keywords of every draw. Refuses every chunk while refuse is set.
 // With exact set, every chunk is exactly the size asked for, followed by a guard that
 // GuardsIntact checks: a write past the chunk shows there, and under AddressSanitizer so does
-// any access past the guard.
+// any access past the guard. With countsOnly set, releases keep their counts and no data, and
+// a chunk's floats are left as the last chunk left them (only the guard is set again), for
+// callers that draw many large chunks and check only counts and guards.
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
@@ -42,6 +45,7 @@ public:
 
     bool refuse = false;
     bool exact = false;
+    bool countsOnly = false;
     std::vector<Call> calls;
 
     bool GetChunk(std::uint32_t channelMask, std::uint32_t maxVertices, std::uint32_t maxIndices, int renderMode,
@@ -53,7 +57,7 @@ public:
         call.vertices = maxVertices;
         call.renderMode = renderMode;
         call.indices = maxIndices;
-        calls.push_back(call);
+        calls.push_back(std::move(call));
         if (refuse)
             return false;
         m_Stride = 0;
@@ -62,10 +66,20 @@ public:
                 m_Stride += static_cast<std::uint32_t>(GetVertexChannelByteSize(channel));
         const size_t needed = (static_cast<size_t>(maxVertices) * m_Stride + 3) / 4;
         m_Floats = exact ? needed : std::max<size_t>(4096, needed);
-        m_Buffer.assign(m_Floats + (exact ? kGuardFloats : 0), 1.0f);
-        *outVertices = m_Buffer.data();
         m_IndexCount = exact ? maxIndices : std::max<size_t>(1, maxIndices);
-        m_Indices.assign(m_IndexCount + (exact ? kGuardIndices : 0), 0xFFFF);
+        if (countsOnly)
+        {
+            m_Buffer.resize(m_Floats + (exact ? kGuardFloats : 0));
+            std::fill(m_Buffer.begin() + static_cast<std::ptrdiff_t>(m_Floats), m_Buffer.end(), 1.0f);
+            m_Indices.resize(m_IndexCount + (exact ? kGuardIndices : 0));
+            std::fill(m_Indices.begin() + static_cast<std::ptrdiff_t>(m_IndexCount), m_Indices.end(), 0xFFFF);
+        }
+        else
+        {
+            m_Buffer.assign(m_Floats + (exact ? kGuardFloats : 0), 1.0f);
+            m_Indices.assign(m_IndexCount + (exact ? kGuardIndices : 0), 0xFFFF);
+        }
+        *outVertices = m_Buffer.data();
         if (outIndices != nullptr)
             *outIndices = maxIndices > 0 ? m_Indices.data() : nullptr;
         return true;
@@ -76,12 +90,17 @@ public:
         call.kind = kRelease;
         call.vertices = actualVertices;
         call.indices = actualIndices;
+        if (countsOnly)
+        {
+            calls.push_back(std::move(call));
+            return;
+        }
         call.data.assign(m_Buffer.begin(), m_Buffer.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(64, m_Floats)));
         const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(m_Buffer.data());
         call.bytes.assign(bytes, bytes + std::min<size_t>(static_cast<size_t>(actualVertices) * m_Stride, m_Floats * 4));
         call.indexData.assign(m_Indices.begin(),
                               m_Indices.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(actualIndices, m_IndexCount)));
-        calls.push_back(call);
+        calls.push_back(std::move(call));
     }
     void DrawChunk(const ChannelAssigns& channels, int triangleCount) override
     {
@@ -90,7 +109,7 @@ public:
         call.channels = &channels;
         call.keywords = GlobalShaderKeywords.GetMask();
         call.triangles = triangleCount;
-        calls.push_back(call);
+        calls.push_back(std::move(call));
     }
     int Count(Kind kind) const
     {

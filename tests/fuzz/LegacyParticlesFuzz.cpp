@@ -57,6 +57,7 @@ TOVAK_FUZZ_TARGET(legacy_particles)
     if (ownDevice)
         SetGfxDevice(&device);
     vbo.exact = true;
+    vbo.countsOnly = true;
     device.dynamicVBOAnswer = &vbo;
     Tovak::GameObject* cameraObject = CreateGameObject("fuzz camera", "Transform", "Camera", nullptr);
     GetRenderManager().SetCurrentCamera(cameraObject->QueryComponent<Camera>());

@@ -76,6 +76,7 @@ TOVAK_FUZZ_TARGET(particle_system)
     if (ownDevice)
         SetGfxDevice(&device);
     vbo.exact = true;
+    vbo.countsOnly = true;
     device.dynamicVBOAnswer = &vbo;
     Tovak::GameObject* cameraObject = CreateGameObject("fuzz camera", "Transform", "Camera", nullptr);
     GetRenderManager().SetCurrentCamera(cameraObject->QueryComponent<Camera>());
