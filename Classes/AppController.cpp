@@ -332,11 +332,14 @@ void AppController::StartTovak()
     if (SimulatedRunLoop* runLoop = MainRunLoop())
     {
         // The wait before the first level leaves the main thread idle: the level's files are
-        // read on the loading thread meanwhile, and the shader compiler's one-time set-up goes
-        // there instead of into the level's load.
+        // read on the loading thread meanwhile, the shader compiler's one-time set-up goes there,
+        // and then the shared assets the level reads reach the device, instead of all of it
+        // going into the level's load.
         if (s_Entries.beginFirstLevelLoad)
             s_Entries.beginFirstLevelLoad();
         runLoop->PerformAfterDelay(0.0, &WarmUpGpuProgramCompiler);
+        if (s_Entries.readFirstLevel)
+            runLoop->PerformAfterDelay(0.0, s_Entries.readFirstLevel);
         runLoop->PerformAfterDelay(kFirstLevelLoadDelaySeconds, [this] { PrepareRunLoop(); });
     }
 }

@@ -28,6 +28,9 @@ struct ShellEngineEntries
     // Called as the fixed wait before the first level begins: the level's files may start
     // loading in the background, for loadFirstLevel to finish after the wait.
     void (*beginFirstLevelLoad)() = nullptr;
+    // Called in the wait after the shader compiler's set-up: the begun load may go on as far as
+    // the first level's own hand-over, which loadFirstLevel does after the wait.
+    void (*readFirstLevel)() = nullptr;
     void (*updateInput)() = nullptr;
     void (*runFrame)() = nullptr;
     void (*pause)(bool pause) = nullptr;

@@ -90,6 +90,7 @@ void InstallPlayerEngineSteps()
     ShellEngineEntries entries = GetShellEngineEntries();
     entries.loadFirstLevel = &PlayerLoadFirstLevel;
     entries.beginFirstLevelLoad = &BeginLoadingFirstLevel;
+    entries.readFirstLevel = &ReadBegunFirstLevel;
     entries.shellTargetFrameRate = &GetShellTargetFrameRate;
     entries.updateInput = &PlayerUpdateInput;
     entries.runFrame = &PlayerRunFrame;

@@ -291,6 +291,12 @@ void BeginLoadingFirstLevel()
     preload.StartThreadForQueuedWork();
 }
 
+void ReadBegunFirstLevel()
+{
+    if (BegunFirstLevel() != nullptr)
+        GetPreloadManager().ServeUntilHandOver();
+}
+
 bool LoadFirstLevel()
 {
     BeginLoadingFirstLevel();

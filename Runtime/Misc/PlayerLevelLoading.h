@@ -51,6 +51,11 @@ bool LoadFirstLevel();
 // is integrated, awoken or shown before LoadFirstLevel, which then waits for this read instead
 // of starting its own. A second call before LoadFirstLevel does nothing.
 void BeginLoadingFirstLevel();
+// Start-up, between BeginLoadingFirstLevel and LoadFirstLevel, on the main thread: waits while
+// the begun read goes on and integrates the shared assets it reads (their textures, meshes and
+// shaders reach the device), so that LoadFirstLevel is left with the level's own hand-over.
+// Nothing of the level itself is integrated or awoken; nothing happens without a begun read.
+void ReadBegunFirstLevel();
 
 // Mode 0: replaces the current level. Kept objects and everything they reference survive; only
 // the game objects this deactivated are activated again, and every active game object hears

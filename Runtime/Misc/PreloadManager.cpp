@@ -121,6 +121,23 @@ void PreloadManager::StartThreadForQueuedWork()
     m_Thread.Start(&PreloadManager::RunThread, this, kLoadingThreadStackSize);
 }
 
+void PreloadManager::ServeUntilHandOver()
+{
+    StartThreadForQueuedWork();
+    PreloadManagerHost& host = GetPreloadManagerHost();
+    while (IsLoadingOrQueued() && m_WaitingOperation.load(std::memory_order_acquire) == nullptr)
+    {
+        host.UploadPendingTextures();
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager != nullptr)
+            manager->IntegrateWithinBudget(IntegrationBudgetMilliseconds(GetPriority()) / 1000.0);
+        if (m_WaitingOperation.load(std::memory_order_acquire) != nullptr)
+            break;
+        if (manager == nullptr || !manager->HasThreadedObjectsToIntegrate())
+            m_MainThreadWakeup.WaitFor(kWaitForAllSleepSeconds);
+    }
+}
+
 void PreloadManager::UpdatePreloadingSingleStep()
 {
     PreloadManagerHost& host = GetPreloadManagerHost();

@@ -36,6 +36,11 @@ public:
     // Starts the loading thread on queued work and serves nothing else, so a read can begin
     // before the main thread comes to wait for it.
     void StartThreadForQueuedWork();
+    // Serves what the loading thread asks of the main thread while it reads (texture uploads,
+    // integration of the objects it lets integrate) until the operation it runs waits for its
+    // own main-thread hand-over, or nothing is loading. The hand-over itself is left to the next
+    // update or WaitForAllOperations; no coroutine is resumed.
+    void ServeUntilHandOver();
     void WaitForAllOperations();
     bool IsLoadingOrQueued();
     void LockPreloading();

@@ -91,19 +91,22 @@ protected:
 };
 } // namespace
 
-// The first level's load begins as the fixed wait does, at launch, and ends after it.
+// The first level's load begins as the fixed wait does, at launch, is read on in the wait, and
+// ends after it.
 TEST_F(AppControllerTest, TheFirstLevelBeginsLoadingAsTheWaitBeginsAndIsLoadedAfterIt)
 {
     ShellEngineEntries entries = RecordingEntries();
     entries.beginFirstLevelLoad = [] { s_Calls.push_back("begin@" + std::to_string(s_App->GetRunLoop().GetTime())); };
+    entries.readFirstLevel = [] { s_Calls.push_back("read@" + std::to_string(s_App->GetRunLoop().GetTime())); };
     SetShellEngineEntries(entries);
     SetShellFrameLimit(1);
     ASSERT_TRUE(m_App.Launch("AppController", ApplicationLaunchOptions()));
     EXPECT_EQ(m_App.Run(), 0);
-    ASSERT_GE(s_Calls.size(), 3u);
+    ASSERT_GE(s_Calls.size(), 4u);
     EXPECT_EQ(s_Calls[0], "init");
     EXPECT_EQ(s_Calls[1], "begin@" + std::to_string(0.0));
-    EXPECT_EQ(s_Calls[2], "load@" + std::to_string(0.1));
+    EXPECT_EQ(s_Calls[2], "read@" + std::to_string(0.0));
+    EXPECT_EQ(s_Calls[3], "load@" + std::to_string(0.1));
 }
 
 TEST_F(AppControllerTest, LaunchRoadPreparesTheRunLoopATenthOfASecondLaterAndEndsAfterTheFrameLimit)

@@ -423,9 +423,11 @@ TEST_F(PreloadManagers, LevelLoadReadsSharedAssetsAndSceneAndHandsOverAtNineTent
 }
 
 // The read can begin before the main thread serves anything: the loading thread reads the
-// shared assets and waits for their integration, and nothing of the level is in memory or handed
-// over until the main thread waits for the operation; the load then ends as an unbegun one does.
-TEST_F(PreloadManagers, AReadBegunAheadIntegratesNothingUntilTheMainThreadWaits)
+// shared assets and waits for their integration, and nothing is in memory until the main thread
+// serves it. Served up to the hand-over, the shared assets are in but nothing of the level is
+// handed over until the main thread waits for the operation; the load then ends as an unbegun
+// one does.
+TEST_F(PreloadManagers, AReadBegunAheadIsServedUpToTheHandOverOnly)
 {
     SerializedFileBuilder shared;
     shared.AddObject(1, PreloadData::GetClassIDStatic(), PreloadBytes({2}));
@@ -453,6 +455,15 @@ TEST_F(PreloadManagers, AReadBegunAheadIntegratesNothingUntilTheMainThreadWaits)
     EXPECT_FALSE(operation->IsDone());
     EXPECT_TRUE(host.levelCalls.empty());
     EXPECT_EQ(host.uploads, 0);
+
+    // Served up to the hand-over: the shared assets are integrated, the level is read but not
+    // handed over, and the operation is not done.
+    manager.ServeUntilHandOver();
+    EXPECT_NE(FindObjectByInstanceId(asset), nullptr);
+    EXPECT_GE(host.uploads, 1);
+    EXPECT_TRUE(host.levelCalls.empty());
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_TRUE(manager.IsLoadingOrQueued());
 
     manager.WaitForAllOperations();
     EXPECT_TRUE(operation->IsDone());
