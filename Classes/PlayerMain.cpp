@@ -6,6 +6,7 @@
 #include "Classes/RegisterMonoModules.h"
 #include "Platform/Ads/AdBannerView.h"
 #include "Platform/AudioKit/AudioKitConfig.h"
+#include "Platform/GLES/GLESContext.h"
 #include "Platform/StoreKit/PaymentQueue.h"
 #include "Platform/Foundation/PlatformFolders.h"
 #include "Platform/GLES/GLESPlatform.h"
@@ -260,6 +261,8 @@ int PlayerMain(int argc, char** argv, const PlayerHostProfile& profile)
     const int status = ApplicationMain(argc, argv, "AppController",
                                        profile.virtualClock || steppedClock ? SimulatedRunLoop::kVirtualClock
                                                                             : SimulatedRunLoop::kRealClock);
+    // A start-up that failed before the first context may leave the driver still loading.
+    EndGLESDisplayWarmUp();
     // A failure found while shutting down comes after the terminate callback chose its status.
     return status == 0 ? GetRequestedShellExit() : status;
 }

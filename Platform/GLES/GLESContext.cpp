@@ -134,9 +134,7 @@ bool AcquireDisplay()
         ++s_DisplayUsers;
         return true;
     }
-    DisplayWarmUp& warmUp = GetDisplayWarmUp();
-    if (warmUp.thread.joinable())
-        warmUp.thread.join();
+    EndGLESDisplayWarmUp();
     EGLDisplay display = InitializeSurfacelessDisplay(true);
     if (display == EGL_NO_DISPLAY)
         return false;
@@ -198,6 +196,13 @@ void BeginGLESDisplayWarmUp()
     if (s_DisplayUsers > 0 || warmUp.thread.joinable())
         return;
     warmUp.thread = std::thread(&WarmUpDisplay);
+}
+
+void EndGLESDisplayWarmUp()
+{
+    DisplayWarmUp& warmUp = GetDisplayWarmUp();
+    if (warmUp.thread.joinable())
+        warmUp.thread.join();
 }
 
 std::uint32_t GetGLContextGeneration()

@@ -33,6 +33,9 @@ struct GLESContextOptions
 // first context, which waits for it, finds the display ready. Without it the first context does
 // that work itself; nothing else changes.
 void BeginGLESDisplayWarmUp();
+// Waits for a warm-up still loading the driver. A process must not start to exit meanwhile: the
+// driver's exit handlers would free what its loading thread still uses.
+void EndGLESDisplayWarmUp();
 
 // An OpenGL ES context on the driver's surfaceless EGL platform with the simulated screen.
 // Creation makes it current; its GL table (driver entry points behind the device profile)

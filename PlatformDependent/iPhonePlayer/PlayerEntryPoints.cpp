@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerEntryPoints.h"
 
 #include "Classes/RegisterMonoModules.h"
+#include "Platform/GLES/GLESContext.h"
 #include "Platform/UIKit/ProcessExit.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
 #include "PlatformDependent/iPhonePlayer/MotionService.h"
@@ -52,6 +53,9 @@ void PlayerExit(int status)
         s_ExitHook(status);
         return;
     }
+    // A start-up that fails before its first context may find the driver still loading on its
+    // own thread, which must not meet the exit handlers (it allocates through our operator new).
+    EndGLESDisplayWarmUp();
     PlatformExitProcess(kProcessExitNormal, status);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GLES/GLESContext.h"
+#include "TestSupport/FreshProcess.h"
 #include "TestSupport/LogCapture.h"
 
 #include <GLES2/gl2ext.h>
@@ -130,5 +131,18 @@ TEST(GLESDisplayWarmUp, ContextsMadeAfterItRenderAsBeforeAlsoAfterTheDisplayWasT
         EXPECT_TRUE(ClearsAndReadsBack(rgba));
     }
     EXPECT_TRUE(log.Reports().empty()) << ReportsText(log);
+}
+
+// A process that ends while the driver still loads (a start-up that failed before its first
+// context) waits for the load first: exit handlers run meanwhile freed what the loading thread
+// used, and the process hung in its crash handler. Each child exits as soon as it has waited.
+TEST(GLESDisplayWarmUp, AProcessEndingBeforeItsFirstContextWaitsForTheDriverFirst)
+{
+    for (int run = 0; run < 3; ++run)
+        EXPECT_IN_FRESH_PROCESS({
+            BeginGLESDisplayWarmUp();
+            EndGLESDisplayWarmUp();
+            EndGLESDisplayWarmUp(); // nothing left to wait for
+        });
 }
 } // namespace
