@@ -33,19 +33,20 @@ inline float ScaleClampedFloat(float value, float scale, float minimum, float ma
 }
 
 // Blocks of a fixed count are what the vectoriser takes at -O2 (its cheapest cost model wants
-// no remainder); the clamp is a pass of its own so that it stays in float lanes rather than
-// being merged into the integer conversion as selects of constants.
+// no remainder). Each block is scaled, clamped and truncated to int32 in one pass, then narrowed
+// or packed in a second: the packing loops on their own vectorise, merged they do not. The block
+// holds the integers' bits unsigned so that widening them for the 24-bit pack zero-extends.
 constexpr size_t kBlock = 32;
 
-uint64_t Low24(float clamped)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(clamped)) & 0xFFFFFFu;
-}
-
-void ClampBlock(const float* source, float scale, float minimum, float maximum, float* clamped)
+void ConvertBlock(const float* source, float scale, float minimum, float maximum, uint32_t* out)
 {
     for (size_t j = 0; j < kBlock; ++j)
-        clamped[j] = ScaleClampedFloat(source[j], scale, minimum, maximum);
+        out[j] = static_cast<uint32_t>(static_cast<int32_t>(ScaleClampedFloat(source[j], scale, minimum, maximum)));
+}
+
+uint64_t Low24(uint32_t bits)
+{
+    return bits & 0xFFFFFFu;
 }
 } // namespace
 
@@ -91,10 +92,10 @@ void FloatToPcm16(const float* source, short* destination, size_t count)
     size_t i = 0;
     for (; i + kBlock <= count; i += kBlock)
     {
-        float clamped[kBlock];
-        ClampBlock(source + i, 32768.0f, -32768.0f, 32767.0f, clamped);
+        uint32_t block[kBlock];
+        ConvertBlock(source + i, 32768.0f, -32768.0f, 32767.0f, block);
         for (size_t j = 0; j < kBlock; ++j)
-            destination[i + j] = static_cast<short>(static_cast<int32_t>(clamped[j]));
+            destination[i + j] = static_cast<short>(block[j]);
     }
     for (; i < count; ++i)
         destination[i] = static_cast<short>(static_cast<int32_t>(ScaleClampedFloat(source[i], 32768.0f, -32768.0f, 32767.0f)));
@@ -105,13 +106,13 @@ void FloatToPcm24(const float* source, unsigned char* destination, size_t count)
     size_t i = 0;
     for (; i + kBlock <= count; i += kBlock)
     {
-        float clamped[kBlock];
-        ClampBlock(source + i, 8388608.0f, -8388608.0f, 8388607.0f, clamped);
+        uint32_t block[kBlock];
+        ConvertBlock(source + i, 8388608.0f, -8388608.0f, 8388607.0f, block);
         // Two samples make six bytes of a 64-bit word; each word is stored whole over the first
         // two bytes of the next pair, except the block's last, which must not pass its end.
         uint64_t pairs[kBlock / 2];
         for (size_t j = 0; j < kBlock / 2; ++j)
-            pairs[j] = Low24(clamped[2 * j]) | (Low24(clamped[2 * j + 1]) << 24);
+            pairs[j] = Low24(block[2 * j]) | (Low24(block[2 * j + 1]) << 24);
         unsigned char* out = destination + i * 3;
         for (size_t j = 0; j + 1 < kBlock / 2; ++j)
             std::memcpy(out + 6 * j, &pairs[j], sizeof(uint64_t));

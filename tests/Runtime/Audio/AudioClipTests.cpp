@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -269,9 +270,66 @@ TEST_F(AudioClipTest, TypeTreeOfTheClip)
     EXPECT_EQ(inner, (std::vector<std::string>{"size:SInt32", "data:UInt8"}));
 }
 
-// The blocked kernels against the values the earlier per-sample code gave: limits, just past
-// them, NaN, infinities, denormals, the smallest steps of each format. Each value passes through
-// the vector blocks (the table is tiled past a block's length at every offset) and the tail.
+namespace
+{
+// The per-sample conversions the blocked kernels replaced, kept as their reference.
+short ReferencePcm16(float value)
+{
+    float scaled = value * 32768.0f;
+    scaled = scaled < -32768.0f ? -32768.0f : scaled;
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    return static_cast<short>(scaled == scaled ? scaled : -32768.0f);
+}
+
+int ReferencePcm24(float value)
+{
+    double scaled = static_cast<double>(value) * 8388608.0;
+    if (!(scaled >= -8388608.0))
+        scaled = -8388608.0;
+    if (scaled > 8388607.0)
+        scaled = 8388607.0;
+    return static_cast<int32_t>(scaled);
+}
+
+int Pcm24At(const std::vector<unsigned char>& pcm24, size_t i)
+{
+    int value = pcm24[i * 3] | (pcm24[i * 3 + 1] << 8) | (pcm24[i * 3 + 2] << 16);
+    return (value & 0x800000) ? value - 0x1000000 : value;
+}
+
+// Converts the samples with both kernels and compares each with the reference, reporting the
+// first mismatch of each format; the 24-bit buffer has one guard byte past its end that must stay
+// untouched.
+void ExpectKernelsMatchReference(const std::vector<float>& in, const char* what)
+{
+    std::vector<short> pcm16(in.size());
+    std::vector<unsigned char> pcm24(in.size() * 3 + 1, 0xAB);
+    AudioConversion::FloatToPcm16(in.data(), pcm16.data(), in.size());
+    AudioConversion::FloatToPcm24(in.data(), pcm24.data(), in.size());
+    bool same16 = true, same24 = true;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (same16 && pcm16[i] != ReferencePcm16(in[i]))
+        {
+            same16 = false;
+            ADD_FAILURE() << what << ": 16-bit of " << in[i] << " at " << i << " of " << in.size() << " is "
+                          << pcm16[i] << ", not " << ReferencePcm16(in[i]);
+        }
+        if (same24 && Pcm24At(pcm24, i) != ReferencePcm24(in[i]))
+        {
+            same24 = false;
+            ADD_FAILURE() << what << ": 24-bit of " << in[i] << " at " << i << " of " << in.size() << " is "
+                          << Pcm24At(pcm24, i) << ", not " << ReferencePcm24(in[i]);
+        }
+    }
+    EXPECT_EQ(pcm24.back(), 0xAB) << what << ": written past the end, count " << in.size();
+}
+} // namespace
+
+// The blocked kernels against the per-sample code: limits, just past them, NaN, infinities,
+// denormals, the smallest steps of each format and halves that truncation must not round. Each
+// value passes through the vector blocks (the table is tiled past a block's length at every
+// offset) and the tail. The expected column pins the reference itself.
 TEST(AudioConversion, Pcm16And24KeepTheirValuesOnEdgeCases)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -305,6 +363,16 @@ TEST(AudioConversion, Pcm16And24KeepTheirValuesOnEdgeCases)
         {-0x1p-16f, 0, -128},
         {0x1p-23f, 0, 1},
         {-0x1p-23f, 0, -1},
+        {0x1p-24f, 0, 0},
+        {-0x1p-24f, 0, 0},
+        {0x1.8p-23f, 0, 1},
+        {-0x1.8p-23f, 0, -1},
+        {0x1.8p-15f, 1, 384},
+        {-0x1.8p-15f, -1, -384},
+        {0x1.fffap-1f, 32766, 8388224},
+        {-0x1.fffap-1f, -32766, -8388224},
+        {0x1.fffffap-1f, 32767, 8388606},
+        {-0x1.fffffap-1f, -32767, -8388606},
         {0x1p-1f, 16384, 4194304},
         {-0x1p-1f, -16384, -4194304},
         {0x1.93e594p+99f, 32767, 8388607},
@@ -312,6 +380,11 @@ TEST(AudioConversion, Pcm16And24KeepTheirValuesOnEdgeCases)
         {0x1.f9add4p-4f, 4045, 1035630},
         {-0x1.f9add4p-1f, -32363, -8285045},
     };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ReferencePcm16(c.in), c.pcm16) << c.in;
+        EXPECT_EQ(ReferencePcm24(c.in), c.pcm24) << c.in;
+    }
     constexpr size_t kCases = std::size(cases);
     for (size_t count : {size_t{1}, kCases, kCases * 5 + 3})
     {
@@ -320,22 +393,29 @@ TEST(AudioConversion, Pcm16And24KeepTheirValuesOnEdgeCases)
             std::vector<float> in(count);
             for (size_t i = 0; i < count; ++i)
                 in[i] = cases[(i + offset) % kCases].in;
-            std::vector<short> pcm16(count);
-            std::vector<unsigned char> pcm24(count * 3 + 1, 0xAB);
-            AudioConversion::FloatToPcm16(in.data(), pcm16.data(), count);
-            AudioConversion::FloatToPcm24(in.data(), pcm24.data(), count);
-            for (size_t i = 0; i < count; ++i)
-            {
-                const Case& expected = cases[(i + offset) % kCases];
-                EXPECT_EQ(pcm16[i], expected.pcm16) << expected.in << " at " << i << " of " << count;
-                int value = pcm24[i * 3] | (pcm24[i * 3 + 1] << 8) | (pcm24[i * 3 + 2] << 16);
-                if (value & 0x800000)
-                    value -= 0x1000000;
-                EXPECT_EQ(value, expected.pcm24) << expected.in << " at " << i << " of " << count;
-            }
-            EXPECT_EQ(pcm24.back(), 0xAB) << "written past the end, count " << count;
+            ExpectKernelsMatchReference(in, "table");
         }
     }
+}
+
+// Bit patterns spread over all floats (every sign, exponent, NaN payloads) plus every step of
+// each format near full scale, where the clamp and the truncation meet.
+TEST(AudioConversion, Pcm16And24MatchTheReferenceOverTheFloats)
+{
+    std::vector<float> in;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 65521)
+    {
+        const auto pattern = static_cast<uint32_t>(bits);
+        float value;
+        std::memcpy(&value, &pattern, sizeof(value));
+        in.push_back(value);
+    }
+    for (float value = 0.999f; value <= 1.001f; value = std::nextafter(value, 2.0f))
+    {
+        in.push_back(value);
+        in.push_back(-value);
+    }
+    ExpectKernelsMatchReference(in, "sweep");
 }
 
 TEST(AudioConversion, KernelsConvertAndClamp)
