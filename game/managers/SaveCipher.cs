@@ -47,8 +47,10 @@ public sealed class SaveCipher
     // At S-box * 64 + its 6-bit input: the S-box's output through the round permutation.
     static readonly uint[] SBoxThenPermutation = MakeSBoxTables();
 
-    // The rounds' subkeys as eight 6-bit groups each, S-box order.
-    readonly uint[] roundKeys = new uint[16 * 8];
+    // Two words a round, encryption order then decryption order: the subkey's groups for the even
+    // S-boxes, then for the odd ones, each group where its S-box's six bits lie in the widened
+    // half. The windows of every other S-box do not overlap, so one exclusive or keys four boxes.
+    readonly ulong[] roundKeys = new ulong[2 * 2 * 16];
     readonly ulong iv;
 
     public SaveCipher(byte[] key)
@@ -66,8 +68,19 @@ public sealed class SaveCipher
                 d = ((d << 1) | (d >> 27)) & 0x0FFFFFFFu;
             }
             ulong subkey = Permute(((ulong)c << 28) | d, KeyChoice2, 56);
+            ulong even = 0, odd = 0;
             for (int box = 0; box < 8; ++box)
-                roundKeys[round * 8 + box] = (uint)(subkey >> (42 - 6 * box)) & 63u;
+            {
+                ulong group = ((subkey >> (42 - 6 * box)) & 63u) << (28 - 4 * box);
+                if (box % 2 == 0)
+                    even |= group;
+                else
+                    odd |= group;
+            }
+            roundKeys[2 * round] = even;
+            roundKeys[2 * round + 1] = odd;
+            roundKeys[32 + 2 * (15 - round)] = even;
+            roundKeys[32 + 2 * (15 - round) + 1] = odd;
         }
     }
 
@@ -123,21 +136,18 @@ public sealed class SaveCipher
         uint left = (uint)(permuted >> 32);
         uint right = (uint)permuted;
         uint[] sp = SBoxThenPermutation;
-        uint[] keys = roundKeys;
-        for (int round = 0; round < 16; ++round)
+        ulong[] keys = roundKeys;
+        for (int k = decrypt ? 32 : 0, last = k + 32; k < last; k += 2)
         {
-            int k = (decrypt ? 15 - round : round) * 8;
             // The expansion: S-box j reads bits 4j to 4j + 5 of the half widened by its last bit
             // in front and its first bit behind.
             ulong wide = ((ulong)(right & 1) << 33) | ((ulong)right << 1) | (right >> 31);
-            uint f = sp[(int)(((uint)(wide >> 28) & 63u) ^ keys[k])] |
-                     sp[64 + (int)(((uint)(wide >> 24) & 63u) ^ keys[k + 1])] |
-                     sp[128 + (int)(((uint)(wide >> 20) & 63u) ^ keys[k + 2])] |
-                     sp[192 + (int)(((uint)(wide >> 16) & 63u) ^ keys[k + 3])] |
-                     sp[256 + (int)(((uint)(wide >> 12) & 63u) ^ keys[k + 4])] |
-                     sp[320 + (int)(((uint)(wide >> 8) & 63u) ^ keys[k + 5])] |
-                     sp[384 + (int)(((uint)(wide >> 4) & 63u) ^ keys[k + 6])] |
-                     sp[448 + (int)(((uint)wide & 63u) ^ keys[k + 7])];
+            ulong even = wide ^ keys[k];
+            ulong odd = wide ^ keys[k + 1];
+            uint f = sp[(int)(even >> 28) & 63] | sp[64 + ((int)(odd >> 24) & 63)] |
+                     sp[128 + ((int)(even >> 20) & 63)] | sp[192 + ((int)(odd >> 16) & 63)] |
+                     sp[256 + ((int)(even >> 12) & 63)] | sp[320 + ((int)(odd >> 8) & 63)] |
+                     sp[384 + ((int)(even >> 4) & 63)] | sp[448 + ((int)odd & 63)];
             uint next = left ^ f;
             left = right;
             right = next;
