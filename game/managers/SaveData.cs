@@ -297,44 +297,75 @@ public static class SaveData
 
     // Reads the lines into the node. A count that is not decimal reads as 0 and the end of the text
     // ends every open node, so damaged text keeps what was read; nesting is followed without
-    // recursion, however deep the text claims it goes.
+    // recursion, however deep the text claims it goes. Lines end at LF, CR or CR LF; a line's
+    // parts are cut at '/' and the text after a third '/' is ignored.
     public static void ReadEntry(string text, SaveEntry node)
     {
-        var reader = new StringReader(text);
         // Nodes still waiting for children, with how many they wait for.
-        var open = new Stack<KeyValuePair<SaveEntry, int>>();
+        var open = new List<SaveEntry>();
+        var waitingFor = new List<int>();
         SaveEntry parent = null;
-        while (true)
+        int at = 0;
+        while (at < text.Length)
         {
-            string line = reader.ReadLine();
-            if (line == null)
-                return;
+            int end = at;
+            while (end < text.Length && text[end] != '\n' && text[end] != '\r')
+                ++end;
             SaveEntry current = node;
             if (parent != null)
             {
                 current = new SaveEntry();
                 parent.children.Add(current);
             }
-            string[] parts = line.Split('/');
+            int firstSlash = text.IndexOf('/', at, end - at);
+            int secondSlash = firstSlash < 0 ? -1 : text.IndexOf('/', firstSlash + 1, end - firstSlash - 1);
             int count = 0;
-            if (parts.Length >= 3)
+            if (secondSlash >= 0)
             {
-                current.key = parts[0];
-                current.value = parts[2];
-                if (!int.TryParse(parts[1], NumberStyles.None, CultureInfo.InvariantCulture, out count))
-                    count = 0;
+                int valueEnd = text.IndexOf('/', secondSlash + 1, end - secondSlash - 1);
+                if (valueEnd < 0)
+                    valueEnd = end;
+                current.key = text.Substring(at, firstSlash - at);
+                current.value = text.Substring(secondSlash + 1, valueEnd - secondSlash - 1);
+                count = DecimalCount(text, firstSlash + 1, secondSlash);
             }
+            at = end < text.Length && text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? end + 2 : end + 1;
             if (count > 0)
-                open.Push(new KeyValuePair<SaveEntry, int>(current, count));
+            {
+                open.Add(current);
+                waitingFor.Add(count);
+            }
             // The next line belongs to the innermost node still waiting for children.
-            while (open.Count > 0 && open.Peek().Value == 0)
-                open.Pop();
+            while (open.Count > 0 && waitingFor[open.Count - 1] == 0)
+            {
+                open.RemoveAt(open.Count - 1);
+                waitingFor.RemoveAt(waitingFor.Count - 1);
+            }
             if (open.Count == 0)
                 return;
-            KeyValuePair<SaveEntry, int> waiting = open.Pop();
-            open.Push(new KeyValuePair<SaveEntry, int>(waiting.Key, waiting.Value - 1));
-            parent = waiting.Key;
+            --waitingFor[waitingFor.Count - 1];
+            parent = open[open.Count - 1];
         }
+    }
+
+    // The decimal digits from begin to end as a count, as int.TryParse reads them with no sign or
+    // white space allowed (NULs after the digits are ignored); 0 when that would fail.
+    static int DecimalCount(string text, int begin, int end)
+    {
+        long count = 0;
+        int i = begin;
+        for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i)
+        {
+            count = count * 10 + (text[i] - '0');
+            if (count > int.MaxValue)
+                return 0;
+        }
+        if (i == begin)
+            return 0;
+        for (; i < end; ++i)
+            if (text[i] != '\0')
+                return 0;
+        return (int)count;
     }
 
     static byte[] Cipher(byte[] input, bool encrypt)

@@ -158,6 +158,64 @@ public static class SaveDataTests
         Check.Equal("k", root.key, "the deep text reads without overflowing");
     }
 
+    // The line reader the tree had before it cut lines itself, kept as the reference.
+    static void ReferenceReadEntry(string text, SaveEntry node)
+    {
+        var reader = new System.IO.StringReader(text);
+        var open = new System.Collections.Generic.Stack<System.Collections.Generic.KeyValuePair<SaveEntry, int>>();
+        SaveEntry parent = null;
+        while (true)
+        {
+            string line = reader.ReadLine();
+            if (line == null)
+                return;
+            SaveEntry current = node;
+            if (parent != null)
+            {
+                current = new SaveEntry();
+                parent.children.Add(current);
+            }
+            string[] parts = line.Split('/');
+            int count = 0;
+            if (parts.Length >= 3)
+            {
+                current.key = parts[0];
+                current.value = parts[2];
+                if (!int.TryParse(parts[1], NumberStyles.None, CultureInfo.InvariantCulture, out count))
+                    count = 0;
+            }
+            if (count > 0)
+                open.Push(new System.Collections.Generic.KeyValuePair<SaveEntry, int>(current, count));
+            while (open.Count > 0 && open.Peek().Value == 0)
+                open.Pop();
+            if (open.Count == 0)
+                return;
+            var waiting = open.Pop();
+            open.Push(new System.Collections.Generic.KeyValuePair<SaveEntry, int>(waiting.Key, waiting.Value - 1));
+            parent = waiting.Key;
+        }
+    }
+
+    [GameTest]
+    public static void TheTreeReadsAsTheLineReaderReadIt()
+    {
+        string[] texts = {
+            "", "\n", "/0/", "/1/\na/0/1", "/1/\r\na/0/1\r\n", "/2/\ra/0/1\rb/0/2\r", "/2/\r\r\na/0/1\n",
+            "/2/\n\na/0/1\n", "/1/\na/0/x/y/z\n", "/1/\na//v\n", "/1/\n//\n", "/1/\na/b\n", "/3/\na/00/1\nb/+1/2\nc/ 1/3\n",
+            "/1/\na/2147483647/1\nb/0/2\n", "/1/\na/2147483648/1\nb/0/2\n", "/1/\na/99999999999999999999/1\n",
+            "/1/\na/1\0/v\nb/0/w\n", "/1/\na/\0/v\n", "/1/\na/1\0x/v\n", "/2/\nk\u00e9y/1/v\u00e4l\n in/0/\u4e2d\n",
+            "/1/\nsec/2/\na/0/1\nb/0/two\nextra/0/3\n", "/5/\na/0/1\n",
+        };
+        foreach (string text in texts)
+        {
+            var read = new SaveEntry();
+            var reference = new SaveEntry();
+            SaveData.ReadEntry(text, read);
+            ReferenceReadEntry(text, reference);
+            Check.Equal(SaveData.WriteEntry(reference), SaveData.WriteEntry(read), "the tree of \"" + text.Replace("\r", "\\r").Replace("\n", "\\n") + "\"");
+        }
+    }
+
     [GameTest]
     public static void RealsRoundTripUnderAnyCulture()
     {
