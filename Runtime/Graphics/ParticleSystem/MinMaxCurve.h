@@ -17,12 +17,15 @@ struct PolynomialCurve
     // Segment 0 at t up to the split, segment 1 at t − split beyond it; t is not clamped.
     float Evaluate(float t) const
     {
-        // The segment is picked by index, not by a branch: particles come in any order of age,
-        // and a branch on the split would be mispredicted about as often as not.
-        const int second = t > split ? 1 : 0;
-        const float* c = segments[second];
-        const float u = t - start[second];
-        return ((c[0] * u + c[1]) * u + c[2]) * u + c[3];
+        // Both segments' cubics from fixed members, then the one for t: the coefficients stay in
+        // registers over a loop instead of being loaded through an index that waits on the
+        // compare.
+        const float* c0 = segments[0];
+        const float* c1 = segments[1];
+        const float u = t - split;
+        const float p0 = ((c0[0] * t + c0[1]) * t + c0[2]) * t + c0[3];
+        const float p1 = ((c1[0] * u + c1[1]) * u + c1[2]) * u + c1[3];
+        return t > split ? p1 : p0;
     }
     void SetSplit(float time)
     {
