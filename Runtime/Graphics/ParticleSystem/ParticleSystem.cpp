@@ -1211,12 +1211,27 @@ int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep
 void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
 {
     ParticleSystemState& state = m_State;
+    const int eventCount = state.events.count;
+    // Each event's rotation first, in a pass of its own: the square roots and divisions of one
+    // event do not wait on the next, while the spawning below does (it grows the same storage).
+    std::vector<Matrix3x3f>& rotations = m_EventRotations;
+    rotations.resize(static_cast<std::size_t>(eventCount));
+    for (int k = 0; k < eventCount; ++k)
+    {
+        const Vector3f& eventVelocity = state.events.events[k].velocity;
+        const float speed = Magnitude(eventVelocity);
+        const Vector3f direction = speed > 0.00001f ? eventVelocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
+        const float c = std::fabs(direction.z);
+        const Vector3f up = c * Vector3f(0.0f, 1.0f, 0.0f) + (1.0f - c) * Vector3f(0.0f, 0.0f, 1.0f);
+        if (!LookRotationToMatrix(direction, up, rotations[k]))
+            rotations[k].SetIdentity();
+    }
     // Each sub-emitter's inverse once for all its events: its transform does not change here.
     Matrix4x4f worldToLocal[SubEmitterKind::Count];
     bool inverted[SubEmitterKind::Count] = {false, false, false};
     // Each kind's system looked up once, not once an event: spawning loads or destroys nothing.
     const SubModule::SubEmitters subs = GetSubEmitters();
-    for (int k = 0; k < state.events.count; ++k)
+    for (int k = 0; k < eventCount; ++k)
     {
         SubEmitterEvent& event = state.events.events[k];
         ParticleSystem* sub = event.kind >= 0 && event.kind < SubEmitterKind::Count ? subs[event.kind] : nullptr;
@@ -1230,28 +1245,43 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
                 sub->ActivateForEmit();
             continue;
         }
-        const float speed = Magnitude(event.velocity);
-        const Vector3f direction = speed > 0.00001f ? event.velocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
-        const float c = std::fabs(direction.z);
-        const Vector3f up = c * Vector3f(0.0f, 1.0f, 0.0f) + (1.0f - c) * Vector3f(0.0f, 0.0f, 1.0f);
-        Matrix3x3f rotation;
-        if (!LookRotationToMatrix(direction, up, rotation))
-            rotation.SetIdentity();
-        Matrix4x4f matrix(rotation);
-        matrix.Get(0, 3) = event.position.x;
-        matrix.Get(1, 3) = event.position.y;
-        matrix.Get(2, 3) = event.position.z;
+        const Matrix3x3f& rotation = rotations[k];
         Vector3f velocity = event.velocity;
-        if (sub->m_Settings.moveWithTransform)
+        Matrix4x4f matrix;
+        const bool local = sub->m_Settings.moveWithTransform;
+        if (local && !inverted[event.kind])
         {
-            if (!inverted[event.kind])
-            {
-                InvertMatrix3x4(sub->m_State.localToWorld, worldToLocal[event.kind]);
-                inverted[event.kind] = true;
-            }
-            matrix = worldToLocal[event.kind] * matrix;
-            velocity = worldToLocal[event.kind].MultiplyVector3(velocity);
+            InvertMatrix3x4(sub->m_State.localToWorld, worldToLocal[event.kind]);
+            inverted[event.kind] = true;
         }
+        if (sub->m_ShapeModule.GetEnabled())
+        {
+            // The shape reads the whole frame.
+            matrix = Matrix4x4f(rotation);
+            matrix.Get(0, 3) = event.position.x;
+            matrix.Get(1, 3) = event.position.y;
+            matrix.Get(2, 3) = event.position.z;
+            if (local)
+                matrix = worldToLocal[event.kind] * matrix;
+        }
+        else
+        {
+            // The initial module reads only the origin and the forward axis: the same values
+            // as the columns of the whole product, element for element.
+            const Vector3f forward(rotation.Get(0, 2), rotation.Get(1, 2), rotation.Get(2, 2));
+            const Vector3f axis = local ? worldToLocal[event.kind].MultiplyVector3(forward) : forward;
+            const Vector3f origin = local ? worldToLocal[event.kind].MultiplyPoint3(event.position) : event.position;
+            matrix.SetZero();
+            matrix.Get(0, 2) = axis.x;
+            matrix.Get(1, 2) = axis.y;
+            matrix.Get(2, 2) = axis.z;
+            matrix.Get(0, 3) = origin.x;
+            matrix.Get(1, 3) = origin.y;
+            matrix.Get(2, 3) = origin.z;
+            matrix.Get(3, 3) = 1.0f;
+        }
+        if (local)
+            velocity = worldToLocal[event.kind].MultiplyVector3(velocity);
         const float step = GetTimeStep(event.timeSinceEvent, fixedTimeStep);
         float t = event.t0;
         if (sub->m_Settings.looping)

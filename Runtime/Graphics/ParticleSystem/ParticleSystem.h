@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Math/Matrix3x3f.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <memory>
@@ -192,6 +193,8 @@ private:
     SystemList::Element m_ActiveNode{this};
     // The step's dead particles, kept between steps so that it is allocated once.
     std::vector<int> m_DeadScratch;
+    // The frame's sub-emitter event rotations, kept between frames for the same reason.
+    std::vector<Matrix3x3f> m_EventRotations;
     // The box of the positions the frame's last step gathered while it moved them (and the
     // particles it was gathered over), so that the bounds need no pass of their own; valid
     // until something else moves or drops particles.
