@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/ParticleSystem/ParticleRenderValues.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleStepKernel.h"
+#include "Runtime/Graphics/ParticleSystem/ParticleVectors.h"
 #include "Runtime/Graphics/ParticleSystem/ParticleSystemSort.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -807,16 +808,56 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     const bool gather = m_GatherBox && first == 0;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
-    // Cleared up front, as the initial module clears them: a particle moved into a hole comes
-    // from further on, so it is cleared too.
-    if (first < count)
+    int i = first;
+#if defined(__SSE2__)
+    // Four particles at a time while none of the four dies: the arrays are walked as they lie
+    // (x y z x | y z x y | z x y z), each lane doing the scalar loop's operations. A group with
+    // a death takes its first particle through the loop below and the walk goes on after it.
+    using ParticleVectors::V;
+    const V dtV = ParticleVectors::Splat(dt);
+    const V zero = _mm_setzero_ps();
+    const V gravityA = _mm_setr_ps(deltaVelocity.x, deltaVelocity.y, deltaVelocity.z, deltaVelocity.x);
+    const V gravityB = _mm_setr_ps(deltaVelocity.y, deltaVelocity.z, deltaVelocity.x, deltaVelocity.y);
+    const V gravityC = _mm_setr_ps(deltaVelocity.z, deltaVelocity.x, deltaVelocity.y, deltaVelocity.z);
+    V lowA = ParticleVectors::Splat(inf), lowB = lowA, lowC = lowA;
+    V highA = ParticleVectors::Splat(-inf), highB = highA, highC = highA;
+#endif
+    for (;;)
     {
-        const std::size_t n = static_cast<std::size_t>(count - first);
-        std::memset(static_cast<void*>(animatedVelocity + first), 0, n * sizeof(Vector3f));
-        std::memset(static_cast<void*>(angularVelocity + first), 0, n * sizeof(float));
-    }
-    for (int i = first; i < count;)
-    {
+#if defined(__SSE2__)
+        while (i + 4 <= count)
+        {
+            const V life = _mm_sub_ps(_mm_loadu_ps(lifetime + i), dtV);
+            if (_mm_movemask_ps(_mm_cmplt_ps(life, zero)) != 0)
+                break;
+            _mm_storeu_ps(lifetime + i, life);
+            float* cleared = &animatedVelocity[i].x;
+            _mm_storeu_ps(cleared, zero), _mm_storeu_ps(cleared + 4, zero), _mm_storeu_ps(cleared + 8, zero);
+            _mm_storeu_ps(angularVelocity + i, zero);
+            float* v = &velocity[i].x;
+            V va = _mm_loadu_ps(v), vb = _mm_loadu_ps(v + 4), vc = _mm_loadu_ps(v + 8);
+            if (gravity)
+            {
+                va = _mm_add_ps(va, gravityA), vb = _mm_add_ps(vb, gravityB), vc = _mm_add_ps(vc, gravityC);
+                _mm_storeu_ps(v, va), _mm_storeu_ps(v + 4, vb), _mm_storeu_ps(v + 8, vc);
+            }
+            float* q = &position[i].x;
+            const V qa = _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(dtV, va));
+            const V qb = _mm_add_ps(_mm_loadu_ps(q + 4), _mm_mul_ps(dtV, vb));
+            const V qc = _mm_add_ps(_mm_loadu_ps(q + 8), _mm_mul_ps(dtV, vc));
+            _mm_storeu_ps(q, qa), _mm_storeu_ps(q + 4, qb), _mm_storeu_ps(q + 8, qc);
+            if (gather)
+            {
+                lowA = _mm_min_ps(qa, lowA), lowB = _mm_min_ps(qb, lowB), lowC = _mm_min_ps(qc, lowC);
+                highA = _mm_max_ps(qa, highA), highB = _mm_max_ps(qb, highB), highC = _mm_max_ps(qc, highC);
+            }
+            i += 4;
+        }
+#endif
+        if (i >= count)
+            break;
+        animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        angularVelocity[i] = 0.0f;
         if (gravity)
             velocity[i] += deltaVelocity;
         lifetime[i] -= dt;
@@ -838,6 +879,19 @@ void ParticleSystem::UpdateAndIntegrateInitialOnly(int first, float dt)
     p.Resize(count);
     if (gather)
     {
+#if defined(__SSE2__)
+        // Lane k of the three registers holds coordinate (k, k + 1, k + 2) mod 3 of A, B, C.
+        alignas(16) float lanes[6][4];
+        _mm_store_ps(lanes[0], lowA), _mm_store_ps(lanes[1], lowB), _mm_store_ps(lanes[2], lowC);
+        _mm_store_ps(lanes[3], highA), _mm_store_ps(lanes[4], highB), _mm_store_ps(lanes[5], highC);
+        for (int k = 0; k < 12; ++k)
+        {
+            float* lowAxis = &low.x + k % 3;
+            float* highAxis = &high.x + k % 3;
+            *lowAxis = std::min(*lowAxis, lanes[k / 4][k % 4]);
+            *highAxis = std::max(*highAxis, lanes[3 + k / 4][k % 4]);
+        }
+#endif
         m_BoxLow = low;
         m_BoxHigh = high;
         m_BoxValid = true;

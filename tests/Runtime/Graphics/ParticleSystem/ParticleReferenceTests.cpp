@@ -3,6 +3,7 @@
 // built per event), kept here unchanged. Both run the same systems for 200 steps and must agree
 // on every particle.
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/Graphics/ParticleSystem/Modules/ColorBySpeedModule.h"
@@ -536,6 +537,8 @@ void UpdateSystems(ParticleSystem::SystemList& list, float deltaTime)
 namespace
 {
 constexpr float kStep = 0.025f;
+// A frame the step cuts in two: events of its first step are caught up in the second.
+constexpr float kTwoStepFrame = 0.04f;
 constexpr int kSteps = 200;
 
 enum Parts : unsigned
@@ -558,6 +561,7 @@ enum Parts : unsigned
     kBirthBursts = 1u << 15, // the birth sub-emitter also bursts; else it emits by its rate alone
     kBirthCurve = 1u << 16,  // the birth sub-emitter's rate changes over its cycle
     kConstants = 1u << 17,   // velocity, force and per-axis limit without curves: constants, one pair
+    kStillSubs = 1u << 18,   // the sub-emitters run no module of their own beyond the initial one
     kAllModules = kVelocity | kForce | kForceRandom | kClampAxes | kRotation | kRotationBySpeed | kCollision |
                   kDrawnOnly | kGravity,
 };
@@ -726,7 +730,7 @@ struct Scene
             sub->SetStartLifetime(0.4f);
             sub->SetStartSpeed(1.5f);
             sub->GetInitialModule().SetMaxNumParticles(5000);
-            sub->GetVelocityModule().SetEnabled(true);
+            sub->GetVelocityModule().SetEnabled((parts & kStillSubs) == 0);
             sub->GetVelocityModule().GetY().SetScalar(0.5f);
             sub->GetState().playing = false;
             parent->GetSubModule().SetEnabled(true);
@@ -785,8 +789,25 @@ void ExpectSame(const Scene& fast, const Scene& reference, const std::string& la
     }
 }
 
+// Gravity with every component set, so that a step mixing up the components shows.
 class ParticleReferenceTest : public ParticleObjectsTest
 {
+protected:
+    void SetUp() override
+    {
+        ParticleObjectsTest::SetUp();
+        m_Physics = NewTestObject<PhysicsManager>();
+        m_Physics->SetGravity(Vector3f(0.75f, -9.81f, 0.5f));
+        SetManagerInContext(kPhysicsManager, m_Physics);
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(kPhysicsManager, nullptr);
+        DestroySingleObject(m_Physics);
+        ParticleObjectsTest::TearDown();
+    }
+
+    PhysicsManager* m_Physics = nullptr;
 };
 } // namespace
 
@@ -820,10 +841,15 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
         {"collision sub-emitter", kCollisionSub},
         {"all sub-emitters", kBirth | kDeath | kCollisionSub | kGravity},
         {"all sub-emitters in local space", kBirth | kDeath | kCollisionSub | kLocalSpace},
+        {"all sub-emitters without modules of their own", kBirth | kDeath | kCollisionSub | kGravity | kStillSubs},
+        {"all sub-emitters without modules of their own in local space",
+         kBirth | kDeath | kCollisionSub | kStillSubs | kLocalSpace},
         {"everything", kAllModules | kBirth | kDeath | kCollisionSub | kLocalSpace},
     };
+    for (const float frame : {kStep, kTwoStepFrame})
     for (const Case& c : cases)
     {
+        const std::string label = std::string(c.label) + (frame == kStep ? "" : ", two steps a frame");
         Scene fast, reference;
         fast.Build(c.parts);
         reference.Build(c.parts);
@@ -846,17 +872,17 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
                 system->RemoveFromActiveList();
             for (ParticleSystem* system : fastListed)
                 system->AddToActiveList();
-            ParticleSystem::UpdateSystems(list, kStep, false, nullptr);
+            ParticleSystem::UpdateSystems(list, frame, false, nullptr);
             fastListed = listed(fast);
             for (ParticleSystem* system : fastListed)
                 system->RemoveFromActiveList();
             for (ParticleSystem* system : referenceListed)
                 system->AddToActiveList();
-            Reference::UpdateSystems(list, kStep);
+            Reference::UpdateSystems(list, frame);
             referenceListed = listed(reference);
             // Every 25 steps and at the end: a difference shows near where it arose.
             if ((step + 1) % 25 == 0)
-                ExpectSame(fast, reference, c.label, step);
+                ExpectSame(fast, reference, label, step);
             if (HasFatalFailure())
                 break;
             for (std::size_t s = 0; s < fast.systems.size(); ++s)
@@ -866,7 +892,7 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
             system->RemoveFromActiveList();
         // Every system of the case, sub-emitters included, had particles to compare.
         for (std::size_t s = 0; s < maxCount.size(); ++s)
-            EXPECT_GT(maxCount[s], 0) << c.label << " system " << s;
+            EXPECT_GT(maxCount[s], 0) << label << " system " << s;
         fast.Destroy();
         reference.Destroy();
         if (HasFatalFailure())
