@@ -17,6 +17,58 @@ bool IsImageViewFormat(int format)
     return (format >= kTexFormatAlpha8 && format <= kTexFormat3BytesPerPixel) || format == kTexFormatBGRA32;
 }
 
+// Formats whose bytes are each one 8-bit channel, so that a filtered blit treats every byte on its
+// own.
+bool HasByteChannels(int format)
+{
+    return format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormat3BytesPerPixel ||
+           format == kTexFormatRGBA32 || format == kTexFormatARGB32 || format == kTexFormatBGRA32;
+}
+
+// One level from the one before when each side halves exactly (even, or 1 staying 1): the filtered
+// blit then samples each 2 x 2 block at its centre, which is the block's mean rounded half up, and
+// this gives the same bytes without the blit's per-pixel conversions and float steps.
+void HalveByteChannels(const std::uint8_t* from, int width, int height, int bytes, std::uint8_t* to)
+{
+    const int nextWidth = std::max(1, width / 2);
+    const int nextHeight = std::max(1, height / 2);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
+    const std::size_t right = width > 1 ? static_cast<std::size_t>(bytes) : 0;
+    const std::size_t below = height > 1 ? rowBytes : 0;
+    for (int y = 0; y < nextHeight; ++y)
+    {
+        const std::uint8_t* top = from + static_cast<std::size_t>(height > 1 ? 2 * y : 0) * rowBytes;
+        std::uint8_t* out = to + static_cast<std::size_t>(y) * nextWidth * bytes;
+        if (bytes == 4)
+        {
+            // Two channels per word in 16-bit lanes: four bytes and the rounding never pass 1022.
+            const std::uint32_t lanes = 0x00FF00FFu;
+            for (int x = 0; x < nextWidth; ++x)
+            {
+                const std::uint8_t* p = top + static_cast<std::size_t>(width > 1 ? 2 * x : 0) * 4;
+                std::uint32_t a, b, c, d;
+                std::memcpy(&a, p, 4);
+                std::memcpy(&b, p + right, 4);
+                std::memcpy(&c, p + below, 4);
+                std::memcpy(&d, p + below + right, 4);
+                const std::uint32_t even = (a & lanes) + (b & lanes) + (c & lanes) + (d & lanes) + 0x00020002u;
+                const std::uint32_t odd =
+                    (a >> 8 & lanes) + (b >> 8 & lanes) + (c >> 8 & lanes) + (d >> 8 & lanes) + 0x00020002u;
+                const std::uint32_t mean = (even >> 2 & lanes) | (odd >> 2 & lanes) << 8;
+                std::memcpy(out + static_cast<std::size_t>(x) * 4, &mean, 4);
+            }
+            continue;
+        }
+        for (int x = 0; x < nextWidth; ++x)
+        {
+            const std::uint8_t* p = top + static_cast<std::size_t>(width > 1 ? 2 * x : 0) * bytes;
+            for (int k = 0; k < bytes; ++k)
+                out[x * bytes + k] =
+                    static_cast<std::uint8_t>((p[k] + p[k + right] + p[k + below] + p[k + below + right] + 2) >> 2);
+        }
+    }
+}
+
 } // namespace
 
 int GetImageBytesPerPixel(int format)
@@ -192,8 +244,14 @@ void CreateMipMap(std::uint8_t* data, int width, int height, int depth, int form
         const std::size_t sliceBytes = static_cast<std::size_t>(width) * height * bytes;
         const std::size_t nextSliceBytes = static_cast<std::size_t>(nextWidth) * nextHeight * bytes;
         std::uint8_t* next = previous + sliceBytes * depth;
+        const bool halves = HasByteChannels(format) && (width == 1 || width % 2 == 0) && (height == 1 || height % 2 == 0);
         for (int slice = 0; slice < depth; ++slice)
         {
+            if (halves)
+            {
+                HalveByteChannels(previous + sliceBytes * slice, width, height, bytes, next + nextSliceBytes * slice);
+                continue;
+            }
             ImageReference from(width, height, width * bytes, format, previous + sliceBytes * slice);
             ImageReference to(nextWidth, nextHeight, nextWidth * bytes, format, next + nextSliceBytes * slice);
             to.BlitImage(from, kBlitFiltered);

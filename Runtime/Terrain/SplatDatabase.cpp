@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -90,8 +91,6 @@ struct SplatSampler
     std::uint32_t zStep = 0;
     std::uint32_t xStart = 0;
     std::uint32_t zPosition = 0;
-    std::uint32_t xPosition = 0;
-    std::uint32_t row = 0;
 };
 
 void SetUpSampler(SplatSampler& sampler, Texture2D* texture, const SplatPrototype& splat, int R, float Sx, float Sz,
@@ -442,40 +441,47 @@ void SplatDatabase::RecalculateBasemap(bool registerTexture)
                     break;
                 }
         const long long s = (static_cast<long long>(A) << 16) / R;
-        for (int j = 0; j < R; ++j)
+        // Each weighted layer adds into a row of sums, a texel's weight read through the alpha
+        // map's column for it; with no layer weighted the map stays black.
+        std::vector<size_t> weightColumns(static_cast<size_t>(R));
+        for (int c = 0; c < R; ++c)
+            weightColumns[static_cast<size_t>(c)] = static_cast<size_t>((c * s) >> 16) * static_cast<size_t>(n);
+        std::vector<unsigned> sums(static_cast<size_t>(R) * 3);
+        if (weighted.empty())
+            std::fill(pixels, pixels + static_cast<size_t>(R) * R * 4, 0);
+        for (int j = 0; j < R && !weighted.empty(); ++j)
         {
-            const size_t alphaRow = static_cast<size_t>((j * s) >> 16) * static_cast<size_t>(A);
+            const std::uint8_t* weightRow = alpha.data() + static_cast<size_t>((j * s) >> 16) * A * n;
+            std::memset(sums.data(), 0, sums.size() * sizeof(unsigned));
             for (int i : weighted)
             {
                 SplatSampler& sampler = samplers[static_cast<size_t>(i)];
-                sampler.xPosition = (sampler.xStart + (sampler.xStep >> 1)) & sampler.xMask;
-                sampler.row = sampler.width * (sampler.zPosition >> 16);
-            }
-            std::uint8_t* out = pixels + static_cast<size_t>(j) * R * 4;
-            for (int c = 0; c < R; ++c, out += 4)
-            {
-                const std::uint8_t* weights = &alpha[(alphaRow + static_cast<size_t>((c * s) >> 16)) * n];
-                unsigned sum[3] = {0, 0, 0};
-                for (int i : weighted)
+                const ColorRGBA32* texels = sampler.texels.data() + sampler.width * (sampler.zPosition >> 16);
+                const std::uint8_t* weights = weightRow + i;
+                const std::uint32_t xStep = sampler.xStep;
+                const std::uint32_t xMask = sampler.xMask;
+                std::uint32_t x = (sampler.xStart + (xStep >> 1)) & xMask;
+                unsigned* sum = sums.data();
+                for (int c = 0; c < R; ++c, sum += 3)
                 {
-                    SplatSampler& sampler = samplers[static_cast<size_t>(i)];
-                    const ColorRGBA32& texel = sampler.texels[sampler.row + (sampler.xPosition >> 16)];
-                    const unsigned a = weights[i];
+                    const ColorRGBA32& texel = texels[x >> 16];
+                    const unsigned a = weights[weightColumns[static_cast<size_t>(c)]];
                     sum[0] += (texel.r * a) >> 8;
                     sum[1] += (texel.g * a) >> 8;
                     sum[2] += (texel.b * a) >> 8;
-                    sampler.xPosition = (sampler.xPosition + sampler.xStep) & sampler.xMask;
+                    x = (x + xStep) & xMask;
                 }
-                // Weights need not sum to one: each byte saturates rather than carrying.
-                out[0] = static_cast<std::uint8_t>(std::min(sum[0], 255u));
-                out[1] = static_cast<std::uint8_t>(std::min(sum[1], 255u));
-                out[2] = static_cast<std::uint8_t>(std::min(sum[2], 255u));
-                out[3] = 0;
-            }
-            for (int i : weighted)
-            {
-                SplatSampler& sampler = samplers[static_cast<size_t>(i)];
                 sampler.zPosition = (sampler.zPosition + sampler.zStep) & sampler.zMask;
+            }
+            std::uint8_t* out = pixels + static_cast<size_t>(j) * R * 4;
+            const unsigned* sum = sums.data();
+            for (int c = 0; c < R; ++c, out += 4, sum += 3)
+            {
+                // Weights need not sum to one: each byte saturates rather than carrying; alpha 0.
+                const std::uint8_t texel[4] = {static_cast<std::uint8_t>(std::min(sum[0], 255u)),
+                                               static_cast<std::uint8_t>(std::min(sum[1], 255u)),
+                                               static_cast<std::uint8_t>(std::min(sum[2], 255u)), 0};
+                std::memcpy(out, texel, 4);
             }
         }
     }

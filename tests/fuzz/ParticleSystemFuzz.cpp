@@ -1,7 +1,8 @@
 // A particle system read from outside bytes onto a game object, and its renderer from the bytes
 // the system's read left over, loaded and run for ten frames with one render each on the
 // recording device: the reads leave every setting and module in its legal range, and the frames
-// stay inside the particle limit without reading or writing past an array or a vertex chunk.
+// stay inside the particle limit without reading or writing past an array or a vertex chunk. The
+// run holds the speed and the particle limit to a budget of steps and particle visits.
 #include "tests/fuzz/FuzzTarget.h"
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -109,12 +110,29 @@ TOVAK_FUZZ_TARGET(particle_system)
     TOVAK_FUZZ_CHECK(GradientKeysFit(system->GetInitialModule().GetColor()));
     TOVAK_FUZZ_CHECK(GradientKeysFit(system->GetColorModule().GetGradient()));
 
+    // A run's work is its steps times its particles: each frame is cut into steps of at most
+    // kLongestStep of the system's time (the frame times the speed), and each step visits every
+    // particle. The engine holds a file to 100000 particles and 10000 steps a frame, which under
+    // the fuzz build's tracing costs minutes; the run is held to kMostSteps a frame (the speed)
+    // and kMostVisits particle visits (the particle limit, at most a fifth of the engine's, which
+    // still spans several vertex chunks a frame).
+    constexpr int kFrames = 10;
+    constexpr float kFrame = 1.0f / 30.0f;
+    constexpr float kLongestStep = 0.03f;
+    constexpr int kMostSteps = 1000;
+    constexpr long long kMostVisits = 2000000;
+    ParticleSystemSettings& stored = system->GetSettings();
+    stored.speed = std::min(stored.speed, kMostSteps * kLongestStep / kFrame);
+    const long long steps = std::max(1LL, static_cast<long long>(std::ceil(kFrame * stored.speed / kLongestStep)));
+    const long long particles = std::min<long long>(kMostVisits / (kFrames * steps), InitialModule::kMaxParticleLimit / 5);
+    InitialModule& initial = system->GetInitialModule();
+    initial.SetMaxNumParticles(static_cast<int>(std::min<long long>(initial.GetMaxNumParticles(), particles)));
     system->AfterLoad(0);
     system->Play();
     const ChannelAssigns channels;
-    for (int frame = 0; frame < 10; ++frame)
+    for (int frame = 0; frame < kFrames; ++frame)
     {
-        ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), 1.0f / 30.0f, false, nullptr);
+        ParticleSystem::UpdateSystems(ParticleSystem::GetActiveList(), kFrame, false, nullptr);
         vbo.calls.clear();
         renderer->Render(0, channels);
         CheckChunks(vbo);

@@ -132,7 +132,9 @@ TOVAK_FUZZ_TARGET(terrain_data)
         materials.GetSplatMaterials(count);
         TOVAK_FUZZ_CHECK(count >= 0 && count <= SplatMaterials::kMaxPasses);
     }
-    splats.RecalculateBasemap(false);
+    // The main-thread after-load blended the base map again over the one the loading thread made
+    // (its alpha maps are complete only then); a third blend would only repeat that work.
+    TOVAK_FUZZ_CHECK(!splats.IsBaseMapDirty());
     TOVAK_FUZZ_CHECK(splats.GetBaseMap() != nullptr &&
                      splats.GetBaseMap()->GetDataWidth() == std::clamp(splats.GetBaseMapResolution(), 16, 2048));
     DetailDatabase& details = terrain->GetDetailDatabase();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -195,6 +196,44 @@ TEST(Image, CreateMipMapHalvesEachLevel)
     EXPECT_EQ(200, chain[20]);
     EXPECT_EQ(125, chain[24]);
     EXPECT_EQ(255, chain[27]);
+}
+
+TEST(Image, CreateMipMapMatchesTheFilteredBlitOfEachLevel)
+{
+    // Sides that halve exactly, a side of 1 and odd sides on the way down, in each format with a
+    // byte per channel and in one packed format.
+    struct Case
+    {
+        int format, width, height;
+    };
+    const Case cases[] = {{kTexFormatRGBA32, 8, 4},  {kTexFormatRGBA32, 1, 8},  {kTexFormatRGBA32, 8, 1},
+                          {kTexFormatRGBA32, 6, 6},  {kTexFormatRGBA32, 5, 4},  {kTexFormatARGB32, 4, 4},
+                          {kTexFormatBGRA32, 4, 2},  {kTexFormatRGB24, 4, 4},   {kTexFormat3BytesPerPixel, 2, 4},
+                          {kTexFormatAlpha8, 8, 8},  {kTexFormatRGB565, 4, 4}};
+    for (const Case& c : cases)
+    {
+        const int bytes = GetImageBytesPerPixel(c.format);
+        std::vector<std::uint8_t> chain(CalculateImageMipMapSize(c.width, c.height, c.format), 0);
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < c.width * c.height * bytes; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            chain[static_cast<size_t>(i)] = static_cast<std::uint8_t>(seed >> 16);
+        }
+        std::vector<std::uint8_t> expected = chain;
+        CreateMipMap(chain.data(), c.width, c.height, 1, c.format);
+        size_t offset = 0;
+        for (int w = c.width, h = c.height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            const size_t next = offset + static_cast<size_t>(w) * h * bytes;
+            ImageReference from(w, h, w * bytes, c.format, expected.data() + offset);
+            ImageReference to(nw, nh, nw * bytes, c.format, expected.data() + next);
+            ASSERT_TRUE(to.BlitImage(from, kBlitFiltered));
+            offset = next;
+        }
+        EXPECT_EQ(expected, chain) << "format " << c.format << ", " << c.width << " x " << c.height;
+    }
 }
 
 TEST(Image, CompressedPaddingAndDXT1Expansion)
