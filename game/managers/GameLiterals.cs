@@ -494,9 +494,9 @@ public static class GameLiterals
         "ResultPictureWon", "ResultPictureLost",
         // The game's name on the title, then the button captions.
         "GameName",
-        "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonClaim", "ButtonClose", "ButtonDiscard", "ButtonEquip", "ButtonFinish",
-        "ButtonGrip", "ButtonGuide", "ButtonNews", "ButtonPage1", "ButtonPage2", "ButtonPage3", "ButtonPlus",
-        "ButtonPreview", "ButtonSearch", "ButtonSell", "ButtonSet1", "ButtonSet2", "ButtonSet3", "ButtonShop",
+        "ButtonAccept", "ButtonBuild", "ButtonBuy", "ButtonCancel", "ButtonClaim", "ButtonClose", "ButtonDiscard", "ButtonDrawer",
+        "ButtonEquip", "ButtonFinish", "ButtonGrip", "ButtonGuide", "ButtonNews", "ButtonPage1", "ButtonPage2", "ButtonPage3",
+        "ButtonPlus", "ButtonPreview", "ButtonRemove", "ButtonSearch", "ButtonSell", "ButtonSet1", "ButtonSet2", "ButtonSet3", "ButtonShop",
         "ButtonSkill", "ButtonSupport", "ButtonTrain", "ButtonUpgrade", "ButtonWeapon",
         "InfoText1", "InfoText2", "InfoText3", "InfoText4", "InfoText5", "InfoText6", "InfoText7", "InfoText8",
         "InfoText9", "MapNoticeA", "MapNoticeB", "MapQuestion", "GuideCaptionA", "GuideCaptionB",

@@ -92,9 +92,11 @@ public static class UIText
     public static string ButtonAccept = "";
     public static string ButtonBuild = "";
     public static string ButtonBuy = "";
+    public static string ButtonCancel = "";
     public static string ButtonClaim = "";
     public static string ButtonClose = "";
     public static string ButtonDiscard = "";
+    public static string ButtonDrawer = "";
     public static string ButtonEquip = "";
     public static string ButtonFinish = "";
     public static string ButtonGrip = "";
@@ -106,6 +108,7 @@ public static class UIText
     public static string ButtonPage3 = "";
     public static string ButtonPlus = "";
     public static string ButtonPreview = "";
+    public static string ButtonRemove = "";
     public static string ButtonSearch = "";
     public static string ButtonSell = "";
     public static string ButtonSet1 = "";

@@ -202,6 +202,7 @@ public static class GameContent
                 ink = (Color)p * splash.color;
         Check.That(Contrast(fill, ink) >= 4.5f, "Title: the splash text's contrast " + Contrast(fill, ink) + " : 1");
         CheckScene(GameLiterals.TitleLevel);
+        yield return MainLevelContentTests.CheckLevelTexts(GameLiterals.TitleLevel);
         yield return CheckFrame(GameLiterals.TitleLevel);
     }
 
@@ -348,6 +349,7 @@ public static class GameContent
                 }
             }
         CheckScene(GameLiterals.HomeLevel);
+        yield return MainLevelContentTests.CheckLevelTexts(GameLiterals.HomeLevel);
         yield return CheckFrame(GameLiterals.HomeLevel);
     }
 
@@ -421,6 +423,7 @@ public static class GameContent
         Check.Near(new Vector3(-75f, -140f, 0f), new Vector3(centre.x - 72.5f, centre.y - 89f, 0f), "the target's lower corner");
         Check.Near(new Vector3(70f, 38f, 0f), new Vector3(centre.x + 72.5f, centre.y + 89f, 0f), "the target's upper corner");
         CheckScene(GameLiterals.StoryLevel);
+        yield return MainLevelContentTests.CheckLevelTexts(GameLiterals.StoryLevel);
         yield return CheckFrame(GameLiterals.StoryLevel);
     }
 
@@ -463,5 +466,57 @@ public static class GameContent
             Check.That(count[0] > FrameShots.Scaled(10), "LinkPanel: " + name + " carries its caption (" + count[0] + " ink pixels)");
         }
         Object.Destroy(link);
+    }
+
+    // The label sprites laid over the panels' action buttons (the storage's sell, the loadout's
+    // equip, ...), drawn on the real prefabs: each state spells its word in dark ink, so the caption
+    // they cover is not missed.
+    [GameTest]
+    public static IEnumerator TheActionButtonsLabelsAreWritten()
+    {
+        // Loaded afresh: the runner removed the last test's level objects, the interface camera too.
+        Application.LoadLevelByName(GameLiterals.TitleLevel);
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        Camera ui = GameObject.Find(GameLiterals.UiCameraName).camera;
+        var labels = new[] {
+            new { prefab = GameLiterals.PartStoragePrefab, field = "sellLabel" },
+            new { prefab = GameLiterals.SkillLoadoutPrefab, field = "equipState" },
+            new { prefab = GameLiterals.SkillTrainingPrefab, field = "trainLabel" },
+            new { prefab = GameLiterals.HeroPanelPrefab, field = "equipLabel" },
+            new { prefab = GameLiterals.PartShopPrefab, field = "buyLabel" },
+            new { prefab = GameLiterals.PartShopPrefab, field = "previewLabel" },
+            new { prefab = GameLiterals.OrderBoardPrefab, field = "acceptLabel" },
+            new { prefab = GameLiterals.OrderBoardPrefab, field = "actionLabel" },
+        };
+        var count = new int[1];
+        foreach (var row in labels)
+        {
+            var copy = (GameObject)Object.Instantiate(AssetLoader.Load(GameLiterals.UiPrefabFolder, row.prefab, typeof(GameObject)));
+            copy.SetActiveRecursively(true);
+            AuiButton.SetCameraRecursive(copy.transform, ui);
+            // The panel's start hides its detail first.
+            yield return null;
+            Component panel = null;
+            foreach (Component c in copy.GetComponents(typeof(MonoBehaviour)))
+                if (c.GetType().GetField(row.field) != null)
+                    panel = c;
+            var label = (SpriteView)panel.GetType().GetField(row.field).GetValue(panel);
+            var textures = new List<Texture>();
+            for (int state = 0; state < label.materials.Length; ++state)
+            {
+                label.shown = true;
+                label.Refresh(state);
+                if (!textures.Contains(label.materials[state].mainTexture))
+                    textures.Add(label.materials[state].mainTexture);
+                Vector3 p = label.transform.position;
+                yield return CountTextPixels(row.prefab + "-" + row.field + "-" + state, new Rect(p.x - 60f, p.y - 10f, 120f, 20f), Dark, count);
+                Check.That(count[0] > FrameShots.Scaled(40), row.prefab + ": " + row.field + " state " + state + " is written (" + count[0] + " ink pixels)");
+            }
+            // The loadout's label says whether the press takes the skill in or out; the order's, cancel or claim.
+            if (row.field == "equipState" || row.field == "actionLabel")
+                Check.That(textures.Count >= 2, row.prefab + ": " + row.field + " shows more than one word");
+            Object.Destroy(copy);
+            yield return null;
+        }
     }
 }

@@ -154,20 +154,42 @@ public static class MainLevelContentTests
         view.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
         new GameObject("mark").transform.parent = icon.transform;
 
-        var buttonParent = new GameObject("Panel");
-        var lone = new GameObject("okButton");
-        lone.transform.parent = buttonParent.transform;
-        var button = (AuiButton)lone.AddComponent(typeof(AuiButton));
-        button.materials = new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) };
-        button.enabled = false;
+        // A panel holding one button of these states, not started, and its parent.
+        System.Func<string, Material[], AuiButton> lonePanel = (name, states) => {
+            var made = new GameObject(name);
+            made.transform.parent = new GameObject("Panel").transform;
+            var madeButton = (AuiButton)made.AddComponent(typeof(AuiButton));
+            madeButton.materials = states;
+            madeButton.enabled = false;
+            return madeButton;
+        };
+        GameObject buttonParent =
+            lonePanel("okButton", new Material[] { new Material(Shader.Find(GameLiterals.SpriteShaderName)) }).transform.parent.gameObject;
 
         // Two plain states (fill and border only) and no caption beside it.
-        var plainParent = new GameObject("Panel");
-        var plain = new GameObject("closeButton");
-        plain.transform.parent = plainParent.transform;
-        var plainButton = (AuiButton)plain.AddComponent(typeof(AuiButton));
-        plainButton.materials = SpriteFixtures.States(40f, 40f, Color.blue, Color.red);
-        plainButton.enabled = false;
+        GameObject plainParent = lonePanel("closeButton", SpriteFixtures.States(40f, 40f, Color.blue, Color.red)).transform.parent.gameObject;
+
+        // A caption under a plain label sprite nearer the camera, as the storage's sell button had it.
+        GameObject hiddenParent = lonePanel("sellButton", SpriteFixtures.States(160f, 48f, Color.blue, Color.red)).transform.parent.gameObject;
+        var hiddenCaption = new GameObject("sellButtonCaption");
+        hiddenCaption.transform.parent = hiddenParent.transform;
+        hiddenCaption.transform.position = new Vector3(0f, 0f, -0.5f);
+        ((TextMesh)hiddenCaption.AddComponent(typeof(TextMesh))).text = "Sell";
+        var cover = new GameObject("sellLabel");
+        cover.transform.parent = hiddenParent.transform;
+        cover.transform.position = new Vector3(0f, 0f, -1f);
+        ((SpriteView)cover.AddComponent(typeof(SpriteView))).materials = SpriteFixtures.States(140f, 30f, Color.green, Color.yellow);
+
+        // States of three colours and no shape: a fill, a border and a stripe across the middle.
+        var striped = new Texture2D(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                striped.SetPixel(x, y, x < 2 || y < 2 || x >= 30 || y >= 30 ? Color.gray : y >= 12 && y < 20 ? Color.red : Color.white);
+        striped.Apply();
+        Material[] stripedStates = SpriteFixtures.States(160f, 48f, Color.blue, Color.red);
+        foreach (Material m in stripedStates)
+            m.mainTexture = striped;
+        GameObject blockParent = lonePanel("equipButton", stripedStates).transform.parent.gameObject;
 
         var cameraParent = new GameObject("Panel");
         var preview = new GameObject("previewCamera");
@@ -196,6 +218,10 @@ public static class MainLevelContentTests
                   expected = "OrderBoard: Panel/okButton: a button has two or more states" },
             new { what = "a button of plain states with nothing over it", check = (Action)(() => CheckPrefabRules("OrderBoard", plainParent)),
                   expected = "OrderBoard: Panel/closeButton: a button carries a label or an icon" },
+            new { what = "a caption hidden under a plain label", check = (Action)(() => CheckPrefabRules("PartStoragePanel", hiddenParent)),
+                  expected = "PartStoragePanel: Panel/sellButton: a button carries a label or an icon" },
+            new { what = "a button of three-colour states without a shape", check = (Action)(() => CheckPrefabRules("SkillLoadoutPanel", blockParent)),
+                  expected = "SkillLoadoutPanel: Panel/equipButton: a button carries a label or an icon" },
             new { what = "a preview camera culling layer 0", check = (Action)(() => CheckPrefabRules("HeroPanel", cameraParent)),
                   expected = "HeroPanel: Panel/previewCamera: a preview camera culls only its layer" },
             new { what = "a gain material of a sprite", check = (Action)(() => CheckPrefabRules("ResultPanel", resultParent)),
@@ -210,7 +236,7 @@ public static class MainLevelContentTests
             string failure = FailureOf(row.check);
             Check.That(failure.StartsWith(row.expected), row.what + ": " + failure);
         }
-        foreach (GameObject made in new[] { spriteParent, buttonParent, plainParent, cameraParent, resultParent })
+        foreach (GameObject made in new[] { spriteParent, buttonParent, plainParent, hiddenParent, blockParent, cameraParent, resultParent })
             TovakEngine.Object.Destroy(made);
         // The copies it measures must outlive the frame: let those go first.
         yield return null;
@@ -232,11 +258,22 @@ public static class MainLevelContentTests
         captionText.font = shipped.gainTexts[0].font;
         captionText.characterSize = 12f;
         captionText.text = "A caption far too long";
+        // A caption narrower than its 84-unit button but running into its border.
+        var linkButton = (AuiButton)part("linkButton", typeof(AuiButton));
+        linkButton.transform.position = new Vector3(300f, 0f, 0f);
+        linkButton.materials = SpriteFixtures.States(84f, 32f, Color.blue, Color.red);
+        linkButton.enabled = false;
+        var linkCaption = (TextMesh)part("linkCaption", typeof(TextMesh));
+        linkCaption.transform.position = new Vector3(300f, 0f, -0.5f);
+        linkCaption.font = shipped.gainTexts[0].font;
+        linkCaption.characterSize = 11.25f;
+        linkCaption.text = "Support";
         var faults = new List<string>();
         yield return CheckCaptions("OrderBoard", textParent, faults);
-        Check.That(faults.Count == 2 && faults[0] == "OrderBoard: Panel/note: size 8 under 11" &&
-                       faults[1].StartsWith("OrderBoard: Panel/okCaption over okButton: \"A caption far too long\" is "),
-                   "a small text and a cut caption: " + string.Join(" | ", faults.ToArray()));
+        Check.That(faults.Count == 3 && faults[0] == "OrderBoard: Panel/note: size 8 under 11" &&
+                       faults[1].StartsWith("OrderBoard: Panel/okCaption over okButton: \"A caption far too long\" is ") &&
+                       faults[2].StartsWith("OrderBoard: Panel/linkCaption over linkButton: \"Support\" is "),
+                   "a small text, a cut caption and one over a border: " + string.Join(" | ", faults.ToArray()));
         TovakEngine.Object.Destroy(textParent);
         yield return null;
     }
@@ -338,25 +375,64 @@ public static class MainLevelContentTests
                                where + "the gain material " + m.name + " draws the gain texts' font");
     }
 
-    static readonly Dictionary<int, bool> s_Pictured = new Dictionary<int, bool>();
+    static readonly Dictionary<int, bool> s_Icons = new Dictionary<int, bool>();
 
-    // A state with something drawn on it: a family's plain texture holds its fill and its border
-    // only, a label's glyphs or an icon's shapes add more colours.
-    static bool Pictured(Material material)
+    static bool ApartBytes(Color32 a, Color32 b)
+    {
+        return System.Math.Abs(a.r - b.r) + System.Math.Abs(a.g - b.g) + System.Math.Abs(a.b - b.b) + System.Math.Abs(a.a - b.a) > 90;
+    }
+
+    // A state with an icon: inside the border band of its picture, a shape apart from the fill (the
+    // commonest colour there) that leaves gaps in its own box, as glyphs or a figure do. A plain
+    // block has none, however many colours it has: its fill, its border and any stripe or inner
+    // block of a third colour each fill their box.
+    public static bool HasIcon(Material material)
     {
         var texture = material != null ? material.mainTexture as Texture2D : null;
         if (texture == null)
             return false;
-        bool pictured;
-        if (s_Pictured.TryGetValue(texture.GetInstanceID(), out pictured))
-            return pictured;
-        var colours = new HashSet<int>();
-        foreach (Color32 c in texture.GetPixels32())
-            if (c.a > 0 && colours.Add((c.r << 16) | (c.g << 8) | c.b) && colours.Count > 2)
-                break;
-        pictured = colours.Count > 2;
-        s_Pictured[texture.GetInstanceID()] = pictured;
-        return pictured;
+        bool icon;
+        if (s_Icons.TryGetValue(texture.GetInstanceID(), out icon))
+            return icon;
+        int w = texture.width, h = texture.height, band = Mathf.Max(2, Mathf.Min(w, h) / 10);
+        Color32[] pixels = texture.GetPixels32();
+        var counts = new Dictionary<int, int>();
+        int commonest = 0, most = 0;
+        for (int y = band; y < h - band; ++y)
+            for (int x = band; x < w - band; ++x)
+            {
+                Color32 c = pixels[y * w + x];
+                int key = (c.r >> 4) << 12 | (c.g >> 4) << 8 | (c.b >> 4) << 4 | c.a >> 4;
+                int n = counts.ContainsKey(key) ? counts[key] + 1 : 1;
+                counts[key] = n;
+                if (n > most)
+                {
+                    most = n;
+                    commonest = y * w + x;
+                }
+            }
+        int marks = 0, x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = band; y < h - band; ++y)
+            for (int x = band; x < w - band; ++x)
+                if (ApartBytes(pixels[y * w + x], pixels[commonest]))
+                {
+                    ++marks;
+                    x0 = Mathf.Min(x0, x);
+                    y0 = Mathf.Min(y0, y);
+                    x1 = Mathf.Max(x1, x);
+                    y1 = Mathf.Max(y1, y);
+                }
+        int box = marks > 0 ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+        icon = marks >= 4 && x1 > x0 && y1 > y0 && marks < box * 0.85f;
+        s_Icons[texture.GetInstanceID()] = icon;
+        return icon;
+    }
+
+    // Whether the state's picture is drawn over its centre (a frame's outline leaves it clear).
+    static bool OpaqueAtCentre(Material material)
+    {
+        var texture = material != null ? material.mainTexture as Texture2D : null;
+        return texture == null || texture.GetPixel(texture.width / 2, texture.height / 2).a > 0.5f;
     }
 
     // The sprite's rectangle in the prefab: its state's design size about its position.
@@ -369,25 +445,55 @@ public static class MainLevelContentTests
         return new Rect(p.x - w * 0.5f, p.y - h * 0.5f, w, h);
     }
 
-    // A button says what it does: a state with a picture, or a text mesh or a pictured sprite lying
-    // over it (a sprite holds no children, so its caption is a neighbour).
+    // The part of the prefab a button belongs to: its nearest holder with a behaviour of its own (a
+    // panel or a popup), or the prefab's root. Popups stacked in one prefab are never shown together.
+    static Transform PanelOf(Component button, GameObject root)
+    {
+        for (Transform t = button.transform.parent; t != null && t != root.transform; t = t.parent)
+            foreach (Component c in t.GetComponents(typeof(MonoBehaviour)))
+                if (!(c is SpriteView))
+                    return t;
+        return root.transform;
+    }
+
+    // Whether a sprite of the panel lies over the point nearer the interface camera (a smaller z),
+    // opaque there: what is drawn under it is hidden. A sprite hidden at the start (a template, a
+    // cooldown, a mark) is drawn only at times and hides nothing here.
+    static bool Covered(Component shown, Vector3 at, Transform panel)
+    {
+        foreach (Component found in panel.GetComponentsInChildren(typeof(SpriteView), true))
+        {
+            var sprite = (SpriteView)found;
+            if (sprite == shown || !sprite.shown || sprite.transform.position.z >= at.z || sprite.materials == null ||
+                sprite.materials.Length == 0 || !OpaqueAtCentre(sprite.materials[0]))
+                continue;
+            if (Area(sprite).Contains(new Vector2(at.x, at.y)))
+                return true;
+        }
+        return false;
+    }
+
+    // A button says what it does: a state with an icon, or a text mesh or a sprite with an icon
+    // lying over it (a sprite holds no children, so its caption is a neighbour), and not hidden
+    // under a sprite nearer the camera.
     static bool Labelled(SpriteView button, GameObject root)
     {
+        Transform panel = PanelOf(button, root);
         foreach (Material m in button.materials)
-            if (Pictured(m))
+            if (HasIcon(m) && !Covered(button, button.transform.position, panel))
                 return true;
         Rect area = Area(button);
-        foreach (Component found in root.GetComponentsInChildren(typeof(Component), true))
+        foreach (Component found in panel.GetComponentsInChildren(typeof(Component), true))
         {
             if (found == button || !(found is TextMesh || (found is SpriteView && !(found is AuiButton))))
                 continue;
             Vector3 at = found.transform.position;
-            if (!area.Contains(new Vector2(at.x, at.y)))
+            if (!area.Contains(new Vector2(at.x, at.y)) || Covered(found, at, panel))
                 continue;
             if (found is TextMesh)
                 return true;
             foreach (Material m in ((SpriteView)found).materials)
-                if (Pictured(m))
+                if (HasIcon(m))
                     return true;
         }
         return false;
@@ -411,8 +517,8 @@ public static class MainLevelContentTests
                 if (sprite is AuiButton)
                 {
                     Check.That(sprite.materials.Length >= 2, where + "a button has two or more states");
-                    Check.That(Labelled(sprite, root), where + "a button carries a label or an icon (a state with a " +
-                                                           "picture on it, or a text mesh or a pictured sprite over it)");
+                    Check.That(Labelled(sprite, root), where + "a button carries a label or an icon (a state with an " +
+                                                           "icon, or a text mesh or a sprite with an icon over it, not hidden)");
                 }
             }
             var camera = found as Camera;
@@ -460,10 +566,18 @@ public static class MainLevelContentTests
         return text.characterSize * Mathf.Abs(text.transform.lossyScale.y);
     }
 
+    // The width a caption has inside a button's border: the family's picture, stretched over the
+    // button, keeps a border of a sixteenth of its width on either side; two units of room are left
+    // beside it.
+    static float InnerWidth(float buttonWidth)
+    {
+        return buttonWidth * 0.875f - 4f;
+    }
+
     // Every text of the panel is readable on the small screen: of the smallest text size or more;
     // and each caption lying over a button is not cut: as drawn (a copy measured on its own) inside
     // the button's width. Every fault is listed, naming the prefab, the object and the sizes.
-    static IEnumerator CheckCaptions(string prefab, GameObject root, List<string> faults)
+    public static IEnumerator CheckCaptions(string prefab, GameObject root, List<string> faults)
     {
         foreach (Component found in root.GetComponentsInChildren(typeof(TextMesh), true))
             if (DrawnSize((TextMesh)found) < SmallestText)
@@ -500,10 +614,32 @@ public static class MainLevelContentTests
         for (int i = 0; i < copies.Count; ++i)
         {
             float width = copies[i].Key.renderer.bounds.size.x;
-            if (width > copies[i].Value.width - 4f)
+            if (width > InnerWidth(copies[i].Value.width))
                 faults.Add(names[i] + ": \"" + copies[i].Key.text + "\" is " + width + " wide on a button of " + copies[i].Value.width);
             TovakEngine.Object.Destroy(copies[i].Key.gameObject);
         }
+    }
+
+    // The interface texts of a loaded level (and of the prefabs it has loaded) keep the panels' rules:
+    // every text on the interface layer of the smallest size or more, every caption inside its button.
+    public static IEnumerator CheckLevelTexts(string level)
+    {
+        var roots = new List<Transform>();
+        foreach (TovakEngine.Object found in TovakEngine.Object.FindObjectsOfTypeIncludingAssets(typeof(TextMesh)))
+        {
+            Transform root = ((TextMesh)found).transform.root;
+            if (((TextMesh)found).gameObject.layer == 8 && !roots.Contains(root))
+                roots.Add(root);
+        }
+        var faults = new List<string>();
+        foreach (Transform root in roots)
+            yield return CheckCaptions(level, root.gameObject, faults);
+        // A prefab and its copy in the level give the same faults: each is listed once.
+        var listed = new List<string>();
+        foreach (string fault in faults)
+            if (!listed.Contains(fault))
+                listed.Add(fault);
+        Check.That(listed.Count == 0, level + ": interface texts readable and captions not cut: " + string.Join(" | ", listed.ToArray()));
     }
 
     [GameTest]

@@ -10,7 +10,7 @@ public static class TextTableTests
         int expected = GameLiterals.UiTextKeys.Length;
         foreach (int length in GameLiterals.UiTextListLengths)
             expected += length;
-        Check.Equal(340, expected, "keys in the registry");
+        Check.Equal(343, expected, "keys in the registry");
         Check.Equal(expected, keys.Count, "strings and list elements of UIText");
         foreach (string key in GameLiterals.UiTextKeys)
             Check.That(keys.Contains(key), key + " is a string of UIText");
