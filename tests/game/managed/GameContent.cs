@@ -425,6 +425,13 @@ public static class GameContent
         CheckScene(GameLiterals.StoryLevel);
         yield return MainLevelContentTests.CheckLevelTexts(GameLiterals.StoryLevel);
         yield return CheckFrame(GameLiterals.StoryLevel);
+        // Once its box has slid in, the first page's text reads light on the box.
+        for (int frames = 0; frames < 600 && story.textBox1.transform.localPosition.y < 0f; ++frames)
+            yield return null;
+        Check.Equal(0f, story.textBox1.transform.localPosition.y, "Story: the text box slid in");
+        var count = new int[1];
+        yield return CountTextPixels("story-text", new Rect(-300f, -215f, 600f, 30f), c => Luminance(c) > 0.6f, count);
+        Check.That(count[0] > FrameShots.Scaled(150), "Story: the first page's text reads (" + count[0] + " light pixels)");
     }
 
     // The result panel on the real prefab, drawn: the title spells the outcome in dark ink on its
