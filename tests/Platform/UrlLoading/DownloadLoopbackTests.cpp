@@ -299,7 +299,10 @@ TEST_F(DownloadLoopback, AStalledServerFailsAfterTheLowSpeedTime)
 TEST_F(DownloadLoopback, ASlowDripCompletesWithEveryByte)
 {
     const Route drip = ServeDrip("/drip", 40);
-    SetUrlLoadingTimeouts(0, 1, 1);
+    // The transfer library updates its speed only when the wall clock's second changes, so with
+    // a 1 s window a first byte that comes after the first change (seen under load) reads as a
+    // second of nothing; 5 s still holds a 20 bytes/s drip to a limit it clears by far.
+    SetUrlLoadingTimeouts(0, 5, 1);
     Download download(m_Server.Url("/drip"));
     float last = 0.0f;
     int rises = 0;
