@@ -125,6 +125,8 @@ namespace TovakEngine
 
         public Matrix4x4 worldToLocalMatrix
         {
+            // Inlined, as position: the 64-byte matrix is written once, into the caller's local.
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get { Matrix4x4 value; INTERNAL_get_worldToLocalMatrix(out value); return value; }
         }
 
