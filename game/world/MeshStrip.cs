@@ -241,6 +241,21 @@ public class MeshStrip : MonoBehaviour
         }
     }
 
+    // toRoot.MultiplyVector(point - origin) in the same arithmetic, without copying the matrix
+    // or building the difference.
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+    static Vector3 RootDirection(ref Matrix4x4 toRoot, Vector3 point, Vector3 origin)
+    {
+        float x = point.x - origin.x;
+        float y = point.y - origin.y;
+        float z = point.z - origin.z;
+        Vector3 result;
+        result.x = (float)((double)toRoot.m00 * x + (double)toRoot.m01 * y + (double)toRoot.m02 * z);
+        result.y = (float)((double)toRoot.m10 * x + (double)toRoot.m11 * y + (double)toRoot.m12 * z);
+        result.z = (float)((double)toRoot.m20 * x + (double)toRoot.m21 * y + (double)toRoot.m22 * z);
+        return result;
+    }
+
     public void Bake(UnitCharactor m)
     {
         model = m;
@@ -255,7 +270,11 @@ public class MeshStrip : MonoBehaviour
             if (texture != null && material != null)
                 material.mainTexture = texture;
         }
-        sampleSets = new MeshStripSamples[CountOf(m, 6) + CountOf(m, 7) + CountOf(m, 8)];
+        // A strip baked again (a pooled weapon on its next unit) refills the arrays of its last
+        // bake where the counts match rather than leaving them to the collector.
+        MeshStripSamples[] previous = sampleSets;
+        int slots = CountOf(m, 6) + CountOf(m, 7) + CountOf(m, 8);
+        sampleSets = previous != null && previous.Length == slots ? previous : new MeshStripSamples[slots];
         trailTransform.parent = m.transform;
         trailTransform.localPosition = Vector3.zero;
         trailTransform.localRotation = Quaternion.Euler(0f, 0f, 0f);
@@ -268,18 +287,24 @@ public class MeshStrip : MonoBehaviour
             {
                 string name = m.GetAnimationName(s, v);
                 AnimationState state = animation != null && name.Length > 0 ? animation[name] : null;
+                MeshStripSamples last = previous != null && k < previous.Length ? previous[k] : null;
+                sampleSets[k] = null;
                 if (state == null)
                     continue;
                 animation.Play(name);
                 int n = (int)(state.length / SampleSeconds);
-                var set = new MeshStripSamples { pointASamples = new Vector3[n], pointBSamples = new Vector3[n] };
+                MeshStripSamples set = last;
+                if (set == null || set.pointASamples == null || set.pointASamples.Length != n || set.pointBSamples == null ||
+                    set.pointBSamples.Length != n)
+                    set = new MeshStripSamples { pointASamples = new Vector3[n], pointBSamples = new Vector3[n] };
+                Vector3[] samplesA = set.pointASamples, samplesB = set.pointBSamples;
                 for (int i = 0; i < n; ++i)
                 {
                     state.time = i * SampleSeconds;
                     animation.Sample();
                     Matrix4x4 toRoot = root.worldToLocalMatrix;
-                    set.pointASamples[i] = toRoot.MultiplyVector(pointA.position - origin);
-                    set.pointBSamples[i] = toRoot.MultiplyVector(pointB.position - origin);
+                    samplesA[i] = RootDirection(ref toRoot, pointA.position, origin);
+                    samplesB[i] = RootDirection(ref toRoot, pointB.position, origin);
                 }
                 sampleSets[k] = set;
             }

@@ -123,7 +123,7 @@ public static class MeshStripTests
     [GameTest]
     public static void BakeSamplesTheAttackClipsInTheRootsSpace()
     {
-        foreach (float turn in new[] { 0f, 90f })
+        foreach (float turn in new[] { 0f, 90f, 37f })
         {
             MeshStrip strip = Rig(new[] { 1, 0, 0 }, "Blade_Attack");
             Transform root = strip.transform.root;
@@ -143,7 +143,62 @@ public static class MeshStripTests
             }
             Check.Near(new Vector3(0.0075f * 132, 0f, 1f), set.pointASamples[132], what + ": the last of A");
             Check.That(strip.trailTransform.parent == root, what + ": the trail under the model");
+            // Each sample is exactly the root matrix's product with the point's offset.
+            var animation = (Animation)root.GetComponent(typeof(Animation));
+            AnimationState state = animation["Blade_Attack"];
+            Vector3 origin = strip.trailTransform.position;
+            for (int i = 0; i < 133; i += 11)
+            {
+                state.time = i * MeshStrip.SampleSeconds;
+                animation.Sample();
+                Matrix4x4 toRoot = root.worldToLocalMatrix;
+                Check.Equal(toRoot.MultiplyVector(strip.pointA.position - origin), set.pointASamples[i], what + ": A " + i);
+                Check.Equal(toRoot.MultiplyVector(strip.pointB.position - origin), set.pointBSamples[i], what + ": B " + i);
+            }
         }
+    }
+
+    static void CheckSameSets(MeshStrip expected, MeshStrip actual, string what)
+    {
+        Check.Equal(expected.sampleSets.Length, actual.sampleSets.Length, what + ": slots");
+        for (int k = 0; k < expected.sampleSets.Length; ++k)
+        {
+            MeshStripSamples e = expected.sampleSets[k], a = actual.sampleSets[k];
+            Check.Equal(e == null, a == null, what + ": slot " + k + " empty or not");
+            if (e == null || a == null)
+                continue;
+            Check.Equal(e.pointASamples.Length, a.pointASamples.Length, what + ": samples of A in slot " + k);
+            Check.Equal(e.pointBSamples.Length, a.pointBSamples.Length, what + ": samples of B in slot " + k);
+            for (int i = 0; i < e.pointASamples.Length; ++i)
+            {
+                Check.Equal(e.pointASamples[i], a.pointASamples[i], what + ": A " + i + " in slot " + k);
+                Check.Equal(e.pointBSamples[i], a.pointBSamples[i], what + ": B " + i + " in slot " + k);
+            }
+        }
+    }
+
+    // A strip baked again (as a pooled weapon is) holds what a strip baked once holds: every
+    // sample rewritten, a slot whose clip went away emptied, a changed slot count followed.
+    [GameTest]
+    public static void ABakeAgainGivesWhatAFirstBakeGives()
+    {
+        MeshStrip again = Rig(new[] { 2, 0, 1 }, "Blade_Attack_v1", "Blade_Attack_v2", "Blade_Third");
+        again.Bake(ModelOf(again));
+        ((Animation)again.transform.root.GetComponent(typeof(Animation))).RemoveClip("Blade_Attack_v2");
+        again.transform.root.rotation = Quaternion.Euler(0f, 90f, 0f);
+        again.Bake(ModelOf(again));
+        MeshStrip once = Rig(new[] { 2, 0, 1 }, "Blade_Attack_v1", "Blade_Third");
+        once.transform.root.rotation = Quaternion.Euler(0f, 90f, 0f);
+        once.Bake(ModelOf(once));
+        CheckSameSets(once, again, "turned, one clip fewer");
+
+        ModelOf(again).variantCounts[8] = 0;
+        again.transform.root.rotation = Quaternion.Euler(0f, 30f, 0f);
+        again.Bake(ModelOf(again));
+        MeshStrip fewer = Rig(new[] { 2, 0, 0 }, "Blade_Attack_v1");
+        fewer.transform.root.rotation = Quaternion.Euler(0f, 30f, 0f);
+        fewer.Bake(ModelOf(fewer));
+        CheckSameSets(fewer, again, "fewer slots");
     }
 
     [GameTest]
