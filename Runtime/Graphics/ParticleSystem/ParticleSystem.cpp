@@ -1285,12 +1285,27 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
     bool inverted[SubEmitterKind::Count] = {false, false, false};
     // Each kind's system looked up once, not once an event: spawning loads or destroys nothing.
     const SubModule::SubEmitters subs = GetSubEmitters();
+    // Events spawned into the same sub-emitter that catch up the same steps are caught up
+    // together, where that changes nothing: the sub-emitter moves each particle on its own
+    // (the initial module alone, no collisions, no events of its own), and only the last event
+    // of the run may lose particles, since a death moves the last particle into the hole.
+    CatchUpRun run;
     for (int k = 0; k < eventCount; ++k)
     {
         SubEmitterEvent& event = state.events.events[k];
         ParticleSystem* sub = event.kind >= 0 && event.kind < SubEmitterKind::Count ? subs[event.kind] : nullptr;
         if (sub == nullptr || sub == this || event.count <= 0)
             continue;
+        const float step = GetTimeStep(event.timeSinceEvent, fixedTimeStep);
+        int steps = 0;
+        if (step > 0.0001f)
+            while (event.timeSinceEvent >= step)
+            {
+                event.timeSinceEvent -= step;
+                ++steps;
+            }
+        if (run.sub != nullptr && (run.sub != sub || run.steps != steps || run.step != step))
+            run.Finish();
         // A full sub-emitter takes none of the event's particles: nothing below would change.
         const int first = sub->ReserveParticles(event.count);
         if (first >= sub->m_Particles.GetCount())
@@ -1336,7 +1351,6 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
         }
         if (local)
             velocity = worldToLocal[event.kind].MultiplyVector3(velocity);
-        const float step = GetTimeStep(event.timeSinceEvent, fixedTimeStep);
         float t = event.t0;
         if (sub->m_Settings.looping)
             t = std::fmod(t, sub->m_Settings.lengthInSec);
@@ -1344,15 +1358,50 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
         sub->StartParticles(emission, velocity, matrix, first, event.dt, t, event.rateCount);
         if (first == 0)
             sub->ActivateForEmit();
-        if (step > 0.0001f)
+        if (steps == 0)
+            continue;
+        if (!sub->MovesEachParticleAlone())
         {
-            while (event.timeSinceEvent >= step)
-            {
-                event.timeSinceEvent -= step;
+            for (int s = 0; s < steps; ++s)
                 sub->UpdateParticles(first, sub->m_Particles.GetCount(), step);
-            }
+            continue;
+        }
+        if (run.sub == nullptr)
+            run = CatchUpRun{sub, first, steps, step};
+        if (sub->LosesParticlesWithin(first, steps, step))
+            run.Finish();
+    }
+    run.Finish();
+}
+
+void ParticleSystem::CatchUpRun::Finish()
+{
+    if (sub != nullptr)
+        for (int s = 0; s < steps; ++s)
+            sub->UpdateParticles(first, sub->m_Particles.GetCount(), step);
+    sub = nullptr;
+}
+
+bool ParticleSystem::MovesEachParticleAlone() const
+{
+    return OnlyInitialModuleMoves() && !m_CollisionModule->GetEnabled() && !m_SubModule->GetEnabled();
+}
+
+bool ParticleSystem::LosesParticlesWithin(int first, int steps, float step) const
+{
+    // The lifetimes counted down as the steps count them.
+    const float* lifetime = m_Particles.lifetime.data();
+    for (int i = first; i < m_Particles.GetCount(); ++i)
+    {
+        float left = lifetime[i];
+        for (int s = 0; s < steps; ++s)
+        {
+            left -= step;
+            if (left < 0.0f)
+                return true;
         }
     }
+    return false;
 }
 
 void ParticleSystem::GetParticles(ParticleSystemParticle* records, int count)

@@ -159,6 +159,20 @@ private:
     void ExtendBox(int first, int end);
     // The modules and the integration in one pass when only the initial module acts on particles.
     bool OnlyInitialModuleMoves() const;
+    // A step changes each particle by itself alone: no collisions, no events, no module that
+    // reads anything but the particle.
+    bool MovesEachParticleAlone() const;
+    // A particle from first on would die within the steps.
+    bool LosesParticlesWithin(int first, int steps, float step) const;
+    // Sub-emitter particles from first to the storage's end, due the same catch-up steps.
+    struct CatchUpRun
+    {
+        ParticleSystem* sub = nullptr;
+        int first = 0;
+        int steps = 0;
+        float step = 0.0f;
+        void Finish();
+    };
     void UpdateAndIntegrateInitialOnly(int first, float dt);
     // With gatherBox (first 0), the collision pass leaves the box of every particle.
     void UpdateCollisionsAndSubEmitters(int first, int end, float dt, bool gatherBox);

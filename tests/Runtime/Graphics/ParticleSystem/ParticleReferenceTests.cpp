@@ -562,6 +562,7 @@ enum Parts : unsigned
     kBirthCurve = 1u << 16,  // the birth sub-emitter's rate changes over its cycle
     kConstants = 1u << 17,   // velocity, force and per-axis limit without curves: constants, one pair
     kStillSubs = 1u << 18,   // the sub-emitters run no module of their own beyond the initial one
+    kShortSubs = 1u << 19,   // sub-emitter particles live from nothing up to two steps
     kAllModules = kVelocity | kForce | kForceRandom | kClampAxes | kRotation | kRotationBySpeed | kCollision |
                   kDrawnOnly | kGravity,
 };
@@ -728,6 +729,8 @@ struct Scene
             sub->GetEmissionModule().GetEmissionData().burstCount = bursts ? 1 : 0;
             sub->GetEmissionModule().GetEmissionData().burstParticleCount[0] = 3;
             sub->SetStartLifetime(0.4f);
+            if (parts & kShortSubs)
+                Constant(sub->GetInitialModule().GetLifeTimeCurve(), 0.04f, true);
             sub->SetStartSpeed(1.5f);
             sub->GetInitialModule().SetMaxNumParticles(5000);
             sub->GetVelocityModule().SetEnabled((parts & kStillSubs) == 0);
@@ -844,6 +847,7 @@ TEST_F(ParticleReferenceTest, TheFrameStepMatchesTheReferenceStep)
         {"all sub-emitters without modules of their own", kBirth | kDeath | kCollisionSub | kGravity | kStillSubs},
         {"all sub-emitters without modules of their own in local space",
          kBirth | kDeath | kCollisionSub | kStillSubs | kLocalSpace},
+        {"short-lived sub-emitters without modules of their own", kBirth | kDeath | kStillSubs | kShortSubs},
         {"everything", kAllModules | kBirth | kDeath | kCollisionSub | kLocalSpace},
     };
     for (const float frame : {kStep, kTwoStepFrame})
