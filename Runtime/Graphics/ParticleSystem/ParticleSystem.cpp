@@ -1135,8 +1135,20 @@ void ParticleSystem::QueueSubEmitterEvent(ParticleSystemEmissionState& emissionS
         EmissionModule::GetEmissionCount(emissionState, data, velocity, t0, t0 + dt, dt, duration, constantRate);
     if (emitted.count == 0)
         return;
-    if (!byDistance && m_Settings.moveWithTransform)
-        velocity = state.localToWorld.MultiplyVector3(velocity);
+    if (!byDistance)
+    {
+        QueueCountedSubEmitterEvent(emissionState, kind, i, emitted, t0, dt);
+        return;
+    }
+    PushSubEmitterEvent(emissionState, kind, i, velocity, emitted, t0, dt);
+}
+
+void ParticleSystem::QueueCountedSubEmitterEvent(const ParticleSystemEmissionState& emissionState, int kind, int i,
+                                                 const EmissionCount& emitted, float t0, float dt)
+{
+    Vector3f velocity = m_Particles.velocity[i] + m_Particles.animatedVelocity[i];
+    if (m_Settings.moveWithTransform)
+        velocity = m_State.localToWorld.MultiplyVector3(velocity);
     PushSubEmitterEvent(emissionState, kind, i, velocity, emitted, t0, dt);
 }
 

@@ -71,6 +71,10 @@ public:
     // constantRate: the sub-emitter's rate when EmissionModule::ConstantRate found one.
     void QueueSubEmitterEvent(ParticleSystemEmissionState& emissionState, int kind, int i, float t0, float dt,
                               float duration, float constantRate = -1.0f);
+    // In the job: an event from particle i whose count is known, when the kind is present and
+    // there is room (time-based counts: the velocity is read for the frame only).
+    void QueueCountedSubEmitterEvent(const ParticleSystemEmissionState& emissionState, int kind, int i,
+                                     const EmissionCount& emitted, float t0, float dt);
     // In the job: the collision module's hook for particle i.
     void OnParticleCollision(int i);
 

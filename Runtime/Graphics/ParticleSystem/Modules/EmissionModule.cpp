@@ -53,6 +53,19 @@ float EmissionModule::ConstantRate(ParticleSystemEmissionData& data)
     return data.rate.UsesTime() ? -1.0f : Rate(data.rate, 0.0f);
 }
 
+int EmissionModule::AddToCarry(ParticleSystemEmissionState& state, float amount)
+{
+    state.invAmount = amount >= 0.0001f ? 1.0f / amount : 1.0f;
+    state.accumulator += amount;
+    const int whole = WholeParticles(state.accumulator);
+    state.accumulator -= static_cast<float>(whole);
+    // Whole particles beyond the bound are dropped, as a full system drops them; the fraction
+    // is kept.
+    if (state.accumulator >= 1.0f)
+        state.accumulator -= std::floor(state.accumulator);
+    return whole;
+}
+
 EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& state, ParticleSystemEmissionData& data,
                                                const Vector3f& emitterVelocity, float t0, float t1, float dt,
                                                float duration, float constantRate)
@@ -69,14 +82,7 @@ EmissionCount EmissionModule::GetEmissionCount(ParticleSystemEmissionState& stat
     else
         amount = a1 * rate(a1 / duration) + (duration - a0) * rate(1.0f);
 
-    state.invAmount = amount >= 0.0001f ? 1.0f / amount : 1.0f;
-    state.accumulator += amount;
-    const int whole = WholeParticles(state.accumulator);
-    state.accumulator -= static_cast<float>(whole);
-    // Whole particles beyond the bound are dropped, as a full system drops them; the fraction
-    // is kept.
-    if (state.accumulator >= 1.0f)
-        state.accumulator -= std::floor(state.accumulator);
+    const int whole = AddToCarry(state, amount);
 
     EmissionCount result;
     result.count = whole;

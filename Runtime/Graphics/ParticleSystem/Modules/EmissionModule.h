@@ -64,6 +64,9 @@ public:
     // The bounded rate when the curve does not depend on the time (a scalar or two constants),
     // the same at every time; else −1.
     static float ConstantRate(ParticleSystemEmissionData& data);
+    // Adds an interval's amount of rate particles to the carry: the whole particles it makes (at
+    // most the bound), the fraction kept and 1 / amount, as GetEmissionCount leaves them.
+    static int AddToCarry(ParticleSystemEmissionState& state, float amount);
 
     // Rate scalar in 0 … kMaxRate (rebuilt), bursts in use at most four, their times at least 0
     // and their counts at most a system's bound.

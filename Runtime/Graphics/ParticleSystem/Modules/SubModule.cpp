@@ -60,6 +60,19 @@ void SubModule::UpdateBirth(ParticleSystem& system, int first, int end, float dt
                 accumulator[i] = sum;
                 return;
             }
+            if (a0 <= a1)
+            {
+                // The count GetEmissionCount gives at this rate without bursts: the carry's
+                // whole particles, all from the rate.
+                ParticleSystemEmissionState emission;
+                emission.accumulator = accumulator[i];
+                EmissionCount emitted;
+                emitted.count = emitted.rateCount = EmissionModule::AddToCarry(emission, (a1 - a0) * rate);
+                accumulator[i] = emission.accumulator;
+                if (emitted.count > 0)
+                    system.QueueCountedSubEmitterEvent(emission, SubEmitterKind::Birth, i, emitted, age, dt);
+                return;
+            }
         }
         ParticleSystemEmissionState emission;
         emission.accumulator = p.emitAccumulator[i];
@@ -92,8 +105,21 @@ void SubModule::UpdateBirth(ParticleSystem& system, int first, int end, float dt
             const V quiet = _mm_andnot_ps(_mm_cmpge_ps(sum, whole), ordered);
             if (_mm_movemask_ps(_mm_andnot_ps(quiet, inside)) != 0 || !state.events.HasRoom())
             {
+                // Lane by lane in order, since an event may use up the room; a quiet lane only
+                // adds to its fraction.
+                alignas(16) float sums[4];
+                _mm_store_ps(sums, sum);
+                const int insideLanes = _mm_movemask_ps(inside);
+                const int quietLanes = _mm_movemask_ps(quiet);
                 for (int k = 0; k < 4; ++k)
-                    one(i + k);
+                {
+                    if ((insideLanes >> k & 1) == 0 || !state.events.HasRoom())
+                        continue;
+                    if ((quietLanes >> k & 1) != 0)
+                        accumulator[i + k] = sums[k];
+                    else
+                        one(i + k);
+                }
                 continue;
             }
             _mm_storeu_ps(accumulator + i, Select(inside, sum, before));
