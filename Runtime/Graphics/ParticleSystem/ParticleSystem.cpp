@@ -1274,6 +1274,69 @@ int ParticleSystem::EstimateSubEmitterEvents(float deltaTime, bool fixedTimeStep
     return static_cast<int>(std::min(n * (sum + c + 5), cap));
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// The look rotation along four events' velocities, one event a lane: the loop's directions and
+// LookRotationToMatrix's operations in the same order, so each lane rounds as the scalar form.
+void EventRotations4(const SubEmitterEvent* events, Matrix3x3f* out)
+{
+    using ParticleVectors::V;
+    const V zero = _mm_setzero_ps();
+    const V one = ParticleVectors::Splat(1.0f);
+    const V minLength = ParticleVectors::Splat(0.00001f);
+    const V signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const V vx = _mm_setr_ps(events[0].velocity.x, events[1].velocity.x, events[2].velocity.x, events[3].velocity.x);
+    const V vy = _mm_setr_ps(events[0].velocity.y, events[1].velocity.y, events[2].velocity.y, events[3].velocity.y);
+    const V vz = _mm_setr_ps(events[0].velocity.z, events[1].velocity.z, events[2].velocity.z, events[3].velocity.z);
+    auto length = [](V x, V y, V z) {
+        return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    };
+    const V speed = length(vx, vy, vz);
+    const V moving = _mm_cmpgt_ps(speed, minLength);
+    const V dx = _mm_and_ps(moving, _mm_div_ps(vx, speed));
+    const V dy = _mm_and_ps(moving, _mm_div_ps(vy, speed));
+    const V dz = _mm_and_ps(moving, _mm_div_ps(vz, speed));
+    // up = c (0, 1, 0) + (1 − c) (0, 0, 1), formed as the vector sum forms it.
+    const V c = _mm_and_ps(dz, signless);
+    const V rest = _mm_sub_ps(one, c);
+    const V upX = _mm_add_ps(_mm_mul_ps(c, zero), _mm_mul_ps(rest, zero));
+    const V upY = _mm_add_ps(c, _mm_mul_ps(rest, zero));
+    const V upZ = _mm_add_ps(_mm_mul_ps(c, zero), rest);
+    const V viewLength = length(dx, dy, dz);
+    V failed = _mm_cmplt_ps(viewLength, minLength);
+    const V zx = _mm_div_ps(dx, viewLength), zy = _mm_div_ps(dy, viewLength), zz = _mm_div_ps(dz, viewLength);
+    V xx = _mm_sub_ps(_mm_mul_ps(upY, zz), _mm_mul_ps(upZ, zy));
+    V xy = _mm_sub_ps(_mm_mul_ps(upZ, zx), _mm_mul_ps(upX, zz));
+    V xz = _mm_sub_ps(_mm_mul_ps(upX, zy), _mm_mul_ps(upY, zx));
+    const V xLength = length(xx, xy, xz);
+    failed = _mm_or_ps(failed, _mm_cmplt_ps(xLength, minLength));
+    xx = _mm_div_ps(xx, xLength), xy = _mm_div_ps(xy, xLength), xz = _mm_div_ps(xz, xLength);
+    const V yx = _mm_sub_ps(_mm_mul_ps(zy, xz), _mm_mul_ps(zz, xy));
+    const V yy = _mm_sub_ps(_mm_mul_ps(zz, xx), _mm_mul_ps(zx, xz));
+    const V yz = _mm_sub_ps(_mm_mul_ps(zx, xy), _mm_mul_ps(zy, xx));
+    const V square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(yx, yx), _mm_mul_ps(yy, yy)), _mm_mul_ps(yz, yz));
+    const V unit = _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(square, one), signless), ParticleVectors::Splat(0.000001f));
+    failed = _mm_or_ps(failed, _mm_andnot_ps(unit, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+    alignas(16) float basis[9][4];
+    const V columns[9] = {xx, xy, xz, yx, yy, yz, zx, zy, zz};
+    for (int e = 0; e < 9; ++e)
+        _mm_store_ps(basis[e], columns[e]);
+    const int failedLanes = _mm_movemask_ps(failed);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        if ((failedLanes >> lane & 1) != 0)
+        {
+            out[lane].SetIdentity();
+            continue;
+        }
+        for (int e = 0; e < 9; ++e)
+            out[lane][e] = basis[e][lane];
+    }
+}
+} // namespace
+#endif
+
 void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
 {
     ParticleSystemState& state = m_State;
@@ -1282,15 +1345,20 @@ void ParticleSystem::ProcessSubEmitterEvents(bool fixedTimeStep)
     // event do not wait on the next, while the spawning below does (it grows the same storage).
     std::vector<Matrix3x3f>& rotations = m_EventRotations;
     rotations.resize(static_cast<std::size_t>(eventCount));
-    for (int k = 0; k < eventCount; ++k)
+    int r = 0;
+#if defined(__SSE2__)
+    for (; r + 4 <= eventCount; r += 4)
+        EventRotations4(state.events.events + r, rotations.data() + r);
+#endif
+    for (; r < eventCount; ++r)
     {
-        const Vector3f& eventVelocity = state.events.events[k].velocity;
+        const Vector3f& eventVelocity = state.events.events[r].velocity;
         const float speed = Magnitude(eventVelocity);
         const Vector3f direction = speed > 0.00001f ? eventVelocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
         const float c = std::fabs(direction.z);
         const Vector3f up = c * Vector3f(0.0f, 1.0f, 0.0f) + (1.0f - c) * Vector3f(0.0f, 0.0f, 1.0f);
-        if (!LookRotationToMatrix(direction, up, rotations[k]))
-            rotations[k].SetIdentity();
+        if (!LookRotationToMatrix(direction, up, rotations[r]))
+            rotations[r].SetIdentity();
     }
     // Each sub-emitter's inverse once for all its events: its transform does not change here.
     Matrix4x4f worldToLocal[SubEmitterKind::Count];

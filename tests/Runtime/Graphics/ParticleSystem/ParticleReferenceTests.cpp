@@ -933,3 +933,59 @@ TEST_F(ParticleReferenceTest, AFullSystemAtTheParticleBoundMatchesTheReference)
     fast.Destroy();
     reference.Destroy();
 }
+
+// The frame of a death event along awkward velocities: none, too short to have a direction,
+// along and against the forward axis, across it, almost along it, on the cone where the up
+// vector turns parallel to the direction, and not finite. Events are framed four at a time
+// and the rest one by one, so both forms are compared with the reference.
+TEST_F(ParticleReferenceTest, DeathEventFramesAlongAwkwardVelocitiesMatchTheReference)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f velocities[] = {
+        Vector3f(0.0f, 0.0f, 0.0f),   Vector3f(0.0f, 0.0f, 1e-7f),  Vector3f(0.0f, 0.0f, 5.0f),
+        Vector3f(0.0f, 0.0f, -5.0f),  Vector3f(3.0f, 0.0f, 0.0f),   Vector3f(1e-6f, 0.0f, 1.0f),
+        Vector3f(0.0f, 0.73f, 0.68f), Vector3f(0.0f, -0.73f, 0.68f), Vector3f(inf, 0.0f, 0.0f),
+        Vector3f(0.2f, -1.5f, 0.4f),  Vector3f(-2.0f, 0.5f, -0.1f),
+    };
+    for (const bool local : {false, true})
+    {
+        Scene fast, reference;
+        const unsigned parts = kDeath | kStillSubs | (local ? kLocalSpace : 0u);
+        fast.Build(parts);
+        reference.Build(parts);
+        std::vector<ParticleSystemParticle> records;
+        for (const Vector3f& v : velocities)
+        {
+            ParticleSystemParticle r{};
+            r.position = Vector3f(0.5f, 1.0f, -0.25f);
+            r.velocity = v;
+            r.size = 1.0f;
+            r.color = ColorRGBA32(255, 255, 255, 255);
+            r.lifetime = 0.001f;
+            r.startLifetime = 1.0f;
+            records.push_back(r);
+        }
+        for (Scene* scene : {&fast, &reference})
+        {
+            scene->parent->GetEmissionModule().SetEnabled(false);
+            scene->parent->SetParticles(records.data(), static_cast<int>(records.size()));
+            for (ParticleSystem* system : scene->systems)
+                system->RemoveFromActiveList();
+        }
+        ParticleSystem::SystemList& list = ParticleSystem::GetActiveList();
+        for (Scene* scene : {&fast, &reference})
+        {
+            scene->parent->AddToActiveList();
+            if (scene == &fast)
+                ParticleSystem::UpdateSystems(list, kStep, false, nullptr);
+            else
+                Reference::UpdateSystems(list, kStep);
+            for (ParticleSystem* system : scene->systems)
+                system->RemoveFromActiveList();
+        }
+        EXPECT_EQ(fast.systems[1]->GetParticleCount(), 3 * static_cast<int>(records.size()));
+        ExpectSame(fast, reference, local ? "awkward frames in local space" : "awkward frames", 0);
+        fast.Destroy();
+        reference.Destroy();
+    }
+}
