@@ -122,6 +122,9 @@ struct ConversionClasses
     MonoClass* dateTime = FindCorlibClass("System", "DateTime");
     MonoMethod* hashtableAdd = hashtable != nullptr ? mono_class_get_method_from_name(hashtable, "Add", 2) : nullptr;
     MonoMethod* arrayListAdd = arrayList != nullptr ? mono_class_get_method_from_name(arrayList, "Add", 1) : nullptr;
+    // Direct entries into the two adds (class-library methods, so they stay for the process).
+    void* hashtableAddThunk = hashtableAdd != nullptr ? mono_method_get_unmanaged_thunk(hashtableAdd) : nullptr;
+    void* arrayListAddThunk = arrayListAdd != nullptr ? mono_method_get_unmanaged_thunk(arrayListAdd) : nullptr;
 };
 
 const ConversionClasses& Classes()
@@ -166,29 +169,32 @@ bool CanEnterDirectly(MonoMethod* method)
     return method != nullptr && mono_class_get_image(mono_method_get_class(method)) == mono_get_corlib();
 }
 
-void AddPair(MonoMethod* add, MonoObject* table, MonoObject* key, MonoObject* value)
+void AddPair(MonoObject* table, MonoObject* key, MonoObject* value)
 {
-    if (CanEnterDirectly(add))
+    const ConversionClasses& classes = Classes();
+    if (classes.hashtableAddThunk != nullptr)
     {
         MonoException* exception = nullptr;
-        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoObject*, MonoException**)>(Thunk(add))(table, key, value,
-                                                                                                       &exception);
+        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoObject*, MonoException**)>(classes.hashtableAddThunk)(
+            table, key, value, &exception);
         return;
     }
     void* arguments[] = {key, value};
-    Invoke(add, table, arguments);
+    Invoke(classes.hashtableAdd, table, arguments);
 }
 
-void AddElement(MonoMethod* add, MonoObject* list, MonoObject* value)
+void AddElement(MonoObject* list, MonoObject* value)
 {
-    if (CanEnterDirectly(add))
+    const ConversionClasses& classes = Classes();
+    if (classes.arrayListAddThunk != nullptr)
     {
         MonoException* exception = nullptr;
-        reinterpret_cast<int (*)(MonoObject*, MonoObject*, MonoException**)>(Thunk(add))(list, value, &exception);
+        reinterpret_cast<int (*)(MonoObject*, MonoObject*, MonoException**)>(classes.arrayListAddThunk)(list, value,
+                                                                                                     &exception);
         return;
     }
     void* arguments[] = {value};
-    Invoke(add, list, arguments);
+    Invoke(classes.arrayListAdd, list, arguments);
 }
 
 MonoObject* NewDefault(MonoClass* klass)
@@ -207,12 +213,6 @@ MonoObject* Box(MonoClass* klass, const void* value)
 
 // --- Managed to platform
 
-// "this" of a call: value-type receivers are passed unboxed.
-void* Receiver(MonoObject* object)
-{
-    return mono_class_is_valuetype(mono_object_get_class(object)) ? mono_object_unbox(object) : object;
-}
-
 MonoMethod* LookUpMethod(MonoClass* klass, const char* name, const char* explicitName)
 {
     MonoMethod* method = FindMethodByName(klass, name, false);
@@ -221,66 +221,136 @@ MonoMethod* LookUpMethod(MonoClass* klass, const char* name, const char* explici
     return method;
 }
 
-// Methods of the class library's classes are kept once found (by the literal names the
-// conversions use); classes of script assemblies, which a reload can unload, are looked up every time.
-MonoMethod* Method(MonoClass* klass, const char* name, const char* explicitName = nullptr)
+// A parameterless method of a receiver's class, resolved once for class-library classes: a
+// reference-type receiver whose method answers an object, a bool or an int is entered directly,
+// anything else goes through the runtime's invoke.
+struct ResolvedCall
 {
-    if (mono_class_get_image(klass) != mono_get_corlib())
-        return LookUpMethod(klass, name, explicitName);
-    static std::mutex mutex;
-    static std::map<std::pair<MonoClass*, const char*>, MonoMethod*> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = cache.find({klass, name});
-    if (found != cache.end())
-        return found->second;
-    MonoMethod* method = LookUpMethod(klass, name, explicitName);
-    cache.emplace(std::make_pair(klass, name), method);
-    return method;
+    enum Entry
+    {
+        kInvoke,
+        kObject,
+        kBoolean,
+        kInt32
+    };
+    MonoMethod* method = nullptr;
+    void* thunk = nullptr;
+    Entry entry = kInvoke;
+    bool valueType = false;
+};
+
+ResolvedCall Resolve(MonoClass* klass, const char* name, const char* explicitName)
+{
+    ResolvedCall call;
+    call.method = LookUpMethod(klass, name, explicitName);
+    call.valueType = mono_class_is_valuetype(klass);
+    if (call.valueType || !CanEnterDirectly(call.method))
+        return call;
+    MonoType* returned = mono_signature_get_return_type(mono_method_signature(call.method));
+    const int type = mono_type_get_type(returned);
+    if (mono_type_is_reference(returned))
+        call.entry = ResolvedCall::kObject;
+    else if (type == MONO_TYPE_BOOLEAN)
+        call.entry = ResolvedCall::kBoolean;
+    else if (type == MONO_TYPE_I4)
+        call.entry = ResolvedCall::kInt32;
+    if (call.entry != ResolvedCall::kInvoke)
+        call.thunk = Thunk(call.method);
+    return call;
 }
 
-// A parameterless method; a reference-type receiver whose method answers an object, a bool or an
-// int is entered directly, anything else goes through the runtime's invoke.
-bool Call(MonoObject* object, const char* name, const char* explicitName, void** arguments, MonoObject** result)
+// Kept once resolved (by the literal names the conversions use) for class-library classes;
+// classes of script assemblies, which a reload can unload, are resolved every time.
+ResolvedCall ResolveCall(MonoClass* klass, const char* name, const char* explicitName)
 {
-    MonoClass* klass = mono_object_get_class(object);
-    MonoMethod* method = Method(klass, name, explicitName);
-    if (arguments == nullptr && !mono_class_is_valuetype(klass) && CanEnterDirectly(method))
+    if (mono_class_get_image(klass) != mono_get_corlib())
+        return Resolve(klass, name, explicitName);
+    static std::mutex mutex;
+    static std::map<std::pair<MonoClass*, const char*>, ResolvedCall> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find({klass, name});
+    if (found == cache.end())
+        found = cache.emplace(std::make_pair(klass, name), Resolve(klass, name, explicitName)).first;
+    return found->second;
+}
+
+// Runs a parameterless method; false when it raised. The result is the method's answer boxed
+// when it went through the runtime's invoke, else as the thunk answered it.
+struct CallResult
+{
+    MonoObject* object = nullptr;
+    std::int32_t integer = 0;
+    bool boxed = true;
+};
+
+bool Call(MonoObject* object, const char* name, const char* explicitName, CallResult& result)
+{
+    const ResolvedCall call = ResolveCall(mono_object_get_class(object), name, explicitName);
+    MonoException* exception = nullptr;
+    switch (call.entry)
     {
-        MonoType* returned = mono_signature_get_return_type(mono_method_signature(method));
-        const int type = mono_type_get_type(returned);
-        MonoException* exception = nullptr;
-        if (mono_type_is_reference(returned))
-        {
-            MonoObject* value =
-                reinterpret_cast<MonoObject* (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
-            if (exception != nullptr)
-                return false;
-            if (result != nullptr)
-                *result = value;
-            return true;
-        }
-        if (type == MONO_TYPE_BOOLEAN)
-        {
-            MonoBoolean value =
-                reinterpret_cast<MonoBoolean (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
-            if (exception != nullptr)
-                return false;
-            if (result != nullptr)
-                *result = Box(mono_get_boolean_class(), &value);
-            return true;
-        }
-        if (type == MONO_TYPE_I4)
-        {
-            std::int32_t value =
-                reinterpret_cast<std::int32_t (*)(MonoObject*, MonoException**)>(Thunk(method))(object, &exception);
-            if (exception != nullptr)
-                return false;
-            if (result != nullptr)
-                *result = Box(mono_get_int32_class(), &value);
-            return true;
-        }
+    case ResolvedCall::kObject:
+        result.object = reinterpret_cast<MonoObject* (*)(MonoObject*, MonoException**)>(call.thunk)(object, &exception);
+        result.boxed = false;
+        return exception == nullptr;
+    case ResolvedCall::kBoolean:
+        result.integer = reinterpret_cast<MonoBoolean (*)(MonoObject*, MonoException**)>(call.thunk)(object, &exception);
+        result.boxed = false;
+        return exception == nullptr;
+    case ResolvedCall::kInt32:
+        result.integer = reinterpret_cast<std::int32_t (*)(MonoObject*, MonoException**)>(call.thunk)(object, &exception);
+        result.boxed = false;
+        return exception == nullptr;
+    case ResolvedCall::kInvoke:
+        break;
     }
-    return Invoke(method, Receiver(object), arguments, result);
+    // "this" of a call: value-type receivers are passed unboxed.
+    void* self = call.valueType ? mono_object_unbox(object) : object;
+    return Invoke(call.method, self, nullptr, &result.object);
+}
+
+// An object-answering call: its answer as is.
+bool CallForObject(MonoObject* object, const char* name, const char* explicitName, MonoObject*& answer)
+{
+    CallResult result;
+    if (!Call(object, name, explicitName, result))
+        return false;
+    answer = result.object;
+    return true;
+}
+
+// A bool-answering call; false also when the runtime's invoke answered nothing.
+bool CallForBoolean(MonoObject* object, const char* name, const char* explicitName, bool& answer)
+{
+    CallResult result;
+    if (!Call(object, name, explicitName, result))
+        return false;
+    if (!result.boxed)
+    {
+        answer = result.integer != 0;
+        return true;
+    }
+    if (result.object == nullptr)
+        return false;
+    answer = *static_cast<MonoBoolean*>(mono_object_unbox(result.object)) != 0;
+    return true;
+}
+
+// An int-answering call; false also when the runtime's invoke answered nothing.
+bool CallForInt32(MonoObject* object, const char* name, const char* explicitName, std::int32_t& answer)
+{
+    CallResult result;
+    if (!Call(object, name, explicitName, result))
+        return false;
+    if (!result.boxed)
+    {
+        answer = result.integer;
+        return true;
+    }
+    if (result.object == nullptr)
+        return false;
+    answer = *static_cast<std::int32_t*>(mono_object_unbox(result.object));
+    return true;
 }
 
 bool FromManaged(MonoObject* object, PlatformValue& value, int depth);
@@ -289,20 +359,20 @@ bool FromDictionary(MonoObject* dictionary, PlatformValue& value, int depth)
 {
     value = PlatformValue::Dictionary();
     MonoObject* enumerator = nullptr;
-    if (!Call(dictionary, "GetEnumerator", "System.Collections.IDictionary.GetEnumerator", nullptr, &enumerator) ||
+    if (!CallForObject(dictionary, "GetEnumerator", "System.Collections.IDictionary.GetEnumerator", enumerator) ||
         enumerator == nullptr)
         return false;
     for (;;)
     {
-        MonoObject* more = nullptr;
-        if (!Call(enumerator, "MoveNext", "System.Collections.IEnumerator.MoveNext", nullptr, &more) || more == nullptr)
+        bool more = false;
+        if (!CallForBoolean(enumerator, "MoveNext", "System.Collections.IEnumerator.MoveNext", more))
             return false;
-        if (*static_cast<MonoBoolean*>(mono_object_unbox(more)) == 0)
+        if (!more)
             return true;
         MonoObject* key = nullptr;
         MonoObject* item = nullptr;
-        if (!Call(enumerator, "get_Key", "System.Collections.IDictionaryEnumerator.get_Key", nullptr, &key) ||
-            !Call(enumerator, "get_Value", "System.Collections.IDictionaryEnumerator.get_Value", nullptr, &item))
+        if (!CallForObject(enumerator, "get_Key", "System.Collections.IDictionaryEnumerator.get_Key", key) ||
+            !CallForObject(enumerator, "get_Value", "System.Collections.IDictionaryEnumerator.get_Value", item))
             return false;
         if (key == nullptr || mono_object_get_class(key) != mono_get_string_class())
             return false;
@@ -335,25 +405,22 @@ bool FromList(MonoObject* list, PlatformValue& value, int depth)
     }
     else
     {
-        MonoObject* countObject = nullptr;
-        if (!Call(list, "get_Count", "System.Collections.Generic.ICollection`1.get_Count", nullptr, &countObject) ||
-            countObject == nullptr)
+        std::int32_t count = 0;
+        if (!CallForInt32(list, "get_Count", "System.Collections.Generic.ICollection`1.get_Count", count))
             return false;
-        const int count = *static_cast<int*>(mono_object_unbox(countObject));
         MonoObject* enumerator = nullptr;
         if (count > 0 &&
-            (!Call(list, "GetEnumerator", "System.Collections.Generic.IEnumerable`1.GetEnumerator", nullptr,
-                   &enumerator) ||
+            (!CallForObject(list, "GetEnumerator", "System.Collections.Generic.IEnumerable`1.GetEnumerator",
+                            enumerator) ||
              enumerator == nullptr))
             return false;
         for (int i = 0; i < count; ++i)
         {
-            MonoObject* more = nullptr;
-            if (!Call(enumerator, "MoveNext", "System.Collections.IEnumerator.MoveNext", nullptr, &more) ||
-                more == nullptr || *static_cast<MonoBoolean*>(mono_object_unbox(more)) == 0)
+            bool more = false;
+            if (!CallForBoolean(enumerator, "MoveNext", "System.Collections.IEnumerator.MoveNext", more) || !more)
                 break;
             MonoObject* current = nullptr;
-            if (!Call(enumerator, "get_Current", "System.Collections.IEnumerator.get_Current", nullptr, &current))
+            if (!CallForObject(enumerator, "get_Current", "System.Collections.IEnumerator.get_Current", current))
                 return false;
             elements.push_back(current);
         }
@@ -394,7 +461,7 @@ bool FromDateTime(MonoObject* date, PlatformValue& value)
     if ((data & kDateTimeKindLocal) != 0)
     {
         MonoObject* universal = nullptr;
-        if (!Call(date, "ToUniversalTime", nullptr, nullptr, &universal) || universal == nullptr)
+        if (!CallForObject(date, "ToUniversalTime", nullptr, universal) || universal == nullptr)
             return false;
         std::memcpy(&data, mono_object_unbox(universal), sizeof(data));
     }
@@ -419,23 +486,24 @@ bool FromManaged(MonoObject* object, PlatformValue& value, int depth)
         value = PlatformValue::String(ScriptingStringToStdString(reinterpret_cast<MonoString*>(object)));
         return true;
     }
-    if (classes.dictionaryInterface != nullptr && mono_object_isinst(object, classes.dictionaryInterface))
-        return FromDictionary(object, value, depth);
-    if (classes.listInterface != nullptr && mono_object_isinst(object, classes.listInterface))
-        return FromList(object, value, depth);
-    void* unboxed = mono_class_is_valuetype(klass) ? mono_object_unbox(object) : nullptr;
+    // The value types first, by their class alone: none of them is a dictionary or a list, and the
+    // interface checks cost more than these compares.
     if (klass == classes.dateTime)
         return FromDateTime(object, value);
-    else if (klass == mono_get_int32_class())
-        value = PlatformValue::Integer(*static_cast<std::int32_t*>(unboxed), 'i');
+    if (klass == mono_get_int32_class())
+        value = PlatformValue::Integer(*static_cast<std::int32_t*>(mono_object_unbox(object)), 'i');
     else if (klass == mono_get_int64_class())
-        value = PlatformValue::Integer(*static_cast<std::int64_t*>(unboxed), 'q');
+        value = PlatformValue::Integer(*static_cast<std::int64_t*>(mono_object_unbox(object)), 'q');
     else if (klass == mono_get_single_class())
-        value = PlatformValue::Real(*static_cast<float*>(unboxed), 'f');
+        value = PlatformValue::Real(*static_cast<float*>(mono_object_unbox(object)), 'f');
     else if (klass == mono_get_double_class())
-        value = PlatformValue::Real(*static_cast<double*>(unboxed), 'd');
+        value = PlatformValue::Real(*static_cast<double*>(mono_object_unbox(object)), 'd');
     else if (klass == mono_get_boolean_class())
-        value = PlatformValue::Boolean(*static_cast<MonoBoolean*>(unboxed) != 0);
+        value = PlatformValue::Boolean(*static_cast<MonoBoolean*>(mono_object_unbox(object)) != 0);
+    else if (classes.dictionaryInterface != nullptr && mono_object_isinst(object, classes.dictionaryInterface))
+        return FromDictionary(object, value, depth);
+    else if (classes.listInterface != nullptr && mono_object_isinst(object, classes.listInterface))
+        return FromList(object, value, depth);
     else
         return false;
     return true;
@@ -457,13 +525,12 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
     case ManagedValuePlan::kHashtable:
     {
         MonoObject* table = NewDefault(Classes().hashtable);
-        MonoMethod* add = Classes().hashtableAdd;
         for (const auto& [key, item] : plan.entries)
         {
             MonoObject* value = BuildScriptingObject(item);
             if (value == nullptr)
                 continue;
-            AddPair(add, table, reinterpret_cast<MonoObject*>(CreateScriptingStringFromStd(key)), value);
+            AddPair(table, reinterpret_cast<MonoObject*>(CreateScriptingStringFromStd(key)), value);
         }
         return table;
     }
@@ -471,12 +538,11 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
     case ManagedValuePlan::kByteList:
     {
         MonoObject* list = NewDefault(Classes().arrayList);
-        MonoMethod* add = Classes().arrayListAdd;
         if (plan.kind == ManagedValuePlan::kByteList)
         {
             for (std::uint8_t byte : plan.bytes)
             {
-                AddElement(add, list, Box(mono_get_byte_class(), &byte));
+                AddElement(list, Box(mono_get_byte_class(), &byte));
             }
             return list;
         }
@@ -485,7 +551,7 @@ MonoObject* BuildScriptingObject(const ManagedValuePlan& plan)
             MonoObject* value = BuildScriptingObject(item);
             if (value == nullptr)
                 continue;
-            AddElement(add, list, value);
+            AddElement(list, value);
         }
         return list;
     }
