@@ -393,8 +393,28 @@ void Animation::LayerWeights(const int* layers, const float* rawWeights, const b
 {
     if (count == 0)
         return;
-    std::vector<int> groups(static_cast<size_t>(count), 0);
-    std::vector<float> sums(static_cast<size_t>(count), 0.0f);
+    // Scratch on the stack for as many states as can be active (every sample of every animation
+    // comes here); only a longer state list takes it from the heap.
+    int groupsInline[kMaxActiveStates];
+    float sumsInline[kMaxActiveStates];
+    float factorsInline[kMaxActiveStates];
+    std::vector<int> groupsHeap;
+    std::vector<float> sumsHeap;
+    std::vector<float> factorsHeap;
+    int* groups = groupsInline;
+    float* sums = sumsInline;
+    float* factors = factorsInline;
+    if (count > kMaxActiveStates)
+    {
+        groupsHeap.resize(static_cast<size_t>(count));
+        sumsHeap.resize(static_cast<size_t>(count));
+        factorsHeap.resize(static_cast<size_t>(count));
+        groups = groupsHeap.data();
+        sums = sumsHeap.data();
+        factors = factorsHeap.data();
+    }
+    std::fill_n(groups, count, 0);
+    std::fill_n(sums, count, 0.0f);
     int group = 0;
     int lastLayer = layers[0];
     for (int i = 0; i < count; ++i)
@@ -403,8 +423,8 @@ void Animation::LayerWeights(const int* layers, const float* rawWeights, const b
         {
             if (layers[i] != lastLayer)
                 ++group;
-            groups[static_cast<size_t>(i)] = group;
-            sums[static_cast<size_t>(group)] += rawWeights[i];
+            groups[i] = group;
+            sums[group] += rawWeights[i];
             weights[i] = rawWeights[i];
         }
         else
@@ -413,19 +433,19 @@ void Animation::LayerWeights(const int* layers, const float* rawWeights, const b
         }
         lastLayer = layers[i];
     }
-    std::vector<float> factors(static_cast<size_t>(group + 1), 0.0f);
+    std::fill_n(factors, group + 1, 0.0f);
     float remaining = 1.0f;
     for (int g = 0; g <= group; ++g)
     {
-        factors[static_cast<size_t>(g)] = remaining / std::max(sums[static_cast<size_t>(g)], 1.0f);
-        remaining -= remaining * sums[static_cast<size_t>(g)];
+        factors[g] = remaining / std::max(sums[g], 1.0f);
+        remaining -= remaining * sums[g];
         if (remaining <= 0.0f)
             remaining = 0.0f;
     }
     float total = 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        weights[i] *= factors[static_cast<size_t>(groups[static_cast<size_t>(i)])];
+        weights[i] *= factors[groups[i]];
         total += weights[i];
     }
     const float scale = InverseOrZero(total);

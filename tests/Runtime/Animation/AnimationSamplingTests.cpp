@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <random>
 
 namespace
@@ -139,6 +140,30 @@ TEST_F(AnimationSamplingTest, LayerWeights)
         m_Animation->SampleInternal();
         const float expected = c.topWeight == 0.0f ? 10.0f : c.expected;
         EXPECT_NEAR(arm->GetLocalPosition().x, expected, 1e-4f) << c.name;
+    }
+}
+
+// Two layers of n states each: the top one's weights sum to a half, so the bottom one shares the
+// other half. Up to the active-state limit (10 + 10) and past it (20 + 20, the general blend).
+TEST_F(AnimationSamplingTest, LayerWeightsOverManyStates)
+{
+    Transform* arm = MakeTransform("arm", m_Root);
+    for (int n : {10, 20})
+    {
+        for (AnimationState* state : m_Animation->GetStates())
+            delete state;
+        m_Animation->GetStates().clear();
+        float expected = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const std::string top = "top" + std::to_string(i), bottom = "bottom" + std::to_string(i);
+            Play(PositionClip("arm", static_cast<float>(i)), top.c_str(), 0.5f / static_cast<float>(n), 1);
+            Play(PositionClip("arm", 100.0f), bottom.c_str(), 1.0f, 0);
+            expected += static_cast<float>(i) * 0.5f / static_cast<float>(n);
+        }
+        expected += 50.0f;
+        m_Animation->SampleInternal();
+        EXPECT_NEAR(arm->GetLocalPosition().x, expected, 1e-3f) << n << " states a layer";
     }
 }
 
