@@ -26,14 +26,22 @@ MonoString* TextMesh_Get_Custom_PropText(MonoObject* self)
     return CreateScriptingStringFromStd(Receiver(self).GetText());
 }
 
-// Resolved before the string is made, so a raise leaves nothing owned behind.
-void TextMesh_Set_Custom_PropText(MonoObject* self, MonoString* value)
+// Out of line, so that the same-text path below saves no registers and makes no frame.
+[[gnu::noinline]] void SetChangedText(TextMesh& text, MonoString* value)
 {
-    TextMesh& text = Receiver(self);
-    if (ScriptingStringIsAsciiText(value, text.GetText()))
-        return;
     const ScriptingStringUTF8 utf8(value);
     text.SetText(utf8.View());
+}
+
+// Resolved before the string is made, so a raise leaves nothing owned behind. Scripts set the
+// same text every frame: that is a compare and nothing else.
+void TextMesh_Set_Custom_PropText(MonoObject* self, MonoString* value)
+{
+    TextMesh* text = ScriptingObjectToObject<TextMesh>(self);
+    if (text == nullptr) [[unlikely]]
+        RaiseNullReferenceException();
+    if (!ScriptingStringIsAsciiText(value, text->GetText()))
+        SetChangedText(*text, value);
 }
 
 MonoObject* TextMesh_Get_Custom_PropFont(MonoObject* self)

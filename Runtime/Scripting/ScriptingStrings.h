@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // String conversion between managed and native code. A null managed string reads as empty; a
 // created string is never null (text that is null or not UTF-8 gives the empty string).
 std::string ScriptingStringToUTF8(MonoString* string);
@@ -79,30 +83,70 @@ inline bool CopyAsciiFromUTF16(char* destination, const uint16_t* units, size_t 
     }
     return true;
 }
+#if defined(__SSE2__)
+namespace ScriptingStringCompare
+{
+// Bits left where a unit differs from its byte or the byte is not ASCII (a unit equal to its
+// byte has the byte's high bit clear exactly when it is ASCII), for 16, 8 and 4 units at once.
+[[gnu::always_inline]] inline __m128i Mismatch16(const uint16_t* units, const unsigned char* bytes)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)), _mm_unpacklo_epi8(b, zero));
+    const __m128i high = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8)), _mm_unpackhi_epi8(b, zero));
+    return _mm_or_si128(_mm_or_si128(low, high), _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0x80))));
+}
+[[gnu::always_inline]] inline __m128i Mismatch8(const uint16_t* units, const unsigned char* bytes)
+{
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    return _mm_or_si128(_mm_xor_si128(u, _mm_unpacklo_epi8(b, _mm_setzero_si128())),
+                        _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0x80))));
+}
+[[gnu::always_inline]] inline __m128i Mismatch4(const uint16_t* units, const unsigned char* bytes)
+{
+    int32_t four;
+    std::memcpy(&four, bytes, sizeof(four));
+    const __m128i b = _mm_cvtsi32_si128(four);
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+    return _mm_or_si128(_mm_xor_si128(u, _mm_unpacklo_epi8(b, _mm_setzero_si128())),
+                        _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0x80))));
+}
+[[gnu::always_inline]] inline bool None(__m128i mismatch)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(mismatch, _mm_setzero_si128())) == 0xFFFF;
+}
+} // namespace ScriptingStringCompare
+#endif
 // True when the managed string (null as empty) holds exactly these bytes, every one ASCII: a
 // setter given its current text compares and converts nothing. False for any non-ASCII text,
-// which the caller converts as usual.
-inline bool ScriptingStringIsAsciiText(MonoString* string, std::string_view text)
+// which the caller converts as usual. With vectors, the last block overlaps the one before it,
+// so that a short text costs one or two compares and no loop.
+[[gnu::always_inline]] inline bool ScriptingStringIsAsciiText(MonoString* string, std::string_view text)
 {
     const size_t length = string != nullptr ? ScriptingStringLength(string) : 0;
     if (length != text.size())
         return false;
-    const uint16_t* units = length != 0 ? ScriptingStringUnits(string) : nullptr;
+    if (length == 0)
+        return true;
+    const uint16_t* units = ScriptingStringUnits(string);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    // Blocks of a fixed count without an early exit, so that the compare vectorises; a unit
-    // that differs from its byte, or is not ASCII, leaves bits in the mask.
-    constexpr size_t kBlock = 16;
-    size_t i = 0;
-    for (; i + kBlock <= length; i += kBlock)
+#if defined(__SSE2__)
+    using namespace ScriptingStringCompare;
+    if (length >= 16)
     {
-        unsigned mismatch = 0;
-        for (size_t j = 0; j < kBlock; ++j)
-            mismatch |= (units[i + j] ^ bytes[i + j]) | (units[i + j] & 0xFF80u);
-        if (mismatch != 0)
-            return false;
+        for (size_t i = 0; i + 16 < length; i += 16)
+            if (!None(Mismatch16(units + i, bytes + i)))
+                return false;
+        return None(Mismatch16(units + length - 16, bytes + length - 16));
     }
+    if (length >= 8)
+        return None(_mm_or_si128(Mismatch8(units, bytes), Mismatch8(units + length - 8, bytes + length - 8)));
+    if (length >= 4)
+        return None(_mm_or_si128(Mismatch4(units, bytes), Mismatch4(units + length - 4, bytes + length - 4)));
+#endif
     unsigned mismatch = 0;
-    for (; i < length; ++i)
+    for (size_t i = 0; i < length; ++i)
         mismatch |= (units[i] ^ bytes[i]) | (units[i] & 0xFF80u);
     return mismatch == 0;
 }

@@ -365,6 +365,34 @@ TEST(ScriptingStrings, TheInlineLengthAndUnitsAreTheRuntimes)
         }
         EXPECT_TRUE(ScriptingStringIsAsciiText(nullptr, ""));
         EXPECT_FALSE(ScriptingStringIsAsciiText(nullptr, "a"));
+
+        // The compare goes by blocks whose last one overlaps the one before it: at every length
+        // about a block's edge, one unit that differs, or that is not ASCII though its low byte
+        // is the text's byte, must be found wherever it stands. One string per length, its units
+        // changed in place (a collection here would find the thread outside the runtime).
+        for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 300})
+        {
+            std::string text;
+            for (size_t i = 0; i < length; ++i)
+                text += static_cast<char>('!' + (i * 7) % 90);
+            MonoString* string = mono_string_new(mono_domain_get(), text.c_str());
+            auto* units = const_cast<uint16_t*>(ScriptingStringUnits(string));
+            EXPECT_TRUE(ScriptingStringIsAsciiText(string, text)) << length;
+            for (size_t at = 0; at < length; ++at)
+            {
+                const uint16_t unit = units[at];
+                units[at] = '~' + '!' - unit;
+                EXPECT_FALSE(ScriptingStringIsAsciiText(string, text)) << length << " differs at " << at;
+                units[at] = 0x100 | unit;
+                EXPECT_FALSE(ScriptingStringIsAsciiText(string, text)) << length << " wide at " << at;
+                std::string high = text;
+                high[at] = static_cast<char>(0xE9);
+                units[at] = 0xE9;
+                EXPECT_FALSE(ScriptingStringIsAsciiText(string, high)) << length << " not ASCII at " << at;
+                units[at] = unit;
+            }
+            EXPECT_TRUE(ScriptingStringIsAsciiText(string, text)) << length;
+        }
     });
 }
 
