@@ -374,7 +374,7 @@ void Camera::SetNormalizedViewportRect(const Rectf& rect)
 namespace
 {
 // The size of what the camera renders into: its target texture, else the window.
-void TargetSize(const Camera& camera, float& width, float& height)
+[[gnu::always_inline]] inline void TargetSize(const Camera& camera, float& width, float& height)
 {
     if (RenderTexture* target = camera.GetTargetTexture())
     {
@@ -400,12 +400,15 @@ void Camera::SetScreenViewportRect(const Rectf& pixels)
             Rectf(pixels.x / width, pixels.y / height, pixels.width / width, pixels.height / height));
 }
 
-Rectf Camera::GetPixelRect() const
+namespace
+{
+// Inline in the conversions, which want the rect on every call.
+[[gnu::always_inline]] inline Rectf PixelRectOf(const Camera& camera)
 {
     float width;
     float height;
-    TargetSize(*this, width, height);
-    const Rectf& v = m_NormalizedViewPortRect;
+    TargetSize(camera, width, height);
+    const Rectf& v = camera.GetNormalizedViewportRect();
     const float x = v.x * width;
     const float y = v.y * height;
     const float w = v.width * width;
@@ -416,6 +419,12 @@ Rectf Camera::GetPixelRect() const
     rect.width = std::max(std::min(x + w, width) - rect.x, 0.0f);
     rect.height = std::max(std::min(y + h, height) - rect.y, 0.0f);
     return rect;
+}
+} // namespace
+
+Rectf Camera::GetPixelRect() const
+{
+    return PixelRectOf(*this);
 }
 
 Rectf Camera::GetCameraTargetRect() const
@@ -433,7 +442,7 @@ Rectf Camera::GetCurrentTargetRect() const
     return GetPixelRect();
 }
 
-RenderTexture* Camera::GetTargetTexture() const
+RenderTexture* Camera::ResolveTargetTexture() const
 {
     return m_TargetTexture.Resolve();
 }
@@ -545,7 +554,7 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     return m_WorldToClip;
 }
 
-const Matrix4x4f& Camera::CameraToWorld() const
+void Camera::RebuildCameraToWorld() const
 {
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     if (m_CameraToWorldDirty)
@@ -553,10 +562,9 @@ const Matrix4x4f& Camera::CameraToWorld() const
         InvertMatrix4x4Full(worldToCamera, m_CameraToWorld);
         m_CameraToWorldDirty = false;
     }
-    return m_CameraToWorld;
 }
 
-const Matrix4x4f& Camera::ClipToWorld(bool* invertible) const
+void Camera::RebuildClipToWorld() const
 {
     const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
     if (m_ClipToWorldDirty)
@@ -564,9 +572,6 @@ const Matrix4x4f& Camera::ClipToWorld(bool* invertible) const
         m_ClipToWorldInvertible = InvertMatrix4x4Full(worldToClip, m_ClipToWorld);
         m_ClipToWorldDirty = false;
     }
-    if (invertible != nullptr)
-        *invertible = m_ClipToWorldInvertible;
-    return m_ClipToWorld;
 }
 
 void Camera::OnTransformChanged()
@@ -701,20 +706,21 @@ void Camera::CopyFrom(Camera& other)
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const
 {
-    const Rectf rect = GetPixelRect();
+    const Rectf rect = PixelRectOf(*this);
     return Vector3f((p.x - rect.x) / rect.width, (p.y - rect.y) / rect.height, p.z);
 }
 
 Vector3f Camera::ViewportToScreenPoint(const Vector3f& p) const
 {
-    const Rectf rect = GetPixelRect();
+    const Rectf rect = PixelRectOf(*this);
     return Vector3f(p.x * rect.width + rect.x, p.y * rect.height + rect.y, p.z);
 }
 
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
-    const bool projected = ProjectPoint(p, CameraToWorld(), GetWorldToClipMatrix(), RectfToRectInt(GetPixelRect()), out);
+    const bool projected =
+        ProjectPoint(p, CameraToWorld(), GetWorldToClipMatrix(), RectfToRectInt(PixelRectOf(*this)), out);
     if (ok != nullptr)
         *ok = projected;
     return out;
@@ -733,7 +739,7 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
     // A singular world-to-clip matrix has no inverse to unproject through.
     if (!invertible)
         return Vector3f(0.0f, 0.0f, 0.0f);
-    UnprojectPoint(p, CameraToWorld(), clipToWorld, RectfToRectInt(GetPixelRect()), out);
+    UnprojectPoint(p, CameraToWorld(), clipToWorld, RectfToRectInt(PixelRectOf(*this)), out);
     return out;
 }
 
@@ -744,15 +750,17 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const
 
 Ray Camera::ScreenPointToRay(float x, float y) const
 {
-    const RectInt viewport = RectfToRectInt(GetPixelRect());
+    const RectInt viewport = RectfToRectInt(PixelRectOf(*this));
     const Matrix4x4f& cameraToWorld = CameraToWorld();
     bool invertible = false;
     const Matrix4x4f& clipToWorld = ClipToWorld(&invertible);
+    // Both points lie on one screen position: what depends on it alone is done once.
+    ScreenUnprojection unprojection;
     Vector3f nearPoint;
     Vector3f farPoint;
-    if (invertible &&
-        UnprojectPoint(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, nearPoint) &&
-        UnprojectPoint(Vector3f(x, y, m_NearClip + 1.0f), cameraToWorld, clipToWorld, viewport, farPoint))
+    if (invertible && BeginUnprojection(x, y, cameraToWorld, clipToWorld, viewport, unprojection) &&
+        UnprojectAtDepth(unprojection, m_NearClip, nearPoint) &&
+        UnprojectAtDepth(unprojection, m_NearClip + 1.0f, farPoint))
         return Ray(nearPoint, NormalizeVector3(farPoint - nearPoint));
     return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
 }

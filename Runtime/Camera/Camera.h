@@ -114,7 +114,8 @@ public:
     // The full size of the current target when that is not the camera's own target texture.
     Rectf GetCurrentTargetRect() const;
 
-    RenderTexture* GetTargetTexture() const;
+    // Null without a look-up when the camera draws to the screen.
+    RenderTexture* GetTargetTexture() const { return m_TargetTexture.IsNull() ? nullptr : ResolveTargetTexture(); }
     // Moves the camera between the on-screen and off-screen lists.
     void SetTargetTexture(RenderTexture* texture);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
@@ -216,9 +217,26 @@ public:
 
 private:
     void SetDirtyFlags();
-    const Matrix4x4f& CameraToWorld() const;
+    // The cached inverses, checked inline (the conversions read them on every call) and rebuilt
+    // out of line when the matrix they invert is dirty.
+    const Matrix4x4f& CameraToWorld() const
+    {
+        if ((m_ImplicitWorldToCamera && m_WorldToCameraDirty) || m_CameraToWorldDirty) [[unlikely]]
+            RebuildCameraToWorld();
+        return m_CameraToWorld;
+    }
     // False when the world-to-clip matrix is singular (the inverse is then zero).
-    const Matrix4x4f& ClipToWorld(bool* invertible = nullptr) const;
+    const Matrix4x4f& ClipToWorld(bool* invertible = nullptr) const
+    {
+        if (m_WorldToClipDirty || m_ClipToWorldDirty) [[unlikely]]
+            RebuildClipToWorld();
+        if (invertible != nullptr)
+            *invertible = m_ClipToWorldInvertible;
+        return m_ClipToWorld;
+    }
+    void RebuildCameraToWorld() const;
+    RenderTexture* ResolveTargetTexture() const;
+    void RebuildClipToWorld() const;
     void ReAddToRenderManager();
     void UpgradeClearFlags();
     void CheckHDRSupport();

@@ -41,63 +41,45 @@ bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matr
     return true;
 }
 
-bool UnprojectPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
-                    const RectInt& viewport, Vector3f& out)
+bool BeginUnprojection(float x, float y, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                       const RectInt& viewport, ScreenUnprojection& u)
 {
     // An empty viewport has no screen to unproject from.
     if (viewport.width <= 0 || viewport.height <= 0)
-        return Fail(out);
-    const Vector3f clip((s.x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f,
-                        (s.y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f,
+        return false;
+    const Vector3f clip((x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f,
+                        (y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f,
                         0.95f);
-    Vector3f q;
-    if (!clipToWorld.PerspectiveMultiplyPoint3(clip, q) || !AllFinite(q))
-        return Fail(out);
-    const Vector3f position = cameraToWorld.GetPosition();
-    const Vector3f axis = cameraToWorld.GetAxisZ();
-    const float t = -Dot(axis, q - position);
-    if (!(std::fabs(t) >= 1.0e-6f))
-        return Fail(out);
-    const bool projective = clipToWorld[3] != 0.0f || clipToWorld[7] != 0.0f || clipToWorld[11] != 0.0f ||
-                            clipToWorld[15] != 1.0f;
-    if (projective)
-        out = position + (q - position) * (s.z / t);
+    if (!clipToWorld.PerspectiveMultiplyPoint3(clip, u.q) || !AllFinite(u.q))
+        return false;
+    u.position = cameraToWorld.GetPosition();
+    u.axis = cameraToWorld.GetAxisZ();
+    u.t = -Dot(u.axis, u.q - u.position);
+    if (!(std::fabs(u.t) >= 1.0e-6f))
+        return false;
+    u.projective = clipToWorld[3] != 0.0f || clipToWorld[7] != 0.0f || clipToWorld[11] != 0.0f ||
+                   clipToWorld[15] != 1.0f;
+    return true;
+}
+
+bool UnprojectAtDepth(const ScreenUnprojection& u, float z, Vector3f& out)
+{
+    if (u.projective)
+        out = u.position + (u.q - u.position) * (z / u.t);
     else
-        out = q + axis * (t - s.z);
+        out = u.q + u.axis * (u.t - z);
     if (!AllFinite(out))
         return Fail(out);
     return true;
 }
 
-namespace
+bool UnprojectPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                    const RectInt& viewport, Vector3f& out)
 {
-// Round half up; below zero the float is truncated toward zero after the shift, so round down.
-int RoundPosition(float value)
-{
-    const float shifted = value + 0.5f;
-    if (shifted >= 0.0f)
-        return static_cast<int>(shifted);
-    return static_cast<int>(shifted - 0.99999994f);
-}
-
-std::uint32_t RoundSize(float value)
-{
-    const float shifted = value + 0.5f;
-    // Converting a negative float to unsigned is undefined: an inverted rect is empty.
-    if (!(shifted >= 1.0f))
-        return 0;
-    return static_cast<std::uint32_t>(shifted);
-}
-} // namespace
-
-RectInt RectfToRectInt(const Rectf& rect)
-{
-    RectInt out;
-    out.x = RoundPosition(rect.x);
-    out.y = RoundPosition(rect.y);
-    out.width = RoundSize(rect.width);
-    out.height = RoundSize(rect.height);
-    return out;
+    ScreenUnprojection unprojection;
+    if (!BeginUnprojection(s.x, s.y, cameraToWorld, clipToWorld, viewport, unprojection))
+        return Fail(out);
+    return UnprojectAtDepth(unprojection, s.z, out);
 }
 
 RectInt FlipRectForDevice(GfxDevice& device, const RectInt& rect)

@@ -31,9 +31,46 @@ bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matr
 // when it cannot be found.
 bool UnprojectPoint(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                     const RectInt& viewport, Vector3f& out);
+// UnprojectPoint in two halves, for several depths along one screen position (a ray's two
+// points): the first does all that depends on the position alone, the second the depth. The
+// same arithmetic, so the points are those UnprojectPoint gives bit for bit.
+struct ScreenUnprojection
+{
+    Vector3f q;
+    Vector3f position;
+    Vector3f axis;
+    float t = 0.0f;
+    bool projective = false;
+};
+bool BeginUnprojection(float x, float y, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                       const RectInt& viewport, ScreenUnprojection& unprojection);
+bool UnprojectAtDepth(const ScreenUnprojection& unprojection, float z, Vector3f& out);
 
 // Positions round half up, sizes truncate after adding a half; negative sizes give 0.
-RectInt RectfToRectInt(const Rectf& rect);
+// Inline: the conversions round the pixel rect on every call.
+inline RectInt RectfToRectInt(const Rectf& rect)
+{
+    // Round half up; below zero the float is truncated toward zero after the shift, so round down.
+    auto position = [](float value) {
+        const float shifted = value + 0.5f;
+        if (shifted >= 0.0f)
+            return static_cast<int>(shifted);
+        return static_cast<int>(shifted - 0.99999994f);
+    };
+    auto size = [](float value) -> std::uint32_t {
+        const float shifted = value + 0.5f;
+        // Converting a negative float to unsigned is undefined: an inverted rect is empty.
+        if (!(shifted >= 1.0f))
+            return 0;
+        return static_cast<std::uint32_t>(shifted);
+    };
+    RectInt out;
+    out.x = position(rect.x);
+    out.y = position(rect.y);
+    out.width = size(rect.width);
+    out.height = size(rect.height);
+    return out;
+}
 // To the device's origin: unchanged while a render texture is active or the device reads back
 // unflipped; else mirrored in the screen height.
 RectInt FlipRectForDevice(GfxDevice& device, const RectInt& rect);

@@ -52,7 +52,13 @@ T CopyFromManaged(const void* source)
 }
 
 // Every call starts here; nothing with a destructor is alive yet when it raises.
-Camera& Receiver(MonoObject* self) { return ScriptingReceiver<Camera>(self); }
+[[gnu::always_inline]] inline Camera& Receiver(MonoObject* self)
+{
+    Camera* camera = ScriptingObjectToObject<Camera>(self);
+    if (camera == nullptr) [[unlikely]]
+        RaiseNullReferenceException();
+    return *camera;
+}
 
 // Scalar properties: each resolves the camera, then reads or stores unchecked.
 #define CAMERA_FLOAT_PROPERTY(Name, Getter, Setter)                                                              \
@@ -265,16 +271,19 @@ CAMERA_POINT_CONVERSION(ScreenToViewportPoint)
 CAMERA_POINT_CONVERSION(ViewportToScreenPoint)
 #undef CAMERA_POINT_CONVERSION
 
-ScriptingRay Camera_CUSTOM_INTERNAL_CALL_ViewportPointToRay(MonoObject* self, const Vector3f* position)
+// The ray goes straight into the caller's slot.
+void Camera_CUSTOM_INTERNAL_CALL_ViewportPointToRay(MonoObject* self, const Vector3f* position, ScriptingRay* out)
 {
     const Ray ray = Receiver(self).ViewportPointToRay(position->x, position->y);
-    return ScriptingRay{ray.GetOrigin(), ray.GetDirection()};
+    out->origin = ray.GetOrigin();
+    out->direction = ray.GetDirection();
 }
 
-ScriptingRay Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay(MonoObject* self, const Vector3f* position)
+void Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay(MonoObject* self, const Vector3f* position, ScriptingRay* out)
 {
     const Ray ray = Receiver(self).ScreenPointToRay(position->x, position->y);
-    return ScriptingRay{ray.GetOrigin(), ray.GetDirection()};
+    out->origin = ray.GetOrigin();
+    out->direction = ray.GetDirection();
 }
 
 void Camera_CUSTOM_INTERNAL_CALL_DoClear(MonoObject* self)

@@ -421,20 +421,26 @@ namespace TovakEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Ray ViewportPointToRay(Vector3 position)
         {
-            return INTERNAL_CALL_ViewportPointToRay(this, ref position);
+            Ray ray;
+            INTERNAL_CALL_ViewportPointToRay(this, ref position, out ray);
+            return ray;
         }
 
+        // The ray is written into the caller's slot: a returned one is copied twice on the way.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Ray INTERNAL_CALL_ViewportPointToRay(Camera self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ViewportPointToRay(Camera self, ref Vector3 position, out Ray value);
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Ray ScreenPointToRay(Vector3 position)
         {
-            return INTERNAL_CALL_ScreenPointToRay(this, ref position);
+            Ray ray;
+            INTERNAL_CALL_ScreenPointToRay(this, ref position, out ray);
+            return ray;
         }
 
+        // The ray is written into the caller's slot: a returned one is copied twice on the way.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Ray INTERNAL_CALL_ScreenPointToRay(Camera self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ScreenPointToRay(Camera self, ref Vector3 position, out Ray value);
 
         // Clears the camera's area as its clear flags say.
         public void DoClear()

@@ -130,9 +130,9 @@ int CameraIndex(MonoObject* camera)
     return -1;
 }
 
-FakeRay FakeScreenPointToRay(MonoObject* camera, const Vector3f* position)
+void FakeScreenPointToRay(MonoObject* camera, const Vector3f* position, FakeRay* ray)
 {
-    return FakeRay{Vector3f(position->x, position->y, static_cast<float>(CameraIndex(camera))), Vector3f(0, 0, 1)};
+    *ray = FakeRay{Vector3f(position->x, position->y, static_cast<float>(CameraIndex(camera))), Vector3f(0, 0, 1)};
 }
 
 MonoBoolean FakeRaycast(const Vector3f* origin, const Vector3f*, ManagedRaycastHit* hit, float distance, int mask)
