@@ -16,13 +16,16 @@
 
 namespace
 {
-// One folder per process, removed at exit.
+// One folder per process, removed at exit. Without TMPDIR it is in memory where the host has a
+// memory file system: each run syncs the file and its folder twice, which on a disk busy with
+// builds can wait for seconds.
 const std::string& Folder()
 {
     static const std::string folder = [] {
         TovakFuzz::QuietEngineOutput();
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tovak-fuzz-prefs-XXXXXX";
+        std::string root = base != nullptr && *base != '\0' ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = root + "/tovak-fuzz-prefs-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             TovakFuzz::Fail("cannot make a temporary folder");
         static const std::string removed = pattern;
