@@ -4,8 +4,7 @@
 
 namespace
 {
-// Each constructed allocator takes the next index; the default allocators store it in their
-// block headers.
+// Each constructed allocator takes the next index.
 std::atomic<int> s_NextAllocatorIndex{0};
 } // namespace
 

@@ -40,6 +40,10 @@ T* StaticNew(Args... args)
 }
 
 
+// Beside the manager's label table: the default allocator serving each label whatever the
+// thread (null elsewhere), which the labelled hot path calls directly. Filled with the table.
+DefaultAllocator* s_LabelDefaults[kMemLabelCount];
+
 constexpr int kDefaultIndex = 1;
 constexpr int kNewDeleteIndex = 2;
 constexpr int kGameObjectIndex = 3;
@@ -79,6 +83,13 @@ void MemoryManager::FillLabelTable()
     m_LabelAllocators[kMemBaseObject] = m_Allocators[kGameObjectIndex];
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocators[label] = m_Allocators[kProfilerIndex];
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        s_LabelDefaults[label] = nullptr;
+        for (int index : {kDefaultIndex, kGameObjectIndex, kGfxIndex, kProfilerIndex})
+            if (m_LabelAllocators[label] == m_Allocators[index])
+                s_LabelDefaults[label] = static_cast<DefaultAllocator*>(m_Allocators[index]);
+    }
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -119,6 +130,14 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
     if (size == 0)
         return nullptr;
     void* ptr;
+    DefaultAllocator* labelDefault = label >= 0 && label < kMemLabelCount ? s_LabelDefaults[label] : nullptr;
+    if (labelDefault)
+    {
+        ptr = labelDefault->Allocate(size, alignment);
+        if (!ptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, alignment, label, line, file);
+        return ptr;
+    }
     // Temporary work memory is the hot path: straight to this thread's stack.
     StackAllocator* stack = IsTempLabel(label) ? TempAllocator::Current() : nullptr;
     if (stack && stack->GetReservedBytes() != 0)
@@ -155,18 +174,27 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
-    StackAllocator* stack = IsTempLabel(label) ? TempAllocator::Current() : nullptr;
-    if (stack && stack->GetReservedBytes() != 0 && stack->OwnsPointer(ptr))
+    DefaultAllocator* labelDefault = label >= 0 && label < kMemLabelCount ? s_LabelDefaults[label] : nullptr;
+    if (labelDefault)
     {
-        stack->Deallocate(ptr);
-        return;
+        if (labelDefault->DeallocateIfOwned(ptr))
+            return;
     }
-    BaseAllocator* allocator = GetAllocator(label);
-    if (allocator && allocator->DeallocateIfOwned(ptr))
-        return;
-    allocator = FindOwningAllocator(ptr);
-    if (allocator)
-        allocator->Deallocate(ptr);
+    else
+    {
+        StackAllocator* stack = IsTempLabel(label) ? TempAllocator::Current() : nullptr;
+        if (stack && stack->GetReservedBytes() != 0 && stack->OwnsPointer(ptr))
+        {
+            stack->Deallocate(ptr);
+            return;
+        }
+        BaseAllocator* allocator = GetAllocator(label);
+        if (allocator && allocator->DeallocateIfOwned(ptr))
+            return;
+    }
+    BaseAllocator* owner = FindOwningAllocator(ptr);
+    if (owner)
+        owner->Deallocate(ptr);
     else
         free(ptr);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/TovakDefaultAllocator.h"
 
 #include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,22 @@ constexpr size_t kRunHeaderRoom = 32;
 // Default allocators beyond this many (only tests make more) have no thread caches.
 constexpr int kMaxCachedAllocators = 8;
 std::atomic<int> s_NextCacheSlot{0};
+
+// Under a sanitizer the bytes in front of a foreign pointer may be another block's redzone or
+// another thread's data: ownership is asked of the bitmap before any header is read.
+#if TOVAK_ADDRESS_SANITIZER || defined(__SANITIZE_THREAD__)
+constexpr bool kTrustHeaderAlone = false;
+#else
+constexpr bool kTrustHeaderAlone = true;
+#endif
+
+// The check field: 19 bits mixed from the address and the allocator, and a top bit always set,
+// which no size and no user-space address has (the words in front of a C library block or of a
+// stack allocator's block).
+constexpr uint64_t kCheckMask = 0x7FFFF;
+constexpr uint64_t kCheckFieldMask = uint64_t{0xFFFFF} << 44;
+constexpr uint64_t kClassShift = 36;
+constexpr uint64_t kSizeMask = 0xFFFFFFFFu; // the padding bit and the size
 
 // Bytes of blocks a thread keeps per size class, and the bounds on their number.
 constexpr size_t kCacheBytesPerClass = 16384;
@@ -124,6 +141,46 @@ TovakDefaultAllocator<LL>::TovakDefaultAllocator(const char* name) : BaseAllocat
     static_assert(kClassCount == TovakAllocatorThreadCache::kClassCount);
     const int slot = s_NextCacheSlot.fetch_add(1);
     m_CacheSlot = slot < kMaxCachedAllocators ? slot : -1;
+    m_HeaderKey = static_cast<uint32_t>(slot + 1);
+}
+
+template <class LL>
+inline uint64_t TovakDefaultAllocator<LL>::LoadHeader(const void* ptr)
+{
+    uint64_t header;
+    memcpy(&header, static_cast<const char*>(ptr) - kHeaderSize, sizeof(header));
+    return header;
+}
+
+template <class LL>
+inline void TovakDefaultAllocator<LL>::StoreHeader(void* ptr, uint64_t header)
+{
+    memcpy(static_cast<char*>(ptr) - kHeaderSize, &header, sizeof(header));
+}
+
+template <class LL>
+inline uint64_t TovakDefaultAllocator<LL>::CheckBits(const void* ptr) const
+{
+    // Blocks are at least 8 bytes apart: the bits below carry nothing.
+    const uint64_t mixed = ((reinterpret_cast<uintptr_t>(ptr) >> 3) * 0x9E3779B97F4A7C15ull) >> 44;
+    return (((mixed + m_HeaderKey) & kCheckMask) << 44) | (uint64_t{1} << 63);
+}
+
+template <class LL>
+inline bool TovakDefaultAllocator<LL>::HeaderClaims(const void* ptr, uint64_t header) const
+{
+    const uint64_t state = State(header);
+    return (header & kCheckFieldMask) == CheckBits(ptr) && (state == kStateLive || state == kStateInRun);
+}
+
+template <class LL>
+int TovakDefaultAllocator<LL>::CacheClassFor(const void* ptr, size_t capacity)
+{
+    if ((reinterpret_cast<uintptr_t>(ptr) & 15) != 0 || capacity < 16 || capacity >= 2 * kMaxClassSize)
+        return -1;
+    const int sizeClass = capacity <= kMaxClassSize ? kClassTables.floorByUnits[capacity >> 4] : kClassCount - 1;
+    // A block much larger than its class would hold memory no request of it uses.
+    return sizeClass >= 0 && capacity < 2u * kClassTables.sizes[sizeClass] ? sizeClass : -1;
 }
 
 // Blocks of a run may be freed on any thread in any order.
@@ -148,46 +205,43 @@ uint32_t TovakDefaultAllocator<LL>::PaddingFor(const void* raw, int alignment)
 }
 
 template <class LL>
-void* TovakDefaultAllocator<LL>::WriteHeader(void* raw, uint32_t size, int alignment, uint32_t padding, int index)
+void* TovakDefaultAllocator<LL>::WriteHeader(void* raw, uint32_t size, int alignment, uint32_t padding,
+                                             size_t capacity) const
 {
     // The raw layer hands out 16-byte aligned blocks, so a non-zero padding is never below 8
     // and always has room for its 16-bit length.
-    char* header = static_cast<char*>(raw) + padding;
-    const uint16_t words[4] = {
-        static_cast<uint16_t>(((size & 0x7FFF) << 1) | (padding ? 1 : 0)),
-        static_cast<uint16_t>((size >> 15) & 0xFFFF),
-        static_cast<uint16_t>(index),
-        static_cast<uint16_t>((kMarker << 4) | std::countr_zero(static_cast<unsigned>(alignment))),
-    };
-    memcpy(header, words, sizeof(words));
+    char* ptr = static_cast<char*>(raw) + padding + kHeaderSize;
+    const uint64_t header = (padding ? 1u : 0u) | (static_cast<uint64_t>(size) << 1) |
+                            (static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(alignment))) << 32) |
+                            (static_cast<uint64_t>(CacheClassFor(ptr, capacity) + 1) << kClassShift) |
+                            (uint64_t{kStateLive} << 42) | CheckBits(ptr);
+    StoreHeader(ptr, header);
     if (padding)
     {
         const uint16_t length = static_cast<uint16_t>(padding);
-        memcpy(header - sizeof(length), &length, sizeof(length));
+        memcpy(ptr - kHeaderSize - sizeof(length), &length, sizeof(length));
     }
-    return header + kHeaderSize;
+    return ptr;
 }
 
 template <class LL>
 inline typename TovakDefaultAllocator<LL>::BlockInfo TovakDefaultAllocator<LL>::ReadHeader(const void* ptr)
 {
-    const char* header = static_cast<const char*>(ptr) - kHeaderSize;
-    uint16_t words[4];
-    memcpy(words, header, sizeof(words));
+    const uint64_t header = LoadHeader(ptr);
     BlockInfo info;
-    info.alignment = 1 << (words[3] & 0xF);
+    info.alignment = 1 << ((header >> 32) & 0xF);
     info.padding = 0;
-    // A carved block is below 32 KiB, so its size's high word holds its place in the run instead.
-    info.inRun = (words[3] >> 4) == kRunMarker;
-    info.runIndex = info.inRun ? words[1] : 0;
-    info.size = info.inRun ? static_cast<uint32_t>(words[0]) >> 1
-                           : (static_cast<uint32_t>(words[0]) >> 1) | (static_cast<uint32_t>(words[1]) << 15);
+    info.sizeClass = static_cast<int>((header >> kClassShift) & 63) - 1;
+    // A carved block is below 32 KiB, so its size's high bits hold its place in the run instead.
+    info.inRun = State(header) == kStateInRun;
+    info.runIndex = info.inRun ? static_cast<uint16_t>(header >> 16) : 0;
+    info.size = static_cast<uint32_t>(header >> 1) & (info.inRun ? 0x7FFFu : 0x7FFFFFFFu);
     if (info.inRun)
         return info;
-    if (words[0] & 1)
+    if (header & 1)
     {
         uint16_t length;
-        memcpy(&length, header - sizeof(length), sizeof(length));
+        memcpy(&length, static_cast<const char*>(ptr) - kHeaderSize - sizeof(length), sizeof(length));
         info.padding = length;
     }
     return info;
@@ -381,14 +435,11 @@ void* TovakDefaultAllocator<LL>::Allocate(size_t size, int alignment)
     void* ptr = cache->heads[sizeClass];
     memcpy(&cache->heads[sizeClass], ptr, sizeof(void*));
     --cache->counts[sizeClass];
-    // The padding length in front of the header is the block's own and stays.
-    uint16_t words[4];
-    char* header = static_cast<char*>(ptr) - kHeaderSize;
-    memcpy(words, header, sizeof(words));
-    words[0] = static_cast<uint16_t>(((size32 & 0x7FFF) << 1) | (words[0] & 1));
-    words[1] = static_cast<uint16_t>((size32 >> 15) & 0xFFFF);
-    words[3] = static_cast<uint16_t>((kMarker << 4) | std::countr_zero(static_cast<unsigned>(alignment)));
-    memcpy(header, words, sizeof(words));
+    // The padding, class and check field are the block's own and stay.
+    const uint64_t kept = LoadHeader(ptr) & ~(kSizeMask & ~uint64_t{1}) & ~(uint64_t{0xF} << 32);
+    StoreHeader(ptr, WithState(kept | (static_cast<uint64_t>(size32) << 1) |
+                                   (static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(alignment))) << 32),
+                               kStateLive));
     AddDelta(cache->used, size32);
     AddDelta(cache->overhead, alignment + 7);
     AddDelta(cache->count, 1);
@@ -401,7 +452,8 @@ void* TovakDefaultAllocator<LL>::AllocateFresh(size_t room, uint32_t size32, int
     void* raw = LL::Malloc(room + kHeaderSize + (layoutAlignment - 1));
     if (!raw)
         return nullptr;
-    void* ptr = WriteHeader(raw, size32, alignment, PaddingFor(raw, layoutAlignment), m_AllocatorIndex);
+    const uint32_t padding = PaddingFor(raw, layoutAlignment);
+    void* ptr = WriteHeader(raw, size32, alignment, padding, room + (layoutAlignment - 1) - padding);
     bool registered;
     {
         MutexLock lock(m_Mutex);
@@ -430,13 +482,13 @@ size_t TovakDefaultAllocator<LL>::AllocateBulk(size_t size, int alignment, void*
         return 0;
     auto* run = new (raw) RunHeader{{static_cast<uint32_t>(count)}, raw};
     char* first = static_cast<char*>(raw) + kRunHeaderRoom;
-    const uint16_t marker = static_cast<uint16_t>((kRunMarker << 4) | std::countr_zero(static_cast<unsigned>(alignment)));
+    const uint64_t common = (static_cast<uint64_t>(size32) << 1) |
+                            (static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(alignment))) << 32) |
+                            (uint64_t{kStateInRun} << 42);
     for (size_t i = 0; i < count; ++i)
     {
         char* payload = first + i * stride;
-        const uint16_t words[4] = {static_cast<uint16_t>(size32 << 1), static_cast<uint16_t>(i),
-                                   static_cast<uint16_t>(m_AllocatorIndex), marker};
-        memcpy(payload - kHeaderSize, words, sizeof(words));
+        StoreHeader(payload, common | (static_cast<uint64_t>(i) << 16) | CheckBits(payload));
         blocks[i] = payload;
     }
     size_t registered = 0;
@@ -464,6 +516,21 @@ void TovakDefaultAllocator<LL>::Deallocate(void* ptr)
 template <class LL>
 bool TovakDefaultAllocator<LL>::DeallocateIfOwned(void* ptr)
 {
+    // Anything a caller may free starts a block of at least a byte, so the page holding ptr is
+    // mapped and a header that does not cross into the page before can be read. Such a header
+    // claims the block only with this allocator's check field for this very address; a block
+    // freed, cached or made by another allocator or the C library never shows one.
+    const bool readable = kTrustHeaderAlone ? (reinterpret_cast<uintptr_t>(ptr) & 4095) >= kHeaderSize
+                                            : m_Bitmap.Contains(ptr);
+    if (readable)
+    {
+        const uint64_t header = LoadHeader(ptr);
+        if (!HeaderClaims(ptr, header))
+            return false;
+        if (!CacheBlock(ptr, header))
+            ReleaseBlock(ptr, ReadHeader(ptr));
+        return true;
+    }
     if (!OwnsBlock(ptr))
         return false;
     DeallocateBlock(ptr);
@@ -471,41 +538,42 @@ bool TovakDefaultAllocator<LL>::DeallocateIfOwned(void* ptr)
 }
 
 template <class LL>
-inline void TovakDefaultAllocator<LL>::DeallocateBlock(void* ptr)
+inline bool TovakDefaultAllocator<LL>::CacheBlock(void* ptr, uint64_t header)
 {
-    const BlockInfo info = ReadHeader(ptr);
-    if (!info.inRun && (reinterpret_cast<uintptr_t>(ptr) & 15) == 0)
-    {
-        if (TovakAllocatorThreadCache* cache = CurrentCache())
-        {
-            const size_t capacity =
-                LL::GetSize(static_cast<char*>(ptr) - kHeaderSize - info.padding) - kHeaderSize - info.padding;
-            const int sizeClass = capacity <= kMaxClassSize ? kClassTables.floorByUnits[capacity >> 4]
-                                                            : capacity < 2 * kMaxClassSize ? kClassCount - 1 : -1;
-            // A block much larger than its class would hold memory no request of it uses.
-            if (sizeClass >= 0 && capacity < 2u * kClassTables.sizes[sizeClass])
-            {
-                char* header = static_cast<char*>(ptr) - kHeaderSize;
-                uint16_t marker;
-                memcpy(&marker, header + 6, sizeof(marker));
-                marker = static_cast<uint16_t>((kCachedMarker << 4) | (marker & 0xF));
-                memcpy(header + 6, &marker, sizeof(marker));
-                memcpy(ptr, &cache->heads[sizeClass], sizeof(void*));
-                cache->heads[sizeClass] = ptr;
-                AddDelta(cache->used, -static_cast<int64_t>(info.size));
-                AddDelta(cache->overhead, -static_cast<int64_t>(info.alignment + 7));
-                AddDelta(cache->count, -1);
-                const uint32_t limit = kClassTables.limits[sizeClass];
-                if (++cache->counts[sizeClass] > limit)
-                    TrimClass(cache, sizeClass, limit / 2);
-                return;
-            }
-        }
-    }
+    const int sizeClass = static_cast<int>((header >> kClassShift) & 63) - 1;
+    if (sizeClass < 0)
+        return false;
+    TovakAllocatorThreadCache* cache = CurrentCache();
+    if (!cache)
+        return false;
+    StoreHeader(ptr, WithState(header, kStateCached));
+    memcpy(ptr, &cache->heads[sizeClass], sizeof(void*));
+    cache->heads[sizeClass] = ptr;
+    AddDelta(cache->used, -static_cast<int64_t>((header >> 1) & 0x7FFFFFFF));
+    AddDelta(cache->overhead, -static_cast<int64_t>((1 << ((header >> 32) & 0xF)) + 7));
+    AddDelta(cache->count, -1);
+    const uint32_t limit = kClassTables.limits[sizeClass];
+    if (++cache->counts[sizeClass] > limit)
+        TrimClass(cache, sizeClass, limit / 2);
+    return true;
+}
+
+template <class LL>
+void TovakDefaultAllocator<LL>::DeallocateBlock(void* ptr)
+{
+    if (!CacheBlock(ptr, LoadHeader(ptr)))
+        ReleaseBlock(ptr, ReadHeader(ptr));
+}
+
+template <class LL>
+void TovakDefaultAllocator<LL>::ReleaseBlock(void* ptr, const BlockInfo& info)
+{
     {
         MutexLock lock(m_Mutex);
         UnregisterAllocation(ptr, info.size, info.alignment);
     }
+    // A second free of the same pointer then finds no claim in the header.
+    StoreHeader(ptr, WithState(LoadHeader(ptr), kStateReleased));
     if (info.inRun)
     {
         char* first = static_cast<char*>(ptr) - static_cast<size_t>(info.runIndex) * RunStride(info.size);
@@ -552,10 +620,13 @@ void* TovakDefaultAllocator<LL>::Reallocate(void* ptr, size_t size, int alignmen
     const size_t rawSize = std::max<size_t>(size + kHeaderSize + (alignment - 1),
                                             old.padding + kHeaderSize + keep);
     char* oldRaw = static_cast<char*>(ptr) - kHeaderSize - old.padding;
+    const uint64_t oldHeader = LoadHeader(ptr);
+    StoreHeader(ptr, WithState(oldHeader, kStateReleased));
     char* raw = static_cast<char*>(LL::Realloc(oldRaw, rawSize));
     if (!raw)
     {
         // The old block is untouched: keep it owned and counted.
+        StoreHeader(ptr, oldHeader);
         MutexLock lock(m_Mutex);
         RegisterAllocation(ptr, old.size, old.alignment);
         return nullptr;
@@ -564,7 +635,7 @@ void* TovakDefaultAllocator<LL>::Reallocate(void* ptr, size_t size, int alignmen
     const uint32_t padding = PaddingFor(raw, alignment);
     if (padding != old.padding)
         memmove(raw + padding + kHeaderSize, raw + old.padding + kHeaderSize, keep);
-    void* result = WriteHeader(raw, size32, alignment, padding, m_AllocatorIndex);
+    void* result = WriteHeader(raw, size32, alignment, padding, rawSize - kHeaderSize - padding);
     bool registered;
     {
         MutexLock lock(m_Mutex);
@@ -589,11 +660,7 @@ inline bool TovakDefaultAllocator<LL>::OwnsBlock(const void* ptr) const
 {
     // The bitmap answers without the lock; a block it holds is ours, so its header can be read,
     // and a block resting in a thread cache was not handed out.
-    if (!m_Bitmap.Contains(ptr))
-        return false;
-    uint16_t marker;
-    memcpy(&marker, static_cast<const char*>(ptr) - kHeaderSize + 6, sizeof(marker));
-    return (marker >> 4) != kCachedMarker;
+    return m_Bitmap.Contains(ptr) && State(LoadHeader(ptr)) != kStateCached;
 }
 
 template <class LL>

@@ -204,3 +204,90 @@ TEST(AllocationBitmap, ContainsIsRightWhileTheOwnerChangesTheTree)
     EXPECT_FALSE(bitmap.Contains(address(0)));
     EXPECT_TRUE(bitmap.Contains(address(1000)));
 }
+
+// The labelled free knows its blocks by their headers; a free under a wrong label goes the
+// general way (the owner found by the bitmap). On a table of sizes, alignments and threads both
+// ways leave the same totals, and neither leaves a block owned.
+TEST(AllocatorThreadCache, HeaderAndBitmapFreesAgreeAcrossThreads)
+{
+    struct Case
+    {
+        size_t size;
+        int alignment;
+    };
+    const Case cases[] = {{0, 16},    {1, 1},     {16, 16},   {100, 8},      {256, 16},      {257, 64},
+                          {4096, 16}, {4097, 16}, {8192, 16}, {100000, 32},  {5000, 4096},   {size_t(64) << 20, 16}};
+    BaseAllocator& def = Default();
+    for (const Case& c : cases)
+    {
+        for (MemoryLabel freeLabel : {kMemDefault, kMemTexture, kMemNewDelete, MemoryLabel{200}})
+        {
+            for (bool otherThread : {false, true})
+            {
+                const Snapshot before = Take(def);
+                void* p = AllocateWithLabel(c.size, c.alignment, kMemDefault);
+                if (c.size == 0)
+                {
+                    EXPECT_EQ(p, nullptr);
+                    continue;
+                }
+                ASSERT_NE(p, nullptr) << c.size;
+                EXPECT_EQ(def.GetUsedBytes(), before.used + c.size);
+                EXPECT_EQ(def.GetAllocationCount(), before.count + 1);
+                const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+                if (otherThread)
+                    std::thread([p, freeLabel] { FreeWithLabel(p, freeLabel); }).join();
+                else
+                    FreeWithLabel(p, freeLabel);
+                EXPECT_EQ(def.GetUsedBytes(), before.used) << c.size << " label " << freeLabel << " " << otherThread;
+                EXPECT_EQ(def.GetAllocationCount(), before.count) << c.size << " label " << freeLabel;
+                EXPECT_EQ(GetMemoryManager().FindOwningAllocator(reinterpret_cast<void*>(address)), nullptr);
+            }
+        }
+    }
+}
+
+// A free claims nothing but the live blocks of its own allocator: not another allocator's, not
+// the C library's nor the stack allocator's, not a block resting in a thread cache, and not a
+// copy of a valid header in front of another address.
+TEST(AllocatorThreadCache, FreeClaimsOnlyItsOwnLiveBlocks)
+{
+    BaseAllocator& def = Default();
+    BaseAllocator& gfx = *GetMemoryManager().GetAllocator(kMemTexture);
+    const Snapshot before = Take(def);
+
+    void* graphics = MallocWithLabel(64, kMemTexture);
+    EXPECT_FALSE(def.DeallocateIfOwned(graphics));
+    EXPECT_TRUE(gfx.OwnsPointer(graphics));
+    FreeWithLabel(graphics, kMemTexture);
+
+    for (size_t size : {1, 16, 24, 200, 5000, 200000})
+    {
+        void* foreign = malloc(size);
+        EXPECT_FALSE(def.DeallocateIfOwned(foreign)) << size;
+        free(foreign);
+    }
+
+    GetMemoryManager().CreateThreadStackAllocator(4096);
+    for (size_t size : {8, 64, 300})
+    {
+        void* temp = AllocateWithLabel(size, 16, kMemDefaultTemp);
+        EXPECT_FALSE(def.DeallocateIfOwned(temp)) << size;
+        FreeWithLabel(temp, kMemDefaultTemp);
+    }
+    GetMemoryManager().ReleaseThreadStackAllocator();
+
+    // Freed into this thread's cache: a second free finds it is not handed out.
+    void* cached = MallocWithLabel(48, kMemDefault);
+    FreeWithLabel(cached, kMemDefault);
+    EXPECT_FALSE(def.DeallocateIfOwned(cached));
+
+    // A valid header copied in front of another address does not make that address a block.
+    void* live = MallocWithLabel(32, kMemDefault);
+    alignas(16) unsigned char copy[64] = {};
+    memcpy(copy + 24, static_cast<unsigned char*>(live) - 8, 8);
+    EXPECT_FALSE(def.DeallocateIfOwned(copy + 32));
+    EXPECT_TRUE(def.DeallocateIfOwned(live));
+    EXPECT_EQ(def.GetUsedBytes(), before.used);
+    EXPECT_EQ(def.GetAllocationCount(), before.count);
+}
