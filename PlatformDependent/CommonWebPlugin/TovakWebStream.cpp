@@ -178,8 +178,31 @@ void TovakWebStream::Destroy()
     m_StreamListNode.RemoveFromList();
 }
 
+bool TovakWebStream::StoreWholeStoredPayload(const uint8_t* bytes, size_t length)
+{
+    // Only the first feed, and only a stored payload kept in memory: the queue's buffers would
+    // be copied once more into the blocks, and a coded payload or a cache file is work for the
+    // thread. The header must fit the first buffer, as it must when the thread reads it.
+    if (!m_CacheUrl.empty() || m_BytesFed.load(std::memory_order_relaxed) != 0 || HasError())
+        return false;
+    WebStreamHeader header;
+    if (ParseWebStreamHeader(header, bytes, bytes + std::min(length, kBufferSize)) != kWebStreamHeaderOk ||
+        header.compressed)
+        return false;
+    m_BytesFed.store(static_cast<int64_t>(length), std::memory_order_relaxed);
+    m_WholeFeed = true;
+    // The thread waits for the last piece and touches nothing before it; on a failure it only
+    // has to stop.
+    if (!ProcessChunk(bytes, length))
+        m_Abort = true;
+    return true;
+}
+
 void TovakWebStream::FeedData(const uint8_t* bytes, size_t length, bool lastPiece)
 {
+    // All of a stored container at once: straight into the payload's blocks.
+    if (lastPiece && length > 0 && StoreWholeStoredPayload(bytes, length))
+        length = 0;
     while (length > 0)
     {
         StreamBuffer buffer;
@@ -355,7 +378,7 @@ int64_t TovakWebStream::PayloadBytesThatCanFollow() const
     int64_t containerBytes = -1;
     if (m_Header.version >= 2 && m_Header.completeFileSize != 0)
         containerBytes = static_cast<int64_t>(static_cast<uint32_t>(m_Header.completeFileSize));
-    if (m_AllDataArrived.load(std::memory_order_acquire))
+    if (m_WholeFeed || m_AllDataArrived.load(std::memory_order_acquire))
     {
         const int64_t fed = m_BytesFed.load(std::memory_order_relaxed);
         containerBytes = containerBytes < 0 ? fed : std::min(containerBytes, fed);

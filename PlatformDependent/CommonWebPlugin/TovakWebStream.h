@@ -24,8 +24,10 @@ struct StreamBuffer
 
 // The receiver of one web-stream container. The main thread feeds the container's bytes in
 // pieces; a decompression thread per stream parses the header and passes the payload to the
-// FileStream that stores it; the main thread tracks the complete levels once per frame.
-// Reference counted under the global web-stream mutex.
+// FileStream that stores it; the main thread tracks the complete levels once per frame. A stored
+// container kept in memory and fed whole in one piece is stored by the feeder instead, its
+// payload copied once, straight into the blocks. Reference counted under the global web-stream
+// mutex.
 class TovakWebStream
 {
 public:
@@ -88,6 +90,9 @@ private:
     void Destroy();
     static void* ThreadEntry(void* self);
     bool ProcessChunk(const uint8_t* bytes, size_t length);
+    // Main thread, the first feed being the last: a stored in-memory payload is processed here,
+    // copied once into its blocks. False (nothing done) when the bytes are for the queue.
+    bool StoreWholeStoredPayload(const uint8_t* bytes, size_t length);
     // The next bytes for the thread, in feeding order: a buffer of the queue, else a piece of the
     // backlog. False when there is nothing it may take yet.
     bool TakeNext(bool allDataArrived, StreamBuffer& buffer, std::vector<uint8_t>& piece);
@@ -118,6 +123,9 @@ private:
     std::atomic<bool> m_AllDataArrived;
     std::atomic<bool> m_Finished;
     std::atomic<bool> m_Error;
+    // The whole container came in the first feed and was processed by the feeder (before
+    // m_AllDataArrived is published to the thread).
+    bool m_WholeFeed = false;
     std::string m_ErrorText;
     WebStreamHeader m_Header;
 

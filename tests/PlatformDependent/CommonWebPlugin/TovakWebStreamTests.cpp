@@ -412,3 +412,92 @@ TEST(TovakWebStream, BytesFedWhileEveryBufferIsInFlightFollowInOrder)
     EXPECT_EQ(stream->GetBytesProcessed(), static_cast<int>(container.size()) - headerSize);
     ExpectFilesStored(*stream, files);
 }
+
+// A stored container fed whole in one piece is stored by the feeder, before FeedData returns;
+// fed in pieces it goes through the queue and the thread. Both end alike: the same error, the
+// same bytes processed, the same files and progress, on a table of payloads and headers.
+TEST(TovakWebStream, StoredContainerFedWholeEndsAsInPieces)
+{
+    struct Case
+    {
+        const char* what;
+        size_t first, second;
+        int version;
+        int64_t sizeChange; // added to the declared complete size
+        size_t headerPadding;
+    };
+    const Case cases[] = {
+        {"small", 3000, 10, 3, 0, 0},
+        {"across blocks", 150000, 70000, 3, 0, 0},
+        {"an empty file", 0, kFileStreamBlockSize, 3, 0, 0},
+        {"version 2", 40000, 1, 2, 0, 0},
+        {"version 1 (no size)", 200, 10, 1, 0, 0},
+        {"one byte short of the payload", 3000, 10, 3, -1, 0},
+        {"one byte more than arrives", 3000, 10, 3, 1, 0},
+        {"a huge declared size", 300, 10, 3, 0x7fff0000, 0},
+        {"a header larger than a buffer", 100, 10, 3, 0, TovakWebStream::kBufferSize + 100},
+    };
+    for (const Case& c : cases)
+    {
+        const auto files = TwoFiles(c.first, c.second);
+        WebStreamBuilder builder;
+        builder.version = static_cast<uint32_t>(c.version);
+        builder.headerPadding = c.headerPadding;
+        WebBytes container = builder.Raw(files);
+        if (c.sizeChange != 0)
+        {
+            builder.completeFileSizeOverride = static_cast<int64_t>(container.size()) + c.sizeChange;
+            container = builder.Raw(files);
+        }
+        struct Outcome
+        {
+            std::string error;
+            bool finished, ready;
+            int processed, levels;
+            std::vector<std::string> names;
+        };
+        auto run = [&](size_t chunk, bool whole) {
+            LogCapture log;
+            StreamHandle stream;
+            FeedInPieces(*stream, container, chunk);
+            if (whole && c.headerPadding == 0)
+            {
+                // Stored before the feed returned; the thread has only the length check left.
+                EXPECT_EQ(stream->GetBuffersInFlight(), 0) << c.what;
+                if (c.sizeChange <= 0)
+                {
+                    EXPECT_TRUE(stream->IsHeaderParsed()) << c.what;
+                    EXPECT_EQ(stream->GetBytesProcessed(),
+                              static_cast<int>(container.size() - stream->GetHeader().headerSize))
+                        << c.what;
+                }
+            }
+            stream->WaitUntilDone();
+            Outcome outcome{stream->HasError() ? stream->GetErrorText() : "", stream->IsFinished(),
+                            stream->IsReady(), stream->GetBytesProcessed(), stream->GetLevelsComplete(), {}};
+            if (FileStream* fileStream = stream->GetFileStream())
+            {
+                for (const FileStreamEntry& entry : fileStream->GetFiles())
+                    outcome.names.push_back(entry.name);
+                if (outcome.error.empty())
+                    ExpectFilesStored(*stream, files);
+            }
+            return outcome;
+        };
+        const Outcome whole = run(container.size(), true);
+        for (size_t chunk : {size_t(1000), size_t(50000)})
+        {
+            const Outcome pieces = run(chunk, false);
+            EXPECT_EQ(whole.error, pieces.error) << c.what << " in pieces of " << chunk;
+            EXPECT_EQ(whole.finished, pieces.finished) << c.what;
+            EXPECT_EQ(whole.ready, pieces.ready) << c.what;
+            // A claim beyond what arrives is refused before anything is stored when all of it
+            // is at hand, and found by the length check at the end otherwise.
+            if (c.sizeChange > 0)
+                continue;
+            EXPECT_EQ(whole.processed, pieces.processed) << c.what;
+            EXPECT_EQ(whole.levels, pieces.levels) << c.what;
+            EXPECT_EQ(whole.names, pieces.names) << c.what;
+        }
+    }
+}
