@@ -482,16 +482,22 @@ TEST_F(VBOGLES20Test, DynamicChunkRules)
 }
 
 // Memory the host cannot give (far beyond what it has): such a request fails here unless the host
-// promises any amount or a sanitizer stops the process at the request.
+// promises any amount. A sanitizer's allocator stops the process at the request unless its options
+// let it return null, as the sanitizer presets' options do.
 bool HostRefusesHugeAllocations()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
+#if defined(__SANITIZE_ADDRESS__)
+    const char* options = std::getenv("ASAN_OPTIONS");
 #else
+    const char* options = std::getenv("TSAN_OPTIONS");
+#endif
+    if (options == nullptr || std::strstr(options, "allocator_may_return_null=1") == nullptr)
+        return false;
+#endif
     void* probe = std::malloc(std::size_t{1} << 37);
     std::free(probe);
     return probe == nullptr;
-#endif
 }
 
 TEST_F(VBOGLES20Test, AFailedAllocationSkipsTheDrawWithOneLine)
