@@ -525,5 +525,14 @@ public static class GameContent
             Object.Destroy(copy);
             yield return null;
         }
+        // The hero panel's item slot, empty, says what it holds.
+        var hero = (GameObject)Object.Instantiate(AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.HeroPanelPrefab, typeof(GameObject)));
+        hero.SetActiveRecursively(true);
+        AuiButton.SetCameraRecursive(hero.transform, ui);
+        yield return null;
+        Vector3 slot = hero.transform.Find("slotBack8").position;
+        yield return CountTextPixels("hero-empty-slot", new Rect(slot.x - 25f, slot.y - 8f, 50f, 16f), c => Luminance(c) > 0.6f, count);
+        Check.That(count[0] > FrameShots.Scaled(20), "HeroPanel: the empty item slot is captioned (" + count[0] + " light pixels)");
+        Object.Destroy(hero);
     }
 }
