@@ -39,25 +39,39 @@ void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystem
     const Vector3f origin = matrix.GetPosition();
     const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const int count = particles.GetCount();
+    // The arrays looked up once: a store through one of them could otherwise be taken to move
+    // the others, and every store would reload its array.
+    ColorRGBA32* color = particles.color.data();
+    float* size = particles.size.data();
+    Vector3f* velocity = particles.velocity.data();
+    float* lifetime = particles.lifetime.data();
+    float* startLifetime = particles.startLifetime.data();
+    float* rotation = particles.rotation.data();
+    Vector3f* position = particles.position.data();
+    Vector3f* animatedVelocity = particles.animatedVelocity.data();
+    float* angularVelocity = particles.angularVelocity.data();
+    std::uint32_t* randomValue = particles.randomValue.data();
+    Vector3f* axisOfRotation = particles.usesAxisOfRotation ? particles.axisOfRotation.data() : nullptr;
+    float* emitAccumulator = particles.usesEmitAccumulator ? particles.emitAccumulator.data() : nullptr;
     for (int i = first; i < count; ++i)
     {
         // One draw blends every start value of the particle and is kept as its random word.
         const float r = RandomFraction(m_Random);
-        particles.color[i] = m_Color.EvaluateToColor32(tn, r);
-        particles.size[i] = std::max(m_Size.Evaluate(tn, r), 0.0f);
-        particles.velocity[i] = direction;
+        color[i] = m_Color.EvaluateToColor32(tn, r);
+        size[i] = std::max(m_Size.Evaluate(tn, r), 0.0f);
+        velocity[i] = direction;
         const float life = std::max(m_Lifetime.Evaluate(tn, r), 0.0f);
-        particles.lifetime[i] = life;
-        particles.startLifetime[i] = life;
-        particles.rotation[i] = m_Rotation.Evaluate(tn, r);
-        particles.position[i] = origin;
-        particles.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-        particles.angularVelocity[i] = 0.0f;
-        particles.randomValue[i] = FloatToRandomValue(r);
-        if (particles.usesAxisOfRotation)
-            particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
-        if (particles.usesEmitAccumulator)
-            particles.emitAccumulator[i] = 0.0f;
+        lifetime[i] = life;
+        startLifetime[i] = life;
+        rotation[i] = m_Rotation.Evaluate(tn, r);
+        position[i] = origin;
+        animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        angularVelocity[i] = 0.0f;
+        randomValue[i] = FloatToRandomValue(r);
+        if (axisOfRotation != nullptr)
+            axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
+        if (emitAccumulator != nullptr)
+            emitAccumulator[i] = 0.0f;
     }
 }
 
