@@ -534,5 +534,23 @@ public static class GameContent
         yield return CountTextPixels("hero-empty-slot", new Rect(slot.x - 25f, slot.y - 8f, 50f, 16f), c => Luminance(c) > 0.6f, count);
         Check.That(count[0] > FrameShots.Scaled(20), "HeroPanel: the empty item slot is captioned (" + count[0] + " light pixels)");
         Object.Destroy(hero);
+        // The buildings panel's slots name their buildings, light on the slot, built or not.
+        var mapPrefab = AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.WorldMapPrefab, typeof(GameObject)) as GameObject;
+        var buildings = (GameObject)Object.Instantiate(((WorldMap)mapPrefab.GetComponent(typeof(WorldMap))).buildingsPanel.gameObject);
+        buildings.SetActiveRecursively(true);
+        AuiButton.SetCameraRecursive(buildings.transform, ui);
+        yield return null;
+        for (int i = 0; i < 7; ++i)
+        {
+            var icon = (SpriteView)buildings.transform.Find("slot" + i + "/icon").GetComponent(typeof(SpriteView));
+            foreach (int state in new[] { 0, 1 })
+            {
+                icon.Refresh(state);
+                Vector3 at = icon.transform.position;
+                yield return CountTextPixels("buildings-" + state, new Rect(at.x - 35f, at.y - 8f, 70f, 16f), c => Luminance(c) > 0.6f, count);
+                Check.That(count[0] > FrameShots.Scaled(20), "BuildingsPanel: slot " + i + " in state " + state + " names its building (" + count[0] + " light pixels)");
+            }
+        }
+        Object.Destroy(buildings);
     }
 }
