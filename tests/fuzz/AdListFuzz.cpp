@@ -11,3 +11,9 @@ TOVAK_FUZZ_TARGET(ad_list)
     TovakFuzz::InvokeWithText(reader, data, size);
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(ad_list)
+{
+    const uint8_t none = 0;
+    (void)TovakFuzzEntry_ad_list(&none, 0);
+}

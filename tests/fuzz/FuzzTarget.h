@@ -90,3 +90,19 @@ void QuietEngineOutput();
     static ::TovakFuzz::Registration s_TovakFuzzRegistration_##name(#name, &TovakFuzzEntry_##name); \
     static int TovakFuzzEntry_##name(const uint8_t* data, size_t size)
 #endif
+
+// Work a target does once before its inputs (starting the script runtime, looking up its
+// methods): under the fuzzer it runs before the first input, outside the per-input timeout,
+// which would otherwise count it against that input; the replay leaves it to the first input.
+#if defined(TOVAK_LIBFUZZER)
+#define TOVAK_FUZZ_PREPARE(name)                                                     \
+    static void TovakFuzzPrepare_##name();                                           \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                               \
+    {                                                                                \
+        TovakFuzzPrepare_##name();                                                   \
+        return 0;                                                                    \
+    }                                                                                \
+    static void TovakFuzzPrepare_##name()
+#else
+#define TOVAK_FUZZ_PREPARE(name) [[maybe_unused]] static void TovakFuzzPrepare_##name()
+#endif

@@ -125,3 +125,8 @@ TOVAK_FUZZ_TARGET(game_cipher)
     TOVAK_FUZZ_CHECK(mono_string_equal(back, original));
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(game_cipher)
+{
+    (void)Cipher();
+}

@@ -96,3 +96,8 @@ TOVAK_FUZZ_TARGET(game_save)
         TOVAK_FUZZ_CHECK(static_cast<size_t>(read) < lines);
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(game_save)
+{
+    (void)SaveReader();
+}

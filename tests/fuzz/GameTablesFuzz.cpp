@@ -110,3 +110,8 @@ TOVAK_FUZZ_TARGET(game_tables)
     TovakFuzz::CheckNoManagedException(exception);
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(game_tables)
+{
+    (void)TableReaders();
+}

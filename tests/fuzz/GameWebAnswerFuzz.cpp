@@ -11,3 +11,9 @@ TOVAK_FUZZ_TARGET(game_web_answer)
     TovakFuzz::InvokeWithText(reader, data, size);
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(game_web_answer)
+{
+    const uint8_t none = 0;
+    (void)TovakFuzzEntry_game_web_answer(&none, 0);
+}

@@ -111,20 +111,22 @@ TOVAK_FUZZ_TARGET(particle_system)
     TOVAK_FUZZ_CHECK(GradientKeysFit(system->GetColorModule().GetGradient()));
 
     // A run's work is its steps times its particles: each frame is cut into steps of at most
-    // kLongestStep of the system's time (the frame times the speed), and each step visits every
-    // particle. The engine holds a file to 100000 particles and 10000 steps a frame, which under
-    // the fuzz build's tracing costs minutes; the run is held to kMostSteps a frame (the speed)
-    // and kMostVisits particle visits (the particle limit, at most a fifth of the engine's, which
-    // still spans several vertex chunks a frame).
+    // kLongestStep of the system's time (the frame times the speed), a prewarm takes up to
+    // kPrewarmSteps fixed steps first, and each step visits every particle. The engine holds a
+    // file to 100000 particles and 10000 steps a frame, which under the fuzz build's tracing costs
+    // minutes; the run is held to kMostSteps a frame (the speed) and kMostVisits particle visits
+    // (the particle limit, at most a tenth of the engine's, which still spans two vertex chunks).
     constexpr int kFrames = 10;
     constexpr float kFrame = 1.0f / 30.0f;
     constexpr float kLongestStep = 0.03f;
     constexpr int kMostSteps = 1000;
-    constexpr long long kMostVisits = 2000000;
+    constexpr long long kPrewarmSteps = 10000;
+    constexpr long long kMostVisits = 1000000;
     ParticleSystemSettings& stored = system->GetSettings();
     stored.speed = std::min(stored.speed, kMostSteps * kLongestStep / kFrame);
-    const long long steps = std::max(1LL, static_cast<long long>(std::ceil(kFrame * stored.speed / kLongestStep)));
-    const long long particles = std::min<long long>(kMostVisits / (kFrames * steps), InitialModule::kMaxParticleLimit / 5);
+    const long long steps = kFrames * std::max(1LL, static_cast<long long>(std::ceil(kFrame * stored.speed / kLongestStep))) +
+                            (stored.prewarm ? kPrewarmSteps : 0);
+    const long long particles = std::min<long long>(kMostVisits / steps, InitialModule::kMaxParticleLimit / 10);
     InitialModule& initial = system->GetInitialModule();
     initial.SetMaxNumParticles(static_cast<int>(std::min<long long>(initial.GetMaxNumParticles(), particles)));
     system->AfterLoad(0);

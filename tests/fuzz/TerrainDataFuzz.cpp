@@ -1,7 +1,8 @@
 // A whole terrain data asset read from outside bytes, then both of its after-loads: whatever the
 // record holds, the read stays inside its vectors, the heightmap comes back consistent with its
 // sizes, the alpha maps cover the splat layers, the splat materials stay inside their 32 passes
-// and the base map blends at its stored resolution (clamped) whatever the tiles and offsets hold.
+// and the base map blends at its stored resolution (clamped, and held to 512 here) whatever the
+// tiles and offsets hold.
 // The detail grid is checked before use: every patch builds its mesh of each render mode inside
 // the vertex budget, and layer writes and reads over a strip crossing the whole grid stay inside
 // it, whatever the patch count, samples, layer bytes and prototypes hold. The trees, validated by
@@ -64,6 +65,8 @@ struct FuzzTreeScene
     }
 };
 
+constexpr int kFuzzBaseMap = 512;
+
 void CullTrees(TerrainData& terrain)
 {
     static FuzzTreeScene scene;
@@ -118,6 +121,11 @@ TOVAK_FUZZ_TARGET(terrain_data)
     for (const DetailPatch& patch : terrain->GetDetailDatabase().GetPatches())
         TOVAK_FUZZ_CHECK(patch.layerIndices.size() <= size && patch.numberOfObjects.size() <= size);
 
+    // The engine blends the base map at up to 2048 x 2048, in each after-load; the run holds it to
+    // 512 (the default), where the same blend and mip chain cost a sixteenth under the fuzz
+    // build's tracing. Values below 16 still reach the engine's clamp.
+    SplatDatabase& stored = terrain->GetSplatDatabase();
+    stored.SetStoredResolutions(stored.GetAlphamapResolution(), std::min(stored.GetBaseMapResolution(), kFuzzBaseMap));
     terrain->AfterLoadOnLoadingThread();
     terrain->AfterLoad(3);
     terrain->AfterLoad(1);

@@ -102,3 +102,8 @@ TOVAK_FUZZ_TARGET(www_text)
     }
     return 0;
 }
+
+TOVAK_FUZZ_PREPARE(www_text)
+{
+    (void)Methods();
+}
