@@ -89,10 +89,11 @@ void BM_FreeUnderRightLabel(benchmark::State& state)
 }
 BENCHMARK(BM_FreeUnderRightLabel);
 
-// One size, allocated and freed at once on the Default label, against malloc and free of the
-// same size, in alternating batches on each thread; the counter is the ratio of the threads' CPU
-// time in the two (each thread's own ratio, averaged over the threads).
-void BM_LabelledPair(benchmark::State& state)
+// One size, allocated and freed at once by the engine, against malloc and free of the same size,
+// in alternating batches on each thread; the counter is the ratio of the threads' CPU time in the
+// two (each thread's own ratio, averaged over the threads).
+template <class PairOnce>
+void PairsOverMalloc(benchmark::State& state, const char* counter, PairOnce enginePair)
 {
     const size_t size = static_cast<size_t>(state.range(0));
     constexpr int kBatch = 512;
@@ -102,11 +103,7 @@ void BM_LabelledPair(benchmark::State& state)
     {
         const double start = ThreadCpuSeconds();
         for (int i = 0; i < kBatch; ++i)
-        {
-            void* p = AllocateWithLabel(size, 16, kMemDefault);
-            benchmark::DoNotOptimize(p);
-            FreeWithLabel(p, kMemDefault);
-        }
+            enginePair(size);
         const double middle = ThreadCpuSeconds();
         for (int i = 0; i < kBatch; ++i)
         {
@@ -119,10 +116,30 @@ void BM_LabelledPair(benchmark::State& state)
         plain += end - middle;
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["labelled_over_malloc"] =
-        benchmark::Counter(plain > 0 ? labelled / plain : 0, benchmark::Counter::kAvgThreads);
+    state.counters[counter] = benchmark::Counter(plain > 0 ? labelled / plain : 0, benchmark::Counter::kAvgThreads);
+}
+
+// On the Default label.
+void BM_LabelledPair(benchmark::State& state)
+{
+    PairsOverMalloc(state, "labelled_over_malloc", [](size_t size) {
+        void* p = AllocateWithLabel(size, 16, kMemDefault);
+        benchmark::DoNotOptimize(p);
+        FreeWithLabel(p, kMemDefault);
+    });
 }
 BENCHMARK(BM_LabelledPair)->Arg(16)->Arg(256)->Arg(4096)->Threads(1)->Threads(4)->UseRealTime();
+
+// The engine's operator new and delete (the NewDelete label).
+void BM_NewDeletePair(benchmark::State& state)
+{
+    PairsOverMalloc(state, "new_over_malloc", [](size_t size) {
+        char* p = new char[size];
+        benchmark::DoNotOptimize(p);
+        delete[] p;
+    });
+}
+BENCHMARK(BM_NewDeletePair)->Arg(16)->Arg(256)->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

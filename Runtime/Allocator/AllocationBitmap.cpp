@@ -243,11 +243,21 @@ size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t co
     while (i < count)
     {
         const uintptr_t at = start + i * stride;
-        const Address a = Split(reinterpret_cast<const void*>(at));
-        Path path{};
-        if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
-            return i;
         const uintptr_t region = at >> 13;
+        Path path{};
+        if (MemoHolds(region))
+        {
+            path = m_MemoPath;
+        }
+        else
+        {
+            const Address a = Split(reinterpret_cast<const void*>(at));
+            if (!FindOrCreateLeaf(a.high, a.i1, a.i2, a.i3, path))
+                return i;
+            m_MemoRegion = region;
+            m_MemoRemovals = m_Removals.load(kRelaxed);
+            m_MemoPath = path;
+        }
         uint32_t added = 0;
         for (; i < count; ++i)
         {
@@ -273,21 +283,44 @@ size_t AllocationBitmap::RegisterRun(const void* first, size_t stride, size_t co
     return count;
 }
 
+bool AllocationBitmap::MemoHolds(uintptr_t region) const
+{
+    return region == m_MemoRegion && m_Removals.load(kRelaxed) == m_MemoRemovals;
+}
+
 void AllocationBitmap::Unregister(const void* ptr)
 {
     const Address a = Split(ptr);
-    Level1* l1 = FindLevel1(a.high);
-    if (!l1)
-        return;
-    Level2* l2 = l1->children[a.i1].load(kRelaxed);
-    if (!l2)
-        return;
-    Level3* l3 = l2->children[a.i2].load(kRelaxed);
-    if (!l3)
-        return;
-    Leaf* leaf = l3->children[a.i3].load(kRelaxed);
-    if (!leaf)
-        return;
+    const uintptr_t region = reinterpret_cast<uintptr_t>(ptr) >> 13;
+    Level1* l1;
+    Level2* l2;
+    Level3* l3;
+    Leaf* leaf;
+    if (MemoHolds(region))
+    {
+        l1 = m_MemoPath.l1;
+        l2 = m_MemoPath.l2;
+        l3 = m_MemoPath.l3;
+        leaf = m_MemoPath.leaf;
+    }
+    else
+    {
+        l1 = FindLevel1(a.high);
+        if (!l1)
+            return;
+        l2 = l1->children[a.i1].load(kRelaxed);
+        if (!l2)
+            return;
+        l3 = l2->children[a.i2].load(kRelaxed);
+        if (!l3)
+            return;
+        leaf = l3->children[a.i3].load(kRelaxed);
+        if (!leaf)
+            return;
+        m_MemoRegion = region;
+        m_MemoRemovals = m_Removals.load(kRelaxed);
+        m_MemoPath = {l1, l2, l3, leaf};
+    }
     const uint32_t mask = 1u << a.bit;
     const uint32_t word = leaf->words[a.word].load(kRelaxed);
     if (!(word & mask))

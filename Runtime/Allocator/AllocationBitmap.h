@@ -65,6 +65,9 @@ private:
     template <class Node>
     void RetireNode(Node* node);
     const Leaf* FindLeaf(const void* ptr) const;
+    // The owner's memo of the path it last walked, valid while no node has been taken out since:
+    // neighbouring blocks come and go under the same leaf.
+    bool MemoHolds(uintptr_t region) const;
 
     // Entries are appended and never removed, so a reader's scan never meets a moved entry.
     DirectoryEntry m_Directory[kMaxDirectoryEntries] = {};
@@ -79,4 +82,7 @@ private:
     Leaf* m_FreeLeaves = nullptr;
     Level3* m_FreeLevel3 = nullptr;
     Level2* m_FreeLevel2 = nullptr;
+    uintptr_t m_MemoRegion = ~uintptr_t{0};
+    uint64_t m_MemoRemovals = 0;
+    Path m_MemoPath{};
 };

@@ -30,7 +30,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
     }
     if (!ptr)
         return nullptr;
-    MutexLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Bitmap.Register(ptr))
     {
         free(ptr);
@@ -55,7 +55,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, int alignment)
     }
     // The lock spans the realloc: a block freed by it cannot be handed out and registered by
     // another thread before the old address is unregistered here.
-    MutexLock lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Bitmap.Unregister(ptr);
     result = realloc(ptr, size);
     if (!result)
@@ -76,7 +76,7 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
     if (!ptr)
         return;
     {
-        MutexLock lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         m_Bitmap.Unregister(ptr);
     }
     free(ptr);

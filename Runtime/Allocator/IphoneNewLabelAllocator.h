@@ -2,7 +2,8 @@
 
 #include "Runtime/Allocator/AllocationBitmap.h"
 #include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Threads/Mutex.h"
+
+#include <mutex>
 
 // Serves operator new and delete straight from the C library. It registers the blocks it hands
 // out, so asking it about a pointer it never made reads nothing but its own bitmap.
@@ -18,6 +19,8 @@ public:
     size_t GetBlockSize(const void* ptr) const override;
 
 private:
-    Mutex m_Mutex;
+    // Never taken again by its holder (the bitmap's nodes come from the C library), so a plain
+    // mutex: every operator new and delete takes it.
+    std::mutex m_Mutex;
     AllocationBitmap m_Bitmap;
 };

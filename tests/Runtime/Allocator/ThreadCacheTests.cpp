@@ -291,3 +291,29 @@ TEST(AllocatorThreadCache, FreeClaimsOnlyItsOwnLiveBlocks)
     EXPECT_EQ(def.GetUsedBytes(), before.used);
     EXPECT_EQ(def.GetAllocationCount(), before.count);
 }
+
+// The owner remembers the path it last walked; a leaf emptied and taken out must not be written
+// through that memo, whether its region is filled again at once or its node is reused for another.
+TEST(AllocationBitmap, OwnerMemoDoesNotOutliveARemovedLeaf)
+{
+    AllocationBitmap bitmap;
+    const uintptr_t base = uintptr_t{0x7f3400000000};
+    auto at = [&](uintptr_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(bitmap.Register(at(16)));
+        ASSERT_TRUE(bitmap.Register(at(32)));
+        bitmap.Unregister(at(16));
+        bitmap.Unregister(at(32)); // the leaf empties and leaves the tree
+        EXPECT_FALSE(bitmap.Contains(at(32)));
+        ASSERT_TRUE(bitmap.Register(at(48)));
+        EXPECT_TRUE(bitmap.Contains(at(48))) << round;
+        bitmap.Unregister(at(48));
+        // The retired nodes are taken for another region.
+        ASSERT_TRUE(bitmap.Register(at(0x40000 + 64)));
+        EXPECT_TRUE(bitmap.Contains(at(0x40000 + 64))) << round;
+        EXPECT_FALSE(bitmap.Contains(at(48))) << round;
+        EXPECT_FALSE(bitmap.Contains(at(0x40000 + 48))) << round;
+        bitmap.Unregister(at(0x40000 + 64));
+    }
+}
