@@ -116,6 +116,8 @@ TEST(MainLevelBuilder, ASpriteListMakesEachFamilysStatesAndRefusesBadEntries)
              "sprite 0: C: the UI text table holds no key 'Unknown'"},
             {R"({"sprites": [{"name": "C", "states": 1, "size": [9, 9], "label": "X", "labelKey": "Known"}]})",
              "sprite 0: C: a label is given both as text and as a key"},
+            {R"({"sprites": [{"name": "D", "states": 3, "size": [9, 9], "selectedHue": 0.1}]})",
+             "sprite 0: D: a selected hue is a number, on a family of two states"},
         };
         BuilderScriptHost texts;
         texts.SetInterfaceTexts({{"Known", "Shown"}});

@@ -104,10 +104,15 @@ Texture2D* MakeLabelledTexture(const std::string& name, float width, float heigh
     return texture;
 }
 
-ColorRGBAf StateTint(float hue, int state, int states)
+// Two states: the hue bright, then dark (a pressed look); a family whose second state marks the
+// current choice (a page or tab) gives that state a hue of its own, as bright as the first, so
+// its dark caption reads on both.
+ColorRGBAf StateTint(float hue, int state, int states, float selectedHue)
 {
     if (states == 1)
         return FromHue(hue, 0.55f, 0.9f);
+    if (states == 2 && state == 1 && selectedHue >= 0.0f)
+        return FromHue(selectedHue, 0.6f, 0.95f);
     if (states == 2)
         return FromHue(hue, 0.6f, state == 0 ? 0.95f : 0.55f);
     return FromHue(hue + kGoldenTurn * static_cast<float>(state), 0.6f, 0.9f);
@@ -151,6 +156,16 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
         {
             error = where + name + ": states must be 1 to " + std::to_string(kMaxStates) + " and the size positive";
             return false;
+        }
+        float selectedHue = -1.0f;
+        if (entry.contains("selectedHue"))
+        {
+            if (!entry["selectedHue"].is_number() || states != 2)
+            {
+                error = where + name + ": a selected hue is a number, on a family of two states";
+                return false;
+            }
+            selectedHue = entry["selectedHue"].get<float>();
         }
         const bool outline = entry.contains("outline") && entry["outline"].is_boolean() && entry["outline"].get<bool>();
         // A family stretched far past its texture (the map) would widen its border with it.
@@ -248,7 +263,7 @@ bool AddInterfaceSpriteList(const std::string& path, Shader& sprite, Font* font,
             material->SetName(materialName.c_str());
             material->SetTexture(Property("_MainTex"), texture);
             // States told apart by their labels share one tint.
-            material->SetColor(Property("_Color"), StateTint(hue, labelPerState ? 0 : state, labelPerState ? 1 : states));
+            material->SetColor(Property("_Color"), StateTint(hue, labelPerState ? 0 : state, labelPerState ? 1 : states, selectedHue));
             material->SetColor(Property("_LayoutA"), ColorRGBAf(0, 0, width, height));
             material->SetColor(Property("_LayoutB"), ColorRGBAf(0, 0, width, height));
             tables.AddAsset(material, materialName);

@@ -56,4 +56,27 @@ public static class FrameShots
         float la = Luminance(a), lb = Luminance(b);
         return (Mathf.Max(la, lb) + 0.05f) / (Mathf.Min(la, lb) + 0.05f);
     }
+    // The commonest colour of the rectangle (the fill a caption lies on) and its darkest (the ink).
+    public static void FillAndInk(Texture2D shot, Rect design, out Color fill, out Color ink)
+    {
+        int x0 = PixelX(design.xMin), x1 = PixelX(design.xMax), y0 = PixelY(design.yMin), y1 = PixelY(design.yMax);
+        var counts = new System.Collections.Generic.Dictionary<Color32, int>();
+        fill = ink = Color.white;
+        int most = 0;
+        for (int y = Mathf.Max(y0, 0); y < Mathf.Min(y1, shot.height); ++y)
+            for (int x = Mathf.Max(x0, 0); x < Mathf.Min(x1, shot.width); ++x)
+            {
+                Color c = shot.GetPixel(x, y);
+                Color32 key = c;
+                int n = counts.ContainsKey(key) ? counts[key] + 1 : 1;
+                counts[key] = n;
+                if (n > most)
+                {
+                    most = n;
+                    fill = c;
+                }
+                if (Luminance(c) < Luminance(ink))
+                    ink = c;
+            }
+    }
 }

@@ -115,6 +115,15 @@ public static class GameContent
         Object.Destroy(shot);
     }
 
+    // A copy of the interface prefab, shown through the interface camera (its start runs next frame).
+    static GameObject Open(string prefab, Camera ui)
+    {
+        var copy = (GameObject)Object.Instantiate(AssetLoader.Load(GameLiterals.UiPrefabFolder, prefab, typeof(GameObject)));
+        copy.SetActiveRecursively(true);
+        AuiButton.SetCameraRecursive(copy.transform, ui);
+        return copy;
+    }
+
     static bool Dark(Color c)
     {
         return Luminance(c) < 0.06f;
@@ -498,9 +507,7 @@ public static class GameContent
         var count = new int[1];
         foreach (var row in labels)
         {
-            var copy = (GameObject)Object.Instantiate(AssetLoader.Load(GameLiterals.UiPrefabFolder, row.prefab, typeof(GameObject)));
-            copy.SetActiveRecursively(true);
-            AuiButton.SetCameraRecursive(copy.transform, ui);
+            GameObject copy = Open(row.prefab, ui);
             // The panel's start hides its detail first.
             yield return null;
             Component panel = null;
@@ -526,9 +533,7 @@ public static class GameContent
             yield return null;
         }
         // The hero panel's item slot, empty, says what it holds.
-        var hero = (GameObject)Object.Instantiate(AssetLoader.Load(GameLiterals.UiPrefabFolder, GameLiterals.HeroPanelPrefab, typeof(GameObject)));
-        hero.SetActiveRecursively(true);
-        AuiButton.SetCameraRecursive(hero.transform, ui);
+        GameObject hero = Open(GameLiterals.HeroPanelPrefab, ui);
         yield return null;
         Vector3 slot = hero.transform.Find("slotBack8").position;
         yield return CountTextPixels("hero-empty-slot", new Rect(slot.x - 25f, slot.y - 8f, 50f, 16f), c => Luminance(c) > 0.6f, count);
@@ -552,5 +557,40 @@ public static class GameContent
             }
         }
         Object.Destroy(buildings);
+    }
+    // The pages' and tabs' captions read in both states, dark on the family's light fill, the
+    // current one too (its second state): at 4.5 : 1 or more by relative luminance, the darkest
+    // pixel of the caption against the commonest one around it.
+    [GameTest]
+    public static IEnumerator TheSelectedAndUnselectedTabsRead()
+    {
+        Application.LoadLevelByName(GameLiterals.TitleLevel);
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        Camera ui = GameObject.Find(GameLiterals.UiCameraName).camera;
+        var tabs = new[] {
+            new { prefab = GameLiterals.HeroPanelPrefab, button = "pageButton0" },
+            new { prefab = GameLiterals.SkillLoadoutPrefab, button = "tabButton0" },
+        };
+        foreach (var row in tabs)
+        {
+            GameObject copy = Open(row.prefab, ui);
+            yield return null;
+            var button = (AuiButton)copy.transform.Find(row.button).GetComponent(typeof(AuiButton));
+            foreach (int state in new[] { 0, 1 })
+            {
+                button.Refresh(state);
+                yield return new WaitForEndOfFrame();
+                string name = row.prefab + "-" + row.button + "-" + state;
+                Texture2D shot = FrameShots.Take(name);
+                Vector3 p = button.transform.position;
+                Color fill, ink;
+                FrameShots.FillAndInk(shot, new Rect(p.x - 32f, p.y - 10f, 64f, 20f), out fill, out ink);
+                Object.Destroy(shot);
+                float contrast = Contrast(fill, ink);
+                Check.That(contrast >= 4.5f, name + ": the caption's contrast " + contrast + " : 1 (fill " + fill + ", ink " + ink + ")");
+            }
+            Object.Destroy(copy);
+            yield return null;
+        }
     }
 }
