@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 class ResourceImage;
 
@@ -14,7 +15,7 @@ class ResourceImage;
 template <class T>
 constexpr size_t MinimumSerializedSize()
 {
-    if constexpr (SerializeTraits<T>::kIsBasicType)
+    if constexpr (SerializeTraits<T>::kIsBasicType || kIsBulkCopyable<T>)
         return sizeof(T);
     else
         return 1;
@@ -40,10 +41,18 @@ public:
     bool IsWriting() const { return false; }
     bool IsRemapPPtrTransfer() const { return false; }
 
+    // A plain record (a vector, a colour) is read as its bytes in one copy; numbers keep their
+    // typed reads.
     template <class T>
     void Transfer(T& data, const char* /*name*/, int /*metaFlags*/ = 0)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        if constexpr (std::is_class_v<T> && kIsBulkCopyable<T>)
+        {
+            static_assert(std::is_trivially_copyable_v<T>);
+            m_Cache.ReadBytes(&data, sizeof(T));
+        }
+        else
+            SerializeTraits<T>::Transfer(data, *this);
     }
     template <class T>
     void TransferBasicData(T& data)
@@ -94,6 +103,7 @@ public:
         data.resize(static_cast<size_t>(count));
         if constexpr (kIsBulkCopyable<Element>)
         {
+            static_assert(std::is_trivially_copyable_v<Element>);
             if (count > 0)
                 m_Cache.ReadBytes(&data[0], sizeof(Element) * static_cast<size_t>(count));
         }

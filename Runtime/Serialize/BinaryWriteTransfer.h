@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // Writes an object's fields in transfer order into a block writer: primitives packed in the
 // machine's byte order, no names or types.
@@ -27,10 +28,18 @@ public:
     bool IsWriting() const { return true; }
     bool IsRemapPPtrTransfer() const { return false; }
 
+    // A plain record (a vector, a colour) is written as its bytes in one copy; numbers keep their
+    // typed writes.
     template <class T>
     void Transfer(T& data, const char* /*name*/, int /*metaFlags*/ = 0)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        if constexpr (std::is_class_v<T> && kIsBulkCopyable<T>)
+        {
+            static_assert(std::is_trivially_copyable_v<T>);
+            m_Cache.WriteBytes(&data, sizeof(T));
+        }
+        else
+            SerializeTraits<T>::Transfer(data, *this);
     }
     template <class T>
     void TransferBasicData(T& data)
@@ -57,6 +66,7 @@ public:
         m_Cache.Write(size);
         if constexpr (kIsBulkCopyable<Element>)
         {
+            static_assert(std::is_trivially_copyable_v<Element>);
             if (size > 0)
                 m_Cache.WriteBytes(data.data(), sizeof(Element) * static_cast<size_t>(size));
         }

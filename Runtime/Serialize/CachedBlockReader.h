@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ShortCopy.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,30 +34,35 @@ public:
     void ReadSpanningBlocks(void* destination, size_t size);
     void ReadBytes(void* destination, size_t size)
     {
-        if (static_cast<ptrdiff_t>(size) <= m_End - m_Cursor)
+        uint8_t* cursor = m_Cursor;
+        if (static_cast<ptrdiff_t>(size) <= m_End - cursor) [[likely]]
         {
-            std::memcpy(destination, m_Cursor, size);
-            m_Cursor += size;
-            return;
+            ShortCopy(destination, cursor, size);
+            cursor += size;
         }
-        m_Cursor = ReadBytesOutsideBlock(static_cast<uint8_t*>(destination), size);
+        else
+            cursor = ReadBytesOutsideBlock(static_cast<uint8_t*>(destination), size);
+        m_Cursor = cursor;
     }
     // Numbers are loaded with a byte-aliasing load and stored with their own type: a byte copy
     // into the value could alias the cursor, which would then be reloaded from memory after
-    // every field. The slow path hands back the cursor for the same reason.
+    // every field. The slow path hands back the cursor, and the cursor is stored once on either
+    // path, for the same reason.
     template <class T>
     void Read(T& value)
     {
         if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
         {
             using Unaligned [[gnu::may_alias, gnu::aligned(1)]] = T;
-            if (static_cast<ptrdiff_t>(sizeof(T)) <= m_End - m_Cursor)
+            uint8_t* cursor = m_Cursor;
+            if (static_cast<ptrdiff_t>(sizeof(T)) <= m_End - cursor) [[likely]]
             {
-                value = *reinterpret_cast<const Unaligned*>(m_Cursor);
-                m_Cursor += sizeof(T);
-                return;
+                value = *reinterpret_cast<const Unaligned*>(cursor);
+                cursor += sizeof(T);
             }
-            m_Cursor = ReadBytesOutsideBlock(reinterpret_cast<uint8_t*>(&value), sizeof(T));
+            else
+                cursor = ReadBytesOutsideBlock(reinterpret_cast<uint8_t*>(&value), sizeof(T));
+            m_Cursor = cursor;
         }
         else
             ReadBytes(&value, sizeof(T));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/CacheWriterBase.h"
+#include "Runtime/Serialize/ShortCopy.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,30 +25,34 @@ public:
     {
         // Strictly below the end: a value that ends exactly at the block end moves on to the
         // next block through the spanning path.
-        if (static_cast<ptrdiff_t>(size) < m_End - m_Cursor)
+        uint8_t* cursor = m_Cursor;
+        if (static_cast<ptrdiff_t>(size) < m_End - cursor) [[likely]]
         {
-            std::memcpy(m_Cursor, source, size);
-            m_Cursor += size;
-            return;
+            ShortCopy(cursor, source, size);
+            cursor += size;
         }
-        m_Cursor = WriteBytesOutsideBlock(static_cast<const uint8_t*>(source), size);
+        else
+            cursor = WriteBytesOutsideBlock(static_cast<const uint8_t*>(source), size);
+        m_Cursor = cursor;
     }
     // Numbers are stored with their own type: a byte store could alias the cursor, which would
-    // then be reloaded from memory after every field. The slow path hands back the cursor for the
-    // same reason.
+    // then be reloaded from memory after every field. The slow path hands back the cursor, and the
+    // cursor is stored once on either path, so that a run of fields keeps it in a register.
     template <class T>
     void Write(const T& value)
     {
         if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
         {
             using Unaligned [[gnu::aligned(1)]] = T;
-            if (static_cast<ptrdiff_t>(sizeof(T)) < m_End - m_Cursor)
+            uint8_t* cursor = m_Cursor;
+            if (static_cast<ptrdiff_t>(sizeof(T)) < m_End - cursor) [[likely]]
             {
-                *reinterpret_cast<Unaligned*>(m_Cursor) = value;
-                m_Cursor += sizeof(T);
-                return;
+                *reinterpret_cast<Unaligned*>(cursor) = value;
+                cursor += sizeof(T);
             }
-            m_Cursor = WriteBytesOutsideBlock(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+            else
+                cursor = WriteBytesOutsideBlock(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+            m_Cursor = cursor;
         }
         else
             WriteBytes(&value, sizeof(T));

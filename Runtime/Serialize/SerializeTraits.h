@@ -71,12 +71,15 @@ TOVAK_BASIC_SERIALIZE_TRAITS(char, "char")
 
 #undef TOVAK_BASIC_SERIALIZE_TRAITS
 
-// Fixed math types: fields, no references.
+// Fixed math types: fields, no references. kIsPlainData: the serialized bytes are the value's
+// memory (its fields in member order, no padding), so the binary passes may move one, or an
+// array of them, as a single copy.
 template <class T>
 struct MathSerializeTraits
 {
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMayContainPPtr = false;
+    static constexpr bool kIsPlainData = true;
 };
 
 template <>
@@ -183,6 +186,7 @@ struct SerializeTraits<ColorRGBA32> : MathSerializeTraits<ColorRGBA32>
 template <>
 struct SerializeTraits<Matrix4x4f> : MathSerializeTraits<Matrix4x4f>
 {
+    static constexpr bool kIsPlainData = false; // rows are written, columns are stored
     static const char* GetTypeString() { return "Matrix4x4f"; }
     template <class TransferFunction>
     static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
@@ -316,6 +320,20 @@ struct SerializeTraits<PPtr<T>>
     }
 };
 
-// Element types a binary pass may copy in one block.
+// Types a binary pass may copy as their bytes, alone or as a block of elements: numbers (not bool,
+// whose read maps any non-zero byte to true), records declared basic, and types whose traits say
+// kIsPlainData.
 template <class T>
-constexpr bool kIsBulkCopyable = SerializeTraits<T>::kIsBasicType && !std::is_same_v<T, bool>;
+constexpr bool IsBulkCopyable()
+{
+    if constexpr (requires { SerializeTraits<T>::kIsPlainData; })
+        return SerializeTraits<T>::kIsPlainData;
+    else
+        return SerializeTraits<T>::kIsBasicType && !std::is_same_v<T, bool>;
+}
+template <class T>
+constexpr bool kIsBulkCopyable = IsBulkCopyable<T>();
+
+static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Quaternionf) == 16 &&
+                  sizeof(Rectf) == 16 && sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 && sizeof(AABB) == 24,
+              "plain math types are copied as their bytes");

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/RemapTransfer.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/ShortCopy.h"
 #include "TestSupport/FakePersistentStore.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +141,105 @@ struct Two
     }
 };
 
+// The plain math types' fields, transferred one float at a time: the general path the binary
+// passes' single copies must agree with.
+struct Vector3ByField
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+struct ColorByField
+{
+    float r = 0, g = 0, b = 0, a = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
+};
+struct BoundsByField
+{
+    Vector3ByField center, extent;
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(center, "m_Center");
+        transfer.Transfer(extent, "m_Extent");
+    }
+};
+
+// Up to three single bytes (no alignment) put what follows at any offset from a 4-byte boundary.
+template <class Vector, class Color, class Bounds>
+struct PlainRuns
+{
+    int leadCount = 0;
+    uint8_t lead[3] = {0xA1, 0xA2, 0xA3};
+    Vector single;
+    std::vector<Vector> vectors;
+    Bounds bounds;
+    std::vector<Color> colors;
+    int after = 0;
+
+    static const char* GetTypeString() { return "PlainRuns"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < leadCount; ++i)
+            transfer.Transfer(lead[i], "m_Lead");
+        transfer.Transfer(single, "m_Single");
+        transfer.Transfer(vectors, "m_Vectors");
+        transfer.Transfer(bounds, "m_Bounds");
+        transfer.Transfer(colors, "m_Colors");
+        transfer.Transfer(after, "m_After");
+    }
+};
+
+// Fills every float of a value from a running counter, so each position holds its own number.
+template <class T>
+void FillFloats(T& value, float& next)
+{
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    float floats[sizeof(T) / sizeof(float)];
+    for (float& f : floats)
+        f = (next += 1.25f);
+    std::memcpy(&value, floats, sizeof(T));
+}
+
+template <class A, class B>
+bool SameBytes(const A& a, const B& b)
+{
+    static_assert(sizeof(A) == sizeof(B));
+    return std::memcmp(&a, &b, sizeof(A)) == 0;
+}
+
+// 0-3 single bytes (no alignment), then a string.
+struct LeadThenString
+{
+    int leadCount;
+    std::string* text;
+    static const char* GetTypeString() { return "LeadThenString"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        uint8_t lead = 0xEE;
+        for (int i = 0; i < leadCount; ++i)
+            transfer.Transfer(lead, "m_Lead");
+        transfer.Transfer(*text, "m_Text");
+    }
+};
+
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
@@ -243,6 +344,119 @@ TEST(BinaryTransfer, ValuesAcrossAndAtBlockEnds)
     EXPECT_EQ(read.lead, written.lead);
     EXPECT_EQ(read.atEnd, 0x11223344);
     EXPECT_EQ(read.spanning, "abcdefghij");
+}
+
+TEST(BinaryTransfer, PlainRecordsAndTheirArraysMatchTheFieldByFieldPath)
+{
+    using Fast = PlainRuns<Vector3f, ColorRGBAf, AABB>;
+    using General = PlainRuns<Vector3ByField, ColorByField, BoundsByField>;
+    // 8- and 12-byte blocks put block ends inside single records and inside arrays.
+    for (size_t blockSize : {size_t(8), size_t(12), size_t(4096)})
+        for (int leadCount = 0; leadCount <= 3; ++leadCount)
+            for (size_t count : {size_t(0), size_t(1), size_t(5)})
+            {
+                SCOPED_TRACE("block " + std::to_string(blockSize) + ", lead " + std::to_string(leadCount) +
+                             ", count " + std::to_string(count));
+                float next = 0;
+                General general;
+                general.leadCount = leadCount;
+                FillFloats(general.single, next);
+                general.vectors.resize(count);
+                for (Vector3ByField& v : general.vectors)
+                    FillFloats(v, next);
+                FillFloats(general.bounds, next);
+                general.colors.resize(count + 1);
+                for (ColorByField& c : general.colors)
+                    FillFloats(c, next);
+                general.after = 0x5A5A1234;
+
+                Fast fast;
+                fast.leadCount = leadCount;
+                std::memcpy(static_cast<void*>(&fast.single), &general.single, sizeof(Vector3f));
+                fast.vectors.resize(count);
+                if (count > 0)
+                    std::memcpy(static_cast<void*>(fast.vectors.data()), general.vectors.data(), count * sizeof(Vector3f));
+                std::memcpy(static_cast<void*>(&fast.bounds), &general.bounds, sizeof(AABB));
+                fast.colors.resize(count + 1);
+                std::memcpy(static_cast<void*>(fast.colors.data()), general.colors.data(), (count + 1) * sizeof(ColorRGBAf));
+                fast.after = general.after;
+
+                const ByteVector expected = WriteField(general, 4096);
+                EXPECT_EQ(WriteField(general, blockSize), expected);
+                EXPECT_EQ(WriteField(fast, blockSize), expected);
+
+                Fast readFast;
+                readFast.leadCount = leadCount;
+                readFast.vectors.assign(7, Vector3f(9, 9, 9));
+                General readGeneral;
+                readGeneral.leadCount = leadCount;
+                EXPECT_EQ(ReadField(expected, readFast, blockSize), expected.size());
+                EXPECT_EQ(ReadField(expected, readGeneral, blockSize), expected.size());
+                EXPECT_TRUE(SameBytes(readFast.single, general.single));
+                EXPECT_TRUE(SameBytes(readGeneral.single, general.single));
+                ASSERT_EQ(readFast.vectors.size(), count);
+                ASSERT_EQ(readGeneral.vectors.size(), count);
+                for (size_t i = 0; i < count; ++i)
+                {
+                    EXPECT_TRUE(SameBytes(readFast.vectors[i], general.vectors[i])) << i;
+                    EXPECT_TRUE(SameBytes(readGeneral.vectors[i], general.vectors[i])) << i;
+                }
+                EXPECT_TRUE(SameBytes(readFast.bounds, general.bounds));
+                ASSERT_EQ(readFast.colors.size(), count + 1);
+                for (size_t i = 0; i <= count; ++i)
+                    EXPECT_TRUE(SameBytes(readFast.colors[i], general.colors[i])) << i;
+                EXPECT_EQ(readFast.after, general.after);
+                EXPECT_EQ(readGeneral.after, general.after);
+            }
+}
+
+TEST(BinaryTransfer, StringsOfEveryShortLengthAtEveryOffset)
+{
+    // Lengths around the inline copy's steps (4, 8, 16) and past them; the string follows 0-3
+    // single bytes; blocks of 8 put block ends inside most of them.
+    for (size_t blockSize : {size_t(8), size_t(4096)})
+        for (int leadCount = 0; leadCount <= 3; ++leadCount)
+            for (size_t length = 0; length <= 40; ++length)
+            {
+                SCOPED_TRACE("block " + std::to_string(blockSize) + ", lead " + std::to_string(leadCount) +
+                             ", length " + std::to_string(length));
+                std::string text;
+                for (size_t i = 0; i < length; ++i)
+                    text.push_back(static_cast<char>('a' + i % 26));
+                LeadThenString written{leadCount, &text};
+                ByteVector expected(static_cast<size_t>(leadCount), 0xEE);
+                expected = Concat({expected, BytesOf<int32_t>({static_cast<int32_t>(length)}),
+                                   ByteVector(text.begin(), text.end())});
+                expected.resize((expected.size() + 3) & ~size_t(3), 0);
+                EXPECT_EQ(WriteField(written, blockSize), expected);
+
+                // Into a string of the same length, a shorter one and a longer one.
+                for (const std::string& before : {std::string(length, 'x'), std::string(), std::string(50, 'y')})
+                {
+                    std::string read = before;
+                    LeadThenString reader{leadCount, &read};
+                    EXPECT_EQ(ReadField(expected, reader, blockSize), expected.size());
+                    EXPECT_EQ(read, text);
+                }
+            }
+}
+
+TEST(ShortCopy, CopiesExactlyTheBytesMemcpyDoes)
+{
+    uint8_t source[64];
+    for (size_t i = 0; i < sizeof(source); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t offset = 0; offset < 4; ++offset)
+        for (size_t size = 0; size <= 40; ++size)
+        {
+            uint8_t viaShort[64];
+            uint8_t viaMemcpy[64];
+            std::memset(viaShort, 0xCC, sizeof(viaShort));
+            std::memset(viaMemcpy, 0xCC, sizeof(viaMemcpy));
+            ShortCopy(viaShort + 8 + offset, source + offset, size);
+            std::memcpy(viaMemcpy + 8 + offset, source + offset, size);
+            EXPECT_EQ(std::memcmp(viaShort, viaMemcpy, sizeof(viaShort)), 0) << "offset " << offset << " size " << size;
+        }
 }
 
 TEST(BinaryTransfer, ClassesAlignAfterSmallFields)
