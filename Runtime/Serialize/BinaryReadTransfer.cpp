@@ -9,8 +9,8 @@
 CachedBlockReader& BinaryReadTransfer::Init(CacheReaderBase* reader, size_t start, size_t size)
 {
     m_Reader = reader;
-    m_ReadableEnd = std::min(start + size, reader->GetFileLength());
     m_Cache.Init(reader, start, size);
+    m_ReadableEnd = std::min(start + size, m_Cache.GetFileLength());
     return m_Cache;
 }
 
@@ -50,12 +50,6 @@ void BinaryReadTransfer::ReadTypelessData(uint32_t size, void* destination)
     }
     // The writer always aligns after the bytes, also after none.
     m_Cache.Align();
-}
-
-void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images != nullptr ? images[i] : nullptr;
 }
 
 void BinaryReadTransfer::SetActiveResourceImage(int index)

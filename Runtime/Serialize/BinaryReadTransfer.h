@@ -146,7 +146,11 @@ public:
     void ReadTypelessData(uint32_t size, void* destination);
 
     // Resource images of the file being read; a class switches one on for its next array.
-    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount])
+    {
+        for (int i = 0; i < kResourceImageCount; ++i)
+            m_ResourceImages[i] = images != nullptr ? images[i] : nullptr;
+    }
     void SetActiveResourceImage(int index);
     bool HasActiveResourceImage() const { return m_ActiveResourceImage >= 0; }
     // Data address of the active image plus the offset; null (logged) when no image is loaded.

@@ -19,6 +19,7 @@ CachedBlockReader::CachedBlockReader()
       m_BlockSize(0),
       m_RangeStart(0),
       m_RangeEnd(0),
+      m_FileLength(0),
       m_OutOfRange(false)
 {
 }
@@ -48,6 +49,7 @@ void CachedBlockReader::Init(CacheReaderBase* reader, size_t start, size_t size)
     m_BlockSize = reader->GetBlockSize();
     m_RangeStart = start;
     m_RangeEnd = start + size;
+    m_FileLength = reader->GetFileLength();
     m_OutOfRange = false;
 
     const size_t block = start / m_BlockSize;
@@ -75,7 +77,7 @@ void CachedBlockReader::CheckRange(size_t position, size_t size)
     if (m_OutOfRange)
         return;
     const size_t end = position + size;
-    const size_t sourceLength = m_Reader->GetFileLength();
+    const size_t sourceLength = m_FileLength;
     if (end <= sourceLength && end <= m_RangeEnd && position >= m_RangeStart)
         return;
     const bool conditions[3] = {sourceLength < end, m_RangeEnd < end, position < m_RangeStart};
@@ -146,7 +148,7 @@ uint8_t* CachedBlockReader::ReadBytesOutsideBlock(uint8_t* destination, size_t s
         position += head;
     }
 
-    const size_t limit = std::min(m_Reader->GetFileLength(), position + size);
+    const size_t limit = std::min(m_FileLength, position + size);
     const size_t wholeBlocks = limit > position ? (limit - position) / m_BlockSize : 0;
     if (wholeBlocks > 0)
     {

@@ -77,8 +77,9 @@ public:
         return static_cast<size_t>(m_Cursor - m_Begin) + m_Block * m_BlockSize;
     }
     bool IsOutOfRange() const { return m_OutOfRange; }
-    // The whole source's length: what a reader may weigh a count's cost against.
-    size_t GetFileLength() const { return m_Reader != nullptr ? m_Reader->GetFileLength() : 0; }
+    // The whole source's length: what a reader may weigh a count's cost against. Taken once at
+    // Init: a source does not change its length while an object of it is read.
+    size_t GetFileLength() const { return m_FileLength; }
 
 private:
     static constexpr size_t kNoBlock = static_cast<size_t>(-1);
@@ -95,5 +96,6 @@ private:
     size_t m_BlockSize;
     size_t m_RangeStart;
     size_t m_RangeEnd;
+    size_t m_FileLength;
     bool m_OutOfRange;
 };
