@@ -71,19 +71,24 @@ TOVAK_BASIC_SERIALIZE_TRAITS(char, "char")
 
 #undef TOVAK_BASIC_SERIALIZE_TRAITS
 
-// Fixed math types: fields, no references. kIsPlainData: the serialized bytes are the value's
-// memory (its fields in member order, no padding), so the binary passes may move one, or an
-// array of them, as a single copy.
+// Fixed math types: fields, no references.
 template <class T>
 struct MathSerializeTraits
 {
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMayContainPPtr = false;
+};
+
+// Math types whose serialized bytes are their memory (the fields in member order, no padding):
+// the binary passes may move one, or an array of them, as a single copy.
+template <class T>
+struct PlainMathSerializeTraits : MathSerializeTraits<T>
+{
     static constexpr bool kIsPlainData = true;
 };
 
 template <>
-struct SerializeTraits<Vector2f> : MathSerializeTraits<Vector2f>
+struct SerializeTraits<Vector2f> : PlainMathSerializeTraits<Vector2f>
 {
     static const char* GetTypeString() { return "Vector2f"; }
     template <class TransferFunction>
@@ -96,7 +101,7 @@ struct SerializeTraits<Vector2f> : MathSerializeTraits<Vector2f>
 };
 
 template <>
-struct SerializeTraits<Vector3f> : MathSerializeTraits<Vector3f>
+struct SerializeTraits<Vector3f> : PlainMathSerializeTraits<Vector3f>
 {
     static const char* GetTypeString() { return "Vector3f"; }
     template <class TransferFunction>
@@ -110,7 +115,7 @@ struct SerializeTraits<Vector3f> : MathSerializeTraits<Vector3f>
 };
 
 template <>
-struct SerializeTraits<Vector4f> : MathSerializeTraits<Vector4f>
+struct SerializeTraits<Vector4f> : PlainMathSerializeTraits<Vector4f>
 {
     static const char* GetTypeString() { return "Vector4f"; }
     template <class TransferFunction>
@@ -125,7 +130,7 @@ struct SerializeTraits<Vector4f> : MathSerializeTraits<Vector4f>
 };
 
 template <>
-struct SerializeTraits<Quaternionf> : MathSerializeTraits<Quaternionf>
+struct SerializeTraits<Quaternionf> : PlainMathSerializeTraits<Quaternionf>
 {
     static const char* GetTypeString() { return "Quaternionf"; }
     template <class TransferFunction>
@@ -140,7 +145,7 @@ struct SerializeTraits<Quaternionf> : MathSerializeTraits<Quaternionf>
 };
 
 template <>
-struct SerializeTraits<Rectf> : MathSerializeTraits<Rectf>
+struct SerializeTraits<Rectf> : PlainMathSerializeTraits<Rectf>
 {
     static const char* GetTypeString() { return "Rectf"; }
     template <class TransferFunction>
@@ -155,7 +160,7 @@ struct SerializeTraits<Rectf> : MathSerializeTraits<Rectf>
 };
 
 template <>
-struct SerializeTraits<ColorRGBAf> : MathSerializeTraits<ColorRGBAf>
+struct SerializeTraits<ColorRGBAf> : PlainMathSerializeTraits<ColorRGBAf>
 {
     static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction>
@@ -171,7 +176,7 @@ struct SerializeTraits<ColorRGBAf> : MathSerializeTraits<ColorRGBAf>
 
 // Packed colour: one UInt32 whose bytes are r, g, b, a in memory order.
 template <>
-struct SerializeTraits<ColorRGBA32> : MathSerializeTraits<ColorRGBA32>
+struct SerializeTraits<ColorRGBA32> : PlainMathSerializeTraits<ColorRGBA32>
 {
     static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction>
@@ -186,7 +191,6 @@ struct SerializeTraits<ColorRGBA32> : MathSerializeTraits<ColorRGBA32>
 template <>
 struct SerializeTraits<Matrix4x4f> : MathSerializeTraits<Matrix4x4f>
 {
-    static constexpr bool kIsPlainData = false; // rows are written, columns are stored
     static const char* GetTypeString() { return "Matrix4x4f"; }
     template <class TransferFunction>
     static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
@@ -200,7 +204,7 @@ struct SerializeTraits<Matrix4x4f> : MathSerializeTraits<Matrix4x4f>
 };
 
 template <>
-struct SerializeTraits<AABB> : MathSerializeTraits<AABB>
+struct SerializeTraits<AABB> : PlainMathSerializeTraits<AABB>
 {
     static const char* GetTypeString() { return "AABB"; }
     template <class TransferFunction>
