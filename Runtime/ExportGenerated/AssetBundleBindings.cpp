@@ -25,7 +25,7 @@
 
 namespace
 {
-AssetBundle& Receiver(MonoObject* self) { return ScriptingReceiver<AssetBundle>(self); }
+[[gnu::always_inline]] inline AssetBundle& Receiver(MonoObject* self) { return ScriptingReceiver<AssetBundle>(self); }
 
 MonoObject* WrapperOf(Object* object)
 {

@@ -8,7 +8,7 @@
 
 namespace
 {
-Behaviour& Receiver(MonoObject* self) { return ScriptingReceiver<Behaviour>(self); }
+[[gnu::always_inline]] inline Behaviour& Receiver(MonoObject* self) { return ScriptingReceiver<Behaviour>(self); }
 
 MonoBoolean Behaviour_Get_Custom_PropEnabled(MonoObject* self)
 {

@@ -52,13 +52,7 @@ T CopyFromManaged(const void* source)
 }
 
 // Every call starts here; nothing with a destructor is alive yet when it raises.
-[[gnu::always_inline]] inline Camera& Receiver(MonoObject* self)
-{
-    Camera* camera = ScriptingObjectToObject<Camera>(self);
-    if (camera == nullptr) [[unlikely]]
-        RaiseNullReferenceException();
-    return *camera;
-}
+[[gnu::always_inline]] inline Camera& Receiver(MonoObject* self) { return ScriptingReceiver<Camera>(self); }
 
 // Scalar properties: each resolves the camera, then reads or stores unchecked.
 #define CAMERA_FLOAT_PROPERTY(Name, Getter, Setter)                                                              \

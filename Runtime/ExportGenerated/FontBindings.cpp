@@ -15,7 +15,7 @@
 
 namespace
 {
-Font& Receiver(MonoObject* self) { return ScriptingReceiver<Font>(self); }
+[[gnu::always_inline]] inline Font& Receiver(MonoObject* self) { return ScriptingReceiver<Font>(self); }
 
 MonoObject* Font_Get_Custom_PropMaterial(MonoObject* self)
 {

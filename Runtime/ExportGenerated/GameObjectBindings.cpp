@@ -25,7 +25,10 @@ namespace
 {
 const char* const kSourceFile = TovakSourceFile(__FILE__);
 
-Tovak::GameObject& Receiver(MonoObject* self) { return ScriptingReceiver<Tovak::GameObject>(self); }
+[[gnu::always_inline]] inline Tovak::GameObject& Receiver(MonoObject* self)
+{
+    return ScriptingReceiver<Tovak::GameObject>(self);
+}
 
 MonoObject* Wrapper(Object* object)
 {

@@ -11,7 +11,7 @@
 
 namespace
 {
-LODGroup& Receiver(MonoObject* self) { return ScriptingReceiver<LODGroup>(self); }
+[[gnu::always_inline]] inline LODGroup& Receiver(MonoObject* self) { return ScriptingReceiver<LODGroup>(self); }
 
 void LODGroup_CUSTOM_INTERNAL_get_localReferencePoint(MonoObject* self, Vector3f* value)
 {

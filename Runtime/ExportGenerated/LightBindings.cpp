@@ -19,7 +19,7 @@
 namespace
 {
 // Resolves (and checks) before anything is owned: a raise skips native destructors.
-Light& Receiver(MonoObject* self) { return ScriptingReceiver<Light>(self); }
+[[gnu::always_inline]] inline Light& Receiver(MonoObject* self) { return ScriptingReceiver<Light>(self); }
 
 MonoObject* WrapperOf(int instanceID)
 {

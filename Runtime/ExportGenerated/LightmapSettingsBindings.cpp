@@ -28,7 +28,7 @@ MonoClass* Vector3Class()
 }
 
 // Resolves (and checks) before anything is owned: a raise skips native destructors.
-LightProbes& Receiver(MonoObject* self) { return ScriptingReceiver<LightProbes>(self); }
+[[gnu::always_inline]] inline LightProbes& Receiver(MonoObject* self) { return ScriptingReceiver<LightProbes>(self); }
 
 MonoArray* LightProbes_Get_Custom_PropPositions(MonoObject* self)
 {

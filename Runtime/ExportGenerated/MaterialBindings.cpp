@@ -40,7 +40,7 @@ bool g_LastPassHasChannels = false;
 ChannelAssigns g_LastPassChannels;
 
 // Every call resolves first; nothing with a destructor is alive yet when it raises.
-Material& Receiver(MonoObject* self) { return ScriptingReceiver<Material>(self); }
+[[gnu::always_inline]] inline Material& Receiver(MonoObject* self) { return ScriptingReceiver<Material>(self); }
 
 MonoObject* Wrap(Object* object)
 {

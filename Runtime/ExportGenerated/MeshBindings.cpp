@@ -23,7 +23,7 @@
 namespace
 {
 // Every call resolves its mesh first, so a raise leaves nothing with a destructor behind.
-Mesh& Receiver(MonoObject* self) { return ScriptingReceiver<Mesh>(self); }
+[[gnu::always_inline]] inline Mesh& Receiver(MonoObject* self) { return ScriptingReceiver<Mesh>(self); }
 
 std::uint32_t LengthOf(MonoArray* array)
 {

@@ -11,7 +11,7 @@
 
 namespace
 {
-MeshFilter& Receiver(MonoObject* self) { return ScriptingReceiver<MeshFilter>(self); }
+[[gnu::always_inline]] inline MeshFilter& Receiver(MonoObject* self) { return ScriptingReceiver<MeshFilter>(self); }
 
 MonoObject* Wrap(Object* object)
 {

@@ -12,7 +12,10 @@
 namespace
 {
 // Every raise below happens before any string is made: the raise skips this frame's destructors.
-MonoBehaviour& Receiver(MonoObject* self) { return ScriptingReceiver<MonoBehaviour>(self); }
+[[gnu::always_inline]] inline MonoBehaviour& Receiver(MonoObject* self)
+{
+    return ScriptingReceiver<MonoBehaviour>(self);
+}
 
 bool IsValidRepeatRate(float rate)
 {

@@ -21,7 +21,7 @@ namespace
 {
 // Every call that has a receiver starts here; nothing with a destructor is alive yet when it
 // raises.
-Object& Receiver(MonoObject* self) { return ScriptingReceiver<Object>(self); }
+[[gnu::always_inline]] inline Object& Receiver(MonoObject* self) { return ScriptingReceiver<Object>(self); }
 
 int InstanceIDOf(MonoObject* wrapper)
 {

@@ -42,7 +42,10 @@ namespace
 // The after-load mode of an object made by code.
 constexpr int kAfterLoadMadeByCode = 4;
 
-RenderTexture& Receiver(MonoObject* self) { return ScriptingReceiver<RenderTexture>(self); }
+[[gnu::always_inline]] inline RenderTexture& Receiver(MonoObject* self)
+{
+    return ScriptingReceiver<RenderTexture>(self);
+}
 
 MonoObject* Wrap(RenderTexture* texture)
 {

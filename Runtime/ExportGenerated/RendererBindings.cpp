@@ -34,7 +34,7 @@ using Tovak::Material;
 namespace
 {
 // Every call resolves first; nothing with a destructor is alive yet when it raises.
-Renderer& Receiver(MonoObject* self) { return ScriptingReceiver<Renderer>(self); }
+[[gnu::always_inline]] inline Renderer& Receiver(MonoObject* self) { return ScriptingReceiver<Renderer>(self); }
 
 MonoObject* Wrap(Object* object)
 {

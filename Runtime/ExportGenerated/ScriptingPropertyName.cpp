@@ -9,8 +9,11 @@ FastPropertyName ScriptingStringToPropertyName(MonoString* name)
     FastPropertyName result;
     if (name == nullptr)
         return result;
-    constexpr size_t kStackLength = 255;
     const size_t length = ScriptingStringLength(name);
+    // A name scripts used before is found from its units as they lie in the managed string.
+    if (FastPropertyName::FindRegisteredAscii(ScriptingStringUnits(name), length, result.index))
+        return result;
+    constexpr size_t kStackLength = 255;
     if (length <= kStackLength)
     {
         char buffer[kStackLength + 1];

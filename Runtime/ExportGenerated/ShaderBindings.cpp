@@ -23,7 +23,7 @@
 namespace
 {
 
-Shader& Receiver(MonoObject* self) { return ScriptingReceiver<Shader>(self); }
+[[gnu::always_inline]] inline Shader& Receiver(MonoObject* self) { return ScriptingReceiver<Shader>(self); }
 
 MonoObject* Shader_CUSTOM_Find(MonoString* name)
 {

@@ -14,7 +14,10 @@
 
 namespace
 {
-SkinnedMeshRenderer& Receiver(MonoObject* self) { return ScriptingReceiver<SkinnedMeshRenderer>(self); }
+[[gnu::always_inline]] inline SkinnedMeshRenderer& Receiver(MonoObject* self)
+{
+    return ScriptingReceiver<SkinnedMeshRenderer>(self);
+}
 
 MonoArray* SkinnedMeshRenderer_Get_Custom_PropBones(MonoObject* self)
 {

@@ -18,7 +18,7 @@ namespace
 {
 constexpr uint16_t kReplacementCharacter = 0xFFFD;
 
-TextAsset& Receiver(MonoObject* self) { return ScriptingReceiver<TextAsset>(self); }
+[[gnu::always_inline]] inline TextAsset& Receiver(MonoObject* self) { return ScriptingReceiver<TextAsset>(self); }
 
 MonoString* TextAsset_Get_Custom_PropText(MonoObject* self)
 {

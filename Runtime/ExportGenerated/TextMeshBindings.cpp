@@ -14,7 +14,7 @@
 
 namespace
 {
-TextMesh& Receiver(MonoObject* self) { return ScriptingReceiver<TextMesh>(self); }
+[[gnu::always_inline]] inline TextMesh& Receiver(MonoObject* self) { return ScriptingReceiver<TextMesh>(self); }
 
 int InstanceIDOf(MonoObject* object)
 {
@@ -37,11 +37,9 @@ MonoString* TextMesh_Get_Custom_PropText(MonoObject* self)
 // same text every frame: that is a compare and nothing else.
 void TextMesh_Set_Custom_PropText(MonoObject* self, MonoString* value)
 {
-    TextMesh* text = ScriptingObjectToObject<TextMesh>(self);
-    if (text == nullptr) [[unlikely]]
-        RaiseNullReferenceException();
-    if (!ScriptingStringIsAsciiText(value, text->GetText()))
-        SetChangedText(*text, value);
+    TextMesh& text = Receiver(self);
+    if (!ScriptingStringIsAsciiText(value, text.GetText()))
+        SetChangedText(text, value);
 }
 
 MonoObject* TextMesh_Get_Custom_PropFont(MonoObject* self)

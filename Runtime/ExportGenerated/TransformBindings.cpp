@@ -29,7 +29,7 @@ namespace
 constexpr float kLookEpsilon = 0.00001f;
 
 // Every call starts here; nothing with a destructor is alive yet when it raises.
-Transform& Receiver(MonoObject* self) { return ScriptingReceiver<Transform>(self); }
+[[gnu::always_inline]] inline Transform& Receiver(MonoObject* self) { return ScriptingReceiver<Transform>(self); }
 
 MonoObject* Wrapper(Transform* transform)
 {

@@ -160,11 +160,12 @@ template <class T>
 }
 // The receiver of a binding body: the live object of class T, else NullReferenceException.
 // Resolve it before creating anything with a destructor (the raise skips native frames).
+// Inline, so that a binding's fast path is the compare above and no call.
 template <class T>
-T& ScriptingReceiver(MonoObject* wrapper)
+[[gnu::always_inline]] inline T& ScriptingReceiver(MonoObject* wrapper)
 {
     T* object = ScriptingObjectToObject<T>(wrapper);
-    if (object == nullptr)
+    if (object == nullptr) [[unlikely]]
         RaiseNullReferenceException();
     return *object;
 }

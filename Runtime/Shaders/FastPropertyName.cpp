@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -13,10 +14,11 @@ namespace
 const char kNonInitName[] = "<noninit>";
 
 // Names are short: a loop beats a call to memcmp.
-bool SameBytes(const char* a, const char* b, size_t length)
+template <class Unit>
+bool SameBytes(const char* a, const Unit* b, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
-        if (a[i] != b[i])
+        if (static_cast<unsigned char>(a[i]) != static_cast<std::make_unsigned_t<Unit>>(b[i]))
             return false;
     return true;
 }
@@ -42,7 +44,9 @@ struct NameTable
     NameTable(const NameTable&) = delete;
     NameTable& operator=(const NameTable&) = delete;
 
-    const NameEntry* Find(const char* name, size_t length, uint32_t hash) const
+    // For bytes, or for UTF-16 units known to be ASCII: a unit then equals its byte.
+    template <class Unit>
+    const NameEntry* Find(const Unit* name, size_t length, uint32_t hash) const
     {
         for (size_t i = hash & mask;; i = (i + 1) & mask)
         {
@@ -99,6 +103,21 @@ uint32_t HashName(const char* name, size_t& length)
         hash = (hash ^ static_cast<unsigned char>(*cursor)) * 16777619u;
     length = static_cast<size_t>(cursor - name);
     return hash;
+}
+
+// The same hash over units that are all ASCII, with their count known; false at a unit that
+// is not.
+bool HashAsciiUnits(const uint16_t* units, size_t length, uint32_t& hash)
+{
+    uint32_t h = 2166136261u;
+    uint32_t wide = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        wide |= units[i];
+        h = (h ^ units[i]) * 16777619u;
+    }
+    hash = h;
+    return wide < 0x80u;
 }
 
 char* CopyText(const char* text, size_t length)
@@ -174,6 +193,21 @@ void FastPropertyName::Init(const char* name)
         table->Insert(entry);
     }
     index = id;
+}
+
+bool FastPropertyName::FindRegisteredAscii(const uint16_t* units, size_t length, int& id)
+{
+    uint32_t hash;
+    if (!HashAsciiUnits(units, length, hash))
+        return false;
+    const NameTable* table = Names().table.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return false;
+    const NameEntry* found = table->Find(units, length, hash);
+    if (found == nullptr)
+        return false;
+    id = found->id;
+    return true;
 }
 
 const char* FastPropertyName::GetName() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,10 @@ struct FastPropertyName
 
     // Registers the name (the empty text too) and sets index to its ID.
     void Init(const char* name);
+    // The ID of a name already registered, given as UTF-16 units that are all ASCII (a managed
+    // string read in place), without the lock and without converting it; false when the name
+    // is not registered yet or a unit is not ASCII (then convert it and Init).
+    static bool FindRegisteredAscii(const uint16_t* units, size_t length, int& id);
     // "<noninit>" for -1 and for an ordinary ID nobody registered; built-ins give the primary
     // table name. The text stays valid until CleanupNames.
     const char* GetName() const;

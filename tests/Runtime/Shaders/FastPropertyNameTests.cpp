@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,13 @@ std::string NameOf(int index)
     FastPropertyName id;
     id.index = index;
     return id.GetName();
+}
+
+// The lock-free lookup from UTF-16 units, as a managed string holds them.
+bool FindUnits(const std::string& name, int& id)
+{
+    const std::u16string units(name.begin(), name.end());
+    return FastPropertyName::FindRegisteredAscii(reinterpret_cast<const uint16_t*>(units.data()), units.size(), id);
 }
 
 class FastPropertyNameTest : public testing::Test
@@ -97,6 +105,30 @@ TEST_F(FastPropertyNameTest, CleanupStartsAFreshRegistry)
     EXPECT_EQ(0, Register("_B"));
 }
 
+// Units find what bytes registered, and nothing else: not a name never registered, not one a
+// unit past ASCII would spell though its low byte matches, not before the first registration.
+TEST_F(FastPropertyNameTest, RegisteredNamesAreFoundFromTheirUnits)
+{
+    int id = 7;
+    EXPECT_FALSE(FindUnits("_Color", id));
+    EXPECT_EQ(7, id);
+    const char* const names[] = {"", "_Color", "_MainTex", "_Glossiness_Of_A_Long_Property_Name", "_LightColor0"};
+    for (const char* name : names)
+    {
+        const int registered = Register(name);
+        int found = -1;
+        EXPECT_TRUE(FindUnits(name, found)) << name;
+        EXPECT_EQ(registered, found) << name;
+    }
+    EXPECT_FALSE(FindUnits("_Colour", id));
+    EXPECT_FALSE(FindUnits("_Colo", id));
+    const uint16_t wide[] = {'_', 'C', 'o', 'l', 'o', 0x172};
+    EXPECT_FALSE(FastPropertyName::FindRegisteredAscii(wide, std::size(wide), id));
+    Register("_Farbe\xC3\xA4");
+    const uint16_t latin[] = {'_', 'F', 'a', 'r', 'b', 'e', 0xC3, 0xA4};
+    EXPECT_FALSE(FastPropertyName::FindRegisteredAscii(latin, std::size(latin), id));
+}
+
 TEST_F(FastPropertyNameTest, ConcurrentRegistration)
 {
     // Four threads register shared names (each in its own order) and names of their own at once,
@@ -110,6 +142,8 @@ TEST_F(FastPropertyNameTest, ConcurrentRegistration)
         std::vector<int> shared = std::vector<int>(kNames, -1);
         std::vector<int> own;
         std::vector<std::pair<std::string, int>> others;
+        // Lookups from UTF-16 units without the lock, of names another thread may be registering.
+        std::vector<std::pair<std::string, int>> found;
     };
     auto worker = [](int self, Seen* seen) {
         for (int step = 0; step < kNames; ++step)
@@ -123,6 +157,10 @@ TEST_F(FastPropertyNameTest, ConcurrentRegistration)
             id.index = seen->own.back();
             EXPECT_STREQ(mine.c_str(), id.GetName());
             const std::string other = "_Own" + std::to_string((self + 1) % kThreads) + "_" + std::to_string(step);
+            const std::string ahead = "_Shared" + std::to_string((i + 1) % kNames);
+            for (const std::string* name : {&other, &ahead})
+                if (int id = -1; FindUnits(*name, id))
+                    seen->found.emplace_back(*name, id);
             seen->others.emplace_back(other, Register(other.c_str()));
         }
     };
@@ -145,6 +183,8 @@ TEST_F(FastPropertyNameTest, ConcurrentRegistration)
             EXPECT_EQ(seen[t].own[step], Register(mine.c_str())) << mine;
         }
         for (const auto& [name, id] : seen[t].others)
+            EXPECT_EQ(id, Register(name.c_str())) << name;
+        for (const auto& [name, id] : seen[t].found)
             EXPECT_EQ(id, Register(name.c_str())) << name;
     }
     for (int i = 0; i < kNames; ++i)
