@@ -174,6 +174,9 @@ namespace TovakEngine
             return !CompareBaseObjects(exists, null);
         }
 
+        // Against null, a bound object answers from its cached pointer without a native call;
+        // two objects are compared by the engine.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator ==(Object x, Object y)
         {
             return EqualsObject(x, y);
@@ -181,12 +184,17 @@ namespace TovakEngine
 
         static bool EqualsObject(Object x, Object y)
         {
+            if ((object)y == null)
+                return (object)x == null || !x.IsAliveFast();
+            if ((object)x == null)
+                return !y.IsAliveFast();
             return CompareBaseObjects(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator !=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return !EqualsObject(x, y);
         }
     }
 }

@@ -32,6 +32,25 @@ public class AuiButton : SpriteView
 
     const float kPressSeconds = 0.1f;
 
+    // A component's transform and game object never change: fetched once, for the hit test
+    // that runs over every button on each press.
+    Transform m_Transform;
+    GameObject m_GameObject;
+
+    Transform OwnTransform()
+    {
+        if ((object)m_Transform == null)
+            m_Transform = transform;
+        return m_Transform;
+    }
+
+    GameObject OwnGameObject()
+    {
+        if ((object)m_GameObject == null)
+            m_GameObject = gameObject;
+        return m_GameObject;
+    }
+
     protected override void Start()
     {
         LocalizeMaterials();
@@ -70,9 +89,10 @@ public class AuiButton : SpriteView
     {
         if (camera == null)
             return;
-        Vector3 p = quad != null ? quad.transform.position : transform.position;
+        Transform own = OwnTransform();
+        Vector3 p = quad != null ? quadTransform.position : own.position;
         Vector3 h = size * 0.5f;
-        Vector3 s = transform.lossyScale;
+        Vector3 s = own.lossyScale;
         Vector3 a = camera.WorldToScreenPoint(p - h * s.x);
         Vector3 b = camera.WorldToScreenPoint(p + h * s.y);
         screenMin = new Vector3(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), 0f);
@@ -95,7 +115,7 @@ public class AuiButton : SpriteView
 
     public bool Usable()
     {
-        return shown && enabled && gameObject.active;
+        return shown && enabled && OwnGameObject().active;
     }
 
     // Nearer the eye: a camera drawn later, then a quad nearer its camera.

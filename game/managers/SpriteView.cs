@@ -27,6 +27,8 @@ public class SpriteView : MonoBehaviour
     Vector2[] m_Scales;
 
     protected GameObject quad { get { return m_Quad; } }
+    // The quad's transform, kept with it: the buttons' hit test reads it on every press.
+    protected Transform quadTransform { get { return m_QuadTransform; } }
 
     protected virtual void Start()
     {
