@@ -19,6 +19,9 @@ constexpr int kLargestLabelled = 512;
 constexpr int kLargestBordered = 256;
 // The tallest line a label is drawn at, in shown units.
 constexpr float kLabelLine = 30.0f;
+// The panels' smallest text (character size 11: 1.1 shown units per font pixel), whose capitals
+// are 6 pixels tall on the 480 x 320 screen.
+constexpr float kSmallestLabel = 1.1f;
 
 bool ReadColour(const Json& value, uint8_t out[4])
 {
@@ -196,16 +199,20 @@ void DrawLabel(SpritePicture& picture, const std::string& text, const uint8_t in
     // The glyphs' size on screen, in shown units per font pixel: a line of half the shown height
     // (at most kLabelLine units), never smaller than the picture's own stretch gives, and no wider
     // than nine tenths of the shown width, so that the label reads on the small screen, where a
-    // design unit is half a pixel, and is not cut.
+    // design unit is half a pixel, and is not cut. A word too long for its picture at the panels'
+    // smallest text size keeps that height (as far as the picture's height allows) and is drawn
+    // narrower instead.
     const float stretch = shownHeight / static_cast<float>(picture.height);
-    float shown = std::max(std::min(0.5f * shownHeight, kLabelLine) / lineHeight, stretch);
+    float tall = std::max(std::min(0.5f * shownHeight, kLabelLine) / lineHeight, stretch);
+    tall = std::min(tall, 0.9f * shownHeight / lineHeight);
+    float narrow = tall;
     if (total > 0)
-        shown = std::min(shown, 0.9f * shownWidth / total);
-    shown = std::min(shown, 0.9f * shownHeight / lineHeight);
+        narrow = std::min(tall, 0.9f * shownWidth / total);
+    tall = std::min(tall, std::max(narrow, kSmallestLabel));
     // Picture pixels per font pixel along each axis: the picture is stretched to the shown size
     // unevenly, so the glyphs are drawn unevenly to look even.
-    const float sx = shown * static_cast<float>(picture.width) / shownWidth;
-    const float sy = shown * static_cast<float>(picture.height) / shownHeight;
+    const float sx = narrow * static_cast<float>(picture.width) / shownWidth;
+    const float sy = tall * static_cast<float>(picture.height) / shownHeight;
     const float penTop = (static_cast<float>(picture.height) - lineHeight * sy) * 0.5f;
     float pen = (static_cast<float>(picture.width) - total * sx) * 0.5f;
     for (unsigned char code : text)

@@ -79,4 +79,24 @@ public static class FrameShots
                     ink = c;
             }
     }
+
+    // The rows of the rectangle holding ink: a pixel far from the rectangle's commonest colour.
+    public static int InkRows(Texture2D shot, Rect design)
+    {
+        Color fill, ink;
+        FillAndInk(shot, design, out fill, out ink);
+        int x0 = PixelX(design.xMin), x1 = PixelX(design.xMax), y0 = PixelY(design.yMin), y1 = PixelY(design.yMax);
+        int rows = 0;
+        for (int y = Mathf.Max(y0, 0); y < Mathf.Min(y1, shot.height); ++y)
+            for (int x = Mathf.Max(x0, 0); x < Mathf.Min(x1, shot.width); ++x)
+            {
+                Color c = shot.GetPixel(x, y);
+                if (Mathf.Abs(c.r - fill.r) + Mathf.Abs(c.g - fill.g) + Mathf.Abs(c.b - fill.b) > 0.6f)
+                {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    }
 }

@@ -593,4 +593,27 @@ public static class GameContent
             yield return null;
         }
     }
+
+    // The labels drawn into the weapon slots' and the part icons' pictures stand as tall as the
+    // panels' smallest text: the first letters of "Weapon" and of "Leather" (no descenders) span 12
+    // design units or more, 6 pixels on the 480 x 320 screen.
+    [GameTest]
+    public static IEnumerator TheWeaponAndPartLabelsStandAtTheSmallestTextSize()
+    {
+        Application.LoadLevelByName(GameLiterals.TitleLevel);
+        yield return UntilLoaded(GameLiterals.TitleLevel);
+        GameObject hero = Open(GameLiterals.HeroPanelPrefab, GameObject.Find(GameLiterals.UiCameraName).camera);
+        yield return null;
+        yield return new WaitForEndOfFrame();
+        Texture2D shot = FrameShots.Take("hero-labels");
+        foreach (string name in new[] { "weaponSlot1", "anchor3" })
+        {
+            Vector3 p = hero.transform.Find(name).position;
+            int rows = FrameShots.InkRows(shot, new Rect(p.x - 27f, p.y - 20f, 20f, 40f));
+            int least = Mathf.RoundToInt(12f * Screen.height / 640f);
+            Check.That(rows >= least, "HeroPanel: the label at " + name + " is " + rows + " pixels tall, under " + least);
+        }
+        Object.Destroy(shot);
+        Object.Destroy(hero);
+    }
 }
