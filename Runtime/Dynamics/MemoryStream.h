@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/NxCallbacks.h"
+#include "Runtime/Utilities/ShortCopy.h"
 
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,7 @@ public:
     {
         if (static_cast<uint64_t>(m_WritePosition) + size >= m_Capacity) [[unlikely]]
             Grow(size);
-        CopyBytes(m_Buffer + m_WritePosition, static_cast<const uint8_t*>(buffer), size);
+        ShortCopy(m_Buffer + m_WritePosition, buffer, size);
         m_WritePosition += size;
         return *this;
     }
@@ -66,27 +67,6 @@ private:
     }
     // Makes room for size more bytes (the buffer becomes owned).
     void Grow(uint32_t size);
-
-    // Two overlapping words cover any length between one word and two.
-    template <class Word>
-    static void CopyTwoWords(uint8_t* destination, const uint8_t* source, uint32_t size)
-    {
-        Word head;
-        Word tail;
-        std::memcpy(&head, source, sizeof(Word));
-        std::memcpy(&tail, source + size - sizeof(Word), sizeof(Word));
-        std::memcpy(destination, &head, sizeof(Word));
-        std::memcpy(destination + size - sizeof(Word), &tail, sizeof(Word));
-    }
-    static void CopyBytes(uint8_t* destination, const uint8_t* source, uint32_t size)
-    {
-        if (size >= 8 && size <= 16)
-            CopyTwoWords<uint64_t>(destination, source, size);
-        else if (size >= 4 && size < 8)
-            CopyTwoWords<uint32_t>(destination, source, size);
-        else if (size != 0)
-            std::memcpy(destination, source, size);
-    }
 
     bool m_OwnsBuffer;
     mutable uint32_t m_ReadPosition;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/CacheReaderBase.h"
-#include "Runtime/Serialize/ShortCopy.h"
+#include "Runtime/Utilities/ShortCopy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/RemapTransfer.h"
 #include "Runtime/Serialize/ResourceImage.h"
-#include "Runtime/Serialize/ShortCopy.h"
+#include "Runtime/Utilities/ShortCopy.h"
 #include "TestSupport/FakePersistentStore.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestTempFolder.h"
